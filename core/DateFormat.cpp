@@ -1,0 +1,140 @@
+#include "DateFormat.h"
+
+#include "OleDate.h"
+
+#include <QLocale>
+
+namespace {
+
+QString pad2(int v) { return QString::number(v).rightJustified(2, QLatin1Char('0')); }
+
+QString localeTime(const QTime& t)
+{
+    // The locale's time with seconds but without a zone name.
+    QString f = QLocale().timeFormat(QLocale::LongFormat);
+    f.remove(QLatin1Char('t'));
+    return QLocale().toString(t, f.trimmed());
+}
+
+} // namespace
+
+QString FormatOleDate(double ole, const QString& pattern)
+{
+    const QDateTime dt = OleToDateTime(ole);
+    const QDate d = dt.date();
+    const QTime t = dt.time();
+    const QLocale loc;
+
+    if (pattern.compare(QLatin1String("General Date"), Qt::CaseInsensitive) == 0) {
+        const bool hasTime = t != QTime(0, 0);
+        const bool hasDate = ole >= 1.0 || ole < 0.0;
+        if (hasDate && hasTime)
+            return loc.toString(d, QLocale::ShortFormat) + QLatin1Char(' ') + localeTime(t);
+        if (hasTime)
+            return localeTime(t);
+        return loc.toString(d, QLocale::ShortFormat);
+    }
+    if (pattern.compare(QLatin1String("Medium Date"), Qt::CaseInsensitive) == 0)
+        return pad2(d.day()) + QLatin1Char('-') + QLocale::c().monthName(d.month(), QLocale::ShortFormat) + QLatin1Char('-')
+            + pad2(d.year() % 100);
+    if (pattern.compare(QLatin1String("Short Date"), Qt::CaseInsensitive) == 0)
+        return loc.toString(d, QLocale::ShortFormat);
+    if (pattern.compare(QLatin1String("Long Date"), Qt::CaseInsensitive) == 0)
+        return loc.toString(d, QLocale::LongFormat);
+    if (pattern.compare(QLatin1String("Short Time"), Qt::CaseInsensitive) == 0)
+        return pad2(t.hour()) + QLatin1Char(':') + pad2(t.minute());
+    if (pattern.compare(QLatin1String("Long Time"), Qt::CaseInsensitive) == 0)
+        return localeTime(t);
+
+    QString out;
+    const int n = pattern.size();
+    bool lastWasHour = false;
+    bool ampm = pattern.contains(QLatin1String("AM/PM"), Qt::CaseInsensitive);
+    auto run = [&](int i, QChar c) {
+        int k = i;
+        while (k < n && pattern[k].toLower() == c)
+            ++k;
+        return k - i;
+    };
+    for (int i = 0; i < n;) {
+        const QChar c = pattern[i];
+        const QChar lc = c.toLower();
+        if (c == QLatin1Char('"')) {
+            const int end = pattern.indexOf(QLatin1Char('"'), i + 1);
+            const int stop = end < 0 ? n : end;
+            out += pattern.mid(i + 1, stop - i - 1);
+            i = stop + 1;
+            continue;
+        }
+        if (pattern.mid(i, 5).compare(QLatin1String("AM/PM"), Qt::CaseInsensitive) == 0) {
+            out += t.hour() < 12 ? QLatin1String("AM") : QLatin1String("PM");
+            i += 5;
+            continue;
+        }
+        if (lc == QLatin1Char('y')) {
+            const int len = run(i, lc);
+            out += len >= 3 ? QString::number(d.year()) : pad2(d.year() % 100);
+            i += len;
+            lastWasHour = false;
+        } else if (lc == QLatin1Char('m')) {
+            const int len = run(i, lc);
+            if (lastWasHour && len <= 2)
+                out += len == 2 ? pad2(t.minute()) : QString::number(t.minute());
+            else if (len >= 4)
+                out += QLocale::c().monthName(d.month(), QLocale::LongFormat);
+            else if (len == 3)
+                out += QLocale::c().monthName(d.month(), QLocale::ShortFormat);
+            else
+                out += len == 2 ? pad2(d.month()) : QString::number(d.month());
+            i += len;
+            lastWasHour = false;
+        } else if (lc == QLatin1Char('d')) {
+            const int len = run(i, lc);
+            out += len >= 2 ? pad2(d.day()) : QString::number(d.day());
+            i += len;
+            lastWasHour = false;
+        } else if (lc == QLatin1Char('h')) {
+            const int len = run(i, lc);
+            int h = t.hour();
+            if (ampm) {
+                h %= 12;
+                if (h == 0)
+                    h = 12;
+            }
+            out += len >= 2 ? pad2(h) : QString::number(h);
+            i += len;
+            lastWasHour = true;
+        } else if (lc == QLatin1Char('n')) {
+            const int len = run(i, lc);
+            out += len >= 2 ? pad2(t.minute()) : QString::number(t.minute());
+            i += len;
+            lastWasHour = false;
+        } else if (lc == QLatin1Char('s')) {
+            const int len = run(i, lc);
+            out += len >= 2 ? pad2(t.second()) : QString::number(t.second());
+            i += len;
+            lastWasHour = false;
+        } else {
+            out += c;
+            ++i;
+            // A separator between hour and minute keeps the minute meaning of "mm".
+            if (c != QLatin1Char(':'))
+                lastWasHour = false;
+        }
+    }
+    return out;
+}
+
+QString DbDateText(double ole)
+{
+    return OleToDateTime(ole).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+bool DbDateFromText(const QString& text, double& ole)
+{
+    const QDateTime dt = QDateTime::fromString(text.trimmed(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (!dt.isValid())
+        return false;
+    ole = DateToOle(dt);
+    return true;
+}

@@ -1,0 +1,12 @@
+#include "Globals.h"
+
+QString StartDir;
+QString DataLocation;
+QString DataFolder;
+QString DatabasePath;
+int BusyState = 0;
+bool PasswordGranted = false;
+int SelectedLogType = 0;
+int SelectedSeqNo = 0;
+bool DebugMode = false;
+bool PowerEventMode = false;

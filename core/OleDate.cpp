@@ -1,0 +1,51 @@
+#include "OleDate.h"
+
+#include <cmath>
+
+namespace {
+const QDate kEpoch(1899, 12, 30);
+}
+
+double DateToOle(const QDate& d)
+{
+    return static_cast<double>(kEpoch.daysTo(d));
+}
+
+double DateToOle(const QDateTime& dt)
+{
+    const QTime t = dt.time();
+    const double frac = (t.hour() * 3600.0 + t.minute() * 60.0 + t.second() + t.msec() / 1000.0) / 86400.0;
+    const double days = DateToOle(dt.date());
+    // Before the epoch the fraction still counts forward in the day (OLE's sign rule).
+    return days >= 0 ? days + frac : days - frac;
+}
+
+bool DateSerialOle(int year, int month, int day, int hour, int minute, int second, double& out)
+{
+    const QDate d(year, month, day);
+    if (!d.isValid() || hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59)
+        return false;
+    out = DateToOle(QDateTime(d, QTime(hour, minute, second)));
+    return true;
+}
+
+QDateTime OleToDateTime(double ole)
+{
+    double days = std::trunc(ole);
+    double frac = std::fabs(ole - days);
+    // Round to the millisecond so that a stored 14:03:09 reads back as 14:03:09.
+    qint64 ms = static_cast<qint64>(std::llround(frac * 86400000.0));
+    if (ms >= 86400000) {
+        ms -= 86400000;
+        days += (ole < 0 ? -1 : 1);
+    }
+    const QDate d = kEpoch.addDays(static_cast<qint64>(days));
+    return QDateTime(d, QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms)));
+}
+
+double OleNow()
+{
+    QDateTime now = QDateTime::currentDateTime();
+    now.setTime(QTime(now.time().hour(), now.time().minute(), now.time().second()));
+    return DateToOle(now);
+}

@@ -1,0 +1,13 @@
+#pragma once
+// Dates in memory are OLE automation dates: days since 1899-12-30 00:00 with the
+// time of day as the fraction, in local time (no zone arithmetic).
+#include <QDate>
+#include <QDateTime>
+
+double DateToOle(const QDateTime& dt);
+double DateToOle(const QDate& d);
+// Builds the date from its parts; false when a part is out of range.
+bool DateSerialOle(int year, int month, int day, int hour, int minute, int second, double& out);
+QDateTime OleToDateTime(double ole);
+// The current local time as an OLE date (to the second).
+double OleNow();

@@ -1,0 +1,77 @@
+#include "DateFormat.h"
+#include "FileNames.h"
+#include "Language.h"
+#include "Numeric.h"
+#include "OleDate.h"
+
+#include <gtest/gtest.h>
+
+TEST(OleDate, EpochAndRoundTrip)
+{
+    EXPECT_DOUBLE_EQ(DateToOle(QDateTime(QDate(1899, 12, 30), QTime(0, 0))), 0.0);
+    EXPECT_DOUBLE_EQ(DateToOle(QDateTime(QDate(1900, 1, 1), QTime(12, 0))), 2.5);
+    const QDateTime dt(QDate(2013, 10, 5), QTime(14, 3, 9));
+    EXPECT_EQ(OleToDateTime(DateToOle(dt)), dt);
+    double d = 0;
+    EXPECT_FALSE(DateSerialOle(2013, 13, 5, 0, 0, 0, d));
+    EXPECT_TRUE(DateSerialOle(2013, 10, 5, 14, 3, 9, d));
+    EXPECT_EQ(OleToDateTime(d), dt);
+}
+
+TEST(DateFormat, Patterns)
+{
+    const double d = DateToOle(QDateTime(QDate(2013, 10, 5), QTime(14, 3, 9)));
+    struct Case {
+        const char* pattern;
+        const char* expected;
+    } cases[] = {
+        {"yyyy/mm/dd hh:nn:ss", "2013/10/05 14:03:09"},
+        {"ddhhnnss", "05140309"},
+        {"mm/yy", "10/13"},
+        {"mm\"/\"dd\"/\"yyyy hh\":\"nn\":\"ss", "10/05/2013 14:03:09"},
+        {"yyyy/mm/dd hh:mm", "2013/10/05 14:03"},
+        {"Medium Date", "05-Oct-13"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FormatOleDate(d, QString::fromLatin1(c.pattern)), QString::fromLatin1(c.expected)) << c.pattern;
+    double back = 0;
+    EXPECT_EQ(DbDateText(d), "2013-10-05 14:03:09");
+    ASSERT_TRUE(DbDateFromText("2013-10-05 14:03:09", back));
+    EXPECT_DOUBLE_EQ(back, d);
+    EXPECT_FALSE(DbDateFromText("05/10/2013", back));
+}
+
+TEST(Numeric, HalfToEvenAndOverflow)
+{
+    EXPECT_EQ(RoundHalfEven(2.5), 2.0);
+    EXPECT_EQ(RoundHalfEven(3.5), 4.0);
+    EXPECT_EQ(RoundHalfEven(-2.5), -2.0);
+    EXPECT_EQ(ToInt16(32767.4).value(), 32767);
+    EXPECT_FALSE(ToInt16(32767.6).has_value());
+    EXPECT_FALSE(ToInt16(-32769).has_value());
+    EXPECT_FALSE(ToInt16(std::numeric_limits<double>::quiet_NaN()).has_value());
+    EXPECT_EQ(ToInt32(0.5).value(), 0);
+    EXPECT_EQ(ToInt32(1.5).value(), 2);
+}
+
+TEST(FileNames, CleanerKeepsNamesInsideTheirFolder)
+{
+    EXPECT_EQ(CleanFileName("ABC123"), "ABC123");
+    EXPECT_EQ(CleanFileName("../x"), ".._x");
+    EXPECT_EQ(CleanFileName(".."), "__");
+    EXPECT_EQ(CleanFileName("a*b?c\\d:e"), "a_b_c_d_e");
+    EXPECT_EQ(CleanFileName(QString("a") + QChar(3)), "a_");
+    EXPECT_TRUE(PathIsInside("/tmp/data/2013/10", "/tmp/data"));
+    EXPECT_FALSE(PathIsInside("/tmp/data/../etc", "/tmp/data"));
+    EXPECT_FALSE(PathIsInside("/tmp/database", "/tmp/data"));
+}
+
+TEST(Language, AnsiCodePages)
+{
+    EXPECT_EQ(AnsiDecode(QByteArray("\x80", 1), Language::English), QString(QChar(0x20AC)));
+    EXPECT_EQ(AnsiEncode(QString(QChar(0x20AC)), Language::English), QByteArray("\x80", 1));
+    const QString jp = QString::fromUtf8("ガス");
+    const QByteArray sjis = AnsiEncode(jp, Language::Japanese);
+    EXPECT_EQ(sjis, QByteArray("\x83\x4B\x83\x58"));
+    EXPECT_EQ(AnsiDecode(sjis, Language::Japanese), jp);
+}

@@ -1,0 +1,123 @@
+#include "Dialogs.h"
+
+#include <QColorDialog>
+#include <QFileDialog>
+#include <QFontDialog>
+#include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
+
+namespace {
+
+class QtDialogs : public Dialogs {
+public:
+    int MsgBox(QWidget* parent, const QString& text, int style, const QString& title) override
+    {
+        QMessageBox box(parent);
+        box.setText(text);
+        box.setWindowTitle(title);
+        switch (style & 0xF0) {
+        case vbCritical: box.setIcon(QMessageBox::Critical); break;
+        case vbQuestion: box.setIcon(QMessageBox::Question); break;
+        case vbExclamation: box.setIcon(QMessageBox::Warning); break;
+        case vbInformation: box.setIcon(QMessageBox::Information); break;
+        default: break;
+        }
+        QList<QPair<QMessageBox::StandardButton, int>> buttons;
+        switch (style & 0x0F) {
+        case vbOKCancel: buttons = {{QMessageBox::Ok, vbOK}, {QMessageBox::Cancel, vbCancel}}; break;
+        case vbAbortRetryIgnore:
+            buttons = {{QMessageBox::Abort, vbAbort}, {QMessageBox::Retry, vbRetry}, {QMessageBox::Ignore, vbIgnore}};
+            break;
+        case vbYesNoCancel:
+            buttons = {{QMessageBox::Yes, vbYes}, {QMessageBox::No, vbNo}, {QMessageBox::Cancel, vbCancel}};
+            break;
+        case vbYesNo: buttons = {{QMessageBox::Yes, vbYes}, {QMessageBox::No, vbNo}}; break;
+        case vbRetryCancel: buttons = {{QMessageBox::Retry, vbRetry}, {QMessageBox::Cancel, vbCancel}}; break;
+        default: buttons = {{QMessageBox::Ok, vbOK}}; break;
+        }
+        QMessageBox::StandardButtons set;
+        for (const auto& b : buttons)
+            set |= b.first;
+        box.setStandardButtons(set);
+        const int def = (style & 0xF00) / 256;
+        if (def < buttons.size())
+            box.setDefaultButton(buttons[def].first);
+        const int r = box.exec();
+        for (const auto& b : buttons)
+            if (b.first == r)
+                return b.second;
+        return buttons.size() > 1 ? buttons.last().second : vbOK;
+    }
+    QString OpenFileName(QWidget* parent, const QString& title, const QString& dir, const QString& filter) override
+    {
+        return QFileDialog::getOpenFileName(parent, title, dir, filter);
+    }
+    QString SaveFileName(QWidget* parent, const QString& title, const QString& dir, const QString& filter) override
+    {
+        return QFileDialog::getSaveFileName(parent, title, dir, filter);
+    }
+    bool ChooseFont(QWidget* parent, QFont& font) override
+    {
+        bool ok = false;
+        const QFont f = QFontDialog::getFont(&ok, font, parent);
+        if (ok)
+            font = f;
+        return ok;
+    }
+    bool ChooseColor(QWidget* parent, QColor& color) override
+    {
+        const QColor c = QColorDialog::getColor(color, parent);
+        if (!c.isValid())
+            return false;
+        color = c;
+        return true;
+    }
+    bool ChoosePrinter(QWidget* parent, QPrinter* printer) override
+    {
+        QPrintDialog dlg(printer, parent);
+        return dlg.exec() == QDialog::Accepted;
+    }
+};
+
+QtDialogs g_qt;
+Dialogs* g_current = nullptr;
+
+} // namespace
+
+Dialogs& AppDialogs() { return g_current ? *g_current : g_qt; }
+void SetAppDialogs(Dialogs* d) { g_current = d; }
+
+int ScriptedDialogs::MsgBox(QWidget*, const QString& text, int style, const QString& title)
+{
+    asked.append({text, style, title});
+    return msgAnswers.isEmpty() ? defaultAnswer : msgAnswers.takeFirst();
+}
+QString ScriptedDialogs::OpenFileName(QWidget*, const QString& title, const QString&, const QString&)
+{
+    asked.append({title, -1, title});
+    return fileAnswers.isEmpty() ? QString() : fileAnswers.takeFirst();
+}
+QString ScriptedDialogs::SaveFileName(QWidget*, const QString& title, const QString&, const QString&)
+{
+    asked.append({title, -2, title});
+    return fileAnswers.isEmpty() ? QString() : fileAnswers.takeFirst();
+}
+bool ScriptedDialogs::ChooseFont(QWidget*, QFont& font)
+{
+    if (fontAnswers.isEmpty())
+        return false;
+    font = fontAnswers.takeFirst();
+    return true;
+}
+bool ScriptedDialogs::ChooseColor(QWidget*, QColor& color)
+{
+    if (colorAnswers.isEmpty())
+        return false;
+    color = colorAnswers.takeFirst();
+    return true;
+}
+bool ScriptedDialogs::ChoosePrinter(QWidget*, QPrinter* printer)
+{
+    return printerAnswer ? printerAnswer(printer) : false;
+}

@@ -1,0 +1,59 @@
+#pragma once
+// Every message box and file, font, colour and printer dialog goes through this
+// interface, so tests answer them and nothing blocks offscreen.
+#include <QColor>
+#include <QFont>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class QWidget;
+class QPrinter;
+
+// Button sets, icons and answers as the message boxes of the program use them.
+enum MsgButtons { vbOKOnly = 0, vbOKCancel = 1, vbAbortRetryIgnore = 2, vbYesNoCancel = 3, vbYesNo = 4, vbRetryCancel = 5 };
+enum MsgIcon { vbCritical = 16, vbQuestion = 32, vbExclamation = 48, vbInformation = 64 };
+enum MsgDefault { vbDefaultButton1 = 0, vbDefaultButton2 = 256, vbDefaultButton3 = 512 };
+enum MsgResult { vbOK = 1, vbCancel = 2, vbAbort = 3, vbRetry = 4, vbIgnore = 5, vbYes = 6, vbNo = 7 };
+
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+    // style = buttons + icon + default button; returns a MsgResult.
+    virtual int MsgBox(QWidget* parent, const QString& text, int style, const QString& title) = 0;
+    // Empty when cancelled.
+    virtual QString OpenFileName(QWidget* parent, const QString& title, const QString& dir, const QString& filter) = 0;
+    virtual QString SaveFileName(QWidget* parent, const QString& title, const QString& dir, const QString& filter) = 0;
+    virtual bool ChooseFont(QWidget* parent, QFont& font) = 0;
+    virtual bool ChooseColor(QWidget* parent, QColor& color) = 0;
+    virtual bool ChoosePrinter(QWidget* parent, QPrinter* printer) = 0;
+};
+
+// The dialogs in use: the real Qt ones unless a test installed others.
+Dialogs& AppDialogs();
+// Installs d (not owned); nullptr restores the real dialogs.
+void SetAppDialogs(Dialogs* d);
+
+// A test double: answers from queues, records what was asked.
+class ScriptedDialogs : public Dialogs {
+public:
+    struct Asked {
+        QString text;
+        int style;
+        QString title;
+    };
+    QList<int> msgAnswers;        // popped in order; vbOK/vbYes-like default when empty
+    int defaultAnswer = vbOK;
+    QStringList fileAnswers;      // popped in order; "" when empty
+    QList<QFont> fontAnswers;
+    QList<QColor> colorAnswers;
+    std::function<bool(QPrinter*)> printerAnswer;
+    QList<Asked> asked;
+
+    int MsgBox(QWidget*, const QString& text, int style, const QString& title) override;
+    QString OpenFileName(QWidget*, const QString& title, const QString&, const QString&) override;
+    QString SaveFileName(QWidget*, const QString& title, const QString&, const QString&) override;
+    bool ChooseFont(QWidget*, QFont& font) override;
+    bool ChooseColor(QWidget*, QColor& color) override;
+    bool ChoosePrinter(QWidget*, QPrinter* printer) override;
+};
