@@ -131,6 +131,8 @@ TEST(ResText, TablesHoldEveryQuotedId)
         const QString en = *RawResText(id, Language::English);
         const QString jp = *RawResText(id, Language::Japanese);
         EXPECT_EQ(paramsOf(en), paramsOf(jp)) << id;
+        // Grid headers and file filters are split at "|": the same number of fields.
+        EXPECT_EQ(en.count(u'|'), jp.count(u'|')) << id;
         // The information box leaves an empty line after a text that ends in a break.
         EXPECT_EQ(en.endsWith(QStringLiteral("~c")), jp.endsWith(QStringLiteral("~c"))) << id;
         EXPECT_TRUE(SubstituteResText(en, {}).has_value()) << id;
