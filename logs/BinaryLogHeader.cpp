@@ -3,6 +3,7 @@
 #include "DateFormat.h"
 #include "FileNames.h"
 #include "Globals.h"
+#include "SmallRoutines.h"
 #include "modBinaryDump.h"
 
 #include <QDir>
@@ -46,14 +47,6 @@ QString unitOfCode(int code)
 float rawValue(int n)
 {
     return n <= 53248 ? static_cast<float>(n) : static_cast<float>((n - 53248) * 100.0 + 50000.0);
-}
-
-QString idText(const QString& text, int kind)
-{
-    const QString t = text.trimmed();
-    if (!t.isEmpty())
-        return t;
-    return QString(kind == 2 ? 20 : 16, QLatin1Char('-'));
 }
 
 } // namespace
@@ -135,15 +128,15 @@ bool DecodeBinaryLogHeader(const QByteArray& block, int16_t& position, LogRecord
     const auto user = DumpText(block, h + 5, 16);
     if (!user)
         return false;
-    head.UserID = idText(*user, 0);
+    head.UserID = FormatIdText(*user, 0);
     const auto station = DumpText(block, h + 21, 16);
     if (!station)
         return false;
-    head.StationID = idText(*station, 1);
+    head.StationID = FormatIdText(*station, 1);
     const auto serial = DumpText(block, h + 38, 20);
     if (!serial)
         return false;
-    QString serialNo = idText(*serial, 2);
+    QString serialNo = FormatIdText(*serial, 2);
     // A serial number ended by ETX after 12 characters is padded with blanks.
     if (serialNo.size() >= 13 && serialNo.at(12) == QChar(3))
         serialNo = serialNo.left(12) + QString(8, QLatin1Char(' '));

@@ -4,6 +4,7 @@
 #include "Globals.h"
 #include "Numeric.h"
 #include "OleDate.h"
+#include "SmallRoutines.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -27,24 +28,6 @@ bool IsVariantEmpty(const QVariant& v)
 }
 
 namespace {
-
-// Stand-in for FormatIdText until the shared one is in.
-QString LogIdText(const QString& text, int kind)
-{
-    const QString t = text.trimmed();
-    if (!t.isEmpty())
-        return t;
-    switch (kind) {
-    case 0:
-    case 1:
-        return QString(16, QLatin1Char('-'));
-    case 2:
-    case 3:
-        return QString(20, QLatin1Char('-'));
-    default:
-        return QStringLiteral("*");
-    }
-}
 
 bool isNumberType(const QVariant& v)
 {
@@ -252,9 +235,9 @@ void LogRecord::ResetHeadAndGases(int gasSlots)
     const int32_t logNo = m_head.LogNo;
     m_head = LogHeadInfo();
     m_head.LogNo = logNo;
-    m_head.UserID = LogIdText(QString(), 0);
-    m_head.StationID = LogIdText(QString(), 1);
-    m_head.SerialNo = LogIdText(QString(), 2);
+    m_head.UserID = FormatIdText(QString(), 0);
+    m_head.StationID = FormatIdText(QString(), 1);
+    m_head.SerialNo = FormatIdText(QString(), 2);
     for (int g = 0; g < gasSlots && g < kGasSlots; ++g)
         m_gas[g] = GasInfoRecord();
     m_databasePath = DatabasePath;
@@ -309,11 +292,11 @@ QVariant LogRecord::GasBaseInfo(int item) const
     case BaseInfoItem::Last:
         return VariantFromOle(h.Last);
     case BaseInfoItem::UserID:
-        return LogIdText(h.UserID, 0);
+        return FormatIdText(h.UserID, 0);
     case BaseInfoItem::StationID:
-        return LogIdText(h.StationID, 1);
+        return FormatIdText(h.StationID, 1);
     case BaseInfoItem::SerialNo:
-        return LogIdText(h.SerialNo, 2);
+        return FormatIdText(h.SerialNo, 2);
     case BaseInfoItem::Sampling:
         return QVariant::fromValue<qint16>(h.Sampling);
     case BaseInfoItem::LunchBreak:
@@ -353,7 +336,7 @@ bool LogRecord::setGasBaseInfo(int item, const QVariant& value)
         QString& field = item == BaseInfoItem::UserID ? h.UserID
                          : item == BaseInfoItem::StationID ? h.StationID
                                                            : h.SerialNo;
-        field = LogIdText(t, kind);
+        field = FormatIdText(t, kind);
         return true;
     }
     case BaseInfoItem::Interval:
