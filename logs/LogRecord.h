@@ -6,6 +6,8 @@
 // Values go through QVariant: an invalid QVariant is Empty, VariantNull()
 // is Null; the two stay apart (a gas out of range gives Empty, an item out
 // of range gives Null).
+#include "GasListInfoSource.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QVariant>
@@ -146,7 +148,7 @@ constexpr int kServedGases = 5;
 
 // Base of every record kind. The contract here is the interval trend's; a kind
 // that departs overrides the member (see each kind's own class).
-class LogRecord {
+class LogRecord : public IGasListInfo {
 public:
     LogRecord();
     virtual ~LogRecord();
@@ -173,7 +175,7 @@ public:
     virtual bool setGasBaseInfo(int item, const QVariant& value);
 
     // gas 0 to 4; Empty for any other gas, Null for an item outside 0 to 15.
-    virtual QVariant GasListInfo(int gas, int item) const;
+    QVariant GasListInfo(int gas, int item) const override;
     virtual bool setGasListInfo(int gas, int item, const QVariant& value);
 
     // Decodes the log header at position of block and leaves position after it.
