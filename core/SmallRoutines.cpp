@@ -58,7 +58,7 @@ QString separatorOf(const QString& pattern, const QString& fieldLetters)
             quoted = !quoted;
             continue;
         }
-        if (!quoted && !fieldLetters.contains(c) && c != QLatin1Char(' '))
+        if (!quoted && !fieldLetters.contains(c))
             return QString(c);
     }
     return QString();
