@@ -69,13 +69,6 @@ bool isTrailerKind(int kind)
     return (kind >= 0x20 && kind <= 0x25) || (kind >= 0x60 && kind <= 0x65);
 }
 
-// A Single as the database keeps it: its shortest decimal form (up to seven
-// significant digits), so -101 stays -101 and 0.1 stays 0.1.
-QVariant dbSingle(float v)
-{
-    return QVariant(QString::number(v, 'g', 7).toDouble());
-}
-
 QString dbText(const QString& t)
 {
     return t.isEmpty() ? QStringLiteral(" ") : t;
@@ -401,10 +394,10 @@ bool clsInterval::saveLog(QSqlDatabase& db)
         for (const char* c : {"Name", "Full", "Desit", "Enable", "Point", "Unit", "Max", "Avr", "Min", "MaxDate",
                               "MinDate", "Warning", "Alarm", "Stel", "Twa", "Ratio"})
             columns << QStringLiteral("Gas") + n + QLatin1String(c);
-        values << dbText(gas.Name) << dbSingle(gas.FullScale) << dbSingle(gas.Desit) << DbYesNo(gas.Enable)
-               << gas.Point << dbText(gas.Unit) << dbSingle(gas.Max) << dbSingle(gas.Avr) << dbSingle(gas.Min)
-               << DbDate(gas.MaxDate) << DbDate(gas.MinDate) << dbSingle(gas.Warning) << dbSingle(gas.Alarm)
-               << dbSingle(gas.Stel) << dbSingle(gas.Twa) << dbSingle(gas.Ratio);
+        values << dbText(gas.Name) << DbSingle(gas.FullScale) << DbSingle(gas.Desit) << DbYesNo(gas.Enable)
+               << gas.Point << dbText(gas.Unit) << DbSingle(gas.Max) << DbSingle(gas.Avr) << DbSingle(gas.Min)
+               << DbDate(gas.MaxDate) << DbDate(gas.MinDate) << DbSingle(gas.Warning) << DbSingle(gas.Alarm)
+               << DbSingle(gas.Stel) << DbSingle(gas.Twa) << DbSingle(gas.Ratio);
     }
     QStringList marks;
     for (int i = 0; i < columns.size(); ++i)
@@ -436,7 +429,7 @@ bool clsInterval::saveLog(QSqlDatabase& db)
             q.addBindValue(DbDate(s.Datetimes));
             q.addBindValue(DbDate(s.StartTime));
             for (int g = 0; g < 4; ++g)
-                q.addBindValue(dbSingle(s.Value[g]));
+                q.addBindValue(DbSingle(s.Value[g]));
             if (!execOrFail(q, error)) {
                 setLastError(error);
                 return false;
