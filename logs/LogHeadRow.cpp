@@ -34,12 +34,6 @@ QString columnList()
 
 } // namespace
 
-QVariant DbSingle(float v)
-{
-    // The Single as its seven-digit decimal text would give it back.
-    return QString::number(static_cast<double>(v), 'g', 7).toDouble();
-}
-
 QVariant DbText(const QString& text)
 {
     return text.isNull() ? QVariant(QStringLiteral("")) : QVariant(text);

@@ -24,9 +24,6 @@ struct LogHeadRowValues {
     int16_t sampling = 0;
 };
 
-// A Single as a database value: the number its seven-digit text gives.
-QVariant DbSingle(float v);
-
 // A text as a database value: an empty text stays an empty text, never Null.
 QVariant DbText(const QString& text);
 
