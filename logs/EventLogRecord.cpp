@@ -121,17 +121,16 @@ bool EventLogRecord::Update()
         setLastError(db.lastError().text());
         return false;
     }
-    const LogIdentity id{FormatIdText(m_head.UserID, IdKindUser), FormatIdText(m_head.StationID, IdKindStation),
-                         FormatIdText(m_head.SerialNo, IdKindSerial)};
-    int32_t rel = FindIdentityLogHead(db, id, m_kind.types, &error);
-    if (rel == 0) {
+    const std::optional<int32_t> found = FindLogHeadRow(db, *this, m_kind.types, std::nullopt, &error);
+    if (!found) {
         setLastError(error);
         return false;
     }
+    int32_t rel = *found;
     const double now = OleNow();
     bool newHead = false;
     if (rel > 0) {
-        if (!ReDateIdentityLogHead(db, id, m_kind.types, now, &error)) {
+        if (!ReDateLogHeadRows(db, *this, m_kind.types, now, &error)) {
             setLastError(error);
             return false;
         }
@@ -144,14 +143,13 @@ bool EventLogRecord::Update()
             setLastError(db.lastError().text());
             return false;
         }
-        LogHeadRow row(*this, rel, m_kind.types, m_instrument->RomNumber());
-        row.Set(QStringLiteral("Names"), QString::fromLatin1(m_kind.logName));
-        row.Set(QStringLiteral("Dates"), DbDate(now));
-        row.Set(QStringLiteral("FolderID"), QStringLiteral("-----"));
-        row.Remove(QStringLiteral("Last"));
-        if (!m_kind.writesLogNo)
-            row.Remove(QStringLiteral("LogNo"));
-        if (!row.Insert(db, &error)) {
+        LogHeadRowValues row = LogHeadRowFromRecord(*this, m_kind.types);
+        row.seqNo = rel;
+        row.names = QString::fromLatin1(m_kind.logName);
+        row.dates = now;
+        row.folderID = QStringLiteral("-----");
+        row.writesLogNo = m_kind.writesLogNo;
+        if (!InsertLogHeadRow(db, *this, row, &error)) {
             setLastError(error);
             return false;
         }
@@ -226,23 +224,23 @@ bool EventLogRecord::ReLoad()
         return true;
     const QSqlRecord r = q.record();
     auto col = [&](const char* name) { return r.value(QLatin1String(name)); };
-    m_head.Names = ColumnText(col("Names"), QStringLiteral("Name None"));
+    m_head.Names = RowText(col("Names"), QStringLiteral("Name None"));
     m_head.Dates = DbDateValue(col("Dates"), OleNow());
-    m_head.UserID = FormatIdText(ColumnText(col("UserID"), QStringLiteral(" ")), IdKindUser);
-    m_head.StationID = FormatIdText(ColumnText(col("StationID"), QStringLiteral(" ")), IdKindStation);
-    m_head.SerialNo = FormatIdText(ColumnText(col("SerialNo"), QStringLiteral(" ")), IdKindSerial);
-    m_head.Interval = ColumnInt(col("Interval"), 0);
-    m_head.FolderID = ColumnText(col("FolderID"), QStringLiteral("00/00"));
+    m_head.UserID = FormatIdText(RowText(col("UserID"), QStringLiteral(" ")), IdKindUser);
+    m_head.StationID = FormatIdText(RowText(col("StationID"), QStringLiteral(" ")), IdKindStation);
+    m_head.SerialNo = FormatIdText(RowText(col("SerialNo"), QStringLiteral(" ")), IdKindSerial);
+    m_head.Interval = RowLong(col("Interval"), 0);
+    m_head.FolderID = RowText(col("FolderID"), QStringLiteral("00/00"));
     GasInfoRecord& g = m_gas[0];
-    g.Name = ColumnText(col("Gas1Name"), QString());
-    g.FullScale = ColumnSingle(col("Gas1Full"), kNoValue);
-    g.Desit = ColumnSingle(col("Gas1Desit"), kNoValue);
-    g.Point = static_cast<int16_t>(ColumnInt(col("Gas1Point"), -101));
-    g.Warning = ColumnSingle(col("Gas1Warning"), kNoValue);
-    g.Alarm = ColumnSingle(col("Gas1Alarm"), kNoValue);
-    g.Avr = ColumnSingle(col("Gas1Avr"), kNoValue);
-    g.Max = ColumnSingle(col("Gas1Max"), kNoValue);
-    g.Min = ColumnSingle(col("Gas1Min"), kNoValue);
+    g.Name = RowText(col("Gas1Name"), QString());
+    g.FullScale = RowSingle(col("Gas1Full"), kNoValue);
+    g.Desit = RowSingle(col("Gas1Desit"), kNoValue);
+    g.Point = RowInteger(col("Gas1Point"), -101);
+    g.Warning = RowSingle(col("Gas1Warning"), kNoValue);
+    g.Alarm = RowSingle(col("Gas1Alarm"), kNoValue);
+    g.Avr = RowSingle(col("Gas1Avr"), kNoValue);
+    g.Max = RowSingle(col("Gas1Max"), kNoValue);
+    g.Min = RowSingle(col("Gas1Min"), kNoValue);
     g.MaxDate = DbDateValue(col("Gas1MaxDate"), -101.0);
     g.MinDate = DbDateValue(col("Gas1MinDate"), -101.0);
     g.Enable = col("Gas1Enable").isNull() ? true : DbYesNoValue(col("Gas1Enable"));

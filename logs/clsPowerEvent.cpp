@@ -108,17 +108,19 @@ bool clsPowerEvent::Update()
         setLastError(db.lastError().text());
         return false;
     }
-    const LogIdentity id{FormatIdText(m_instrument->UserID(), IdKindUser),
-                         FormatIdText(m_instrument->StationID(), IdKindStation),
-                         FormatIdText(m_instrument->SerialNo(), IdKindSerial)};
-    int32_t rel = FindIdentityLogHead(db, id, LogType::PowerEvents, &error);
-    if (rel == 0) {
+    // The power log takes its identity from the connected instrument, not from a header.
+    m_head.UserID = FormatIdText(m_instrument->UserID(), IdKindUser);
+    m_head.StationID = FormatIdText(m_instrument->StationID(), IdKindStation);
+    m_head.SerialNo = FormatIdText(m_instrument->SerialNo(), IdKindSerial);
+    const std::optional<int32_t> found = FindLogHeadRow(db, *this, LogType::PowerEvents, std::nullopt, &error);
+    if (!found) {
         setLastError(error);
         return false;
     }
+    int32_t rel = *found;
     const double now = OleNow();
     if (rel > 0) {
-        if (!ReDateIdentityLogHead(db, id, LogType::PowerEvents, now, &error)) {
+        if (!ReDateLogHeadRows(db, *this, LogType::PowerEvents, now, &error)) {
             setLastError(error);
             return false;
         }
@@ -131,20 +133,13 @@ bool clsPowerEvent::Update()
             setLastError(db.lastError().text());
             return false;
         }
-        LogHeadRow row(*this, rel, LogType::PowerEvents, m_instrument->RomNumber());
-        row.Set(QStringLiteral("Names"), QStringLiteral("Power Events"));
-        row.Set(QStringLiteral("Dates"), DbDate(now));
-        row.Set(QStringLiteral("UserID"), id.UserID);
-        row.Set(QStringLiteral("StationID"), id.StationID);
-        row.Set(QStringLiteral("SerialNo"), id.SerialNo);
-        row.Set(QStringLiteral("Interval"), 0);
-        row.Set(QStringLiteral("Sampling"), 0);
-        row.Set(QStringLiteral("FolderID"), QStringLiteral("-----"));
-        for (const char* c : {"Dcount", "LunchBreak", "LEL_lo", "LEL_hi", "ppm_lo", "ppm_hi", "vol_lo", "vol_hi"})
-            row.Set(QLatin1String(c), 0);
-        row.Remove(QStringLiteral("Last"));
-        row.Remove(QStringLiteral("LogNo"));
-        if (!row.Insert(db, &error)) {
+        LogHeadRowValues row = LogHeadRowFromRecord(*this, LogType::PowerEvents);
+        row.seqNo = rel;
+        row.names = QStringLiteral("Power Events");
+        row.dates = now;
+        row.folderID = QStringLiteral("-----");
+        row.writesLogNo = false;
+        if (!InsertLogHeadRow(db, *this, row, &error)) {
             setLastError(error);
             return false;
         }
@@ -211,41 +206,41 @@ bool clsPowerEvent::ReLoad()
     const QSqlRecord r = q.record();
     auto col = [&](const QString& name) { return r.value(name); };
     LogHeadInfo& h = m_head;
-    h.Names = ColumnText(col("Names"), QStringLiteral("Name None"));
+    h.Names = RowText(col("Names"), QStringLiteral("Name None"));
     h.Dates = DbDateValue(col("Dates"), OleNow());
-    h.UserID = FormatIdText(ColumnText(col("UserID"), QStringLiteral(" ")), IdKindUser);
-    h.StationID = FormatIdText(ColumnText(col("StationID"), QStringLiteral(" ")), IdKindStation);
-    h.SerialNo = FormatIdText(ColumnText(col("SerialNo"), QStringLiteral(" ")), IdKindSerial);
-    h.Interval = ColumnInt(col("Interval"), 0);
-    h.Sampling = static_cast<int16_t>(ColumnInt(col("Sampling"), 0));
-    h.Dcount = ColumnInt(col("Dcount"), 0);
-    h.FolderID = ColumnText(col("FolderID"), QStringLiteral("00/00"));
-    h.LunchBreak = static_cast<int16_t>(ColumnInt(col("LunchBreak"), 0));
-    h.LEL_lo = ColumnInt(col("LEL_lo"), -101);
-    h.LEL_hi = ColumnInt(col("LEL_hi"), -101);
-    h.ppm_lo = ColumnInt(col("ppm_lo"), -101);
-    h.ppm_hi = ColumnInt(col("ppm_hi"), -101);
-    h.vol_lo = ColumnInt(col("vol_lo"), -101);
-    h.vol_hi = ColumnInt(col("vol_hi"), -101);
+    h.UserID = FormatIdText(RowText(col("UserID"), QStringLiteral(" ")), IdKindUser);
+    h.StationID = FormatIdText(RowText(col("StationID"), QStringLiteral(" ")), IdKindStation);
+    h.SerialNo = FormatIdText(RowText(col("SerialNo"), QStringLiteral(" ")), IdKindSerial);
+    h.Interval = RowLong(col("Interval"), 0);
+    h.Sampling = RowInteger(col("Sampling"), 0);
+    h.Dcount = RowLong(col("Dcount"), 0);
+    h.FolderID = RowText(col("FolderID"), QStringLiteral("00/00"));
+    h.LunchBreak = RowInteger(col("LunchBreak"), 0);
+    h.LEL_lo = RowLong(col("LEL_lo"), -101);
+    h.LEL_hi = RowLong(col("LEL_hi"), -101);
+    h.ppm_lo = RowLong(col("ppm_lo"), -101);
+    h.ppm_hi = RowLong(col("ppm_hi"), -101);
+    h.vol_lo = RowLong(col("vol_lo"), -101);
+    h.vol_hi = RowLong(col("vol_hi"), -101);
     for (int g = 0; g < 4; ++g) {
         const QString n = QStringLiteral("Gas") + QString::number(g + 1);
         GasInfoRecord& s = m_gas[g];
-        s.Name = ColumnText(col(n + "Name"), QString());
-        s.FullScale = ColumnSingle(col(n + "Full"), kNoValue);
-        s.Desit = ColumnSingle(col(n + "Desit"), kNoValue);
-        s.Point = static_cast<int16_t>(ColumnInt(col(n + "Point"), -101));
-        s.Unit = ColumnText(col(n + "Unit"), QString());
-        s.Avr = ColumnSingle(col(n + "Avr"), kNoValue);
-        s.Max = ColumnSingle(col(n + "Max"), kNoValue);
-        s.Min = ColumnSingle(col(n + "Min"), kNoValue);
+        s.Name = RowText(col(n + "Name"), QString());
+        s.FullScale = RowSingle(col(n + "Full"), kNoValue);
+        s.Desit = RowSingle(col(n + "Desit"), kNoValue);
+        s.Point = RowInteger(col(n + "Point"), -101);
+        s.Unit = RowText(col(n + "Unit"), QString());
+        s.Avr = RowSingle(col(n + "Avr"), kNoValue);
+        s.Max = RowSingle(col(n + "Max"), kNoValue);
+        s.Min = RowSingle(col(n + "Min"), kNoValue);
         s.MaxDate = DbDateValue(col(n + "MaxDate"), -101.0);
         s.MinDate = DbDateValue(col(n + "MinDate"), -101.0);
         s.Enable = col(n + "Enable").isNull() ? true : DbYesNoValue(col(n + "Enable"));
-        s.Warning = ColumnSingle(col(n + "Warning"), kNoValue);
-        s.Alarm = ColumnSingle(col(n + "Alarm"), kNoValue);
-        s.Stel = ColumnSingle(col(n + "STEL"), kNoValue);
-        s.Twa = ColumnSingle(col(n + "TWA"), kNoValue);
-        s.Ratio = ColumnSingle(col(n + "Ratio"), kNoValue);
+        s.Warning = RowSingle(col(n + "Warning"), kNoValue);
+        s.Alarm = RowSingle(col(n + "Alarm"), kNoValue);
+        s.Stel = RowSingle(col(n + "STEL"), kNoValue);
+        s.Twa = RowSingle(col(n + "TWA"), kNoValue);
+        s.Ratio = RowSingle(col(n + "Ratio"), kNoValue);
     }
     return true;
 }
