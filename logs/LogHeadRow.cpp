@@ -36,11 +36,6 @@ QString columnList()
 
 } // namespace
 
-QVariant DbText(const QString& text)
-{
-    return text.isNull() ? QVariant(QStringLiteral("")) : QVariant(text);
-}
-
 LogHeadRowValues LogHeadRowFromRecord(const LogRecord& record, int32_t types)
 {
     const LogHeadInfo& h = record.HeadInfo();
