@@ -10,3 +10,5 @@ int SelectedLogType = 0;
 int SelectedSeqNo = 0;
 bool DebugMode = false;
 bool PowerEventMode = false;
+bool CondensedView = false;
+bool ExportRawData = false;

@@ -13,3 +13,5 @@ extern int SelectedLogType;
 extern int SelectedSeqNo;
 extern bool DebugMode;        // "-DEBUG" on the command line
 extern bool PowerEventMode;   // "-ZD4400" on the command line
+extern bool CondensedView;    // browse option: interval trends condensed to their change points
+extern bool ExportRawData;    // browse option: reloading a trend also writes its raw-data copy

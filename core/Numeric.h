@@ -8,3 +8,9 @@ double RoundHalfEven(double v);
 std::optional<int16_t> ToInt16(double v);
 std::optional<int32_t> ToInt32(double v);
 std::optional<uint8_t> ToByte(double v);
+
+class QString;
+// The number a text holds, blanks around it allowed: in the user's locale
+// first, then in the C form; no group separators. Nullopt when the text is not
+// a finite number.
+std::optional<double> NumberFromText(const QString& text);

@@ -1,0 +1,419 @@
+#include "Database.h"
+
+#include "DateFormat.h"
+#include "Globals.h"
+#include "LockFile.h"
+#include "ResText.h"
+
+#include <QAtomicInteger>
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <limits>
+
+namespace {
+
+// Per-gas column groups, repeated for gas 1 to 5.
+QString GasColumns(std::initializer_list<std::pair<const char*, const char*>> cols)
+{
+    QStringList out;
+    for (int n = 1; n <= 5; ++n)
+        for (const auto& [name, type] : cols)
+            out << QStringLiteral("Gas%1%2 %3").arg(n).arg(QLatin1String(name), QLatin1String(type));
+    return out.join(QLatin1Char(','));
+}
+
+const QString kKey = QStringLiteral("SeqNo Integer CONSTRAINT SeqNoKey PRIMARY KEY");
+const QString kIds = QStringLiteral("UserID Varchar(20),StationID Varchar(20),SerialNo Varchar(20)");
+
+QString SampleGasColumns()
+{
+    return GasColumns(
+        { { "Name", "Varchar(20)" }, { "Full", "Float" }, { "Desit", "Float" }, { "Point", "Integer" },
+            { "Unit", "Varchar(5)" }, { "Enable", "YesNo" }, { "val", "Float" }, { "sts", "integer" } });
+}
+
+QString HistoryGasColumns(bool judge)
+{
+    if (judge)
+        return GasColumns({ { "Name", "Varchar(20)" }, { "Desit", "Float" }, { "Point", "Integer" },
+            { "Unit", "Varchar(5)" }, { "Enable", "YesNo" }, { "Before", "Float" }, { "After", "Float" },
+            { "Judge", "integer" } });
+    return GasColumns({ { "Name", "Varchar(20)" }, { "Desit", "Float" }, { "Point", "Integer" },
+        { "Unit", "Varchar(5)" }, { "Enable", "YesNo" }, { "Before", "Float" }, { "After", "Float" } });
+}
+
+QString Create(const QString& table, const QString& columns)
+{
+    return QStringLiteral("Create Table %1 (%2,%3);").arg(table, kKey, columns);
+}
+
+struct Schema {
+    QStringList tables;
+    QHash<QString, QString> definitions; // by lower-case table name
+    QStringList indexes;
+    QHash<QString, QString> indexDefinitions;
+    QHash<QString, QString> indexTable; // index -> lower-case table name
+};
+
+const Schema& TheSchema()
+{
+    static const Schema s = [] {
+        Schema s;
+        auto add = [&s](const QString& name, const QString& cols) {
+            s.tables << name;
+            s.definitions.insert(name.toLower(), Create(name, cols));
+        };
+        add(QStringLiteral("Log_Head"),
+            QStringLiteral("Names Varchar(40),") + kIds
+                + QStringLiteral(
+                    ",RomNum Integer,Types Integer,LogNo Integer,Dcount Integer,"
+                    "FolderID Varchar(10),Dates Date,Last Date,Interval Integer,Sampling Integer,"
+                    "LunchBreak Integer,LEL_lo Integer,LEL_hi Integer,ppm_lo Integer,ppm_hi Integer,"
+                    "vol_lo Integer,vol_hi Integer,")
+                + GasColumns({ { "Name", "Varchar(20)" }, { "Full", "Float" }, { "Desit", "Float" },
+                    { "Enable", "YesNo" }, { "Point", "Integer" }, { "Unit", "Varchar(5)" },
+                    { "Avr", "Float" }, { "Max", "Float" }, { "Min", "Float" }, { "Warning", "Float" },
+                    { "Alarm", "Float" }, { "TWA", "Float" }, { "STEL", "Float" }, { "MaxDate", "Date" },
+                    { "MinDate", "Date" }, { "Ratio", "Float" } }));
+        add(QStringLiteral("Interval_Data"),
+            QStringLiteral("RelNo Integer,Datetimes Date,EvtTime Date,")
+                + GasColumns({ { "Value", "Float" }, { "cnt", "Integer" } }));
+        add(QStringLiteral("Interval_Event"),
+            QStringLiteral("RelNo Integer,Datetimes Date,BaseDate Date,Gas1Event Integer,Gas2Event Integer,"
+                           "Gas3Event Integer,Gas4Event Integer,Gas5Event Integer,CommonData Varchar(20)"));
+        add(QStringLiteral("Alarm_Data"),
+            QStringLiteral("RelNo Integer,Datetimes Date,") + GasColumns({ { "Value", "Float" } }));
+        add(QStringLiteral("SnapShot"),
+            QStringLiteral("RelNo Integer,") + kIds + QStringLiteral(",WriteDates Date,Dates Date,")
+                + SampleGasColumns());
+        add(QStringLiteral("Leak"),
+            QStringLiteral("RelNo Integer,") + kIds
+                + QStringLiteral(",FolderID Varchar(10),Mode Varchar(5),WriteDates Date,Dates Date,")
+                + SampleGasColumns());
+        add(QStringLiteral("Bump"),
+            QStringLiteral("RelNo Integer,") + kIds + QStringLiteral(",WriteDates Date,Dates Date,")
+                + HistoryGasColumns(true));
+        add(QStringLiteral("cHistory"),
+            QStringLiteral("RelNo Integer,") + kIds + QStringLiteral(",WriteDates Date,Dates Date,")
+                + HistoryGasColumns(false));
+        add(QStringLiteral("cLatestHist"),
+            kIds + QStringLiteral(",WriteDates Date,CalLimit Integer,")
+                + GasColumns({ { "Name", "Varchar(20)" }, { "Desit", "Float" }, { "Point", "Integer" },
+                    { "Unit", "Varchar(5)" }, { "Enable", "YesNo" }, { "AutoCal", "Float" },
+                    { "CalDate", "Date" }, { "Before", "Float" }, { "After", "Float" } }));
+        add(QStringLiteral("cLatestBumpHist"),
+            kIds + QStringLiteral(",WriteDates Date,BumpLimit Integer,")
+                + GasColumns({ { "Name", "Varchar(20)" }, { "Desit", "Float" }, { "Point", "Integer" },
+                    { "Unit", "Varchar(5)" }, { "Enable", "YesNo" }, { "Concentration", "Float" },
+                    { "BumpDate", "Date" }, { "Result", "Float" } }));
+        const QString eventCols
+            = QStringLiteral("RelNo Integer,GasNo Integer,GasName VarChar(20),Alarm_Type Integer,Dates Date");
+        add(QStringLiteral("Alarm_Event"), eventCols);
+        add(QStringLiteral("Trouble_Event"), eventCols);
+        add(QStringLiteral("Power_Event"),
+            QStringLiteral("RelNo Integer,LogCnt Long,Dates Date,Power_Type YesNo"));
+
+        auto index = [&s](const QString& name, const QString& table, const QString& cols) {
+            s.indexes << name;
+            s.indexDefinitions.insert(
+                name, QStringLiteral("Create Index %1 On %2 (%3);").arg(name, table, cols));
+            s.indexTable.insert(name, table.toLower());
+        };
+        // Duplicate tests and per-instrument look-ups: kind, identifiers, date.
+        index(QStringLiteral("IX_Log_Head_Kind"), QStringLiteral("Log_Head"),
+            QStringLiteral("Types,SerialNo,StationID,UserID,Dates"));
+        index(QStringLiteral("IX_Interval_Data_RelNo"), QStringLiteral("Interval_Data"),
+            QStringLiteral("RelNo"));
+        index(QStringLiteral("IX_Interval_Event_RelNo"), QStringLiteral("Interval_Event"),
+            QStringLiteral("RelNo,Datetimes"));
+        index(QStringLiteral("IX_Alarm_Data_RelNo"), QStringLiteral("Alarm_Data"), QStringLiteral("RelNo"));
+        index(QStringLiteral("IX_SnapShot_RelNo"), QStringLiteral("SnapShot"), QStringLiteral("RelNo"));
+        index(QStringLiteral("IX_Leak_RelNo"), QStringLiteral("Leak"), QStringLiteral("RelNo"));
+        index(QStringLiteral("IX_Bump_RelNo"), QStringLiteral("Bump"), QStringLiteral("RelNo,Dates"));
+        index(QStringLiteral("IX_cHistory_RelNo"), QStringLiteral("cHistory"), QStringLiteral("RelNo,Dates"));
+        index(QStringLiteral("IX_cLatestHist_Ids"), QStringLiteral("cLatestHist"),
+            QStringLiteral("SerialNo,StationID,UserID"));
+        index(QStringLiteral("IX_cLatestBumpHist_Ids"), QStringLiteral("cLatestBumpHist"),
+            QStringLiteral("SerialNo,StationID,UserID"));
+        index(QStringLiteral("IX_Alarm_Event_RelNo"), QStringLiteral("Alarm_Event"),
+            QStringLiteral("RelNo,Dates"));
+        index(QStringLiteral("IX_Trouble_Event_RelNo"), QStringLiteral("Trouble_Event"),
+            QStringLiteral("RelNo,Dates"));
+        index(QStringLiteral("IX_Power_Event_RelNo"), QStringLiteral("Power_Event"),
+            QStringLiteral("RelNo,Dates"));
+        return s;
+    }();
+    return s;
+}
+
+// The older Leak layout (without FolderID) that the upgrade creates, as the
+// previous program version did; FolderID is then added as its last column.
+QString OldLeakDefinition()
+{
+    return Create(QStringLiteral("Leak"),
+        QStringLiteral("RelNo Integer,") + kIds
+            + QStringLiteral(",WriteDates Date,Dates Date,Mode Varchar(5),") + SampleGasColumns());
+}
+
+QString UniqueConnectionName()
+{
+    static QAtomicInteger<quint64> counter;
+    return QStringLiteral("zd4400-db-%1").arg(counter.fetchAndAddRelaxed(1) + 1);
+}
+
+bool Exec(QSqlDatabase& db, const QString& sql, QString* error)
+{
+    QSqlQuery q(db);
+    if (q.exec(sql))
+        return true;
+    if (error)
+        *error = q.lastError().text();
+    return false;
+}
+
+// A probe query: true when it runs (table and column exist).
+bool Probe(QSqlDatabase& db, const QString& sql)
+{
+    QSqlQuery q(db);
+    return q.exec(sql);
+}
+
+bool EndsWithSeparator(const QString& s)
+{
+    return s.endsWith(QLatin1Char('/')) || s.endsWith(QLatin1Char('\\'));
+}
+
+LockFile& TheLock()
+{
+    static LockFile lock;
+    return lock;
+}
+
+} // namespace
+
+const QStringList& DatabaseTableNames()
+{
+    return TheSchema().tables;
+}
+
+QString TableDefinition(const QString& table)
+{
+    return TheSchema().definitions.value(table.toLower());
+}
+
+const QStringList& DatabaseIndexNames()
+{
+    return TheSchema().indexes;
+}
+
+QString IndexDefinition(const QString& index)
+{
+    return TheSchema().indexDefinitions.value(index);
+}
+
+bool CreateDatabase(const QString& path, QString* error)
+{
+    if (QFileInfo::exists(path))
+        return true;
+    bool ok = false;
+    {
+        const QString name = UniqueConnectionName();
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            db.setDatabaseName(path);
+            if (!db.open()) {
+                if (error)
+                    *error = db.lastError().text();
+            } else {
+                ok = db.transaction();
+                for (const QString& t : DatabaseTableNames())
+                    ok = ok && Exec(db, TableDefinition(t), error);
+                for (const QString& i : DatabaseIndexNames())
+                    ok = ok && Exec(db, IndexDefinition(i), error);
+                ok = ok && db.commit();
+                if (!ok && error && error->isEmpty())
+                    *error = db.lastError().text();
+                db.close();
+            }
+        }
+        QSqlDatabase::removeDatabase(name);
+    }
+    if (!ok)
+        QFile::remove(path); // no half-made file that a later start would take as complete
+    return ok;
+}
+
+bool UpgradeDatabase(QSqlDatabase& db, QString* error)
+{
+    if (!Probe(db, QStringLiteral("Select count(*) From cLatestBumpHist"))
+        && !Exec(db, TableDefinition(QStringLiteral("cLatestBumpHist")), error))
+        return false;
+    if (!Probe(db, QStringLiteral("Select count(*) From Leak")) && !Exec(db, OldLeakDefinition(), error))
+        return false;
+    if (!Probe(db, QStringLiteral("Select FolderID From Leak "))
+        && !Exec(db, QStringLiteral("alter Table Leak add FolderID varchar(10);"), error))
+        return false;
+    // Indexes that an older file lacks.
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("Select name From sqlite_master Where type='index'"))) {
+        if (error)
+            *error = q.lastError().text();
+        return false;
+    }
+    QStringList present;
+    while (q.next())
+        present << q.value(0).toString().toLower();
+    q.finish();
+    for (const QString& i : DatabaseIndexNames()) {
+        if (present.contains(i.toLower()))
+            continue;
+        if (!Exec(db, IndexDefinition(i), error))
+            return false;
+    }
+    return true;
+}
+
+QString DataFolderFor(const QString& dataLocation)
+{
+    return dataLocation + (EndsWithSeparator(dataLocation) ? QString() : QStringLiteral("/"))
+        + QStringLiteral("Data");
+}
+
+QString DatabasePathFor(const QString& dataLocation)
+{
+    return dataLocation + (EndsWithSeparator(dataLocation) ? QString() : QStringLiteral("/"))
+        + QStringLiteral("ZD4400.mdb");
+}
+
+QString LockFilePathFor(const QString& databasePath)
+{
+    return databasePath.left(databasePath.size() - 4) + QStringLiteral(".LCK");
+}
+
+DatabaseOpenResult OpenDatabaseLocked()
+{
+    DatabaseOpenResult result;
+    DataFolder = DataFolderFor(DataLocation);
+    if (!QFileInfo(DataFolder).isDir() && !QDir().mkdir(DataFolder))
+        return result; // no folder: go on without database and lock
+    DatabasePath = DatabasePathFor(DataLocation);
+    if (!CreateDatabase(DatabasePath))
+        return result;
+
+    const QString lockPath = LockFilePathFor(DatabasePath);
+    LockFile& lock = TheLock();
+    const LockFile::Result taken = lock.take(lockPath, LockFile::computerName(), LockFile::userName());
+    if (taken != LockFile::Result::Taken) {
+        QString computer, user;
+        if (!LockFile::readNames(lockPath, computer, user))
+            return result; // unreadable: run without a lock
+        result.state = DatabaseLockState::Refused;
+        result.message = LoadResText(300, { computer, user });
+        return result;
+    }
+    result.state = DatabaseLockState::Locked;
+
+    DbConnection conn(DatabasePath);
+    QString error;
+    if (!conn.isOpen())
+        result.message = conn.errorText();
+    else if (!UpgradeDatabase(conn.db(), &error))
+        result.message = error;
+    return result;
+}
+
+void ReleaseDatabaseLock()
+{
+    TheLock().releaseAndDelete();
+}
+
+bool DatabaseLockHeld()
+{
+    return TheLock().held();
+}
+
+DbConnection::DbConnection(const QString& path)
+    : m_name(UniqueConnectionName())
+{
+    const QString file = path.isEmpty() ? DatabasePath : path;
+    m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+    if (file.isEmpty() || !QFileInfo(file).isFile()) {
+        m_error = QStringLiteral("No database file");
+        return;
+    }
+    m_db.setDatabaseName(file);
+    // Another task of this program or a copy finishing its write: wait a moment.
+    m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+    m_open = m_db.open();
+    if (!m_open)
+        m_error = m_db.lastError().text();
+}
+
+DbConnection::~DbConnection()
+{
+    if (m_db.isOpen())
+        m_db.close();
+    m_db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(m_name);
+}
+
+DbTransaction::DbTransaction(QSqlDatabase& db)
+    : m_db(db)
+{
+    m_active = m_db.transaction();
+}
+
+DbTransaction::~DbTransaction()
+{
+    if (m_active)
+        m_db.rollback();
+}
+
+bool DbTransaction::commit()
+{
+    if (!m_active)
+        return false;
+    m_active = false;
+    if (m_db.commit())
+        return true;
+    m_db.rollback();
+    return false;
+}
+
+int32_t NextSeqNo(QSqlDatabase& db, const QString& table)
+{
+    // Only a table of the schema: its name goes into the statement text.
+    const QStringList& tables = DatabaseTableNames();
+    const auto it = std::find_if(tables.begin(), tables.end(),
+        [&](const QString& t) { return t.compare(table, Qt::CaseInsensitive) == 0; });
+    if (it == tables.end())
+        return 0;
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("Select Max(SeqNo) As MaxSeq From %1;").arg(*it)) || !q.next())
+        return 0;
+    const QVariant v = q.value(0);
+    if (v.isNull())
+        return 1;
+    bool ok = false;
+    const qint64 max = v.toLongLong(&ok);
+    if (!ok || max >= std::numeric_limits<int32_t>::max())
+        return 0;
+    return int32_t(max < 0 ? 1 : max + 1);
+}
+
+QVariant DbDate(double ole)
+{
+    return QVariant(DbDateText(ole));
+}
+
+double DbDateValue(const QVariant& v, double fallback)
+{
+    if (!v.isValid() || v.isNull())
+        return fallback;
+    double ole = 0;
+    return DbDateFromText(v.toString(), ole) ? ole : fallback;
+}

@@ -1,0 +1,123 @@
+#pragma once
+// The log database ZD4400.mdb (SQLite): its thirteen tables, creation, the
+// start-up step that brings an older file up to date and takes the lock file,
+// and the small access helpers that every writer and reader uses.
+//
+// Rules for every user of the database:
+// - open it per task with DbConnection and let it close at the end of the scope
+//   (declare the DbConnection before any QSqlQuery on it);
+// - bind every value (prepare + bindValue); dates as DbDateText, YesNo as -1/0
+//   (DbYesNo), row numbers as 32-bit integers;
+// - a new SeqNo is NextSeqNo(db, table), taken inside the same transaction as
+//   the insert (DbTransaction).
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <cstdint>
+
+// The thirteen tables, in the order CreateDatabase makes them.
+const QStringList& DatabaseTableNames();
+// The "Create Table" statement of one table (empty for an unknown name).
+QString TableDefinition(const QString& table);
+// The indexes of the look-ups and duplicate tests, as "Create Index" statements,
+// and their names (same order).
+const QStringList& DatabaseIndexNames();
+QString IndexDefinition(const QString& index);
+
+// Creates the database file at path with every table and index when no file
+// of that name exists. True when the file exists afterwards (made now or
+// before); a failed creation leaves no file behind.
+bool CreateDatabase(const QString& path, QString* error = nullptr);
+
+// Adds what an older file lacks: a missing cLatestBumpHist, a missing Leak
+// table, Leak's FolderID column, and missing indexes. Runs no statement on an
+// up-to-date file. False with the engine's text when a statement fails (the
+// statements after it do not run).
+bool UpgradeDatabase(QSqlDatabase& db, QString* error = nullptr);
+
+// Outcome of the start-up step.
+enum class DatabaseLockState {
+    Locked, // this copy holds the lock file for the rest of the run
+    Refused, // another running copy holds it: show message, then end the program
+    Unlocked, // the step gave up (no folder, no database, unreadable lock file)
+};
+
+struct DatabaseOpenResult {
+    DatabaseLockState state = DatabaseLockState::Unlocked;
+    // Refused: text 300 with the holder's computer and user names.
+    // Otherwise, when not empty: the engine's description of a failed upgrade
+    // statement, for a message box (the lock stays held).
+    QString message;
+};
+
+// The start-up step: computes DataFolder and DatabasePath from DataLocation,
+// makes the Data folder and the database file when missing, takes the lock file
+// ZD4400.LCK beside the database, and brings the file up to date. Runs once;
+// the caller shows result.message and ends the program when Refused.
+DatabaseOpenResult OpenDatabaseLocked();
+
+// Shutdown: closes and deletes the lock file, only when this copy holds it.
+void ReleaseDatabaseLock();
+// True while this copy holds the lock file.
+bool DatabaseLockHeld();
+
+// Paths derived from a data location ("/" or "\" at its end allowed).
+QString DataFolderFor(const QString& dataLocation);
+QString DatabasePathFor(const QString& dataLocation);
+// DatabasePath less its last four characters, followed by ".LCK".
+QString LockFilePathFor(const QString& databasePath);
+
+// One connection to the database file for one task. It never creates a file:
+// isOpen() is false when no file exists at path or the engine refuses it.
+class DbConnection {
+public:
+    explicit DbConnection(const QString& path = QString()); // empty: DatabasePath
+    ~DbConnection();
+    DbConnection(const DbConnection&) = delete;
+    DbConnection& operator=(const DbConnection&) = delete;
+
+    bool isOpen() const { return m_open; }
+    QSqlDatabase& db() { return m_db; }
+    QString errorText() const { return m_error; }
+
+private:
+    QString m_name;
+    QSqlDatabase m_db;
+    bool m_open = false;
+    QString m_error;
+};
+
+// A transaction that rolls back unless commit() succeeded.
+class DbTransaction {
+public:
+    explicit DbTransaction(QSqlDatabase& db);
+    ~DbTransaction();
+    DbTransaction(const DbTransaction&) = delete;
+    DbTransaction& operator=(const DbTransaction&) = delete;
+
+    bool isActive() const { return m_active; }
+    bool commit();
+
+private:
+    QSqlDatabase& m_db;
+    bool m_active = false;
+};
+
+// Max(SeqNo) + 1 of a table of the schema (1 when empty); 0 on an engine error,
+// an unknown table name, or when the next number has no 32-bit value.
+int32_t NextSeqNo(QSqlDatabase& db, const QString& table);
+
+// Value forms of the database.
+inline QVariant DbYesNo(bool v)
+{
+    return QVariant(v ? -1 : 0);
+}
+inline bool DbYesNoValue(const QVariant& v)
+{
+    return v.isValid() && !v.isNull() && v.toInt() != 0;
+}
+// A date column's value: DbDateText of the OLE date.
+QVariant DbDate(double ole);
+// Reads a date column back; fallback when it is Null or no date.
+double DbDateValue(const QVariant& v, double fallback = 0.0);

@@ -1,0 +1,99 @@
+#include "LockFile.h"
+
+#include "Language.h"
+
+#include <QFile>
+#include <QSysInfo>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+LockFile::~LockFile()
+{
+    close();
+}
+
+LockFile::Result LockFile::take(const QString& path, const QString& computer, const QString& user)
+{
+    close();
+    const QByteArray native = QFile::encodeName(path);
+    // No O_TRUNC: the file of a running holder must stay readable as it is.
+    const int fd = ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return Result::Failed;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int err = errno;
+        ::close(fd);
+        return err == EWOULDBLOCK ? Result::Busy : Result::Failed;
+    }
+    const QByteArray text = (computer + QStringLiteral("\r\n") + user + QStringLiteral("\r\n")).toUtf8();
+    bool ok = ::ftruncate(fd, 0) == 0;
+    qsizetype done = 0;
+    while (ok && done < text.size()) {
+        const ssize_t n = ::write(fd, text.constData() + done, size_t(text.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n > 0;
+        if (ok)
+            done += n;
+    }
+    if (!ok) {
+        ::close(fd);
+        return Result::Failed;
+    }
+    m_fd = fd;
+    m_path = path;
+    return Result::Taken;
+}
+
+void LockFile::releaseAndDelete()
+{
+    if (m_fd < 0)
+        return;
+    QFile::remove(m_path);
+    close();
+}
+
+void LockFile::close()
+{
+    if (m_fd >= 0) {
+        ::close(m_fd); // drops the lock
+        m_fd = -1;
+    }
+    m_path.clear();
+}
+
+bool LockFile::readNames(const QString& path, QString& computer, QString& user)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = f.read(64 * 1024);
+    const QString text = DecodeTextFile(bytes);
+    QStringList lines = text.split(QLatin1Char('\n'));
+    if (text.endsWith(QLatin1Char('\n')))
+        lines.removeLast(); // no line after the last break
+    if (lines.size() < 2)
+        return false;
+    for (QString& l : lines)
+        if (l.endsWith(QLatin1Char('\r')))
+            l.chop(1);
+    computer = lines.at(0);
+    user = lines.at(1);
+    return true;
+}
+
+QString LockFile::computerName()
+{
+    return QSysInfo::machineHostName();
+}
+
+QString LockFile::userName()
+{
+    QString u = qEnvironmentVariable("USER");
+    if (u.isEmpty())
+        u = qEnvironmentVariable("USERNAME");
+    return u;
+}

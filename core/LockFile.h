@@ -1,0 +1,38 @@
+#pragma once
+// The database lock file: an OS lock (flock) on a small text file that names
+// the computer and the user of the copy holding it. A second copy, on this
+// machine or another one sharing the folder, can read the names but cannot
+// take the lock. A file left by a copy that ended abnormally is held by nobody.
+#include <QString>
+
+class LockFile {
+public:
+    LockFile() = default;
+    ~LockFile(); // closes (keeps the file)
+    LockFile(const LockFile&) = delete;
+    LockFile& operator=(const LockFile&) = delete;
+
+    enum class Result { Taken, Busy, Failed };
+
+    // Takes the lock at path and writes the two name lines into the file.
+    // Busy when another holder has it (the file is left as it is).
+    Result take(const QString& path, const QString& computer, const QString& user);
+    bool held() const { return m_fd >= 0; }
+    QString path() const { return m_path; }
+    // Deletes the file while still holding it, then closes. Only when held.
+    void releaseAndDelete();
+    // Closes without deleting.
+    void close();
+
+    // Reads the holder's two names; false when the file cannot be opened or
+    // has fewer than two lines.
+    static bool readNames(const QString& path, QString& computer, QString& user);
+
+    // The names this copy writes: host name and $USER (or $USERNAME).
+    static QString computerName();
+    static QString userName();
+
+private:
+    int m_fd = -1;
+    QString m_path;
+};

@@ -1,0 +1,16 @@
+#pragma once
+// The serial log SerialLog.log in the start folder: one line per frame sent or
+// received and per notable link event, "hh:nn:ss text" CR LF, appended and
+// closed line by line so the file can be read or copied between lines.
+#include <QByteArray>
+#include <QString>
+
+// StartDir/SerialLog.log (a final separator on StartDir makes no difference).
+QString SerialLogPath();
+// Appends one line with the current time; a file that cannot be written loses
+// the line silently.
+void WriteTimedLogLine(const QString& text);
+// A frame as the log shows it: control characters as [STX], [ETX], [EOT],
+// [ENQ], [ACK], [NAK], [ETB], [SUB], [ESC], any other code below 32 but CR and
+// LF as two hex digits in brackets ([0C]).
+QString FormatFrameForLog(const QByteArray& frame);

@@ -1,0 +1,199 @@
+#include "Transport.h"
+
+#include <QFile>
+#include <QSerialPortInfo>
+
+SerialTransport::SerialTransport(QObject* parent)
+    : QObject(parent)
+{
+    connect(&m_port, &QSerialPort::readyRead, this, &SerialTransport::DataArrival);
+    connect(&m_port, &QSerialPort::errorOccurred, this, &SerialTransport::OnError);
+    ApplySettings();
+}
+
+SerialTransport::~SerialTransport()
+{
+    if (m_port.isOpen())
+        m_port.close();
+}
+
+void SerialTransport::setCommPort(const QString& name)
+{
+    if (!m_port.isOpen())
+        m_port.setPortName(name);
+}
+
+void SerialTransport::setSettings(const QString& s)
+{
+    m_settings = s;
+    ApplySettings();
+}
+
+void SerialTransport::ApplySettings()
+{
+    const QStringList parts = m_settings.split(',');
+    bool ok = false;
+    const int baud = parts.value(0).trimmed().toInt(&ok);
+    if (ok && baud > 0)
+        m_port.setBaudRate(baud);
+    const QString parity = parts.value(1).trimmed().toLower();
+    if (parity == "n")
+        m_port.setParity(QSerialPort::NoParity);
+    else if (parity == "e")
+        m_port.setParity(QSerialPort::EvenParity);
+    else if (parity == "o")
+        m_port.setParity(QSerialPort::OddParity);
+    else if (parity == "m")
+        m_port.setParity(QSerialPort::MarkParity);
+    else if (parity == "s")
+        m_port.setParity(QSerialPort::SpaceParity);
+    switch (parts.value(2).trimmed().toInt()) {
+    case 5: m_port.setDataBits(QSerialPort::Data5); break;
+    case 6: m_port.setDataBits(QSerialPort::Data6); break;
+    case 7: m_port.setDataBits(QSerialPort::Data7); break;
+    case 8: m_port.setDataBits(QSerialPort::Data8); break;
+    default: break;
+    }
+    const QString stop = parts.value(3).trimmed();
+    if (stop == "1")
+        m_port.setStopBits(QSerialPort::OneStop);
+    else if (stop == "1.5")
+        m_port.setStopBits(QSerialPort::OneAndHalfStop);
+    else if (stop == "2")
+        m_port.setStopBits(QSerialPort::TwoStop);
+}
+
+void SerialTransport::setDTREnable(bool v)
+{
+    m_dtr = v;
+    if (m_port.isOpen())
+        m_port.setDataTerminalReady(v);
+}
+
+void SerialTransport::setRTSEnable(bool v)
+{
+    m_rts = v;
+    // RTS belongs to the port driver while hardware flow control runs.
+    if (m_port.isOpen() && m_port.flowControl() != QSerialPort::HardwareControl)
+        m_port.setRequestToSend(v);
+}
+
+void SerialTransport::setHandshaking(int v)
+{
+    m_handshaking = v;
+    switch (v) {
+    case 1: m_port.setFlowControl(QSerialPort::SoftwareControl); break;
+    case 2:
+    case 3: m_port.setFlowControl(QSerialPort::HardwareControl); break;
+    default: m_port.setFlowControl(QSerialPort::NoFlowControl); break;
+    }
+}
+
+void SerialTransport::setPortOpen(bool open)
+{
+    if (open == m_port.isOpen())
+        return;
+    if (!open) {
+        m_port.close();
+        return;
+    }
+    m_hungUp = false;
+    if (!m_port.open(QIODevice::ReadWrite))
+        return;
+    m_port.setDataTerminalReady(m_dtr);
+    if (m_port.flowControl() != QSerialPort::HardwareControl)
+        m_port.setRequestToSend(m_rts);
+    m_port.clear();
+    m_port.clearError();
+}
+
+void SerialTransport::Output(const QByteArray& bytes)
+{
+    if (m_port.isOpen())
+        m_port.write(bytes);
+}
+
+QByteArray SerialTransport::Input()
+{
+    if (!m_port.isOpen())
+        return {};
+    return m_port.readAll();
+}
+
+int SerialTransport::ModemStatus()
+{
+    if (!m_port.isOpen())
+        return 0;
+    const QSerialPort::PinoutSignals pins = m_port.pinoutSignals();
+    if (m_port.error() == QSerialPort::UnsupportedOperationError) {
+        m_port.clearError();
+        return 16 | 32;
+    }
+    int lines = 0;
+    if (pins & QSerialPort::ClearToSendSignal)
+        lines |= 16;
+    if (pins & QSerialPort::DataSetReadySignal)
+        lines |= 32;
+    return lines;
+}
+
+void SerialTransport::OnError(QSerialPort::SerialPortError e)
+{
+    if (e != QSerialPort::ResourceError || !m_port.isOpen())
+        return;
+    // The device went away (unplugged, or the other end of a pseudo-terminal
+    // closed): the port is of no further use.
+    m_hungUp = true;
+    m_port.close();
+    emit HangUp();
+}
+
+IrdaTransport::IrdaTransport(QObject* parent)
+    : QObject(parent)
+{
+}
+
+bool IrdaTransport::CreateImage(qint64 size)
+{
+    QFile f(m_imagePath);
+    if (m_imagePath.isEmpty() || !f.open(QIODevice::ReadWrite))
+        return false;
+    const QByteArray erased(qMin<qint64>(size, 0x10000), char(0xFF));
+    qint64 written = 0;
+    while (written < size) {
+        const qint64 n = qMin<qint64>(erased.size(), size - written);
+        if (f.write(erased.constData(), n) != n)
+            return false;
+        written += n;
+    }
+    return f.resize(size);
+}
+
+bool IrdaTransport::WriteBlock(qint64 offset)
+{
+    QFile f(m_imagePath);
+    if (m_imagePath.isEmpty() || offset < 0 || !f.open(QIODevice::ReadWrite) || !f.seek(offset))
+        return false;
+    const QByteArray block = m_blockLength > 0 ? m_block.left(m_blockLength) : m_block;
+    return f.write(block) == block.size();
+}
+
+QStringList FindUsbSerialPort(quint16 vendorId, quint16 productId)
+{
+    QStringList ports;
+    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
+        if (info.hasVendorIdentifier() && info.hasProductIdentifier() && info.vendorIdentifier() == vendorId
+            && info.productIdentifier() == productId)
+            ports << info.systemLocation();
+    }
+    return ports;
+}
+
+QString ChooseLinkPort()
+{
+    const QString env = qEnvironmentVariable("ZD4400_PORT");
+    if (!env.isEmpty())
+        return env;
+    const QStringList ports = FindUsbSerialPort();
+    return ports.size() == 1 ? ports.first() : QString();
+}

@@ -1,0 +1,117 @@
+#pragma once
+// The two port transports hosted by the link control: the serial port (on
+// QSerialPort) and the IrDA port, which has no stack on this platform and
+// reports itself unavailable; its image-file operations still work because the
+// memory transfer uses them on either transport.
+#include <QByteArray>
+#include <QObject>
+#include <QSerialPort>
+#include <QString>
+#include <QStringList>
+
+class SerialTransport : public QObject {
+    Q_OBJECT
+public:
+    explicit SerialTransport(QObject* parent = nullptr);
+    ~SerialTransport() override;
+
+    QString CommPort() const { return m_port.portName(); }
+    void setCommPort(const QString& name);
+    // "baud,parity,data bits,stop bits", such as "921600,n,8,1".
+    QString Settings() const { return m_settings; }
+    void setSettings(const QString& s);
+    bool DTREnable() const { return m_dtr; }
+    void setDTREnable(bool v);
+    bool RTSEnable() const { return m_rts; }
+    void setRTSEnable(bool v);
+    int Handshaking() const { return m_handshaking; }
+    void setHandshaking(int v);
+
+    bool PortOpen() const { return m_port.isOpen(); }
+    // Opens or closes the port; failures leave the port as it was.
+    void setPortOpen(bool open);
+
+    void Output(const QByteArray& bytes);
+    QByteArray Input();
+    // CTS = 16, DSR = 32. A port that cannot report its lines (a
+    // pseudo-terminal) counts as both up while open; a hang-up as both down.
+    int ModemStatus();
+    // True after the device went away under an open port.
+    bool HungUp() const { return m_hungUp; }
+
+signals:
+    void DataArrival();
+    void HangUp();
+
+private:
+    void ApplySettings();
+    void OnError(QSerialPort::SerialPortError e);
+
+    QSerialPort m_port;
+    QString m_settings = QStringLiteral("9600,n,8,1");
+    bool m_dtr = false;
+    bool m_rts = false;
+    int m_handshaking = 0;
+    bool m_hungUp = false;
+};
+
+class IrdaTransport : public QObject {
+    Q_OBJECT
+public:
+    explicit IrdaTransport(QObject* parent = nullptr);
+
+    // No IrDA stack here: never available, so the link routes to serial.
+    bool Available() const { return false; }
+    bool PortOpen() const { return m_open; }
+    void setPortOpen(bool open) { m_open = open && Available(); }
+    QString CommPort() const { return m_commPort; }
+    void setCommPort(const QString& v) { m_commPort = v; }
+    QString Settings() const { return m_settings; }
+    void setSettings(const QString& v) { m_settings = v; }
+    bool DTREnable() const { return m_dtr; }
+    void setDTREnable(bool v) { m_dtr = v; }
+    bool RTSEnable() const { return m_rts; }
+    void setRTSEnable(bool v) { m_rts = v; }
+    int Handshaking() const { return m_handshaking; }
+    void setHandshaking(int v) { m_handshaking = v; }
+
+    void Output(const QByteArray&) { }
+    QByteArray Input() { return {}; }
+    void Poll() { }
+    int LastError() const { return m_lastError; }
+
+    // Memory image operations.
+    QString ImagePath() const { return m_imagePath; }
+    void setImagePath(const QString& p) { m_imagePath = p; }
+    // Makes the image file: size bytes of 0xFF. False when it cannot be written.
+    bool CreateImage(qint64 size);
+    qint64 BlockLength() const { return m_blockLength; }
+    void setBlockLength(qint64 v) { m_blockLength = v; }
+    // Writes the collected block at the byte offset of the image (at most
+    // BlockLength bytes). False when the image cannot be written.
+    bool WriteBlock(qint64 offset);
+    // The block collected so far (filled by the receive side of the port).
+    void setCollectedBlock(const QByteArray& b) { m_block = b; }
+
+signals:
+    // 2 data arrival, 1020 link up, 1021 socket error, others errors.
+    void CommEvent(int code);
+
+private:
+    bool m_open = false;
+    QString m_commPort;
+    QString m_settings;
+    bool m_dtr = false;
+    bool m_rts = false;
+    int m_handshaking = 0;
+    int m_lastError = 0;
+    QString m_imagePath;
+    qint64 m_blockLength = 0;
+    QByteArray m_block;
+};
+
+// The ports of the USB serial converter with the given ids.
+QStringList FindUsbSerialPort(quint16 vendorId = 0x10C4, quint16 productId = 0xEA60);
+// The port the link uses: ZD4400_PORT when set, else the one converter port;
+// empty when there is none or more than one.
+QString ChooseLinkPort();

@@ -1,0 +1,356 @@
+#include "modBinaryDump.h"
+
+#include "Language.h"
+#include "OleDate.h"
+
+#include <QFile>
+
+namespace {
+
+// One ring area for the shared ring search.
+struct RingArea {
+    qint64 base;
+    qint64 unit;
+    qint64 last;
+    qint64 endWhenGapIsLast;  // the walk ends at the area's last unit
+    qint64 endGapToEnd;       // end address in mode 2
+    qint64 firstUnitHeaderTo; // header search in the first unit only
+    bool interval;
+};
+
+constexpr RingArea kAlarmRing{AlarmTrendArea, AlarmTrendSlot, AlarmTrendLastSlot, 0x28000, 0x2B000,
+                              AlarmTrendArea + AlarmTrendSlot - 1, false};
+constexpr RingArea kIntervalRing{IntervalTrendArea, IntervalTrendPage, IntervalTrendLastPage, 0x4FE00, 0x4FE00,
+                                 IntervalTrendArea + IntervalTrendPage - 1, true};
+
+bool unitErased(const DumpImage& image, qint64 address)
+{
+    const QByteArray& d = image.Bytes();
+    for (int i = 0; i < 4; ++i)
+        if (static_cast<quint8>(d[address + i]) != 0xFF)
+            return false;
+    return true;
+}
+
+bool isGasTag(quint8 b)
+{
+    return (b >= 0x02 && b <= 0x07) || (b >= 0x42 && b <= 0x47) || (b >= 0x22 && b <= 0x27);
+}
+
+// Start date of the log header at the start of buf: the gas blocks (26 bytes
+// each) are skipped to the end tag; the date follows it, after the range words
+// for the end tags 08, 28 and 48.
+std::optional<double> headerStartDate(const QByteArray& buf)
+{
+    int p = 60;
+    while (p < buf.size() && isGasTag(static_cast<quint8>(buf[p])))
+        p += 26;
+    if (p >= buf.size())
+        return std::nullopt;
+    const quint8 tag = static_cast<quint8>(buf[p]);
+    p += (tag == 0x08 || tag == 0x28 || tag == 0x48) ? 14 : 1;
+    return DumpDate(buf, p);
+}
+
+bool isHeaderAt(const QByteArray& buf)
+{
+    return buf.size() > 4 && static_cast<quint8>(buf[0]) == 0xEE && static_cast<quint8>(buf[1]) == 0xEE &&
+           (static_cast<quint8>(buf[4]) == 0x00 || static_cast<quint8>(buf[4]) == 0x40);
+}
+
+// An alarm ring without an erased slot has wrapped with every slot in use: the
+// oldest slot is the one whose header carries the earliest date, and the walk
+// takes all ten from there.
+void fullAlarmRing(const DumpImage& image, qint64& start, qint64& end, int& mode)
+{
+    qint64 oldest = -1;
+    double oldestDate = 0;
+    for (qint64 a = kAlarmRing.base; a <= kAlarmRing.last; a += kAlarmRing.unit) {
+        const auto slot = ReadDumpBytes(image, a, static_cast<int>(kAlarmRing.unit));
+        if (!slot || !isHeaderAt(*slot))
+            continue;
+        const auto date = headerStartDate(*slot);
+        if (!date)
+            continue;
+        if (oldest < 0 || *date < oldestDate) {
+            oldest = a;
+            oldestDate = *date;
+        }
+    }
+    if (oldest < 0) {
+        start = -1;
+        end = -1;
+        mode = RingEmpty;
+    } else if (oldest == kAlarmRing.base) {
+        start = oldest;
+        end = kAlarmRing.last;
+        mode = RingLinear;
+    } else {
+        start = oldest;
+        end = oldest - kAlarmRing.unit;
+        mode = RingWrapped;
+    }
+}
+
+void findRing(const RingArea& r, const DumpImage& image, qint64& start, qint64& end, int& mode)
+{
+    if (!image.IsOpen() || image.Size() < DumpImageSize) {
+        start = -1;
+        end = -1;
+        mode = RingEmpty;
+        return;
+    }
+    qint64 lastUsed = r.base - r.unit;
+    for (qint64 a = r.last; a >= r.base; a -= r.unit) {
+        if (!unitErased(image, a)) {
+            lastUsed = a;
+            break;
+        }
+    }
+    qint64 gap = -1;
+    for (qint64 a = r.base; a <= r.last; a += r.unit) {
+        if (unitErased(image, a)) {
+            gap = a;
+            break;
+        }
+    }
+    const qint64 endOfLast = lastUsed + r.unit - 1;
+
+    if (gap < 0) {
+        if (r.interval) {
+            start = r.base;
+            end = r.endWhenGapIsLast;
+            mode = RingLinear;
+        } else {
+            fullAlarmRing(image, start, end, mode);
+        }
+        return;
+    }
+    if (gap == r.last) {
+        start = FindLogHeader(image, r.base, endOfLast);
+        end = r.endWhenGapIsLast;
+        mode = RingLinear;
+        return;
+    }
+    const qint64 h = FindLogHeader(image, gap + r.unit, endOfLast);
+    if (h >= 0) {
+        start = h;
+        if (gap == r.base) {
+            end = r.endGapToEnd;
+            mode = RingGapToEnd;
+        } else {
+            end = gap - r.unit;
+            mode = RingWrapped;
+        }
+        return;
+    }
+    if (gap == r.base) {
+        start = r.base;
+        end = r.base;
+        mode = RingEmpty;
+        return;
+    }
+    start = FindLogHeader(image, r.base, r.firstUnitHeaderTo);
+    if (start < 0 && r.interval)
+        start = r.base;
+    end = gap - r.unit;
+    mode = RingLinear;
+}
+
+void findRing(const RingArea& r, const QString& path, qint64& start, qint64& end, int& mode)
+{
+    DumpImage image;
+    image.Open(path);
+    findRing(r, image, start, end, mode);
+}
+
+} // namespace
+
+DumpImage::DumpImage(QByteArray bytes) : data_(std::move(bytes)), open_(true) {}
+
+bool DumpImage::Open(const QString& path)
+{
+    Close();
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    data_ = f.readAll();
+    open_ = f.error() == QFileDevice::NoError;
+    if (!open_)
+        data_.clear();
+    return open_;
+}
+
+void DumpImage::Close()
+{
+    data_.clear();
+    open_ = false;
+    failed_ = false;
+}
+
+bool DumpImage::Contains(qint64 address, qint64 count) const
+{
+    return open_ && address >= 0 && count >= 0 && address <= data_.size() && count <= data_.size() - address;
+}
+
+bool CreateBlankDump(const QString& path, qint64 size)
+{
+    if (size < 0)
+        return false;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadWrite))
+        return false;
+    const QByteArray chunk(64 * 1024, char(0xFF));
+    qint64 left = size;
+    while (left > 0) {
+        const qint64 n = qMin<qint64>(left, chunk.size());
+        if (f.write(chunk.constData(), n) != n)
+            return false;
+        left -= n;
+    }
+    return true;
+}
+
+std::optional<QByteArray> ReadDumpBytes(const DumpImage& image, qint64 address, int count)
+{
+    if (!image.Contains(address, count)) {
+        image.failed_ = true;
+        return std::nullopt;
+    }
+    return image.data_.mid(address, count);
+}
+
+std::optional<QByteArray> ReadDumpBytes(const QString& path, qint64 address, int count)
+{
+    QFile f(path);
+    if (address < 0 || count < 0 || !f.open(QIODevice::ReadOnly) || address + count > f.size() || !f.seek(address))
+        return std::nullopt;
+    QByteArray out = f.read(count);
+    if (out.size() != count)
+        return std::nullopt;
+    return out;
+}
+
+void FindAlarmTrendArea(const QString& path, qint64& start, qint64& end, int& mode)
+{
+    findRing(kAlarmRing, path, start, end, mode);
+}
+
+void FindAlarmTrendArea(const DumpImage& image, qint64& start, qint64& end, int& mode)
+{
+    findRing(kAlarmRing, image, start, end, mode);
+}
+
+void FindIntervalTrendArea(const QString& path, qint64& start, qint64& end, int& mode)
+{
+    findRing(kIntervalRing, path, start, end, mode);
+}
+
+void FindIntervalTrendArea(const DumpImage& image, qint64& start, qint64& end, int& mode)
+{
+    findRing(kIntervalRing, image, start, end, mode);
+}
+
+qint64 FindLogHeader(const DumpImage& image, qint64 from, qint64 to)
+{
+    if (from > to)
+        return -1;
+    if (!image.Contains(from, to - from + 1)) {
+        image.failed_ = true;
+        return -1;
+    }
+    const QByteArray& d = image.data_;
+    qint64 candidate = -1;
+    for (qint64 a = from; a <= to; ++a) {
+        if (static_cast<quint8>(d[a]) != 0xEE) {
+            candidate = -1;
+            continue;
+        }
+        if (candidate < 0) {
+            candidate = a;
+            continue;
+        }
+        // EE EE: the kind byte tells a header from a trailer or data.
+        const qint64 kindAt = candidate + 4;
+        if (kindAt >= d.size()) {
+            image.failed_ = true;
+            return -1;
+        }
+        const quint8 kind = static_cast<quint8>(d[kindAt]);
+        if (kind == 0x00 || kind == 0x40)
+            return candidate;
+        candidate = -1;
+    }
+    return -1;
+}
+
+bool NextTrendPage(int& mode, const DumpImage& image, qint64 endAddress, qint64& pageAddress,
+                   int& readPosition, int count, QByteArray& buffer, int& erasedRun)
+{
+    bool result = true;
+    if (mode == RingWrapped) {
+        if (pageAddress < IntervalTrendLastPage) {
+            pageAddress += IntervalTrendPage;
+        } else {
+            pageAddress = IntervalTrendArea;
+            mode = RingPastWrap;
+        }
+    } else if (pageAddress <= endAddress && pageAddress < IntervalTrendLastPage) {
+        pageAddress += IntervalTrendPage;
+    } else {
+        result = false;
+    }
+
+    readPosition = 0;
+    auto bytes = ReadDumpBytes(image, pageAddress, count);
+    if (!bytes) {
+        buffer.clear();
+        return false;
+    }
+    buffer = std::move(*bytes);
+    if (buffer.size() >= 2 && static_cast<quint8>(buffer[0]) == 0xFF && static_cast<quint8>(buffer[1]) == 0xFF) {
+        ++erasedRun;
+        if (erasedRun == 3)
+            result = false;
+    } else {
+        erasedRun = 0;
+    }
+    return result;
+}
+
+std::optional<double> DumpDate(const QByteArray& buffer, int position)
+{
+    if (position < 0 || position > buffer.size() - 6)
+        return std::nullopt;
+    auto b = [&](int i) { return static_cast<int>(static_cast<quint8>(buffer[position + i])); };
+    double out = 0;
+    if (DateSerialOle(2000 + b(0) % 100, b(1), b(2), b(3), b(4), b(5), out))
+        return out;
+    DateSerialOle(1900, 1, 1, 0, 0, 0, out);
+    return out;
+}
+
+std::optional<QString> DumpText(const QByteArray& buffer, int position, int count)
+{
+    if (position < 0 || count < 0 || position > buffer.size() || count > buffer.size() - position)
+        return std::nullopt;
+    QByteArray bytes = buffer.mid(position, count);
+    bytes.replace('\0', ' ');
+    return AnsiDecode(bytes);
+}
+
+int DumpSentinel(quint8 first, quint8 second)
+{
+    if (first != second)
+        return 0;
+    switch (first) {
+    case 0xDD:
+        return -121;
+    case 0xFE:
+        return -118;
+    case 0xFF:
+        return -101;
+    default:
+        return 0;
+    }
+}

@@ -1,0 +1,123 @@
+#pragma once
+// Access to the memory image file (ZD4400.DAT): the instrument's 512 KiB data
+// memory as a file, byte n of the file = memory address n, erased bytes 0xFF.
+//
+// How a decoder uses it:
+//
+//   qint64 start, end; int mode;
+//   FindAlarmTrendArea(path, start, end, mode);          // opens and closes the image itself
+//   if (start < 0 || mode == RingEmpty) return false;
+//   DumpImage image;
+//   if (!image.Open(path)) return false;                  // the whole image is held in memory
+//   auto slot = ReadDumpBytes(image, start, 0x3000);      // nullopt: address outside the image
+//   if (!slot) return false;                              // an error of the walk, never a read past memory
+//   auto date = DumpDate(*slot, 100);                     // nullopt: six bytes not inside the buffer
+//
+// Every read is bounds-checked. A read that does not lie wholly inside the image
+// (or buffer) returns nothing and, for the image, also sets the sticky
+// DumpImage::Failed() flag, so a walk can tell "ended" from "went astray".
+// Addresses are 0-based memory addresses. Nothing here throws.
+#include <QByteArray>
+#include <QString>
+#include <QtGlobal>
+#include <optional>
+
+constexpr qint64 DumpImageSize = 0x80000;  // 524,288 bytes
+constexpr int DumpBlockSize = 512;         // transfer unit; block b covers b*512 .. b*512+511
+constexpr int DumpBlockCount = 1024;
+
+// Memory map.
+constexpr qint64 PowerEventArea = 0x00000;     // 0x00000-0x0FFFF, two halves of 0x8000
+constexpr qint64 AlarmTrendArea = 0x10000;     // ten slots of 0x3000, a ring
+constexpr qint64 AlarmTrendSlot = 0x3000;
+constexpr qint64 AlarmTrendLastSlot = 0x2B000;
+constexpr qint64 SnapShotArea = 0x30000;       // 0x30000-0x3FFFF
+constexpr qint64 IntervalTrendArea = 0x40000;  // 256 pages of 0x100, a ring
+constexpr qint64 IntervalTrendPage = 0x100;
+constexpr qint64 IntervalTrendLastPage = 0x4FF00;
+constexpr qint64 AlarmEventArea = 0x50000;
+constexpr qint64 TroubleEventArea = 0x60000;
+constexpr qint64 HistoryArea = 0x70000;
+
+// State of a ring area as the ring search finds it (RingMode).
+enum : int {
+    RingPastWrap = -1,  // set by the walk once a wrapped walk went back to the area start
+    RingEmpty = 0,      // nothing to decode
+    RingLinear = 1,     // start forward to the end address
+    RingGapToEnd = 2,   // start (behind an erased first unit) to the end of the area
+    RingWrapped = 3,    // start to the area's last unit, then area start to the end address
+};
+
+// The memory image loaded into memory (512 KiB is small). Copyable; Close()
+// drops the bytes. An image built from bytes (tests, a block just received)
+// behaves exactly like one opened from a file.
+class DumpImage {
+public:
+    DumpImage() = default;
+    explicit DumpImage(QByteArray bytes);
+
+    // Reads the whole file. False when it is missing or unreadable; a file of
+    // another size opens, and reads outside it fail.
+    bool Open(const QString& path);
+    void Close();
+    bool IsOpen() const { return open_; }
+    qint64 Size() const { return data_.size(); }
+    const QByteArray& Bytes() const { return data_; }
+
+    // True when [address, address + count) lies inside the image.
+    bool Contains(qint64 address, qint64 count) const;
+    // A read outside the image happened since Open (or ClearFailed).
+    bool Failed() const { return failed_; }
+    void ClearFailed() { failed_ = false; }
+
+private:
+    friend std::optional<QByteArray> ReadDumpBytes(const DumpImage&, qint64, int);
+    friend qint64 FindLogHeader(const DumpImage&, qint64, qint64);
+    QByteArray data_;
+    bool open_ = false;
+    mutable bool failed_ = false;
+};
+
+// Writes size bytes 0xFF at the start of the file at path (created when
+// missing; bytes beyond size are kept). False when the file cannot be written.
+bool CreateBlankDump(const QString& path, qint64 size);
+
+// The count bytes of the image that begin at address; nullopt (and Failed())
+// when they do not lie wholly inside the image.
+std::optional<QByteArray> ReadDumpBytes(const DumpImage& image, qint64 address, int count);
+// The same straight from the file at path, without loading the whole image.
+std::optional<QByteArray> ReadDumpBytes(const QString& path, qint64 address, int count);
+
+// Ring searches. start: the first address of the walk, or -1 when there is
+// nothing to decode; end: the last unit that belongs to the walk (see the
+// decoders); mode: Ring*. A missing image, or one shorter than 0x80000 bytes,
+// gives start -1 and mode RingEmpty.
+void FindAlarmTrendArea(const QString& path, qint64& start, qint64& end, int& mode);
+void FindAlarmTrendArea(const DumpImage& image, qint64& start, qint64& end, int& mode);
+void FindIntervalTrendArea(const QString& path, qint64& start, qint64& end, int& mode);
+void FindIntervalTrendArea(const DumpImage& image, qint64& start, qint64& end, int& mode);
+
+// Address of the first EE EE at or after from, with its second byte at or
+// before to, whose kind byte (4 after the first EE) is 0x00 or 0x40; -1 when
+// none (also when from > to). A range or kind byte outside the image gives -1
+// and sets Failed().
+qint64 FindLogHeader(const DumpImage& image, qint64 from, qint64 to);
+
+// Steps the interval trend walk to its next page and reads count bytes of it
+// into buffer (readPosition = 0). False when the walk ends: past the end
+// address, a third erased page in a row, or a read outside the image (Failed()).
+bool NextTrendPage(int& mode, const DumpImage& image, qint64 endAddress, qint64& pageAddress,
+                   int& readPosition, int count, QByteArray& buffer, int& erasedRun);
+
+// OLE date of the six bytes year, month, day, hour, minute, second at position
+// (year 2000 + the byte's last two decimal digits). Bytes that make no valid
+// date give 1900-01-01 00:00:00. nullopt when the six bytes are not inside buffer.
+std::optional<double> DumpDate(const QByteArray& buffer, int position);
+
+// Text of count bytes at position: 0 bytes become blanks, decoded with the
+// instrument's code page of the language in use; not trimmed. nullopt when the
+// range is not inside buffer.
+std::optional<QString> DumpText(const QByteArray& buffer, int position, int count);
+
+// -121 for DD DD, -118 for FE FE, -101 for FF FF, 0 for any other pair.
+int DumpSentinel(quint8 first, quint8 second);

@@ -1,0 +1,656 @@
+#include "uclZdif.h"
+
+#include <cmath>
+
+#include "DateFormat.h"
+#include "EventPump.h"
+#include "Language.h"
+#include "OleDate.h"
+#include "ResText.h"
+#include "SerialLog.h"
+#include "Transport.h"
+
+bool LinkAnswered = false;
+
+namespace {
+
+bool IsRunningStatus(int status)
+{
+    return status == LinkDumpListRunning || status == LinkRequestRunning || status == LinkCommandRunning
+        || status == LinkBlockRunning;
+}
+
+QString NowGeneralDate()
+{
+    return FormatOleDate(OleNow(), QStringLiteral("General Date"));
+}
+
+} // namespace
+
+uclZdif::uclZdif(QObject* parent)
+    : QObject(parent)
+    , m_serial(std::make_unique<SerialTransport>())
+    , m_irda(std::make_unique<IrdaTransport>())
+{
+    m_status = LinkIdle;
+    m_serial->setSettings(QStringLiteral("115200,n,8,1"));
+    m_serial->setHandshaking(0);
+    m_serial->setRTSEnable(false);
+    m_serial->setDTREnable(false);
+    m_irda->setPortOpen(false);
+    m_irdaPollCountdown = 5;
+    m_lastSent.clear();
+    tmrTimer.setInterval(100);
+    connect(&tmrTimer, &QTimer::timeout, this, &uclZdif::TimerTick);
+    tmrTimer.start();
+    tmrDenst.setInterval(1000);
+    connect(&tmrDenst, &QTimer::timeout, this, &uclZdif::DenstTick);
+    m_connectState = ConnectOffline;
+    // The stored defaults of the serial port.
+    m_serial->setSettings(QStringLiteral("9600,n,8,1"));
+
+    connect(m_serial.get(), &SerialTransport::DataArrival, this, &uclZdif::ScheduleSerialArrival);
+    connect(m_irda.get(), &IrdaTransport::CommEvent, this, &uclZdif::IrdaEvent);
+}
+
+uclZdif::~uclZdif() = default;
+
+// ---- Properties ------------------------------------------------------------
+
+void uclZdif::AddLog(const QString& text)
+{
+    WriteTimedLogLine(text);
+}
+
+int uclZdif::Timeout() const
+{
+    // Integer division is exact here: the let always stores a multiple of 10.
+    return static_cast<int>(std::nearbyint(m_timeoutTicks / 10.0));
+}
+
+void uclZdif::setTimeout(int seconds)
+{
+    m_timeoutTicks = seconds * 10;
+}
+
+bool uclZdif::IrdaRouted() const
+{
+    return !m_serialComm && m_irda->Available();
+}
+
+QString uclZdif::CommPort() const
+{
+    return IrdaRouted() ? m_irda->CommPort() : m_serial->CommPort();
+}
+
+void uclZdif::setCommPort(const QString& port)
+{
+    m_serial->setCommPort(port);
+}
+
+bool uclZdif::PortOpen() const
+{
+    return IrdaRouted() ? m_irda->PortOpen() : m_serial->PortOpen();
+}
+
+void uclZdif::setPortOpen(bool open)
+{
+    if (IrdaRouted()) {
+        m_irda->setPortOpen(open);
+        return;
+    }
+    m_serial->setPortOpen(open);
+}
+
+bool uclZdif::DTREnable() const
+{
+    return IrdaRouted() ? m_irda->DTREnable() : m_serial->DTREnable();
+}
+
+void uclZdif::setDTREnable(bool v)
+{
+    if (IrdaRouted())
+        m_irda->setDTREnable(v);
+    else
+        m_serial->setDTREnable(v);
+}
+
+int uclZdif::Handshaking() const
+{
+    return IrdaRouted() ? m_irda->Handshaking() : m_serial->Handshaking();
+}
+
+void uclZdif::setHandshaking(int v)
+{
+    if (IrdaRouted())
+        m_irda->setHandshaking(v);
+    else
+        m_serial->setHandshaking(v);
+}
+
+bool uclZdif::RTSEnable() const
+{
+    return IrdaRouted() ? m_irda->RTSEnable() : m_serial->RTSEnable();
+}
+
+void uclZdif::setRTSEnable(bool v)
+{
+    if (IrdaRouted())
+        m_irda->setRTSEnable(v);
+    else
+        m_serial->setRTSEnable(v);
+}
+
+QString uclZdif::Settings() const
+{
+    return IrdaRouted() ? m_irda->Settings() : m_serial->Settings();
+}
+
+void uclZdif::setSettings(const QString& v)
+{
+    if (IrdaRouted())
+        m_irda->setSettings(v);
+    else
+        m_serial->setSettings(v);
+}
+
+void uclZdif::setTimerEnabled(bool v)
+{
+    if (v)
+        tmrTimer.start();
+    else
+        tmrTimer.stop();
+}
+
+void uclZdif::setRunDensty(bool v)
+{
+    if (!v && tmrDenst.isActive()) {
+        // Let an outstanding reading request end first.
+        WaitWhile([this] { return m_status == LinkRequestRunning; });
+        tmrDenst.stop();
+    } else if (v && !tmrDenst.isActive()) {
+        tmrDenst.start();
+        m_tickCount = 0;
+    }
+}
+
+// ---- Frames ----------------------------------------------------------------
+
+QByteArray uclZdif::FrameChecksum(const QByteArray& stxToEtx)
+{
+    unsigned sum = 0;
+    for (const char c : stxToEtx)
+        sum += static_cast<unsigned char>(c);
+    const unsigned cs = (256 - (sum % 256)) % 256;
+    return QByteArray::number(cs, 16).toUpper().rightJustified(2, '0');
+}
+
+QByteArray uclZdif::BuildFrame(const QByteArray& text, char trailer)
+{
+    QByteArray f;
+    f.reserve(text.size() + 10);
+    f += LinkChar::STX;
+    f += "0001";
+    f += text;
+    f += LinkChar::ETX;
+    f += FrameChecksum(f);
+    f += trailer;
+    return f;
+}
+
+QByteArray uclZdif::BuildFrame(const QString& text, char trailer)
+{
+    return BuildFrame(AnsiEncode(text), trailer);
+}
+
+QByteArray uclZdif::StripControlChars(const QByteArray& text)
+{
+    QByteArray out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u >= 32 && u <= 127)
+            out += c;
+    }
+    return out;
+}
+
+int uclZdif::MinNonZero(int a, int b, int c)
+{
+    int best = 0;
+    for (const int v : { a, b, c }) {
+        if (v != 0 && (best == 0 || v < best))
+            best = v;
+    }
+    return best;
+}
+
+QByteArray uclZdif::AckNakFrame(char code, int width) const
+{
+    return BuildFrame(m_lastSent.mid(5, width) + code, LinkChar::ETB);
+}
+
+bool uclZdif::NoResendWrite(const QByteArray& lastSent)
+{
+    // Long-running writes are never repeated: a repeat would start them again.
+    return lastSent.contains("UX,W") || lastSent.contains("XC,W") || lastSent.contains("SZ,W")
+        || lastSent.contains("S1,W");
+}
+
+// ---- Sending -----------------------------------------------------------------
+
+void uclZdif::DataSend(const QByteArray& Datas, bool InitFlag)
+{
+    m_receiveText.clear();
+    if (IrdaRouted()) {
+        const qint64 length = m_irda->BlockLength();
+        m_irda->setBlockLength(0);
+        m_irda->Output(Datas);
+        m_irda->setBlockLength(length);
+    } else {
+        m_serial->Output(Datas);
+    }
+    emit StsTransmit();
+    LinkAnswered = false;
+    m_lastSent = Datas;
+    m_responseCountdown = m_timeoutTicks;
+    if (InitFlag)
+        m_retryCount = 0;
+    WriteTimedLogLine(LoadResText(5552, { FormatFrameForLog(m_lastSent) }));
+}
+
+// ---- Waiting -----------------------------------------------------------------
+
+void uclZdif::WaitWhile(const std::function<bool()>& cond)
+{
+    PumpWhile(cond);
+}
+
+void uclZdif::WaitWhileStatus(int running, const std::function<void()>& onPump, bool stopOnCancel)
+{
+    PumpWhile([this, running, stopOnCancel] { return m_status == running && !(stopOnCancel && m_cancel); },
+        onPump);
+}
+
+void uclZdif::WaitTicks(int ticks)
+{
+    m_tickCount = 0;
+    PumpWhile([this, ticks] { return m_tickCount < ticks; });
+}
+
+int uclZdif::RunExchange(const QByteArray& text, int running, const std::function<void()>& onPump,
+    bool stopOnCancel)
+{
+    m_status = running;
+    DataSend(BuildFrame(text, LinkChar::EOT), true);
+    WaitWhileStatus(running, onPump, stopOnCancel);
+    return m_status;
+}
+
+int uclZdif::RunExchange(const QString& text, int running, const std::function<void()>& onPump,
+    bool stopOnCancel)
+{
+    return RunExchange(AnsiEncode(text), running, onPump, stopOnCancel);
+}
+
+void uclZdif::BeginBlock(qint64 offset)
+{
+    m_blockOffset = offset;
+    m_blockReceived = 0;
+    m_irda->setBlockLength(512);
+}
+
+// ---- Receiving ---------------------------------------------------------------
+
+void uclZdif::ScheduleSerialArrival()
+{
+    // QSerialPort does not signal readyRead again while its own handler runs,
+    // and a parsed frame may start a nested wait that needs more bytes: so the
+    // bytes are taken and processed from the event loop, outside the handler.
+    if (m_arrivalPending)
+        return;
+    m_arrivalPending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_arrivalPending = false;
+            SerialDataArrival();
+        },
+        Qt::QueuedConnection);
+}
+
+void uclZdif::SerialDataArrival()
+{
+    if (!m_serial->PortOpen())
+        return;
+    const QByteArray bytes = m_serial->Input();
+    if (bytes.isEmpty())
+        return;
+    emit StsTransmit();
+    LinkAnswered = true;
+    if (m_status != LinkBlockRunning)
+        m_receiveText += bytes;
+    if (m_cancel) {
+        m_status = LinkCanceled;
+        m_receiveText.clear();
+        return;
+    }
+    if (m_status == LinkBlockRunning)
+        WriteBlockBytes(bytes);
+    FrameLoop();
+}
+
+void uclZdif::WriteBlockBytes(const QByteArray& bytes)
+{
+    // Bytes beyond the block (a late or overlong answer) never land in the
+    // image, so they cannot overwrite the next block.
+    const qint64 room = qMax<qint64>(0, m_blockLength - m_blockReceived);
+    const qint64 n = qMin<qint64>(room, bytes.size());
+    if (n > 0) {
+        QFile f(m_binDumpPath);
+        if (m_binDumpPath.isEmpty() || !f.open(QIODevice::ReadWrite) || !f.seek(m_blockOffset)
+            || f.write(bytes.constData(), n) != n) {
+            // The block did not land: a completed status would hide the loss.
+            m_status = LinkFailed;
+            return;
+        }
+    }
+    m_blockOffset += n;
+    m_blockReceived += n;
+    if (m_blockReceived >= m_blockLength)
+        m_status = LinkCompleted;
+}
+
+void uclZdif::FrameLoop()
+{
+    using namespace LinkChar;
+    while (m_receiveText.contains(CR) || m_receiveText.contains(ETB) || m_receiveText.contains(EOT)) {
+        const int etb = m_receiveText.indexOf(ETB) + 1;
+        const int eot = m_receiveText.indexOf(EOT) + 1;
+        const int end = MinNonZero(etb, eot, 0);
+        if (end > 0) {
+            m_lastReceived = m_receiveText.left(end);
+            m_receiveText = m_receiveText.mid(end);
+            WriteTimedLogLine(LoadResText(5549, { FormatFrameForLog(m_lastReceived) }));
+            const bool accepted = ParseResponse(m_lastReceived);
+            // The ACK and NAK of a request coded "IH" carry seven characters.
+            const int width = m_lastSent.mid(5, 2) == "IH" ? 7 : 5;
+            if (accepted && end == etb) {
+                DataSend(AckNakFrame(ACK, width), true);
+            } else if (accepted) {
+                m_status = LinkCompleted;
+            } else if (m_retryCount >= m_retry) {
+                m_status = LinkFailed;
+            } else {
+                ++m_retryCount;
+                if (m_status == LinkRequestRunning || m_status == LinkCommandRunning) {
+                    if (!NoResendWrite(m_lastSent))
+                        DataSend(m_lastSent, false);
+                } else {
+                    DataSend(AckNakFrame(NAK, width), false);
+                }
+            }
+        } else {
+            // A CR without a frame end: the answer is garbled, ask again.
+            if (m_retryCount >= m_retry) {
+                m_status = LinkFailed;
+                break;
+            }
+            ++m_retryCount;
+            if (m_retryCount > 1)
+                emit ConnectRetry(m_retryCount);
+            DataSend(m_lastSent, false);
+        }
+    }
+}
+
+void uclZdif::IrdaDataArrival()
+{
+    emit StsTransmit();
+    LinkAnswered = true;
+    if (m_status == LinkBlockRunning) {
+        if (!m_irda->WriteBlock(m_blockOffset + m_blockReceived)) {
+            m_status = LinkFailed;
+        } else {
+            m_blockReceived += 512;
+            if (m_blockReceived == m_blockLength)
+                m_status = LinkCompleted;
+        }
+    } else {
+        m_receiveText += m_irda->Input();
+    }
+    if (m_cancel) {
+        m_status = LinkCanceled;
+        m_receiveText.clear();
+        emit StsIdle();
+        return;
+    }
+    FrameLoop();
+    emit StsIdle();
+}
+
+void uclZdif::IrdaEvent(int code)
+{
+    if (code == 2) {
+        IrdaDataArrival();
+        return;
+    }
+    if (code == 1020) {
+        if (m_connectState != ConnectOffline)
+            return;
+        WriteTimedLogLine(LoadResText(5550, { NowGeneralDate() }));
+        m_retryCount = 0;
+        m_receiveText.clear();
+        m_tickCount = 0;
+        m_connectState = ConnectConnecting;
+        return;
+    }
+    m_status = LinkFailed;
+    const int err = m_irda->LastError();
+    if (code == 1021) {
+        WriteTimedLogLine(QStringLiteral("Soket Error[%1](%2)").arg(NowGeneralDate()).arg(err));
+        emit IrDAError(err);
+    } else {
+        WriteTimedLogLine(QStringLiteral("IrDA Error[%1][%2] (%3)").arg(NowGeneralDate()).arg(code).arg(err));
+    }
+}
+
+void uclZdif::SerialCommEvent(int code)
+{
+    if (!m_serial->PortOpen())
+        return;
+    int text = 0;
+    int status = LinkFailed;
+    switch (code) {
+    case 1001: text = 5542; break;
+    case 1004: text = 5543; break;
+    case 1006: text = 5544; break;
+    case 1008: text = 5545; break;
+    case 1009: text = 5546; break;
+    case 1010:
+        if (m_connectState == ConnectConnecting)
+            return;
+        text = 5547;
+        status = LinkCompleted;
+        break;
+    case 1011:
+        text = 5548;
+        status = LinkCompleted;
+        break;
+    default: return;
+    }
+    WriteTimedLogLine(LoadResText(text, { NowGeneralDate() }));
+    // A running exchange did not complete: it must not count as done.
+    if (status == LinkCompleted && IsRunningStatus(m_status))
+        status = LinkFailed;
+    m_status = status;
+}
+
+void uclZdif::HandshakeEvent(int modemStatus)
+{
+    const bool cts = modemStatus & 16;
+    const bool dsr = modemStatus & 32;
+    if (!cts && !dsr) {
+        m_connectState = ConnectOffline;
+        // A running exchange ends failed, not as if it had completed.
+        m_status = IsRunningStatus(m_status) ? LinkFailed : LinkCompleted;
+        m_retryCount = 0;
+        emit OnDisconnect();
+    } else {
+        m_connectState = ConnectConnecting;
+        m_retryCount = 0;
+    }
+}
+
+void uclZdif::PollHandshakeLines()
+{
+    int lines = 0;
+    if (m_serial->PortOpen()) {
+        lines = m_serial->ModemStatus();
+    } else if (!m_serial->HungUp()) {
+        // Closed on purpose: no events from a closed port.
+        m_lastLines = 0;
+        return;
+    }
+    if (lines != m_lastLines) {
+        m_lastLines = lines;
+        HandshakeEvent(lines);
+    }
+}
+
+// ---- Timers ------------------------------------------------------------------
+
+void uclZdif::TimerTick()
+{
+    ++m_tickCount;
+    PollHandshakeLines();
+    if (m_connectState == ConnectConnecting) {
+        if (m_status != LinkRequestRunning) {
+            WriteTimedLogLine(LoadResText(5512));
+            if (m_retryCount >= m_retry) {
+                m_status = LinkIdle;
+                m_connectState = ConnectOffline;
+                emit AlarmMessage(LoadResText(5405));
+            } else {
+                ++m_retryCount;
+                if (m_retryCount % 5 == 0 && m_retryCount > 1)
+                    emit ConnectRetry(m_retryCount / 5);
+                m_status = LinkRequestRunning;
+                DataSend(BuildFrame(QByteArray("RC,R,"), LinkChar::EOT), false);
+            }
+            m_tickCount = 0;
+        } else if (m_tickCount > 10) {
+            m_status = LinkIdle;
+            m_tickCount = 0;
+        }
+    } else if (m_connectState == ConnectConnected) {
+        TimeoutStep();
+    } else if (IsRunningStatus(m_status)) {
+        // Offline: nobody will answer. The exchange ends failed once its
+        // time-out has passed, so no caller waits for ever.
+        if (m_responseCountdown > 0) {
+            --m_responseCountdown;
+        } else {
+            m_status = LinkFailed;
+            LinkAnswered = false;
+        }
+    }
+    if (m_irdaPollCountdown > 0) {
+        --m_irdaPollCountdown;
+    } else {
+        m_irda->Poll();
+        m_irdaPollCountdown = 5;
+    }
+}
+
+void uclZdif::TimeoutStep()
+{
+    if (m_responseCountdown > 0) {
+        --m_responseCountdown;
+        return;
+    }
+    if (m_retryCount < m_retry) {
+        ++m_retryCount;
+        switch (m_status) {
+        case LinkDumpListRunning:
+            if (m_lastSent.endsWith(LinkChar::EOT))
+                DataSend(m_lastSent, false);
+            else
+                DataSend(AckNakFrame(LinkChar::NAK, 5), false);
+            break;
+        case LinkRequestRunning:
+        case LinkCommandRunning:
+            if (!NoResendWrite(m_lastSent))
+                DataSend(m_lastSent, false);
+            break;
+        case LinkBlockRunning:
+            WriteTimedLogLine(QStringLiteral("= timeout ="));
+            m_binaryRetry = true;
+            m_cancel = true;
+            break;
+        default: break;
+        }
+        return;
+    }
+    if (m_status == LinkReady || m_status == LinkCompleted)
+        return;
+    if (m_status == LinkCanceled) {
+        m_status = LinkReady;
+        return;
+    }
+    m_status = LinkFailed;
+    LinkAnswered = false;
+}
+
+void uclZdif::DenstTick()
+{
+    if (m_status == LinkReady || m_status == LinkCompleted) {
+        m_status = LinkRequestRunning;
+        m_retryCount = 0;
+        DataSend(BuildFrame(QByteArray("DN,R,"), LinkChar::EOT), true);
+    } else if (m_status == LinkRequestRunning) {
+        WriteTimedLogLine(LoadResText(5560, { NowGeneralDate() }));
+        m_status = LinkReady;
+    }
+}
+
+// ---- Dump list blocks ------------------------------------------------------------
+
+QString uclZdif::FormatDumpLine(const QString& line)
+{
+    QString hex;
+    QString ascii;
+    for (int i = 0; i < 16; ++i) {
+        const QString pair = line.mid(2 * i, 2);
+        bool ok = false;
+        const int v = pair.toInt(&ok, 16);
+        if (ok && pair.size() == 2) {
+            hex += QStringLiteral("%1 ").arg(v, 2, 16, QChar('0')).toUpper();
+            ascii += (v >= 32 && v <= 126) ? QChar(v) : QChar('.');
+        } else {
+            // Not hexadecimal: shown as it came, never guessed.
+            hex += pair.leftJustified(2, ' ') + ' ';
+            ascii += '.';
+        }
+        if (i == 7)
+            hex += ' ';
+    }
+    return hex + "  " + ascii;
+}
+
+void uclZdif::PrintDumpBlock()
+{
+    if (DumpListFile && DumpListFile->isOpen()) {
+        QByteArray out;
+        out += "Adrs   +0 +1 +2 +3 +4 +5 +6 +7  +8 +9 +A +B +C +D +E +F   List Of ASCII   \r\n";
+        out += QByteArray(74, '-') + "\r\n";
+        for (int i = 0; i < 16; ++i) {
+            const QString address = QStringLiteral("%1").arg(DumpAddresses[i], 6, 16, QChar('0')).toUpper();
+            out += (address + ' ' + FormatDumpLine(DumpLines[i])).toLatin1() + "\r\n";
+        }
+        out += "\r\n";
+        DumpListFile->write(out);
+    }
+    const auto hex6 = [](qint64 v) { return QStringLiteral("%1").arg(v, 6, 16, QChar('0')).toUpper(); };
+    emit DumpMessage(QStringLiteral("Get Dump ") + hex6(DumpAddresses[0]) + '-' + hex6(qint64(DumpAddresses[15]) + 15));
+}

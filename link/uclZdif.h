@@ -1,0 +1,264 @@
+#pragma once
+// The link control: the only road between the program and the instrument.
+// Non-visual; the main window holds one instance (uclZD4400) and calls it by
+// member name. Every link operation is synchronous for its caller: it sets
+// Status, sends one frame with DataSend and pumps events until the receive
+// path or the 100 ms tick moves Status away from the running value.
+//
+// Events are Qt signals emitted synchronously (direct connections): a handler
+// runs before the emitting call returns and may itself start link operations
+// that wait inside it (the automatic mode runs a whole download inside
+// OnConnect). Received bytes are therefore processed outside QSerialPort's
+// readyRead handler, so nested waits keep receiving.
+#include <QByteArray>
+#include <QDateTime>
+#include <QFile>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+class clsInstrument;
+class ILogCollection;
+class SerialTransport;
+class IrdaTransport;
+
+// LinkStatus values held in uclZdif::Status().
+enum LinkStatus : int {
+    LinkIdle = 0,
+    LinkReady = 2,
+    LinkDumpListRunning = 3,
+    LinkRequestRunning = 4,
+    LinkCommandRunning = 5,
+    LinkCompleted = 6,
+    LinkFailed = 7,
+    LinkCanceled = 8,
+    LinkBlockRunning = 9,
+};
+
+// ConnectState values.
+enum LinkConnectState : int { ConnectOffline = 0, ConnectConnecting = 2, ConnectConnected = 3 };
+
+// Frame control characters.
+namespace LinkChar {
+constexpr char STX = 2;
+constexpr char ETX = 3;
+constexpr char EOT = 4;
+constexpr char ACK = 6;
+constexpr char CR = 13;
+constexpr char NAK = 21;
+constexpr char ETB = 23;
+constexpr char SUB = 26;
+} // namespace LinkChar
+
+// Program-wide: cleared by DataSend, set by every data arrival, cleared by the
+// time-out step when the retries of a running operation are spent.
+extern bool LinkAnswered;
+
+class uclZdif : public QObject {
+    Q_OBJECT
+public:
+    explicit uclZdif(QObject* parent = nullptr);
+    ~uclZdif() override;
+
+    // ---- Public members (properties as X() / setX(v)) --------------------
+    void AddLog(const QString& text);
+
+    int Timeout() const; // seconds
+    void setTimeout(int seconds);
+    int Retry() const { return m_retry; }
+    void setRetry(int v) { m_retry = v; }
+    bool Cancel() const { return m_cancel; }
+    void setCancel(bool v) { m_cancel = v; }
+    bool BinaryRetry() const { return m_binaryRetry; }
+    void setBinaryRetry(bool v) { m_binaryRetry = v; }
+    bool Enabled() const { return m_enabled; }
+    void setEnabled(bool v) { m_enabled = v; }
+
+    // The port of the routed transport. On this platform a port is a name
+    // ("/dev/ttyUSB0"); the let sets the serial transport only.
+    QString CommPort() const;
+    void setCommPort(const QString& port);
+    bool SerialComm() const { return m_serialComm; }
+    void setSerialComm(bool v) { m_serialComm = v; }
+    bool PortOpen() const;
+    void setPortOpen(bool open);
+    bool DTREnable() const;
+    void setDTREnable(bool v);
+    int Handshaking() const; // 0 none, 1 XON/XOFF, 2 RTS/CTS, 3 both
+    void setHandshaking(int v);
+    bool RTSEnable() const;
+    void setRTSEnable(bool v);
+    QString Settings() const; // "921600,n,8,1"
+    void setSettings(const QString& v);
+
+    bool Connected() const { return m_connectState == ConnectConnected; }
+    void setConnected(bool) { }
+    bool TimerEnabled() const { return tmrTimer.isActive(); }
+    void setTimerEnabled(bool v);
+    int Status() const { return m_status; }
+    void setStatus(int v) { m_status = v; }
+    bool RunDensty() const { return tmrDenst.isActive(); }
+    void setRunDensty(bool v);
+    QString BinDumpPath() const { return m_binDumpPath; }
+    void setBinDumpPath(const QString& v) { m_binDumpPath = v; }
+
+    // Sends one frame (already built with BuildFrame). InitFlag True starts the
+    // retry count of a new exchange at zero. Does not change Status.
+    void DataSend(const QByteArray& Datas, bool InitFlag);
+
+    // ---- Frames -----------------------------------------------------------
+    // STX "0001" text ETX, two uppercase hex digits of the checksum, trailer.
+    static QByteArray BuildFrame(const QByteArray& text, char trailer);
+    // The same with the text encoded in the instrument's code page.
+    static QByteArray BuildFrame(const QString& text, char trailer);
+    // The two checksum digits of everything from STX to ETX (both included).
+    static QByteArray FrameChecksum(const QByteArray& stxToEtx);
+    // The characters of text with codes 32 to 127, in order.
+    static QByteArray StripControlChars(const QByteArray& text);
+
+    // ---- Engine used by the commands (link/uclZdif_commands.cpp and
+    //      link/uclZdif_transfer.cpp) ---------------------------------------
+    // Sets Status to running, sends BuildFrame(text, EOT) with InitFlag True and
+    // pumps events while Status stays running. Returns the final Status.
+    // onPump runs before every pump step (the information read relays
+    // MessageString there); stopOnCancel also ends the wait when Cancel turns
+    // True (memory blocks).
+    int RunExchange(const QByteArray& text, int running, const std::function<void()>& onPump = {},
+        bool stopOnCancel = false);
+    int RunExchange(const QString& text, int running, const std::function<void()>& onPump = {},
+        bool stopOnCancel = false);
+    // Pumps events while Status equals running (and, with stopOnCancel, Cancel
+    // is False).
+    void WaitWhileStatus(int running, const std::function<void()>& onPump = {}, bool stopOnCancel = false);
+    // TickCount := 0, then pumps events until TickCount reaches ticks.
+    void WaitTicks(int ticks);
+    // Pumps events until cond() is false.
+    void WaitWhile(const std::function<bool()>& cond);
+
+    // Raw memory blocks: prepares the reception of one block that lands at
+    // byte offset in the image file BinDumpPath (BlockOffset := offset,
+    // BlockReceived := 0, the IrDA block length := BlockLength). The caller
+    // then sends "EP,R,xxxx", sets Status 9 and waits.
+    void BeginBlock(qint64 offset);
+    qint64 BlockLength() const { return m_blockLength; }
+    void setBlockLength(qint64 v) { m_blockLength = v; }
+    qint64 BlockOffset() const { return m_blockOffset; }
+    void setBlockOffset(qint64 v) { m_blockOffset = v; }
+    qint64 BlockReceived() const { return m_blockReceived; }
+    void setBlockReceived(qint64 v) { m_blockReceived = v; }
+
+    // True when port operations go to the IrDA transport (SerialComm False and
+    // the IrDA transport available); decided afresh at every call.
+    bool IrdaRouted() const;
+    SerialTransport& SerialPort() { return *m_serial; }
+    IrdaTransport& IrdaPort() { return *m_irda; }
+
+    clsInstrument* Instrument() const { return m_instrument; }
+    void setInstrument(clsInstrument* inst) { m_instrument = inst; }
+    int TickCount() const { return m_tickCount; }
+    void setTickCount(int v) { m_tickCount = v; }
+    int ConnectState() const { return m_connectState; }
+    void setConnectState(int v) { m_connectState = v; }
+    int RetryCount() const { return m_retryCount; }
+    int TimeoutTicks() const { return m_timeoutTicks; }
+    int ResponseCountdown() const { return m_responseCountdown; }
+    QByteArray LastSent() const { return m_lastSent; }
+    QByteArray LastReceived() const { return m_lastReceived; }
+
+    // Results kept by the reply parser for the commands.
+    bool ClearConfirmed = false; // last "XC,C" (and XY,C / UX,C) carried ACK
+    QString ZeroResult;          // result of the last "SZ,C" (5 chars, or "" after SUB)
+    QString SpanResult;          // result carried by the last "S1,W" / "S2,C"
+    // Dump list lines collected by the parser (slots 0 to 15 used).
+    QString DumpLines[17];
+    qint32 DumpAddresses[17] = {};
+    int DumpLineCount = 0;
+    // The open dump list file while GetRomDump2 runs; null otherwise.
+    QFile* DumpListFile = nullptr;
+    // Writes the 16 lines of DumpLines to DumpListFile (when open) and raises
+    // DumpMessage "Get Dump aaaaaa-bbbbbb". Called by the parser per full block.
+    void PrintDumpBlock();
+    // The hex and ASCII columns of one line of 32 hex digits.
+    static QString FormatDumpLine(const QString& line);
+
+    // The 100 ms and 1 s ticks. Public so that a caller with the timers off
+    // can drive the link one tick at a time.
+    void TimerTick();
+    void DenstTick();
+    // A communication event of the serial transport (error codes 1001 to 1011).
+    void SerialCommEvent(int code);
+    // A change of the handshake lines (bits 16 CTS, 32 DSR).
+    void HandshakeEvent(int modemStatus);
+
+    // ===== Commands (Parts of the transfer engineer) ========================
+    // Declared and implemented by the transfer side in uclZdif_commands.cpp
+    // (information read, settings write, instrument operations) and
+    // uclZdif_transfer.cpp (memory dump transfer, dump list). Add the
+    // declarations here: GetInstrument, GetLatestHistory, GetLatestBumpHistory,
+    // SetInstrument, SetDateTime, BodyDataClear, BodyPowerOff, ZeroCal, SpanCal,
+    // ZeroStatus, SpanStatus, GetBinDump, GetFastBinDump, GetBinDump2,
+    // inRecord, ReadBinDump, GetRomDump2.
+    // ---- begin command declarations ----
+
+    // ---- end command declarations ----
+
+signals:
+    void OnConnect();
+    void Densty(float Value1, float Value2, float Value3, float Value4, float Value5);
+    void ConnectRetry(int RetryCount);
+    void InstMessage(const QString& MessageString);
+    void InterMessage(const QString& MessageString);
+    void AlarmMessage(const QString& MessageString);
+    void DumpMessage(const QString& MessageString);
+    void OnDisconnect();
+    void IrDAError(int ErrorNumber);
+    void StsTransmit();
+    void StsIdle();
+
+private:
+    // Reply parser: True when the frame is accepted. Rewrites every CR of the
+    // caller's frame as ",".
+    bool ParseResponse(QByteArray& frame);
+    static int MinNonZero(int a, int b, int c);
+    QByteArray AckNakFrame(char code, int width) const;
+    void ScheduleSerialArrival();
+    void SerialDataArrival();
+    void IrdaDataArrival();
+    void IrdaEvent(int code);
+    void FrameLoop();
+    void TimeoutStep();
+    void WriteBlockBytes(const QByteArray& bytes);
+    static bool NoResendWrite(const QByteArray& lastSent);
+    void PollHandshakeLines();
+
+    std::unique_ptr<SerialTransport> m_serial;
+    std::unique_ptr<IrdaTransport> m_irda;
+    QTimer tmrTimer;
+    QTimer tmrDenst;
+
+    bool m_serialComm = false;
+    int m_retry = 0;
+    int m_timeoutTicks = 0;
+    int m_retryCount = 0;
+    int m_irdaPollCountdown = 5;
+    int m_responseCountdown = 0;
+    clsInstrument* m_instrument = nullptr;
+    int m_tickCount = 0;
+    QByteArray m_lastSent;
+    QByteArray m_lastReceived;
+    bool m_cancel = false;
+    QByteArray m_receiveText;
+    int m_status = LinkIdle;
+    bool m_binaryRetry = false;
+    QString m_binDumpPath;
+    qint64 m_blockOffset = 0;
+    qint64 m_blockLength = 512;
+    qint64 m_blockReceived = 0;
+    int m_connectState = ConnectOffline;
+    bool m_enabled = true;
+    bool m_arrivalPending = false;
+    int m_lastLines = 0; // handshake lines last seen on the tick
+};

@@ -1,0 +1,227 @@
+#include "BinaryLogHeader.h"
+
+#include "DateFormat.h"
+#include "FileNames.h"
+#include "Globals.h"
+#include "SmallRoutines.h"
+#include "modBinaryDump.h"
+
+#include <QDir>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+constexpr int kGasBlockSize = 26;
+
+// Gas slot of a header gas tag, or -1 when the byte is no gas tag.
+int gasSlotOfTag(int tag, int& group)
+{
+    for (int base : {0x02, 0x42, 0x22}) {
+        if (tag >= base && tag <= base + 5) {
+            group = base;
+            return tag - base;
+        }
+    }
+    return -1;
+}
+
+QString unitOfCode(int code)
+{
+    switch (code) {
+    case 0:
+        return QStringLiteral("vol%");
+    case 1:
+        return QStringLiteral("%LEL");
+    case 2:
+        return QStringLiteral("ppm");
+    case 3:
+        return QStringLiteral("ppb");
+    default:
+        return QStringLiteral(" ");
+    }
+}
+
+// Stand-in for DecodeRawValue until the shared one is in.
+float rawValue(int n)
+{
+    return n <= 53248 ? static_cast<float>(n) : static_cast<float>((n - 53248) * 100.0 + 50000.0);
+}
+
+} // namespace
+
+bool ReadWordBE(const QByteArray& block, int index, int& word)
+{
+    if (index < 0 || index > block.size() - 2)
+        return false;
+    word = static_cast<quint8>(block[index]) * 256 + static_cast<quint8>(block[index + 1]);
+    return true;
+}
+
+bool ReadByteAt(const QByteArray& block, int index, int& byte)
+{
+    if (index < 0 || index >= block.size())
+        return false;
+    byte = static_cast<quint8>(block[index]);
+    return true;
+}
+
+float ScaleWord(double word, int point)
+{
+    return static_cast<float>(word / std::pow(10.0, point));
+}
+
+float DecodeValueWord(int word, int point)
+{
+    const int code = DumpSentinel(static_cast<quint8>(word >> 8), static_cast<quint8>(word & 0xFF));
+    if (code != 0)
+        return static_cast<float>(code);
+    return ScaleWord(word, point);
+}
+
+QString LogNameFromDate(const QString& prefix, double dates, const QString& serialNo)
+{
+    return prefix + FormatOleDate(dates, QStringLiteral("ddhhnnss")) + QLatin1Char('_') + serialNo;
+}
+
+QString FolderIdFromDate(double dates)
+{
+    return FormatOleDate(dates, QStringLiteral("mm/yy"));
+}
+
+QString TrendFolderPath(const QString& folderID)
+{
+    if (DataFolder.isEmpty())
+        return QString();
+    const QString yy = CleanFileName(folderID.right(2));
+    const QString mm = CleanFileName(folderID.left(2));
+    return QDir(DataFolder).filePath(yy + QLatin1Char('/') + mm);
+}
+
+bool MakeTrendFolders(const QString& folderID)
+{
+    if (DataFolder.isEmpty())
+        return false;
+    QDir data(DataFolder);
+    const QString yy = CleanFileName(folderID.right(2));
+    const QString mm = CleanFileName(folderID.left(2));
+    if (!data.exists(yy) && !data.mkdir(yy))
+        return false;
+    QDir year(data.filePath(yy));
+    if (!year.exists(mm) && !year.mkdir(mm))
+        return false;
+    return true;
+}
+
+bool DecodeBinaryLogHeader(const QByteArray& block, int16_t& position, LogRecord& record,
+                           const HeaderDecodeOptions& options)
+{
+    LogHeadInfo& head = record.HeadInfo();
+    const int h = position;
+    int w = 0;
+
+    if (!ReadWordBE(block, h + 2, w))
+        return false;
+    head.LogNo = w;
+
+    const auto user = DumpText(block, h + 5, 16);
+    if (!user)
+        return false;
+    head.UserID = FormatIdText(*user, 0);
+    const auto station = DumpText(block, h + 21, 16);
+    if (!station)
+        return false;
+    head.StationID = FormatIdText(*station, 1);
+    const auto serial = DumpText(block, h + 38, 20);
+    if (!serial)
+        return false;
+    QString serialNo = FormatIdText(*serial, 2);
+    // A serial number ended by ETX after 12 characters is padded with blanks.
+    if (serialNo.size() >= 13 && serialNo.at(12) == QChar(3))
+        serialNo = serialNo.left(12) + QString(8, QLatin1Char(' '));
+    head.SerialNo = serialNo;
+
+    if (!ReadWordBE(block, h + 58, w))
+        return false;
+    head.Interval = w;
+
+    int p = h + 60;
+    int tag = 0;
+    for (;;) {
+        if (!ReadByteAt(block, p, tag))
+            return false;
+        int group = 0;
+        const int slot = gasSlotOfTag(tag, group);
+        if (slot < 0)
+            break;
+        if (options.setsSampling) {
+            if (group == 0x02)
+                head.Sampling = 0;
+            else if (group == 0x42)
+                head.Sampling = 1;
+        }
+        if (p + kGasBlockSize > block.size())
+            return false;
+        GasInfoRecord& gas = record.GasSlot(slot);
+        const auto name = DumpText(block, p + 1, 10);
+        if (!name)
+            return false;
+        int flags = 0;
+        ReadByteAt(block, p + 15, flags);
+        const int point = flags & 0x0F;
+        gas.Name = name->trimmed();
+        gas.Point = static_cast<int16_t>(point);
+        gas.Unit = unitOfCode(flags >> 4);
+        int full = 0, step = 0, warning = 0, alarm = 0, stel = 0, twa = 0, ratio = 0;
+        ReadWordBE(block, p + 11, full);
+        ReadWordBE(block, p + 13, step);
+        ReadWordBE(block, p + 16, warning);
+        ReadWordBE(block, p + 18, alarm);
+        ReadWordBE(block, p + 20, stel);
+        ReadWordBE(block, p + 22, twa);
+        ReadWordBE(block, p + 24, ratio);
+        gas.FullScale = ScaleWord(full, point);
+        gas.Desit = ScaleWord(step, point);
+        gas.Warning = DecodeValueWord(warning, point);
+        gas.Alarm = DecodeValueWord(alarm, point);
+        gas.Stel = DecodeValueWord(stel, point);
+        gas.Twa = DecodeValueWord(twa, point);
+        gas.Ratio = ratio == 0xDDDD ? -121.0f : ScaleWord(rawValue(ratio), point);
+        gas.Enable = true;
+        p += kGasBlockSize;
+    }
+
+    const int t = p;
+    if (tag == 0x08 || tag == 0x28 || tag == 0x48) {
+        int32_t* words[] = {&head.LEL_lo, &head.LEL_hi, &head.ppm_lo, &head.ppm_hi, &head.vol_lo, &head.vol_hi};
+        for (int i = 0; i < 6; ++i) {
+            if (!ReadWordBE(block, t + 1 + 2 * i, w))
+                return false;
+            *words[i] = (options.rangeWordSentinel && w == 0xDDDD) ? -121 : w;
+        }
+        p = t + 14;
+    } else {
+        p = t + 1;
+    }
+
+    const auto dates = DumpDate(block, p);
+    if (!dates)
+        return false;
+    head.Dates = *dates;
+    int lunch = 0;
+    if (!ReadByteAt(block, p + 6, lunch))
+        return false;
+    head.LunchBreak = static_cast<int16_t>(lunch);
+    if (p + 7 > std::numeric_limits<int16_t>::max())
+        return false;
+    position = static_cast<int16_t>(p + 7);
+
+    if (!options.namePrefix.isEmpty()) {
+        head.Names = LogNameFromDate(options.namePrefix, head.Dates, head.SerialNo);
+        head.FolderID = FolderIdFromDate(head.Dates);
+        if (!MakeTrendFolders(head.FolderID))
+            return false;
+    }
+    return true;
+}

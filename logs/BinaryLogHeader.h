@@ -1,0 +1,49 @@
+#pragma once
+// The header that opens every log in the memory image (all but the power
+// events): EE EE, log number, kind byte, user, station and serial IDs,
+// interval, 26-byte gas blocks, end tag with optional range words, start date
+// and lunch-break byte. Big-endian 16-bit words throughout.
+#include "LogRecord.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+
+// How a kind's header decoder departs from the interval trend's.
+struct HeaderDecodeOptions {
+    // Gas tags 02-07 set Sampling 0 and 42-47 set it 1 (interval trends only).
+    bool setsSampling = true;
+    // A range word DD DD gives -121; otherwise it is stored as read.
+    bool rangeWordSentinel = true;
+    // Log name prefix ("iv", "al"); empty: no Names, no FolderID, no folders.
+    QString namePrefix;
+};
+
+// Decodes the header whose marker is at position of block into the record's
+// header values and gas slots, and leaves position after the lunch-break byte.
+// False when a field lies outside the block (or position does not fit 16
+// bits), or the trend folders cannot be made; fields decoded before keep their
+// new values.
+bool DecodeBinaryLogHeader(const QByteArray& block, int16_t& position, LogRecord& record,
+                           const HeaderDecodeOptions& options);
+
+// "iv" + "ddhhnnss" of the start date + "_" + serial number.
+QString LogNameFromDate(const QString& prefix, double dates, const QString& serialNo);
+// "mm/yy" of the start date.
+QString FolderIdFromDate(double dates);
+
+// The folders DataFolder/YY and DataFolder/YY/MM of a FolderID "MM/YY"; each
+// part passes the file-name cleaner, so the path stays inside DataFolder.
+QString TrendFolderPath(const QString& folderID);
+// Makes the two folders when missing. False when one cannot be made (or
+// DataFolder is not set).
+bool MakeTrendFolders(const QString& folderID);
+
+// Unsigned big-endian word at index; false when the two bytes are not inside block.
+bool ReadWordBE(const QByteArray& block, int index, int& word);
+bool ReadByteAt(const QByteArray& block, int index, int& byte);
+// word / 10^point rounded to a Single, or the fill-pattern code (-121, -118,
+// -101) for DD DD, FE FE, FF FF.
+float DecodeValueWord(int word, int point);
+float ScaleWord(double word, int point);

@@ -1,0 +1,159 @@
+#pragma once
+// The keyed, ordered list of log records that each log kind's collection is:
+// items by key text or 1-based position, in the order of adding. A kind's
+// collection derives from LogCollection<itsRecord> and implements
+// ReadBinaryLog (and may adjust Add through OnAdd and Clear through
+// KeepsUnkeyedOnClear).
+#include "LogCollectionContract.h"
+#include "LogRecord.h"
+
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+class clsInstrument;
+
+// What every collection holds besides its items.
+class LogCollectionBase : public ILogCollection {
+public:
+    clsInstrument* Instruments() const { return m_instruments; }
+    void setInstruments(clsInstrument* instrument) { m_instruments = instrument; }
+    QString MessageString() const { return m_messageString; }
+    void setMessageString(const QString& text) { m_messageString = text; }
+    QString FailLine() const { return m_failLine; }
+    void setFailLine(const QString& text) { m_failLine = text; }
+
+    // The key of the decoded log that begins at a page or block of the image.
+    static QString LogKey(qint64 address) { return QString::number(address) + QStringLiteral(" L"); }
+
+protected:
+    clsInstrument* m_instruments = nullptr;
+    QString m_messageString;
+    QString m_failLine;
+    QString m_selectedKey;
+};
+
+template <typename T>
+class LogCollection : public LogCollectionBase {
+public:
+    class iterator {
+    public:
+        using Inner = typename std::vector<std::unique_ptr<T>>::const_iterator;
+        explicit iterator(Inner it) : m_it(it) {}
+        T* operator*() const { return m_it->get(); }
+        iterator& operator++()
+        {
+            ++m_it;
+            return *this;
+        }
+        bool operator==(const iterator& o) const { return m_it == o.m_it; }
+        bool operator!=(const iterator& o) const { return m_it != o.m_it; }
+
+    private:
+        Inner m_it;
+    };
+
+    // A new record (its ClearDatas has run) under key with seqNo, given
+    // Instruments when that is set. Nullptr when the key is in use: the record
+    // made for it is dropped and the list stays as it was.
+    T* Add(const QString& key, int32_t seqNo)
+    {
+        if (Find(key) >= 0)
+            return nullptr;
+        auto record = std::make_unique<T>();
+        record->setKey(key);
+        record->setSeqNo(seqNo);
+        OnAdd(*record);
+        if (m_instruments)
+            record->setInstrument(m_instruments);
+        m_keys.push_back(key);
+        m_items.push_back(std::move(record));
+        return m_items.back().get();
+    }
+
+    // 1-based position; nullptr outside 1 to Count.
+    T* Item(int index) const
+    {
+        if (index < 1 || index > Count())
+            return nullptr;
+        return m_items[static_cast<size_t>(index - 1)].get();
+    }
+    T* Item(const QString& key) const
+    {
+        const int i = Find(key);
+        return i < 0 ? nullptr : m_items[static_cast<size_t>(i)].get();
+    }
+    int32_t Count() const { return static_cast<int32_t>(m_items.size()); }
+
+    // False when there is no such item.
+    bool Remove(int index)
+    {
+        if (index < 1 || index > Count())
+            return false;
+        m_items.erase(m_items.begin() + (index - 1));
+        m_keys.erase(m_keys.begin() + (index - 1));
+        return true;
+    }
+    bool Remove(const QString& key)
+    {
+        const int i = Find(key);
+        return i < 0 ? false : Remove(i + 1);
+    }
+
+    iterator begin() const { return iterator(m_items.cbegin()); }
+    iterator end() const { return iterator(m_items.cend()); }
+    // The records in list order.
+    std::vector<T*> NewEnum() const
+    {
+        std::vector<T*> out;
+        for (T* r : *this)
+            out.push_back(r);
+        return out;
+    }
+
+    // Removes the records from the last to the first, each by its current Key
+    // (which the decoders may have changed). False when a Key names no item;
+    // the records not yet reached stay.
+    bool Clear()
+    {
+        int i = Count();
+        while (i >= 1) {
+            if (i > Count())
+                i = Count();
+            if (i < 1)
+                break;
+            const QString key = m_items[static_cast<size_t>(i - 1)]->Key();
+            if (key.isEmpty() && KeepsUnkeyedOnClear()) {
+                --i;
+                continue;
+            }
+            if (!Remove(key))
+                return false;
+            --i;
+        }
+        return true;
+    }
+
+    // Nullptr when no key is selected or no item bears it.
+    T* SelectedItem() const { return m_selectedKey.isEmpty() ? nullptr : Item(m_selectedKey); }
+    void setSelectedItem(const T* record) { m_selectedKey = record ? record->Key() : QString(); }
+
+protected:
+    // What a kind adds to Add (the interval trends clear Error).
+    virtual void OnAdd(T&) {}
+    // The interval trends leave a record whose Key is empty in place on Clear.
+    virtual bool KeepsUnkeyedOnClear() const { return false; }
+
+    int Find(const QString& key) const
+    {
+        for (size_t i = 0; i < m_keys.size(); ++i)
+            if (m_keys[i] == key)
+                return static_cast<int>(i);
+        return -1;
+    }
+
+private:
+    std::vector<std::unique_ptr<T>> m_items;
+    std::vector<QString> m_keys;  // the key each item was added under
+};

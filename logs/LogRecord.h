@@ -1,0 +1,217 @@
+#pragma once
+// The members every log record shares: identity, the header values of one
+// Log_Head row and six gas slots, with the dynamic-value accessors the
+// windows and the storing code use without knowing the log kind.
+//
+// Values go through QVariant: an invalid QVariant is Empty, VariantNull()
+// is Null; the two stay apart (a gas out of range gives Empty, an item out
+// of range gives Null).
+#include "GasListInfoSource.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QVariant>
+
+#include <cstdint>
+
+class clsInstrument;
+
+// Null as a value of its own, distinct from Empty (an invalid QVariant).
+QVariant VariantNull();
+bool IsVariantNull(const QVariant& v);
+bool IsVariantEmpty(const QVariant& v);
+
+// The value tests and conversions of the accessors. Numeric: a number, a
+// Boolean or a text that reads as a number. A date: a date-time, a date or a
+// text that reads as one. False when the value does not pass.
+bool VariantNumeric(const QVariant& v, double& out);
+bool VariantDate(const QVariant& v, double& ole);
+// Conversions without a test: Empty converts (to "", 0, False), Null and
+// values of the wrong kind fail.
+bool VariantText(const QVariant& v, QString& out);
+bool VariantNumber(const QVariant& v, double& out);
+bool VariantBool(const QVariant& v, bool& out);
+// A date-time value as the accessors hand it out.
+QVariant VariantFromOle(double ole);
+
+// Selector of LogHeadInfo (the enumerator names are the Log_Head columns).
+namespace BaseInfoItem {
+enum : int {
+    Names = 0,
+    LogNo = 1,
+    Dates = 2,
+    Last = 3,
+    UserID = 6,
+    StationID = 7,
+    SerialNo = 8,
+    FolderID = 9,
+    Interval = 10,
+    Sampling = 11,
+    Dcount = 12,
+    LunchBreak = 13,
+    LEL_lo = 14,
+    LEL_hi = 15,
+    ppm_lo = 16,
+    ppm_hi = 17,
+    vol_lo = 18,
+    vol_hi = 19,
+};
+}
+
+// Selector of GasInfoRecord.
+namespace GasInfoItem {
+enum : int {
+    Name = 0,
+    FullScale = 1,
+    Desit = 2,
+    Point = 3,
+    Unit = 4,
+    Max = 5,
+    Min = 6,
+    Avr = 7,
+    MaxDate = 8,
+    MinDate = 9,
+    Enable = 10,
+    Warning = 11,
+    Alarm = 12,
+    Stel = 13,
+    Twa = 14,
+    Ratio = 15,
+};
+}
+
+// Log_Head.Types of a stored log.
+namespace LogType {
+enum : int {
+    None = 0,
+    IntervalTrend = 1,
+    AlarmTrend = 2,
+    CalHistory = 3,
+    AlarmEvents = 5,
+    TroubleEvents = 6,
+    PowerEvents = 7,
+    SensorChange = 8,
+    BarHole = 9,
+    BumpHistory = 10,
+    SnapShot = 11,
+    LeakCheck = 13,
+};
+}
+
+// The OLE date 1900-01-01 00:00:00 that a cleared record holds.
+constexpr double kClearedDate = 2.0;
+// The ValueCode "no value".
+constexpr float kNoValue = -101.0f;
+
+struct LogHeadInfo {
+    QString Names;
+    int32_t LogNo = 0;
+    double Dates = kClearedDate;
+    double Last = kClearedDate;
+    QString UserID;
+    QString StationID;
+    QString SerialNo;
+    QString FolderID;
+    int32_t Interval = 0;
+    int16_t Sampling = 0;
+    int32_t Dcount = 0;
+    int16_t LunchBreak = 0;
+    int32_t LEL_lo = 0;
+    int32_t LEL_hi = 0;
+    int32_t ppm_lo = 0;
+    int32_t ppm_hi = 0;
+    int32_t vol_lo = 0;
+    int32_t vol_hi = 0;
+};
+
+struct GasInfoRecord {
+    QString Name;
+    float FullScale = kNoValue;
+    float Desit = kNoValue;
+    int16_t Point = -101;
+    QString Unit;
+    float Avr = kNoValue;
+    float Max = kNoValue;
+    float Min = kNoValue;
+    double MaxDate = kClearedDate;
+    double MinDate = kClearedDate;
+    bool Enable = false;
+    float Warning = kNoValue;
+    float Alarm = kNoValue;
+    float Stel = kNoValue;
+    float Twa = kNoValue;
+    float Ratio = kNoValue;
+};
+
+constexpr int kGasSlots = 6;     // gas 0 to 5; the accessors serve 0 to 4
+constexpr int kServedGases = 5;
+
+// Base of every record kind. The contract here is the interval trend's; a kind
+// that departs overrides the member (see each kind's own class).
+class LogRecord : public IGasListInfo {
+public:
+    LogRecord();
+    virtual ~LogRecord();
+    LogRecord(const LogRecord&) = delete;
+    LogRecord& operator=(const LogRecord&) = delete;
+
+    QString Key() const { return m_key; }
+    void setKey(const QString& key) { m_key = key; }
+    int32_t SeqNo() const { return m_seqNo; }
+    void setSeqNo(int32_t seqNo) { m_seqNo = seqNo; }
+    clsInstrument* Instrument() const { return m_instrument; }
+    void setInstrument(clsInstrument* instrument) { m_instrument = instrument; }
+    bool Error() const { return m_error; }
+    void setError(bool error) { m_error = error; }
+
+    // Resets the record; the reference form clears Key, SeqNo and Error too.
+    // A derived constructor runs its own ClearDatas (the base one runs here).
+    virtual void ClearDatas();
+
+    virtual QVariant GasBaseInfo(int item) const;
+    // False when a value that is converted without a test cannot be converted
+    // (or overflows its field); the field keeps its value then. Values that fail
+    // an item's test, and items that are not stored, are ignored with True.
+    virtual bool setGasBaseInfo(int item, const QVariant& value);
+
+    // gas 0 to 4; Empty for any other gas, Null for an item outside 0 to 15.
+    QVariant GasListInfo(int gas, int item) const override;
+    virtual bool setGasListInfo(int gas, int item, const QVariant& value);
+
+    // Decodes the log header at position of block and leaves position after it.
+    // False when the header does not lie inside the block (or a folder cannot
+    // be made); fields decoded before that keep their new values.
+    virtual bool SetHeader(const QByteArray& block, int16_t& position);
+    // Stores the log; False on a database or file failure (see LastError).
+    virtual bool Update();
+    // Fills the record from the Log_Head row of SeqNo; False on a failure.
+    virtual bool ReLoad();
+
+    // What the last failing Update or ReLoad met.
+    QString LastError() const { return m_lastError; }
+
+    // Direct views for the decoders and storing code of the kinds.
+    const LogHeadInfo& HeadInfo() const { return m_head; }
+    LogHeadInfo& HeadInfo() { return m_head; }
+    // Slot 0 to 5 (clamped into range).
+    const GasInfoRecord& GasSlot(int gas) const;
+    GasInfoRecord& GasSlot(int gas);
+    // The copy of DatabasePath taken by ClearDatas.
+    QString RecordDatabasePath() const { return m_databasePath; }
+    void setRecordDatabasePath(const QString& path) { m_databasePath = path; }
+
+protected:
+    // The common reset: header values but LogNo, gas slots 0 to gasSlots - 1,
+    // the database path. Identity (Key, SeqNo, Error) is left to the caller.
+    void ResetHeadAndGases(int gasSlots = kServedGases);
+    void setLastError(const QString& text) { m_lastError = text; }
+
+    LogHeadInfo m_head;
+    GasInfoRecord m_gas[kGasSlots];
+    QString m_key;
+    int32_t m_seqNo = 0;
+    clsInstrument* m_instrument = nullptr;
+    bool m_error = false;
+    QString m_databasePath;
+    QString m_lastError;
+};

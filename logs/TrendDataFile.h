@@ -1,0 +1,37 @@
+#pragma once
+// The sample file of one interval, bar-hole or alarm trend: records of 28
+// bytes, little-endian: an OLE date (double) and one Single per gas 1 to 5.
+// A stored 0 means "never written" (read as -101); a reading of 0 is stored
+// as -100. The file has no header; its record count is the number of records
+// begun. Lives at DataFolder/YY/MM/<name>.Dat.
+#include <QFile>
+#include <QString>
+
+#include <cstdint>
+
+constexpr int kTrendRecordSize = 28;
+constexpr int kTrendGases = 5;
+
+// The file name (without extension) of a log name: through the one file-name
+// cleaner, so "*" becomes "_" and a name from instrument data stays one
+// harmless path component.
+QString TrendFileName(const QString& name);
+// DataFolder/YY/MM/TrendFileName(names).Dat for a FolderID "MM/YY"; empty
+// when DataFolder is not set.
+QString TrendFilePath(const QString& folderID, const QString& names);
+
+// Writes date at the record's start and value (0 as -100) at its gas place.
+// n is 1-based, gas 1 to 5. False on a file failure or a place before the start.
+bool PutTrendValue(int32_t n, QFile& file, int16_t gas, float value, double date);
+// Reads the gas's value of record n: stored 0 gives -101, -100 gives 0.
+// Bytes past the end read as 0. False on a file failure.
+bool GetTrendValue(int32_t n, QFile& file, int16_t gas, float& value);
+
+// Records begun: the length divided by 28, rounded up.
+int64_t TrendRecordCount(int64_t fileSize);
+// Decodes one record as read from the file (a short last record is padded with 0).
+void DecodeTrendRecord(const QByteArray& bytes, double& date, float values[kTrendGases]);
+
+// Deletes the folder with everything in it, but only DataFolder and what lies
+// below it; anything else, and every failure, is ignored silently.
+void DeleteTrendFolder(const QString& path);

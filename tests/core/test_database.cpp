@@ -1,0 +1,373 @@
+#include "Database.h"
+#include "Globals.h"
+#include "LockFile.h"
+
+#include "TestUtil.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+QString ReadAllText(const QString& path)
+{
+    return QString::fromUtf8(ReadAll(path));
+}
+
+std::string J(const QStringList& l)
+{
+    return l.join(',').toStdString();
+}
+
+// Column names in order, joined by commas.
+QStringList Columns(QSqlDatabase& db, const QString& table)
+{
+    QStringList out;
+    const QSqlRecord r = db.record(table);
+    for (int i = 0; i < r.count(); ++i)
+        out << r.fieldName(i);
+    return out;
+}
+
+QStringList Tables(QSqlDatabase& db)
+{
+    QStringList t = db.tables();
+    t.sort(Qt::CaseInsensitive);
+    return t;
+}
+
+// Restores the program-wide paths a test changes.
+struct PathsGuard {
+    QString loc = DataLocation, folder = DataFolder, db = DatabasePath;
+    ~PathsGuard()
+    {
+        ReleaseDatabaseLock();
+        DataLocation = loc;
+        DataFolder = folder;
+        DatabasePath = db;
+    }
+};
+
+// A database as an older program version left it: no cLatestBumpHist, and
+// Leak either missing or without FolderID.
+QString MakeOldDatabase(const QString& dir, bool withOldLeak)
+{
+    const QString path = dir + "/ZD4400.mdb";
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "old-fixture");
+        db.setDatabaseName(path);
+        EXPECT_TRUE(db.open());
+        QSqlQuery q(db);
+        for (const QString& t : DatabaseTableNames()) {
+            if (t == "cLatestBumpHist" || t == "Leak")
+                continue;
+            EXPECT_TRUE(q.exec(TableDefinition(t))) << t.toStdString();
+        }
+        if (withOldLeak) {
+            QString leak = TableDefinition("Leak");
+            leak.replace("FolderID Varchar(10),Mode Varchar(5),WriteDates Date,Dates Date,",
+                "WriteDates Date,Dates Date,Mode Varchar(5),");
+            EXPECT_TRUE(q.exec(leak));
+            EXPECT_TRUE(q.exec("Insert Into Leak (SeqNo, RelNo, SerialNo) Values (1, 7, 'A')"));
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("old-fixture");
+    return path;
+}
+
+// Opens read-only: any statement that writes fails, so a clean run of the
+// upgrade shows that it ran none.
+bool UpgradeReadOnly(const QString& path, QString* error)
+{
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "ro");
+        db.setDatabaseName(path);
+        db.setConnectOptions("QSQLITE_OPEN_READONLY");
+        EXPECT_TRUE(db.open());
+        ok = UpgradeDatabase(db, error);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("ro");
+    return ok;
+}
+
+} // namespace
+
+TEST(DatabaseSchema, NewFileHasTheThirteenTablesWithTheirColumns)
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/ZD4400.mdb";
+    ASSERT_TRUE(CreateDatabase(path));
+    DbConnection c(path);
+    ASSERT_TRUE(c.isOpen());
+    QStringList expected = DatabaseTableNames();
+    expected.sort(Qt::CaseInsensitive);
+    EXPECT_EQ(J(Tables(c.db())), J(expected));
+    EXPECT_EQ(expected.size(), 13);
+    EXPECT_FALSE(c.db().tables().contains("SensorHistory"));
+
+    const QStringList head = Columns(c.db(), "Log_Head");
+    ASSERT_EQ(head.size(), 101);
+    EXPECT_EQ(J(head.mid(0, 3)), J(QStringList { "SeqNo", "Names", "UserID" }));
+    EXPECT_EQ(head.at(20), "vol_hi");
+    EXPECT_EQ(J(head.mid(21, 2)), J(QStringList { "Gas1Name", "Gas1Full" }));
+    EXPECT_EQ(head.last(), "Gas5Ratio");
+
+    const QStringList leak = Columns(c.db(), "Leak");
+    EXPECT_EQ(J(leak.mid(0, 9)),
+        J(QStringList { "SeqNo", "RelNo", "UserID", "StationID", "SerialNo", "FolderID", "Mode", "WriteDates",
+            "Dates" }));
+    EXPECT_EQ(leak.size(), 9 + 40);
+    EXPECT_EQ(Columns(c.db(), "cLatestHist").size(), 6 + 45);
+    EXPECT_EQ(Columns(c.db(), "cLatestBumpHist").size(), 6 + 40);
+    EXPECT_EQ(Columns(c.db(), "Bump").size(), 7 + 40);
+    EXPECT_EQ(Columns(c.db(), "cHistory").size(), 7 + 35);
+    EXPECT_EQ(J(Columns(c.db(), "Interval_Data").mid(4, 3)),
+        J(QStringList { "Gas1Value", "Gas1cnt", "Gas2Value" }));
+    EXPECT_EQ(J(Columns(c.db(), "Power_Event")),
+        J(QStringList { "SeqNo", "RelNo", "LogCnt", "Dates", "Power_Type" }));
+
+    // Table names are not case-sensitive to the statements.
+    QSqlQuery q(c.db());
+    EXPECT_TRUE(q.exec("Select count(*) From Log_head"));
+    q.finish();
+
+    // A second creation leaves the file as it is.
+    EXPECT_TRUE(CreateDatabase(path));
+}
+
+TEST(DatabaseUpgrade, NewFileRunsNoStatement)
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/ZD4400.mdb";
+    ASSERT_TRUE(CreateDatabase(path));
+    QString error;
+    EXPECT_TRUE(UpgradeReadOnly(path, &error)) << error.toStdString();
+}
+
+TEST(DatabaseUpgrade, OldFileGetsMissingTablesAndColumn)
+{
+    for (const bool withOldLeak : { false, true }) {
+        SCOPED_TRACE(withOldLeak ? "Leak without FolderID" : "no Leak");
+        QTemporaryDir dir;
+        const QString path = MakeOldDatabase(dir.path(), withOldLeak);
+        QString error;
+        EXPECT_FALSE(UpgradeReadOnly(path, &error)); // it needs statements
+
+        {
+            DbConnection c(path);
+            ASSERT_TRUE(c.isOpen());
+            ASSERT_TRUE(UpgradeDatabase(c.db(), &error)) << error.toStdString();
+            EXPECT_EQ(c.db().tables().size(), 13);
+            const QStringList leak = Columns(c.db(), "Leak");
+            EXPECT_EQ(J(leak.mid(0, 8)),
+                J(QStringList {
+                    "SeqNo", "RelNo", "UserID", "StationID", "SerialNo", "WriteDates", "Dates", "Mode" }));
+            EXPECT_EQ(leak.size(), 8 + 40 + 1);
+            EXPECT_EQ(leak.last(), "FolderID");
+            EXPECT_EQ(Columns(c.db(), "cLatestBumpHist").size(), 6 + 40);
+            if (withOldLeak) {
+                QSqlQuery q(c.db());
+                ASSERT_TRUE(q.exec("Select RelNo, FolderID From Leak"));
+                ASSERT_TRUE(q.next());
+                EXPECT_EQ(q.value(0).toInt(), 7); // old rows kept
+                EXPECT_TRUE(q.value(1).isNull());
+            }
+        }
+        // Up to date now: a further run changes nothing.
+        EXPECT_TRUE(UpgradeReadOnly(path, &error)) << error.toStdString();
+    }
+}
+
+TEST(DatabaseAccess, NextSeqNoIsMaxPlusOneIn32Bits)
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/ZD4400.mdb";
+    ASSERT_TRUE(CreateDatabase(path));
+    DbConnection c(path);
+    ASSERT_TRUE(c.isOpen());
+    EXPECT_EQ(NextSeqNo(c.db(), "Power_Event"), 1);
+    EXPECT_EQ(NextSeqNo(c.db(), "NoSuchTable"), 0);
+    EXPECT_EQ(NextSeqNo(c.db(), "Power_Event; Drop Table Log_Head"), 0);
+
+    struct Case {
+        qint64 max;
+        int32_t next;
+    };
+    for (const Case& k : { Case { 5, 6 }, Case { 32767, 32768 }, Case { 40000, 40001 },
+             Case { 2147483646, 2147483647 }, Case { 2147483647, 0 } }) {
+        DbTransaction t(c.db());
+        QSqlQuery q(c.db());
+        ASSERT_TRUE(q.prepare("Insert Into power_event (SeqNo, RelNo) Values (:s, 1)"));
+        q.bindValue(":s", k.max);
+        ASSERT_TRUE(q.exec());
+        EXPECT_EQ(NextSeqNo(c.db(), "power_event"), k.next) << k.max;
+        // rolled back when t ends
+    }
+    EXPECT_EQ(NextSeqNo(c.db(), "Power_Event"), 1);
+}
+
+TEST(DatabaseAccess, ConnectionNeverCreatesAFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/ZD4400.mdb";
+    {
+        DbConnection c(path);
+        EXPECT_FALSE(c.isOpen());
+    }
+    EXPECT_FALSE(QFileInfo::exists(path));
+}
+
+TEST(DatabaseAccess, DateAndYesNoForms)
+{
+    EXPECT_EQ(DbYesNo(true).toInt(), -1);
+    EXPECT_EQ(DbYesNo(false).toInt(), 0);
+    EXPECT_TRUE(DbYesNoValue(QVariant(-1)));
+    EXPECT_FALSE(DbYesNoValue(QVariant()));
+    EXPECT_EQ(DbDate(45000.5).toString(), "2023-03-15 12:00:00");
+    EXPECT_DOUBLE_EQ(DbDateValue(DbDate(45000.5)), 45000.5);
+    EXPECT_DOUBLE_EQ(DbDateValue(QVariant(), -101.0), -101.0);
+}
+
+TEST(DatabasePaths, FromDataLocation)
+{
+    for (const QString& loc : { QString("/srv/Logs"), QString("/srv/Logs/") }) {
+        EXPECT_EQ(DataFolderFor(loc), "/srv/Logs/Data");
+        EXPECT_EQ(DatabasePathFor(loc), "/srv/Logs/ZD4400.mdb");
+        EXPECT_EQ(LockFilePathFor(DatabasePathFor(loc)), "/srv/Logs/ZD4400.LCK");
+    }
+}
+
+TEST(DatabaseOpen, FirstStartMakesFolderAndFileThenHoldsTheLock)
+{
+    PathsGuard guard;
+    QTemporaryDir dir;
+    DataLocation = dir.path();
+    DatabaseOpenResult r = OpenDatabaseLocked();
+    EXPECT_EQ(r.state, DatabaseLockState::Locked);
+    EXPECT_TRUE(r.message.isEmpty()) << r.message.toStdString();
+    EXPECT_EQ(DataFolder, dir.path() + "/Data");
+    EXPECT_EQ(DatabasePath, dir.path() + "/ZD4400.mdb");
+    EXPECT_TRUE(QFileInfo(DataFolder).isDir());
+    EXPECT_TRUE(QFileInfo(DatabasePath).isFile());
+
+    const QString lockPath = dir.path() + "/ZD4400.LCK";
+    QString computer, user;
+    ASSERT_TRUE(LockFile::readNames(lockPath, computer, user));
+    EXPECT_EQ(computer, LockFile::computerName());
+    EXPECT_EQ(user, LockFile::userName());
+    EXPECT_EQ(ReadAllText(lockPath), computer + "\r\n" + user + "\r\n");
+
+    ReleaseDatabaseLock();
+    EXPECT_FALSE(QFileInfo::exists(lockPath));
+    EXPECT_FALSE(DatabaseLockHeld());
+
+    // The second start creates nothing and takes the lock again.
+    const QDateTime made = QFileInfo(DatabasePath).lastModified();
+    r = OpenDatabaseLocked();
+    EXPECT_EQ(r.state, DatabaseLockState::Locked);
+    EXPECT_EQ(QFileInfo(DatabasePath).lastModified(), made);
+}
+
+TEST(DatabaseOpen, MissingParentFolderGivesAnUnlockedRun)
+{
+    PathsGuard guard;
+    QTemporaryDir dir;
+    DataLocation = dir.path() + "/missing/deeper";
+    const DatabaseOpenResult r = OpenDatabaseLocked();
+    EXPECT_EQ(r.state, DatabaseLockState::Unlocked);
+    EXPECT_TRUE(r.message.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(DataLocation));
+}
+
+TEST(DatabaseOpen, StaleLockFileIsTakenOver)
+{
+    PathsGuard guard;
+    QTemporaryDir dir;
+    {
+        QFile f(dir.path() + "/ZD4400.LCK");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("crashed-host\r\ncrashed-user\r\nmore\r\n");
+    }
+    DataLocation = dir.path();
+    EXPECT_EQ(OpenDatabaseLocked().state, DatabaseLockState::Locked);
+    QString computer, user;
+    ASSERT_TRUE(LockFile::readNames(dir.path() + "/ZD4400.LCK", computer, user));
+    EXPECT_EQ(user, LockFile::userName());
+    EXPECT_EQ(ReadAllText(dir.path() + "/ZD4400.LCK"), computer + "\r\n" + user + "\r\n");
+}
+
+TEST(DatabaseOpen, RefusedCopyLeavesTheHoldersFileOnShutdown)
+{
+    PathsGuard guard;
+    QTemporaryDir dir;
+    QDir(dir.path()).mkdir("Data");
+    ASSERT_TRUE(CreateDatabase(dir.path() + "/ZD4400.mdb"));
+    const QString lockPath = dir.path() + "/ZD4400.LCK";
+    LockFile other; // another open of the file: flock treats it as another holder
+    ASSERT_EQ(other.take(lockPath, "OTHER-PC", "alice"), LockFile::Result::Taken);
+
+    DataLocation = dir.path();
+    const DatabaseOpenResult r = OpenDatabaseLocked();
+    EXPECT_EQ(r.state, DatabaseLockState::Refused);
+    EXPECT_EQ(r.message, "A data base is being used for alice on OTHER-PC.");
+    ReleaseDatabaseLock(); // the shutdown of a copy that holds nothing
+    EXPECT_TRUE(QFileInfo::exists(lockPath));
+    EXPECT_EQ(ReadAllText(lockPath), "OTHER-PC\r\nalice\r\n");
+
+    // A holder whose file gives no two lines: run on without a lock, no message.
+    {
+        QFile f(lockPath);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("ONLY-HOST\r\n");
+    }
+    const DatabaseOpenResult r2 = OpenDatabaseLocked();
+    EXPECT_EQ(r2.state, DatabaseLockState::Unlocked);
+    EXPECT_TRUE(r2.message.isEmpty());
+}
+
+TEST(DatabaseOpen, SecondProcessIsRefusedWithTheHoldersNames)
+{
+    PathsGuard guard;
+    QTemporaryDir dir;
+    DataLocation = dir.path();
+    ASSERT_EQ(OpenDatabaseLocked().state, DatabaseLockState::Locked);
+    const QString lockPath = dir.path() + "/ZD4400.LCK";
+    const QByteArray before = ReadAll(lockPath);
+
+    auto runProbe = [&] {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("USER", "second-copy-user");
+        env.insert("ZD4400_LANG", "EN");
+        p.setProcessEnvironment(env);
+        p.start(ZD_LOCKPROBE, { dir.path() });
+        EXPECT_TRUE(p.waitForFinished(30000));
+        EXPECT_EQ(p.exitCode(), 0);
+        return QString::fromUtf8(p.readAllStandardOutput()).split('\n');
+    };
+
+    const QStringList out = runProbe();
+    ASSERT_GE(out.size(), 2);
+    EXPECT_EQ(out.at(0), "REFUSED");
+    EXPECT_EQ(out.at(1),
+        QString("A data base is being used for %1 on %2.")
+            .arg(LockFile::userName(), LockFile::computerName()));
+    // The holder's file and lock stay.
+    EXPECT_EQ(ReadAll(lockPath), before);
+    EXPECT_TRUE(DatabaseLockHeld());
+    LockFile again;
+    EXPECT_EQ(again.take(lockPath, "x", "y"), LockFile::Result::Busy);
+
+    // Once released, the next copy takes it.
+    ReleaseDatabaseLock();
+    EXPECT_EQ(runProbe().value(0), "LOCKED");
+}
