@@ -32,6 +32,10 @@ class uclZdif;
 // string table, "40021" otherwise.
 QString SoftwarePartNumber();
 
+// Start folder: SerialLog8.log becomes SerialLog9.log and so on down to
+// SerialLog.log, which becomes SerialLog1.log (nine copies at most).
+void RotateSerialLogs();
+
 // A lamp colour: fill and border.
 struct LampColors {
     QColor Fill;
