@@ -12,6 +12,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <charconv>
 #include <limits>
 
 namespace {
@@ -403,6 +404,15 @@ int32_t NextSeqNo(QSqlDatabase& db, const QString& table)
     if (!ok || max >= std::numeric_limits<int32_t>::max())
         return 0;
     return int32_t(max < 0 ? 1 : max + 1);
+}
+
+QVariant DbSingle(float v)
+{
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    double d = 0;
+    std::from_chars(buf, r.ptr, d);
+    return QVariant(d);
 }
 
 QVariant DbDate(double ole)

@@ -117,6 +117,9 @@ inline bool DbYesNoValue(const QVariant& v)
 {
     return v.isValid() && !v.isNull() && v.toInt() != 0;
 }
+// A Single for a Float column: the double of its shortest decimal text, as
+// the value would read when written out (0.1f is stored as 0.1).
+QVariant DbSingle(float v);
 // A date column's value: DbDateText of the OLE date.
 QVariant DbDate(double ole);
 // Reads a date column back; fallback when it is Null or no date.

@@ -202,7 +202,48 @@ public:
     // ZeroStatus, SpanStatus, GetBinDump, GetFastBinDump, GetBinDump2,
     // inRecord, ReadBinDump, GetRomDump2.
     // ---- begin command declarations ----
+    // Reading the instrument information into iObj (bound as Instrument).
+    bool GetInstrument(clsInstrument* iObj);
+    bool GetLatestHistory(clsInstrument* iObj);
+    bool GetLatestBumpHistory(clsInstrument* iObj);
+    // Writes the flagged settings of iObj, then the commit. False when a write
+    // failed, nothing was flagged, or a flagged name or ID cannot be framed.
+    bool SetInstrument(clsInstrument* iObj);
+    // True when text, padded and cut to width characters, fits a frame field
+    // of width bytes: no ",", no control character, all in the code page.
+    static bool IsFrameSafeText(const QString& text, int width);
+    // Instrument operations.
+    bool SetDateTime(const QDateTime& date);
+    bool BodyDataClear();
+    // True when the instrument accepted "RO,W,"; the link goes offline either way.
+    bool BodyPowerOff();
+    bool ZeroCal(const QString& GasFlag);
+    bool SpanCal(const QString& GasFlag);
+    bool ZeroStatus(int gas) const;
+    bool SpanStatus(int gas) const;
+    // Memory dump transfer into the image file. False when any block the
+    // transfer needed did not arrive (then Status is 2).
+    bool GetBinDump(const QString& path, int firstBlock, int lastBlock);
+    bool GetFastBinDump(const QString& path);
+    bool GetBinDump2(int firstBlock, int lastBlock, int recordSize);
+    // Erased test of the 512 bytes at address of BinDumpPath: 1 an erased
+    // record seen, 2 a used record seen, 3 both.
+    int inRecord(qint64 address, int recordSize, bool stopAtFirstErased);
+    // Hands the image to the collection (kept until the next one of its kind)
+    // and returns the collection's result.
+    bool ReadBinDump(const QString& path, const std::shared_ptr<ILogCollection>& collection);
+    // The memory dump list into the text file at path.
+    bool GetRomDump2(const QString& path);
 
+private:
+    bool ReadLatestRecord(clsInstrument* iObj, const QString& request);
+    void SendAndWait(bool& ok, bool& written, const QString& text);
+    bool FetchBlocks(int firstBlock, int lastBlock, int recordSize, bool logEachBlock);
+    // The time since start as "hh:nn:ss".
+    static QString ElapsedSince(const QDateTime& start);
+    QList<std::shared_ptr<ILogCollection>> m_lastCollections;
+
+public:
     // ---- end command declarations ----
 
 signals:

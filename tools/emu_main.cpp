@@ -1,2 +1,57 @@
-// The instrument emulator program: prints its port path and serves until stopped.
-int main() { return 0; }
+// The instrument emulator program: prints its port path and serves until
+// stopped (Ctrl+C or SIGTERM). Point the program at it with ZD4400_PORT.
+//   zd4400-emu [--image FILE] [--baud N]
+#include "Zd4400Emulator.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <cstdio>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+int g_signalPipe[2] = { -1, -1 };
+
+void OnSignal(int)
+{
+    const char c = 1;
+    [[maybe_unused]] const auto n = ::write(g_signalPipe[1], &c, 1);
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCommandLineParser cli;
+    cli.setApplicationDescription("ZD-4400 instrument emulator on a pseudo-terminal");
+    cli.addHelpOption();
+    cli.addOption({ "image", "Memory image served to EP,R and EF,R requests.", "file" });
+    cli.addOption({ "baud", "Pace output at this baud rate (10 bits a byte); 0 = unpaced.", "rate", "0" });
+    cli.process(app);
+
+    Zd4400Emulator emu;
+    if (cli.isSet("image") && !emu.LoadMemoryImage(cli.value("image"))) {
+        std::fprintf(stderr, "cannot read %s\n", qPrintable(cli.value("image")));
+        return 1;
+    }
+    emu.SetBaudRate(cli.value("baud").toInt());
+    if (!emu.Start()) {
+        std::fprintf(stderr, "cannot open a pseudo-terminal\n");
+        return 1;
+    }
+
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalPipe) == 0) {
+        auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, &app);
+        QObject::connect(notifier, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
+        std::signal(SIGINT, OnSignal);
+        std::signal(SIGTERM, OnSignal);
+    }
+    std::printf("%s\n", qPrintable(emu.PortPath()));
+    std::fflush(stdout);
+    const int rc = app.exec();
+    emu.Stop();
+    return rc;
+}

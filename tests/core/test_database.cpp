@@ -371,3 +371,10 @@ TEST(DatabaseOpen, SecondProcessIsRefusedWithTheHoldersNames)
     ReleaseDatabaseLock();
     EXPECT_EQ(runProbe().value(0), "LOCKED");
 }
+
+TEST(DatabaseAccess, SingleIsStoredAsItsShortestText)
+{
+    EXPECT_EQ(DbSingle(0.1f).toDouble(), 0.1);
+    EXPECT_EQ(DbSingle(-101.0f).toDouble(), -101.0);
+    EXPECT_EQ(DbSingle(1.0e-5f).toDouble(), 1.0e-5);
+}

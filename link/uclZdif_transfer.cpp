@@ -1,0 +1,198 @@
+// The memory dump transfer: the instrument's 512 KiB data memory copied block
+// by block into the memory image file, completely or by the fast plan that
+// fetches only the used part of each area, and the image handed to a log
+// collection.
+#include "uclZdif.h"
+
+#include "LogCollectionContract.h"
+#include "DateFormat.h"
+#include "ResText.h"
+#include "Transport.h"
+#include "modBinaryDump.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+
+#include <typeinfo>
+
+namespace {
+
+QString BlockHex(int block) { return QStringLiteral("%1").arg(block, 4, 16, QLatin1Char('0')).toUpper(); }
+
+
+} // namespace
+
+QString uclZdif::ElapsedSince(const QDateTime& start)
+{
+    const qint64 secs = qMax<qint64>(0, start.secsTo(QDateTime::currentDateTime()));
+    return FormatOleDate(secs / 86400.0, QStringLiteral("hh:nn:ss"));
+}
+
+int uclZdif::inRecord(qint64 address, int recordSize, bool stopAtFirstErased)
+{
+    const auto block = ReadDumpBytes(BinDumpPath(), address, DumpBlockSize);
+    if (!block || recordSize <= 0)
+        return 0;
+    bool erased = false;
+    bool used = false;
+    for (int at = 0; at + recordSize <= block->size() && !(erased && used); at += recordSize) {
+        bool allFF = true;
+        for (int i = at; i < at + recordSize; ++i) {
+            if (static_cast<quint8>(block->at(i)) != 0xFF) {
+                allFF = false;
+                break;
+            }
+        }
+        if (allFF) {
+            erased = true;
+            if (stopAtFirstErased)
+                break;
+        } else {
+            used = true;
+        }
+    }
+    return (used ? 2 : 0) + (erased ? 1 : 0);
+}
+
+bool uclZdif::FetchBlocks(int firstBlock, int lastBlock, int recordSize, bool logEachBlock)
+{
+    int erasedRun = 0;
+    for (int b = firstBlock; b <= lastBlock; ++b) {
+        BeginBlock(qint64(b) * DumpBlockSize);
+        RunExchange("EP,R," + BlockHex(b), LinkBlockRunning, {}, true);
+        emit DumpMessage("Get FLASH Image " + BlockHex(b));
+        if (logEachBlock)
+            AddLog(LoadResText(5570, QDateTime::currentDateTime()));
+        if (Status() == LinkFailed || Cancel())
+            break;
+        if (recordSize != 0) {
+            if (inRecord(qint64(b) * DumpBlockSize, recordSize, true) == 2)
+                erasedRun = 0;
+            else if (++erasedRun >= 3)
+                break;
+        }
+    }
+    if (Status() == LinkCompleted)
+        return true;
+    setStatus(LinkReady);
+    return false;
+}
+
+bool uclZdif::GetBinDump(const QString& path, int firstBlock, int lastBlock)
+{
+    setCancel(false);
+    emit DumpMessage(QStringLiteral("Initialize Local Image"));
+    setBlockLength(DumpBlockSize);
+    const bool whole = firstBlock == 0 && lastBlock == DumpBlockCount - 1;
+    if (!QFileInfo::exists(path) || whole) {
+        // The IrDA component makes the image itself when it is the route.
+        if (IrdaRouted()) {
+            IrdaPort().setImagePath(path);
+            IrdaPort().CreateImage(DumpImageSize);
+        } else {
+            CreateBlankDump(path, DumpImageSize);
+        }
+    }
+    emit DumpMessage(QStringLiteral("Get FLASH Image"));
+    AddLog(LoadResText(5569, QDateTime::currentDateTime()));
+    setCancel(false);
+    setBinDumpPath(path);
+    setBinaryRetry(false);
+    return FetchBlocks(firstBlock, lastBlock, 0, true);
+}
+
+bool uclZdif::GetBinDump2(int firstBlock, int lastBlock, int recordSize)
+{
+    setCancel(false);
+    return FetchBlocks(firstBlock, lastBlock, recordSize, false);
+}
+
+bool uclZdif::GetFastBinDump(const QString& path)
+{
+    setCancel(false);
+    emit DumpMessage(QStringLiteral("Initialize Local Image"));
+    setBlockLength(DumpBlockSize);
+    IrdaPort().setImagePath(path);
+    IrdaPort().CreateImage(DumpImageSize);
+    emit DumpMessage(QStringLiteral("Get FLASH Image"));
+    const QDateTime start = QDateTime::currentDateTime();
+    AddLog(LoadResText(5569, start));
+    setBinDumpPath(path);
+    setCancel(false);
+    setBinaryRetry(false);
+
+    // Every block the plan needs must arrive: a failed fetch anywhere makes
+    // the whole transfer fail, so a partial image is never taken as complete.
+    bool allFetched = true;
+    const auto fetch = [&](int first, int last, int recordSize) {
+        if (!GetBinDump2(first, last, recordSize))
+            allFetched = false;
+    };
+    const auto areaDone = [&] {
+        if (Cancel())
+            return false;
+        AddLog(QStringLiteral("---"));
+        return true;
+    };
+    // The two-half areas: the first block's two records tell where the data lie.
+    const auto twoHalves = [&](int probe) {
+        if (!GetBinDump2(probe, probe, 0))
+            return false;
+        const int r = inRecord(qint64(probe) * DumpBlockSize, 256, false);
+        if (r == 1)
+            fetch(probe + 64, probe + 127, 256);
+        else if (r == 2)
+            fetch(probe + 1, probe + 63, 256);
+        return areaDone();
+    };
+    // The ring areas: a used last block means the ring may have wrapped.
+    const auto ringArea = [&](int first, int lastProbe) {
+        if (!GetBinDump2(lastProbe, lastProbe, 0))
+            return false;
+        const int r = inRecord(qint64(lastProbe) * DumpBlockSize, 512, false);
+        fetch(first, lastProbe - 1, r == 2 ? 0 : 256);
+        return areaDone();
+    };
+    const auto alarmSlots = [&] {
+        for (int k = 0; k < 10; ++k) {
+            const int f = 128 + 24 * k;
+            if (!GetBinDump2(f, f, 0))
+                return false;
+            if (inRecord(qint64(f) * DumpBlockSize, 256, true) >= 2) {
+                fetch(f + 1, f + 12, 0);
+                if (!Cancel())
+                    fetch(f + 13, f + 23, 16);
+            }
+            // A cancel inside a slot ends the plan here; the next probe would clear it.
+            if (Cancel())
+                return false;
+        }
+        return areaDone();
+    };
+
+    const bool planDone = twoHalves(0) && alarmSlots() && ringArea(384, 511) && ringArea(512, 639) &&
+                          twoHalves(640) && twoHalves(768) && twoHalves(896);
+
+    if (planDone && allFetched && Status() == LinkCompleted) {
+        AddLog(LoadResText(5570, QDateTime::currentDateTime(),
+                           ElapsedSince(start)));
+        return true;
+    }
+    setStatus(LinkReady);
+    return false;
+}
+
+bool uclZdif::ReadBinDump(const QString& path, const std::shared_ptr<ILogCollection>& collection)
+{
+    AddLog(LoadResText(5569, QDateTime::currentDateTime()));
+    bool result = false;
+    if (collection) {
+        // Kept until the next collection of the same kind replaces it.
+        ILogCollection& c = *collection;
+        m_lastCollections.removeIf([&c](const auto& kept) { return typeid(*kept) == typeid(c); });
+        m_lastCollections.append(collection);
+        result = collection->ReadBinaryLog(path);
+    }
+    AddLog(LoadResText(5570, QDateTime::currentDateTime()));
+    return result;
+}

@@ -1,0 +1,119 @@
+// The progress dialog: texts and Cancel button by BusyState, Esc, the cancel
+// reaching the link, the keep-in-front timer.
+#include "Globals.h"
+#include "ResText.h"
+#include "SerialLog.h"
+#include "TestUtil.h"
+#include "frmUpload.h"
+#include "uclZdif.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QKeyEvent>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+void pressEsc(QWidget* w)
+{
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &press);
+}
+
+void waitMs(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+struct UploadDialogTest : ::testing::Test {
+    QTemporaryDir dir;
+    void SetUp() override { StartDir = dir.path(); }
+    void TearDown() override { BusyState = 0; }
+};
+
+} // namespace
+
+TEST_F(UploadDialogTest, TextsAndCancelButtonByBusyState)
+{
+    struct Case {
+        int busy;
+        int text;
+        bool cancel;
+    };
+    for (const Case c : {Case{0, 6004, false}, Case{1, 6001, true}, Case{3, 6002, false}, Case{4, 6003, false},
+                         Case{5, 6004, true}, Case{6, 6004, true}, Case{8, 6058, false}}) {
+        BusyState = c.busy;
+        frmUpload dlg(nullptr);
+        dlg.show();
+        EXPECT_EQ(dlg.windowTitle(), LoadResText(c.text)) << c.busy;
+        EXPECT_EQ(dlg.lblUpload->text(), LoadResText(c.text)) << c.busy;
+        EXPECT_EQ(dlg.cmdUpload->isVisible(), c.cancel) << c.busy;
+        if (c.cancel)
+            EXPECT_EQ(dlg.cmdUpload->text(), LoadResText(6005));
+        EXPECT_FALSE(dlg.Canceled());
+        EXPECT_FALSE(dlg.isModal());
+        // The height leaves room for the button only when it is there.
+        const int lh = dlg.lblUpload->height();
+        EXPECT_EQ(dlg.height(), 64 + int(c.cancel ? 2.6 * lh : 2.0 * lh)) << c.busy;
+        EXPECT_GE(dlg.lblUpload->y(), dlg.amnUpload->y() + dlg.amnUpload->height());
+        if (c.cancel)
+            EXPECT_GE(dlg.cmdUpload->y(), dlg.lblUpload->y() + dlg.lblUpload->height());
+    }
+}
+
+TEST_F(UploadDialogTest, EscCancelsTheLinkOnce)
+{
+    BusyState = 1;
+    uclZdif link;
+    link.setTimerEnabled(false);
+    frmUpload dlg(&link);
+    dlg.show();
+    pressEsc(&dlg);
+    EXPECT_TRUE(dlg.Canceled());
+    EXPECT_TRUE(link.Cancel());
+    EXPECT_TRUE(dlg.isVisible());  // the main window closes it
+    EXPECT_FALSE(dlg.cmdUpload->isEnabled());
+    EXPECT_EQ(dlg.lblUpload->text(), LoadResText(6006));
+    EXPECT_EQ(QString::fromUtf8(ReadAll(SerialLogPath())).count("= User Cancel ="), 1);
+
+    // The button is disabled: neither a click nor Esc logs again.
+    link.setCancel(false);
+    dlg.cmdUpload->click();
+    pressEsc(&dlg);
+    EXPECT_FALSE(link.Cancel());
+    EXPECT_TRUE(dlg.Canceled());
+    EXPECT_EQ(QString::fromUtf8(ReadAll(SerialLogPath())).count("= User Cancel ="), 1);
+}
+
+TEST_F(UploadDialogTest, WithoutCancelButtonEscDoesNothing)
+{
+    BusyState = 3;
+    uclZdif link;
+    link.setTimerEnabled(false);
+    frmUpload dlg(&link);
+    dlg.show();
+    pressEsc(&dlg);
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_FALSE(dlg.Canceled());
+    EXPECT_FALSE(link.Cancel());
+}
+
+TEST_F(UploadDialogTest, TimerKeepsItInFrontWhileShown)
+{
+    BusyState = 5;
+    frmUpload dlg(nullptr);
+    dlg.show();
+    EXPECT_TRUE(dlg.tmrInter.isActive());
+    EXPECT_EQ(dlg.tmrInter.interval(), 500);
+    const int frame = dlg.amnUpload->Frame();
+    waitMs(350);
+    EXPECT_NE(dlg.amnUpload->Frame(), frame);  // the animation runs
+    dlg.hide();
+    EXPECT_FALSE(dlg.tmrInter.isActive());
+}

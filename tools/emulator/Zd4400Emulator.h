@@ -1,0 +1,134 @@
+#pragma once
+// An instrument emulator: speaks the instrument's side of the link protocol on
+// the master side of a pseudo-terminal, so the program (or a test) talks to it
+// through the slave path with an ordinary serial port. It answers the connect
+// poll, the information reads, the writes with their echoes, the clock, data
+// clear with its polls, power-off, zero and span, memory blocks "EP,R,xxxx"
+// from a memory image and the dump list "EF,R,". Chosen replies can be
+// dropped, corrupted or delayed, and output can be paced at a baud rate.
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+class QSocketNotifier;
+
+class Zd4400Emulator : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int MemorySize = 0x80000;
+
+    explicit Zd4400Emulator(QObject* parent = nullptr);
+    ~Zd4400Emulator() override;
+
+    // Opens the pseudo-terminal; false when none can be had.
+    bool Start();
+    // Closes it: the other side sees a hang-up.
+    void Stop();
+    void HangUp() { Stop(); }
+    bool Running() const { return m_master >= 0; }
+    // The path the program opens ("/dev/pts/N").
+    QString PortPath() const { return m_portPath; }
+
+    // Memory served by "EP,R,xxxx" and "EF,R,": the image file's first
+    // 0x80000 bytes, erased (0xFF) where the file is shorter.
+    bool LoadMemoryImage(const QString& path);
+    void SetMemory(const QByteArray& image);
+    QByteArray Memory() const { return m_memory; }
+
+    // The data part of the reply to a read request, keyed by the request text:
+    // SetValue("AP,R,", "1") answers "AP,R,1". Writes update these values.
+    void SetValue(const QByteArray& request, const QByteArray& data) { m_values[request] = data; }
+    QByteArray Value(const QByteArray& request) const { return m_values.value(request); }
+
+    // Faults, by the reply's code and verb ("RC,R", "EP,R"; empty: any reply).
+    // count < 0: every such reply from now on.
+    void DropReplies(const QByteArray& head, int count = 1) { m_drop[head] = count; }
+    void CorruptReplies(const QByteArray& head, int count = 1) { m_corrupt[head] = count; }
+    void DelayReplies(const QByteArray& head, int ms, int count = 1)
+    {
+        m_delay[head] = count;
+        m_delayMs[head] = ms;
+    }
+    // Replaces one reply by these raw bytes (sent as they stand).
+    void ReplaceReply(const QByteArray& head, const QByteArray& bytes, int count = 1)
+    {
+        m_replace[head] = bytes;
+        m_replaceCount[head] = count;
+    }
+    void ClearFaults();
+
+    // Paces output at baud (10 bits a byte); 0 sends at once.
+    void SetBaudRate(int baud) { m_baud = baud; }
+    // "XC,C," is answered "not yet" (SUB) this many times before ACK.
+    void SetClearPolls(int n) { m_clearPolls = n; }
+    // "SZ,C," is answered SUB this many times, then with result.
+    void SetZeroPolls(int n, const QByteArray& result)
+    {
+        m_zeroPolls = n;
+        m_zeroResult = result;
+    }
+    // Frames of the dump list reply: 128 bytes each, from address 0.
+    void SetDumpListFrames(int n) { m_dumpFrames = n; }
+
+    // Frames received from the program, in order, and their count by head.
+    QList<QByteArray> Received() const { return m_received; }
+    int ReceivedCount(const QByteArray& head) const;
+    void ClearReceived() { m_received.clear(); }
+    // Whether the instrument was switched off ("RO,W,").
+    bool PoweredOff() const { return m_poweredOff; }
+
+    // The reply frame around a command text (as the instrument builds it).
+    static QByteArray Frame(const QByteArray& text, char trailer);
+
+signals:
+    void FrameReceived(const QByteArray& frame);
+
+private:
+    void OnReadable();
+    void OnWritable();
+    void HandleFrame(const QByteArray& frame);
+    void HandleRequest(const QByteArray& frame, const QByteArray& text);
+    void Reply(const QByteArray& head, const QByteArray& bytes);
+    void Send(const QByteArray& bytes);
+    void Pump();
+    void SendDumpFrame();
+    void SetDefaults();
+    QByteArray ClockText() const;
+    bool TakeFault(QHash<QByteArray, int>& faults, const QByteArray& head);
+
+    int m_master = -1;
+    int m_slave = -1;
+    QString m_portPath;
+    QSocketNotifier* m_readNotifier = nullptr;
+    QSocketNotifier* m_writeNotifier = nullptr;
+    QByteArray m_input;
+    QByteArray m_output;
+    QTimer m_paceTimer;
+    QElapsedTimer m_paceClock;
+    qint64 m_paceSent = 0;
+    int m_baud = 0;
+
+    QByteArray m_memory;
+    QHash<QByteArray, QByteArray> m_values;
+    QHash<QByteArray, int> m_drop;
+    QHash<QByteArray, int> m_corrupt;
+    QHash<QByteArray, int> m_delay;
+    QHash<QByteArray, int> m_delayMs;
+    QHash<QByteArray, QByteArray> m_replace;
+    QHash<QByteArray, int> m_replaceCount;
+    qint64 m_clockOffsetSecs = 0;
+    int m_clearPolls = 2;
+    int m_clearPollsLeft = 0;
+    int m_zeroPolls = 2;
+    int m_zeroPollsLeft = 0;
+    QByteArray m_zeroResult = "00000";
+    int m_dumpFrames = 4;
+    int m_dumpNext = 0; // next dump frame to send, 0 when none is running
+    QByteArray m_lastReplyFrame;
+    QList<QByteArray> m_received;
+    bool m_poweredOff = false;
+};
