@@ -328,17 +328,25 @@ void frmMain::ApplyDisplayFont()
 // ---- defaults ----
 
 namespace {
-// The language's default delete password, kept only in its stored (hashed)
-// form: "EN" tables get the English word, every other table the Japanese one.
-extern const char* const DefaultPasswordEN;
-extern const char* const DefaultPasswordJP;
+// The language's default delete password ("EN" tables get the English word,
+// every other table the Japanese one), kept only in its stored form: a salted
+// hash like the one the settings file holds.
+const char* const DefaultPasswordEN =
+    "PBKDF2-SHA256$100000$iATfX+jpGuKtOVlcypyKyA==$0o+RtdNcRObrMJHt/NsWrKlM78D5RTbvTZZMjUgZr5Q=";
+const char* const DefaultPasswordJP =
+    "PBKDF2-SHA256$100000$gSsmC+255Yo3MRp5p19zhg==$F2Jf2d0vgM3VI67wcCrMEF965VidqD3QZeli4L+AGOQ=";
 } // namespace
 
 void frmMain::InitMainDefaults()
 {
     Step([] { DataLocation = StartDir; });
     Step([] { GasColors[0] = 0x00FF00; });
-    Step([] { SettingsFont.Size = 9; });
+    Step([this] {
+        // a font that no settings file named yet takes the window's design face
+        if (SettingsFont.Name.isEmpty())
+            SettingsFont.Name = font().family();
+        SettingsFont.Size = 9;
+    });
     Step([this] { ShowFontButton(); });
     Step([this] { cmdOptionDisp[1]->setBackColor(ColorFromSetting(GasColors[0])); });
     Step([this] {

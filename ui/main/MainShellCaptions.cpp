@@ -3,6 +3,7 @@
 
 #include "GasTable.h"
 #include "ResText.h"
+#include "Twips.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -118,4 +119,23 @@ void frmMain::SetCaptions()
     // labels that size themselves to their text
     for (QLabel* lb : {lblTitle[0], lblTitle[1], lblStatus[2], lblStatus[3], lblStatus[4]})
         lb->adjustSize();
+    FitCaptions();
+}
+
+void frmMain::FitCaptions()
+{
+    // A caption longer than its designed box (the Japanese texts often are)
+    // widens the box where the layout places the next control after it...
+    for (QWidget* w : std::initializer_list<QWidget*> {optBrowse[0], optBrowse[1], chkEvent, chkOutline,
+                                                        lblStatus[0], lblStatus[1]})
+        w->resize(std::max(w->width(), w->sizeHint().width()), w->height());
+    // ...and wraps onto a second line where a field stands to its right.
+    const int fieldLeft = TwipsToPixelsX(2280 - 60);
+    for (int i : {0, 1, 2, 3, 4, 7}) {
+        QLabel* lb = lblOption[i];
+        if (lb->sizeHint().width() <= fieldLeft)
+            continue;
+        lb->setWordWrap(true);
+        lb->resize(std::min(lb->width(), fieldLeft), std::max(lb->height(), lb->heightForWidth(fieldLeft)));
+    }
 }

@@ -154,7 +154,7 @@ void frmMain::BuildDataPanel(ShellFrame* p)
         chkLog[i] = placed<QCheckBox>(fraLogCenter, indexed("chkLog", i), 0, 300.0 * i, 2655, 255);
     lvwLog = make<QTreeWidget>(p, QStringLiteral("lvwLog"));
     lvwLog->setRootIsDecorated(false);
-    lvwLog->setHeaderHidden(false);
+    lvwLog->setHeaderLabels({QString()});
     vfgLog = grid(p, QStringLiteral("vfgLog"), 2);
     cmdDetail = make<WrapButton>(p, QStringLiteral("cmdDetail"));
     cmdLogInst = make<WrapButton>(p, QStringLiteral("cmdLogInst"));

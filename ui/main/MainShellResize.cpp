@@ -86,12 +86,20 @@ void frmMain::LayoutDownload(const TwipRect& panel)
         MoveTwPos(shpStatus[i], g.Lamps[i].Left, g.Lamps[i].Top);
         MoveTwPos(lblStatus[lampLabels[i]], g.LampLabels[i].Left, g.LampLabels[i].Top);
     }
+    // A lamp caption longer than a quarter of the status box (the Japanese
+    // "Serial Port") pushes the second lamp right instead of running under it.
+    const int clear = lblStatus[0]->x() + lblStatus[0]->sizeHint().width() + TwipsToPixelsX(60);
+    if (shpStatus[1]->x() < clear) {
+        const int shift = clear - shpStatus[1]->x();
+        shpStatus[1]->move(shpStatus[1]->x() + shift, shpStatus[1]->y());
+        lblStatus[1]->move(lblStatus[1]->x() + shift, lblStatus[1]->y());
+    }
     MoveTwPos(lblTitle[0], g.Title.Left, g.Title.Top);
     MoveTw(rtbLog, g.Log);
     MoveTw(fraDown[3], g.Instrument);
     MoveTw(fraDown[1], g.Auto);
     for (int i = 0; i < 2; ++i)
-        MoveTw(chkAutoLoad[i], g.AutoChecks[i]);
+        MoveTwFit(chkAutoLoad[i], g.AutoChecks[i]);
     MoveTw(fraDown[2], g.Commands);
     for (int k = 0; k < 6; ++k)
         MoveTw(cmdDown[k], g.Buttons[k]);

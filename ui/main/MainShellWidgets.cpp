@@ -10,6 +10,13 @@
 
 void MoveTw(QWidget* w, const TwipRect& r) { w->setGeometry(TwipsRect(r.Left, r.Top, r.Width, r.Height)); }
 
+void MoveTwFit(QWidget* w, const TwipRect& r)
+{
+    QRect g = TwipsRect(r.Left, r.Top, r.Width, r.Height);
+    g.setHeight(std::max(g.height(), w->sizeHint().height()));
+    w->setGeometry(g);
+}
+
 void MoveTwPos(QWidget* w, double left, double top) { w->move(TwipsToPixelsX(left), TwipsToPixelsY(top)); }
 
 void SizeTw(QWidget* w, double width, double height) { w->resize(TwipsToPixelsX(width), TwipsToPixelsY(height)); }
@@ -28,10 +35,27 @@ ShellFrame::ShellFrame(QWidget* parent, bool borderless)
 {
 }
 
-void ShellFrame::paintEvent(QPaintEvent* e)
+void ShellFrame::paintEvent(QPaintEvent*)
 {
-    if (!m_borderless)
-        QGroupBox::paintEvent(e);
+    if (m_borderless)
+        return;
+    // an etched border through the middle of the caption, the caption on it;
+    // the inside starts at the top, so children keep their twip places
+    QPainter p(this);
+    const QFontMetrics fm(font());
+    const int y = fm.height() / 2;
+    const QRect box = rect().adjusted(0, y, -1, -1);
+    p.setPen(palette().color(QPalette::Mid));
+    p.drawRect(box.adjusted(0, 0, -1, -1));
+    p.setPen(palette().color(QPalette::Light));
+    p.drawRect(box.adjusted(1, 1, 0, 0));
+    if (title().isEmpty())
+        return;
+    const QString text = fm.elidedText(title(), Qt::ElideRight, std::max(0, width() - 16));
+    const QRect cap(6, 0, fm.horizontalAdvance(text) + 4, fm.height());
+    p.fillRect(cap, palette().color(QPalette::Window));
+    p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
+    p.drawText(cap, Qt::AlignCenter, text);
 }
 
 // ---- ShellLamp ----
@@ -99,6 +123,7 @@ FlexGrid::FlexGrid(QWidget* parent)
     verticalHeader()->hide();
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setMinimumSectionSize(1);
+    horizontalHeader()->setDefaultSectionSize(TwipsToPixelsX(960));
     setEditTriggers(QAbstractItemView::NoEditTriggers);
 }
 

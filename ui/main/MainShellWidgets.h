@@ -14,6 +14,9 @@ class QWidget;
 
 // Places and sizes a control from twips (positions inside its container).
 void MoveTw(QWidget* w, const TwipRect& r);
+// The same, but never lower than the control needs for its text (a check
+// box of a fifth of a small frame's height would cut its caption).
+void MoveTwFit(QWidget* w, const TwipRect& r);
 // Left and Top only; the size stays.
 void MoveTwPos(QWidget* w, double left, double top);
 // Size only, for the form design.

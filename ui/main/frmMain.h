@@ -201,6 +201,7 @@ private:
     void LayoutHistory(const TwipRect& panel);
     void LayoutOption(const TwipRect& panel);
     void ApplyDisplayFont();
+    void FitCaptions();
     void ShowFontButton();
     void RemoveOldSerialLog();
 
