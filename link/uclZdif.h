@@ -246,6 +246,10 @@ private:
 public:
     // ---- end command declarations ----
 
+    // Raise the parser's events (the parser runs outside this class).
+    void RaiseOnConnect() { emit OnConnect(); }
+    void RaiseDensty(float v1, float v2, float v3, float v4, float v5) { emit Densty(v1, v2, v3, v4, v5); }
+
 signals:
     void OnConnect();
     void Densty(float Value1, float Value2, float Value3, float Value4, float Value5);
@@ -260,6 +264,7 @@ signals:
     void StsIdle();
 
 private:
+    friend class LinkParserAccess; // the parser tables of the tests
     // Reply parser: True when the frame is accepted. Rewrites every CR of the
     // caller's frame as ",".
     bool ParseResponse(QByteArray& frame);

@@ -4,6 +4,7 @@
 #include "FileNames.h"
 #include "Globals.h"
 #include "SmallRoutines.h"
+#include "ValueCodes.h"
 #include "modBinaryDump.h"
 
 #include <QDir>
@@ -41,12 +42,6 @@ QString unitOfCode(int code)
     default:
         return QStringLiteral(" ");
     }
-}
-
-// Stand-in for DecodeRawValue until the shared one is in.
-float rawValue(int n)
-{
-    return n <= 53248 ? static_cast<float>(n) : static_cast<float>((n - 53248) * 100.0 + 50000.0);
 }
 
 } // namespace
@@ -187,7 +182,7 @@ bool DecodeBinaryLogHeader(const QByteArray& block, int16_t& position, LogRecord
         gas.Alarm = DecodeValueWord(alarm, point);
         gas.Stel = DecodeValueWord(stel, point);
         gas.Twa = DecodeValueWord(twa, point);
-        gas.Ratio = ratio == 0xDDDD ? -121.0f : ScaleWord(rawValue(ratio), point);
+        gas.Ratio = ratio == 0xDDDD ? -121.0f : ScaleWord(DecodeRawValue(ratio), point);
         gas.Enable = true;
         p += kGasBlockSize;
     }

@@ -1,0 +1,283 @@
+#include "EventLogRecord.h"
+
+#include "BinaryLogHeader.h"
+#include "Database.h"
+#include "LogHeadRow.h"
+#include "OleDate.h"
+#include "SmallRoutines.h"
+#include "ValueCodes.h"
+#include "clsInstrument.h"
+#include "modBinaryDump.h"
+
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+EventLogRecord::EventLogRecord(const EventKind& kind) : m_kind(kind), m_entries(kEventEntries) {}
+
+void EventLogRecord::ClearDatas()
+{
+    m_seqNo = 0;
+    m_dataCount = 0;
+    ResetHeadAndGases();
+    for (int i = 0; i < kEventEntries - 1; ++i)
+        ClearEntry(m_entries[static_cast<size_t>(i)]);
+}
+
+QVariant EventLogRecord::GasBaseInfo(int item) const
+{
+    if (item == BaseInfoItem::Last)
+        return VariantNull();
+    return LogRecord::GasBaseInfo(item);
+}
+
+bool EventLogRecord::SetHeader(const QByteArray& block, int16_t& position)
+{
+    HeaderDecodeOptions options;
+    options.setsSampling = false;
+    options.rangeWordSentinel = false;
+    return DecodeBinaryLogHeader(block, position, *this, options);
+}
+
+bool EventLogRecord::SetData(const QByteArray& block, int16_t& position)
+{
+    if (m_dataCount < 0 || m_dataCount >= kEventEntries)
+        return false;
+    if (position < 0 || position + 1 >= block.size())
+        return false;
+    EventEntry& e = m_entries[static_cast<size_t>(m_dataCount)];
+    e.GasNo = static_cast<int16_t>(static_cast<quint8>(block[position]) - 0x70);
+    e.Events = DecodeStatusCode(QString::number(static_cast<quint8>(block[position + 1])));
+    e.Dates = m_head.Dates;
+    ++m_dataCount;
+    position = static_cast<int16_t>(position + 2);
+    return true;
+}
+
+double EventLogRecord::Dates(int index) const
+{
+    return inRange(index) ? m_entries[static_cast<size_t>(index)].Dates : OleNow();
+}
+
+void EventLogRecord::setDates(int index, double date)
+{
+    if (inRange(index))
+        m_entries[static_cast<size_t>(index)].Dates = date;
+}
+
+int16_t EventLogRecord::Events(int index) const
+{
+    return inRange(index) ? m_entries[static_cast<size_t>(index)].Events : int16_t(0);
+}
+
+void EventLogRecord::setEvents(int index, int16_t value)
+{
+    if (inRange(index))
+        m_entries[static_cast<size_t>(index)].Events = value;
+}
+
+int16_t EventLogRecord::GasNo(int index) const
+{
+    return inRange(index) ? m_entries[static_cast<size_t>(index)].GasNo : int16_t(0);
+}
+
+void EventLogRecord::setGasNo(int index, int16_t value)
+{
+    if (inRange(index))
+        m_entries[static_cast<size_t>(index)].GasNo = value;
+}
+
+QString EventLogRecord::EventGasName(int gasNo) const
+{
+    // The body has no gas slot; a number that names no slot gets the blank title.
+    if (gasNo == kEventBodyGasNo)
+        return QStringLiteral("Body");
+    if (gasNo < 0 || gasNo >= kGasSlots)
+        return MakeGasTitle(QString(), QString(), kNoValue, 0);
+    const GasInfoRecord& g = m_gas[gasNo];
+    return MakeGasTitle(g.Name, g.Unit, g.FullScale, g.Point);
+}
+
+bool EventLogRecord::Update()
+{
+    setLastError(QString());
+    if (m_dataCount <= 0)
+        return true;
+    if (!m_instrument) {
+        setLastError(QStringLiteral("no instrument"));
+        return false;
+    }
+    DbConnection connection(m_databasePath);
+    if (!connection.isOpen()) {
+        setLastError(connection.errorText());
+        return false;
+    }
+    QSqlDatabase& db = connection.db();
+    QString error;
+    // One record is stored whole or not at all.
+    DbTransaction transaction(db);
+    if (!transaction.isActive()) {
+        setLastError(db.lastError().text());
+        return false;
+    }
+    const std::optional<int32_t> found = FindLogHeadRow(db, *this, m_kind.types, std::nullopt, &error);
+    if (!found) {
+        setLastError(error);
+        return false;
+    }
+    int32_t rel = *found;
+    const double now = OleNow();
+    bool newHead = false;
+    if (rel > 0) {
+        if (!ReDateLogHeadRows(db, *this, m_kind.types, now, &error)) {
+            setLastError(error);
+            return false;
+        }
+    } else {
+        // A record that a failed text line marked has no row of its own to go under.
+        if (m_error)
+            return true;
+        rel = NextSeqNo(db, QStringLiteral("Log_Head"));
+        if (rel <= 0) {
+            setLastError(db.lastError().text());
+            return false;
+        }
+        LogHeadRowValues row = LogHeadRowFromRecord(*this, m_kind.types);
+        row.seqNo = rel;
+        row.names = QString::fromLatin1(m_kind.logName);
+        row.dates = now;
+        row.folderID = QStringLiteral("-----");
+        row.writesLogNo = m_kind.writesLogNo;
+        if (!InsertLogHeadRow(db, *this, row, &error)) {
+            setLastError(error);
+            return false;
+        }
+        newHead = true;
+    }
+
+    const QString table = QString::fromLatin1(m_kind.eventTable);
+    QSqlQuery exists(db);
+    exists.prepare(QStringLiteral("Select SeqNo From ") + table
+                   + QStringLiteral(" Where RelNo=? And GasNo=? And Dates=? And Alarm_Type=?;"));
+    QSqlQuery insert(db);
+    insert.prepare(QStringLiteral("Insert Into ") + table
+                   + QStringLiteral("(SeqNo,RelNo,GasNo,GasName,Alarm_Type,Dates) Values (?,?,?,?,?,?);"));
+    const bool testDuplicates = !(newHead && m_kind.skipsDuplicateTestOnNewHead);
+    for (int32_t i = 0; i < m_dataCount && i < kEventEntries; ++i) {
+        const EventEntry& e = m_entries[static_cast<size_t>(i)];
+        if (testDuplicates) {
+            exists.addBindValue(rel);
+            exists.addBindValue(e.GasNo);
+            exists.addBindValue(DbDate(e.Dates));
+            exists.addBindValue(e.Events);
+            if (!exists.exec()) {
+                setLastError(exists.lastError().text());
+                return false;
+            }
+            const bool stored = exists.next();
+            exists.finish();
+            if (stored)
+                continue;
+        }
+        const int32_t seq = NextSeqNo(db, table);
+        if (seq <= 0) {
+            setLastError(db.lastError().text());
+            return false;
+        }
+        insert.addBindValue(seq);
+        insert.addBindValue(rel);
+        insert.addBindValue(e.GasNo);
+        insert.addBindValue(EventGasName(e.GasNo));
+        insert.addBindValue(e.Events);
+        insert.addBindValue(DbDate(e.Dates));
+        if (!insert.exec()) {
+            setLastError(insert.lastError().text());
+            return false;
+        }
+    }
+    if (!transaction.commit()) {
+        setLastError(db.lastError().text());
+        return false;
+    }
+    return true;
+}
+
+bool EventLogRecord::ReLoad()
+{
+    setLastError(QString());
+    if (!QFileInfo::exists(m_databasePath))
+        return true;
+    DbConnection connection(m_databasePath);
+    if (!connection.isOpen()) {
+        setLastError(connection.errorText());
+        return false;
+    }
+    QSqlQuery q(connection.db());
+    q.prepare(QStringLiteral("Select * From Log_Head Where SeqNo=?;"));
+    q.addBindValue(m_seqNo);
+    if (!q.exec()) {
+        setLastError(q.lastError().text());
+        return false;
+    }
+    if (!q.next())
+        return true;
+    const QSqlRecord r = q.record();
+    auto col = [&](const char* name) { return r.value(QLatin1String(name)); };
+    m_head.Names = RowText(col("Names"), QStringLiteral("Name None"));
+    m_head.Dates = DbDateValue(col("Dates"), OleNow());
+    m_head.UserID = FormatIdText(RowText(col("UserID"), QStringLiteral(" ")), IdKindUser);
+    m_head.StationID = FormatIdText(RowText(col("StationID"), QStringLiteral(" ")), IdKindStation);
+    m_head.SerialNo = FormatIdText(RowText(col("SerialNo"), QStringLiteral(" ")), IdKindSerial);
+    m_head.Interval = RowLong(col("Interval"), 0);
+    m_head.FolderID = RowText(col("FolderID"), QStringLiteral("00/00"));
+    GasInfoRecord& g = m_gas[0];
+    g.Name = RowText(col("Gas1Name"), QString());
+    g.FullScale = RowSingle(col("Gas1Full"), kNoValue);
+    g.Desit = RowSingle(col("Gas1Desit"), kNoValue);
+    g.Point = RowInteger(col("Gas1Point"), -101);
+    g.Warning = RowSingle(col("Gas1Warning"), kNoValue);
+    g.Alarm = RowSingle(col("Gas1Alarm"), kNoValue);
+    g.Avr = RowSingle(col("Gas1Avr"), kNoValue);
+    g.Max = RowSingle(col("Gas1Max"), kNoValue);
+    g.Min = RowSingle(col("Gas1Min"), kNoValue);
+    g.MaxDate = DbDateValue(col("Gas1MaxDate"), -101.0);
+    g.MinDate = DbDateValue(col("Gas1MinDate"), -101.0);
+    g.Enable = col("Gas1Enable").isNull() ? true : DbYesNoValue(col("Gas1Enable"));
+    return true;
+}
+
+bool WalkEventArea(const QString& path, qint64 area,
+                   const std::function<bool(const QString& key, const QByteArray& block)>& decode)
+{
+    // A missing or short image is no image: blocks past its end are not events.
+    DumpImage image;
+    if (!image.Open(path) || image.Size() != DumpImageSize)
+        return false;
+    for (qint64 b = area; b <= area + 0xFF00; b += 0x100) {
+        const auto block = ReadDumpBytes(image, b, 0x100);
+        if (!block)
+            return false;
+        if (static_cast<quint8>(block->at(0)) != 0xEE || static_cast<quint8>(block->at(1)) != 0xEE)
+            continue;
+        if (!decode(LogCollectionBase::LogKey(b), *block))
+            return false;
+    }
+    return true;
+}
+
+bool DecodeEventBlock(EventLogRecord& record, const QByteArray& block)
+{
+    int16_t position = 0;
+    if (!record.SetHeader(block, position))
+        return false;
+    position = static_cast<int16_t>(position + 2);
+    for (;;) {
+        if (position < 0 || position >= block.size())
+            return false;  // the events ran to the end of the block without an FF
+        if (static_cast<quint8>(block[position]) == 0xFF)
+            return true;
+        if (!record.SetData(block, position))
+            return false;
+    }
+}

@@ -1,0 +1,105 @@
+#pragma once
+// What alarm-event and trouble-event records share: one 256-byte event block
+// (a log header, then two-byte events up to an FF byte), stored under one
+// Log_Head row per instrument and kind, and the walk over an event area.
+#include "LogCollection.h"
+#include "LogRecord.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+struct EventEntry {
+    int16_t GasNo = 0;       // 0-5 gas slot, 15 the instrument body
+    double Dates = 0.0;      // the block header's start date
+    int16_t Events = 0;      // ValueCode of the instrument's status number
+};
+
+constexpr int kEventEntries = 1025;   // index 0 to 1024; the accessors reach 0 to 1023
+constexpr int kEventBodyGasNo = 15;
+
+// How the two kinds differ when they are stored.
+struct EventKind {
+    int types;                  // Log_Head.Types
+    const char* logName;        // Names of the kind's Log_Head row
+    const char* eventTable;     // Alarm_Event or Trouble_Event
+    bool writesLogNo;           // the alarm row carries LogNo
+    bool skipsDuplicateTestOnNewHead;  // the trouble kind: events of a record that made the row
+};
+
+class EventLogRecord : public LogRecord {
+public:
+    explicit EventLogRecord(const EventKind& kind);
+
+    // Keeps Key and Error; resets the header, gas slots 0-4, the count and the
+    // event entries 0 to 1023 (what each kind keeps of an entry differs).
+    void ClearDatas() override;
+
+    QVariant GasBaseInfo(int item) const override;
+
+    // The log header without Sampling from the gas tags, with raw range words,
+    // no log name and no trend folders.
+    bool SetHeader(const QByteArray& block, int16_t& position) override;
+    // Appends the event at position; false when the table is full or the event
+    // does not lie inside the block.
+    bool SetData(const QByteArray& block, int16_t& position);
+
+    // Stores the events not stored yet under the instrument's row of the kind
+    // (made, or re-dated to now); nothing when the record holds no event.
+    bool Update() override;
+    // Header values and gas slot 0 from the Log_Head row of SeqNo.
+    bool ReLoad() override;
+
+    int16_t DataCount() const { return static_cast<int16_t>(m_dataCount); }
+    // Out of range (outside 0 to 1023): the present time, 0, 0; let ignored.
+    double Dates(int index) const;
+    void setDates(int index, double date);
+    int16_t Events(int index) const;
+    void setEvents(int index, int16_t value);
+    int16_t GasNo(int index) const;
+    void setGasNo(int index, int16_t value);
+
+    // The GasName an event of gas gasNo is stored with.
+    QString EventGasName(int gasNo) const;
+
+protected:
+    static bool inRange(int index) { return index >= 0 && index < kEventEntries - 1; }
+    virtual void ClearEntry(EventEntry& e) = 0;
+
+    const EventKind& m_kind;
+    int32_t m_dataCount = 0;
+    std::vector<EventEntry> m_entries;
+};
+
+// The walk over one event area: 256 blocks of 256 bytes; a block that opens
+// with EE EE is one record, keyed by its address.
+template <typename T>
+class EventLogCollection : public LogCollection<T> {
+public:
+    explicit EventLogCollection(qint64 area) : m_area(area) {}
+    bool ReadBinaryLog(const QString& path) override;
+
+private:
+    qint64 m_area;
+};
+
+// The walk's body, shared by the two kinds: calls decode(key, block) for each
+// used block; false when the image cannot be read whole or decode fails.
+bool WalkEventArea(const QString& path, qint64 area,
+                   const std::function<bool(const QString& key, const QByteArray& block)>& decode);
+// Header, the two skipped bytes and the events of one block into record.
+bool DecodeEventBlock(EventLogRecord& record, const QByteArray& block);
+
+template <typename T>
+bool EventLogCollection<T>::ReadBinaryLog(const QString& path)
+{
+    return WalkEventArea(path, m_area, [this](const QString& key, const QByteArray& block) {
+        T* record = this->Item(key);
+        if (!record)
+            record = this->Add(key, 0);
+        return record && DecodeEventBlock(*record, block);
+    });
+}

@@ -1,0 +1,186 @@
+#include "LogHeadRow.h"
+
+#include "Database.h"
+#include "Numeric.h"
+#include "SmallRoutines.h"
+#include "clsInstrument.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <cmath>
+
+namespace {
+
+QString orBlank(const QString& text)
+{
+    return text.isEmpty() ? QStringLiteral(" ") : text;
+}
+
+QString columnList()
+{
+    static const QString cols = [] {
+        QString s = QStringLiteral("SeqNo,Names,Dates,Last,LogNo,UserID,StationID,SerialNo,Types,RomNum,Interval,"
+                                   "Sampling,FolderID,Dcount,LunchBreak,LEL_lo,LEL_hi,ppm_lo,ppm_hi,vol_lo,vol_hi");
+        for (int n = 1; n <= 5; ++n)
+            s += QStringLiteral(",Gas%1Name,Gas%1Full,Gas%1Desit,Gas%1Enable,Gas%1Point,Gas%1Unit,Gas%1Max,"
+                                "Gas%1Avr,Gas%1Min,Gas%1MaxDate,Gas%1MinDate,Gas%1Warning,Gas%1Alarm,Gas%1Stel,"
+                                "Gas%1Twa,Gas%1Ratio")
+                     .arg(n);
+        return s;
+    }();
+    return cols;
+}
+
+} // namespace
+
+QVariant DbText(const QString& text)
+{
+    return text.isNull() ? QVariant(QStringLiteral("")) : QVariant(text);
+}
+
+LogHeadRowValues LogHeadRowFromRecord(const LogRecord& record, int32_t types)
+{
+    const LogHeadInfo& h = record.HeadInfo();
+    LogHeadRowValues row;
+    row.types = types;
+    row.romNum = record.Instrument() ? record.Instrument()->RomNumber() : 0;
+    row.names = h.Names;
+    row.dates = h.Dates;
+    row.folderID = h.FolderID;
+    row.dcount = h.Dcount;
+    row.sampling = h.Sampling;
+    return row;
+}
+
+bool InsertLogHeadRow(QSqlDatabase& db, const LogRecord& record, const LogHeadRowValues& row, QString* error)
+{
+    const LogHeadInfo& h = record.HeadInfo();
+    const QString cols = columnList();
+    QString marks;
+    for (qsizetype i = 0, n = cols.count(QLatin1Char(',')) + 1; i < n; ++i)
+        marks += i ? QStringLiteral(",?") : QStringLiteral("?");
+    QSqlQuery q(db);
+    if (!q.prepare(QStringLiteral("Insert Into Log_Head(%1) Values (%2)").arg(cols, marks))) {
+        if (error)
+            *error = q.lastError().text();
+        return false;
+    }
+    q.addBindValue(row.seqNo);
+    q.addBindValue(orBlank(row.names));
+    q.addBindValue(DbDate(row.dates));
+    q.addBindValue(row.last ? DbDate(*row.last) : QVariant(QMetaType::fromType<QString>()));
+    q.addBindValue(row.writesLogNo ? QVariant(h.LogNo) : QVariant(QMetaType::fromType<int>()));
+    q.addBindValue(FormatIdText(h.UserID, IdKindUser));
+    q.addBindValue(FormatIdText(h.StationID, IdKindStation));
+    q.addBindValue(FormatIdText(h.SerialNo, IdKindSerial));
+    q.addBindValue(row.types);
+    q.addBindValue(row.romNum);
+    q.addBindValue(h.Interval);
+    q.addBindValue(row.sampling);
+    q.addBindValue(orBlank(row.folderID));
+    q.addBindValue(row.dcount);
+    q.addBindValue(h.LunchBreak);
+    for (int32_t w : {h.LEL_lo, h.LEL_hi, h.ppm_lo, h.ppm_hi, h.vol_lo, h.vol_hi})
+        q.addBindValue(w);
+    for (int g = 0; g < kServedGases; ++g) {
+        const GasInfoRecord& s = record.GasSlot(g);
+        q.addBindValue(orBlank(s.Name));
+        q.addBindValue(DbSingle(s.FullScale));
+        q.addBindValue(DbSingle(s.Desit));
+        q.addBindValue(DbYesNo(s.Enable));
+        q.addBindValue(s.Point);
+        q.addBindValue(orBlank(s.Unit));
+        q.addBindValue(DbSingle(s.Max));
+        q.addBindValue(DbSingle(s.Avr));
+        q.addBindValue(DbSingle(s.Min));
+        q.addBindValue(DbDate(s.MaxDate));
+        q.addBindValue(DbDate(s.MinDate));
+        q.addBindValue(DbSingle(s.Warning));
+        q.addBindValue(DbSingle(s.Alarm));
+        q.addBindValue(DbSingle(s.Stel));
+        q.addBindValue(DbSingle(s.Twa));
+        q.addBindValue(DbSingle(s.Ratio));
+    }
+    if (!q.exec()) {
+        if (error)
+            *error = q.lastError().text();
+        return false;
+    }
+    return true;
+}
+
+std::optional<int32_t> FindLogHeadRow(QSqlDatabase& db, const LogRecord& record, int32_t types,
+                                      std::optional<double> dates, QString* error)
+{
+    const LogHeadInfo& h = record.HeadInfo();
+    QString sql = QStringLiteral("Select SeqNo From Log_Head Where Types=? And SerialNo=? And StationID=? "
+                                 "And UserID=?");
+    if (dates)
+        sql += QStringLiteral(" And Dates=?");
+    sql += QStringLiteral(" Order By SeqNo Limit 1");
+    QSqlQuery q(db);
+    q.prepare(sql);
+    q.addBindValue(types);
+    q.addBindValue(FormatIdText(h.SerialNo, IdKindSerial));
+    q.addBindValue(FormatIdText(h.StationID, IdKindStation));
+    q.addBindValue(FormatIdText(h.UserID, IdKindUser));
+    if (dates)
+        q.addBindValue(DbDate(*dates));
+    if (!q.exec()) {
+        if (error)
+            *error = q.lastError().text();
+        return std::nullopt;
+    }
+    return q.next() ? q.value(0).toInt() : -1;
+}
+
+bool ReDateLogHeadRows(QSqlDatabase& db, const LogRecord& record, int32_t types, double date, QString* error)
+{
+    const LogHeadInfo& h = record.HeadInfo();
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("Update Log_Head Set Dates=? Where Types=? And SerialNo=? And StationID=? And UserID=?"));
+    q.addBindValue(DbDate(date));
+    q.addBindValue(types);
+    q.addBindValue(FormatIdText(h.SerialNo, IdKindSerial));
+    q.addBindValue(FormatIdText(h.StationID, IdKindStation));
+    q.addBindValue(FormatIdText(h.UserID, IdKindUser));
+    if (!q.exec()) {
+        if (error)
+            *error = q.lastError().text();
+        return false;
+    }
+    return true;
+}
+
+QString RowText(const QVariant& v, const QString& fallback)
+{
+    return v.isNull() ? fallback : v.toString();
+}
+
+float RowSingle(const QVariant& v, float fallback)
+{
+    bool ok = false;
+    const double d = v.toDouble(&ok);
+    return v.isNull() || !ok ? fallback : static_cast<float>(d);
+}
+
+int32_t RowLong(const QVariant& v, int32_t fallback)
+{
+    bool ok = false;
+    const double d = v.toDouble(&ok);
+    if (v.isNull() || !ok)
+        return fallback;
+    const auto r = ToInt32(d);
+    return r ? *r : fallback;
+}
+
+int16_t RowInteger(const QVariant& v, int16_t fallback)
+{
+    bool ok = false;
+    const double d = v.toDouble(&ok);
+    if (v.isNull() || !ok)
+        return fallback;
+    const auto r = ToInt16(d);
+    return r ? *r : fallback;
+}

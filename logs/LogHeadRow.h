@@ -1,0 +1,54 @@
+#pragma once
+// Writing and finding the Log_Head row of a record, shared by the log kinds:
+// the header values and gas slots 0 to 4 (as gases 1 to 5) of the record, with
+// the row values that each kind decides for itself.
+#include "LogRecord.h"
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QVariant>
+
+#include <cstdint>
+#include <optional>
+
+// What a kind puts into its Log_Head row besides the record's header as held.
+struct LogHeadRowValues {
+    int32_t seqNo = 0;
+    int32_t types = 0;
+    int32_t romNum = 0;
+    QString names;              // written as one blank when empty
+    double dates = kClearedDate;
+    std::optional<double> last; // not written (Null) when unset
+    QString folderID;           // written as one blank when empty
+    int32_t dcount = 0;
+    int16_t sampling = 0;
+    bool writesLogNo = true;    // the trouble-event row leaves LogNo Null
+};
+
+// A text as a database value: an empty text stays an empty text, never Null.
+QVariant DbText(const QString& text);
+
+// The values a kind starts from: the record's header as held, Types, RomNum
+// of its instrument (0 without one).
+LogHeadRowValues LogHeadRowFromRecord(const LogRecord& record, int32_t types);
+
+// Inserts the row. False with the engine's text in *error.
+bool InsertLogHeadRow(QSqlDatabase& db, const LogRecord& record, const LogHeadRowValues& row,
+                      QString* error = nullptr);
+
+// The SeqNo of the first Log_Head row of this kind with the record's
+// identifiers and, when dates is set, that start date to the second; -1 when
+// there is none, nullopt on an engine error.
+std::optional<int32_t> FindLogHeadRow(QSqlDatabase& db, const LogRecord& record, int32_t types,
+                                      std::optional<double> dates, QString* error = nullptr);
+
+// Moves Dates of every Log_Head row of this kind with the record's identifiers
+// to date (the event kinds keep one such row, re-dated at every store).
+bool ReDateLogHeadRows(QSqlDatabase& db, const LogRecord& record, int32_t types, double date,
+                       QString* error = nullptr);
+
+// A column read back from a row: its value, or fallback when it is Null.
+QString RowText(const QVariant& v, const QString& fallback);
+float RowSingle(const QVariant& v, float fallback);
+int32_t RowLong(const QVariant& v, int32_t fallback);
+int16_t RowInteger(const QVariant& v, int16_t fallback);

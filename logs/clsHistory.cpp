@@ -1,0 +1,337 @@
+#include "clsHistory.h"
+
+#include "BinaryLogHeader.h"
+#include "Database.h"
+#include "LogHeadRow.h"
+#include "Numeric.h"
+#include "OleDate.h"
+#include "SmallRoutines.h"
+#include "ValueCodes.h"
+#include "modBinaryDump.h"
+
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+constexpr uint8_t kCalTag = 0x60;
+constexpr uint8_t kBumpTag = 0x70;
+
+} // namespace
+
+clsHistory::clsHistory()
+{
+    // A new history's slot 5 is empty with 0 decimals (the reset never reaches it).
+    m_gas[5] = GasInfoRecord();
+    m_gas[5].Point = 0;
+    m_gas[5].FullScale = m_gas[5].Desit = 0;
+    ClearDatas();
+}
+
+HistoryEntry* clsHistory::entry(int32_t n)
+{
+    if (n < 0)
+        return nullptr;
+    if (static_cast<size_t>(n) >= m_entries.size())
+        m_entries.resize(static_cast<size_t>(n) + 1);
+    return &m_entries[static_cast<size_t>(n)];
+}
+
+const HistoryEntry* clsHistory::entryAt(int32_t n) const
+{
+    static const HistoryEntry blank;
+    if (n < 0 || static_cast<size_t>(n) >= m_entries.size())
+        return &blank;
+    return &m_entries[static_cast<size_t>(n)];
+}
+
+double clsHistory::Dates(int32_t n) const { return entryAt(n)->Dates; }
+void clsHistory::setDates(int32_t n, double date)
+{
+    if (HistoryEntry* e = entry(n))
+        e->Dates = date;
+}
+
+float clsHistory::Before(int16_t g, int32_t n) const { return g >= 0 && g < 6 ? entryAt(n)->Before[g] : -101.0f; }
+void clsHistory::setBefore(int16_t g, int32_t n, float v)
+{
+    if (g < 0 || g > 5)
+        return;
+    if (HistoryEntry* e = entry(n))
+        e->Before[g] = v;
+}
+
+float clsHistory::After(int16_t g, int32_t n) const { return g >= 0 && g < 6 ? entryAt(n)->After[g] : -101.0f; }
+void clsHistory::setAfter(int16_t g, int32_t n, float v)
+{
+    if (g < 0 || g > 5)
+        return;
+    if (HistoryEntry* e = entry(n))
+        e->After[g] = v;
+}
+
+float clsHistory::Judge(int16_t g, int32_t n) const { return g >= 0 && g < 6 ? entryAt(n)->Judge[g] : 0.0f; }
+void clsHistory::setJudge(int16_t g, int32_t n, float v)
+{
+    if (g < 0 || g > 5)
+        return;
+    const auto j = ToInt16(v);
+    if (!j)
+        return;
+    if (HistoryEntry* e = entry(n))
+        e->Judge[g] = *j;
+}
+
+QString clsHistory::GasName(int16_t g, int32_t n) const { return g >= 0 && g < 6 ? entryAt(n)->GasName[g] : QString(); }
+void clsHistory::setGasName(int16_t g, int32_t n, const QString& name)
+{
+    if (g < 0 || g > 5)
+        return;
+    if (HistoryEntry* e = entry(n))
+        e->GasName[g] = name;
+}
+
+void clsHistory::ClearDatas()
+{
+    // The history keeps Key and SeqNo; it lets go of the instrument.
+    m_error = false;
+    m_instrument = nullptr;
+    ResetHeadAndGases();
+    m_head.LogNo = 0;
+    m_entries.clear();
+    m_dcount = 0;
+    m_pageFault = false;
+}
+
+QVariant clsHistory::GasBaseInfo(int32_t item) const
+{
+    if (item == BaseInfoItem::Last)
+        return VariantNull();
+    return LogRecord::GasBaseInfo(item);
+}
+
+bool clsHistory::SetHeader(const QByteArray& page, int16_t& pos)
+{
+    HeaderDecodeOptions options;
+    options.setsSampling = false;
+    options.rangeWordSentinel = false;
+    return DecodeBinaryLogHeader(page, pos, *this, options);
+}
+
+bool clsHistory::SetData(const QByteArray& page, int16_t& pos)
+{
+    int tag = 0;
+    if (!ReadByteAt(page, pos, tag))
+        return false;
+    const bool bump = tag >= kBumpTag;
+    const int gas = tag - (bump ? kBumpTag : kCalTag);
+    m_head.Sampling = bump ? 1 : 0;
+    if (gas < 0 || gas > 5)
+        return false;
+    const int length = bump ? 6 : 5;
+    const GasInfoRecord& slot = m_gas[gas];
+    if (slot.Point == -101) {
+        // No header block for this gas: the record is passed over.
+        pos = static_cast<int16_t>(pos + length);
+        return true;
+    }
+    if (pos + length > page.size())
+        return false;
+    const auto* b = reinterpret_cast<const uint8_t*>(page.constData()) + pos;
+
+    int32_t n = m_dcount;
+    if (n > 0 && Dates(n - 1) == m_head.Dates)
+        --n;
+    setDates(n, m_head.Dates);
+    auto value = [&](int at) {
+        const int code = DumpSentinel(b[at], b[at + 1]);
+        return code != 0 ? static_cast<float>(code) : ScaleWord(b[at] * 256 + b[at + 1], slot.Point);
+    };
+    HistoryEntry* e = entry(n);
+    e->Before[gas] = value(1);
+    e->After[gas] = value(3);
+    e->GasName[gas] = slot.Name;
+    e->Judge[gas] = bump ? static_cast<int16_t>(b[5] + 1) : 0;
+    m_dcount = n + 1;
+    pos = static_cast<int16_t>(pos + length);
+    return true;
+}
+
+bool clsHistory::HistoryUpdate()
+{
+    const bool bump = m_head.Sampling != 0;
+    const int32_t types = bump ? LogType::BumpHistory : LogType::CalHistory;
+    const QString table = bump ? QStringLiteral("Bump") : QStringLiteral("cHistory");
+    if (m_pageFault)
+        return true; // a page that could not be read to its end is not stored
+
+    DbConnection conn(m_databasePath);
+    if (!conn.isOpen()) {
+        setLastError(conn.errorText());
+        return false;
+    }
+    QSqlDatabase& db = conn.db();
+    DbTransaction tx(db);
+    QString err;
+    auto fail = [&](const QString& text) {
+        setLastError(text);
+        return false;
+    };
+    if (!tx.isActive())
+        return fail(db.lastError().text());
+
+    const auto found = FindLogHeadRow(db, *this, types, std::nullopt, &err);
+    if (!found)
+        return fail(err);
+    int32_t rel = *found;
+    if (rel < 0) {
+        rel = NextSeqNo(db, QStringLiteral("Log_Head"));
+        if (rel <= 0)
+            return fail(QStringLiteral("No row number for Log_Head"));
+    } else {
+        QSqlQuery del(db);
+        del.prepare(QStringLiteral("Delete From Log_Head Where SeqNo=?"));
+        del.addBindValue(rel);
+        if (!del.exec())
+            return fail(del.lastError().text());
+    }
+
+    LogHeadRowValues row = LogHeadRowFromRecord(*this, types);
+    row.seqNo = rel;
+    row.names = bump ? QStringLiteral("Bump Test") : QStringLiteral("Calibration Histories");
+    row.dates = OleNow();
+    row.folderID = QStringLiteral("-----");
+    if (!InsertLogHeadRow(db, *this, row, &err))
+        return fail(err);
+
+    if (m_dcount > 0) {
+        int32_t next = NextSeqNo(db, table);
+        if (next <= 0)
+            return fail(QStringLiteral("No row number for ") + table);
+        QSqlQuery exists(db);
+        exists.prepare(QStringLiteral("Select 1 From %1 Where RelNo=? And Dates=? Limit 1").arg(table));
+        QString cols = QStringLiteral("SeqNo,RelNo,UserID,StationID,SerialNo,WriteDates,Dates");
+        for (int g = 1; g <= kServedGases; ++g) {
+            cols += QStringLiteral(",Gas%1Name,Gas%1Desit,Gas%1Point,Gas%1Unit,Gas%1Enable,Gas%1Before,Gas%1After")
+                        .arg(g);
+            if (bump)
+                cols += QStringLiteral(",Gas%1Judge").arg(g);
+        }
+        QString marks = QStringLiteral("?");
+        for (qsizetype i = 1, n = cols.count(QLatin1Char(',')) + 1; i < n; ++i)
+            marks += QStringLiteral(",?");
+        QSqlQuery ins(db);
+        ins.prepare(QStringLiteral("Insert Into %1 (%2) Values (%3)").arg(table, cols, marks));
+        const double now = OleNow();
+        for (int32_t i = 0; i < m_dcount; ++i) {
+            exists.addBindValue(rel);
+            exists.addBindValue(DbDate(Dates(i)));
+            if (!exists.exec())
+                return fail(exists.lastError().text());
+            const bool stored = exists.next();
+            exists.finish();
+            if (stored)
+                continue;
+            ins.addBindValue(next);
+            ins.addBindValue(rel);
+            ins.addBindValue(FormatIdText(m_head.UserID, IdKindUser));
+            ins.addBindValue(FormatIdText(m_head.StationID, IdKindStation));
+            ins.addBindValue(FormatIdText(m_head.SerialNo, IdKindSerial));
+            ins.addBindValue(DbDate(now));
+            ins.addBindValue(DbDate(Dates(i)));
+            for (int g = 0; g < kServedGases; ++g) {
+                const GasInfoRecord& s = m_gas[g];
+                ins.addBindValue(DbText(s.Name));
+                ins.addBindValue(DbSingle(s.Desit));
+                ins.addBindValue(s.Point);
+                ins.addBindValue(DbText(s.Unit));
+                ins.addBindValue(DbYesNo(s.Enable));
+                ins.addBindValue(DbSingle(Before(static_cast<int16_t>(g), i)));
+                ins.addBindValue(DbSingle(After(static_cast<int16_t>(g), i)));
+                if (bump)
+                    ins.addBindValue(static_cast<int16_t>(Judge(static_cast<int16_t>(g), i)));
+            }
+            if (!ins.exec())
+                return fail(ins.lastError().text());
+            if (next == std::numeric_limits<int32_t>::max())
+                return fail(QStringLiteral("No row number for ") + table);
+            ++next;
+        }
+    }
+    if (!tx.commit())
+        return fail(db.lastError().text());
+    return true;
+}
+
+bool clsHistory::ReLoad()
+{
+    if (m_databasePath.isEmpty() || !QFileInfo(m_databasePath).isFile())
+        return true;
+    DbConnection conn(m_databasePath);
+    if (!conn.isOpen()) {
+        setLastError(conn.errorText());
+        return false;
+    }
+    QSqlDatabase& db = conn.db();
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("Select * From Log_Head Where SeqNo=?"));
+    q.addBindValue(m_seqNo);
+    if (!q.exec()) {
+        setLastError(q.lastError().text());
+        return false;
+    }
+    int32_t types = -1;
+    if (q.next()) {
+        const QSqlRecord r = q.record();
+        types = RowLong(r.value(QStringLiteral("Types")), -1);
+        m_head.UserID = FormatIdText(RowText(r.value(QStringLiteral("UserID")), QString()), IdKindUser);
+        m_head.StationID = FormatIdText(RowText(r.value(QStringLiteral("StationID")), QString()), IdKindStation);
+        m_head.SerialNo = FormatIdText(RowText(r.value(QStringLiteral("SerialNo")), QString()), IdKindSerial);
+        const QString folder = RowText(r.value(QStringLiteral("FolderID")), QString());
+        m_head.FolderID = folder.isEmpty() ? QStringLiteral("00/00") : folder;
+        m_head.Dates = DbDateValue(r.value(QStringLiteral("Dates")), OleNow());
+        GasInfoRecord& g0 = m_gas[0];
+        g0.Name = RowText(r.value(QStringLiteral("Gas1Name")), QString());
+        g0.FullScale = RowSingle(r.value(QStringLiteral("Gas1Full")), kNoValue);
+        g0.Desit = RowSingle(r.value(QStringLiteral("Gas1Desit")), kNoValue);
+        g0.Point = RowInteger(r.value(QStringLiteral("Gas1Point")), -101);
+        const QVariant enable = r.value(QStringLiteral("Gas1Enable"));
+        g0.Enable = enable.isNull() ? true : DbYesNoValue(enable);
+        g0.Unit = RowText(r.value(QStringLiteral("Gas1Unit")), QString());
+    }
+    q.finish();
+
+    const bool cal = types == LogType::CalHistory;
+    const QString table = cal ? QStringLiteral("cHistory") : QStringLiteral("Bump");
+    QSqlQuery d(db);
+    d.prepare(QStringLiteral("Select * From %1 Where RelNo=? Order By Dates DESC, SeqNo DESC").arg(table));
+    d.addBindValue(m_seqNo);
+    if (!d.exec()) {
+        setLastError(d.lastError().text());
+        return false;
+    }
+    // A history without rows shows no entries (not those of the one shown before).
+    m_entries.clear();
+    m_dataCount = 0;
+    int32_t i = 0;
+    while (d.next()) {
+        const QSqlRecord r = d.record();
+        setDates(i, DbDateValue(r.value(QStringLiteral("Dates")), OleNow()));
+        setBefore(0, i, RowSingle(r.value(QStringLiteral("Gas1Before")), kNoValue));
+        setAfter(0, i, RowSingle(r.value(QStringLiteral("Gas1After")), kNoValue));
+        if (!cal)
+            setJudge(0, i, RowInteger(r.value(QStringLiteral("Gas1Judge")), -101));
+        setGasName(0, i,
+                   MakeGasTitle(RowText(r.value(QStringLiteral("Gas1Name")), QString()),
+                                RowText(r.value(QStringLiteral("Gas1Unit")), QString()), 100.0f,
+                                RowInteger(r.value(QStringLiteral("Gas1Point")), -101)));
+        ++i;
+    }
+    m_dataCount = i;
+    return true;
+}

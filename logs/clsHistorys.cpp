@@ -1,0 +1,63 @@
+#include "clsHistorys.h"
+
+#include "modBinaryDump.h"
+
+namespace {
+
+constexpr int kPageSize = 0x100;
+constexpr qint64 kLastPage = 0x7FF00;
+
+bool isMarker(const QByteArray& page, int at)
+{
+    return at + 1 < page.size() && static_cast<quint8>(page[at]) == 0xEE && static_cast<quint8>(page[at + 1]) == 0xEE;
+}
+
+} // namespace
+
+bool clsHistorys::DecodePage(clsHistory& record, const QByteArray& page)
+{
+    int16_t pos = 0;
+    if (!record.SetHeader(page, pos))
+        return false;
+    pos = static_cast<int16_t>(pos + 2);
+    for (;;) {
+        if (pos < 0 || pos + 1 >= page.size())
+            return false; // the records run to the end of the page without FF
+        if (isMarker(page, pos)) {
+            pos = static_cast<int16_t>(pos + 2);
+            if (pos >= page.size())
+                return false;
+        }
+        if (static_cast<quint8>(page[pos]) == 0xFF)
+            return true;
+        if (!record.SetData(page, pos))
+            return false;
+    }
+}
+
+bool clsHistorys::ReadBinaryLog(const QString& path)
+{
+    DumpImage image;
+    if (!image.Open(path) || image.Size() != DumpImageSize)
+        return false;
+    bool ok = true;
+    for (qint64 a = HistoryArea; a <= kLastPage; a += kPageSize) {
+        const auto page = ReadDumpBytes(image, a, kPageSize);
+        if (!page)
+            return false;
+        if (!isMarker(*page, 0))
+            continue;
+        const QString key = LogKey(a);
+        clsHistory* record = Item(key);
+        if (!record)
+            record = Add(key, 0);
+        if (!record)
+            return false;
+        if (!DecodePage(*record, *page)) {
+            record->setError(true);
+            record->setPageFault(true);
+            ok = false;
+        }
+    }
+    return ok;
+}

@@ -1,0 +1,978 @@
+#include "clsInterval.h"
+
+#include "BinaryLogHeader.h"
+#include "Database.h"
+#include "DateFormat.h"
+#include "Globals.h"
+#include "OleDate.h"
+#include "SmallRoutines.h"
+#include "TrendDataFile.h"
+#include "ValueCodes.h"
+#include "clsInstrument.h"
+#include "modBinaryDump.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTextStream>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+constexpr double kSecondsPerDay = 86400.0;
+constexpr int kStationCode = -182;
+
+double addSeconds(double ole, double seconds)
+{
+    return ole + seconds / kSecondsPerDay;
+}
+
+// A value word decoded with the gas's decimals; false when it fits no Single
+// (decimals that the header never set).
+bool valueOfWord(int word, int point, float& out)
+{
+    const int code = DumpSentinel(static_cast<quint8>(word >> 8), static_cast<quint8>(word & 0xFF));
+    if (code != 0) {
+        out = static_cast<float>(code);
+        return true;
+    }
+    const double v = word / std::pow(10.0, point);
+    if (!std::isfinite(v) || std::fabs(v) > std::numeric_limits<float>::max())
+        return false;
+    out = static_cast<float>(v);
+    return true;
+}
+
+bool isFillPattern(int word)
+{
+    return word == 0xDDDD || word == 0xFEFE || word == 0xFFFF;
+}
+
+bool isMarkerAt(const QByteArray& b, int pos)
+{
+    return pos >= 0 && pos + 1 < b.size() && static_cast<quint8>(b[pos]) == 0xEE
+        && static_cast<quint8>(b[pos + 1]) == 0xEE;
+}
+
+bool isHeaderKind(int kind)
+{
+    return kind == 0x00 || kind == 0x40;
+}
+
+bool isTrailerKind(int kind)
+{
+    return (kind >= 0x20 && kind <= 0x25) || (kind >= 0x60 && kind <= 0x65);
+}
+
+QString dbText(const QString& t)
+{
+    return t.isEmpty() ? QStringLiteral(" ") : t;
+}
+
+float columnSingle(const QVariant& v, float fallback)
+{
+    return v.isNull() ? fallback : static_cast<float>(v.toDouble());
+}
+
+QString columnText(const QVariant& v, const QString& fallback)
+{
+    return v.isNull() ? fallback : v.toString();
+}
+
+qint64 wholeSeconds(double ole)
+{
+    return std::llround(ole * kSecondsPerDay);
+}
+
+bool execOrFail(QSqlQuery& q, QString& error)
+{
+    if (q.exec())
+        return true;
+    error = q.lastError().text();
+    return false;
+}
+
+} // namespace
+
+clsInterval::clsInterval()
+{
+    clsInterval::ClearDatas();
+}
+
+void clsInterval::ClearDatas()
+{
+    LogRecord::ClearDatas();
+    m_dataCount = 0;
+    m_eventCount = 0;
+    m_duplicate = false;
+    for (int32_t& c : m_sampleCounter)
+        c = 0;
+    m_hasValues = false;
+    m_truncated = false;
+}
+
+bool clsInterval::SetHeader(const QByteArray& block, int16_t& position)
+{
+    HeaderDecodeOptions options;
+    options.namePrefix = QStringLiteral("iv");
+    return DecodeBinaryLogHeader(block, position, *this, options);
+}
+
+int16_t clsInterval::AddEvents(int16_t gas, double when, int32_t code, double baseDate, const QString& commonData)
+{
+    if (gas < 0 || gas >= kGasSlots)
+        return -1;
+    const int32_t used = qBound<int32_t>(0, m_eventCount, static_cast<int32_t>(m_events.size()));
+    int32_t index = -1;
+    for (int32_t i = 0; i < used; ++i) {
+        const IntervalEvent& e = m_events[static_cast<size_t>(i)];
+        if (e.Datetimes == when && e.Code[gas] == kNoValue)
+            index = i;
+    }
+    if (index < 0) {
+        if (m_eventCount < 0 || m_eventCount >= kIntervalEventCapacity) {
+            m_truncated = true;
+            return -1;
+        }
+        index = m_eventCount;
+        IntervalEvent* e = EventEntry(index);
+        for (int g = 0; g < kServedGases; ++g)
+            e->Code[g] = kNoValue;
+        ++m_eventCount;
+    }
+    IntervalEvent& e = m_events[static_cast<size_t>(index)];
+    e.Datetimes = when;
+    e.Code[gas] = static_cast<float>(code);
+    e.BaseDate = baseDate;
+    e.CommonData = commonData;
+    return static_cast<int16_t>(index);
+}
+
+bool clsInterval::SetData(const QByteArray& bytes, int16_t& pos, QFile& trendFile)
+{
+    const int p = pos;
+    int b0 = 0, b1 = 0, b2 = 0, b3 = 0;
+    if (!ReadByteAt(bytes, p, b0) || !ReadByteAt(bytes, p + 1, b1) || !ReadByteAt(bytes, p + 2, b2)
+        || !ReadByteAt(bytes, p + 3, b3)) {
+        pos = static_cast<int16_t>(p + 4);
+        return false;
+    }
+    const int word = b0 * 256 + b1;
+    const int gasNo = b2 & 0x0F;
+    int step = 4;
+    bool ok = true;
+
+    if (b2 & 0x80) {
+        // Value run: the gas had this value for count samples.
+        float value = 0;
+        if (gasNo > 4 || !valueOfWord(word, m_gas[gasNo].Point, value)) {
+            ok = false;
+        } else {
+            for (int k = 1; k <= b3 && ok; ++k) {
+                const int32_t n = ++m_sampleCounter[gasNo];
+                const double when = addSeconds(m_head.Dates, static_cast<double>(n) * m_head.Interval);
+                ok = PutTrendValue(n, trendFile, static_cast<int16_t>(gasNo + 1), value, when);
+            }
+        }
+    } else {
+        const int32_t code = DecodeStatusCode(QString::number(b3));
+        if (code == kStationCode)
+            step = 20;
+        QString common;
+        if (code == kStationCode) {
+            const auto text = DumpText(bytes, p + 4, 16);
+            if (text)
+                common = *text;
+            else
+                ok = false;
+        }
+        int first = gasNo, last = gasNo;
+        if (gasNo == 15) {
+            first = 0;
+            last = 4;
+        } else if (gasNo > 5 || (gasNo == 5 && !m_gas[5].Name.isEmpty())) {
+            ok = false;
+        }
+        for (int g = first; g <= last && ok; ++g) {
+            const bool range175 = code == -175 && g == 0 && !m_gas[4].Name.isEmpty();
+            if (m_gas[g].Name.isEmpty() && !range175)
+                continue;
+            int offset = word;
+            if (offset > 900) {
+                if (m_head.Interval == 0) {
+                    ok = false;
+                    break;
+                }
+                offset %= m_head.Interval;
+            }
+            const int32_t counter = g < kServedGases ? m_sampleCounter[g] : 0;
+            const double when
+                = addSeconds(m_head.Dates, static_cast<double>(counter) * m_head.Interval + offset);
+            if (AddEvents(static_cast<int16_t>(g), when, code, m_head.Dates, common) < 0)
+                ok = false;
+        }
+    }
+    pos = static_cast<int16_t>(p + step);
+    return ok;
+}
+
+bool clsInterval::SetTrailer(const QByteArray& bytes, int16_t& pos)
+{
+    int p = pos + 4;
+    int gas = 0;
+    for (;;) {
+        int tag = 0;
+        if (!ReadByteAt(bytes, p, tag))
+            return false;
+        if (tag == 0x26 || tag == 0x66)
+            break;
+        if (tag >= 0x20 && tag <= 0x25)
+            gas = tag - 0x20;
+        else if (tag >= 0x60 && tag <= 0x65)
+            gas = tag - 0x60;
+        GasInfoRecord& g = m_gas[gas];
+        int avr = 0, max = 0, min = 0;
+        if (!ReadWordBE(bytes, p + 1, avr) || !ReadWordBE(bytes, p + 3, max) || !ReadWordBE(bytes, p + 11, min))
+            return false;
+        const auto maxDate = DumpDate(bytes, p + 5);
+        const auto minDate = DumpDate(bytes, p + 13);
+        if (!maxDate || !minDate)
+            return false;
+        if (!valueOfWord(avr, g.Point, g.Avr) || !valueOfWord(max, g.Point, g.Max)
+            || !valueOfWord(min, g.Point, g.Min))
+            return false;
+        if (m_head.Sampling == 1 && (!isFillPattern(avr) || !isFillPattern(max) || !isFillPattern(min)))
+            m_hasValues = true;
+        int d0 = 0;
+        ReadWordBE(bytes, p + 5, d0);
+        g.MaxDate = d0 == 0xDDDD ? kClearedDate : *maxDate;
+        ReadWordBE(bytes, p + 13, d0);
+        g.MinDate = d0 == 0xDDDD ? kClearedDate : *minDate;
+        p += 19;
+    }
+    p += 1;
+    const auto last = DumpDate(bytes, p);
+    int d0 = 0;
+    if (!last || !ReadWordBE(bytes, p, d0))
+        return false;
+    m_head.Last = d0 == 0xDDDD ? kClearedDate : *last;
+    p += 6;
+    if (p > std::numeric_limits<int16_t>::max())
+        return false;
+    pos = static_cast<int16_t>(p);
+    return true;
+}
+
+// ---------------------------------------------------------------- storing
+
+int clsInterval::LogTypeOfLog() const
+{
+    return m_head.Sampling == 0 ? LogType::IntervalTrend : LogType::BarHole;
+}
+
+bool clsInterval::IntervalLogExists(bool& exists, QString* error) const
+{
+    exists = false;
+    if (!QFileInfo::exists(m_databasePath))
+        return true;
+    DbConnection connection(m_databasePath);
+    if (!connection.isOpen()) {
+        if (error)
+            *error = connection.errorText();
+        return false;
+    }
+    return IntervalLogExists(connection.db(), exists, error);
+}
+
+bool clsInterval::IntervalLogExists(QSqlDatabase& db, bool& exists, QString* error) const
+{
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("Select SeqNo From Log_Head Where Dates=:d And UserID=:u And SerialNo=:s "
+                             "And StationID=:st And Types=:t Limit 1;"));
+    q.bindValue(QStringLiteral(":d"), DbDate(m_head.Dates));
+    q.bindValue(QStringLiteral(":u"), FormatIdText(m_head.UserID, IdKindUser));
+    q.bindValue(QStringLiteral(":s"), FormatIdText(m_head.SerialNo, IdKindSerial));
+    q.bindValue(QStringLiteral(":st"), FormatIdText(m_head.StationID, IdKindStation));
+    q.bindValue(QStringLiteral(":t"), LogTypeOfLog());
+    if (!q.exec()) {
+        if (error)
+            *error = q.lastError().text();
+        return false;
+    }
+    exists = q.next();
+    return true;
+}
+
+bool clsInterval::Update()
+{
+    setLastError(QString());
+    if (m_head.Sampling == 1 && !m_hasValues)
+        return true;
+    DbConnection connection(m_databasePath);
+    if (!connection.isOpen()) {
+        setLastError(connection.errorText());
+        return false;
+    }
+    QSqlDatabase& db = connection.db();
+    bool exists = false;
+    QString error;
+    if (!IntervalLogExists(db, exists, &error)) {
+        setLastError(error);
+        return false;
+    }
+    if (exists || m_error)
+        return true;
+    return saveLog(db);
+}
+
+bool clsInterval::saveLog(QSqlDatabase& db)
+{
+    QString error;
+    int64_t records = 0;
+    if (!m_head.Names.isEmpty()) {
+        // A log without data segment has no file: no samples.
+        QFileInfo info(TrendFilePath(m_head.FolderID, m_head.Names));
+        if (info.exists())
+            records = TrendRecordCount(info.size());
+    }
+    const int64_t dcount = records + qMax(0, m_eventCount);
+    if (dcount > std::numeric_limits<int32_t>::max()) {
+        setLastError(QStringLiteral("Dcount overflow"));
+        return false;
+    }
+    m_head.Dcount = static_cast<int32_t>(dcount);
+    if (!m_instrument) {
+        setLastError(QStringLiteral("no instrument"));
+        return false;
+    }
+
+    // One store step is one transaction: a failure leaves no head row behind.
+    DbTransaction transaction(db);
+    if (!transaction.isActive()) {
+        setLastError(db.lastError().text());
+        return false;
+    }
+    const int32_t seq = NextSeqNo(db, QStringLiteral("Log_Head"));
+    if (seq <= 0) {
+        setLastError(db.lastError().text());
+        return false;
+    }
+
+    QStringList columns = {"SeqNo",  "Names",      "Dates",    "Last",     "LogNo",   "UserID",
+                           "StationID", "SerialNo", "Types",   "RomNum",   "Interval", "Sampling",
+                           "FolderID", "Dcount",   "LunchBreak", "LEL_lo", "LEL_hi",  "ppm_lo",
+                           "ppm_hi", "vol_lo",     "vol_hi"};
+    QVariantList values = {seq,
+                           dbText(m_head.Names),
+                           DbDate(m_head.Dates),
+                           DbDate(m_head.Last),
+                           m_head.LogNo,
+                           FormatIdText(m_head.UserID, IdKindUser),
+                           FormatIdText(m_head.StationID, IdKindStation),
+                           FormatIdText(m_head.SerialNo, IdKindSerial),
+                           LogTypeOfLog(),
+                           m_instrument->RomNumber(),
+                           m_head.Interval,
+                           m_head.Sampling,
+                           dbText(m_head.FolderID),
+                           m_head.Dcount,
+                           m_head.LunchBreak,
+                           m_head.LEL_lo,
+                           m_head.LEL_hi,
+                           m_head.ppm_lo,
+                           m_head.ppm_hi,
+                           m_head.vol_lo,
+                           m_head.vol_hi};
+    for (int g = 0; g < kServedGases; ++g) {
+        const QString n = QString::number(g + 1);
+        const GasInfoRecord& gas = m_gas[g];
+        for (const char* c : {"Name", "Full", "Desit", "Enable", "Point", "Unit", "Max", "Avr", "Min", "MaxDate",
+                              "MinDate", "Warning", "Alarm", "Stel", "Twa", "Ratio"})
+            columns << QStringLiteral("Gas") + n + QLatin1String(c);
+        values << dbText(gas.Name) << DbSingle(gas.FullScale) << DbSingle(gas.Desit) << DbYesNo(gas.Enable)
+               << gas.Point << dbText(gas.Unit) << DbSingle(gas.Max) << DbSingle(gas.Avr) << DbSingle(gas.Min)
+               << DbDate(gas.MaxDate) << DbDate(gas.MinDate) << DbSingle(gas.Warning) << DbSingle(gas.Alarm)
+               << DbSingle(gas.Stel) << DbSingle(gas.Twa) << DbSingle(gas.Ratio);
+    }
+    QStringList marks;
+    for (int i = 0; i < columns.size(); ++i)
+        marks << QStringLiteral("?");
+    QSqlQuery head(db);
+    head.prepare(QStringLiteral("Insert Into Log_Head(") + columns.join(',') + QStringLiteral(") Values (")
+                 + marks.join(',') + QStringLiteral(");"));
+    for (int i = 0; i < values.size(); ++i)
+        head.addBindValue(values[i]);
+    if (!execOrFail(head, error)) {
+        setLastError(error);
+        return false;
+    }
+
+    const int32_t samples = qBound<int32_t>(0, m_dataCount, static_cast<int32_t>(m_samples.size()));
+    if (samples > 0) {
+        int32_t dataSeq = NextSeqNo(db, QStringLiteral("Interval_Data"));
+        if (dataSeq <= 0) {
+            setLastError(db.lastError().text());
+            return false;
+        }
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("Insert Into Interval_Data(SeqNo,RelNo,Datetimes,EvtTime,Gas1Value,Gas2Value,"
+                                 "Gas3Value,Gas4Value) Values (?,?,?,?,?,?,?,?);"));
+        for (int32_t n = 0; n < samples; ++n) {
+            const IntervalSample& s = m_samples[static_cast<size_t>(n)];
+            q.addBindValue(dataSeq++);
+            q.addBindValue(seq);
+            q.addBindValue(DbDate(s.Datetimes));
+            q.addBindValue(DbDate(s.StartTime));
+            for (int g = 0; g < 4; ++g)
+                q.addBindValue(DbSingle(s.Value[g]));
+            if (!execOrFail(q, error)) {
+                setLastError(error);
+                return false;
+            }
+        }
+    }
+
+    const int32_t events = qBound<int32_t>(0, m_eventCount, static_cast<int32_t>(m_events.size()));
+    if (events > 0) {
+        int32_t eventSeq = NextSeqNo(db, QStringLiteral("Interval_Event"));
+        if (eventSeq <= 0) {
+            setLastError(db.lastError().text());
+            return false;
+        }
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("Insert Into Interval_Event(SeqNo,RelNo,Datetimes,BaseDate,Gas1Event,Gas2Event,"
+                                 "Gas3Event,Gas4Event,Gas5Event,CommonData) Values (?,?,?,?,?,?,?,?,?,?);"));
+        for (int32_t m = 0; m < events; ++m) {
+            const IntervalEvent& e = m_events[static_cast<size_t>(m)];
+            q.addBindValue(eventSeq++);
+            q.addBindValue(seq);
+            q.addBindValue(DbDate(e.Datetimes));
+            q.addBindValue(DbDate(e.BaseDate));
+            for (int g = 0; g < kServedGases; ++g)
+                q.addBindValue(static_cast<int>(std::lround(e.Code[g])));
+            q.addBindValue(e.CommonData);
+            if (!execOrFail(q, error)) {
+                setLastError(error);
+                return false;
+            }
+        }
+    }
+    if (!transaction.commit()) {
+        setLastError(db.lastError().text());
+        return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- reload
+
+bool clsInterval::ReLoad()
+{
+    setLastError(QString());
+    int32_t eventsRead = 0;
+    if (QFileInfo::exists(m_databasePath)) {
+        DbConnection connection(m_databasePath);
+        if (!connection.isOpen()) {
+            setLastError(connection.errorText());
+            return false;
+        }
+        QSqlDatabase& db = connection.db();
+        {
+            QSqlQuery q(db);
+            q.prepare(QStringLiteral("Select * From Log_Head Where SeqNo=?;"));
+            q.addBindValue(m_seqNo);
+            if (!q.exec()) {
+                setLastError(q.lastError().text());
+                return false;
+            }
+            if (q.next()) {
+                auto col = [&q](const char* name) { return q.value(QLatin1String(name)); };
+                auto intCol = [&col](const char* name, int32_t fallback) {
+                    const QVariant v = col(name);
+                    return v.isNull() ? fallback : v.toInt();
+                };
+                m_head.Names = columnText(col("Names"), QStringLiteral("Name None"));
+                m_head.Dates = DbDateValue(col("Dates"), OleNow());
+                m_head.Last = DbDateValue(col("Last"), kClearedDate);
+                m_head.UserID = FormatIdText(columnText(col("UserID"), QStringLiteral(" ")), IdKindUser);
+                m_head.StationID = FormatIdText(columnText(col("StationID"), QStringLiteral(" ")), IdKindStation);
+                m_head.SerialNo = FormatIdText(columnText(col("SerialNo"), QStringLiteral(" ")), IdKindSerial);
+                m_head.Interval = intCol("Interval", 0);
+                m_head.Sampling = static_cast<int16_t>(intCol("Sampling", 0));
+                m_head.Dcount = intCol("Dcount", 0);
+                m_head.FolderID = columnText(col("FolderID"), QStringLiteral("00/00"));
+                m_head.LunchBreak = static_cast<int16_t>(intCol("LunchBreak", 0));
+                m_head.LEL_lo = intCol("LEL_lo", -101);
+                m_head.LEL_hi = intCol("LEL_hi", -101);
+                m_head.ppm_lo = intCol("ppm_lo", -101);
+                m_head.ppm_hi = intCol("ppm_hi", -101);
+                m_head.vol_lo = intCol("vol_lo", -101);
+                m_head.vol_hi = intCol("vol_hi", -101);
+                GasInfoRecord& g = m_gas[0];
+                g.Name = columnText(col("Gas1Name"), QString());
+                g.Unit = columnText(col("Gas1Unit"), QString());
+                g.FullScale = columnSingle(col("Gas1Full"), kNoValue);
+                g.Desit = columnSingle(col("Gas1Desit"), kNoValue);
+                g.Point = static_cast<int16_t>(intCol("Gas1Point", -101));
+                g.Avr = columnSingle(col("Gas1Avr"), kNoValue);
+                g.Max = columnSingle(col("Gas1Max"), kNoValue);
+                g.Min = columnSingle(col("Gas1Min"), kNoValue);
+                g.MaxDate = DbDateValue(col("Gas1MaxDate"), -101.0);
+                g.MinDate = DbDateValue(col("Gas1MinDate"), -101.0);
+                g.Enable = col("Gas1Enable").isNull() ? true : DbYesNoValue(col("Gas1Enable"));
+                g.Warning = columnSingle(col("Gas1Warning"), kNoValue);
+                g.Alarm = columnSingle(col("Gas1Alarm"), kNoValue);
+                g.Stel = columnSingle(col("Gas1Stel"), kNoValue);
+                g.Twa = columnSingle(col("Gas1Twa"), kNoValue);
+                g.Ratio = columnSingle(col("Gas1Ratio"), kNoValue);
+            }
+        }
+
+        if (m_head.Dcount > 54000)
+            CondensedView = true;
+
+        // Samples, condensed to the change points while the file is read.
+        int32_t stored = 0;
+        if (!m_head.Names.isEmpty()) {
+            QFile file(TrendFilePath(m_head.FolderID, m_head.Names));
+            if (file.exists()) {
+                if (!file.open(QIODevice::ReadOnly)) {
+                    setLastError(file.errorString());
+                    return false;
+                }
+                const int64_t count = TrendRecordCount(file.size());
+                IntervalSample previous;
+                bool previousChange = false;
+                auto store = [this, &stored](const IntervalSample& s) {
+                    IntervalSample* entry = SampleEntry(stored);
+                    if (!entry) {
+                        m_truncated = true;
+                        return false;
+                    }
+                    entry->Index = stored;
+                    entry->Datetimes = s.Datetimes;
+                    for (int g = 0; g < kServedGases; ++g)
+                        entry->Value[g] = s.Value[g];
+                    ++stored;
+                    return true;
+                };
+                for (int64_t i = 0; i < count; ++i) {
+                    const QByteArray bytes = file.read(kTrendRecordSize);
+                    if (bytes.isEmpty() && file.error() != QFileDevice::NoError) {
+                        setLastError(file.errorString());
+                        return false;
+                    }
+                    IntervalSample current;
+                    DecodeTrendRecord(bytes, current.Datetimes, current.Value);
+                    bool change = i == 0 || i == count - 1;
+                    for (int g = 0; g < kServedGases && !change; ++g)
+                        change = current.Value[g] != previous.Value[g];
+                    bool room = true;
+                    if (CondensedView && change && i > 0 && !previousChange)
+                        room = store(previous);
+                    if (room && (change || !CondensedView))
+                        room = store(current);
+                    if (!room)
+                        break;
+                    previous = current;
+                    previousChange = change;
+                }
+            }
+        }
+        m_dataCount = stored;
+        m_valueCount = stored;
+
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("Select * From Interval_Event Where RelNo=? And BaseDate=? Order By SeqNo;"));
+        q.addBindValue(m_seqNo);
+        q.addBindValue(DbDate(m_head.Dates));
+        if (!q.exec()) {
+            setLastError(q.lastError().text());
+            return false;
+        }
+        while (q.next()) {
+            IntervalEvent* e = EventEntry(eventsRead);
+            if (!e) {
+                m_truncated = true;
+                break;
+            }
+            e->SeqNo = q.value(QStringLiteral("SeqNo")).toInt();
+            e->Datetimes = DbDateValue(q.value(QStringLiteral("Datetimes")), OleNow());
+            const QVariant code = q.value(QStringLiteral("Gas1Event"));
+            e->Code[0] = code.isNull() ? kNoValue : static_cast<float>(code.toDouble());
+            for (int g = 1; g < kGasSlots; ++g)
+                e->Code[g] = kNoValue;
+            e->BaseDate = m_head.Dates;
+            e->CommonData = columnText(q.value(QStringLiteral("CommonData")), QString());
+            ++eventsRead;
+        }
+        if (eventsRead > 0)
+            m_eventCount = eventsRead;
+    }
+
+    if (ExportRawData) {
+        // The copy's name comes from the log: cleaned, so it stays in StartDir.
+        QSaveFile out(QDir(StartDir).filePath(TrendFileName(m_head.Names) + QStringLiteral(".csv")));
+        if (!out.open(QIODevice::WriteOnly)) {
+            setLastError(out.errorString());
+            return false;
+        }
+        QTextStream s(&out);
+        for (int32_t n = 0; n < m_dataCount; ++n) {
+            const IntervalSample& e = *sampleAt(n);
+            s << FormatOleDate(e.Datetimes, QStringLiteral("General Date"));
+            for (int g = 0; g < kServedGases; ++g)
+                s << ',' << QString::number(e.Value[g], 'g', 7);
+            s << '\n';
+        }
+        for (int32_t m = 0; m < eventsRead; ++m) {
+            const IntervalEvent& e = m_events[static_cast<size_t>(m)];
+            s << FormatOleDate(e.Datetimes, QStringLiteral("General Date"));
+            for (int g = 0; g < kServedGases; ++g)
+                s << ',' << FormatGasValue(e.Code[g], 0);
+            s << '\n';
+        }
+        s.flush();
+        if (!out.commit()) {
+            setLastError(out.errorString());
+            return false;
+        }
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- accessors
+
+IntervalSample* clsInterval::SampleEntry(int32_t n)
+{
+    if (n < 0 || n >= kIntervalSampleCapacity)
+        return nullptr;
+    if (static_cast<size_t>(n) >= m_samples.size())
+        m_samples.resize(static_cast<size_t>(n) + 1);
+    return &m_samples[static_cast<size_t>(n)];
+}
+
+IntervalEvent* clsInterval::EventEntry(int32_t m)
+{
+    if (m < 0 || m >= kIntervalEventCapacity)
+        return nullptr;
+    if (static_cast<size_t>(m) >= m_events.size())
+        m_events.resize(static_cast<size_t>(m) + 1);
+    return &m_events[static_cast<size_t>(m)];
+}
+
+const IntervalSample* clsInterval::sampleAt(int32_t n) const
+{
+    static const IntervalSample blank;
+    if (n < 0 || n >= m_dataCount)
+        return nullptr;
+    return static_cast<size_t>(n) < m_samples.size() ? &m_samples[static_cast<size_t>(n)] : &blank;
+}
+
+const IntervalEvent* clsInterval::eventAt(int32_t m, bool* ok) const
+{
+    static const IntervalEvent blank;
+    if (ok)
+        *ok = true;
+    if (m < 0 || m >= m_eventCount)
+        return nullptr;
+    if (m >= kIntervalEventCapacity) {
+        if (ok)
+            *ok = false;
+        return nullptr;
+    }
+    return static_cast<size_t>(m) < m_events.size() ? &m_events[static_cast<size_t>(m)] : &blank;
+}
+
+void clsInterval::setDataCount(int32_t n)
+{
+    if (n < 0 || n > 53999)
+        return;
+    m_dataCount = n;
+}
+
+double clsInterval::DateTimes(int32_t n) const
+{
+    const IntervalSample* s = sampleAt(n);
+    return s ? s->Datetimes : 0.0;
+}
+
+void clsInterval::setDateTimes(int32_t n, double when)
+{
+    if (sampleAt(n))
+        SampleEntry(n)->Datetimes = when;
+}
+
+double clsInterval::StartTime(int32_t n) const
+{
+    const IntervalSample* s = sampleAt(n);
+    return s ? s->StartTime : 0.0;
+}
+
+void clsInterval::setStartTime(int32_t n, double when)
+{
+    if (sampleAt(n))
+        SampleEntry(n)->StartTime = when;
+}
+
+QVariant clsInterval::GasValue(int gas, int32_t n, bool* ok) const
+{
+    if (ok)
+        *ok = gas >= 0 && gas < kServedGases;
+    if (gas < 0 || gas >= kServedGases)
+        return VariantNull();
+    const IntervalSample* s = sampleAt(n);
+    return s ? QVariant(s->Value[gas]) : QVariant();
+}
+
+bool clsInterval::setGasValue(int gas, int32_t n, const QVariant& value)
+{
+    if (gas < 0 || gas >= kServedGases)
+        return false;
+    if (!sampleAt(n))
+        return true;
+    double d = 0;
+    if (!VariantNumber(value, d) || !std::isfinite(d) || std::fabs(d) > std::numeric_limits<float>::max())
+        return false;
+    SampleEntry(n)->Value[gas] = static_cast<float>(d);
+    return true;
+}
+
+double clsInterval::EventDateTimes(int32_t m, bool* ok) const
+{
+    const IntervalEvent* e = eventAt(m, ok);
+    return e ? e->Datetimes : 0.0;
+}
+
+void clsInterval::setEventDateTimes(int32_t m, double when)
+{
+    if (eventAt(m, nullptr))
+        EventEntry(m)->Datetimes = when;
+}
+
+QVariant clsInterval::GasEvent(int gas, int32_t m, bool* ok) const
+{
+    if (gas < 0 || gas >= kGasSlots) {
+        if (ok)
+            *ok = false;
+        return VariantNull();
+    }
+    const IntervalEvent* e = eventAt(m, ok);
+    return e ? QVariant(e->Code[gas]) : QVariant();
+}
+
+bool clsInterval::setGasEvent(int gas, int32_t m, const QVariant& value)
+{
+    if (gas < 0 || gas >= kGasSlots)
+        return false;
+    bool ok = true;
+    if (!eventAt(m, &ok))
+        return ok;
+    double d = 0;
+    if (!VariantNumber(value, d) || !std::isfinite(d) || std::fabs(d) > std::numeric_limits<float>::max())
+        return false;
+    EventEntry(m)->Code[gas] = static_cast<float>(d);
+    return true;
+}
+
+QVariant clsInterval::ComEvent(int32_t m, bool* ok) const
+{
+    const IntervalEvent* e = eventAt(m, ok);
+    return e ? QVariant(e->CommonData) : QVariant();
+}
+
+void clsInterval::setComEvent(int32_t m, const QString& text)
+{
+    if (eventAt(m, nullptr))
+        EventEntry(m)->CommonData = text;
+}
+
+int32_t clsInterval::getOrder()
+{
+    const int32_t samples = qMin(m_dataCount, static_cast<int32_t>(m_samples.size()));
+    const int32_t events = qMin(m_eventCount, static_cast<int32_t>(m_events.size()));
+    const bool sampleLeft = m_sampleCursor >= 0 && m_sampleCursor < samples;
+    const bool eventLeft = m_eventCursor >= 0 && m_eventCursor < events;
+    if (sampleLeft && eventLeft) {
+        const double s = m_samples[static_cast<size_t>(m_sampleCursor)].Datetimes;
+        const double e = m_events[static_cast<size_t>(m_eventCursor)].Datetimes;
+        if (wholeSeconds(e) - wholeSeconds(s) >= 0)
+            return ++m_sampleCursor;
+        return -(++m_eventCursor);
+    }
+    if (sampleLeft)
+        return ++m_sampleCursor;
+    if (eventLeft)
+        return -(++m_eventCursor);
+    return 0;
+}
+
+int32_t clsInterval::SerchDatas(double when, int32_t start) const
+{
+    int32_t found = -1;
+    const int32_t samples = qMin(m_dataCount, static_cast<int32_t>(m_samples.size()));
+    for (int32_t n = qMax(0, start); n < samples; ++n) {
+        const double t = m_samples[static_cast<size_t>(n)].Datetimes;
+        if (t > when && (found < 0 || t <= m_samples[static_cast<size_t>(found)].Datetimes))
+            found = n;
+    }
+    return found;
+}
+
+int32_t clsInterval::SerchEvent(double when, int32_t start) const
+{
+    int32_t found = -1;
+    const int32_t events = qMin(m_eventCount, static_cast<int32_t>(m_events.size()));
+    for (int32_t m = qMax(0, start); m < events; ++m) {
+        const double t = m_events[static_cast<size_t>(m)].Datetimes;
+        if (t > when && (found < 0 || t <= m_events[static_cast<size_t>(found)].Datetimes))
+            found = m;
+    }
+    return found;
+}
+
+int32_t clsInterval::SerchValue(double when) const
+{
+    double lo = 0, hi = 0;
+    DateSerialOle(1998, 1, 1, 0, 0, 0, lo);
+    DateSerialOle(2199, 1, 1, 0, 0, 0, hi);
+    if (!(when > lo && when < hi))
+        return 0;
+    const int32_t n = SerchDatas(when, 0);
+    const int32_t m = SerchEvent(when, 0);
+    const bool sample = n >= 0 && m_samples[static_cast<size_t>(n)].Datetimes > lo;
+    const bool event = m >= 0 && m_events[static_cast<size_t>(m)].Datetimes > lo;
+    if (!sample && !event)
+        return 0;
+    if (!sample)
+        return -(m + 1);
+    if (!event)
+        return n + 1;
+    const QString pattern = QStringLiteral("yyyy/mm/dd hh:nn:ss");
+    const QString st = FormatOleDate(m_samples[static_cast<size_t>(n)].Datetimes, pattern);
+    const QString et = FormatOleDate(m_events[static_cast<size_t>(m)].Datetimes, pattern);
+    return st >= et ? -(m + 1) : n + 1;
+}
+
+// ---------------------------------------------------------------- the walk
+
+bool clsIntervals::ReadBinaryLog(const QString& path)
+{
+    DumpImage image;
+    if (!image.Open(path))
+        return false;
+    qint64 start = -1, end = 0;
+    int mode = RingEmpty;
+    FindIntervalTrendArea(image, start, end, mode);
+    if (start < 0 || mode == RingEmpty)
+        return false;
+
+    // A start inside a page: read the whole page and begin at the offset, so
+    // the next page read does not cover the same bytes again.
+    qint64 page = start - (start % IntervalTrendPage);
+    auto first = ReadDumpBytes(image, page, IntervalTrendPage);
+    if (!first)
+        return false;
+    QByteArray buffer = *first;
+    int pos = static_cast<int>(start - page);
+    bool open = false;
+    int erasedRun = 0;
+    clsInterval* current = nullptr;
+    QFile trendFile;
+
+    auto byteAt = [&buffer](int i) { return i >= 0 && i < buffer.size() ? static_cast<quint8>(buffer[i]) : -1; };
+    auto nextPage = [&]() {
+        int readPosition = 0;
+        const bool go = NextTrendPage(mode, image, end, page, readPosition, IntervalTrendPage, buffer, erasedRun);
+        pos = readPosition;
+        if (image.Failed())
+            return false;
+        return go;
+    };
+    auto atPageEnd = [&]() { return pos >= buffer.size() || byteAt(pos) == 0xFF; };
+
+    for (;;) {
+        bool going = true;
+        if (!isMarkerAt(buffer, pos)) {
+            going = nextPage();
+        } else {
+            const int kind = byteAt(pos + 4);
+            if (kind < 0)
+                return false;  // a segment running past the page
+            if (isHeaderKind(kind)) {
+                const QString key = LogKey(page);
+                current = Item(key);
+                if (!current) {
+                    current = Add(key, 0);
+                    if (!current)
+                        return false;
+                    current->setInstrument(m_instruments);
+                }
+                current->ClearDatas();
+                int16_t p = static_cast<int16_t>(pos);
+                if (!current->SetHeader(buffer, p))
+                    return false;
+                pos = p;
+                open = true;
+            } else if (isTrailerKind(kind)) {
+                if (open && current) {
+                    int16_t p = static_cast<int16_t>(pos);
+                    if (!current->SetTrailer(buffer, p))
+                        return false;
+                    pos = p;
+                } else {
+                    going = nextPage();
+                }
+                open = false;
+            } else if (!open || !current) {
+                going = nextPage();
+            } else {
+                const LogHeadInfo& head = current->HeadInfo();
+                trendFile.setFileName(TrendFilePath(head.FolderID, head.Names));
+                if (trendFile.fileName().isEmpty() || !trendFile.open(QIODevice::ReadWrite))
+                    return false;
+                pos += 2;
+                for (;;) {
+                    if (isMarkerAt(buffer, pos))
+                        break;
+                    if (pos >= buffer.size()) {
+                        // the segment goes on in the next page
+                        if (!nextPage()) {
+                            going = false;
+                            break;
+                        }
+                        continue;
+                    }
+                    if (pos + 2 >= buffer.size()) {
+                        trendFile.close();
+                        return false;  // a record not inside the page
+                    }
+                    int16_t p = static_cast<int16_t>(pos);
+                    current->SetData(buffer, p, trendFile);
+                    pos = p;
+                    if (atPageEnd() && !nextPage()) {
+                        going = false;
+                        break;
+                    }
+                    QCoreApplication::processEvents();
+                }
+                trendFile.close();
+                if (image.Failed())
+                    return false;
+            }
+        }
+        if (!going)
+            break;
+        if (atPageEnd() && !nextPage())
+            break;
+        if (image.Failed())
+            return false;
+        QCoreApplication::processEvents();
+    }
+    return !image.Failed();
+}

@@ -1,0 +1,143 @@
+#pragma once
+// One interval trend or bar-hole measurement: decoded from the interval-trend
+// ring of the memory image (samples straight into its trend data file, events
+// held here), stored as a Log_Head row with its Interval_Event rows, and
+// reloaded for the browse, print and viewer windows.
+#include "LogCollection.h"
+#include "LogRecord.h"
+
+#include <QFile>
+#include <QSqlDatabase>
+#include <QVariant>
+
+#include <vector>
+
+constexpr int kIntervalEventCapacity = 2049;    // entries 0 to 2048
+constexpr int kIntervalSampleCapacity = 54001;  // entries 0 to 54000
+
+// One instant at which one or more gases had an event.
+struct IntervalEvent {
+    int32_t SeqNo = 0;
+    double Datetimes = 0;
+    float Code[kGasSlots] = {kNoValue, kNoValue, kNoValue, kNoValue, kNoValue, kNoValue};
+    double BaseDate = 0;
+    QString CommonData;
+};
+
+// One sample held in memory (after a reload, or from text lines).
+struct IntervalSample {
+    int32_t Index = 0;
+    double Datetimes = 0;
+    float Value[kServedGases] = {0, 0, 0, 0, 0};
+    double StartTime = 0;
+};
+
+class clsInterval : public LogRecord {
+public:
+    clsInterval();
+
+    void ClearDatas() override;
+
+    bool Duplicate() const { return m_duplicate; }
+    void setDuplicate(bool v) { m_duplicate = v; }
+
+    // Header with the log name "iv..." and its trend folders.
+    bool SetHeader(const QByteArray& block, int16_t& position) override;
+    // Decodes the data record at pos (samples into trendFile, events into the
+    // list) and moves pos past it (4 bytes, 20 for a station event), also when
+    // a fault ends the record; False then.
+    bool SetData(const QByteArray& bytes, int16_t& pos, QFile& trendFile);
+    // Decodes the trailer whose marker is at pos (averages, maxima, minima,
+    // Last) and leaves pos after the Last date. False on a fault (a field past
+    // the end of bytes, a trailer without end tag), which ends the walk.
+    bool SetTrailer(const QByteArray& bytes, int16_t& pos);
+    // Records the event of one gas (0 to 5); the index of the entry used, or
+    // -1 when the list is full (the event is dropped) or the gas is out of range.
+    int16_t AddEvents(int16_t gas, double when, int32_t code, double baseDate, const QString& commonData);
+
+    bool Update() override;
+    bool ReLoad() override;
+    // Whether Log_Head already holds this log (same start, IDs and kind).
+    // False (with the engine's text) when the test itself fails; a missing
+    // database file answers "not stored".
+    bool IntervalLogExists(bool& exists, QString* error = nullptr) const;
+    bool IntervalLogExists(QSqlDatabase& db, bool& exists, QString* error = nullptr) const;
+    int LogTypeOfLog() const;
+
+    // Samples of gas 0 to 4 decoded so far; the bar-hole trailer flag.
+    int32_t SampleCounter(int gas) const { return gas >= 0 && gas < kServedGases ? m_sampleCounter[gas] : 0; }
+    bool HasValues() const { return m_hasValues; }
+    void setHasValues(bool v) { m_hasValues = v; }
+    // A capacity (events or samples) was reached and the rest dropped.
+    bool Truncated() const { return m_truncated; }
+
+    int32_t DataCount() const { return m_dataCount; }
+    void setDataCount(int32_t n);  // 0 to 53,999 only
+    int32_t ValueCount() const { return m_valueCount; }
+    void setValueCount(int32_t n) { m_valueCount = n; }
+    int32_t EventCount() const { return m_eventCount; }
+    void setEventCount(int32_t n) { m_eventCount = n; }
+    double BaseDate() const { return m_baseDate; }
+    void setBaseDate(double v) { m_baseDate = v; }
+
+    // Sample n (0 to DataCount - 1): the OLE date 0 outside.
+    double DateTimes(int32_t n) const;
+    void setDateTimes(int32_t n, double when);
+    double StartTime(int32_t n) const;
+    void setStartTime(int32_t n, double when);
+    // Gas 0 to 4 of sample n; Empty outside the samples held. A gas outside
+    // 0 to 4 is an error: Null, with *ok false.
+    QVariant GasValue(int gas, int32_t n, bool* ok = nullptr) const;
+    bool setGasValue(int gas, int32_t n, const QVariant& value);
+    // Event m (0 to EventCount - 1); gas 0 to 5 for GasEvent. An index inside
+    // an EventCount set beyond the capacity is an error (*ok false).
+    double EventDateTimes(int32_t m, bool* ok = nullptr) const;
+    void setEventDateTimes(int32_t m, double when);
+    QVariant GasEvent(int gas, int32_t m, bool* ok = nullptr) const;
+    bool setGasEvent(int gas, int32_t m, const QVariant& value);
+    QVariant ComEvent(int32_t m, bool* ok = nullptr) const;
+    void setComEvent(int32_t m, const QString& text);
+
+    // The next item of the time-ordered merge: n + 1 for sample n, -(m + 1)
+    // for event m, 0 when both are used up.
+    int32_t getOrder();
+    void setGetOrder(int32_t k) { m_sampleCursor = m_eventCursor = k; }
+
+    int32_t SerchDatas(double when, int32_t start) const;
+    int32_t SerchEvent(double when, int32_t start) const;
+    int32_t SerchValue(double when) const;
+
+    // Direct access for the text-line form (grows the list up to its capacity;
+    // nullptr past it).
+    IntervalSample* SampleEntry(int32_t n);
+    IntervalEvent* EventEntry(int32_t m);
+
+private:
+    const IntervalSample* sampleAt(int32_t n) const;
+    const IntervalEvent* eventAt(int32_t m, bool* ok) const;
+    bool saveLog(QSqlDatabase& db);
+
+    bool m_duplicate = false;
+    int32_t m_sampleCounter[kServedGases] = {0, 0, 0, 0, 0};
+    bool m_hasValues = false;
+    bool m_truncated = false;
+    std::vector<IntervalEvent> m_events;
+    std::vector<IntervalSample> m_samples;
+    int32_t m_dataCount = 0;
+    int32_t m_eventCount = 0;
+    int32_t m_valueCount = 0;
+    double m_baseDate = 0;
+    int32_t m_sampleCursor = 0;
+    int32_t m_eventCursor = 0;
+};
+
+class clsIntervals : public LogCollection<clsInterval> {
+public:
+    // Walks the interval-trend ring of the image at path and decodes every log.
+    // False when the ring holds no log or the walk met a fault.
+    bool ReadBinaryLog(const QString& path) override;
+
+protected:
+    void OnAdd(clsInterval& record) override { record.setError(false); }
+    bool KeepsUnkeyedOnClear() const override { return true; }
+};

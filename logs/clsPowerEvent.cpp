@@ -1,0 +1,268 @@
+#include "clsPowerEvent.h"
+
+#include "Database.h"
+#include "LogHeadRow.h"
+#include "OleDate.h"
+#include "SmallRoutines.h"
+#include "clsInstrument.h"
+#include "modBinaryDump.h"
+
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+clsPowerEvent::clsPowerEvent() : m_entries(kPowerEntries)
+{
+    ClearDatas();
+}
+
+void clsPowerEvent::ClearDatas()
+{
+    m_error = false;
+    m_seqNo = 0;
+    m_dataCount = 0;
+    ResetHeadAndGases();
+    for (int i = 0; i < kPowerEntries - 1; ++i)
+        m_entries[static_cast<size_t>(i)] = PowerEntry();
+}
+
+QVariant clsPowerEvent::GasBaseInfo(int item) const
+{
+    if (item == BaseInfoItem::Last)
+        return VariantNull();
+    return LogRecord::GasBaseInfo(item);
+}
+
+bool clsPowerEvent::SetData(const QByteArray& block)
+{
+    if (m_dataCount < 0 || m_dataCount >= kPowerEntries)
+        return false;
+    const auto date = DumpDate(block, 2);
+    if (!date || block.size() < 9)
+        return false;
+    PowerEntry& e = m_entries[static_cast<size_t>(m_dataCount)];
+    e.LogCnt = static_cast<quint8>(block[0]) * 256 + static_cast<quint8>(block[1]);
+    e.Dates = *date;
+    e.Flags = static_cast<quint8>(block[8]) == 1;
+    ++m_dataCount;
+    return true;
+}
+
+void clsPowerEvent::setDataCount(int16_t value)
+{
+    m_dataCount = value < kPowerEntries - 1 ? value : kPowerEntries - 1;
+}
+
+int32_t clsPowerEvent::LogCnt(int index) const
+{
+    return inRange(index) ? m_entries[static_cast<size_t>(index)].LogCnt : 0;
+}
+
+void clsPowerEvent::setLogCnt(int index, int32_t value)
+{
+    if (inRange(index))
+        m_entries[static_cast<size_t>(index)].LogCnt = value;
+}
+
+bool clsPowerEvent::Flags(int index) const
+{
+    return inRange(index) && m_entries[static_cast<size_t>(index)].Flags;
+}
+
+void clsPowerEvent::setFlags(int index, bool value)
+{
+    if (inRange(index))
+        m_entries[static_cast<size_t>(index)].Flags = value;
+}
+
+double clsPowerEvent::Dates(int index) const
+{
+    return inRange(index) ? m_entries[static_cast<size_t>(index)].Dates : 0.0;
+}
+
+void clsPowerEvent::setDates(int index, double value)
+{
+    if (inRange(index))
+        m_entries[static_cast<size_t>(index)].Dates = value;
+}
+
+bool clsPowerEvent::Update()
+{
+    setLastError(QString());
+    if (m_dataCount <= 0)
+        return true;
+    if (!m_instrument) {
+        setLastError(QStringLiteral("no instrument"));
+        return false;
+    }
+    DbConnection connection(m_databasePath);
+    if (!connection.isOpen()) {
+        setLastError(connection.errorText());
+        return false;
+    }
+    QSqlDatabase& db = connection.db();
+    QString error;
+    DbTransaction transaction(db);
+    if (!transaction.isActive()) {
+        setLastError(db.lastError().text());
+        return false;
+    }
+    // The power log takes its identity from the connected instrument, not from a header.
+    m_head.UserID = FormatIdText(m_instrument->UserID(), IdKindUser);
+    m_head.StationID = FormatIdText(m_instrument->StationID(), IdKindStation);
+    m_head.SerialNo = FormatIdText(m_instrument->SerialNo(), IdKindSerial);
+    const std::optional<int32_t> found = FindLogHeadRow(db, *this, LogType::PowerEvents, std::nullopt, &error);
+    if (!found) {
+        setLastError(error);
+        return false;
+    }
+    int32_t rel = *found;
+    const double now = OleNow();
+    if (rel > 0) {
+        if (!ReDateLogHeadRows(db, *this, LogType::PowerEvents, now, &error)) {
+            setLastError(error);
+            return false;
+        }
+    } else {
+        // A record that a failed text line marked has no row of its own to go under.
+        if (m_error)
+            return true;
+        rel = NextSeqNo(db, QStringLiteral("Log_Head"));
+        if (rel <= 0) {
+            setLastError(db.lastError().text());
+            return false;
+        }
+        LogHeadRowValues row = LogHeadRowFromRecord(*this, LogType::PowerEvents);
+        row.seqNo = rel;
+        row.names = QStringLiteral("Power Events");
+        row.dates = now;
+        row.folderID = QStringLiteral("-----");
+        row.writesLogNo = false;
+        if (!InsertLogHeadRow(db, *this, row, &error)) {
+            setLastError(error);
+            return false;
+        }
+    }
+
+    int32_t next = NextSeqNo(db, QStringLiteral("Power_Event"));
+    if (next <= 0) {
+        setLastError(db.lastError().text());
+        return false;
+    }
+    QSqlQuery exists(db);
+    exists.prepare(QStringLiteral("Select SeqNo From Power_Event Where RelNo=? And Dates=?;"));
+    QSqlQuery insert(db);
+    insert.prepare(QStringLiteral("Insert Into Power_Event(SeqNo,RelNo,LogCnt,Dates,Power_Type) Values (?,?,?,?,?);"));
+    for (int32_t i = 0; i < m_dataCount && i < kPowerEntries; ++i) {
+        const PowerEntry& e = m_entries[static_cast<size_t>(i)];
+        exists.addBindValue(rel);
+        exists.addBindValue(DbDate(e.Dates));
+        if (!exists.exec()) {
+            setLastError(exists.lastError().text());
+            return false;
+        }
+        const bool stored = exists.next();
+        exists.finish();
+        if (stored)
+            continue;
+        insert.addBindValue(next);
+        insert.addBindValue(rel);
+        insert.addBindValue(e.LogCnt);
+        insert.addBindValue(DbDate(e.Dates));
+        insert.addBindValue(DbYesNo(e.Flags));
+        if (!insert.exec()) {
+            setLastError(insert.lastError().text());
+            return false;
+        }
+        ++next;
+    }
+    if (!transaction.commit()) {
+        setLastError(db.lastError().text());
+        return false;
+    }
+    return true;
+}
+
+bool clsPowerEvent::ReLoad()
+{
+    setLastError(QString());
+    if (!QFileInfo::exists(m_databasePath))
+        return true;
+    DbConnection connection(m_databasePath);
+    if (!connection.isOpen()) {
+        setLastError(connection.errorText());
+        return false;
+    }
+    QSqlQuery q(connection.db());
+    q.prepare(QStringLiteral("Select * From Log_Head Where SeqNo=?;"));
+    q.addBindValue(m_seqNo);
+    if (!q.exec()) {
+        setLastError(q.lastError().text());
+        return false;
+    }
+    if (!q.next())
+        return true;
+    const QSqlRecord r = q.record();
+    auto col = [&](const QString& name) { return r.value(name); };
+    LogHeadInfo& h = m_head;
+    h.Names = RowText(col("Names"), QStringLiteral("Name None"));
+    h.Dates = DbDateValue(col("Dates"), OleNow());
+    h.UserID = FormatIdText(RowText(col("UserID"), QStringLiteral(" ")), IdKindUser);
+    h.StationID = FormatIdText(RowText(col("StationID"), QStringLiteral(" ")), IdKindStation);
+    h.SerialNo = FormatIdText(RowText(col("SerialNo"), QStringLiteral(" ")), IdKindSerial);
+    h.Interval = RowLong(col("Interval"), 0);
+    h.Sampling = RowInteger(col("Sampling"), 0);
+    h.Dcount = RowLong(col("Dcount"), 0);
+    h.FolderID = RowText(col("FolderID"), QStringLiteral("00/00"));
+    h.LunchBreak = RowInteger(col("LunchBreak"), 0);
+    h.LEL_lo = RowLong(col("LEL_lo"), -101);
+    h.LEL_hi = RowLong(col("LEL_hi"), -101);
+    h.ppm_lo = RowLong(col("ppm_lo"), -101);
+    h.ppm_hi = RowLong(col("ppm_hi"), -101);
+    h.vol_lo = RowLong(col("vol_lo"), -101);
+    h.vol_hi = RowLong(col("vol_hi"), -101);
+    for (int g = 0; g < 4; ++g) {
+        const QString n = QStringLiteral("Gas") + QString::number(g + 1);
+        GasInfoRecord& s = m_gas[g];
+        s.Name = RowText(col(n + "Name"), QString());
+        s.FullScale = RowSingle(col(n + "Full"), kNoValue);
+        s.Desit = RowSingle(col(n + "Desit"), kNoValue);
+        s.Point = RowInteger(col(n + "Point"), -101);
+        s.Unit = RowText(col(n + "Unit"), QString());
+        s.Avr = RowSingle(col(n + "Avr"), kNoValue);
+        s.Max = RowSingle(col(n + "Max"), kNoValue);
+        s.Min = RowSingle(col(n + "Min"), kNoValue);
+        s.MaxDate = DbDateValue(col(n + "MaxDate"), -101.0);
+        s.MinDate = DbDateValue(col(n + "MinDate"), -101.0);
+        s.Enable = col(n + "Enable").isNull() ? true : DbYesNoValue(col(n + "Enable"));
+        s.Warning = RowSingle(col(n + "Warning"), kNoValue);
+        s.Alarm = RowSingle(col(n + "Alarm"), kNoValue);
+        s.Stel = RowSingle(col(n + "STEL"), kNoValue);
+        s.Twa = RowSingle(col(n + "TWA"), kNoValue);
+        s.Ratio = RowSingle(col(n + "Ratio"), kNoValue);
+    }
+    return true;
+}
+
+bool clsPowerEvents::ReadBinaryLog(const QString& path)
+{
+    // A missing or short image is no image: blocks past its end are not events.
+    DumpImage image;
+    if (!image.Open(path) || image.Size() != DumpImageSize)
+        return false;
+    for (qint64 a = PowerEventArea; a <= PowerEventArea + 0xFF00; a += 0x100) {
+        const auto block = ReadDumpBytes(image, a, 0x100);
+        if (!block)
+            return false;
+        if (static_cast<quint8>(block->at(0)) == 0xFF && static_cast<quint8>(block->at(1)) == 0xFF)
+            continue;
+        const QString key = LogKey(a);
+        clsPowerEvent* record = Item(key);
+        if (!record)
+            record = Add(key, 0);
+        if (!record || !record->SetData(*block))
+            return false;
+    }
+    return true;
+}

@@ -1,0 +1,59 @@
+#pragma once
+// Power on/off events: the journal in the first 64 KiB of the memory image,
+// one event per 256-byte block, stored under one "Power Events" Log_Head row
+// per instrument (identity from the connected instrument).
+#include "LogCollection.h"
+#include "LogRecord.h"
+
+#include <QByteArray>
+
+#include <cstdint>
+#include <vector>
+
+struct PowerEntry {
+    int32_t LogCnt = 0;
+    double Dates = kClearedDate;
+    bool Flags = false;  // true = power on
+};
+
+constexpr int kPowerEntries = 1025;  // index 0 to 1024; the accessors reach 0 to 1023
+
+class clsPowerEvent : public LogRecord {
+public:
+    clsPowerEvent();
+
+    // Keeps Key and Instrument; clears Error, SeqNo, the count, the header,
+    // gas slots 0 to 4 and the entries 0 to 1023.
+    void ClearDatas() override;
+    QVariant GasBaseInfo(int item) const override;
+
+    // Appends the event of one block; false when the table is full or the block
+    // is shorter than an event.
+    bool SetData(const QByteArray& block);
+    // Stores the events not stored yet (same instrument, same date to the
+    // second) under the instrument's power log, made or re-dated to now.
+    bool Update() override;
+    // Header values and gas slots 0 to 3 from the Log_Head row of SeqNo.
+    bool ReLoad() override;
+
+    int16_t DataCount() const { return static_cast<int16_t>(m_dataCount); }
+    // Stores value, at most 1,024.
+    void setDataCount(int16_t value);
+    // Out of range (outside 0 to 1023): 0, False, the zero date; let ignored.
+    int32_t LogCnt(int index) const;
+    void setLogCnt(int index, int32_t value);
+    bool Flags(int index) const;
+    void setFlags(int index, bool value);
+    double Dates(int index) const;
+    void setDates(int index, double value);
+
+private:
+    static bool inRange(int index) { return index >= 0 && index < kPowerEntries - 1; }
+    int32_t m_dataCount = 0;
+    std::vector<PowerEntry> m_entries;
+};
+
+class clsPowerEvents : public LogCollection<clsPowerEvent> {
+public:
+    bool ReadBinaryLog(const QString& path) override;
+};

@@ -1,0 +1,53 @@
+#include "TestDatabase.h"
+
+#include "Database.h"
+#include "Globals.h"
+
+#include <QDir>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+TestDatabase::TestDatabase()
+{
+    m_saved[0] = StartDir;
+    m_saved[1] = DataLocation;
+    m_saved[2] = DataFolder;
+    m_saved[3] = DatabasePath;
+    StartDir = m_dir.path();
+    DataLocation = m_dir.path();
+    DataFolder = DataFolderFor(DataLocation);
+    DatabasePath = DatabasePathFor(DataLocation);
+    m_ok = m_dir.isValid() && QDir().mkpath(DataFolder) && CreateDatabase(DatabasePath);
+}
+
+TestDatabase::~TestDatabase()
+{
+    StartDir = m_saved[0];
+    DataLocation = m_saved[1];
+    DataFolder = m_saved[2];
+    DatabasePath = m_saved[3];
+}
+
+QList<QVariantList> TestDatabase::Rows(const QString& sql) const
+{
+    QList<QVariantList> out;
+    DbConnection c(DatabasePathFor(m_dir.path()));
+    if (!c.isOpen())
+        return out;
+    QSqlQuery q(c.db());
+    if (!q.exec(sql))
+        return out;
+    while (q.next()) {
+        QVariantList row;
+        for (int i = 0; i < q.record().count(); ++i)
+            row << q.value(i);
+        out << row;
+    }
+    return out;
+}
+
+int TestDatabase::Count(const QString& table) const
+{
+    const auto rows = Rows(QStringLiteral("Select Count(*) From ") + table);
+    return rows.isEmpty() ? -1 : rows.first().first().toInt();
+}

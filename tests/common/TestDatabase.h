@@ -1,0 +1,25 @@
+#pragma once
+// A fresh start folder with Data/ and an empty database, set as the program's
+// StartDir, DataLocation, DataFolder and DatabasePath for one test; the
+// previous values come back when it goes.
+#include <QSqlDatabase>
+#include <QString>
+#include <QTemporaryDir>
+#include <QVariant>
+
+class TestDatabase {
+public:
+    TestDatabase();
+    ~TestDatabase();
+    bool ok() const { return m_ok; }
+    QString path() const { return m_dir.path(); }
+
+    // The rows of a bound-free query on the database, each as its values; for checks.
+    QList<QVariantList> Rows(const QString& sql) const;
+    int Count(const QString& table) const;
+
+private:
+    QTemporaryDir m_dir;
+    bool m_ok = false;
+    QString m_saved[4];
+};

@@ -1,0 +1,293 @@
+// Calibration and bump-test histories: decoding the history area of a memory
+// image, storing one Log_Head row per instrument and kind, reloading.
+#include "Database.h"
+#include "Globals.h"
+#include "ImageBuilder.h"
+#include "OleDate.h"
+#include "clsHistorys.h"
+#include "clsInstrument.h"
+
+#include <QDir>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr qint64 kArea = 0x70000;
+
+ImageHeader historyHeader(int flags = 0x11, int day = 5)
+{
+    ImageHeader h;
+    h.serialNo = QStringLiteral("ZD001");
+    h.gases = {ImageGasBlock()};
+    h.gases[0].flags = flags; // decimals 1, %LEL
+    h.date.day = day;
+    return h;
+}
+
+// A page: header, two unread bytes, the records, FF.
+void putPage(ImageBuilder& img, qint64 address, const ImageHeader& h, const QByteArray& records)
+{
+    const qint64 after = img.PutLogHeader(address, h);
+    img.PutBytes(after, QByteArray("\x00\x00", 2) + records + QByteArray("\xFF", 1));
+}
+
+class HistoryTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        savedDb = DatabasePath;
+        savedData = DataFolder;
+        DatabasePath = dir.filePath("ZD4400.mdb");
+        DataFolder = dir.filePath("Data");
+        QDir().mkpath(DataFolder);
+        ASSERT_TRUE(CreateDatabase(DatabasePath));
+        image = dir.filePath("ZD4400.DAT");
+        instrument.setRomNumber(1234);
+    }
+    void TearDown() override
+    {
+        DatabasePath = savedDb;
+        DataFolder = savedData;
+    }
+
+    bool decode(const ImageBuilder& img, clsHistorys& col)
+    {
+        EXPECT_TRUE(img.Save(image));
+        col.setInstruments(&instrument);
+        return col.ReadBinaryLog(image);
+    }
+    void storeAll(clsHistorys& col)
+    {
+        for (clsHistory* r : col) {
+            r->setInstrument(&instrument);
+            EXPECT_TRUE(r->HistoryUpdate()) << r->LastError().toStdString();
+        }
+    }
+    int count(const QString& sql)
+    {
+        DbConnection c;
+        QSqlQuery q(c.db());
+        EXPECT_TRUE(q.exec(sql));
+        return q.next() ? q.value(0).toInt() : -1;
+    }
+
+    QTemporaryDir dir;
+    QString savedDb, savedData, image;
+    clsInstrument instrument;
+};
+
+} // namespace
+
+TEST_F(HistoryTest, BumpRecordValuesAndKeys)
+{
+    ImageBuilder img;
+    putPage(img, kArea, historyHeader(), QByteArray::fromHex("70006400" "5A01"));
+    putPage(img, 0x7FF00, historyHeader(0x11, 6), QByteArray::fromHex("70006400" "5A00"));
+    clsHistorys col;
+    ASSERT_TRUE(decode(img, col));
+    ASSERT_EQ(col.Count(), 2);
+    clsHistory* r = col.Item(1);
+    EXPECT_EQ(r->Key(), "458752 L");
+    EXPECT_EQ(col.Item(2)->Key(), "524032 L");
+    EXPECT_EQ(r->Dcount(), 1);
+    EXPECT_FLOAT_EQ(r->Before(0, 0), 10.0f);
+    EXPECT_FLOAT_EQ(r->After(0, 0), 9.0f);
+    EXPECT_FLOAT_EQ(r->Judge(0, 0), 2.0f);
+    EXPECT_EQ(r->GasName(0, 0), "CH4");
+    EXPECT_EQ(r->GasBaseInfo(BaseInfoItem::Sampling).toInt(), 1);
+    EXPECT_FLOAT_EQ(col.Item(2)->Judge(0, 0), 1.0f);
+    EXPECT_TRUE(IsVariantNull(r->GasBaseInfo(BaseInfoItem::Last)));
+}
+
+TEST_F(HistoryTest, RecordsOfAPage)
+{
+    ImageHeader two = historyHeader(0x10);
+    two.gases = {ImageGasBlock(), ImageGasBlock()};
+    two.gases[0].tag = 0x03; // slots 1 and 2
+    two.gases[1].tag = 0x04;
+    two.gases[1].name = "O2";
+    ImageBuilder img;
+    // Calibration of gases 1 and 2, a bump record for gas 0 (no header block:
+    // passed over, yet its kind decides), EE EE skipped, then a second value
+    // for gas 1 that stands.
+    putPage(img, kArea, two,
+            QByteArray::fromHex("6100010002" "6200030004" "700000000001" "EEEE" "6100050006"));
+    // Sentinels whatever the decimals; a page with no record is a calibration.
+    putPage(img, kArea + 0x100, historyHeader(),
+            QByteArray::fromHex("60FFFFFEFE"));
+    putPage(img, kArea + 0x200, historyHeader(), QByteArray());
+    img.PutBytes(kArea + 0x300, historyHeader().Bytes() + QByteArray::fromHex("0000" "60DDDD0000" "FF"));
+    clsHistorys col;
+    ASSERT_TRUE(decode(img, col));
+    ASSERT_EQ(col.Count(), 4);
+
+    clsHistory* mixed = col.Item(1);
+    EXPECT_EQ(mixed->Dcount(), 1);
+    EXPECT_EQ(mixed->GasBaseInfo(BaseInfoItem::Sampling).toInt(), 0)
+        << "the last record decoded or passed over decides the kind";
+    EXPECT_FLOAT_EQ(mixed->Before(1, 0), 5.0f);
+    EXPECT_FLOAT_EQ(mixed->After(1, 0), 6.0f);
+    EXPECT_FLOAT_EQ(mixed->Before(2, 0), 3.0f);
+    EXPECT_EQ(mixed->GasName(2, 0), "O2");
+    EXPECT_FLOAT_EQ(mixed->Before(0, 0), -101.0f);
+    EXPECT_FLOAT_EQ(mixed->Judge(1, 0), 0.0f);
+
+    EXPECT_FLOAT_EQ(col.Item(2)->Before(0, 0), -101.0f);
+    EXPECT_FLOAT_EQ(col.Item(2)->After(0, 0), -118.0f);
+    EXPECT_EQ(col.Item(3)->Dcount(), 0);
+    EXPECT_EQ(col.Item(3)->GasBaseInfo(BaseInfoItem::Sampling).toInt(), 0);
+    EXPECT_FLOAT_EQ(col.Item(4)->Before(0, 0), -121.0f);
+}
+
+TEST_F(HistoryTest, BadPageIsAnErrorAndTheWalkGoesOn)
+{
+    ImageBuilder img;
+    putPage(img, kArea, historyHeader(), QByteArray::fromHex("6000640050" "6600000000"));
+    putPage(img, kArea + 0x100, historyHeader(0x11, 7), QByteArray::fromHex("6000640050"));
+    // Records that never meet FF before the page ends.
+    img.PutBytes(kArea + 0x200, historyHeader().Bytes());
+    img.Fill(kArea + 0x200 + historyHeader().Bytes().size(), 0x100 - historyHeader().Bytes().size(), 0x00);
+    putPage(img, kArea + 0x300, historyHeader(0x11, 8), QByteArray::fromHex("6000640050"));
+    clsHistorys col;
+    EXPECT_FALSE(decode(img, col));
+    ASSERT_EQ(col.Count(), 4);
+    EXPECT_TRUE(col.Item(1)->Error());
+    EXPECT_FALSE(col.Item(2)->Error());
+    EXPECT_TRUE(col.Item(3)->Error());
+    EXPECT_FALSE(col.Item(4)->Error());
+    EXPECT_EQ(col.Item(4)->Dcount(), 1);
+
+    storeAll(col);
+    EXPECT_EQ(count("Select Count(*) From cHistory"), 2) << "the half-read pages store nothing";
+}
+
+TEST_F(HistoryTest, StoresOneRowPerInstrumentAndKindOnce)
+{
+    ImageBuilder img;
+    putPage(img, kArea, historyHeader(0x11, 5), QByteArray::fromHex("6000640050"));
+    putPage(img, kArea + 0x100, historyHeader(0x11, 6), QByteArray::fromHex("6000650051"));
+    putPage(img, kArea + 0x200, historyHeader(0x11, 7), QByteArray::fromHex("700064005A01"));
+    {
+        clsHistorys col;
+        ASSERT_TRUE(decode(img, col));
+        storeAll(col);
+    }
+    EXPECT_EQ(count("Select Count(*) From Log_Head"), 2);
+    EXPECT_EQ(count("Select SeqNo From Log_Head Where Types=3 And Names='Calibration Histories' "
+                    "And FolderID='-----' And Sampling=0 And RomNum=1234"),
+              1);
+    EXPECT_EQ(count("Select SeqNo From Log_Head Where Types=10 And Names='Bump Test' And Sampling=1"), 2);
+    EXPECT_EQ(count("Select Count(*) From cHistory Where RelNo=1"), 2);
+    EXPECT_EQ(count("Select Count(*) From Bump Where RelNo=2 And Gas1Judge=2"), 1);
+    EXPECT_EQ(count("Select Max(SeqNo) From cHistory"), 2);
+    // Slots without a header block: blank name and unit, -101, False.
+    EXPECT_EQ(count("Select Count(*) From Log_Head Where Gas2Name=' ' And Gas2Point=-101 And Gas2Enable=0"), 2);
+    EXPECT_EQ(count("Select Count(*) From cHistory Where Gas2Name='' And Gas2Before=-101"), 2);
+
+    clsHistorys again;
+    ASSERT_TRUE(decode(img, again));
+    storeAll(again);
+    EXPECT_EQ(count("Select Count(*) From Log_Head"), 2);
+    EXPECT_EQ(count("Select Count(*) From cHistory"), 2);
+    EXPECT_EQ(count("Select Count(*) From Bump"), 1);
+    EXPECT_EQ(count("Select SeqNo From Log_Head Where Types=10"), 2);
+}
+
+TEST_F(HistoryTest, DetailRowNumbersAre32Bit)
+{
+    {
+        DbConnection c;
+        QSqlQuery q(c.db());
+        ASSERT_TRUE(q.exec("Insert Into cHistory (SeqNo, RelNo) Values (40000, 999)"));
+    }
+    ImageBuilder img;
+    putPage(img, kArea, historyHeader(), QByteArray::fromHex("6000640050"));
+    clsHistorys col;
+    ASSERT_TRUE(decode(img, col));
+    storeAll(col);
+    EXPECT_EQ(count("Select Max(SeqNo) From cHistory"), 40001);
+}
+
+TEST_F(HistoryTest, FailedStoreKeepsTheStoredRows)
+{
+    ImageBuilder img;
+    putPage(img, kArea, historyHeader(0x11, 5), QByteArray::fromHex("6000640050"));
+    clsHistorys col;
+    ASSERT_TRUE(decode(img, col));
+    storeAll(col);
+
+    ImageBuilder next;
+    putPage(next, kArea, historyHeader(0x11, 6), QByteArray::fromHex("6000640050"));
+    clsHistorys later;
+    ASSERT_TRUE(decode(next, later));
+    {
+        DbConnection c;
+        QSqlQuery q(c.db());
+        ASSERT_TRUE(q.exec("Alter Table cHistory Rename To cHistoryAway"));
+    }
+    later.Item(1)->setInstrument(&instrument);
+    EXPECT_FALSE(later.Item(1)->HistoryUpdate());
+    EXPECT_EQ(count("Select Count(*) From Log_Head Where SeqNo=1 And Types=3"), 1);
+}
+
+TEST_F(HistoryTest, ReloadNewestFirstWithTitles)
+{
+    ImageBuilder img;
+    putPage(img, kArea, historyHeader(0x11, 5), QByteArray::fromHex("6000640050"));
+    putPage(img, kArea + 0x100, historyHeader(0x11, 7), QByteArray::fromHex("6000650051"));
+    putPage(img, kArea + 0x200, historyHeader(0x11, 6), QByteArray::fromHex("6000660052"));
+    putPage(img, kArea + 0x300, historyHeader(0x11, 8), QByteArray::fromHex("700064005A01"));
+    clsHistorys col;
+    ASSERT_TRUE(decode(img, col));
+    storeAll(col);
+
+    clsHistory view;
+    view.setSeqNo(1);
+    ASSERT_TRUE(view.ReLoad());
+    EXPECT_EQ(view.DataCount(), 3);
+    EXPECT_EQ(OleToDateTime(view.Dates(0)).date().day(), 7);
+    EXPECT_EQ(OleToDateTime(view.Dates(2)).date().day(), 5);
+    EXPECT_FLOAT_EQ(view.Before(0, 0), 10.1f);
+    EXPECT_EQ(view.GasName(0, 0), "CH4(100.0%LEL)");
+    EXPECT_FLOAT_EQ(view.Judge(0, 0), 0.0f);
+    EXPECT_EQ(view.GasBaseInfo(BaseInfoItem::SerialNo).toString(), "ZD001");
+    EXPECT_EQ(view.GasListInfo(0, GasInfoItem::Point).toInt(), 1);
+
+    view.setSeqNo(2);
+    ASSERT_TRUE(view.ReLoad());
+    EXPECT_EQ(view.DataCount(), 1);
+    EXPECT_FLOAT_EQ(view.Judge(0, 0), 2.0f);
+
+    // A history without rows shows none, not the previous one's.
+    view.setSeqNo(77);
+    ASSERT_TRUE(view.ReLoad());
+    EXPECT_EQ(view.DataCount(), 0);
+    EXPECT_FLOAT_EQ(view.Before(0, 0), -101.0f);
+}
+
+TEST_F(HistoryTest, EntriesGrowPastThreeHundredAndOne)
+{
+    {
+        DbConnection c;
+        QSqlQuery q(c.db());
+        ASSERT_TRUE(q.exec("Insert Into Log_Head (SeqNo, Types) Values (1, 3)"));
+        DbTransaction tx(c.db());
+        q.prepare("Insert Into cHistory (SeqNo, RelNo, Dates, Gas1Before) Values (?, 1, ?, ?)");
+        for (int i = 0; i < 350; ++i) {
+            q.addBindValue(i + 1);
+            q.addBindValue(DbDate(40000.0 + i));
+            q.addBindValue(i);
+            ASSERT_TRUE(q.exec());
+        }
+        ASSERT_TRUE(tx.commit());
+    }
+    clsHistory view;
+    view.setSeqNo(1);
+    ASSERT_TRUE(view.ReLoad());
+    EXPECT_EQ(view.DataCount(), 350);
+    EXPECT_FLOAT_EQ(view.Before(0, 349), 0.0f);
+    EXPECT_FLOAT_EQ(view.Before(0, 0), 349.0f);
+}
