@@ -1,0 +1,79 @@
+// The serial log: line format and frame rendering, byte for byte.
+#include "Globals.h"
+#include "ResText.h"
+#include "SerialLog.h"
+#include "TestUtil.h"
+#include "uclZdif.h"
+
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+class LinkSerialLog : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        StartDir = dir.path();
+    }
+    void TearDown() override { StartDir.clear(); }
+    // The log with each "hh:nn:ss " time replaced by "T ".
+    QByteArray Log() const
+    {
+        QString s = QString::fromUtf8(ReadAll(dir.filePath("SerialLog.log")));
+        s.replace(QRegularExpression("(^|\\n)\\d\\d:\\d\\d:\\d\\d "), "\\1T ");
+        return s.toUtf8();
+    }
+    QTemporaryDir dir;
+};
+
+TEST_F(LinkSerialLog, FrameRendering)
+{
+    EXPECT_EQ(FormatFrameForLog(uclZdif::BuildFrame(QByteArray("RC,R,"), LinkChar::EOT)),
+        "[STX]0001RC,R,[ETX]FB[EOT]");
+    const QByteArray controls("\x01\x05\x06\x09\x0C\x15\x17\x1A\x1B\x1F\r\n ~", 14);
+    EXPECT_EQ(FormatFrameForLog(controls), "[01][ENQ][ACK][09][0C][NAK][ETB][SUB][ESC][1F]\r\n ~");
+    EXPECT_EQ(FormatFrameForLog(QByteArray("\x00", 1)), "[00]");
+}
+
+TEST_F(LinkSerialLog, FileInTheStartFolderWithOrWithoutSeparator)
+{
+    const QString expected = dir.filePath("SerialLog.log");
+    EXPECT_EQ(SerialLogPath(), expected);
+    StartDir = dir.path() + "/";
+    EXPECT_EQ(SerialLogPath(), expected);
+    StartDir = dir.path() + "\\";
+    EXPECT_EQ(SerialLogPath(), expected);
+}
+
+TEST_F(LinkSerialLog, LinesWrittenByTheLink)
+{
+    uclZdif link;
+    link.setTimerEnabled(false);
+    link.DataSend(uclZdif::BuildFrame(QByteArray("RC,R,"), LinkChar::EOT), true);
+    link.AddLog("= User Cancel =");
+    WriteTimedLogLine(LoadResText(5514));
+    EXPECT_EQ(Log(),
+        "T W : [STX]0001RC,R,[ETX]FB[EOT]\r\n"
+        "T = User Cancel =\r\n"
+        "T ---StartUp Connect Sequence Finished---\r\n\r\n");
+    const QByteArray raw = ReadAll(dir.filePath("SerialLog.log"));
+    EXPECT_TRUE(QRegularExpression("^([01]\\d|2[0-3]):[0-5]\\d:[0-5]\\d W : ").match(QString::fromUtf8(raw)).hasMatch());
+}
+
+TEST_F(LinkSerialLog, ReceivedFrameWithCarriageReturnContinuesOnTheNextLine)
+{
+    WriteTimedLogLine(LoadResText(5549, { FormatFrameForLog(QByteArray("\x02" "0001XS,R,007F\rLAST\x03" "00\x04")) }));
+    EXPECT_EQ(Log(), "T R : [STX]0001XS,R,007F\rLAST[ETX]00[EOT]\r\n");
+}
+
+TEST_F(LinkSerialLog, UnwritableFolderLosesTheLineQuietly)
+{
+    StartDir = dir.filePath("missing/folder");
+    WriteTimedLogLine("lost");
+    EXPECT_FALSE(QFile::exists(SerialLogPath()));
+}
+
+} // namespace

@@ -1,0 +1,623 @@
+// Interval trends: the ring walk over built memory images, storing into a
+// fresh database, reloading, the record decoder and the time-ordered merge.
+#include "BinaryLogHeader.h"
+#include "Database.h"
+#include "FileNames.h"
+#include "Globals.h"
+#include "ImageBuilder.h"
+#include "OleDate.h"
+#include "TestUtil.h"
+#include "TrendDataFile.h"
+#include "clsInstrument.h"
+#include "clsInterval.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QtEndian>
+#include <gtest/gtest.h>
+
+namespace {
+
+double ole(int y, int mo, int d, int h, int mi, int s)
+{
+    double out = 0;
+    DateSerialOle(y, mo, d, h, mi, s, out);
+    return out;
+}
+
+// Writes segments and records into the interval ring one after another:
+// nothing crosses a page end (the rest of the page stays FF), and the ring
+// wraps from its last page to its first.
+struct RingWriter {
+    ImageBuilder& image;
+    qint64 address;
+
+    void Put(const QByteArray& bytes)
+    {
+        const qint64 pageEnd = (address | 0xFF) + 1;
+        if (address + bytes.size() > pageEnd)
+            address = pageEnd;
+        if (address >= 0x50000)
+            address = 0x40000;
+        image.PutBytes(address, bytes);
+        address += bytes.size();
+        if (address >= 0x50000)
+            address = 0x40000;
+    }
+    // count one-sample value runs of gas, filling whole pages.
+    void Runs(int gas, int count, int word)
+    {
+        for (int i = 0; i < count; ++i)
+            Put(ImageBuilder::ValueRun(gas, 1, word));
+    }
+    void NextPage() { address = ((address | 0xFF) + 1) >= 0x50000 ? 0x40000 : (address | 0xFF) + 1; }
+};
+
+ImageHeader twoGasHeader()
+{
+    ImageHeader h;
+    h.gases = {ImageGasBlock(), ImageGasBlock()};
+    h.gases[0].name = "CH4";
+    h.gases[0].flags = 0x11;  // %LEL, one decimal
+    h.gases[1].tag = 0x03;
+    h.gases[1].name = "O2";
+    h.gases[1].flags = 0x01;  // vol%, one decimal
+    h.interval = 60;
+    return h;
+}
+
+QByteArray trailer(double lastOffsetDays = 0)
+{
+    Q_UNUSED(lastOffsetDays);
+    ImageTrailerGas g0;
+    g0.average = 50;
+    g0.maximum = 100;
+    g0.minimum = 0;
+    ImageTrailerGas g1;
+    g1.tag = 0x21;
+    g1.average = 209;
+    g1.maximum = 0xFEFE;
+    g1.maxDate = QByteArray(6, char(0xDD));
+    g1.minimum = 0xDDDD;
+    return ImageBuilder::Trailer({g0, g1}, ImageDate{13, 10, 5, 15, 0, 0}.Bytes());
+}
+
+class IntervalTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        savedData = DataFolder;
+        savedDb = DatabasePath;
+        savedStart = StartDir;
+        DataFolder = dir.filePath("Data");
+        QDir().mkpath(DataFolder);
+        DatabasePath = dir.filePath("ZD4400.mdb");
+        StartDir = dir.path();
+        ASSERT_TRUE(CreateDatabase(DatabasePath));
+        CondensedView = false;
+        ExportRawData = false;
+        instrument.setRomNumber(4711);
+    }
+    void TearDown() override
+    {
+        DataFolder = savedData;
+        DatabasePath = savedDb;
+        StartDir = savedStart;
+        CondensedView = false;
+        ExportRawData = false;
+    }
+
+    QString imagePath() const { return dir.filePath("ZD4400.DAT"); }
+
+    int rows(const QString& sql)
+    {
+        DbConnection c(DatabasePath);
+        QSqlQuery q(c.db());
+        q.exec(sql);
+        return q.next() ? q.value(0).toInt() : -1;
+    }
+
+    // Decodes the image into a new collection and stores every log.
+    void decodeAndStore(clsIntervals& logs, bool expected = true)
+    {
+        logs.setInstruments(&instrument);
+        ASSERT_EQ(logs.ReadBinaryLog(imagePath()), expected);
+        for (clsInterval* r : logs) {
+            r->setInstrument(&instrument);
+            ASSERT_TRUE(r->Update()) << r->LastError().toStdString();
+        }
+    }
+
+    QByteArray trendBytes(const clsInterval& r)
+    {
+        QFile f(TrendFilePath(r.HeadInfo().FolderID, r.HeadInfo().Names));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    QTemporaryDir dir;
+    QString savedData, savedDb, savedStart;
+    clsInstrument instrument;
+};
+
+float trendValue(const QByteArray& file, int record, int gas)
+{
+    return qFromLittleEndian<float>(file.constData() + (record - 1) * 28 + 8 + (gas - 1) * 4);
+}
+
+} // namespace
+
+TEST_F(IntervalTest, LinearAreaDecodedStoredReloaded)
+{
+    ImageBuilder img;
+    RingWriter w{img, 0x40000};
+    w.Put(twoGasHeader().Bytes());
+    w.Put(ImageBuilder::DataMarker());
+    w.Put(ImageBuilder::ValueRun(0, 3, 100));          // 10.0 for samples 1-3
+    w.Put(ImageBuilder::Event(0, 2, 30));              // alarm, 30 s after sample 3
+    w.Put(ImageBuilder::ValueRun(1, 3, 209));
+    w.Put(ImageBuilder::Event(15, 0, 1000));           // every named gas, 1000 -> 40 s
+    w.Put(ImageBuilder::StationEvent(0, 5, "ST-A"));
+    w.Put(ImageBuilder::ValueRun(0, 1, 0));            // a reading of 0
+    w.Put(trailer());
+    // A bar-hole log in the next page.
+    w.NextPage();
+    ImageHeader bar = twoGasHeader();
+    bar.gases[0].tag = 0x42;
+    bar.gases[1].tag = 0x43;
+    bar.date.minute = 30;
+    w.Put(bar.Bytes());
+    w.Put(ImageBuilder::DataMarker());
+    w.Put(ImageBuilder::ValueRun(0, 2, 55));
+    w.Put(trailer());
+    ASSERT_TRUE(img.Save(imagePath()));
+
+    clsIntervals logs;
+    decodeAndStore(logs);
+    ASSERT_EQ(logs.Count(), 2);
+    clsInterval* iv = logs.Item("262144 L");
+    clsInterval* bh = logs.Item("262400 L");
+    ASSERT_TRUE(iv && bh);
+    EXPECT_EQ(iv->Key(), QString());  // the decoder's reset empties it
+    const double start = ole(2013, 10, 5, 14, 3, 9);
+    EXPECT_EQ(iv->HeadInfo().Names, QStringLiteral("iv05140309_SN123"));
+    EXPECT_EQ(iv->SampleCounter(0), 4);
+    EXPECT_EQ(iv->SampleCounter(1), 3);
+    ASSERT_EQ(iv->EventCount(), 3);
+    EXPECT_DOUBLE_EQ(iv->EventDateTimes(0), start + (3 * 60 + 30) / 86400.0);
+    EXPECT_EQ(iv->GasEvent(0, 0).toFloat(), -104.0f);
+    EXPECT_DOUBLE_EQ(iv->EventDateTimes(1), start + (3 * 60 + 40) / 86400.0);
+    EXPECT_EQ(iv->GasEvent(0, 1).toFloat(), -102.0f);
+    EXPECT_EQ(iv->GasEvent(1, 1).toFloat(), -102.0f);
+    EXPECT_EQ(iv->GasEvent(2, 1).toFloat(), -101.0f);  // no name, no event
+    EXPECT_EQ(iv->GasEvent(0, 2).toFloat(), -182.0f);
+    EXPECT_EQ(iv->ComEvent(2).toString(), QStringLiteral("ST-A            "));
+    EXPECT_FLOAT_EQ(iv->GasSlot(0).Avr, 5.0f);
+    EXPECT_FLOAT_EQ(iv->GasSlot(1).Max, -118.0f);
+    EXPECT_FLOAT_EQ(iv->GasSlot(1).Min, -121.0f);
+    EXPECT_EQ(iv->GasSlot(1).MaxDate, kClearedDate);
+    EXPECT_EQ(iv->HeadInfo().Last, ole(2013, 10, 5, 15, 0, 0));
+    EXPECT_TRUE(bh->HasValues());
+
+    const QByteArray file = trendBytes(*iv);
+    ASSERT_EQ(file.size(), 4 * 28 - 16);  // record 4 holds gas 1 only
+    EXPECT_FLOAT_EQ(trendValue(file, 1, 1), 10.0f);
+    EXPECT_FLOAT_EQ(trendValue(file, 3, 2), 20.9f);
+    EXPECT_FLOAT_EQ(trendValue(file, 4, 1), -100.0f);
+    EXPECT_DOUBLE_EQ(qFromLittleEndian<double>(file.constData() + 3 * 28), start + 240 / 86400.0);
+
+    EXPECT_EQ(rows("Select Count(*) From Log_Head"), 2);
+    EXPECT_EQ(rows("Select Count(*) From Interval_Event"), 3);
+    EXPECT_EQ(rows("Select Count(*) From Interval_Data"), 0);
+    EXPECT_EQ(rows("Select Dcount From Log_Head Where Types=1"), 4 + 3);
+    EXPECT_EQ(rows("Select Types From Log_Head Where Names='iv05143009_SN123'"), 9);
+    EXPECT_EQ(rows("Select RomNum From Log_Head Where SeqNo=1"), 4711);
+    EXPECT_EQ(rows("Select Count(*) From Interval_Event Where RelNo=1"), 3);
+
+    // Storing the same image again adds nothing.
+    clsIntervals again;
+    decodeAndStore(again);
+    EXPECT_EQ(rows("Select Count(*) From Log_Head"), 2);
+    EXPECT_EQ(rows("Select Count(*) From Interval_Event"), 3);
+
+    clsInterval browse;
+    browse.setSeqNo(1);
+    ASSERT_TRUE(browse.ReLoad()) << browse.LastError().toStdString();
+    EXPECT_EQ(browse.HeadInfo().Names, QStringLiteral("iv05140309_SN123"));
+    EXPECT_EQ(browse.GasListInfo(0, GasInfoItem::Name).toString(), QStringLiteral("CH4"));
+    EXPECT_EQ(browse.GasListInfo(0, GasInfoItem::Unit).toString(), QStringLiteral("%LEL"));
+    EXPECT_EQ(browse.HeadInfo().Dcount, 7);
+    ASSERT_EQ(browse.DataCount(), 4);
+    EXPECT_EQ(browse.GasValue(0, 3).toFloat(), 0.0f);    // a written 0
+    EXPECT_EQ(browse.GasValue(1, 3).toFloat(), -101.0f); // never written
+    EXPECT_EQ(browse.GasValue(2, 0).toFloat(), -101.0f);
+    ASSERT_EQ(browse.EventCount(), 3);
+    EXPECT_EQ(browse.ComEvent(2).toString(), QStringLiteral("ST-A            "));
+    // Samples at 1, 2, 3, 4 intervals; events at 3:30, 3:40 and 3:05.
+    browse.setGetOrder(0);
+    std::vector<int> order;
+    for (int k = browse.getOrder(); k != 0; k = browse.getOrder())
+        order.push_back(k);
+    EXPECT_EQ(order, (std::vector<int>{1, 2, 3, -1, -2, -3, 4}));
+}
+
+TEST_F(IntervalTest, WrappedRingWithHeaderInsidePage)
+{
+    // Page 0x40200 is the erased one. Log A begins inside page 0x40300 after
+    // old records, runs to the last page and on from 0x40000; log B follows.
+    ImageBuilder img;
+    img.PutBytes(0x40300, ImageBuilder::ValueRun(0, 200, 100) + ImageBuilder::ValueRun(0, 200, 100));
+    RingWriter w{img, 0x40340};
+    ImageHeader a = twoGasHeader();
+    w.Put(a.Bytes());
+    w.Put(ImageBuilder::DataMarker());
+    int samplesA = 0;
+    while (!(w.address >= 0x40000 && w.address < 0x40100)) {
+        w.Put(ImageBuilder::ValueRun(0, 1, 100 + (samplesA / 50) % 3));
+        ++samplesA;
+    }
+    w.Put(ImageBuilder::Event(0, 3, 10));
+    w.Put(trailer());
+    w.NextPage();
+    ASSERT_EQ(w.address, 0x40100);
+    ImageHeader b = twoGasHeader();
+    b.date.hour = 18;
+    w.Put(b.Bytes());
+    w.Put(ImageBuilder::DataMarker());
+    w.Put(ImageBuilder::ValueRun(0, 5, 100));
+    w.Put(trailer());
+    ASSERT_TRUE(img.Save(imagePath()));
+
+    clsIntervals logs;
+    decodeAndStore(logs);
+    ASSERT_EQ(logs.Count(), 2);
+    clsInterval* first = logs.Item(1);
+    clsInterval* second = logs.Item(2);
+    EXPECT_EQ(logs.Item("262912 L"), first);  // the page of log A's header
+    EXPECT_EQ(logs.Item("262400 L"), second);
+    EXPECT_EQ(first->SampleCounter(0), samplesA);  // no page decoded twice
+    EXPECT_EQ(first->EventCount(), 1);
+    EXPECT_EQ(first->HeadInfo().Last, ole(2013, 10, 5, 15, 0, 0));
+    EXPECT_EQ(second->SampleCounter(0), 5);
+    EXPECT_EQ(static_cast<int>(trendBytes(*first).size()), samplesA * 28 - 16);
+    EXPECT_EQ(rows("Select Count(*) From Log_Head"), 2);
+    EXPECT_EQ(rows("Select Dcount From Log_Head Where SeqNo=1"), samplesA + 1);
+    EXPECT_EQ(rows("Select Count(*) From Interval_Event"), 1);
+
+    // The long log comes back condensed to its change points when asked.
+    clsInterval browse;
+    browse.setSeqNo(1);
+    CondensedView = true;
+    ASSERT_TRUE(browse.ReLoad());
+    EXPECT_LT(browse.DataCount(), samplesA);
+    EXPECT_GT(browse.DataCount(), 0);
+}
+
+TEST_F(IntervalTest, GapAtAreaStartStopsAtLastPage)
+{
+    // Page 0x40000 erased; one log from 0x40100 runs through the last page;
+    // the alarm-event area behind it holds bytes that would decode as samples.
+    ImageBuilder img;
+    RingWriter w{img, 0x40100};
+    w.Put(twoGasHeader().Bytes());
+    w.Put(ImageBuilder::DataMarker());
+    int samples = 0;
+    while (w.address != 0x40000) {
+        w.Put(ImageBuilder::ValueRun(1, 1, 209));
+        ++samples;
+    }
+    for (qint64 a = 0x50000; a < 0x50100; a += 4)
+        img.PutBytes(a, ImageBuilder::ValueRun(1, 1, 209));
+    ASSERT_TRUE(img.Save(imagePath()));
+
+    clsIntervals logs;
+    decodeAndStore(logs);
+    ASSERT_EQ(logs.Count(), 1);
+    EXPECT_EQ(logs.Item(1)->SampleCounter(1), samples);
+    EXPECT_EQ(rows("Select Count(*) From Log_Head"), 1);
+    EXPECT_EQ(rows("Select Dcount From Log_Head"), samples);  // no trailer, no events
+}
+
+TEST_F(IntervalTest, ErasedAreaAndHostileSerial)
+{
+    ImageBuilder img;
+    ASSERT_TRUE(img.Save(imagePath()));
+    clsIntervals empty;
+    EXPECT_FALSE(empty.ReadBinaryLog(imagePath()));
+    EXPECT_EQ(empty.Count(), 0);
+    EXPECT_FALSE(empty.ReadBinaryLog(dir.filePath("missing.DAT")));
+
+    ImageHeader h = twoGasHeader();
+    h.serialNo = "../x";
+    RingWriter w{img, 0x40000};
+    w.Put(h.Bytes());
+    w.Put(ImageBuilder::DataMarker());
+    w.Put(ImageBuilder::ValueRun(0, 2, 100));
+    w.Put(trailer());
+    ASSERT_TRUE(img.Save(imagePath()));
+    clsIntervals logs;
+    decodeAndStore(logs);
+    ASSERT_EQ(logs.Count(), 1);
+    const QString path = TrendFilePath(logs.Item(1)->HeadInfo().FolderID, logs.Item(1)->HeadInfo().Names);
+    EXPECT_TRUE(QFile::exists(path));
+    EXPECT_TRUE(PathIsInside(path, DataFolder));
+    EXPECT_FALSE(QFile::exists(dir.filePath("Data/13/x.Dat")));
+    DbConnection c(DatabasePath);
+    QSqlQuery q(c.db());
+    ASSERT_TRUE(q.exec("Select Names, SerialNo From Log_Head"));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toString(), QStringLiteral("iv05140309_../x"));  // the real name
+}
+
+TEST_F(IntervalTest, TruncatedHeaderOrTrailerFailsTheWalk)
+{
+    ImageBuilder img;
+    ImageHeader h = twoGasHeader();
+    // A gas-block chain that runs past its page.
+    img.PutBytes(0x40000, h.Bytes().left(60) + QByteArray(26 * 8, char(0x02)));
+    ASSERT_TRUE(img.Save(imagePath()));
+    clsIntervals logs;
+    EXPECT_FALSE(logs.ReadBinaryLog(imagePath()));
+    EXPECT_EQ(logs.Count(), 1);  // kept with what was decoded
+
+    ImageBuilder img2;
+    RingWriter w{img2, 0x40000};
+    w.Put(h.Bytes());
+    w.Put(ImageBuilder::DataMarker());
+    w.Put(ImageBuilder::ValueRun(0, 2, 100));
+    // A trailer without end tag up to the page end.
+    QByteArray t("\xEE\xEE\x00\x00", 4);
+    t.append(QByteArray(static_cast<int>(0x40100 - w.address - 4), char(0x20)));
+    w.Put(t);
+    ASSERT_TRUE(img2.Save(imagePath()));
+    clsIntervals logs2;
+    EXPECT_FALSE(logs2.ReadBinaryLog(imagePath()));
+    ASSERT_EQ(logs2.Count(), 1);
+    EXPECT_EQ(logs2.Item(1)->SampleCounter(0), 2);
+}
+
+TEST_F(IntervalTest, RecordDecoding)
+{
+    clsInterval r;
+    ImageHeader h = twoGasHeader();
+    int16_t pos = 0;
+    ASSERT_TRUE(r.SetHeader(h.Bytes(), pos));
+    QFile f(dir.filePath("t.Dat"));
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    const double start = r.HeadInfo().Dates;
+
+    QByteArray page = ImageBuilder::ValueRun(1, 10, 209) + ImageBuilder::ValueRun(1, 3, 210)
+        + ImageBuilder::ValueRun(1, 0, 1) + ImageBuilder::ValueRun(7, 2, 1);
+    pos = 0;
+    EXPECT_TRUE(r.SetData(page, pos, f));
+    EXPECT_TRUE(r.SetData(page, pos, f));
+    EXPECT_TRUE(r.SetData(page, pos, f));  // count 0 writes nothing
+    EXPECT_EQ(r.SampleCounter(1), 13);
+    EXPECT_FALSE(r.SetData(page, pos, f)); // gas 7
+    EXPECT_EQ(pos, 16);
+    f.flush();
+    f.seek(0);
+    const QByteArray file = f.readAll();
+    EXPECT_EQ(file.size(), 12 * 28 + 16);
+    for (int n : {11, 12, 13}) {
+        EXPECT_FLOAT_EQ(trendValue(file, n, 2), 21.0f);
+        EXPECT_DOUBLE_EQ(qFromLittleEndian<double>(file.constData() + (n - 1) * 28), start + n * 60 / 86400.0);
+    }
+
+    // Events: offset after the gas's last sample; unnamed gases skipped; same
+    // time twice for one gas gives two entries; gas 5 unnamed is skipped, 6 fails.
+    QByteArray ev = ImageBuilder::ValueRun(0, 5, 1) + ImageBuilder::Event(0, 1, 30) + ImageBuilder::Event(0, 2, 30)
+        + ImageBuilder::Event(1, 2, 30) + ImageBuilder::Event(5, 2, 0) + ImageBuilder::Event(6, 2, 0);
+    pos = 0;
+    for (int i = 0; i < 5; ++i)
+        EXPECT_TRUE(r.SetData(ev, pos, f)) << i;
+    EXPECT_FALSE(r.SetData(ev, pos, f));
+    ASSERT_EQ(r.EventCount(), 3);
+    EXPECT_DOUBLE_EQ(r.EventDateTimes(0), start + 330 / 86400.0);
+    EXPECT_EQ(r.GasEvent(0, 0).toFloat(), -103.0f);
+    EXPECT_EQ(r.GasEvent(0, 1).toFloat(), -104.0f);
+    EXPECT_EQ(r.GasEvent(1, 0).toFloat(), -101.0f);  // gas 1 at 13 samples: another time
+    EXPECT_EQ(r.AddEvents(1, r.EventDateTimes(1), -104, start, QString()), 1);  // merges
+}
+
+TEST_F(IntervalTest, EventListFullAndStationStep)
+{
+    clsInterval r;
+    int16_t pos = 0;
+    ASSERT_TRUE(r.SetHeader(twoGasHeader().Bytes(), pos));
+    for (int i = 0; i < kIntervalEventCapacity; ++i)
+        ASSERT_EQ(r.AddEvents(0, 1000.0 + i, -104, 0, QString()), i);
+    EXPECT_EQ(r.AddEvents(0, 5000.0, -104, 0, QString()), -1);
+    EXPECT_EQ(r.AddEvents(1, 1000.0, -104, 0, QString()), 0);  // merges still
+    EXPECT_TRUE(r.Truncated());
+    QFile f(dir.filePath("t.Dat"));
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    const QByteArray station = ImageBuilder::StationEvent(0, 7, "X") + ImageBuilder::ValueRun(0, 1, 5);
+    pos = 0;
+    EXPECT_FALSE(r.SetData(station, pos, f));
+    EXPECT_EQ(pos, 20);
+    EXPECT_EQ(r.EventCount(), kIntervalEventCapacity);
+    // Station text running past the page end.
+    clsInterval s;
+    pos = 0;
+    ASSERT_TRUE(s.SetHeader(twoGasHeader().Bytes(), pos));
+    pos = 0;
+    EXPECT_FALSE(s.SetData(ImageBuilder::StationEvent(0, 7, "X").left(10), pos, f));
+    EXPECT_EQ(pos, 20);
+}
+
+TEST_F(IntervalTest, BarHoleWithoutValuesAndErrorFlagStoreNothing)
+{
+    clsInterval r;
+    ImageHeader h = twoGasHeader();
+    h.gases[0].tag = 0x42;
+    h.gases[1].tag = 0x43;
+    int16_t pos = 0;
+    ASSERT_TRUE(r.SetHeader(h.Bytes(), pos));
+    ImageTrailerGas g;
+    g.average = g.maximum = g.minimum = 0xFFFF;
+    const QByteArray t = ImageBuilder::Trailer({g}, ImageDate().Bytes());
+    pos = 0;
+    ASSERT_TRUE(r.SetTrailer(t, pos));
+    EXPECT_EQ(pos, t.size());
+    EXPECT_FALSE(r.HasValues());
+    r.setInstrument(&instrument);
+    EXPECT_TRUE(r.Update());
+    EXPECT_EQ(rows("Select Count(*) From Log_Head"), 0);
+
+    clsInterval e;
+    pos = 0;
+    ASSERT_TRUE(e.SetHeader(twoGasHeader().Bytes(), pos));
+    e.setInstrument(&instrument);
+    e.setError(true);
+    EXPECT_TRUE(e.Update());
+    EXPECT_EQ(rows("Select Count(*) From Log_Head"), 0);
+    e.setError(false);
+    e.setInstrument(nullptr);
+    EXPECT_FALSE(e.Update());
+    EXPECT_EQ(rows("Select Count(*) From Log_Head"), 0);
+}
+
+TEST_F(IntervalTest, StoreStepIsOneTransaction)
+{
+    clsInterval r;
+    int16_t pos = 0;
+    ASSERT_TRUE(r.SetHeader(twoGasHeader().Bytes(), pos));
+    r.AddEvents(0, r.HeadInfo().Dates + 0.01, -104, r.HeadInfo().Dates, QString());
+    r.setInstrument(&instrument);
+    {
+        DbConnection c(DatabasePath);
+        QSqlQuery q(c.db());
+        ASSERT_TRUE(q.exec("Drop Table Interval_Event"));
+    }
+    EXPECT_FALSE(r.Update());
+    EXPECT_EQ(rows("Select Count(*) From Log_Head"), 0);
+    {
+        DbConnection c(DatabasePath);
+        QSqlQuery q(c.db());
+        ASSERT_TRUE(q.exec(TableDefinition("Interval_Event")));
+    }
+    ASSERT_TRUE(r.Update());
+    EXPECT_EQ(rows("Select Count(*) From Log_Head"), 1);
+    EXPECT_EQ(rows("Select Count(*) From Interval_Event"), 1);
+    EXPECT_EQ(rows("Select SeqNo From Interval_Event"), 1);
+}
+
+namespace {
+
+// A stored log whose trend file holds the given gas-0 values, one per minute.
+void writeLog(const QString& databasePath, const QList<float>& values, int dcount = 0)
+{
+    const double start = ole(2013, 10, 5, 14, 3, 9);
+    const QString names = "iv05140309_SN";
+    MakeTrendFolders("10/13");
+    QFile f(TrendFilePath("10/13", names));
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite | QIODevice::Truncate));
+    for (int n = 1; n <= values.size(); ++n)
+        for (int g = 1; g <= 5; ++g)
+            PutTrendValue(n, f, static_cast<int16_t>(g), g == 1 ? values[n - 1] : 3.0f, start + n / 1440.0);
+    DbConnection c(databasePath);
+    QSqlQuery q(c.db());
+    q.prepare("Insert Into Log_Head(SeqNo,Names,FolderID,Dates,Dcount,Types) Values (1,?,?,?,?,1)");
+    q.addBindValue(names);
+    q.addBindValue("10/13");
+    q.addBindValue(DbDate(start));
+    q.addBindValue(dcount ? dcount : values.size());
+    ASSERT_TRUE(q.exec());
+}
+
+} // namespace
+
+TEST_F(IntervalTest, CondensedReload)
+{
+    writeLog(DatabasePath, {5, 5, 5, 7, 7, 5, 5, 5, 5, 5});
+    clsInterval r;
+    r.setSeqNo(1);
+    CondensedView = true;
+    ASSERT_TRUE(r.ReLoad());
+    ASSERT_EQ(r.DataCount(), 7);
+    EXPECT_EQ(r.ValueCount(), 7);
+    const double start = ole(2013, 10, 5, 14, 3, 9);
+    const int kept[] = {1, 3, 4, 5, 6, 9, 10};
+    for (int k = 0; k < 7; ++k)
+        EXPECT_DOUBLE_EQ(r.DateTimes(k), start + kept[k] / 1440.0) << k;
+    // Columns empty in the row take their stand-ins.
+    EXPECT_EQ(r.GasListInfo(0, GasInfoItem::MaxDate).toDateTime().date(), QDate(1899, 9, 20));
+    EXPECT_EQ(r.HeadInfo().Last, kClearedDate);
+    EXPECT_TRUE(r.GasListInfo(0, GasInfoItem::Enable).toBool());
+    EXPECT_EQ(r.HeadInfo().LEL_lo, -101);
+
+    CondensedView = false;
+    r.ClearDatas();
+    r.setSeqNo(1);
+    ASSERT_TRUE(r.ReLoad());
+    EXPECT_EQ(r.DataCount(), 10);
+    EXPECT_EQ(r.DateTimes(-1), 0.0);
+    EXPECT_EQ(r.DateTimes(10), 0.0);
+    EXPECT_TRUE(IsVariantEmpty(r.GasValue(0, 10)));
+    bool ok = true;
+    EXPECT_TRUE(IsVariantNull(r.GasValue(5, 0, &ok)));
+    EXPECT_FALSE(ok);
+    r.setDataCount(54000);
+    EXPECT_EQ(r.DataCount(), 10);
+}
+
+TEST_F(IntervalTest, LongLogSwitchesCondensedOn)
+{
+    writeLog(DatabasePath, {1, 1, 1, 1, 2}, 60000);
+    clsInterval r;
+    r.setSeqNo(1);
+    ASSERT_TRUE(r.ReLoad());
+    EXPECT_TRUE(CondensedView);
+    EXPECT_EQ(r.DataCount(), 3);  // the first, the last and the one before it
+}
+
+TEST_F(IntervalTest, RawDataCopy)
+{
+    writeLog(DatabasePath, {1, 2, 3});
+    {
+        DbConnection c(DatabasePath);
+        QSqlQuery q(c.db());
+        for (int i = 1; i <= 2; ++i) {
+            q.prepare("Insert Into Interval_Event(SeqNo,RelNo,Datetimes,BaseDate,Gas1Event) Values (?,1,?,?,-104)");
+            q.addBindValue(i);
+            q.addBindValue(DbDate(ole(2013, 10, 5, 14, 4, 0)));
+            q.addBindValue(DbDate(ole(2013, 10, 5, 14, 3, 9)));
+            ASSERT_TRUE(q.exec());
+        }
+    }
+    ExportRawData = true;
+    clsInterval r;
+    r.setSeqNo(1);
+    ASSERT_TRUE(r.ReLoad());
+    const QStringList lines = QString::fromUtf8(ReadAll(dir.filePath("iv05140309_SN.csv"))).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 5);
+    EXPECT_TRUE(lines[0].endsWith(",1,3,3,3,3"));
+    EXPECT_TRUE(lines[3].endsWith(",ALARM,-----,-----,-----,-----"));
+}
+
+TEST(IntervalOrder, MergeAndSearch)
+{
+    clsInterval r;
+    const double t10 = ole(2013, 10, 5, 10, 0, 0);
+    const double t11 = ole(2013, 10, 5, 10, 1, 0);
+    r.SampleEntry(0)->Datetimes = t10;
+    r.SampleEntry(1)->Datetimes = t11;
+    r.setDataCount(2);
+    r.AddEvents(0, t11, -104, t10, QString());
+    r.setGetOrder(0);
+    EXPECT_EQ(r.getOrder(), 1);
+    EXPECT_EQ(r.getOrder(), 2);
+    EXPECT_EQ(r.getOrder(), -1);
+    EXPECT_EQ(r.getOrder(), 0);
+    EXPECT_EQ(r.getOrder(), 0);
+
+    EXPECT_EQ(r.SerchDatas(t10, 0), 1);
+    EXPECT_EQ(r.SerchDatas(t11, 0), -1);
+    EXPECT_EQ(r.SerchEvent(t10, 0), 0);
+    EXPECT_EQ(r.SerchValue(t10), -1);  // equal times: the event first
+    EXPECT_EQ(r.SerchValue(t11), 0);
+    EXPECT_EQ(r.SerchValue(ole(1997, 1, 1, 0, 0, 0)), 0);
+}
