@@ -406,6 +406,11 @@ int32_t NextSeqNo(QSqlDatabase& db, const QString& table)
     return int32_t(max < 0 ? 1 : max + 1);
 }
 
+QVariant DbText(const QString& text)
+{
+    return text.isNull() ? QVariant(QStringLiteral("")) : QVariant(text);
+}
+
 QVariant DbSingle(float v)
 {
     char buf[64];

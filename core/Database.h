@@ -117,6 +117,8 @@ inline bool DbYesNoValue(const QVariant& v)
 {
     return v.isValid() && !v.isNull() && v.toInt() != 0;
 }
+// A text value: an empty text is stored as '' (Qt binds a null QString as NULL).
+QVariant DbText(const QString& text);
 // A Single for a Float column: the double of its shortest decimal text, as
 // the value would read when written out (0.1f is stored as 0.1).
 QVariant DbSingle(float v);

@@ -34,11 +34,6 @@ QString columnList()
 
 } // namespace
 
-QVariant DbText(const QString& text)
-{
-    return text.isNull() ? QVariant(QStringLiteral("")) : QVariant(text);
-}
-
 LogHeadRowValues LogHeadRowFromRecord(const LogRecord& record, int32_t types)
 {
     const LogHeadInfo& h = record.HeadInfo();

@@ -3,6 +3,7 @@
 #include "Globals.h"
 #include "ResText.h"
 #include "SerialLog.h"
+#include "Settings.h"
 #include "TestUtil.h"
 #include "frmUpload.h"
 #include "uclZdif.h"
@@ -65,6 +66,19 @@ TEST_F(UploadDialogTest, TextsAndCancelButtonByBusyState)
         if (c.cancel)
             EXPECT_GE(dlg.cmdUpload->y(), dlg.lblUpload->y() + dlg.lblUpload->height());
     }
+}
+
+TEST_F(UploadDialogTest, ControlsTakeTheDisplayFont)
+{
+    const FontSetting saved = SettingsFont;
+    SettingsFont = {"Courier", 13.0f, true, false, true};
+    frmUpload dlg(nullptr);
+    for (QWidget* w : {static_cast<QWidget*>(dlg.lblUpload), static_cast<QWidget*>(dlg.cmdUpload)}) {
+        EXPECT_EQ(w->font().pointSizeF(), 13.0);
+        EXPECT_TRUE(w->font().bold());
+        EXPECT_TRUE(w->font().underline());
+    }
+    SettingsFont = saved;
 }
 
 TEST_F(UploadDialogTest, EscCancelsTheLinkOnce)

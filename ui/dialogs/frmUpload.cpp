@@ -2,6 +2,7 @@
 
 #include "Globals.h"
 #include "ResText.h"
+#include "Settings.h"
 #include "Twips.h"
 #include "uclZdif.h"
 
@@ -118,7 +119,14 @@ frmUpload::~frmUpload() { tmrInter.stop(); }
 
 void frmUpload::ApplyDisplayFont()
 {
-    const QFont f = font();
+    QFont f = font();
+    if (!SettingsFont.Name.isEmpty())
+        f.setFamily(SettingsFont.Name);
+    if (SettingsFont.Size > 0)
+        f.setPointSizeF(SettingsFont.Size);
+    f.setBold(SettingsFont.Bold);
+    f.setItalic(SettingsFont.Italic);
+    f.setUnderline(SettingsFont.Underline);
     for (QWidget* w : {static_cast<QWidget*>(amnUpload), static_cast<QWidget*>(lblUpload),
                        static_cast<QWidget*>(cmdUpload)})
         w->setFont(f);
