@@ -16,11 +16,15 @@ QString SerialLogPath()
 
 void WriteTimedLogLine(const QString& text)
 {
+    WriteLogLine(QTime::currentTime().toString(QStringLiteral("HH:mm:ss")) + ' ' + text);
+}
+
+void WriteLogLine(const QString& text)
+{
     QFile f(SerialLogPath());
     if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
         return;
-    const QString line = QTime::currentTime().toString(QStringLiteral("HH:mm:ss")) + ' ' + text + "\r\n";
-    f.write(line.toUtf8());
+    f.write((text + QStringLiteral("\r\n")).toUtf8());
 }
 
 QString FormatFrameForLog(const QByteArray& frame)

@@ -10,6 +10,8 @@ QString SerialLogPath();
 // Appends one line with the current time; a file that cannot be written loses
 // the line silently.
 void WriteTimedLogLine(const QString& text);
+// Appends one line as it stands, without a time (the text-line inputs' failures).
+void WriteLogLine(const QString& text);
 // A frame as the log shows it: control characters as [STX], [ETX], [EOT],
 // [ENQ], [ACK], [NAK], [ETB], [SUB], [ESC], any other code below 32 but CR and
 // LF as two hex digits in brackets ([0C]).

@@ -19,8 +19,10 @@ SerialTransport::~SerialTransport()
 
 void SerialTransport::setCommPort(const QString& name)
 {
-    if (!m_port.isOpen())
-        m_port.setPortName(name);
+    if (m_port.isOpen())
+        return;
+    m_portName = name;
+    m_port.setPortName(name);
 }
 
 void SerialTransport::setSettings(const QString& s)

@@ -15,7 +15,7 @@ public:
     explicit SerialTransport(QObject* parent = nullptr);
     ~SerialTransport() override;
 
-    QString CommPort() const { return m_port.portName(); }
+    QString CommPort() const { return m_portName; }
     void setCommPort(const QString& name);
     // "baud,parity,data bits,stop bits", such as "921600,n,8,1".
     QString Settings() const { return m_settings; }
@@ -48,6 +48,7 @@ private:
     void OnError(QSerialPort::SerialPortError e);
 
     QSerialPort m_port;
+    QString m_portName; // as given: a name or a full device path
     QString m_settings = QStringLiteral("9600,n,8,1");
     bool m_dtr = false;
     bool m_rts = false;

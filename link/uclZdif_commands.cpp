@@ -59,7 +59,7 @@ QString GasText(const clsInstrument& inst)
 
 } // namespace
 
-bool IsFrameSafeText(const QString& text, int width)
+bool uclZdif::IsFrameSafeText(const QString& text, int width)
 {
     const QString cut = Padded(text, width);
     for (const QChar c : cut) {

@@ -3,8 +3,12 @@
 #include "BinaryLogHeader.h"
 #include "Database.h"
 #include "LogHeadRow.h"
+#include "DateFormat.h"
+#include "Numeric.h"
 #include "OleDate.h"
+#include "SerialLog.h"
 #include "SmallRoutines.h"
+#include "TextLine.h"
 #include "ValueCodes.h"
 #include "clsInstrument.h"
 #include "modBinaryDump.h"
@@ -280,4 +284,93 @@ bool DecodeEventBlock(EventLogRecord& record, const QByteArray& block)
         if (!record.SetData(block, position))
             return false;
     }
+}
+
+bool EventLogRecord::TextSerial(const QString& line, bool testFlag)
+{
+    if (!testFlag)
+        m_head.SerialNo = FormatIdText(LineField(line, 5, 12), IdKindSerial);
+    const auto count = FieldNumber(LineField(line, 18, 4));
+    if (!count)
+        return false;
+    if (!testFlag) {
+        const auto n = ToInt16(*count);
+        if (!n)
+            return false;
+        m_dataCount = *n;
+    }
+    return true;
+}
+
+bool EventLogRecord::TextGases(const QString& line, bool testFlag)
+{
+    return SetGasSlots34FromLine(*this, line, testFlag);
+}
+
+bool EventLogRecord::TextEvent(const QString& line, bool testFlag)
+{
+    const QString digit = LineField(line, 4, 1);
+    if (digit.size() != 1 || !digit[0].isDigit())
+        return false;
+    const int gas = digit.toInt();
+    if (gas == 0)
+        return false;
+    if (testFlag)
+        return true;
+    // The line carries no date of its own: the event takes the record's.
+    EventEntry& e = m_entries[0];
+    e.GasNo = static_cast<int16_t>(gas - 1);
+    e.Events = DecodeStatusCode(LineField(line, 5, 2));
+    e.Dates = m_head.Dates;
+    m_dataCount = 1;
+    return true;
+}
+
+bool EventLogRecord::TextDate(const QString& line, bool testFlag, const QString& prefix, bool strictTime)
+{
+    if (const auto date = LineDate(LineField(line, 5, 2), LineField(line, 7, 2), LineField(line, 9, 2))) {
+        if (!testFlag)
+            m_head.Dates = *date;
+    } else {
+        m_error = true;
+    }
+    const QString hh = LineField(line, 11, 2), nn = LineField(line, 13, 2), ss = LineField(line, 15, 2);
+    std::optional<double> time;
+    if (strictTime) {
+        time = LineTime(hh, nn, ss);
+    } else {
+        const auto h = FieldNumber(hh), n = FieldNumber(nn), s = FieldNumber(ss);
+        if (h && n && s)
+            time = (*h * 3600.0 + *n * 60.0 + *s) / 86400.0;
+    }
+    if (time) {
+        if (!testFlag)
+            m_head.Dates += *time;
+    } else {
+        m_error = true;
+    }
+    if (testFlag)
+        return true;
+    m_head.Names = prefix + FormatOleDate(m_head.Dates, QStringLiteral("ddhhnnss"));
+    m_head.FolderID = FormatOleDate(m_head.Dates, QStringLiteral("mm/yy"));
+    return true;
+}
+
+bool TakeEventLine(const QString& line, bool testFlag, QString& failLine,
+                   const std::function<LogRecord*(const QString& key)>& recordOf,
+                   const std::function<bool(LogRecord& record, const QString& code, const QString& line)>& handle)
+{
+    bool result = false;
+    QString stripped;
+    if (line.size() > 20) {
+        stripped = StripLineChars(line, 126);
+        const QString id = LineField(stripped, 1, 2);
+        if (FieldNumber(id)) {
+            LogRecord* record = recordOf(id + QStringLiteral(" L"));
+            result = record && handle(*record, LineField(stripped, 3, 2), stripped);
+        }
+    }
+    if (testFlag && !result)
+        AppendFailLine(failLine, stripped);
+    return result;
 }

@@ -69,6 +69,14 @@ protected:
     static bool inRange(int index) { return index >= 0 && index < kEventEntries - 1; }
     virtual void ClearEntry(EventEntry& e) = 0;
 
+    // The text-line members (codes xB, xC, x0-x5, xD of the two kinds).
+    bool TextSerial(const QString& line, bool testFlag);
+    bool TextGases(const QString& line, bool testFlag);
+    bool TextEvent(const QString& line, bool testFlag);
+    // prefix "ae" or "te"; strictTime: the time must be a valid time, else
+    // three numbers will do.
+    bool TextDate(const QString& line, bool testFlag, const QString& prefix, bool strictTime);
+
     const EventKind& m_kind;
     int32_t m_dataCount = 0;
     std::vector<EventEntry> m_entries;
@@ -82,9 +90,26 @@ public:
     explicit EventLogCollection(qint64 area) : m_area(area) {}
     bool ReadBinaryLog(const QString& path) override;
 
+protected:
+    // The record of key, made (with Instruments) when missing.
+    T* RecordOf(const QString& key)
+    {
+        T* record = this->Item(key);
+        return record ? record : this->Add(key, 0);
+    }
+
 private:
     qint64 m_area;
 };
+
+// The text-line input of the event collections: a line longer than 20
+// characters, stripped to 32-126, whose id (1-2) reads as a number, goes to
+// the record keyed id + " L" (made when missing) by its code (3-4). handle
+// gets the record, the code and the stripped line and returns the result.
+// Refused lines are gathered in failLine in test mode.
+bool TakeEventLine(const QString& line, bool testFlag, QString& failLine,
+                   const std::function<LogRecord*(const QString& key)>& recordOf,
+                   const std::function<bool(LogRecord& record, const QString& code, const QString& line)>& handle);
 
 // The walk's body, shared by the two kinds: calls decode(key, block) for each
 // used block; false when the image cannot be read whole or decode fails.
@@ -97,9 +122,7 @@ template <typename T>
 bool EventLogCollection<T>::ReadBinaryLog(const QString& path)
 {
     return WalkEventArea(path, m_area, [this](const QString& key, const QByteArray& block) {
-        T* record = this->Item(key);
-        if (!record)
-            record = this->Add(key, 0);
+        T* record = RecordOf(key);
         return record && DecodeEventBlock(*record, block);
     });
 }

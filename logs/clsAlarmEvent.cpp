@@ -1,5 +1,6 @@
 #include "clsAlarmEvent.h"
 
+#include "TextLine.h"
 #include "modBinaryDump.h"
 
 namespace {
@@ -21,3 +22,28 @@ void clsAlarmEvent::ClearEntry(EventEntry& e)
 }
 
 clsAlarmEvents::clsAlarmEvents() : EventLogCollection<clsAlarmEvent>(AlarmEventArea) {}
+
+bool clsAlarmEvents::SetDatas(const QString& line, bool testFlag)
+{
+    return TakeEventLine(
+        line, testFlag, m_failLine, [this](const QString& key) { return RecordOf(key); },
+        [testFlag](LogRecord& base, const QString& code, const QString& l) {
+            auto& r = static_cast<clsAlarmEvent&>(base);
+            if (code == QLatin1String("CA")) {
+                if (l.size() < 24)
+                    return false;
+                if (!testFlag)
+                    SetIdentityFromLine(r, l);
+                return true;
+            }
+            if (code == QLatin1String("CB"))
+                return l.size() >= 16 && r.SetDataBB(l, testFlag);
+            if (code == QLatin1String("CC"))
+                return l.size() >= 24 && r.SetDataBC(l, testFlag);
+            if (code == QLatin1String("CD"))
+                return l.size() >= 24 && r.SetDataBD(l, testFlag);
+            if (code.size() == 2 && code[0] == QLatin1Char('C') && code[1] >= QLatin1Char('0') && code[1] <= QLatin1Char('4'))
+                return l.size() >= 25 && r.SetDataB0(l, testFlag);
+            return true;
+        });
+}

@@ -3,7 +3,10 @@
 #include "Database.h"
 #include "LogHeadRow.h"
 #include "OleDate.h"
+#include "EventLogRecord.h"
+#include "SerialLog.h"
 #include "SmallRoutines.h"
+#include "TextLine.h"
 #include "clsInstrument.h"
 #include "modBinaryDump.h"
 
@@ -265,4 +268,49 @@ bool clsPowerEvents::ReadBinaryLog(const QString& path)
             return false;
     }
     return true;
+}
+
+bool clsPowerEvent::SetDataF0(const QString& line, bool testFlag)
+{
+    if (testFlag)
+        return true;
+    if (m_dataCount < 0 || m_dataCount >= kPowerEntries)
+        return false;
+    PowerEntry& e = m_entries[static_cast<size_t>(m_dataCount)];
+    bool improper = false;
+    if (const auto date = LineDate(LineField(line, 5, 2), LineField(line, 7, 2), LineField(line, 9, 2))) {
+        e.Dates = *date;
+    } else {
+        m_error = true;
+        e.Dates = 0.0;
+        improper = true;
+    }
+    const auto time = LineTime(LineField(line, 11, 2), LineField(line, 13, 2), LineField(line, 15, 2));
+    if (e.Dates != 0.0 && time) {
+        e.Dates += *time;
+    } else {
+        m_error = true;
+        e.Dates = 0.0;
+        improper = true;
+    }
+    e.Flags = LineField(line, 17, 4) == QLatin1String("1111");
+    ++m_dataCount;
+    if (improper)
+        WriteLogLine(QStringLiteral("<<< improper date in SetDataF0() >>> ") + line);
+    return true;
+}
+
+bool clsPowerEvents::SetDatas(const QString& line, bool testFlag)
+{
+    return TakeEventLine(
+        line, testFlag, m_failLine,
+        [this](const QString& key) -> LogRecord* {
+            clsPowerEvent* record = Item(key);
+            return record ? record : Add(key, 0);
+        },
+        [testFlag](LogRecord& base, const QString& code, const QString& l) {
+            if (code != QLatin1String("FD"))
+                return true;
+            return l.size() >= 24 && static_cast<clsPowerEvent&>(base).SetDataF0(l, testFlag);
+        });
 }

@@ -36,6 +36,12 @@ public:
     // Header values and gas slots 0 to 3 from the Log_Head row of SeqNo.
     bool ReLoad() override;
 
+    // One power event from a text line (code FD): date 5-10 (YYMMDD), time
+    // 11-16 (hhnnss), power on when 17-20 is "1111". An improper date gives the
+    // entry the zero date, sets Error and is written to the serial log. False
+    // only when the table is full.
+    bool SetDataF0(const QString& line, bool testFlag);
+
     int16_t DataCount() const { return static_cast<int16_t>(m_dataCount); }
     // Stores value, at most 1,024.
     void setDataCount(int16_t value);
@@ -56,4 +62,6 @@ private:
 class clsPowerEvents : public LogCollection<clsPowerEvent> {
 public:
     bool ReadBinaryLog(const QString& path) override;
+    // Code FD; any other code is taken as it is.
+    bool SetDatas(const QString& line, bool testFlag);
 };

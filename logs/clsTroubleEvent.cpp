@@ -1,6 +1,7 @@
 #include "clsTroubleEvent.h"
 
 #include "OleDate.h"
+#include "TextLine.h"
 #include "modBinaryDump.h"
 
 namespace {
@@ -37,3 +38,28 @@ void clsTroubleEvent::setDataCount(int16_t value)
 }
 
 clsTroubleEvents::clsTroubleEvents() : EventLogCollection<clsTroubleEvent>(TroubleEventArea) {}
+
+bool clsTroubleEvents::SetDatas(const QString& line, bool testFlag)
+{
+    return TakeEventLine(
+        line, testFlag, m_failLine, [this](const QString& key) { return RecordOf(key); },
+        [testFlag](LogRecord& base, const QString& code, const QString& l) {
+            auto& r = static_cast<clsTroubleEvent&>(base);
+            if (code == QLatin1String("DA")) {
+                if (l.size() < 24)
+                    return false;
+                if (!testFlag)
+                    SetIdentityFromLine(r, l);
+                return true;
+            }
+            if (code == QLatin1String("DB"))
+                return l.size() >= 16 && r.SetDataDB(l, testFlag);
+            if (code == QLatin1String("DC"))
+                return l.size() >= 24 && r.SetDataDC(l, testFlag);
+            if (code == QLatin1String("DD"))
+                return l.size() >= 24 && r.SetDataDD(l, testFlag);
+            if (code.size() == 2 && code[0] == QLatin1Char('D') && code[1] >= QLatin1Char('0') && code[1] <= QLatin1Char('5'))
+                return l.size() >= 24 && r.SetDataD0(l, testFlag);
+            return true;
+        });
+}

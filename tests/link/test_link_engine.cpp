@@ -4,6 +4,7 @@
 #include "Globals.h"
 #include "SerialLog.h"
 #include "TestUtil.h"
+#include "Transport.h"
 #include "clsInstrument.h"
 #include "Zd4400Emulator.h"
 #include "uclZdif.h"
@@ -367,6 +368,104 @@ TEST_F(LinkEngine, MemoryBlockTimeoutCancels)
     EXPECT_TRUE(link.Cancel());
     EXPECT_TRUE(link.BinaryRetry());
     EXPECT_TRUE(LogLines().last().endsWith(" = timeout ="));
+}
+
+} // namespace
+
+namespace {
+
+// One handshake line dropping while connected starts the connect polls again,
+// and the instrument's answer raises OnConnect a second time.
+TEST_F(LinkEngine, HandshakeChangeWhileConnectedReconnects)
+{
+    Connect();
+    int connects = 0;
+    QObject::connect(&link, &uclZdif::OnConnect, [&] { ++connects; });
+    link.HandshakeEvent(16); // DSR dropped, CTS still on
+    EXPECT_EQ(link.ConnectState(), ConnectConnecting);
+    EXPECT_TRUE(PumpUntil([&] { return connects == 1; }));
+    EXPECT_EQ(emu.ReceivedCount("RC,R"), 2);
+    EXPECT_TRUE(link.Connected());
+}
+
+TEST_F(LinkEngine, CurrentReadingPoll)
+{
+    Connect();
+    link.setTimerEnabled(false);
+    clsInstrument inst;
+    link.setInstrument(&inst);
+    QList<float> readings;
+    QObject::connect(&link, &uclZdif::Densty, [&](float a, float b, float c, float, float) { readings = { a, b, c }; });
+
+    link.setRunDensty(true);
+    EXPECT_TRUE(link.RunDensty());
+    link.setTickCount(5);
+    link.setRunDensty(true); // already running: the tick count stays
+    EXPECT_EQ(link.TickCount(), 5);
+
+    link.setStatus(LinkCommandRunning);
+    link.DenstTick(); // another operation runs: nothing is sent
+    EXPECT_FALSE(link.LastSent().contains("DN,R"));
+
+    link.setStatus(LinkCompleted);
+    link.DenstTick();
+    EXPECT_EQ(link.Status(), LinkRequestRunning);
+    EXPECT_TRUE(PumpUntil([&] { return link.Status() == LinkCompleted; }));
+    EXPECT_EQ(readings, (QList<float> { 1.5f, 0.0f, 20.9f }));
+
+    emu.DropReplies("DN,R", 1);
+    link.DenstTick();
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    link.DenstTick(); // still unanswered a second later
+    EXPECT_EQ(link.Status(), LinkReady);
+    EXPECT_TRUE(LogLines().last().contains("--- Current reading download time out.Date= "));
+
+    link.setTimerEnabled(true);
+    link.setRunDensty(false);
+    EXPECT_FALSE(link.RunDensty());
+}
+
+TEST(LinkPorts, IrdaUnavailableRoutesToSerial)
+{
+    uclZdif link;
+    link.setTimerEnabled(false);
+    link.setSerialComm(false);
+    EXPECT_FALSE(link.IrdaRouted());
+    link.setCommPort("/dev/ttyS99");
+    EXPECT_EQ(link.CommPort(), "/dev/ttyS99");
+    link.setSettings("921600,n,8,1");
+    EXPECT_EQ(link.Settings(), "921600,n,8,1");
+    link.setPortOpen(true); // no such port: stays closed, nothing thrown
+    EXPECT_FALSE(link.PortOpen());
+    link.IrdaPort().setPortOpen(true);
+    EXPECT_FALSE(link.IrdaPort().PortOpen());
+}
+
+TEST(LinkPorts, IrdaImageOperationsWork)
+{
+    QTemporaryDir dir;
+    IrdaTransport irda;
+    irda.setImagePath(dir.filePath("ZD4400.DAT"));
+    ASSERT_TRUE(irda.CreateImage(0x80000));
+    irda.setBlockLength(512);
+    irda.setCollectedBlock(QByteArray(600, 'A'));
+    ASSERT_TRUE(irda.WriteBlock(1024));
+    const QByteArray image = ReadAll(dir.filePath("ZD4400.DAT"));
+    ASSERT_EQ(image.size(), 0x80000);
+    EXPECT_EQ(image.mid(1023, 514), char(0xFF) + QByteArray(512, 'A') + char(0xFF));
+    irda.setImagePath(dir.filePath("no/such/ZD4400.DAT"));
+    EXPECT_FALSE(irda.CreateImage(16));
+}
+
+TEST(LinkPorts, EnvironmentNamesThePort)
+{
+    const QByteArray old = qgetenv("ZD4400_PORT");
+    qputenv("ZD4400_PORT", "/dev/pts/77");
+    EXPECT_EQ(ChooseLinkPort(), "/dev/pts/77");
+    if (old.isEmpty())
+        qunsetenv("ZD4400_PORT");
+    else
+        qputenv("ZD4400_PORT", old);
 }
 
 } // namespace

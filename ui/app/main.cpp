@@ -1,12 +1,20 @@
+#include "frmMain.h"
+#include "frmOpen.h"
+
 #include <QApplication>
-#include <QMainWindow>
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    QMainWindow w;
-    w.setWindowTitle(QStringLiteral("ZD-4400 Manager"));
-    w.resize(800, 536);
-    w.show();
+    app.setApplicationName(QStringLiteral("ZD4400 Manager"));
+    std::unique_ptr<frmMain> mainWindow;
+    {
+        frmOpen splash;
+        if (!splash.Load(app.arguments()))
+            return 0; // another copy runs
+        mainWindow = splash.Activate();
+    }
+    if (!mainWindow)
+        return 0; // the database is used by another copy
     return app.exec();
 }

@@ -1,0 +1,688 @@
+// The main window shell offscreen, in a temporary start folder: start-up,
+// refusals, defaults, captions, panel switching, layout and shutdown.
+#include "Database.h"
+#include "Dialogs.h"
+#include "GasTable.h"
+#include "Globals.h"
+#include "Language.h"
+#include "LockFile.h"
+#include "ResText.h"
+#include "Settings.h"
+#include "Twips.h"
+#include "clsInstrument.h"
+#include "frmMain.h"
+#include "frmOpen.h"
+#include "uclZdif.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QPixmap>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+QString ReadText(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(f.readAll());
+}
+
+class ShellWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        m_oldCurrent = QDir::currentPath();
+        QDir::setCurrent(m_dir.path());
+        StartDir = m_dir.path();
+        SetCurrentLanguage(Language::English);
+        SetAppDialogs(&m_dialogs);
+        SetInstanceLockPath(m_dir.filePath(QStringLiteral("instance.lock")));
+        // values that the defaults set only when they are still unset
+        SettingsPassword.clear();
+        CalibRange[0] = 0;
+        PrintLineWidths = {0, 0};
+        CalSpanOffWait = CalSpanOnWait = CalUnitOnWait = 0;
+        ExecuteCount = 0;
+        DebugMode = PowerEventMode = false;
+    }
+    void TearDown() override
+    {
+        ReleaseDatabaseLock();
+        ReleaseInstanceLock();
+        SetAppDialogs(nullptr);
+        QDir::setCurrent(m_oldCurrent);
+    }
+    QString Path(const QString& name) const { return m_dir.filePath(name); }
+    QStringList Asked() const
+    {
+        QStringList texts;
+        for (const auto& a : m_dialogs.asked)
+            texts << a.text;
+        return texts;
+    }
+    int VisibleFrames(const frmMain& w) const
+    {
+        int n = 0;
+        for (ShellFrame* f : w.fraMenu)
+            n += f->isHidden() ? 0 : 1;
+        return n;
+    }
+
+    QTemporaryDir m_dir;
+    QString m_oldCurrent;
+    ScriptedDialogs m_dialogs;
+};
+} // namespace
+
+TEST_F(ShellWindow, FirstStartMakesDataFolderDatabaseAndLock)
+{
+    frmMain w;
+    ASSERT_TRUE(w.Load());
+    EXPECT_TRUE(QDir(Path("Data")).exists());
+    EXPECT_TRUE(QFile::exists(Path("ZD4400.mdb")));
+    const QStringList lock = ReadText(Path("ZD4400.LCK")).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lock.size(), 2);
+    EXPECT_EQ(lock[0].trimmed(), LockFile::computerName());
+    EXPECT_EQ(lock[1].trimmed(), LockFile::userName());
+    EXPECT_TRUE(Asked().isEmpty());
+    EXPECT_EQ(w.LocalDumpPath, Path("ZD4400.DAT"));
+
+    // the first activation shows the Download panel and notes the standby
+    w.Activate();
+    EXPECT_FALSE(w.FirstActivation);
+    EXPECT_EQ(VisibleFrames(w), 1);
+    EXPECT_EQ(w.VisiblePanel(), 0);
+    EXPECT_TRUE(ReadText(Path("SerialLog.log")).contains(QLatin1String("Serial Port Standby. Date = ")));
+}
+
+TEST_F(ShellWindow, SecondCopyIsRefusedWithText99)
+{
+    frmOpen first;
+    first.setTickInterval(1);
+    ASSERT_TRUE(first.Load({QStringLiteral("zd4400")}));
+    frmOpen second;
+    EXPECT_FALSE(second.Load({QStringLiteral("zd4400")}));
+    ASSERT_EQ(m_dialogs.asked.size(), 1);
+    EXPECT_EQ(m_dialogs.asked[0].text, QStringLiteral("It has already started."));
+    EXPECT_EQ(m_dialogs.asked[0].title, QStringLiteral("ZD-4400  - Data Logger Management Program"));
+    EXPECT_EQ(m_dialogs.asked[0].style & 0xF0, int(vbCritical));
+    EXPECT_EQ(QDir(StartDir).canonicalPath(), QDir(m_dir.path()).canonicalPath());
+}
+
+TEST_F(ShellWindow, SplashOpensTheMainWindowAfterItsWait)
+{
+    frmOpen splash;
+    splash.setTickInterval(1);
+    ASSERT_TRUE(splash.Load({QStringLiteral("zd4400"), QStringLiteral("-debugX"), QStringLiteral("-zd4400")}));
+    EXPECT_EQ(QDir(StartDir).canonicalPath(), QDir(m_dir.path()).canonicalPath());
+    EXPECT_TRUE(DebugMode);
+    EXPECT_TRUE(PowerEventMode);
+    std::unique_ptr<frmMain> w = splash.Activate();
+    ASSERT_TRUE(w);
+    EXPECT_GE(splash.Ticks(), 5);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_FALSE(splash.isVisible());
+    EXPECT_FALSE(w->cmdInportDat->isHidden()); // "-debugX" holds "-DEBUG"
+}
+
+TEST_F(ShellWindow, CommandLineSwitches)
+{
+    struct Case {
+        const char* line;
+        bool debug, power;
+    } cases[] = {{"", false, false},
+                 {"-debug -zd4400", true, true},
+                 {"-ZD4400 -DEBUG", true, true},
+                 {"-DEBUGGING", true, false},
+                 {"file.txt -Zd44001", false, true},
+                 {"debug zd4400", false, false}};
+    for (const auto& c : cases) {
+        ReadCommandLineSwitches(QString::fromLatin1(c.line));
+        EXPECT_EQ(DebugMode, c.debug) << c.line;
+        EXPECT_EQ(PowerEventMode, c.power) << c.line;
+    }
+}
+
+TEST_F(ShellWindow, CopyFacingAnotherLockGetsText300AndLeavesIt)
+{
+    // another running copy holds the lock of this folder
+    QDir().mkpath(Path("Data"));
+    ASSERT_TRUE(CreateDatabase(Path("ZD4400.mdb")));
+    LockFile other;
+    ASSERT_EQ(other.take(Path("ZD4400.LCK"), QStringLiteral("PC-OTHER"), QStringLiteral("someone")),
+              LockFile::Result::Taken);
+
+    frmMain w;
+    EXPECT_FALSE(w.Load());
+    ASSERT_EQ(m_dialogs.asked.size(), 1);
+    EXPECT_EQ(m_dialogs.asked[0].text, QStringLiteral("A data base is being used for someone on PC-OTHER."));
+    EXPECT_TRUE(QFile::exists(Path("ZD4400.LCK")));
+    QString computer, user;
+    ASSERT_TRUE(LockFile::readNames(Path("ZD4400.LCK"), computer, user));
+    EXPECT_EQ(computer, QStringLiteral("PC-OTHER"));
+    EXPECT_EQ(user, QStringLiteral("someone"));
+}
+
+TEST_F(ShellWindow, EndAnsweredYesSavesSettingsAndRemovesLock)
+{
+    frmMain w;
+    ASSERT_TRUE(w.Load());
+    w.show();
+    w.Activate();
+    // the colour the user chose on the Option panel goes to the file
+    w.cmdOptionDisp[1]->setBackColor(QColor(10, 20, 30));
+    m_dialogs.msgAnswers = {vbNo};
+    EXPECT_FALSE(w.close());
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_TRUE(QFile::exists(Path("ZD4400.LCK")));
+    EXPECT_FALSE(QFile::exists(Path("ZD4400.ini")));
+    EXPECT_TRUE(w.tmrInter.isActive());
+
+    m_dialogs.msgAnswers = {vbYes};
+    EXPECT_TRUE(w.close());
+    ASSERT_EQ(m_dialogs.asked.size(), 2);
+    for (const auto& a : m_dialogs.asked) {
+        EXPECT_EQ(a.text, QStringLiteral("End ?"));
+        EXPECT_EQ(a.title, QStringLiteral("ZD-4400"));
+        EXPECT_EQ(a.style, vbYesNo | vbQuestion);
+    }
+    EXPECT_FALSE(w.tmrInter.isActive());
+    EXPECT_FALSE(w.uclZD4400->TimerEnabled());
+    EXPECT_TRUE(QFile::exists(Path("ZD4400.ini")));
+    EXPECT_FALSE(QFile::exists(Path("ZD4400.LCK")));
+    EXPECT_EQ(GasColors[0], 10 + 256 * 20 + 65536 * 30);
+}
+
+TEST_F(ShellWindow, CloseRefusedWithoutQuestionWhileExitIsDisabled)
+{
+    frmMain w;
+    ASSERT_TRUE(w.Load());
+    w.show();
+    w.Activate();
+    w.cmdInst[5]->setEnabled(false);
+    EXPECT_FALSE(w.close());
+    w.cmdInst_Click(5);
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_TRUE(m_dialogs.asked.isEmpty());
+    EXPECT_TRUE(w.tmrInter.isActive());
+    EXPECT_TRUE(QFile::exists(Path("ZD4400.LCK")));
+    w.cmdInst[5]->setEnabled(true);
+    m_dialogs.msgAnswers = {vbYes};
+    w.cmdInst_Click(5);
+    EXPECT_EQ(Asked(), QStringList {QStringLiteral("End ?")});
+    EXPECT_FALSE(w.isVisible());
+}
+
+TEST_F(ShellWindow, CaptionsInBothLanguages)
+{
+    struct Case {
+        Language lang;
+        const char* title;
+    } cases[] = {{Language::English, "ZD-4400  - Data Logger Management Program [P.No.40021]"},
+                 {Language::Japanese, "[P.No.40020]"}};
+    for (const auto& c : cases) {
+        SetCurrentLanguage(c.lang);
+        frmMain w;
+        w.SetCaptions();
+        if (c.lang == Language::English) {
+            EXPECT_EQ(w.windowTitle(), QString::fromUtf8(c.title));
+            EXPECT_EQ(w.cmdInst[3]->text(), QStringLiteral("Last Calibration"));
+            EXPECT_EQ(w.fraMenu[4]->title(), QStringLiteral("Last Calibration"));
+            EXPECT_EQ(w.cmdOptionDisp[1]->text(), QStringLiteral("Graph Color"));
+            EXPECT_EQ(w.cmdBrowse[4]->text(), QStringLiteral("Return"));
+            EXPECT_EQ(w.vfgCal->TextMatrix(0, 2), QStringLiteral("Current Reading"));
+            EXPECT_EQ(w.cmdOptionDisp[6]->text(), QStringLiteral("FRAM DUMP")); // design caption kept
+        } else {
+            EXPECT_TRUE(w.windowTitle().endsWith(QString::fromUtf8(c.title)));
+            EXPECT_EQ(w.windowTitle(), LoadResText(5001) + QStringLiteral(" [P.No.40020]"));
+            EXPECT_EQ(w.cmdInst[0]->text(), LoadResText(5002));
+        }
+    }
+}
+
+TEST_F(ShellWindow, DefaultsWithoutSettingsFile)
+{
+    for (Language lang : {Language::English, Language::Japanese}) {
+        SetCurrentLanguage(lang);
+        SettingsPassword.clear();
+        QDir(m_dir.path()).removeRecursively();
+        QDir().mkpath(m_dir.path());
+        frmMain w;
+        ASSERT_TRUE(w.Load());
+        EXPECT_EQ(GasColors[0], 0x00FF00);
+        EXPECT_EQ(SettingsFont.Size, 9.f);
+        EXPECT_EQ(CalibRange[0], 50.f);
+        EXPECT_EQ(PrintLineWidths[0], 1.f);
+        EXPECT_EQ(PrintLineWidths[1], 1.f);
+        EXPECT_EQ(CalSpanOffWait, 45);
+        EXPECT_EQ(CalSpanOnWait, 90);
+        EXPECT_EQ(CalUnitOnWait, 45);
+        EXPECT_TRUE(CompletelyView);
+        EXPECT_FALSE(CompletelyRead);
+        EXPECT_EQ(LinkRetry, 3);
+        EXPECT_EQ(LinkTimeout, 3);
+        EXPECT_EQ(TrendSearchBefore, -30);
+        EXPECT_EQ(TrendSearchAfter, 45);
+        // the password is kept hashed; the language's default word matches
+        EXPECT_TRUE(IsHashedSettingsPassword(SettingsPassword));
+        const bool en = lang == Language::English;
+        EXPECT_EQ(PasswordMatches(QStringLiteral("qev")), en);
+        EXPECT_EQ(PasswordMatches(QStringLiteral("Pomvu")), !en);
+        // gas presets, lamps, boxes
+        EXPECT_EQ(GasTable[0][0].Name, QStringLiteral("CH4"));
+        EXPECT_EQ(GasTable[0][1].Name, QStringLiteral("HC "));
+        EXPECT_EQ(GasTable[0][1].AutoCal, 10.f);
+        EXPECT_TRUE(GasTable[0][2].Name.isEmpty());
+        EXPECT_EQ(w.shpStatus[0]->FillColor(), QColor(0, 255, 0));
+        EXPECT_EQ(w.shpStatus[1]->BorderColor(), QColor(128, 128, 128));
+        EXPECT_EQ(w.LampRed.Fill, QColor(254, 0, 0));
+        EXPECT_TRUE(w.shpStatus[2]->isHidden());
+        EXPECT_TRUE(w.lblStatus[9]->isHidden());
+        EXPECT_FALSE(w.chkAutoLoad[0]->isChecked());
+        EXPECT_FALSE(w.chkAutoLoad[1]->isChecked());
+        EXPECT_FALSE(w.chkAutoLoad[1]->isEnabled());
+        EXPECT_TRUE(w.AutoLoadClicksOn);
+        EXPECT_FALSE(w.cmdOption[0]->isEnabled());
+        EXPECT_TRUE(w.optHistory[0]->isChecked());
+        EXPECT_TRUE(w.optBumpHistory[0]->isChecked());
+        EXPECT_TRUE(w.cmdInportDat->isHidden());
+        EXPECT_TRUE(w.chkRawData->isHidden());
+        EXPECT_EQ(w.tmrInter.interval(), 100);
+        EXPECT_TRUE(w.tmrInter.isActive());
+        EXPECT_TRUE(w.fraOption[2]->isHidden());
+        EXPECT_FALSE(w.fraOption[1]->isHidden());
+        EXPECT_EQ(w.cmdOptionDisp[0]->text(), SettingsFont.Name + QStringLiteral("(9)"));
+        EXPECT_EQ(w.uclZD4400->Retry(), 3);
+        EXPECT_FALSE(w.uclZD4400->SerialComm());
+        // a new default instrument keeps its channel (full scale -101)
+        EXPECT_EQ(DefaultInstrument().GasFullScale(0), -101.f);
+        w.Unload();
+    }
+}
+
+TEST_F(ShellWindow, SettingsPasswordFromTheFileIsKept)
+{
+    SetSettingsPasswordPlain(QStringLiteral("secret"));
+    frmMain w;
+    w.InitMainDefaults();
+    EXPECT_TRUE(PasswordMatches(QStringLiteral("SECRET")));
+    EXPECT_FALSE(PasswordMatches(QStringLiteral("qev")));
+}
+
+TEST_F(ShellWindow, DebugModeShowsTheDebugControls)
+{
+    DebugMode = true;
+    frmMain w;
+    w.InitMainDefaults();
+    EXPECT_FALSE(w.cmdInportDat->isHidden());
+    EXPECT_FALSE(w.chkRawData->isHidden());
+    DebugMode = false;
+}
+
+TEST_F(ShellWindow, PreviousSerialLogIsGoneAfterStart)
+{
+    for (bool keep : {false, true}) {
+        QFile::remove(Path("SerialLog1.log"));
+        QFile f(Path("SerialLog.log"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("previous run\n");
+        f.close();
+        SerialLogEnabled = keep;
+        frmMain w;
+        // the settings file is read in the load sequence: keep the switch there
+        StoredSettingsWindow holder;
+        SetSettingsWindow(&holder);
+        WriteSettingsFile();
+        SetSettingsWindow(nullptr);
+        ASSERT_TRUE(w.Load());
+        EXPECT_FALSE(QFile::exists(Path("SerialLog.log")));
+        EXPECT_EQ(QFile::exists(Path("SerialLog1.log")), keep);
+        if (keep)
+            EXPECT_EQ(ReadText(Path("SerialLog1.log")), QStringLiteral("previous run\n"));
+        w.Unload();
+    }
+}
+
+TEST_F(ShellWindow, RotateKeepsNineCopies)
+{
+    for (int n = 0; n <= 9; ++n) {
+        QFile f(Path(n == 0 ? QStringLiteral("SerialLog.log") : QStringLiteral("SerialLog%1.log").arg(n)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray::number(n));
+    }
+    RotateSerialLogs();
+    EXPECT_FALSE(QFile::exists(Path("SerialLog.log")));
+    for (int n = 1; n <= 9; ++n)
+        EXPECT_EQ(ReadText(Path(QStringLiteral("SerialLog%1.log").arg(n))), QString::number(n - 1));
+    EXPECT_FALSE(QFile::exists(Path("SerialLog10.log")));
+}
+
+TEST_F(ShellWindow, UndeletableSerialLogDoesNotHoldStartUp)
+{
+    // a folder of that name cannot be removed as a file
+    ASSERT_TRUE(QDir().mkpath(Path("SerialLog.log/inner")));
+    frmMain w;
+    QElapsedTimer t;
+    t.start();
+    ASSERT_TRUE(w.Load());
+    EXPECT_LT(t.elapsed(), 20000);
+    EXPECT_EQ(w.LocalDumpPath, Path("ZD4400.DAT")); // the steps after it ran
+}
+
+TEST_F(ShellWindow, ExactlyOnePanelAfterEachSwitch)
+{
+    frmMain w;
+    ASSERT_TRUE(w.Load());
+    w.show();
+    w.Activate();
+    const int target[5] = {0, 1, 2, 4, 5};
+    for (int round = 0; round < 2; ++round)
+        for (int i : {2, 0, 4, 1, 3, 3}) {
+            w.cmdInst_Click(i);
+            EXPECT_EQ(VisibleFrames(w), 1) << i;
+            EXPECT_EQ(w.VisiblePanel(), target[i]) << i;
+        }
+    EXPECT_TRUE(w.cmdInst[2]->isEnabled());
+    // the library's Detail command shows the Log Browse panel; Return goes back
+    for (ShellFrame* f : w.fraMenu)
+        f->hide();
+    w.fraMenu[3]->show();
+    w.Resize();
+    EXPECT_EQ(w.VisiblePanel(), 3);
+    w.cmdInst_Click(2);
+    EXPECT_EQ(w.VisiblePanel(), 2);
+    // Exit answered No keeps the panel
+    m_dialogs.msgAnswers = {vbNo};
+    w.cmdInst_Click(5);
+    EXPECT_EQ(w.VisiblePanel(), 2);
+    EXPECT_EQ(VisibleFrames(w), 1);
+    // out of range
+    w.cmdInst_Click(6);
+    w.cmdInst_Click(-1);
+    EXPECT_EQ(w.VisiblePanel(), 2);
+}
+
+namespace {
+// A fill step that waits for the instrument: clicks arrive inside it.
+class WaitingWindow : public frmMain {
+public:
+    int fills = 0;
+    void ShowCalHistory() override
+    {
+        ++fills;
+        cmdInst_Click(1); // a second click, handled inside the wait
+        cmdInst_Click(3);
+    }
+};
+} // namespace
+
+TEST_F(ShellWindow, ClickInsideAWaitStartsNoSecondOperation)
+{
+    WaitingWindow w;
+    ASSERT_TRUE(w.Load());
+    w.show();
+    w.Activate();
+    w.cmdInst_Click(3);
+    EXPECT_EQ(w.fills, 1);
+    EXPECT_EQ(w.VisiblePanel(), 4);
+    EXPECT_EQ(VisibleFrames(w), 1);
+    // a disabled strip button does nothing, also when its click was queued
+    w.cmdInst[4]->setEnabled(false);
+    w.cmdInst_Click(4);
+    EXPECT_EQ(w.VisiblePanel(), 4);
+}
+
+TEST_F(ShellWindow, FrameLayoutOnTheWindow)
+{
+    frmMain w;
+    ASSERT_TRUE(w.Load());
+    w.show();
+    w.Activate();
+    // 800 x 536 pixels are 12000 x 8040 twips at 96 dpi
+    w.resize(TwipsToPixelsX(12000), TwipsToPixelsY(8040));
+    w.Resize();
+    const FrameGeometry g = LayoutFrame(PixelsToTwipsX(w.width()), PixelsToTwipsY(w.height()));
+    for (ShellFrame* f : w.fraMenu)
+        EXPECT_EQ(f->geometry(), TwipsRect(g.Panel.Left, g.Panel.Top, g.Panel.Width, g.Panel.Height));
+    for (int k = 0; k < 6; ++k) {
+        const TwipRect& b = g.Buttons[k];
+        EXPECT_EQ(w.cmdInst[k]->geometry(), TwipsRect(b.Left, b.Top, b.Width, b.Height));
+    }
+    // too small a window snaps back to the minimum
+    w.resize(100, 100);
+    w.Resize();
+    // the outer size, frame included
+    EXPECT_GE(w.frameGeometry().width(), TwipsToPixelsX(MinWindowWidth) - 1);
+    EXPECT_GE(w.frameGeometry().height(), TwipsToPixelsY(MinWindowHeight) - 1);
+    // the Download panel's layout hides the sixth command and the suffix box
+    w.cmdDown[5]->show();
+    w.picOptionToVelmor->show();
+    w.Resize();
+    EXPECT_TRUE(w.cmdDown[5]->isHidden());
+    EXPECT_TRUE(w.picOptionToVelmor->isHidden());
+}
+
+TEST(ShellGridRow, SetGridRowTexts)
+{
+    struct Case {
+        const char* what;
+        int start;
+        bool fillRest;
+        QVariantList values;
+        QStringList expected; // columns 0..5 of row 1, "x" = kept
+    };
+    const QVariant empty;
+    const Case cases[] = {
+        {"three at 1", 1, false, {"a", "b", "c"}, {"x", "a", "b", "c", "x", "x"}},
+        {"three at 1, fill", 1, true, {"a", "b", "c"}, {"x", "a", "b", "c", "c", "c"}},
+        {"ten at 2", 2, true, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, {"x", "x", "0", "1", "2", "3"}},
+        {"start at Cols", 6, true, {"a"}, {"x", "x", "x", "x", "x", "x"}},
+        {"start beyond", 9, false, {"a"}, {"x", "x", "x", "x", "x", "x"}},
+        {"empty list", 2, false, {}, {"x", "x", "x", "x", "x", "x"}},
+        {"empty list, fill", 2, true, {}, {"x", "x", "", "", "", ""}},
+        {"one value fills the row", 0, true, {"v"}, {"v", "v", "v", "v", "v", "v"}},
+        {"empty value", 0, false, {empty, 2.5}, {"", "2.5", "x", "x", "x", "x"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FlexGrid g;
+        g.setCols(6);
+        g.setRows(3);
+        for (int col = 0; col < 6; ++col)
+            g.setTextMatrix(1, col, QStringLiteral("x"));
+        EXPECT_TRUE(SetGridRowTexts(&g, 1, c.start, c.fillRest, c.values));
+        QStringList row;
+        for (int col = 0; col < 6; ++col)
+            row << g.TextMatrix(1, col);
+        EXPECT_EQ(row, c.expected);
+    }
+}
+
+TEST(ShellGridRow, FailuresKeepWhatWasWritten)
+{
+    FlexGrid g;
+    g.setCols(4);
+    g.setRows(2);
+    const QVariant null = QVariant::fromValue(nullptr);
+    EXPECT_FALSE(SetGridRowTexts(&g, 1, 0, true, {"a", null, "c"}));
+    EXPECT_EQ(g.TextMatrix(1, 0), QStringLiteral("a"));
+    EXPECT_EQ(g.TextMatrix(1, 1), QString());
+    EXPECT_FALSE(SetGridRowTexts(&g, 2, 0, false, {"a"})); // no such row
+    EXPECT_FALSE(SetGridRowTexts(&g, -1, 0, false, {"a"}));
+    EXPECT_FALSE(SetGridRowTexts(&g, 1, -1, false, {"a"}));
+    EXPECT_TRUE(SetGridRowTexts(&g, 1, 2147483647, true, {"a", "b"})); // no overflow
+    // row 0 is the caption row
+    EXPECT_TRUE(SetGridRowTexts(&g, 0, 0, false, {"Gas", "Value"}));
+    EXPECT_EQ(g.horizontalHeaderItem(1)->text(), QStringLiteral("Value"));
+}
+
+// Each panel in both languages, grabbed offscreen. With ZD4400_SHOT_DIR set
+// the pictures are kept there to be looked at.
+TEST_F(ShellWindow, PanelPictures)
+{
+    const QString keep = qEnvironmentVariable("ZD4400_SHOT_DIR");
+    const char* names[6] = {"download", "instruments", "data", "browse", "history", "option"};
+    for (Language lang : {Language::English, Language::Japanese}) {
+        SetCurrentLanguage(lang);
+        frmMain w;
+        ASSERT_TRUE(w.Load());
+        w.show();
+        w.Activate();
+        SizeTw(&w, 12195, 9765);
+        for (int panel = 0; panel < 6; ++panel) {
+            for (ShellFrame* f : w.fraMenu)
+                f->hide();
+            w.fraMenu[panel]->show();
+            w.Resize();
+            const QImage shot = w.grab().toImage();
+            ASSERT_FALSE(shot.isNull());
+            if (!keep.isEmpty()) {
+                const QString file = QStringLiteral("%1/%2_%3.png")
+                                         .arg(keep, QLatin1String(names[panel]),
+                                              lang == Language::English ? QStringLiteral("en") : QStringLiteral("jp"));
+                EXPECT_TRUE(shot.save(file));
+            }
+        }
+        w.Unload();
+        ReleaseDatabaseLock();
+    }
+}
+
+// The window's size goes to the settings file; the start after the first save
+// sizes it for the screen, later starts restore what was saved.
+TEST_F(ShellWindow, WindowSizeAcrossStarts)
+{
+    const QSize saved(TwipsToPixelsX(12600), TwipsToPixelsY(9000));
+    for (int start = 1; start <= 3; ++start) {
+        SCOPED_TRACE(start);
+        frmMain w;
+        ASSERT_TRUE(w.Load());
+        w.show();
+        w.Activate();
+        if (start == 2) {
+            EXPECT_EQ(ExecuteCount, 1);
+            const QRect screen = QGuiApplication::primaryScreen()->geometry();
+            double tw = 0, th = 0;
+            FirstRunWindowSize(PixelsToTwipsX(screen.width()), PixelsToTwipsY(screen.height()), tw, th);
+            EXPECT_NEAR(w.frameGeometry().width(), TwipsToPixelsX(tw), 1);
+            EXPECT_NEAR(w.frameGeometry().height(), TwipsToPixelsY(th), 1);
+        }
+        if (start == 3) {
+            EXPECT_EQ(ExecuteCount, 2);
+            EXPECT_NEAR(w.frameGeometry().width(), saved.width(), 1);
+            EXPECT_NEAR(w.frameGeometry().height(), saved.height(), 1);
+        }
+        w.resize(saved - (w.frameGeometry().size() - w.size()));
+        ASSERT_EQ(w.frameGeometry().size(), saved);
+        m_dialogs.msgAnswers = {vbYes};
+        ASSERT_TRUE(w.close());
+        EXPECT_FALSE(QFile::exists(Path("ZD4400.LCK")));
+    }
+}
+
+TEST_F(ShellWindow, SecondCloseRequestWhileEndIsAskedAsksNothing)
+{
+    frmMain w;
+    ASSERT_TRUE(w.Load());
+    w.show();
+    w.Activate();
+    // the question's own wait lets a second request in
+    struct Nested : ScriptedDialogs {
+        frmMain* w = nullptr;
+        bool inner = true;
+        int MsgBox(QWidget* p, const QString& text, int style, const QString& title) override
+        {
+            ScriptedDialogs::MsgBox(p, text, style, title);
+            if (w)
+                inner = w->QueryUnload();
+            return vbNo;
+        }
+    } nested;
+    nested.w = &w;
+    SetAppDialogs(&nested);
+    EXPECT_FALSE(w.close());
+    EXPECT_EQ(nested.asked.size(), 1);
+    EXPECT_FALSE(nested.inner);
+    EXPECT_TRUE(w.isVisible());
+    SetAppDialogs(&m_dialogs);
+}
+
+TEST_F(ShellWindow, DoubleClickDuringTheSplashWaitShowsPause)
+{
+    frmOpen splash;
+    splash.setTickInterval(1);
+    ASSERT_TRUE(splash.Load({QStringLiteral("zd4400")}));
+    QTimer::singleShot(0, &splash, [&splash] {
+        QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton,
+                        Qt::NoModifier);
+        QCoreApplication::sendEvent(&splash, &dbl);
+    });
+    std::unique_ptr<frmMain> w = splash.Activate();
+    ASSERT_TRUE(w);
+    ASSERT_EQ(m_dialogs.asked.size(), 1);
+    EXPECT_EQ(m_dialogs.asked[0].text, QStringLiteral("Pause!!"));
+    EXPECT_EQ(m_dialogs.asked[0].title, QStringLiteral("Pause"));
+    EXPECT_EQ(m_dialogs.asked[0].style, vbOKOnly | vbInformation);
+}
+
+TEST(ShellSplash, LayoutFollowsTheTexts)
+{
+    SplashSizes s;
+    s.TitleWidth = 3000;
+    s.TitleHeight = 390;
+    s.PcsWidth = 1500;
+    s.PcsHeight = 330;
+    s.VersionWidth = 1200;
+    s.CompanyWidth = 4000;
+    s.CompanyHeight = 330;
+    s.CopyrightWidth = 2500;
+    s.CopyrightHeight = 225;
+    s.PictureWidth = 1800; // 120 x 180 pixels at 15 twips a pixel
+    s.PictureHeight = 2700;
+    const SplashPlaces p = LayoutSplashPlaces(s);
+    EXPECT_DOUBLE_EQ(p.WindowWidth, 4000 + 1800 + 360);
+    EXPECT_DOUBLE_EQ(p.WindowHeight, 390 + 2700 + 450);
+    EXPECT_DOUBLE_EQ(p.FrameWidth, p.WindowWidth - 120);
+    EXPECT_DOUBLE_EQ(p.FrameHeight, p.WindowHeight - 120);
+    EXPECT_DOUBLE_EQ(p.TMLeft, 240 + 3000 + 120);
+    EXPECT_DOUBLE_EQ(p.Border0Top, 240 + 390 + 60);
+    EXPECT_DOUBLE_EQ(p.Border1Top, p.Border0Top + 15);
+    EXPECT_DOUBLE_EQ(p.BorderWidth, p.FrameWidth - 240);
+    // right-aligned with a 120 twip margin
+    EXPECT_DOUBLE_EQ(p.PcsLeft + 1500, p.FrameWidth - 120);
+    EXPECT_DOUBLE_EQ(p.CompanyLeft + 4000, p.FrameWidth - 120);
+    EXPECT_DOUBLE_EQ(p.PcsTop, p.Border0Top);
+    EXPECT_DOUBLE_EQ(p.VersionTop, p.PcsTop + 330 + 120);
+    EXPECT_DOUBLE_EQ(p.CopyrightTop + 225, p.FrameHeight - 120);
+    EXPECT_DOUBLE_EQ(p.CompanyTop + 330 + 120, p.CopyrightTop);
+    // a longer company name widens the window
+    s.CompanyWidth = 6000;
+    EXPECT_DOUBLE_EQ(LayoutSplashPlaces(s).WindowWidth, 6000 + 1800 + 360);
+}
+
+TEST_F(ShellWindow, SplashShowsThePartNumberOfTheLanguage)
+{
+    for (Language lang : {Language::English, Language::Japanese}) {
+        SetCurrentLanguage(lang);
+        frmOpen splash;
+        ASSERT_TRUE(splash.Load({QStringLiteral("zd4400")}));
+        const QLabel* version = splash.findChild<QLabel*>(QStringLiteral("lblVersion"));
+        ASSERT_TRUE(version);
+        EXPECT_EQ(version->text(), lang == Language::English ? QStringLiteral("P.No.40021") : QStringLiteral("P.No.40020"));
+        ReleaseInstanceLock();
+    }
+}

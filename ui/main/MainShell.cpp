@@ -1,0 +1,615 @@
+// The main window's life: initialisation, the load sequence, the defaults,
+// activation, panel switching and shutdown.
+#include "frmMain.h"
+
+#include "DateFormat.h"
+#include "Database.h"
+#include "Dialogs.h"
+#include "GasTable.h"
+#include "Globals.h"
+#include "OleDate.h"
+#include "ResText.h"
+#include "Settings.h"
+#include "SmallRoutines.h"
+#include "Twips.h"
+#include "clsInstrument.h"
+#include "uclZdif.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QScreen>
+#include <QTextEdit>
+#include <QThread>
+#include <QTreeWidget>
+
+#include <exception>
+
+namespace {
+// The defaults and the load sequence go on past a step that fails.
+template <class F> void Step(F&& f)
+{
+    try {
+        f();
+    } catch (const std::exception& e) {
+        qWarning("start-up step failed: %s", e.what());
+    } catch (...) {
+        qWarning("start-up step failed");
+    }
+}
+
+QColor ColorFromSetting(int32_t bgr) { return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF); }
+int32_t SettingFromColor(const QColor& c) { return c.red() + 256 * c.green() + 65536 * c.blue(); }
+
+QFont FontFromSetting(const FontSetting& s, const QFont& base)
+{
+    QFont f = base;
+    if (!s.Name.isEmpty())
+        f.setFamily(s.Name);
+    if (s.Size > 0)
+        f.setPointSizeF(s.Size);
+    // every attribute set explicitly, so none is taken over from a container
+    f.setBold(s.Bold);
+    f.setItalic(s.Italic);
+    f.setUnderline(s.Underline);
+    f.setStrikeOut(false);
+    return f;
+}
+
+// How long start-up waits for the previous serial log to go away.
+constexpr int SerialLogDeleteWaitMs = 2000;
+
+// A file in the start folder.
+QString StartFile(const QString& name) { return QDir(StartDir).filePath(name); }
+
+// The main window's values that the settings file keeps.
+class MainSettingsWindow : public ISettingsWindow {
+public:
+    explicit MainSettingsWindow(frmMain* w)
+        : m_w(w)
+    {
+    }
+    int16_t WindowState() const override
+    {
+        if (m_w->windowState() & Qt::WindowMinimized)
+            return 1;
+        if (m_w->windowState() & Qt::WindowMaximized)
+            return 2;
+        return 0;
+    }
+    float Width() const override { return static_cast<float>(PixelsToTwipsX(m_w->frameGeometry().width())); }
+    float Height() const override { return static_cast<float>(PixelsToTwipsY(m_w->frameGeometry().height())); }
+    bool setWindowState(int16_t state) override
+    {
+        switch (state) {
+        case 0: m_w->setWindowState(Qt::WindowNoState); return true;
+        case 1: m_w->setWindowState(Qt::WindowMinimized); return true;
+        case 2: m_w->setWindowState(Qt::WindowMaximized); return true;
+        default: return false;
+        }
+    }
+    bool setWidth(float twips) override
+    {
+        if (!(twips > 0) || twips > 1e6f)
+            return false;
+        m_w->setOuterSize(TwipsToPixelsX(twips), -1);
+        return true;
+    }
+    bool setHeight(float twips) override
+    {
+        if (!(twips > 0) || twips > 1e6f)
+            return false;
+        m_w->setOuterSize(-1, TwipsToPixelsY(twips));
+        return true;
+    }
+    int chkLog(int i) const override
+    {
+        return i >= 0 && i < 3 && m_w->chkLog[i]->isChecked() ? 1 : 0;
+    }
+    void setChkLog(int i, int value) override
+    {
+        if (i >= 0 && i < 3)
+            m_w->chkLog[i]->setChecked(value != 0);
+    }
+    // The trend graph keeps its colours until it takes them over itself.
+    int32_t ScaleColor() const override { return m_w->zelGraph->property("ScaleColor").toInt(); }
+    int32_t BackColor() const override { return m_w->zelGraph->property("BackColor").toInt(); }
+    int32_t CursorColor() const override { return m_w->zelGraph->property("CursorColor").toInt(); }
+    void setScaleColor(int32_t c) override { m_w->zelGraph->setProperty("ScaleColor", c); }
+    void setBackColor(int32_t c) override { m_w->zelGraph->setProperty("BackColor", c); }
+    void setCursorColor(int32_t c) override { m_w->zelGraph->setProperty("CursorColor", c); }
+
+private:
+    frmMain* m_w;
+};
+
+std::unique_ptr<MainSettingsWindow> g_settingsWindow;
+} // namespace
+
+void RotateSerialLogs()
+{
+    auto path = [](int n) {
+        return StartFile(n == 0 ? QStringLiteral("SerialLog.log") : QStringLiteral("SerialLog%1.log").arg(n));
+    };
+    for (int n = 8; n >= 0; --n) {
+        if (!QFile::exists(path(n)))
+            continue;
+        QFile::remove(path(n + 1));
+        QFile::rename(path(n), path(n + 1));
+    }
+}
+
+// ---- initialisation ----
+
+frmMain::frmMain(QWidget* parent)
+    : QWidget(parent)
+{
+    SetDefaultCommSettings();
+    uclZD4400 = new uclZdif(this);
+    uclZD4400->setObjectName(QStringLiteral("uclZD4400"));
+    QFont design(QStringLiteral("Arial"));
+    design.setPointSizeF(9);
+    setFont(design);
+    BuildControls();
+    for (int i = 0; i < 6; ++i)
+        connect(cmdInst[i], &QPushButton::clicked, this, [this, i] { cmdInst_Click(i); });
+    SizeTw(this, 12195, 9765);
+}
+
+frmMain::~frmMain()
+{
+    if (g_settingsWindow) {
+        SetSettingsWindow(nullptr);
+        g_settingsWindow.reset();
+    }
+}
+
+clsInstrument& frmMain::Instrument()
+{
+    if (!m_instrument)
+        m_instrument = std::make_unique<clsInstrument>();
+    return *m_instrument;
+}
+
+// ---- the load sequence ----
+
+bool frmMain::Load()
+{
+    FirstActivation = true;
+    Step([] { FactAutoCal[0] = -101; });
+    Step([] {
+        for (int i = 0; i <= 7; ++i) {
+            GasTable[0][i].Enabled = 0;
+            GasTable[0][i].Name.clear();
+        }
+    });
+    Step([] {
+        for (int i = 0; i <= 1; ++i) {
+            GasTableEntry& e = GasTable[0][i];
+            e.Enabled = -1;
+            e.Name = i == 0 ? QStringLiteral("CH4") : QStringLiteral("HC ");
+            e.Locked = 0;
+            e.Unit = QStringLiteral("%LEL");
+            e.FullScale = 100;
+            e.Desit = 1;
+            e.Point = 0;
+            e.Warning = 10;
+            e.Alarm = 50;
+            e.Stel = -1;
+            e.Twa = -1;
+            e.AutoCal = 10;
+        }
+    });
+    Step([this] { InitMainDefaults(); });
+    Step([] {
+        TrendSearchBefore = -30;
+        TrendSearchAfter = 45;
+        LinkRetry = 3;
+        LinkTimeout = 3;
+    });
+    Step([this] {
+        g_settingsWindow = std::make_unique<MainSettingsWindow>(this);
+        SetSettingsWindow(g_settingsWindow.get());
+        ReadSettingsFile();
+    });
+
+    // the database and its lock: the one step whose refusal ends the program
+    const DatabaseOpenResult db = OpenDatabaseLocked();
+    if (db.state == DatabaseLockState::Refused) {
+        AppDialogs().MsgBox(this, db.message, vbOKOnly | vbCritical, LoadResText(5001));
+        return false;
+    }
+    if (!db.message.isEmpty())
+        AppDialogs().MsgBox(this, db.message, vbOKOnly | vbExclamation, LoadResText(5001));
+
+    Step([this] {
+        AutoLoadClicksOn = false;
+        chkAutoLoad[0]->setChecked(AutoLoad);
+        chkAutoLoad[1]->setChecked(AutoRemove);
+        if (!AutoLoad)
+            chkAutoLoad[1]->setEnabled(false);
+        AutoLoadClicksOn = true;
+    });
+    Step([this] {
+        ShowFontButton();
+        cmdOptionDisp[1]->setBackColor(ColorFromSetting(GasColors[0]));
+    });
+    Step([this] { ApplyDisplayFont(); });
+    Step([this] {
+        for (ShellFrame* f : fraMenu) {
+            QFont b = f->font();
+            b.setBold(true);
+            f->setFont(b);
+        }
+    });
+    Step([this] { SetCaptions(); });
+    Step([this] {
+        uclZD4400->setRetry(LinkRetry);
+        uclZD4400->setTimeout(LinkTimeout);
+        uclZD4400->setSerialComm(false);
+    });
+    Step([this] { OpenLinkPort(); });
+    Step([this] {
+        if (isMinimized() || isMaximized())
+            return;
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        if (!screen)
+            return;
+        const QRect avail = screen->geometry();
+        if (ExecuteCount == 1) {
+            double w = 0, h = 0;
+            FirstRunWindowSize(PixelsToTwipsX(avail.width()), PixelsToTwipsY(avail.height()), w, h);
+            g_settingsWindow->setWidth(static_cast<float>(w));
+            g_settingsWindow->setHeight(static_cast<float>(h));
+        }
+        m_centre = true;
+        CentreOnScreen();
+    });
+    Step([this] { lblOption[5]->setProperty("Tag", FormatOleDate(OleNow(), QStringLiteral("General Date"))); });
+    Step([this] {
+        fraOption[1]->setVisible(true);
+        fraOption[2]->setVisible(false);
+    });
+    Step([] {
+        if (SerialLogEnabled)
+            RotateSerialLogs();
+    });
+    Step([this] { RemoveOldSerialLog(); });
+    Step([this] { txtSuffix->setText(FactoryRecordSuffix); });
+    Step([this] { LocalDumpPath = StartFile(QStringLiteral("ZD4400.DAT")); });
+    return true;
+}
+
+void frmMain::setOuterSize(int width, int height)
+{
+    if (width > 0)
+        m_outer.setWidth(width);
+    if (height > 0)
+        m_outer.setHeight(height);
+    ApplyOuterSize();
+}
+
+void frmMain::ApplyOuterSize()
+{
+    // the frame is known only once the window is shown; until then the size
+    // is set as if it had none, and corrected when it appears
+    const QSize extra = frameGeometry().size() - size();
+    const int w = m_outer.width() > 0 ? std::max(1, m_outer.width() - extra.width()) : width();
+    const int h = m_outer.height() > 0 ? std::max(1, m_outer.height() - extra.height()) : height();
+    resize(w, h);
+}
+
+void frmMain::CentreOnScreen()
+{
+    if (isMinimized() || isMaximized())
+        return;
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect avail = screen->geometry();
+    const QRect outer = frameGeometry();
+    move(avail.x() + (avail.width() - outer.width()) / 2, avail.y() + (avail.height() - outer.height()) / 2);
+}
+
+void frmMain::showEvent(QShowEvent* e)
+{
+    QWidget::showEvent(e);
+    if (m_outer.width() > 0 || m_outer.height() > 0) {
+        ApplyOuterSize();
+        m_outer = QSize(-1, -1);
+    }
+    if (m_centre) {
+        CentreOnScreen();
+        m_centre = false;
+    }
+}
+
+void frmMain::RemoveOldSerialLog()
+{
+    const QString path = StartFile(QStringLiteral("SerialLog.log"));
+    if (!QFile::exists(path))
+        return;
+    QFile::remove(path);
+    // A file that cannot go (a read-only folder, another program holding it)
+    // must not hold start-up: wait a bounded time, then go on appending to it.
+    QElapsedTimer t;
+    t.start();
+    while (QFile::exists(path) && t.elapsed() < SerialLogDeleteWaitMs) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QThread::msleep(20);
+        QFile::remove(path);
+    }
+    if (QFile::exists(path))
+        qWarning("the previous serial log %s could not be deleted", qPrintable(path));
+}
+
+void frmMain::ShowFontButton()
+{
+    cmdOptionDisp[0]->setText(SettingsFont.Name + QLatin1Char('(') + QString::number(SettingsFont.Size) +
+                              QLatin1Char(')'));
+}
+
+void frmMain::ApplyDisplayFont()
+{
+    // the display font on every control; the splash window keeps its own
+    const QFont display = FontFromSetting(SettingsFont, font());
+    for (QWidget* w : findChildren<QWidget*>()) {
+        if (w->parent() && qobject_cast<QWidget*>(w->parent()) && w->objectName().isEmpty())
+            continue; // inner parts of a control (scroll bars, headers) follow it
+        w->setFont(display);
+    }
+    cmdOptionDisp[0]->setFont(display);
+}
+
+// ---- defaults ----
+
+namespace {
+// The language's default delete password ("EN" tables get the English word,
+// every other table the Japanese one), kept only in its stored form: a salted
+// hash like the one the settings file holds.
+const char* const DefaultPasswordEN =
+    "PBKDF2-SHA256$100000$iATfX+jpGuKtOVlcypyKyA==$0o+RtdNcRObrMJHt/NsWrKlM78D5RTbvTZZMjUgZr5Q=";
+const char* const DefaultPasswordJP =
+    "PBKDF2-SHA256$100000$gSsmC+255Yo3MRp5p19zhg==$F2Jf2d0vgM3VI67wcCrMEF965VidqD3QZeli4L+AGOQ=";
+} // namespace
+
+void frmMain::InitMainDefaults()
+{
+    Step([] { DataLocation = StartDir; });
+    Step([] { GasColors[0] = 0x00FF00; });
+    Step([this] {
+        // a font that no settings file named yet takes the window's design face
+        if (SettingsFont.Name.isEmpty())
+            SettingsFont.Name = font().family();
+        SettingsFont.Size = 9;
+    });
+    Step([this] { ShowFontButton(); });
+    Step([this] { cmdOptionDisp[1]->setBackColor(ColorFromSetting(GasColors[0])); });
+    Step([this] {
+        tmrInter.setInterval(100);
+        tmrInter.start();
+    });
+    Step([this] {
+        LampGreen = {QColor(0, 255, 0), QColor(0, 192, 0)};
+        LampGrey = {QColor(160, 160, 160), QColor(128, 128, 128)};
+        LampRed = {QColor(254, 0, 0), QColor(192, 0, 0)};
+    });
+    Step([this] {
+        shpStatus[0]->setFillColor(LampGreen.Fill);
+        shpStatus[0]->setBorderColor(LampGreen.Border);
+    });
+    Step([this] {
+        for (int i = 1; i <= 3; ++i) {
+            shpStatus[i]->setFillColor(LampGrey.Fill);
+            shpStatus[i]->setBorderColor(LampGrey.Border);
+        }
+    });
+    Step([this] { rtbLog->clear(); });
+    Step([this] { cmdOption[0]->setEnabled(false); });
+    Step([this] { optBumpHistory[0]->setChecked(true); });
+    Step([this] {
+        shpStatus[2]->hide();
+        shpStatus[3]->hide();
+        lblStatus[8]->hide();
+        lblStatus[9]->hide();
+    });
+    Step([this] { LogTreeDirty = true; });
+    Step([this] { LastSavePath.clear(); });
+    Step([this] { optHistory[0]->setChecked(true); });
+    // (database dates have one fixed form; no date format to set here)
+    Step([] {
+        if (CalibRange[0] == 0)
+            CalibRange[0] = 50;
+    });
+    Step([] {
+        clsInstrument& d = DefaultInstrument();
+        if (d.GasFullScale(0) != 0)
+            return;
+        d.setGasName(0, QStringLiteral("CH4"));
+        d.setGasEnabled(0, -1);
+        d.setGasPoint(0, 0);
+        d.setGasUnit(0, QStringLiteral("%LEL"));
+        d.setWarning(0, 10);
+        d.setAlarm(0, 50);
+        d.setStel(0, -1);
+        d.setTwa(0, -1);
+        d.setGasDesit(0, 1);
+        d.setGasFullScale(0, 100);
+        d.setAutoCalib(0, 50);
+        GasLocked[0] = 0;
+        FactAutoCal[0] = 50;
+    });
+    Step([] {
+        if (!SettingsPassword.isEmpty())
+            return;
+        const std::optional<QString> lang = TryLoadResText(101);
+        const bool en = !lang || *lang == QLatin1String("EN");
+        SettingsPassword = QString::fromLatin1(en ? DefaultPasswordEN : DefaultPasswordJP);
+    });
+    Step([] {
+        for (float& w : PrintLineWidths)
+            if (w < 1 || w > 100)
+                w = 1;
+    });
+    Step([] {
+        if (CalSpanOffWait == 0)
+            CalSpanOffWait = 45;
+        if (CalSpanOnWait == 0)
+            CalSpanOnWait = 90;
+        if (CalUnitOnWait == 0)
+            CalUnitOnWait = 45;
+    });
+    Step([] { CompletelyView = true; });
+    Step([] { CompletelyRead = false; });
+    Step([this] {
+        cmdInportDat->setVisible(DebugMode);
+        chkRawData->setVisible(DebugMode);
+    });
+}
+
+// ---- activation ----
+
+bool frmMain::event(QEvent* e)
+{
+    const bool r = QWidget::event(e);
+    if (e->type() == QEvent::WindowActivate)
+        Activate();
+    return r;
+}
+
+void frmMain::Activate()
+{
+    if (FirstActivation) {
+        for (ShellFrame* f : fraMenu) {
+            f->move(0, f->y());
+            f->hide();
+        }
+        fraMenu[0]->show();
+        uclZD4400->AddLog(LoadResText(5541, FormatOleDate(OleNow(), QStringLiteral("General Date"))));
+        FirstActivation = false;
+    }
+    Resize();
+}
+
+// ---- panel switching ----
+
+void frmMain::cmdInst_Click(int index)
+{
+    if (index < 0 || index > 5)
+        return;
+    // A click that arrives inside a wait of another switch, or on a button that
+    // is disabled meanwhile, starts nothing.
+    if (m_switching || !cmdInst[index]->isEnabled())
+        return;
+    if (index == 5) {
+        close();
+        return;
+    }
+    m_switching = true;
+    switch (index) {
+    case 0:
+        ShowDownloadIds();
+        uclZD4400->setEnabled(true);
+        break;
+    case 1: ShowInstrumentInfo(Instrument()); break;
+    case 2:
+        cmdInst[2]->setEnabled(false);
+        BuildLogTree();
+        RefreshLogViews();
+        cmdInst[2]->setEnabled(true);
+        break;
+    case 3:
+        ShowCalHistory();
+        ShowBumpHistory();
+        break;
+    case 4:
+        FillOptionPanel();
+        uclZD4400->setEnabled(true);
+        break;
+    default: break;
+    }
+    for (ShellFrame* f : fraMenu)
+        f->setVisible(false);
+    const int target[5] = {0, 1, 2, 4, 5};
+    ShellFrame* shown = fraMenu[target[index]];
+    shown->setVisible(true);
+    shown->repaint();
+    if (index == 2)
+        lvwLog->setFocus();
+    m_switching = false;
+    Resize();
+}
+
+// ---- shutdown ----
+
+bool frmMain::QueryUnload()
+{
+    // a second request while "End ?" is still open asks nothing again
+    if (!cmdInst[5]->isEnabled() || m_querying)
+        return false;
+    m_querying = true;
+    const int answer = AppDialogs().MsgBox(this, LoadResText(5373), vbYesNo | vbQuestion, QStringLiteral("ZD-4400"));
+    m_querying = false;
+    if (answer != vbYes)
+        return false;
+    tmrInter.stop();
+    return true;
+}
+
+void frmMain::closeEvent(QCloseEvent* e)
+{
+    if (m_unloaded) {
+        e->accept();
+        return;
+    }
+    if (!QueryUnload()) {
+        e->ignore();
+        return;
+    }
+    Unload();
+    e->accept();
+}
+
+void frmMain::Unload()
+{
+    if (m_unloaded)
+        return;
+    m_unloaded = true;
+    uclZD4400->setTimerEnabled(false);
+    SaveDisplaySettings();
+    ReleaseDatabaseLock();
+}
+
+bool frmMain::SaveDisplaySettings()
+{
+    const QFont f = cmdOptionDisp[0]->font();
+    SettingsFont.Name = f.family();
+    SettingsFont.Size = static_cast<float>(f.pointSizeF());
+    SettingsFont.Bold = f.bold();
+    SettingsFont.Italic = f.italic();
+    SettingsFont.Underline = f.underline();
+    if (cmdOptionDisp[1]->BackColor().isValid())
+        GasColors[0] = SettingFromColor(cmdOptionDisp[1]->BackColor());
+    if (!WriteSettingsFile()) {
+        qWarning("the settings file %s could not be written", qPrintable(SettingsFilePath()));
+        return false;
+    }
+    return true;
+}
+
+// ---- steps of the session, library and browse code ----
+
+bool frmMain::OpenLinkPort() { return false; }
+void frmMain::ShowDownloadIds() { }
+void frmMain::ShowInstrumentInfo(clsInstrument&) { }
+void frmMain::FillOptionPanel() { }
+void frmMain::BuildLogTree() { }
+void frmMain::RefreshLogViews() { }
+void frmMain::ShowCalHistory() { }
+void frmMain::ShowBumpHistory() { }

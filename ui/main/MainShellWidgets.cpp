@@ -1,0 +1,209 @@
+#include "MainShellWidgets.h"
+
+#include "ResText.h"
+#include "Twips.h"
+
+#include <QHeaderView>
+#include <QPainter>
+#include <QStyleOptionButton>
+#include <QStylePainter>
+
+void MoveTw(QWidget* w, const TwipRect& r) { w->setGeometry(TwipsRect(r.Left, r.Top, r.Width, r.Height)); }
+
+void MoveTwFit(QWidget* w, const TwipRect& r)
+{
+    QRect g = TwipsRect(r.Left, r.Top, r.Width, r.Height);
+    g.setHeight(std::max(g.height(), w->sizeHint().height()));
+    w->setGeometry(g);
+}
+
+void MoveTwPos(QWidget* w, double left, double top) { w->move(TwipsToPixelsX(left), TwipsToPixelsY(top)); }
+
+void SizeTw(QWidget* w, double width, double height) { w->resize(TwipsToPixelsX(width), TwipsToPixelsY(height)); }
+
+double LeftTw(const QWidget* w) { return PixelsToTwipsX(w->x()); }
+double TopTw(const QWidget* w) { return PixelsToTwipsY(w->y()); }
+double WidthTw(const QWidget* w) { return PixelsToTwipsX(w->width()); }
+double HeightTw(const QWidget* w) { return PixelsToTwipsY(w->height()); }
+TwipRect RectTw(const QWidget* w) { return {LeftTw(w), TopTw(w), WidthTw(w), HeightTw(w)}; }
+
+// ---- ShellFrame ----
+
+ShellFrame::ShellFrame(QWidget* parent, bool borderless)
+    : QGroupBox(parent)
+    , m_borderless(borderless)
+{
+}
+
+void ShellFrame::paintEvent(QPaintEvent*)
+{
+    if (m_borderless)
+        return;
+    // an etched border through the middle of the caption, the caption on it;
+    // the inside starts at the top, so children keep their twip places
+    QPainter p(this);
+    const QFontMetrics fm(font());
+    const int y = fm.height() / 2;
+    const QRect box = rect().adjusted(0, y, -1, -1);
+    p.setPen(palette().color(QPalette::Mid));
+    p.drawRect(box.adjusted(0, 0, -1, -1));
+    p.setPen(palette().color(QPalette::Light));
+    p.drawRect(box.adjusted(1, 1, 0, 0));
+    if (title().isEmpty())
+        return;
+    const QString text = fm.elidedText(title(), Qt::ElideRight, std::max(0, width() - 16));
+    const QRect cap(6, 0, fm.horizontalAdvance(text) + 4, fm.height());
+    p.fillRect(cap, palette().color(QPalette::Window));
+    p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
+    p.drawText(cap, Qt::AlignCenter, text);
+}
+
+// ---- ShellLamp ----
+
+ShellLamp::ShellLamp(QWidget* parent)
+    : QWidget(parent)
+{
+}
+
+void ShellLamp::setFillColor(const QColor& c)
+{
+    m_fill = c;
+    update();
+}
+
+void ShellLamp::setBorderColor(const QColor& c)
+{
+    m_border = c;
+    update();
+}
+
+void ShellLamp::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(m_border, 2));
+    p.setBrush(m_fill);
+    p.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
+}
+
+// ---- WrapButton ----
+
+WrapButton::WrapButton(QWidget* parent)
+    : QPushButton(parent)
+{
+}
+
+void WrapButton::setBackColor(const QColor& c)
+{
+    m_back = c;
+    update();
+}
+
+QSize WrapButton::sizeHint() const { return QPushButton::sizeHint(); }
+
+void WrapButton::paintEvent(QPaintEvent*)
+{
+    QStylePainter p(this);
+    QStyleOptionButton opt;
+    initStyleOption(&opt);
+    const QString caption = opt.text;
+    opt.text.clear();
+    p.drawControl(QStyle::CE_PushButton, opt);
+    if (m_back.isValid())
+        p.fillRect(rect().adjusted(4, 4, -4, -4), m_back);
+    p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
+    p.drawText(rect().adjusted(3, 1, -3, -1), Qt::AlignCenter | Qt::TextWordWrap, caption);
+}
+
+// ---- FlexGrid ----
+
+FlexGrid::FlexGrid(QWidget* parent)
+    : QTableWidget(parent)
+{
+    verticalHeader()->hide();
+    horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setMinimumSectionSize(1);
+    horizontalHeader()->setDefaultSectionSize(TwipsToPixelsX(960));
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+}
+
+void FlexGrid::setCols(int n)
+{
+    setColumnCount(n < 0 ? 0 : n);
+    for (int c = 0; c < columnCount(); ++c)
+        if (!horizontalHeaderItem(c))
+            setHorizontalHeaderItem(c, new QTableWidgetItem(QString()));
+}
+
+void FlexGrid::setRows(int n) { setRowCount(n > 1 ? n - 1 : 0); }
+
+QString FlexGrid::TextMatrix(int row, int col) const
+{
+    if (col < 0 || col >= columnCount())
+        return {};
+    const QTableWidgetItem* it = row == 0 ? horizontalHeaderItem(col) : item(row - 1, col);
+    return it ? it->text() : QString();
+}
+
+bool FlexGrid::setTextMatrix(int row, int col, const QString& text)
+{
+    if (row < 0 || row >= Rows() || col < 0 || col >= columnCount())
+        return false;
+    if (row == 0) {
+        QTableWidgetItem* h = horizontalHeaderItem(col);
+        if (!h)
+            setHorizontalHeaderItem(col, new QTableWidgetItem(text));
+        else
+            h->setText(text);
+        return true;
+    }
+    QTableWidgetItem* it = item(row - 1, col);
+    if (!it)
+        setItem(row - 1, col, new QTableWidgetItem(text));
+    else
+        it->setText(text);
+    return true;
+}
+
+double FlexGrid::ColWidth(int col) const { return PixelsToTwipsX(columnWidth(col)); }
+
+void FlexGrid::setColWidth(int col, double twips)
+{
+    if (col >= 0 && col < columnCount())
+        setColumnWidth(col, TwipsToPixelsX(twips));
+}
+
+void FlexGrid::setFormatString(const QString& format)
+{
+    const QStringList captions = format.split(QLatin1Char('|'));
+    if (captions.size() > columnCount())
+        setCols(static_cast<int>(captions.size()));
+    for (int c = 0; c < captions.size(); ++c)
+        setTextMatrix(0, c, captions[c]);
+}
+
+// ---- the grid row writer ----
+
+bool SetGridRowTexts(FlexGrid* grid, int row, int start, bool fillRest, const QVariantList& values)
+{
+    if (!grid || row < 0 || row >= grid->Rows() || start < 0)
+        return false;
+    const int cols = grid->Cols();
+    // start + highest index, in 64 bits so a large start cannot wrap
+    long long last = static_cast<long long>(start) + values.size() - 1;
+    if (last >= cols)
+        last = cols - 1;
+    QString text; // the text of the value written last
+    int c = start;
+    for (; c <= last; ++c) {
+        const QVariant& v = values[c - start];
+        if (v.isValid() && v.isNull())
+            return false; // a Null has no text
+        text = v.isValid() ? ResTextArg(v) : QString();
+        grid->setTextMatrix(row, c, text);
+    }
+    if (fillRest && c < cols)
+        for (; c < cols; ++c)
+            grid->setTextMatrix(row, c, text);
+    return true;
+}

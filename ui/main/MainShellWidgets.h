@@ -1,0 +1,104 @@
+#pragma once
+// Small controls of the main window: frames with and without border, the
+// round status lamps, command buttons whose caption wraps, and the table grid
+// with its cell-text and column-width members in twips.
+#include "MainShellLayout.h"
+
+#include <QColor>
+#include <QGroupBox>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVariant>
+
+class QWidget;
+
+// Places and sizes a control from twips (positions inside its container).
+void MoveTw(QWidget* w, const TwipRect& r);
+// The same, but never lower than the control needs for its text (a check
+// box of a fifth of a small frame's height would cut its caption).
+void MoveTwFit(QWidget* w, const TwipRect& r);
+// Left and Top only; the size stays.
+void MoveTwPos(QWidget* w, double left, double top);
+// Size only, for the form design.
+void SizeTw(QWidget* w, double width, double height);
+double LeftTw(const QWidget* w);
+double TopTw(const QWidget* w);
+double WidthTw(const QWidget* w);
+double HeightTw(const QWidget* w);
+TwipRect RectTw(const QWidget* w);
+
+// A frame: a captioned box, or without border and caption (the caption is
+// kept but not drawn).
+class ShellFrame : public QGroupBox {
+    Q_OBJECT
+public:
+    explicit ShellFrame(QWidget* parent = nullptr, bool borderless = false);
+    bool Borderless() const { return m_borderless; }
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+
+private:
+    bool m_borderless;
+};
+
+// A round lamp: fill colour and border colour, border two pixels wide.
+class ShellLamp : public QWidget {
+    Q_OBJECT
+public:
+    explicit ShellLamp(QWidget* parent = nullptr);
+    QColor FillColor() const { return m_fill; }
+    QColor BorderColor() const { return m_border; }
+    void setFillColor(const QColor& c);
+    void setBorderColor(const QColor& c);
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+
+private:
+    QColor m_fill = Qt::white;
+    QColor m_border = Qt::black;
+};
+
+// A command button whose caption wraps onto several lines when it is wider
+// than the button; with a back colour set, the face shows that colour.
+class WrapButton : public QPushButton {
+    Q_OBJECT
+public:
+    explicit WrapButton(QWidget* parent = nullptr);
+    QColor BackColor() const { return m_back; }
+    void setBackColor(const QColor& c);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+
+private:
+    QColor m_back;
+};
+
+// A table grid addressed like the flex grid of the panels: row 0 is the fixed
+// caption row (shown as the header), data rows follow from 1. Column widths
+// are in twips.
+class FlexGrid : public QTableWidget {
+    Q_OBJECT
+public:
+    explicit FlexGrid(QWidget* parent = nullptr);
+    int Cols() const { return columnCount(); }
+    void setCols(int n);
+    int Rows() const { return rowCount() + 1; } // with the caption row
+    void setRows(int n);
+    QString TextMatrix(int row, int col) const;
+    // False for a row or column outside the grid.
+    bool setTextMatrix(int row, int col, const QString& text);
+    double ColWidth(int col) const;
+    void setColWidth(int col, double twips);
+    // Column captions separated by "|"; sets Cols when it has more.
+    void setFormatString(const QString& format);
+};
+
+// Writes values into one row from column start, never beyond the last
+// column; with fillRest the last value written (or the empty text when none
+// was) is repeated up to the last column. False, with the cells written
+// before kept, for a row the grid lacks, a negative start or a Null value.
+bool SetGridRowTexts(FlexGrid* grid, int row, int start, bool fillRest, const QVariantList& values);
