@@ -1,6 +1,6 @@
 // The link control against the instrument emulator over a real
 // pseudo-terminal and QSerialPort.
-#include "EventPump.h"
+#include "EmulatorLink.h"
 #include "Globals.h"
 #include "SerialLog.h"
 #include "TestUtil.h"
@@ -10,7 +10,6 @@
 #include "uclZdif.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QTimer>
@@ -19,19 +18,6 @@
 
 namespace {
 
-// Pumps events until cond() holds or ms have passed; true when it held.
-bool PumpUntil(const std::function<bool()>& cond, int ms = 5000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!cond()) {
-        if (clock.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
-
 class LinkEngine : public ::testing::Test {
 protected:
     void SetUp() override
@@ -39,14 +25,7 @@ protected:
         ASSERT_TRUE(dir.isValid());
         StartDir = dir.path();
         ASSERT_TRUE(emu.Start());
-        link.setRetry(3);
-        link.setTimeout(3);
-        link.setSerialComm(true);
-        link.setCommPort(emu.PortPath());
-        link.setSettings("921600,n,8,1");
-        link.setDTREnable(true);
-        link.setRTSEnable(true);
-        link.setHandshaking(2);
+        SetUpEmulatorPort(link, emu);
     }
     void TearDown() override { StartDir.clear(); }
 
@@ -55,9 +34,7 @@ protected:
     {
         int connected = 0;
         auto c = QObject::connect(&link, &uclZdif::OnConnect, [&] { ++connected; });
-        link.setPortOpen(true);
-        ASSERT_TRUE(link.PortOpen());
-        ASSERT_TRUE(PumpUntil([&] { return connected > 0 && link.Status() == LinkCompleted; }));
+        ASSERT_TRUE(OpenAndConnect(link));
         QObject::disconnect(c);
         EXPECT_EQ(connected, 1);
         EXPECT_TRUE(link.Connected());
@@ -466,6 +443,40 @@ TEST(LinkPorts, EnvironmentNamesThePort)
         qunsetenv("ZD4400_PORT");
     else
         qputenv("ZD4400_PORT", old);
+}
+
+} // namespace
+
+namespace {
+
+// Paced at 9600 baud the reply arrives a few bytes at a time; it is cut and
+// parsed once, when its EOT is in.
+TEST_F(LinkEngine, ReplyInPiecesIsParsedOnce)
+{
+    Connect();
+    clsInstrument inst;
+    link.setInstrument(&inst);
+    emu.SetBaudRate(9600);
+    int arrivals = 0;
+    QObject::connect(&link, &uclZdif::StsTransmit, [&] { ++arrivals; });
+    EXPECT_EQ(link.RunExchange(QByteArray("IN,R,"), LinkRequestRunning), LinkCompleted);
+    EXPECT_GT(arrivals, 2); // the send and several arrivals
+    EXPECT_EQ(inst.SerialNo(), "ZD4400-000123");
+    int received = 0;
+    for (const QString& line : LogLines())
+        received += line.contains(" R : ") ? 1 : 0;
+    EXPECT_EQ(received, 2); // the connect reply and this one
+}
+
+// A block that cannot be written into the image fails; it never counts as
+// received.
+TEST_F(LinkEngine, MemoryBlockIntoAnUnwritableImageFails)
+{
+    Connect();
+    link.setBinDumpPath(dir.filePath("missing/ZD4400.DAT"));
+    link.setBlockLength(512);
+    link.BeginBlock(0);
+    EXPECT_EQ(link.RunExchange(QByteArray("EP,R,0000"), LinkBlockRunning, {}, true), LinkFailed);
 }
 
 } // namespace
