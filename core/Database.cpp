@@ -337,10 +337,40 @@ bool DatabaseLockHeld()
     return TheLock().held();
 }
 
+namespace {
+
+// The connection of the running store step, shared by the step's tasks.
+struct StoreStepShare {
+    QString file; // absolute path
+    QString name; // connection name; empty while no step runs
+    int savepoints = 0;
+    QHash<QString, QSqlQuery> statements; // prepared on the step's connection
+};
+
+StoreStepShare& TheStoreStep()
+{
+    static StoreStepShare s;
+    return s;
+}
+
+QString AbsoluteDbPath(const QString& path)
+{
+    return QFileInfo(path.isEmpty() ? DatabasePath : path).absoluteFilePath();
+}
+
+} // namespace
+
 DbConnection::DbConnection(const QString& path)
-    : m_name(UniqueConnectionName())
 {
     const QString file = path.isEmpty() ? DatabasePath : path;
+    const StoreStepShare& step = TheStoreStep();
+    if (!step.name.isEmpty() && !file.isEmpty() && AbsoluteDbPath(file) == step.file) {
+        m_db = QSqlDatabase::database(step.name, false);
+        m_open = m_db.isOpen();
+        m_shared = true;
+        return;
+    }
+    m_name = UniqueConnectionName();
     m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
     if (file.isEmpty() || !QFileInfo(file).isFile()) {
         m_error = QStringLiteral("No database file");
@@ -356,6 +386,10 @@ DbConnection::DbConnection(const QString& path)
 
 DbConnection::~DbConnection()
 {
+    if (m_shared) {
+        m_db = QSqlDatabase();
+        return;
+    }
     if (m_db.isOpen())
         m_db.close();
     m_db = QSqlDatabase();
@@ -365,13 +399,27 @@ DbConnection::~DbConnection()
 DbTransaction::DbTransaction(QSqlDatabase& db)
     : m_db(db)
 {
+    StoreStepShare& step = TheStoreStep();
+    if (!step.name.isEmpty() && m_db.connectionName() == step.name) {
+        m_savepoint = QStringLiteral("zd_step_%1").arg(++step.savepoints);
+        QSqlQuery q(m_db);
+        m_active = q.exec(QStringLiteral("Savepoint ") + m_savepoint);
+        return;
+    }
     m_active = m_db.transaction();
 }
 
 DbTransaction::~DbTransaction()
 {
-    if (m_active)
-        m_db.rollback();
+    if (!m_active)
+        return;
+    if (!m_savepoint.isEmpty()) {
+        QSqlQuery q(m_db);
+        q.exec(QStringLiteral("Rollback To ") + m_savepoint);
+        q.exec(QStringLiteral("Release ") + m_savepoint);
+        return;
+    }
+    m_db.rollback();
 }
 
 bool DbTransaction::commit()
@@ -379,9 +427,95 @@ bool DbTransaction::commit()
     if (!m_active)
         return false;
     m_active = false;
+    if (!m_savepoint.isEmpty()) {
+        QSqlQuery q(m_db);
+        if (q.exec(QStringLiteral("Release ") + m_savepoint))
+            return true;
+        q.exec(QStringLiteral("Rollback To ") + m_savepoint);
+        q.exec(QStringLiteral("Release ") + m_savepoint);
+        return false;
+    }
     if (m_db.commit())
         return true;
     m_db.rollback();
+    return false;
+}
+
+DbStoreStep::DbStoreStep(const QString& path)
+{
+    StoreStepShare& step = TheStoreStep();
+    if (!step.name.isEmpty()) {
+        m_open = true; // inside a running step
+        return;
+    }
+    const QString file = path.isEmpty() ? DatabasePath : path;
+    if (file.isEmpty() || !QFileInfo(file).isFile())
+        return;
+    m_name = UniqueConnectionName();
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+    db.setDatabaseName(file);
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+    if (!db.open() || !db.transaction()) {
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_name);
+        m_name.clear();
+        return;
+    }
+    step.file = AbsoluteDbPath(file);
+    step.name = m_name;
+    step.savepoints = 0;
+    m_open = true;
+    m_outer = true;
+}
+
+DbStoreStep::~DbStoreStep()
+{
+    if (!m_outer)
+        return;
+    TheStoreStep().statements.clear();
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_name, false);
+        if (m_open)
+            db.rollback();
+        db.close();
+    }
+    TheStoreStep() = StoreStepShare();
+    QSqlDatabase::removeDatabase(m_name);
+}
+
+QSqlQuery DbPrepared(QSqlDatabase& db, const QString& sql, bool* ok)
+{
+    StoreStepShare& step = TheStoreStep();
+    const bool shared = !step.name.isEmpty() && db.connectionName() == step.name;
+    if (shared) {
+        const auto it = step.statements.constFind(sql);
+        if (it != step.statements.constEnd()) {
+            if (ok)
+                *ok = true;
+            return it.value();
+        }
+    }
+    QSqlQuery q(db);
+    const bool prepared = q.prepare(sql);
+    if (ok)
+        *ok = prepared;
+    if (shared && prepared)
+        step.statements.insert(sql, q);
+    return q;
+}
+
+bool DbStoreStep::commit()
+{
+    if (!m_outer)
+        return m_open;
+    if (!m_open)
+        return false;
+    m_open = false;
+    QSqlDatabase db = QSqlDatabase::database(m_name, false);
+    if (db.commit())
+        return true;
+    db.rollback();
     return false;
 }
 

@@ -11,6 +11,7 @@
 // - a new SeqNo is NextSeqNo(db, table), taken inside the same transaction as
 //   the insert (DbTransaction).
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -86,6 +87,7 @@ private:
     QSqlDatabase m_db;
     bool m_open = false;
     QString m_error;
+    bool m_shared = false; // the connection of a DbStoreStep, not closed here
 };
 
 // A transaction that rolls back unless commit() succeeded.
@@ -102,7 +104,36 @@ public:
 private:
     QSqlDatabase& m_db;
     bool m_active = false;
+    QString m_savepoint; // inside a DbStoreStep: a savepoint of its transaction
 };
+
+// One store step of a download (one log kind): while it lives, every
+// DbConnection to its database file shares its one open connection inside one
+// transaction, and a DbTransaction there is a savepoint of it. commit() keeps
+// what the step stored; a step that ends without it rolls all of it back. A
+// step made while another is running adds nothing (its commit is the outer's
+// business and returns true).
+class DbStoreStep {
+public:
+    explicit DbStoreStep(const QString& path = QString()); // empty: DatabasePath
+    ~DbStoreStep();
+    DbStoreStep(const DbStoreStep&) = delete;
+    DbStoreStep& operator=(const DbStoreStep&) = delete;
+
+    bool isOpen() const { return m_open; }
+    bool commit();
+
+private:
+    QString m_name;
+    bool m_open = false;
+    bool m_outer = false;
+};
+
+// A query prepared from sql on db. On the connection of a running DbStoreStep
+// the statement is prepared once and kept until the step ends (the step's
+// many records share it); elsewhere it is prepared anew. ok is false when
+// the engine refuses the text (the query's lastError tells why).
+QSqlQuery DbPrepared(QSqlDatabase& db, const QString& sql, bool* ok = nullptr);
 
 // Max(SeqNo) + 1 of a table of the schema (1 when empty); 0 on an engine error,
 // an unknown table name, or when the next number has no 32-bit value.

@@ -127,14 +127,25 @@ QString FormatOleDate(double ole, const QString& pattern)
 
 QString DbDateText(double ole)
 {
-    return OleToDateTime(ole).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    // Written for every date of every stored row: plain parts, no zone look-up.
+    QDate d;
+    QTime t;
+    OleToDateAndTime(ole, d, t);
+    if (!d.isValid())
+        return QString();
+    return QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d", d.year(), d.month(), d.day(), t.hour(), t.minute(),
+                             t.second());
 }
 
 bool DbDateFromText(const QString& text, double& ole)
 {
-    const QDateTime dt = QDateTime::fromString(text.trimmed(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    if (!dt.isValid())
+    const QString s = text.trimmed();
+    if (s.size() != 19 || s.at(10) != QLatin1Char(' '))
         return false;
-    ole = DateToOle(dt);
+    const QDate d = QDate::fromString(s.left(10), QStringLiteral("yyyy-MM-dd"));
+    const QTime t = QTime::fromString(s.mid(11), QStringLiteral("HH:mm:ss"));
+    if (!d.isValid() || !t.isValid())
+        return false;
+    ole = DateToOle(d, t);
     return true;
 }

@@ -11,13 +11,17 @@ double DateToOle(const QDate& d)
     return static_cast<double>(kEpoch.daysTo(d));
 }
 
-double DateToOle(const QDateTime& dt)
+double DateToOle(const QDate& d, const QTime& t)
 {
-    const QTime t = dt.time();
     const double frac = (t.hour() * 3600.0 + t.minute() * 60.0 + t.second() + t.msec() / 1000.0) / 86400.0;
-    const double days = DateToOle(dt.date());
+    const double days = DateToOle(d);
     // Before the epoch the fraction still counts forward in the day (OLE's sign rule).
     return days >= 0 ? days + frac : days - frac;
+}
+
+double DateToOle(const QDateTime& dt)
+{
+    return DateToOle(dt.date(), dt.time());
 }
 
 bool DateSerialOle(int year, int month, int day, int hour, int minute, int second, double& out)
@@ -29,7 +33,7 @@ bool DateSerialOle(int year, int month, int day, int hour, int minute, int secon
     return true;
 }
 
-QDateTime OleToDateTime(double ole)
+void OleToDateAndTime(double ole, QDate& date, QTime& time)
 {
     double days = std::trunc(ole);
     double frac = std::fabs(ole - days);
@@ -39,13 +43,29 @@ QDateTime OleToDateTime(double ole)
         ms -= 86400000;
         days += (ole < 0 ? -1 : 1);
     }
-    const QDate d = kEpoch.addDays(static_cast<qint64>(days));
-    return QDateTime(d, QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms)));
+    date = kEpoch.addDays(static_cast<qint64>(days));
+    time = QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms));
+}
+
+QDateTime OleToDateTime(double ole)
+{
+    QDate d;
+    QTime t;
+    OleToDateAndTime(ole, d, t);
+    return QDateTime(d, t);
 }
 
 double OleNow()
 {
-    QDateTime now = QDateTime::currentDateTime();
-    now.setTime(QTime(now.time().hour(), now.time().minute(), now.time().second()));
-    return DateToOle(now);
+    // The local clock to the second; asking the zone again within the same
+    // second would give the same value (and costs a file look-up each time).
+    static qint64 lastSecond = -1;
+    static double lastValue = 0;
+    const qint64 second = QDateTime::currentSecsSinceEpoch();
+    if (second != lastSecond) {
+        QDateTime now = QDateTime::fromSecsSinceEpoch(second);
+        lastValue = DateToOle(now.date(), now.time());
+        lastSecond = second;
+    }
+    return lastValue;
 }

@@ -9,5 +9,9 @@ double DateToOle(const QDate& d);
 // Builds the date from its parts; false when a part is out of range.
 bool DateSerialOle(int year, int month, int day, int hour, int minute, int second, double& out);
 QDateTime OleToDateTime(double ole);
+// The same as plain date and time of day (to the millisecond), without a zone
+// look-up: the fast form for code that formats or compares many dates.
+void OleToDateAndTime(double ole, QDate& date, QTime& time);
+double DateToOle(const QDate& d, const QTime& t);
 // The current local time as an OLE date (to the second).
 double OleNow();

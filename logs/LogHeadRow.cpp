@@ -36,6 +36,14 @@ QString columnList()
 
 } // namespace
 
+QString InsertStatement(const QString& table, const QString& columns)
+{
+    QString marks = QStringLiteral("?");
+    for (qsizetype i = 1, n = columns.count(QLatin1Char(',')) + 1; i < n; ++i)
+        marks += QStringLiteral(",?");
+    return QStringLiteral("Insert Into %1 (%2) Values (%3)").arg(table, columns, marks);
+}
+
 LogHeadRowValues LogHeadRowFromRecord(const LogRecord& record, int32_t types)
 {
     const LogHeadInfo& h = record.HeadInfo();
@@ -53,12 +61,10 @@ LogHeadRowValues LogHeadRowFromRecord(const LogRecord& record, int32_t types)
 bool InsertLogHeadRow(QSqlDatabase& db, const LogRecord& record, const LogHeadRowValues& row, QString* error)
 {
     const LogHeadInfo& h = record.HeadInfo();
-    const QString cols = columnList();
-    QString marks;
-    for (qsizetype i = 0, n = cols.count(QLatin1Char(',')) + 1; i < n; ++i)
-        marks += i ? QStringLiteral(",?") : QStringLiteral("?");
-    QSqlQuery q(db);
-    if (!q.prepare(QStringLiteral("Insert Into Log_Head(%1) Values (%2)").arg(cols, marks))) {
+    static const QString sql = InsertStatement(QStringLiteral("Log_Head"), columnList());
+    bool prepared = false;
+    QSqlQuery q = DbPrepared(db, sql, &prepared);
+    if (!prepared) {
         if (error)
             *error = q.lastError().text();
         return false;
@@ -111,13 +117,12 @@ std::optional<int32_t> FindLogHeadRow(QSqlDatabase& db, const LogRecord& record,
                                       std::optional<double> dates, QString* error)
 {
     const LogHeadInfo& h = record.HeadInfo();
-    QString sql = QStringLiteral("Select SeqNo From Log_Head Where Types=? And SerialNo=? And StationID=? "
-                                 "And UserID=?");
-    if (dates)
-        sql += QStringLiteral(" And Dates=?");
-    sql += QStringLiteral(" Order By SeqNo Limit 1");
-    QSqlQuery q(db);
-    q.prepare(sql);
+    static const QString byIds = QStringLiteral("Select SeqNo From Log_Head Where Types=? And SerialNo=? "
+                                                "And StationID=? And UserID=? Order By SeqNo Limit 1");
+    static const QString byIdsAndDate = QStringLiteral("Select SeqNo From Log_Head Where Types=? And SerialNo=? "
+                                                       "And StationID=? And UserID=? And Dates=? Order By SeqNo "
+                                                       "Limit 1");
+    QSqlQuery q = DbPrepared(db, dates ? byIdsAndDate : byIds);
     q.addBindValue(types);
     q.addBindValue(FormatIdText(h.SerialNo, IdKindSerial));
     q.addBindValue(FormatIdText(h.StationID, IdKindStation));
@@ -129,14 +134,16 @@ std::optional<int32_t> FindLogHeadRow(QSqlDatabase& db, const LogRecord& record,
             *error = q.lastError().text();
         return std::nullopt;
     }
-    return q.next() ? q.value(0).toInt() : -1;
+    const int32_t seq = q.next() ? q.value(0).toInt() : -1;
+    q.finish();
+    return seq;
 }
 
 bool ReDateLogHeadRows(QSqlDatabase& db, const LogRecord& record, int32_t types, double date, QString* error)
 {
     const LogHeadInfo& h = record.HeadInfo();
-    QSqlQuery q(db);
-    q.prepare(QStringLiteral("Update Log_Head Set Dates=? Where Types=? And SerialNo=? And StationID=? And UserID=?"));
+    QSqlQuery q = DbPrepared(
+        db, QStringLiteral("Update Log_Head Set Dates=? Where Types=? And SerialNo=? And StationID=? And UserID=?"));
     q.addBindValue(DbDate(date));
     q.addBindValue(types);
     q.addBindValue(FormatIdText(h.SerialNo, IdKindSerial));

@@ -25,8 +25,8 @@ struct LogHeadRowValues {
     bool writesLogNo = true;    // the trouble-event row leaves LogNo Null
 };
 
-// A text as a database value: an empty text stays an empty text, never Null.
-QVariant DbText(const QString& text);
+// "Insert Into table (columns) Values (?,...)" with one mark per column.
+QString InsertStatement(const QString& table, const QString& columns);
 
 // The values a kind starts from: the record's header as held, Types, RomNum
 // of its instrument (0 without one).

@@ -10,6 +10,7 @@
 #include "modBinaryDump.h"
 
 #include <QDir>
+#include <QtEndian>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QSqlError>
@@ -54,6 +55,32 @@ void clsAlarm::setValue(int16_t, int16_t n, float v)
         m_samples[n].Value[0] = v;
 }
 
+float clsAlarm::sampleValue(const uint8_t* sample, int g) const
+{
+    if (!(sample[1] & (1u << g)))
+        return -101.0f;
+    const uint8_t hi = sample[2 + 2 * g];
+    const uint8_t lo = sample[3 + 2 * g];
+    const int16_t code = DumpSentinel(hi, lo);
+    if (code != 0)
+        return code;
+    const int16_t point = m_gas[g].Point;
+    if (point == -101)
+        return -101.0f; // a value of a gas the header has no block for stays "no value"
+    const double q = (hi * 256 + lo) / std::pow(10.0, point);
+    return std::fabs(q) <= std::numeric_limits<float>::max() ? static_cast<float>(q) : -101.0f;
+}
+
+bool clsAlarm::setDataByGas(const uint8_t* sample, QFile& file, double date)
+{
+    for (int g = 0; g < 5; ++g) {
+        ++m_sampleCounter[g];
+        if (!PutTrendValue(m_sampleCounter[g], file, static_cast<int16_t>(g + 1), sampleValue(sample, g), date))
+            return false;
+    }
+    return true;
+}
+
 bool clsAlarm::SetData(const QByteArray& block, int16_t& pos, QFile& file, int16_t offset)
 {
     const int s = pos;
@@ -62,27 +89,28 @@ bool clsAlarm::SetData(const QByteArray& block, int16_t& pos, QFile& file, int16
     const auto* b = reinterpret_cast<const uint8_t*>(block.constData());
     const uint8_t mask = b[s + 1];
     const double date = m_head.Dates + static_cast<double>(offset) * m_head.Interval / 86400.0;
+    bool together = true;
+    for (int g = 1; g < 5; ++g)
+        together = together && m_sampleCounter[g] == m_sampleCounter[0];
+    if (!together) {
+        if (!setDataByGas(b + s, file, date))
+            return false;
+        pos = static_cast<int16_t>(s + kSampleBytes);
+        return true;
+    }
+    // Every sample advances the counters of all five gases together, so the
+    // sample is record n for each of them: written as one record.
+    char record[kTrendRecordSize];
+    qToLittleEndian(date, record);
     for (int g = 0; g < 5; ++g) {
         ++m_sampleCounter[g];
-        const int n = m_sampleCounter[g];
-        float v = -101.0f;
-        if (mask & (1u << g)) {
-            const uint8_t hi = b[s + 2 + 2 * g];
-            const uint8_t lo = b[s + 3 + 2 * g];
-            const int16_t code = DumpSentinel(hi, lo);
-            const int16_t point = m_gas[g].Point;
-            if (code != 0)
-                v = code;
-            else if (point != -101) {
-                // A value of a gas the header has no block for stays "no value".
-                const double q = (hi * 256 + lo) / std::pow(10.0, point);
-                if (std::fabs(q) <= std::numeric_limits<float>::max())
-                    v = static_cast<float>(q);
-            }
-        }
-        if (!PutTrendValue(n, file, static_cast<int16_t>(g + 1), v, date))
-            return false;
+        const float v = sampleValue(b + s, g);
+        qToLittleEndian(v == 0.0f ? -100.0f : v, record + 8 + 4 * g);
     }
+    const int16_t n = m_sampleCounter[0];
+    if (n < 1 || !file.seek((static_cast<qint64>(n) - 1) * kTrendRecordSize)
+        || file.write(record, kTrendRecordSize) != kTrendRecordSize)
+        return false;
     pos = static_cast<int16_t>(s + kSampleBytes);
     return true;
 }
@@ -182,8 +210,7 @@ bool clsAlarm::Update()
         int32_t next = NextSeqNo(db, QStringLiteral("Alarm_Data"));
         if (next <= 0)
             return fail(QStringLiteral("No row number for Alarm_Data"));
-        QSqlQuery ins(db);
-        ins.prepare(QStringLiteral("Insert Into Alarm_Data(SeqNo,RelNo,Datetimes,Gas1Value,Gas2Value,Gas3Value,"
+        QSqlQuery ins = DbPrepared(db, QStringLiteral("Insert Into Alarm_Data(SeqNo,RelNo,Datetimes,Gas1Value,Gas2Value,Gas3Value,"
                                    "Gas4Value,Gas5Value) Values (?,?,?,?,?,?,?,?)"));
         for (int i = 0; i < m_dataCount; ++i) {
             const AlarmSample& s = m_samples[i];

@@ -60,6 +60,10 @@ public:
     bool AlarmLogExists() const;
 
 private:
+    float sampleValue(const uint8_t* sample, int g) const;
+    // The sample gas by gas, for counters that went apart.
+    bool setDataByGas(const uint8_t* sample, QFile& file, double date);
+
     AlarmSample m_samples[kSamples + 1];
     int16_t m_dataCount = 0;
     int16_t m_sampleCounter[6] = {0, 0, 0, 0, 0, 0};

@@ -22,6 +22,18 @@ namespace {
 constexpr uint8_t kCalTag = 0x60;
 constexpr uint8_t kBumpTag = 0x70;
 
+// The cHistory or Bump row of an entry.
+QString detailInsert(bool bump)
+{
+    QString cols = QStringLiteral("SeqNo,RelNo,UserID,StationID,SerialNo,WriteDates,Dates");
+    for (int g = 1; g <= kServedGases; ++g) {
+        cols += QStringLiteral(",Gas%1Name,Gas%1Desit,Gas%1Point,Gas%1Unit,Gas%1Enable,Gas%1Before,Gas%1After").arg(g);
+        if (bump)
+            cols += QStringLiteral(",Gas%1Judge").arg(g);
+    }
+    return InsertStatement(bump ? QStringLiteral("Bump") : QStringLiteral("cHistory"), cols);
+}
+
 } // namespace
 
 clsHistory::clsHistory()
@@ -213,20 +225,12 @@ bool clsHistory::HistoryUpdate()
         int32_t next = NextSeqNo(db, table);
         if (next <= 0)
             return fail(QStringLiteral("No row number for ") + table);
-        QSqlQuery exists(db);
-        exists.prepare(QStringLiteral("Select 1 From %1 Where RelNo=? And Dates=? Limit 1").arg(table));
-        QString cols = QStringLiteral("SeqNo,RelNo,UserID,StationID,SerialNo,WriteDates,Dates");
-        for (int g = 1; g <= kServedGases; ++g) {
-            cols += QStringLiteral(",Gas%1Name,Gas%1Desit,Gas%1Point,Gas%1Unit,Gas%1Enable,Gas%1Before,Gas%1After")
-                        .arg(g);
-            if (bump)
-                cols += QStringLiteral(",Gas%1Judge").arg(g);
-        }
-        QString marks = QStringLiteral("?");
-        for (qsizetype i = 1, n = cols.count(QLatin1Char(',')) + 1; i < n; ++i)
-            marks += QStringLiteral(",?");
-        QSqlQuery ins(db);
-        ins.prepare(QStringLiteral("Insert Into %1 (%2) Values (%3)").arg(table, cols, marks));
+        static const QString existsOf[2] = {
+            QStringLiteral("Select 1 From cHistory Where RelNo=? And Dates=? Limit 1"),
+            QStringLiteral("Select 1 From Bump Where RelNo=? And Dates=? Limit 1")};
+        static const QString insertOf[2] = {detailInsert(false), detailInsert(true)};
+        QSqlQuery exists = DbPrepared(db, existsOf[bump ? 1 : 0]);
+        QSqlQuery ins = DbPrepared(db, insertOf[bump ? 1 : 0]);
         const double now = OleNow();
         for (int32_t i = 0; i < m_dcount; ++i) {
             exists.addBindValue(rel);

@@ -19,6 +19,19 @@ namespace {
 
 constexpr int kSampleBytes = 17;
 
+// The SnapShot or Leak row of a sample.
+QString snapShotInsert(bool leak)
+{
+    QString cols = QStringLiteral("SeqNo,RelNo,UserID,StationID,SerialNo,");
+    if (leak)
+        cols += QStringLiteral("FolderID,Mode,");
+    cols += QStringLiteral("WriteDates,Dates");
+    for (int n = 1; n <= kServedGases; ++n)
+        cols += QStringLiteral(",Gas%1Name,Gas%1Full,Gas%1Desit,Gas%1Point,Gas%1Unit,Gas%1Enable,Gas%1val,Gas%1sts")
+                    .arg(n);
+    return InsertStatement(leak ? QStringLiteral("Leak") : QStringLiteral("SnapShot"), cols);
+}
+
 } // namespace
 
 clsSnapShot::clsSnapShot()
@@ -181,18 +194,8 @@ bool clsSnapShot::Update()
     const int32_t detail = NextSeqNo(db, table);
     if (detail <= 0)
         return fail(QStringLiteral("No row number for ") + table);
-    QString cols = QStringLiteral("SeqNo,RelNo,UserID,StationID,SerialNo,");
-    if (leak)
-        cols += QStringLiteral("FolderID,Mode,");
-    cols += QStringLiteral("WriteDates,Dates");
-    for (int n = 1; n <= kServedGases; ++n)
-        cols += QStringLiteral(",Gas%1Name,Gas%1Full,Gas%1Desit,Gas%1Point,Gas%1Unit,Gas%1Enable,Gas%1val,Gas%1sts")
-                    .arg(n);
-    QString marks = QStringLiteral("?");
-    for (qsizetype i = 1, n = cols.count(QLatin1Char(',')) + 1; i < n; ++i)
-        marks += QStringLiteral(",?");
-    QSqlQuery ins(db);
-    ins.prepare(QStringLiteral("Insert Into %1 (%2) Values (%3)").arg(table, cols, marks));
+    static const QString sqlOf[2] = {snapShotInsert(false), snapShotInsert(true)};
+    QSqlQuery ins = DbPrepared(db, sqlOf[leak ? 1 : 0]);
     auto orBlank = [](const QString& t) { return t.isEmpty() ? QStringLiteral(" ") : t; };
     ins.addBindValue(detail);
     ins.addBindValue(row.seqNo);

@@ -52,12 +52,15 @@ int StoreStep(uclZdif& link, const QString& image, clsInstrument& instrument, St
     auto logs = std::make_shared<Collection>();
     logs->setInstruments(&instrument);
     EXPECT_TRUE(link.ReadBinDump(image, logs)) << typeid(Collection).name();
+    DbStoreStep step;
+    EXPECT_TRUE(step.isOpen());
     for (int i = 1; i <= logs->Count(); ++i) {
         auto* r = logs->Item(i);
         r->setInstrument(&instrument);
         EXPECT_TRUE(store(*r)) << typeid(Collection).name() << " item " << i << ": "
                                << r->LastError().toStdString();
     }
+    EXPECT_TRUE(step.commit());
     return logs->Count();
 }
 
