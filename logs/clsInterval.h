@@ -112,7 +112,26 @@ public:
     IntervalSample* SampleEntry(int32_t n);
     IntervalEvent* EventEntry(int32_t m);
 
+    // The text-line form: header (AD), gas statistics (AE-AI), data lines
+    // (A0-A7; compressed for a continuation line), gases 4 and 5 (AC).
+    bool SetDataAD(const QString& line, bool testFlag);
+    bool SetDataAE(const QString& line, bool testFlag);
+    bool SetDataA0(const QString& line, bool testFlag, bool compressed);
+    bool SetDataAC(const QString& line, bool testFlag);
+    // Sets gas gasNo (0 to 4) of the sample dated exactly dates (the last such,
+    // or a new one of -101 values); its index, or -1 when the list is full or
+    // the gas is out of range (the sample is found or made and dated first).
+    int32_t AddValue(int16_t gasNo, double dates, float value);
+    // Whether newEvent takes the place of curEvent in a data cell.
+    static bool priorityEvent(int32_t newEvent, float curEvent);
+    // A reading text: a number, or OVE/MAX/MIN of the gas slot's full scale,
+    // maximum, minimum; 0 otherwise. *ok false when the slot is needed and
+    // gasNo is not 0 to 5.
+    float ScaleFromText(int16_t gasNo, const QString& text, bool* ok = nullptr) const;
+    QString LastDataCode() const { return m_lastDataCode; }
+
 private:
+    void textLineFailure(const QString& what);
     const IntervalSample* sampleAt(int32_t n) const;
     const IntervalEvent* eventAt(int32_t m, bool* ok) const;
     bool saveLog(QSqlDatabase& db);
@@ -129,6 +148,7 @@ private:
     double m_baseDate = 0;
     int32_t m_sampleCursor = 0;
     int32_t m_eventCursor = 0;
+    QString m_lastDataCode;
 };
 
 class clsIntervals : public LogCollection<clsInterval> {
@@ -137,7 +157,18 @@ public:
     // False when the ring holds no log or the walk met a fault.
     bool ReadBinaryLog(const QString& path) override;
 
+    // Takes one text line (slash lines carry an id and code, continuation lines
+    // a run of readings for the previous line's log and code).
+    bool SetDatas(const QString& line, bool testFlag);
+    // A level text: a number, or OVE/WAR/ALR/STE/TWA/MAX/MIN of the record's
+    // gas; 0 otherwise and for a gas outside 0 to 4.
+    static float LevelFromText(const clsInterval& record, int16_t gasNo, const QString& text);
+
 protected:
     void OnAdd(clsInterval& record) override { record.setError(false); }
     bool KeepsUnkeyedOnClear() const override { return true; }
+
+private:
+    QString m_prevLogId;
+    QString m_prevCode;
 };

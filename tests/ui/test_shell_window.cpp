@@ -24,6 +24,10 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -555,5 +559,130 @@ TEST_F(ShellWindow, PanelPictures)
         }
         w.Unload();
         ReleaseDatabaseLock();
+    }
+}
+
+// The window's size goes to the settings file; the start after the first save
+// sizes it for the screen, later starts restore what was saved.
+TEST_F(ShellWindow, WindowSizeAcrossStarts)
+{
+    const QSize saved(TwipsToPixelsX(12600), TwipsToPixelsY(9000));
+    for (int start = 1; start <= 3; ++start) {
+        SCOPED_TRACE(start);
+        frmMain w;
+        ASSERT_TRUE(w.Load());
+        w.show();
+        w.Activate();
+        if (start == 2) {
+            EXPECT_EQ(ExecuteCount, 1);
+            const QRect screen = QGuiApplication::primaryScreen()->geometry();
+            double tw = 0, th = 0;
+            FirstRunWindowSize(PixelsToTwipsX(screen.width()), PixelsToTwipsY(screen.height()), tw, th);
+            EXPECT_NEAR(w.frameGeometry().width(), TwipsToPixelsX(tw), 1);
+            EXPECT_NEAR(w.frameGeometry().height(), TwipsToPixelsY(th), 1);
+        }
+        if (start == 3) {
+            EXPECT_EQ(ExecuteCount, 2);
+            EXPECT_NEAR(w.frameGeometry().width(), saved.width(), 1);
+            EXPECT_NEAR(w.frameGeometry().height(), saved.height(), 1);
+        }
+        w.resize(saved - (w.frameGeometry().size() - w.size()));
+        ASSERT_EQ(w.frameGeometry().size(), saved);
+        m_dialogs.msgAnswers = {vbYes};
+        ASSERT_TRUE(w.close());
+        EXPECT_FALSE(QFile::exists(Path("ZD4400.LCK")));
+    }
+}
+
+TEST_F(ShellWindow, SecondCloseRequestWhileEndIsAskedAsksNothing)
+{
+    frmMain w;
+    ASSERT_TRUE(w.Load());
+    w.show();
+    w.Activate();
+    // the question's own wait lets a second request in
+    struct Nested : ScriptedDialogs {
+        frmMain* w = nullptr;
+        bool inner = true;
+        int MsgBox(QWidget* p, const QString& text, int style, const QString& title) override
+        {
+            ScriptedDialogs::MsgBox(p, text, style, title);
+            if (w)
+                inner = w->QueryUnload();
+            return vbNo;
+        }
+    } nested;
+    nested.w = &w;
+    SetAppDialogs(&nested);
+    EXPECT_FALSE(w.close());
+    EXPECT_EQ(nested.asked.size(), 1);
+    EXPECT_FALSE(nested.inner);
+    EXPECT_TRUE(w.isVisible());
+    SetAppDialogs(&m_dialogs);
+}
+
+TEST_F(ShellWindow, DoubleClickDuringTheSplashWaitShowsPause)
+{
+    frmOpen splash;
+    splash.setTickInterval(1);
+    ASSERT_TRUE(splash.Load({QStringLiteral("zd4400")}));
+    QTimer::singleShot(0, &splash, [&splash] {
+        QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton,
+                        Qt::NoModifier);
+        QCoreApplication::sendEvent(&splash, &dbl);
+    });
+    std::unique_ptr<frmMain> w = splash.Activate();
+    ASSERT_TRUE(w);
+    ASSERT_EQ(m_dialogs.asked.size(), 1);
+    EXPECT_EQ(m_dialogs.asked[0].text, QStringLiteral("Pause!!"));
+    EXPECT_EQ(m_dialogs.asked[0].title, QStringLiteral("Pause"));
+    EXPECT_EQ(m_dialogs.asked[0].style, vbOKOnly | vbInformation);
+}
+
+TEST(ShellSplash, LayoutFollowsTheTexts)
+{
+    SplashSizes s;
+    s.TitleWidth = 3000;
+    s.TitleHeight = 390;
+    s.PcsWidth = 1500;
+    s.PcsHeight = 330;
+    s.VersionWidth = 1200;
+    s.CompanyWidth = 4000;
+    s.CompanyHeight = 330;
+    s.CopyrightWidth = 2500;
+    s.CopyrightHeight = 225;
+    s.PictureWidth = 1800; // 120 x 180 pixels at 15 twips a pixel
+    s.PictureHeight = 2700;
+    const SplashPlaces p = LayoutSplashPlaces(s);
+    EXPECT_DOUBLE_EQ(p.WindowWidth, 4000 + 1800 + 360);
+    EXPECT_DOUBLE_EQ(p.WindowHeight, 390 + 2700 + 450);
+    EXPECT_DOUBLE_EQ(p.FrameWidth, p.WindowWidth - 120);
+    EXPECT_DOUBLE_EQ(p.FrameHeight, p.WindowHeight - 120);
+    EXPECT_DOUBLE_EQ(p.TMLeft, 240 + 3000 + 120);
+    EXPECT_DOUBLE_EQ(p.Border0Top, 240 + 390 + 60);
+    EXPECT_DOUBLE_EQ(p.Border1Top, p.Border0Top + 15);
+    EXPECT_DOUBLE_EQ(p.BorderWidth, p.FrameWidth - 240);
+    // right-aligned with a 120 twip margin
+    EXPECT_DOUBLE_EQ(p.PcsLeft + 1500, p.FrameWidth - 120);
+    EXPECT_DOUBLE_EQ(p.CompanyLeft + 4000, p.FrameWidth - 120);
+    EXPECT_DOUBLE_EQ(p.PcsTop, p.Border0Top);
+    EXPECT_DOUBLE_EQ(p.VersionTop, p.PcsTop + 330 + 120);
+    EXPECT_DOUBLE_EQ(p.CopyrightTop + 225, p.FrameHeight - 120);
+    EXPECT_DOUBLE_EQ(p.CompanyTop + 330 + 120, p.CopyrightTop);
+    // a longer company name widens the window
+    s.CompanyWidth = 6000;
+    EXPECT_DOUBLE_EQ(LayoutSplashPlaces(s).WindowWidth, 6000 + 1800 + 360);
+}
+
+TEST_F(ShellWindow, SplashShowsThePartNumberOfTheLanguage)
+{
+    for (Language lang : {Language::English, Language::Japanese}) {
+        SetCurrentLanguage(lang);
+        frmOpen splash;
+        ASSERT_TRUE(splash.Load({QStringLiteral("zd4400")}));
+        const QLabel* version = splash.findChild<QLabel*>(QStringLiteral("lblVersion"));
+        ASSERT_TRUE(version);
+        EXPECT_EQ(version->text(), lang == Language::English ? QStringLiteral("P.No.40021") : QStringLiteral("P.No.40020"));
+        ReleaseInstanceLock();
     }
 }

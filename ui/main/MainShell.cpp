@@ -98,16 +98,14 @@ public:
     {
         if (!(twips > 0) || twips > 1e6f)
             return false;
-        const int extra = m_w->frameGeometry().width() - m_w->width();
-        m_w->resize(std::max(1, TwipsToPixelsX(twips) - extra), m_w->height());
+        m_w->setOuterSize(TwipsToPixelsX(twips), -1);
         return true;
     }
     bool setHeight(float twips) override
     {
         if (!(twips > 0) || twips > 1e6f)
             return false;
-        const int extra = m_w->frameGeometry().height() - m_w->height();
-        m_w->resize(m_w->width(), std::max(1, TwipsToPixelsY(twips) - extra));
+        m_w->setOuterSize(-1, TwipsToPixelsY(twips));
         return true;
     }
     int chkLog(int i) const override
@@ -270,8 +268,8 @@ bool frmMain::Load()
             g_settingsWindow->setWidth(static_cast<float>(w));
             g_settingsWindow->setHeight(static_cast<float>(h));
         }
-        const QRect outer = frameGeometry();
-        move(avail.x() + (avail.width() - outer.width()) / 2, avail.y() + (avail.height() - outer.height()) / 2);
+        m_centre = true;
+        CentreOnScreen();
     });
     Step([this] { lblOption[5]->setProperty("Tag", FormatOleDate(OleNow(), QStringLiteral("General Date"))); });
     Step([this] {
@@ -286,6 +284,50 @@ bool frmMain::Load()
     Step([this] { txtSuffix->setText(FactoryRecordSuffix); });
     Step([this] { LocalDumpPath = StartFile(QStringLiteral("ZD4400.DAT")); });
     return true;
+}
+
+void frmMain::setOuterSize(int width, int height)
+{
+    if (width > 0)
+        m_outer.setWidth(width);
+    if (height > 0)
+        m_outer.setHeight(height);
+    ApplyOuterSize();
+}
+
+void frmMain::ApplyOuterSize()
+{
+    // the frame is known only once the window is shown; until then the size
+    // is set as if it had none, and corrected when it appears
+    const QSize extra = frameGeometry().size() - size();
+    const int w = m_outer.width() > 0 ? std::max(1, m_outer.width() - extra.width()) : width();
+    const int h = m_outer.height() > 0 ? std::max(1, m_outer.height() - extra.height()) : height();
+    resize(w, h);
+}
+
+void frmMain::CentreOnScreen()
+{
+    if (isMinimized() || isMaximized())
+        return;
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect avail = screen->geometry();
+    const QRect outer = frameGeometry();
+    move(avail.x() + (avail.width() - outer.width()) / 2, avail.y() + (avail.height() - outer.height()) / 2);
+}
+
+void frmMain::showEvent(QShowEvent* e)
+{
+    QWidget::showEvent(e);
+    if (m_outer.width() > 0 || m_outer.height() > 0) {
+        ApplyOuterSize();
+        m_outer = QSize(-1, -1);
+    }
+    if (m_centre) {
+        CentreOnScreen();
+        m_centre = false;
+    }
 }
 
 void frmMain::RemoveOldSerialLog()
@@ -508,9 +550,13 @@ void frmMain::cmdInst_Click(int index)
 
 bool frmMain::QueryUnload()
 {
-    if (!cmdInst[5]->isEnabled())
+    // a second request while "End ?" is still open asks nothing again
+    if (!cmdInst[5]->isEnabled() || m_querying)
         return false;
-    if (AppDialogs().MsgBox(this, LoadResText(5373), vbYesNo | vbQuestion, QStringLiteral("ZD-4400")) != vbYes)
+    m_querying = true;
+    const int answer = AppDialogs().MsgBox(this, LoadResText(5373), vbYesNo | vbQuestion, QStringLiteral("ZD-4400"));
+    m_querying = false;
+    if (answer != vbYes)
         return false;
     tmrInter.stop();
     return true;

@@ -75,6 +75,9 @@ public:
         return ::SetGridRowTexts(grid, row, start, fillRest, values);
     }
 
+    // The outer size (frame included) in pixels; -1 keeps that side.
+    void setOuterSize(int width, int height);
+
     // The panel frame in front (first visible in index order), -1 when none.
     int VisiblePanel() const;
     // The connected instrument's model; created empty on first use.
@@ -185,6 +188,7 @@ protected:
     bool event(QEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
+    void showEvent(QShowEvent* e) override;
 
 private:
     void BuildControls();
@@ -204,10 +208,14 @@ private:
     void FitCaptions();
     void ShowFontButton();
     void RemoveOldSerialLog();
+    void ApplyOuterSize();
+    void CentreOnScreen();
 
     std::unique_ptr<clsInstrument> m_instrument;
     bool m_resizing = false;     // a nested Resize from the minimum-size rule
     bool m_switching = false;    // a panel's fill step is running
     bool m_unloaded = false;
-    bool m_closeAccepted = false;
+    QSize m_outer {-1, -1};      // outer size still to be matched once the frame is known
+    bool m_centre = false;       // centre once more when first shown
+    bool m_querying = false;     // "End ?" is open
 };
