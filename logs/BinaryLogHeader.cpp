@@ -17,9 +17,11 @@ namespace {
 constexpr int kGasBlockSize = 26;
 
 // Gas slot of a header gas tag, or -1 when the byte is no gas tag.
-int gasSlotOfTag(int tag, int& group)
+int gasSlotOfTag(int tag, int& group, bool tags32)
 {
-    for (int base : {0x02, 0x42, 0x22}) {
+    for (int base : {0x02, 0x42, 0x22, 0x32}) {
+        if (base == 0x32 && !tags32)
+            continue;
         if (tag >= base && tag <= base + 5) {
             group = base;
             return tag - base;
@@ -147,7 +149,7 @@ bool DecodeBinaryLogHeader(const QByteArray& block, int16_t& position, LogRecord
         if (!ReadByteAt(block, p, tag))
             return false;
         int group = 0;
-        const int slot = gasSlotOfTag(tag, group);
+        const int slot = gasSlotOfTag(tag, group, options.acceptsTags32);
         if (slot < 0)
             break;
         if (options.setsSampling) {

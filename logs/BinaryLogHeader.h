@@ -18,6 +18,8 @@ struct HeaderDecodeOptions {
     bool rangeWordSentinel = true;
     // Log name prefix ("iv", "al"); empty: no Names, no FolderID, no folders.
     QString namePrefix;
+    // Gas tags 32-37 also name a slot (snapshot blocks), leaving Sampling alone.
+    bool acceptsTags32 = false;
 };
 
 // Decodes the header whose marker is at position of block into the record's

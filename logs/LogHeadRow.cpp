@@ -2,11 +2,13 @@
 
 #include "Database.h"
 #include "Numeric.h"
+#include "OleDate.h"
 #include "SmallRoutines.h"
 #include "clsInstrument.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 
 #include <cmath>
 
@@ -178,4 +180,49 @@ int16_t RowInteger(const QVariant& v, int16_t fallback)
         return fallback;
     const auto r = ToInt16(d);
     return r ? *r : fallback;
+}
+
+void ReadLogHeadColumns(const QSqlRecord& row, LogRecord& record, int gases, bool lastAndRanges)
+{
+    auto col = [&row](const QString& name) { return row.value(name); };
+    LogHeadInfo& h = record.HeadInfo();
+    h.Names = RowText(col(QStringLiteral("Names")), QStringLiteral("Name None"));
+    h.Dates = DbDateValue(col(QStringLiteral("Dates")), OleNow());
+    if (lastAndRanges)
+        h.Last = DbDateValue(col(QStringLiteral("Last")), kClearedDate);
+    h.UserID = FormatIdText(RowText(col(QStringLiteral("UserID")), QStringLiteral(" ")), IdKindUser);
+    h.StationID = FormatIdText(RowText(col(QStringLiteral("StationID")), QStringLiteral(" ")), IdKindStation);
+    h.SerialNo = FormatIdText(RowText(col(QStringLiteral("SerialNo")), QStringLiteral(" ")), IdKindSerial);
+    h.Interval = RowLong(col(QStringLiteral("Interval")), 0);
+    h.Sampling = RowInteger(col(QStringLiteral("Sampling")), 0);
+    h.FolderID = RowText(col(QStringLiteral("FolderID")), QStringLiteral("00/00"));
+    if (lastAndRanges) {
+        h.LunchBreak = RowInteger(col(QStringLiteral("LunchBreak")), 0);
+        int32_t* words[] = {&h.LEL_lo, &h.LEL_hi, &h.ppm_lo, &h.ppm_hi, &h.vol_lo, &h.vol_hi};
+        const char* names[] = {"LEL_lo", "LEL_hi", "ppm_lo", "ppm_hi", "vol_lo", "vol_hi"};
+        for (int i = 0; i < 6; ++i)
+            *words[i] = RowLong(col(QLatin1String(names[i])), -101);
+    }
+    for (int g = 0; g < gases && g < kServedGases; ++g) {
+        const QString n = QStringLiteral("Gas%1").arg(g + 1);
+        auto c = [&](const char* field) { return col(n + QLatin1String(field)); };
+        GasInfoRecord& s = record.GasSlot(g);
+        s.Name = RowText(c("Name"), QString());
+        s.FullScale = RowSingle(c("Full"), kNoValue);
+        s.Desit = RowSingle(c("Desit"), kNoValue);
+        s.Point = RowInteger(c("Point"), -101);
+        s.Unit = RowText(c("Unit"), QString());
+        s.Avr = RowSingle(c("Avr"), kNoValue);
+        s.Max = RowSingle(c("Max"), kNoValue);
+        s.Min = RowSingle(c("Min"), kNoValue);
+        s.MaxDate = DbDateValue(c("MaxDate"), -101.0);
+        s.MinDate = DbDateValue(c("MinDate"), -101.0);
+        const QVariant enable = c("Enable");
+        s.Enable = enable.isNull() ? true : DbYesNoValue(enable);
+        s.Warning = RowSingle(c("Warning"), kNoValue);
+        s.Alarm = RowSingle(c("Alarm"), kNoValue);
+        s.Stel = RowSingle(c("Stel"), kNoValue);
+        s.Twa = RowSingle(c("Twa"), kNoValue);
+        s.Ratio = RowSingle(c("Ratio"), kNoValue);
+    }
 }

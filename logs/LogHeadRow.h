@@ -52,3 +52,11 @@ QString RowText(const QVariant& v, const QString& fallback);
 float RowSingle(const QVariant& v, float fallback);
 int32_t RowLong(const QVariant& v, int32_t fallback);
 int16_t RowInteger(const QVariant& v, int16_t fallback);
+
+// Reads a Log_Head row back into the record, each Null column replaced by its
+// default: Names "Name None", Dates now, the IDs their placeholders, Interval
+// and Sampling 0, FolderID "00/00", and gas slots 0 to gases - 1 (all sixteen
+// fields; numbers -101, peak dates the date -101, Enable True). With
+// lastAndRanges also Last (1900-01-01), LunchBreak (0) and the range words (-101).
+class QSqlRecord;
+void ReadLogHeadColumns(const QSqlRecord& row, LogRecord& record, int gases, bool lastAndRanges);

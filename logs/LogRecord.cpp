@@ -82,19 +82,15 @@ bool textDate(const QString& text, double& ole)
     return false;
 }
 
-// A number rounded half to even into 16 bits, widened; false on overflow.
-bool toShort(double v, int16_t& out)
+// A number rounded half to even into the field's width; false on overflow.
+template <typename T>
+bool toWhole(double v, T& out)
 {
-    const auto r = ToInt16(v);
-    if (!r)
-        return false;
-    out = *r;
-    return true;
-}
-
-bool toLong(double v, int32_t& out)
-{
-    const auto r = ToInt32(v);
+    std::optional<T> r;
+    if constexpr (sizeof(T) == 2)
+        r = ToInt16(v);
+    else
+        r = ToInt32(v);
     if (!r)
         return false;
     out = *r;
@@ -317,7 +313,7 @@ bool LogRecord::setGasBaseInfo(int item, const QVariant& value)
         return VariantText(value, h.FolderID);
     case BaseInfoItem::LogNo: {
         int16_t s = 0;
-        if (!VariantNumber(value, d) || !toShort(d, s))
+        if (!VariantNumber(value, d) || !toWhole(d, s))
             return false;
         h.LogNo = s;
         return true;
@@ -344,7 +340,7 @@ bool LogRecord::setGasBaseInfo(int item, const QVariant& value)
         if (!VariantNumeric(value, d))
             return true;
         int32_t l = 0;
-        if (!toLong(d, l))
+        if (!toWhole(d, l))
             return false;
         (item == BaseInfoItem::Interval ? h.Interval : h.Dcount) = l;
         return true;
@@ -355,7 +351,7 @@ bool LogRecord::setGasBaseInfo(int item, const QVariant& value)
             return true;
         int32_t l = 0;
         int16_t s = 0;
-        if (!toLong(d, l) || !toShort(l, s))
+        if (!toWhole(d, l) || !toWhole(l, s))
             return false;
         (item == BaseInfoItem::Sampling ? h.Sampling : h.LunchBreak) = s;
         return true;
@@ -370,7 +366,7 @@ bool LogRecord::setGasBaseInfo(int item, const QVariant& value)
             return true;
         float f = 0;
         int32_t l = 0;
-        if (!toSingle(d, f) || !toLong(f, l))
+        if (!toSingle(d, f) || !toWhole(f, l))
             return false;
         int32_t* words[] = {&h.LEL_lo, &h.LEL_hi, &h.ppm_lo, &h.ppm_hi, &h.vol_lo, &h.vol_hi};
         *words[item - BaseInfoItem::LEL_lo] = l;
@@ -459,7 +455,7 @@ bool LogRecord::setGasListInfo(int gas, int item, const QVariant& value)
             return true;
         int32_t l = 0;
         int16_t s = 0;
-        if (!toLong(d, l) || !toShort(l, s))
+        if (!toWhole(d, l) || !toWhole(l, s))
             return false;
         g.Point = s;
         return true;

@@ -4,6 +4,7 @@
 #include "Database.h"
 #include "DateFormat.h"
 #include "Globals.h"
+#include "LogHeadRow.h"
 #include "OleDate.h"
 #include "SmallRoutines.h"
 #include "TrendDataFile.h"
@@ -67,21 +68,6 @@ bool isHeaderKind(int kind)
 bool isTrailerKind(int kind)
 {
     return (kind >= 0x20 && kind <= 0x25) || (kind >= 0x60 && kind <= 0x65);
-}
-
-QString dbText(const QString& t)
-{
-    return t.isEmpty() ? QStringLiteral(" ") : t;
-}
-
-float columnSingle(const QVariant& v, float fallback)
-{
-    return v.isNull() ? fallback : static_cast<float>(v.toDouble());
-}
-
-QString columnText(const QVariant& v, const QString& fallback)
-{
-    return v.isNull() ? fallback : v.toString();
 }
 
 qint64 wholeSeconds(double ole)
@@ -291,20 +277,10 @@ bool clsInterval::IntervalLogExists(bool& exists, QString* error) const
 
 bool clsInterval::IntervalLogExists(QSqlDatabase& db, bool& exists, QString* error) const
 {
-    QSqlQuery q(db);
-    q.prepare(QStringLiteral("Select SeqNo From Log_Head Where Dates=:d And UserID=:u And SerialNo=:s "
-                             "And StationID=:st And Types=:t Limit 1;"));
-    q.bindValue(QStringLiteral(":d"), DbDate(m_head.Dates));
-    q.bindValue(QStringLiteral(":u"), FormatIdText(m_head.UserID, IdKindUser));
-    q.bindValue(QStringLiteral(":s"), FormatIdText(m_head.SerialNo, IdKindSerial));
-    q.bindValue(QStringLiteral(":st"), FormatIdText(m_head.StationID, IdKindStation));
-    q.bindValue(QStringLiteral(":t"), LogTypeOfLog());
-    if (!q.exec()) {
-        if (error)
-            *error = q.lastError().text();
+    const auto found = FindLogHeadRow(db, *this, LogTypeOfLog(), m_head.Dates, error);
+    if (!found)
         return false;
-    }
-    exists = q.next();
+    exists = *found >= 0;
     return true;
 }
 
@@ -363,51 +339,10 @@ bool clsInterval::saveLog(QSqlDatabase& db)
         return false;
     }
 
-    QStringList columns = {"SeqNo",  "Names",      "Dates",    "Last",     "LogNo",   "UserID",
-                           "StationID", "SerialNo", "Types",   "RomNum",   "Interval", "Sampling",
-                           "FolderID", "Dcount",   "LunchBreak", "LEL_lo", "LEL_hi",  "ppm_lo",
-                           "ppm_hi", "vol_lo",     "vol_hi"};
-    QVariantList values = {seq,
-                           dbText(m_head.Names),
-                           DbDate(m_head.Dates),
-                           DbDate(m_head.Last),
-                           m_head.LogNo,
-                           FormatIdText(m_head.UserID, IdKindUser),
-                           FormatIdText(m_head.StationID, IdKindStation),
-                           FormatIdText(m_head.SerialNo, IdKindSerial),
-                           LogTypeOfLog(),
-                           m_instrument->RomNumber(),
-                           m_head.Interval,
-                           m_head.Sampling,
-                           dbText(m_head.FolderID),
-                           m_head.Dcount,
-                           m_head.LunchBreak,
-                           m_head.LEL_lo,
-                           m_head.LEL_hi,
-                           m_head.ppm_lo,
-                           m_head.ppm_hi,
-                           m_head.vol_lo,
-                           m_head.vol_hi};
-    for (int g = 0; g < kServedGases; ++g) {
-        const QString n = QString::number(g + 1);
-        const GasInfoRecord& gas = m_gas[g];
-        for (const char* c : {"Name", "Full", "Desit", "Enable", "Point", "Unit", "Max", "Avr", "Min", "MaxDate",
-                              "MinDate", "Warning", "Alarm", "Stel", "Twa", "Ratio"})
-            columns << QStringLiteral("Gas") + n + QLatin1String(c);
-        values << dbText(gas.Name) << DbSingle(gas.FullScale) << DbSingle(gas.Desit) << DbYesNo(gas.Enable)
-               << gas.Point << dbText(gas.Unit) << DbSingle(gas.Max) << DbSingle(gas.Avr) << DbSingle(gas.Min)
-               << DbDate(gas.MaxDate) << DbDate(gas.MinDate) << DbSingle(gas.Warning) << DbSingle(gas.Alarm)
-               << DbSingle(gas.Stel) << DbSingle(gas.Twa) << DbSingle(gas.Ratio);
-    }
-    QStringList marks;
-    for (int i = 0; i < columns.size(); ++i)
-        marks << QStringLiteral("?");
-    QSqlQuery head(db);
-    head.prepare(QStringLiteral("Insert Into Log_Head(") + columns.join(',') + QStringLiteral(") Values (")
-                 + marks.join(',') + QStringLiteral(");"));
-    for (int i = 0; i < values.size(); ++i)
-        head.addBindValue(values[i]);
-    if (!execOrFail(head, error)) {
+    LogHeadRowValues row = LogHeadRowFromRecord(*this, LogTypeOfLog());
+    row.seqNo = seq;
+    row.last = m_head.Last;
+    if (!InsertLogHeadRow(db, *this, row, &error)) {
         setLastError(error);
         return false;
     }
@@ -492,21 +427,18 @@ bool clsInterval::ReLoad()
             }
             if (q.next()) {
                 auto col = [&q](const char* name) { return q.value(QLatin1String(name)); };
-                auto intCol = [&col](const char* name, int32_t fallback) {
-                    const QVariant v = col(name);
-                    return v.isNull() ? fallback : v.toInt();
-                };
-                m_head.Names = columnText(col("Names"), QStringLiteral("Name None"));
+                auto intCol = [&col](const char* name, int32_t fallback) { return RowLong(col(name), fallback); };
+                m_head.Names = RowText(col("Names"), QStringLiteral("Name None"));
                 m_head.Dates = DbDateValue(col("Dates"), OleNow());
                 m_head.Last = DbDateValue(col("Last"), kClearedDate);
-                m_head.UserID = FormatIdText(columnText(col("UserID"), QStringLiteral(" ")), IdKindUser);
-                m_head.StationID = FormatIdText(columnText(col("StationID"), QStringLiteral(" ")), IdKindStation);
-                m_head.SerialNo = FormatIdText(columnText(col("SerialNo"), QStringLiteral(" ")), IdKindSerial);
+                m_head.UserID = FormatIdText(RowText(col("UserID"), QStringLiteral(" ")), IdKindUser);
+                m_head.StationID = FormatIdText(RowText(col("StationID"), QStringLiteral(" ")), IdKindStation);
+                m_head.SerialNo = FormatIdText(RowText(col("SerialNo"), QStringLiteral(" ")), IdKindSerial);
                 m_head.Interval = intCol("Interval", 0);
-                m_head.Sampling = static_cast<int16_t>(intCol("Sampling", 0));
+                m_head.Sampling = RowInteger(col("Sampling"), 0);
                 m_head.Dcount = intCol("Dcount", 0);
-                m_head.FolderID = columnText(col("FolderID"), QStringLiteral("00/00"));
-                m_head.LunchBreak = static_cast<int16_t>(intCol("LunchBreak", 0));
+                m_head.FolderID = RowText(col("FolderID"), QStringLiteral("00/00"));
+                m_head.LunchBreak = RowInteger(col("LunchBreak"), 0);
                 m_head.LEL_lo = intCol("LEL_lo", -101);
                 m_head.LEL_hi = intCol("LEL_hi", -101);
                 m_head.ppm_lo = intCol("ppm_lo", -101);
@@ -514,22 +446,22 @@ bool clsInterval::ReLoad()
                 m_head.vol_lo = intCol("vol_lo", -101);
                 m_head.vol_hi = intCol("vol_hi", -101);
                 GasInfoRecord& g = m_gas[0];
-                g.Name = columnText(col("Gas1Name"), QString());
-                g.Unit = columnText(col("Gas1Unit"), QString());
-                g.FullScale = columnSingle(col("Gas1Full"), kNoValue);
-                g.Desit = columnSingle(col("Gas1Desit"), kNoValue);
-                g.Point = static_cast<int16_t>(intCol("Gas1Point", -101));
-                g.Avr = columnSingle(col("Gas1Avr"), kNoValue);
-                g.Max = columnSingle(col("Gas1Max"), kNoValue);
-                g.Min = columnSingle(col("Gas1Min"), kNoValue);
+                g.Name = RowText(col("Gas1Name"), QString());
+                g.Unit = RowText(col("Gas1Unit"), QString());
+                g.FullScale = RowSingle(col("Gas1Full"), kNoValue);
+                g.Desit = RowSingle(col("Gas1Desit"), kNoValue);
+                g.Point = RowInteger(col("Gas1Point"), -101);
+                g.Avr = RowSingle(col("Gas1Avr"), kNoValue);
+                g.Max = RowSingle(col("Gas1Max"), kNoValue);
+                g.Min = RowSingle(col("Gas1Min"), kNoValue);
                 g.MaxDate = DbDateValue(col("Gas1MaxDate"), -101.0);
                 g.MinDate = DbDateValue(col("Gas1MinDate"), -101.0);
                 g.Enable = col("Gas1Enable").isNull() ? true : DbYesNoValue(col("Gas1Enable"));
-                g.Warning = columnSingle(col("Gas1Warning"), kNoValue);
-                g.Alarm = columnSingle(col("Gas1Alarm"), kNoValue);
-                g.Stel = columnSingle(col("Gas1Stel"), kNoValue);
-                g.Twa = columnSingle(col("Gas1Twa"), kNoValue);
-                g.Ratio = columnSingle(col("Gas1Ratio"), kNoValue);
+                g.Warning = RowSingle(col("Gas1Warning"), kNoValue);
+                g.Alarm = RowSingle(col("Gas1Alarm"), kNoValue);
+                g.Stel = RowSingle(col("Gas1Stel"), kNoValue);
+                g.Twa = RowSingle(col("Gas1Twa"), kNoValue);
+                g.Ratio = RowSingle(col("Gas1Ratio"), kNoValue);
             }
         }
 
@@ -608,7 +540,7 @@ bool clsInterval::ReLoad()
             for (int g = 1; g < kGasSlots; ++g)
                 e->Code[g] = kNoValue;
             e->BaseDate = m_head.Dates;
-            e->CommonData = columnText(q.value(QStringLiteral("CommonData")), QString());
+            e->CommonData = RowText(q.value(QStringLiteral("CommonData")), QString());
             ++eventsRead;
         }
         if (eventsRead > 0)

@@ -621,3 +621,31 @@ TEST(IntervalOrder, MergeAndSearch)
     EXPECT_EQ(r.SerchValue(t11), 0);
     EXPECT_EQ(r.SerchValue(ole(1997, 1, 1, 0, 0, 0)), 0);
 }
+
+TEST_F(IntervalTest, DamagedImagesNeverReadOutOfBounds)
+{
+    // Headers followed by arbitrary bytes: the walk may fail, never misbehave.
+    for (quint32 seed = 1; seed <= 30; ++seed) {
+        quint32 x = seed * 2654435761u;
+        auto next = [&x]() {
+            x ^= x << 13;
+            x ^= x >> 17;
+            x ^= x << 5;
+            return static_cast<int>(x & 0xFF);
+        };
+        ImageBuilder img;
+        ImageHeader h = twoGasHeader();
+        const qint64 page = 0x40000 + 0x100 * (seed % 4);
+        img.PutBytes(page + next() % 40, h.Bytes() + ImageBuilder::DataMarker() + ImageBuilder::ValueRun(0, 1, 1));
+        for (qint64 a = page + 0x100; a < page + 0x300; ++a)
+            img.PutByte(a, next() % 5 == 0 ? 0xEE : next());
+        ASSERT_TRUE(img.Save(imagePath()));
+        clsIntervals logs;
+        logs.ReadBinaryLog(imagePath());
+        for (clsInterval* r : logs) {
+            EXPECT_LE(r->EventCount(), kIntervalEventCapacity);
+            r->setInstrument(&instrument);
+            r->Update();
+        }
+    }
+}

@@ -1,0 +1,268 @@
+#include "clsAlarm.h"
+
+#include "BinaryLogHeader.h"
+#include "Database.h"
+#include "DateFormat.h"
+#include "Globals.h"
+#include "LogHeadRow.h"
+#include "OleDate.h"
+#include "TrendDataFile.h"
+#include "modBinaryDump.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <algorithm>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+constexpr int kSampleBytes = 16;
+
+} // namespace
+
+clsAlarm::clsAlarm()
+{
+    ClearDatas();
+}
+
+double clsAlarm::DateTimes(int16_t n) const { return n >= 0 && n < kSamples ? m_samples[n].DateTimes : 0.0; }
+
+void clsAlarm::setDateTimes(int16_t n, double d)
+{
+    if (n >= 0 && n < kSamples)
+        m_samples[n].DateTimes = d;
+}
+
+float clsAlarm::value(int16_t g, int16_t n) const
+{
+    if (g < 0 || g > 4 || n < 0 || n >= kSamples)
+        return 0.0f;
+    return m_samples[n].Value[g];
+}
+
+void clsAlarm::setValue(int16_t, int16_t n, float v)
+{
+    // The text-line form writes gas 0 whatever gas it names.
+    if (n >= 0 && n < kSamples)
+        m_samples[n].Value[0] = v;
+}
+
+bool clsAlarm::SetData(const QByteArray& block, int16_t& pos, QFile& file, int16_t offset)
+{
+    const int s = pos;
+    if (s < 0 || s + kSampleBytes > block.size())
+        return false;
+    const auto* b = reinterpret_cast<const uint8_t*>(block.constData());
+    const uint8_t mask = b[s + 1];
+    const double date = m_head.Dates + static_cast<double>(offset) * m_head.Interval / 86400.0;
+    for (int g = 0; g < 5; ++g) {
+        ++m_sampleCounter[g];
+        const int n = m_sampleCounter[g];
+        float v = -101.0f;
+        if (mask & (1u << g)) {
+            const uint8_t hi = b[s + 2 + 2 * g];
+            const uint8_t lo = b[s + 3 + 2 * g];
+            const int16_t code = DumpSentinel(hi, lo);
+            const int16_t point = m_gas[g].Point;
+            if (code != 0)
+                v = code;
+            else if (point != -101) {
+                // A value of a gas the header has no block for stays "no value".
+                const double q = (hi * 256 + lo) / std::pow(10.0, point);
+                if (std::fabs(q) <= std::numeric_limits<float>::max())
+                    v = static_cast<float>(q);
+            }
+        }
+        if (!PutTrendValue(n, file, static_cast<int16_t>(g + 1), v, date))
+            return false;
+    }
+    pos = static_cast<int16_t>(s + kSampleBytes);
+    return true;
+}
+
+void clsAlarm::ClearDatas()
+{
+    m_key.clear();
+    m_seqNo = 0;
+    m_error = false;
+    m_duplicate = false;
+    m_dataCount = 0;
+    for (int g = 0; g < 5; ++g)
+        m_sampleCounter[g] = 0;
+    ResetHeadAndGases();
+    for (int i = 0; i < kSamples; ++i) {
+        m_samples[i].Index = 0;
+        m_samples[i].Value[0] = 0.0f;
+    }
+}
+
+QVariant clsAlarm::GasBaseInfo(int32_t item) const
+{
+    if (item == BaseInfoItem::Last)
+        return VariantNull();
+    return LogRecord::GasBaseInfo(item);
+}
+
+bool clsAlarm::SetHeader(const QByteArray& block, int16_t& pos)
+{
+    HeaderDecodeOptions options;
+    options.setsSampling = false;
+    options.namePrefix = QStringLiteral("al");
+    return DecodeBinaryLogHeader(block, pos, *this, options);
+}
+
+bool clsAlarm::AlarmLogExists() const
+{
+    if (m_databasePath.isEmpty() || !QFileInfo(m_databasePath).isFile())
+        return false;
+    DbConnection conn(m_databasePath);
+    if (!conn.isOpen())
+        return false;
+    const auto found = FindLogHeadRow(conn.db(), *this, LogType::AlarmTrend, m_head.Dates);
+    return found && *found > 0;
+}
+
+bool clsAlarm::Update()
+{
+    setLastError(QString());
+    if (m_error)
+        return true;
+    if (!m_head.Names.isEmpty()) {
+        const QFileInfo info(TrendFilePath(m_head.FolderID, m_head.Names));
+        if (!info.isFile()) {
+            setLastError(QStringLiteral("No trend data file"));
+            return false;
+        }
+        const int64_t n = TrendRecordCount(info.size());
+        if (n > std::numeric_limits<int32_t>::max()) {
+            setLastError(QStringLiteral("Dcount overflow"));
+            return false;
+        }
+        m_head.Dcount = static_cast<int32_t>(n);
+    }
+    if (!m_instrument) {
+        setLastError(QStringLiteral("No instrument"));
+        return false;
+    }
+    DbConnection conn(m_databasePath);
+    if (!conn.isOpen()) {
+        setLastError(conn.errorText());
+        return false;
+    }
+    QSqlDatabase& db = conn.db();
+    QString err;
+    auto fail = [&](const QString& text) {
+        setLastError(text);
+        return false;
+    };
+    DbTransaction tx(db);
+    if (!tx.isActive())
+        return fail(db.lastError().text());
+    const auto found = FindLogHeadRow(db, *this, LogType::AlarmTrend, m_head.Dates, &err);
+    if (!found)
+        return fail(err);
+    if (*found > 0)
+        return true;
+
+    LogHeadRowValues row = LogHeadRowFromRecord(*this, LogType::AlarmTrend);
+    row.seqNo = NextSeqNo(db, QStringLiteral("Log_Head"));
+    if (row.seqNo <= 0)
+        return fail(QStringLiteral("No row number for Log_Head"));
+    if (!InsertLogHeadRow(db, *this, row, &err))
+        return fail(err);
+
+    if (m_dataCount > 0) {
+        int32_t next = NextSeqNo(db, QStringLiteral("Alarm_Data"));
+        if (next <= 0)
+            return fail(QStringLiteral("No row number for Alarm_Data"));
+        QSqlQuery ins(db);
+        ins.prepare(QStringLiteral("Insert Into Alarm_Data(SeqNo,RelNo,Datetimes,Gas1Value,Gas2Value,Gas3Value,"
+                                   "Gas4Value,Gas5Value) Values (?,?,?,?,?,?,?,?)"));
+        for (int i = 0; i < m_dataCount; ++i) {
+            const AlarmSample& s = m_samples[i];
+            ins.addBindValue(next++);
+            ins.addBindValue(row.seqNo);
+            ins.addBindValue(DbDate(s.DateTimes));
+            for (int g = 0; g < 4; ++g)
+                ins.addBindValue(DbSingle(s.Value[g]));
+            // Gas 5's column carries the offset its text-line reading applies.
+            ins.addBindValue(DbSingle(s.Value[4] - m_gas[4].FullScale));
+            if (!ins.exec())
+                return fail(ins.lastError().text());
+        }
+    }
+    if (!tx.commit())
+        return fail(db.lastError().text());
+    return true;
+}
+
+bool clsAlarm::ReLoad()
+{
+    setLastError(QString());
+    if (m_databasePath.isEmpty() || !QFileInfo(m_databasePath).isFile())
+        return true;
+    DbConnection conn(m_databasePath);
+    if (!conn.isOpen()) {
+        setLastError(conn.errorText());
+        return false;
+    }
+    {
+        QSqlQuery q(conn.db());
+        q.prepare(QStringLiteral("Select * From Log_Head Where SeqNo=?"));
+        q.addBindValue(m_seqNo);
+        if (!q.exec()) {
+            setLastError(q.lastError().text());
+            return false;
+        }
+        if (q.next())
+            ReadLogHeadColumns(q.record(), *this, 1, false);
+    }
+
+    QFile file(TrendFilePath(m_head.FolderID, m_head.Names));
+    if (!file.open(QIODevice::ReadOnly)) {
+        setLastError(QStringLiteral("No trend data file: ") + file.fileName());
+        return false;
+    }
+    // The decoder writes 720 records; a longer file fills what the samples hold.
+    const int64_t records = std::min<int64_t>(TrendRecordCount(file.size()), kSamples);
+    m_dataCount = static_cast<int16_t>(records);
+    for (int i = 0; i < m_dataCount; ++i) {
+        const QByteArray bytes = file.read(kTrendRecordSize);
+        double date = 0;
+        float values[kTrendGases];
+        DecodeTrendRecord(bytes, date, values);
+        m_samples[i].Index = i;
+        m_samples[i].DateTimes = date;
+        m_samples[i].Value[0] = values[0];
+    }
+    file.close();
+
+    if (ExportRawData) {
+        QStringList lines;
+        for (int i = 0; i < m_dataCount; ++i) {
+            QStringList fields{FormatOleDate(m_samples[i].DateTimes, QStringLiteral("General Date"))};
+            for (int g = 0; g < 5; ++g)
+                fields << QString::number(m_samples[i].Value[g], 'g', 7);
+            lines << fields.join(QLatin1Char(','));
+        }
+        QSaveFile out(QDir(StartDir).filePath(TrendFileName(m_head.Names) + QStringLiteral(".csv")));
+        if (!out.open(QIODevice::WriteOnly)) {
+            setLastError(out.errorString());
+            return false;
+        }
+        for (const QString& l : lines)
+            out.write(l.toUtf8() + "\r\n");
+        if (!out.commit()) {
+            setLastError(out.errorString());
+            return false;
+        }
+    }
+    return true;
+}

@@ -1,0 +1,67 @@
+#pragma once
+// One alarm trend: 720 samples of the gases around an alarm moment, 360
+// before it, the moment itself and 359 after it. Decoding writes the samples
+// straight into the log's trend data file; a reload reads gas 0 back.
+#include "LogRecord.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+
+#include <cstdint>
+
+struct AlarmSample {
+    int32_t Index = 0;
+    double DateTimes = 0.0;
+    float Value[6] = {0, 0, 0, 0, 0, 0};
+};
+
+class clsAlarm : public LogRecord {
+public:
+    static constexpr int kSamples = 720;
+
+    clsAlarm();
+
+    void ClearDatas() override;
+    QVariant GasBaseInfo(int32_t item) const override;
+
+    // Decoding: the header at pos of a ring block, then one 16-byte sample
+    // at pos of the data block into the open trend data file; offset is the
+    // sample's place relative to the alarm moment (-360 .. 359).
+    bool SetHeader(const QByteArray& block, int16_t& pos);
+    bool SetData(const QByteArray& block, int16_t& pos, QFile& file, int16_t offset);
+
+    // Stores the log once (Types 2); false when storing failed (nothing of
+    // it is then kept).
+    bool Update();
+    // Reloads the header, gas 0 and the gas-0 values of the samples.
+    bool ReLoad();
+
+    int16_t DataCount() const { return m_dataCount; }
+    void setDataCount(int16_t n) { m_dataCount = n < kSamples ? n : static_cast<int16_t>(kSamples); }
+    double DateTimes(int16_t n) const;
+    void setDateTimes(int16_t n, double d);
+    float value(int16_t g, int16_t n) const;
+    void setValue(int16_t g, int16_t n, float v);
+
+    // Per-gas counters of the samples written so far (numbers the file records).
+    int16_t SampleCounter(int16_t g) const { return g >= 0 && g < 6 ? m_sampleCounter[g] : 0; }
+    void setSampleCounter(int16_t g, int16_t n)
+    {
+        if (g >= 0 && g < 6)
+            m_sampleCounter[g] = n;
+    }
+
+    bool Duplicate() const { return m_duplicate; }
+    void setDuplicate(bool v) { m_duplicate = v; }
+
+    // Whether Log_Head holds this alarm trend already; false also when the
+    // database cannot be read.
+    bool AlarmLogExists() const;
+
+private:
+    AlarmSample m_samples[kSamples + 1];
+    int16_t m_dataCount = 0;
+    int16_t m_sampleCounter[6] = {0, 0, 0, 0, 0, 0};
+    bool m_duplicate = false;
+};

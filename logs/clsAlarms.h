@@ -1,0 +1,15 @@
+#pragma once
+// The alarm trends of a memory image: the ten-slot ring walked from the
+// oldest slot to the newest, one record per slot that begins EE EE, each
+// trend's 720 samples written to its trend data file while decoding.
+#include "LogCollection.h"
+#include "clsAlarm.h"
+
+class clsAlarms : public LogCollection<clsAlarm> {
+public:
+    // False when the ring holds nothing, the image is missing or short, or
+    // the walk met a fault. A header whose log number names no slot of the
+    // ring marks its record in error (not stored) and the walk goes on; the
+    // result is then False.
+    bool ReadBinaryLog(const QString& path) override;
+};

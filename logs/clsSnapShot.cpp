@@ -1,0 +1,268 @@
+#include "clsSnapShot.h"
+
+#include "BinaryLogHeader.h"
+#include "Database.h"
+#include "LogHeadRow.h"
+#include "OleDate.h"
+#include "SmallRoutines.h"
+#include "modBinaryDump.h"
+
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+constexpr int kSampleBytes = 17;
+
+} // namespace
+
+clsSnapShot::clsSnapShot()
+{
+    ClearDatas();
+}
+
+QVariant clsSnapShot::GasValue(int16_t gas) const
+{
+    if (gas < 0 || gas > 5)
+        return QVariant();
+    return QVariant(m_samples[0].GasValue[gas]);
+}
+
+bool clsSnapShot::setGasValue(int16_t gas, const QVariant& value)
+{
+    if (gas < 0 || gas > 5)
+        return false;
+    bool ok = false;
+    const double v = value.toDouble(&ok);
+    if (!ok)
+        return false;
+    m_samples[0].GasValue[gas] = static_cast<float>(v);
+    return true;
+}
+
+QVariant clsSnapShot::GasEvent(int16_t gas, int32_t sample) const
+{
+    if (gas < 0 || gas > 5 || sample < 0 || sample > 5)
+        return QVariant();
+    return QVariant(m_samples[sample].GasEvent[gas]);
+}
+
+bool clsSnapShot::setGasEvent(int16_t gas, int32_t sample, const QVariant& value)
+{
+    if (gas < 0 || gas > 5 || sample < 0 || sample > 5)
+        return false;
+    bool ok = false;
+    const double v = value.toDouble(&ok);
+    if (!ok)
+        return false;
+    m_samples[sample].GasEvent[gas] = static_cast<float>(v);
+    return true;
+}
+
+bool clsSnapShot::SetData(const QByteArray& block, int16_t& pos, int)
+{
+    const int s = pos;
+    if (s < 0 || s + kSampleBytes > block.size())
+        return false;
+    const auto* b = reinterpret_cast<const uint8_t*>(block.constData());
+    float values[5];
+    for (int g = 0; g < 5; ++g) {
+        const uint8_t hi = b[s + 3 * g];
+        const uint8_t lo = b[s + 3 * g + 1];
+        const int16_t code = DumpSentinel(hi, lo);
+        if (code != 0) {
+            values[g] = code;
+            continue;
+        }
+        const int raw = hi * 256 + lo;
+        // A gas without a header block keeps the reset's -101 decimals, so
+        // only a zero reading of it fits a Single.
+        const double q = raw / std::pow(10.0, m_gas[g].Point);
+        if (!(std::fabs(q) <= std::numeric_limits<float>::max()))
+            return false;
+        values[g] = static_cast<float>(q);
+    }
+    for (int g = 0; g < 5; ++g) {
+        m_samples[0].GasValue[g] = values[g];
+        m_samples[0].GasEvent[g] = b[s + 3 * g + 2];
+    }
+    pos = static_cast<int16_t>(s + kSampleBytes);
+    return true;
+}
+
+void clsSnapShot::ClearDatas()
+{
+    m_error = false;
+    m_duplicate = false;
+    m_key.clear();
+    m_seqNo = 0;
+    ResetHeadAndGases();
+}
+
+QVariant clsSnapShot::GasBaseInfo(int32_t item) const
+{
+    if (item == BaseInfoItem::Dcount)
+        return VariantNull();
+    return LogRecord::GasBaseInfo(item);
+}
+
+bool clsSnapShot::setGasBaseInfo(int32_t item, const QVariant& value)
+{
+    if (item == BaseInfoItem::Dcount)
+        return true;
+    return LogRecord::setGasBaseInfo(item, value);
+}
+
+bool clsSnapShot::SetHeader(const QByteArray& block, int16_t& pos)
+{
+    HeaderDecodeOptions options;
+    options.acceptsTags32 = true;
+    if (!DecodeBinaryLogHeader(block, pos, *this, options))
+        return false;
+    // The mode (the byte after the date) decides the kind and the name.
+    const int16_t mode = m_head.LunchBreak;
+    if (mode == 0 || mode == 1)
+        m_head.Names = QStringLiteral("ss");
+    else if (mode == 2 || mode == 3)
+        m_head.Names = QStringLiteral("lk");
+    m_head.Names = LogNameFromDate(m_head.Names, m_head.Dates, m_head.SerialNo);
+    m_head.FolderID = FolderIdFromDate(m_head.Dates);
+    m_head.Last = OleNow();
+    return true;
+}
+
+bool clsSnapShot::Update()
+{
+    setLastError(QString());
+    const int16_t mode = m_head.LunchBreak;
+    const bool leak = mode == 2 || mode == 3;
+    if (mode < 0 || mode > 3)
+        return true;
+    const int32_t types = leak ? LogType::LeakCheck : LogType::SnapShot;
+    const QString table = leak ? QStringLiteral("Leak") : QStringLiteral("SnapShot");
+
+    DbConnection conn(m_databasePath);
+    if (!conn.isOpen()) {
+        setLastError(conn.errorText());
+        return false;
+    }
+    QSqlDatabase& db = conn.db();
+    QString err;
+    auto fail = [&](const QString& text) {
+        setLastError(text);
+        return false;
+    };
+    // The header row and its sample row are written together or not at all.
+    DbTransaction tx(db);
+    if (!tx.isActive())
+        return fail(db.lastError().text());
+    const auto found = FindLogHeadRow(db, *this, types, m_head.Dates, &err);
+    if (!found)
+        return fail(err);
+    if (m_error || *found > 0)
+        return true;
+    if (!m_instrument)
+        return fail(QStringLiteral("No instrument"));
+
+    LogHeadRowValues row = LogHeadRowFromRecord(*this, types);
+    row.seqNo = NextSeqNo(db, QStringLiteral("Log_Head"));
+    if (row.seqNo <= 0)
+        return fail(QStringLiteral("No row number for Log_Head"));
+    row.last = m_head.Last;
+    row.dcount = 1;
+    if (!InsertLogHeadRow(db, *this, row, &err))
+        return fail(err);
+
+    const int32_t detail = NextSeqNo(db, table);
+    if (detail <= 0)
+        return fail(QStringLiteral("No row number for ") + table);
+    QString cols = QStringLiteral("SeqNo,RelNo,UserID,StationID,SerialNo,");
+    if (leak)
+        cols += QStringLiteral("FolderID,Mode,");
+    cols += QStringLiteral("WriteDates,Dates");
+    for (int n = 1; n <= kServedGases; ++n)
+        cols += QStringLiteral(",Gas%1Name,Gas%1Full,Gas%1Desit,Gas%1Point,Gas%1Unit,Gas%1Enable,Gas%1val,Gas%1sts")
+                    .arg(n);
+    QString marks = QStringLiteral("?");
+    for (qsizetype i = 1, n = cols.count(QLatin1Char(',')) + 1; i < n; ++i)
+        marks += QStringLiteral(",?");
+    QSqlQuery ins(db);
+    ins.prepare(QStringLiteral("Insert Into %1 (%2) Values (%3)").arg(table, cols, marks));
+    auto orBlank = [](const QString& t) { return t.isEmpty() ? QStringLiteral(" ") : t; };
+    ins.addBindValue(detail);
+    ins.addBindValue(row.seqNo);
+    ins.addBindValue(FormatIdText(m_head.UserID, IdKindUser));
+    ins.addBindValue(FormatIdText(m_head.StationID, IdKindStation));
+    ins.addBindValue(FormatIdText(m_head.SerialNo, IdKindSerial));
+    if (leak) {
+        ins.addBindValue(orBlank(m_head.FolderID));
+        ins.addBindValue(mode == 2 ? QStringLiteral("PEAK") : QStringLiteral("BASE"));
+    }
+    ins.addBindValue(DbDate(OleNow()));
+    ins.addBindValue(DbDate(m_head.Dates));
+    for (int g = 0; g < kServedGases; ++g) {
+        const GasInfoRecord& s = m_gas[g];
+        ins.addBindValue(orBlank(s.Name));
+        ins.addBindValue(DbSingle(s.FullScale));
+        ins.addBindValue(DbSingle(s.Desit));
+        ins.addBindValue(s.Point);
+        ins.addBindValue(orBlank(s.Unit));
+        ins.addBindValue(DbYesNo(s.Enable));
+        ins.addBindValue(DbSingle(m_samples[0].GasValue[g]));
+        ins.addBindValue(DbSingle(m_samples[0].GasEvent[g]));
+    }
+    if (!ins.exec())
+        return fail(ins.lastError().text());
+    if (!tx.commit())
+        return fail(db.lastError().text());
+    return true;
+}
+
+bool clsSnapShot::ReLoad()
+{
+    setLastError(QString());
+    if (m_databasePath.isEmpty() || !QFileInfo(m_databasePath).isFile())
+        return true;
+    DbConnection conn(m_databasePath);
+    if (!conn.isOpen()) {
+        setLastError(conn.errorText());
+        return false;
+    }
+    QSqlQuery q(conn.db());
+    q.prepare(QStringLiteral("Select * From Log_Head Where SeqNo=?"));
+    q.addBindValue(m_seqNo);
+    if (!q.exec()) {
+        setLastError(q.lastError().text());
+        return false;
+    }
+    if (q.next())
+        ReadLogHeadColumns(q.record(), *this, kServedGases, true);
+    q.finish();
+
+    q.prepare(QStringLiteral("Select * From SnapShot Where RelNo=? Order By SeqNo Limit 1"));
+    q.addBindValue(m_seqNo);
+    if (!q.exec()) {
+        setLastError(q.lastError().text());
+        return false;
+    }
+    SnapSample& s = m_samples[0];
+    if (q.next()) {
+        const QSqlRecord r = q.record();
+        s.SeqNo = RowLong(r.value(QStringLiteral("SeqNo")), 0);
+        for (int g = 0; g < kServedGases; ++g) {
+            s.GasValue[g] = RowSingle(r.value(QStringLiteral("Gas%1val").arg(g + 1)), kNoValue);
+            s.GasEvent[g] = RowSingle(r.value(QStringLiteral("Gas%1sts").arg(g + 1)), kNoValue);
+        }
+    } else {
+        // No reading stored: show none rather than the previous snapshot's.
+        s.SeqNo = 0;
+        for (int g = 0; g < kServedGases; ++g)
+            s.GasValue[g] = s.GasEvent[g] = kNoValue;
+    }
+    return true;
+}

@@ -1,0 +1,13 @@
+#pragma once
+// The snapshots and leak-check samples of a memory image: one record per
+// 256-byte block of the snapshot area that begins EE EE.
+#include "LogCollection.h"
+#include "clsSnapShot.h"
+
+class clsSnapShots : public LogCollection<clsSnapShot> {
+public:
+    // Walks the 256 blocks from 0x30000. A block whose header or sample cannot
+    // be read marks its record in error (it is not stored) and the walk goes
+    // on; the result is then False. False at once for a missing or short image.
+    bool ReadBinaryLog(const QString& path) override;
+};
