@@ -61,6 +61,13 @@ public:
     bool PageFault() const { return m_pageFault; }
     void setPageFault(bool f) { m_pageFault = f; }
 
+    // The text-line form: the values of one gas of the calibration or bump
+    // test dated date (a new entry for a new date; nothing once 300 are held).
+    // False when gasNo is not 0 to 5 (a new date's entry is made all the same).
+    bool AddHistory(int16_t gasNo, double date, float before, float after, const QString& gasName);
+    // Appends text as one line, without a time, to the serial log.
+    static void SetSerialLog(const QString& text);
+
 private:
     HistoryEntry* entry(int32_t n);
     const HistoryEntry* entryAt(int32_t n) const;

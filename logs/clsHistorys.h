@@ -13,4 +13,9 @@ public:
 
     // Decodes one page into record: header, two unread bytes, records up to FF.
     static bool DecodePage(clsHistory& record, const QByteArray& page);
+    // One history line (3-14 date and time, 15-19 before, 20-24 after, 25-34
+    // gas name) for gas gasNo, into the record "01 L" (made when the
+    // collection is empty). False for a line of 20 characters or fewer, or
+    // when the collection holds records but none under "01 L".
+    bool SetDatas(int16_t gasNo, const QString& line, bool testFlag);
 };

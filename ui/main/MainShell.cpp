@@ -10,6 +10,8 @@
 #include "OleDate.h"
 #include "ResText.h"
 #include "Settings.h"
+#include "SettingsFontUi.h"
+#include "SmallRoutinesUi.h"
 #include "SmallRoutines.h"
 #include "Twips.h"
 #include "clsInstrument.h"
@@ -46,21 +48,6 @@ template <class F> void Step(F&& f)
 
 QColor ColorFromSetting(int32_t bgr) { return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF); }
 int32_t SettingFromColor(const QColor& c) { return c.red() + 256 * c.green() + 65536 * c.blue(); }
-
-QFont FontFromSetting(const FontSetting& s, const QFont& base)
-{
-    QFont f = base;
-    if (!s.Name.isEmpty())
-        f.setFamily(s.Name);
-    if (s.Size > 0)
-        f.setPointSizeF(s.Size);
-    // every attribute set explicitly, so none is taken over from a container
-    f.setBold(s.Bold);
-    f.setItalic(s.Italic);
-    f.setUnderline(s.Underline);
-    f.setStrikeOut(false);
-    return f;
-}
 
 // How long start-up waits for the previous serial log to go away.
 constexpr int SerialLogDeleteWaitMs = 2000;
@@ -259,12 +246,10 @@ bool frmMain::Load()
         if (isMinimized() || isMaximized())
             return;
         const QScreen* screen = QGuiApplication::primaryScreen();
-        if (!screen)
-            return;
-        const QRect avail = screen->geometry();
-        if (ExecuteCount == 1) {
+        if (ExecuteCount == 1 && screen) {
             double w = 0, h = 0;
-            FirstRunWindowSize(PixelsToTwipsX(avail.width()), PixelsToTwipsY(avail.height()), w, h);
+            FirstRunWindowSize(PixelsToTwipsX(screen->geometry().width()), PixelsToTwipsY(screen->geometry().height()),
+                               w, h);
             g_settingsWindow->setWidth(static_cast<float>(w));
             g_settingsWindow->setHeight(static_cast<float>(h));
         }
@@ -358,13 +343,14 @@ void frmMain::ShowFontButton()
 void frmMain::ApplyDisplayFont()
 {
     // the display font on every control; the splash window keeps its own
-    const QFont display = FontFromSetting(SettingsFont, font());
+    const QFont display = SettingsFontAsQFont(font());
     for (QWidget* w : findChildren<QWidget*>()) {
-        if (w->parent() && qobject_cast<QWidget*>(w->parent()) && w->objectName().isEmpty())
+        if (w->objectName().isEmpty())
             continue; // inner parts of a control (scroll bars, headers) follow it
-        w->setFont(display);
+        QFont f = w->font();
+        ApplyFont(f, display);
+        w->setFont(f);
     }
-    cmdOptionDisp[0]->setFont(display);
 }
 
 // ---- defaults ----
