@@ -1,6 +1,6 @@
 // The link control against the instrument emulator over a real
 // pseudo-terminal and QSerialPort.
-#include "EventPump.h"
+#include "EmulatorLink.h"
 #include "Globals.h"
 #include "SerialLog.h"
 #include "TestUtil.h"
@@ -10,7 +10,6 @@
 #include "uclZdif.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QTimer>
@@ -19,19 +18,6 @@
 
 namespace {
 
-// Pumps events until cond() holds or ms have passed; true when it held.
-bool PumpUntil(const std::function<bool()>& cond, int ms = 5000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!cond()) {
-        if (clock.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
-
 class LinkEngine : public ::testing::Test {
 protected:
     void SetUp() override
@@ -39,14 +25,7 @@ protected:
         ASSERT_TRUE(dir.isValid());
         StartDir = dir.path();
         ASSERT_TRUE(emu.Start());
-        link.setRetry(3);
-        link.setTimeout(3);
-        link.setSerialComm(true);
-        link.setCommPort(emu.PortPath());
-        link.setSettings("921600,n,8,1");
-        link.setDTREnable(true);
-        link.setRTSEnable(true);
-        link.setHandshaking(2);
+        SetUpEmulatorPort(link, emu);
     }
     void TearDown() override { StartDir.clear(); }
 
@@ -55,9 +34,7 @@ protected:
     {
         int connected = 0;
         auto c = QObject::connect(&link, &uclZdif::OnConnect, [&] { ++connected; });
-        link.setPortOpen(true);
-        ASSERT_TRUE(link.PortOpen());
-        ASSERT_TRUE(PumpUntil([&] { return connected > 0 && link.Status() == LinkCompleted; }));
+        ASSERT_TRUE(OpenAndConnect(link));
         QObject::disconnect(c);
         EXPECT_EQ(connected, 1);
         EXPECT_TRUE(link.Connected());

@@ -464,3 +464,35 @@ TEST(LinkDumpLines, Format)
 }
 
 } // namespace
+
+namespace {
+
+// Instrument replies are outside input: frames of any head with random data
+// (correct checksum) are judged without harm, and the caller's copy never
+// keeps a carriage return.
+TEST_F(LinkReplies, RandomDataIsJudgedSafely)
+{
+    const char* heads[] = { "VP,R", "IN,R", "IN,W", "XZ,R", "XS,R", "VS,R", "HC,R", "HC,W", "RC,R", "AP,R", "XP,W",
+        "SD,W", "CP,R", "UJ,R", "BU,R", "WB,R", "XC,W", "XC,C", "GJ,R", "A1,R", "SA,W", "SZ,C", "S1,W", "SZ,R",
+        "SO,R", "BO,R", "DN,R", "HA,R", "UZ,R", "AO,R", "LS,R", "LI,R", "EF,R", "ES,R" };
+    const char alphabet[] = "0123456789ABCDEFabcdef,,,,\r -.*FAIL\x06\x1A\x80\xFF";
+    uint32_t seed = 12345;
+    auto next = [&] {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) & 0x7FFF;
+    };
+    for (int n = 0; n < 3000; ++n) {
+        QByteArray text = heads[next() % std::size(heads)];
+        text += ',';
+        const int len = next() % 300;
+        for (int i = 0; i < len; ++i)
+            text += alphabet[next() % (sizeof alphabet - 1)];
+        QByteArray frame = uclZdif::BuildFrame(text, next() % 2 ? LinkChar::EOT : LinkChar::ETB);
+        LinkParserAccess::Parse(link, frame);
+        ASSERT_FALSE(frame.contains('\r'));
+        ASSERT_GE(link.DumpLineCount, 0);
+        ASSERT_LE(link.DumpLineCount, 15);
+    }
+}
+
+} // namespace

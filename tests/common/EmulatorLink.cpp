@@ -1,0 +1,39 @@
+#include "EmulatorLink.h"
+
+#include "Zd4400Emulator.h"
+#include "uclZdif.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+
+bool PumpUntil(const std::function<bool()>& cond, int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!cond()) {
+        if (clock.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+void SetUpEmulatorPort(uclZdif& link, const Zd4400Emulator& emu, int timeoutSeconds)
+{
+    link.setRetry(3);
+    link.setTimeout(timeoutSeconds);
+    link.setSerialComm(true);
+    link.setCommPort(emu.PortPath());
+    link.setSettings(QStringLiteral("921600,n,8,1"));
+    link.setDTREnable(true);
+    link.setRTSEnable(true);
+    link.setHandshaking(2);
+}
+
+bool OpenAndConnect(uclZdif& link, int ms)
+{
+    link.setPortOpen(true);
+    return link.PortOpen()
+        && PumpUntil([&] { return link.Connected() && link.Status() == LinkCompleted; }, ms);
+}

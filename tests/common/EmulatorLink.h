@@ -1,0 +1,18 @@
+#pragma once
+// The link control talking to the instrument emulator, for link tests.
+#include <functional>
+
+class uclZdif;
+class Zd4400Emulator;
+
+// Pumps events until cond() holds or ms have passed; true when it held.
+bool PumpUntil(const std::function<bool()>& cond, int ms = 5000);
+
+// Sets the link up for the emulator's port as the main window sets up the
+// instrument's (Retry 3, the given time-out, "921600,n,8,1", DTR and RTS on,
+// handshaking 2), without opening it. The emulator must be started.
+void SetUpEmulatorPort(uclZdif& link, const Zd4400Emulator& emu, int timeoutSeconds = 3);
+
+// Opens the port and waits until the connect poll has completed; true when
+// the link is connected.
+bool OpenAndConnect(uclZdif& link, int ms = 5000);
