@@ -28,14 +28,18 @@ TestDatabase::~TestDatabase()
     DatabasePath = m_saved[3];
 }
 
-QList<QVariantList> TestDatabase::Rows(const QString& sql) const
+QList<QVariantList> TestDatabase::Rows(const QString& sql, const QVariantList& values) const
 {
     QList<QVariantList> out;
     DbConnection c(DatabasePathFor(m_dir.path()));
     if (!c.isOpen())
         return out;
     QSqlQuery q(c.db());
-    if (!q.exec(sql))
+    if (!q.prepare(sql))
+        return out;
+    for (const QVariant& v : values)
+        q.addBindValue(v);
+    if (!q.exec())
         return out;
     while (q.next()) {
         QVariantList row;

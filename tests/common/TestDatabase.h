@@ -14,8 +14,9 @@ public:
     bool ok() const { return m_ok; }
     QString path() const { return m_dir.path(); }
 
-    // The rows of a bound-free query on the database, each as its values; for checks.
-    QList<QVariantList> Rows(const QString& sql) const;
+    // The rows of a query on the database, each as its values; for checks.
+    // values are bound to the query's "?" in order.
+    QList<QVariantList> Rows(const QString& sql, const QVariantList& values = {}) const;
     int Count(const QString& table) const;
 
 private:

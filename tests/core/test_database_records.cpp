@@ -5,6 +5,7 @@
 #include "OleDate.h"
 #include "PowerOnPeriod.h"
 #include "StoredInstrument.h"
+#include "TestDatabase.h"
 #include "clsInstrument.h"
 
 #include <QFileInfo>
@@ -30,13 +31,7 @@ double Ole(int y, int mo, int d, int h = 0, int mi = 0, int s = 0)
 // A new database in a temporary folder as DatabasePath.
 class DatabaseRecords : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        saved = DatabasePath;
-        DatabasePath = dir.path() + "/ZD4400.mdb";
-        ASSERT_TRUE(CreateDatabase(DatabasePath));
-    }
-    void TearDown() override { DatabasePath = saved; }
+    void SetUp() override { ASSERT_TRUE(db.ok()); }
 
     // Runs a statement with bound values.
     void Exec(const QString& sql, const QVariantList& values = {})
@@ -49,28 +44,12 @@ protected:
             q.addBindValue(v);
         ASSERT_TRUE(q.exec()) << S(sql);
     }
-    // The rows of a query as lists of values.
     QList<QVariantList> Rows(const QString& sql, const QVariantList& values = {})
     {
-        QList<QVariantList> out;
-        DbConnection c;
-        EXPECT_TRUE(c.isOpen());
-        QSqlQuery q(c.db());
-        EXPECT_TRUE(q.prepare(sql)) << S(sql);
-        for (const QVariant& v : values)
-            q.addBindValue(v);
-        EXPECT_TRUE(q.exec()) << S(sql);
-        while (q.next()) {
-            QVariantList row;
-            for (int i = 0; i < q.record().count(); ++i)
-                row << q.value(i);
-            out << row;
-        }
-        return out;
+        return db.Rows(sql, values);
     }
 
-    QTemporaryDir dir;
-    QString saved;
+    TestDatabase db;
 };
 
 clsInstrument Instrument(const QString& station, const QString& user, const QString& serial)
@@ -189,7 +168,7 @@ TEST_F(DatabaseRecords, HistoryUpdateEdgeCases)
     EXPECT_EQ(Rows("Select SeqNo From cLatestHist Where SerialNo = ?", { QString(20, '-') }).size(), 1);
 
     // No database file: nothing stored, no file made.
-    DatabasePath = dir.path() + "/none/ZD4400.mdb";
+    DatabasePath = db.path() + "/none/ZD4400.mdb";
     EXPECT_FALSE(StoreLatestHistory(blank));
     EXPECT_FALSE(QFileInfo::exists(DatabasePath));
 }
@@ -290,7 +269,7 @@ TEST_F(DatabaseRecords, PowerOnPeriodAroundADate)
         EXPECT_DOUBLE_EQ(end, c.end);
     }
 
-    DatabasePath = dir.path() + "/none.mdb";
+    DatabasePath = db.path() + "/none.mdb";
     double start = -1, end = -1;
     EXPECT_FALSE(GetPowerOnPeriod("SN1", at1245, start, end));
     EXPECT_EQ(start, at1245);

@@ -446,3 +446,37 @@ TEST(LinkPorts, EnvironmentNamesThePort)
 }
 
 } // namespace
+
+namespace {
+
+// Paced at 9600 baud the reply arrives a few bytes at a time; it is cut and
+// parsed once, when its EOT is in.
+TEST_F(LinkEngine, ReplyInPiecesIsParsedOnce)
+{
+    Connect();
+    clsInstrument inst;
+    link.setInstrument(&inst);
+    emu.SetBaudRate(9600);
+    int arrivals = 0;
+    QObject::connect(&link, &uclZdif::StsTransmit, [&] { ++arrivals; });
+    EXPECT_EQ(link.RunExchange(QByteArray("IN,R,"), LinkRequestRunning), LinkCompleted);
+    EXPECT_GT(arrivals, 2); // the send and several arrivals
+    EXPECT_EQ(inst.SerialNo(), "ZD4400-000123");
+    int received = 0;
+    for (const QString& line : LogLines())
+        received += line.contains(" R : ") ? 1 : 0;
+    EXPECT_EQ(received, 2); // the connect reply and this one
+}
+
+// A block that cannot be written into the image fails; it never counts as
+// received.
+TEST_F(LinkEngine, MemoryBlockIntoAnUnwritableImageFails)
+{
+    Connect();
+    link.setBinDumpPath(dir.filePath("missing/ZD4400.DAT"));
+    link.setBlockLength(512);
+    link.BeginBlock(0);
+    EXPECT_EQ(link.RunExchange(QByteArray("EP,R,0000"), LinkBlockRunning, {}, true), LinkFailed);
+}
+
+} // namespace

@@ -1,0 +1,157 @@
+#pragma once
+// A memory image with every log kind in it, laid out the way the instrument
+// keeps them (each area filled from its start, so the fast transfer fetches
+// all of it), for the download-road test and the decode benchmark.
+#include "ImageBuilder.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+
+struct RoadImage {
+    int powerEvents = 6;
+    int alarmTrends = 3;     // slots 0 .. n-1 of the ring
+    int snapShots = 2;
+    int leakChecks = 2;
+    int intervalLogs = 2;
+    int intervalPages = 2;   // pages of each interval log
+    int alarmEventBlocks = 3;
+    int troubleEventBlocks = 2;
+    int calPages = 2;
+    int bumpPages = 1;
+
+    // Every area in full use.
+    static RoadImage Full()
+    {
+        RoadImage r;
+        r.powerEvents = 256;
+        r.alarmTrends = 10;
+        r.snapShots = 128;
+        r.leakChecks = 128;
+        r.intervalLogs = 16;
+        r.intervalPages = 16;
+        r.alarmEventBlocks = 256;
+        r.troubleEventBlocks = 256;
+        r.calPages = 128;
+        r.bumpPages = 128;
+        return r;
+    }
+
+    static constexpr int kAlarmEventsPerBlock = 2;
+
+    // The one instrument every log belongs to.
+    static QString Serial() { return QStringLiteral("ZD001"); }
+    static QString Station() { return QStringLiteral("ST-1"); }
+    static QString User() { return QStringLiteral("U-1"); }
+
+    // Distinct dates: one day per kind, the index as hour, minute and second.
+    static ImageDate DateOf(int kindDay, int i) { return ImageDate{13, 10, kindDay, (i / 60) % 24, i % 60, i % 60}; }
+
+    static ImageHeader Header(const ImageDate& date)
+    {
+        ImageHeader h;
+        h.serialNo = Serial();
+        h.stationID = Station();
+        h.userID = User();
+        h.gases = {ImageGasBlock()};
+        h.gases[0].flags = 0x11; // one decimal, %LEL
+        h.interval = 10;
+        h.date = date;
+        return h;
+    }
+
+    // Where a record of n bytes goes: records never cross a page end.
+    static qint64 Place(qint64 a, int n) { return a + n > ((a | 0xFF) + 1) ? (a | 0xFF) + 1 : a; }
+    static constexpr int kTrailerSize = 30;
+
+    // Samples written to each interval log's trend data file: one-sample runs
+    // up to where the trailer still fits into the log's pages.
+    int IntervalSamples() const
+    {
+        const qint64 end = static_cast<qint64>(intervalPages) * 0x100;
+        qint64 a = Header(DateOf(4, 0)).Bytes().size() + 2;
+        int n = 0;
+        for (;;) {
+            const qint64 after = Place(a, 4) + 4;
+            if (Place(after, kTrailerSize) + kTrailerSize > end)
+                return n;
+            a = after;
+            ++n;
+        }
+    }
+
+    QByteArray Build() const
+    {
+        ImageBuilder img;
+        for (int i = 0; i < powerEvents; ++i) {
+            const ImageDate d = DateOf(1, i);
+            QByteArray b;
+            b.append(static_cast<char>(i >> 8));
+            b.append(static_cast<char>(i & 0xFF));
+            b.append(d.Bytes());
+            b.append(static_cast<char>(i % 2 == 0 ? 1 : 0));
+            img.PutBytes(i * 0x100, b);
+        }
+        for (int slot = 0; slot < alarmTrends && slot < 10; ++slot) {
+            ImageHeader h = Header(DateOf(2, slot));
+            h.logNo = slot;
+            const qint64 base = 0x10000 + slot * 0x3000;
+            img.PutLogHeader(base, h);
+            for (int k = 0; k < 720; ++k) {
+                const qint64 s = base + 384 + 16 * k;
+                img.PutByte(s, 0);
+                img.PutByte(s + 1, 0x01);
+                img.PutWord(s + 2, (k * 7 + slot) % 1000);
+                img.Fill(s + 4, 12, 0);
+            }
+        }
+        for (int i = 0; i < snapShots + leakChecks; ++i) {
+            ImageHeader h = Header(DateOf(3, i));
+            h.lunchBreak = i < snapShots ? i % 2 : 2 + i % 2;
+            const qint64 after = img.PutLogHeader(0x30000 + i * 0x100, h);
+            QByteArray s(2, '\0');
+            s.append(static_cast<char>(i >> 8));
+            s.append(static_cast<char>(i & 0xFF));
+            s.append(QByteArray(15, '\0'));
+            img.PutBytes(after, s);
+        }
+        for (int l = 0; l < intervalLogs; ++l) {
+            const qint64 start = 0x40000 + static_cast<qint64>(l) * intervalPages * 0x100;
+            const qint64 end = start + static_cast<qint64>(intervalPages) * 0x100;
+            qint64 a = img.PutLogHeader(start, Header(DateOf(4, l)));
+            auto put = [&](const QByteArray& b) {
+                a = Place(a, static_cast<int>(b.size()));
+                img.PutBytes(a, b);
+                a += b.size();
+            };
+            put(ImageBuilder::DataMarker());
+            for (int n = 0; n < IntervalSamples(); ++n)
+                put(ImageBuilder::ValueRun(0, 1, 100 + n % 50));
+            ImageTrailerGas g;
+            g.average = 120;
+            g.maximum = 149;
+            g.minimum = 100;
+            put(ImageBuilder::Trailer({g}, DateOf(4, l).Bytes()));
+            Q_ASSERT(a <= end);
+            Q_UNUSED(end);
+        }
+        auto eventBlock = [](const ImageHeader& h, const QList<QPair<int, int>>& events) {
+            QByteArray b = h.Bytes() + QByteArray(2, '\0');
+            for (const auto& e : events) {
+                b.append(static_cast<char>(e.first));
+                b.append(static_cast<char>(e.second));
+            }
+            return b + QByteArray(1, '\xFF');
+        };
+        for (int i = 0; i < alarmEventBlocks; ++i)
+            img.PutBytes(0x50000 + i * 0x100, eventBlock(Header(DateOf(5, i)), {{0x70, 2}, {0x70, 1}}));
+        for (int i = 0; i < troubleEventBlocks; ++i)
+            img.PutBytes(0x60000 + i * 0x100, eventBlock(Header(DateOf(6, i)), {{0x71, 16}}));
+        for (int i = 0; i < calPages + bumpPages; ++i) {
+            const QByteArray record = i < calPages ? QByteArray::fromHex("6000640050") : QByteArray::fromHex("700064005A01");
+            img.PutBytes(0x70000 + i * 0x100, Header(DateOf(7, i)).Bytes() + QByteArray(2, '\0') + record
+                                                  + QByteArray(1, '\xFF'));
+        }
+        return img.Bytes();
+    }
+};

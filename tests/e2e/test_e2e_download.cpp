@@ -1,0 +1,175 @@
+// The road of a download from the instrument's memory to the database: the
+// emulator serves an image with every log kind, the fast transfer fetches it
+// over a pseudo-terminal, and the seven store steps run in the download's
+// order, each a new collection through ReadBinDump. Twice: the second run adds
+// nothing.
+#include "Database.h"
+#include "Globals.h"
+#include "RoadImage.h"
+#include "TestDatabase.h"
+#include "TestUtil.h"
+#include "TrendDataFile.h"
+#include "Zd4400Emulator.h"
+#include "clsAlarmEvent.h"
+#include "clsAlarms.h"
+#include "clsHistorys.h"
+#include "clsInstrument.h"
+#include "clsInterval.h"
+#include "clsPowerEvent.h"
+#include "clsSnapShots.h"
+#include "clsTroubleEvent.h"
+#include "uclZdif.h"
+
+#include <QCoreApplication>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <typeinfo>
+#include <memory>
+
+namespace {
+
+bool PumpUntil(const std::function<bool()>& cond, int ms = 5000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!cond()) {
+        if (clock.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+// One store step: a new collection of the kind handed over by the link, then
+// every record stored with the connected instrument.
+template <typename Collection, typename Store>
+int StoreStep(uclZdif& link, const QString& image, clsInstrument& instrument, Store store)
+{
+    auto logs = std::make_shared<Collection>();
+    logs->setInstruments(&instrument);
+    EXPECT_TRUE(link.ReadBinDump(image, logs)) << typeid(Collection).name();
+    for (int i = 1; i <= logs->Count(); ++i) {
+        auto* r = logs->Item(i);
+        r->setInstrument(&instrument);
+        EXPECT_TRUE(store(*r)) << typeid(Collection).name() << " item " << i << ": "
+                               << r->LastError().toStdString();
+    }
+    return logs->Count();
+}
+
+class DownloadRoad : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(db.ok());
+        image = db.path() + "/ZD4400.DAT";
+        instrument.setSerialNo(RoadImage::Serial());
+        instrument.setStationID(RoadImage::Station());
+        instrument.setUserID(RoadImage::User());
+        instrument.setRomNumber(4400);
+
+        ASSERT_TRUE(emu.Start());
+        emu.SetMemory(spec.Build());
+        link.setRetry(3);
+        link.setTimeout(3);
+        link.setSerialComm(true);
+        link.setCommPort(emu.PortPath());
+        link.setSettings("921600,n,8,1");
+        link.setDTREnable(true);
+        link.setRTSEnable(true);
+        link.setHandshaking(2);
+        link.setPortOpen(true);
+        ASSERT_TRUE(PumpUntil([&] { return link.Connected() && link.Status() == LinkCompleted; }));
+    }
+
+    // The download: transfer, then the seven store steps in their order.
+    void Download()
+    {
+        ASSERT_TRUE(link.GetFastBinDump(image));
+        ASSERT_EQ(ReadAll(image), emu.Memory()) << "every used area was fetched";
+        auto update = [](auto& r) { return r.Update(); };
+        counts = {
+            StoreStep<clsIntervals>(link, image, instrument, update),
+            StoreStep<clsSnapShots>(link, image, instrument, update),
+            StoreStep<clsAlarms>(link, image, instrument, update),
+            StoreStep<clsAlarmEvents>(link, image, instrument, update),
+            StoreStep<clsTroubleEvents>(link, image, instrument, update),
+            StoreStep<clsHistorys>(link, image, instrument, [](clsHistory& r) { return r.HistoryUpdate(); }),
+            StoreStep<clsPowerEvents>(link, image, instrument, update),
+        };
+    }
+
+    int Rows(const QString& sql) { return db.Rows(sql).value(0).value(0).toInt(); }
+
+    // Record counts of the trend data files, by file name.
+    QMap<QString, qint64> TrendFiles()
+    {
+        QMap<QString, qint64> out;
+        QDirIterator it(DataFolder, {"*.Dat"}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QFileInfo f(it.next());
+            out.insert(f.fileName(), TrendRecordCount(f.size()));
+        }
+        return out;
+    }
+
+    void ExpectStored()
+    {
+        const RoadImage& s = spec;
+        EXPECT_EQ(Rows("Select Count(*) From Log_Head Where Types=1"), s.intervalLogs);
+        EXPECT_EQ(Rows("Select Count(*) From Log_Head Where Types=11"), s.snapShots);
+        EXPECT_EQ(Rows("Select Count(*) From Log_Head Where Types=13"), s.leakChecks);
+        EXPECT_EQ(Rows("Select Count(*) From Log_Head Where Types=2 And Dcount=720"), s.alarmTrends);
+        for (int kind : {3, 5, 6, 7, 10})
+            EXPECT_EQ(Rows(QString("Select Count(*) From Log_Head Where Types=%1").arg(kind)), 1) << kind;
+        EXPECT_EQ(Rows("Select Count(*) From Log_Head"), s.intervalLogs + s.snapShots + s.leakChecks + s.alarmTrends + 5);
+        EXPECT_EQ(Rows("Select Count(*) From Log_Head Where SerialNo<>'ZD001' Or StationID<>'ST-1' Or UserID<>'U-1'"), 0)
+            << "every log belongs to the one instrument";
+        EXPECT_EQ(db.Count("SnapShot"), s.snapShots);
+        EXPECT_EQ(db.Count("Leak"), s.leakChecks);
+        EXPECT_EQ(db.Count("Alarm_Event"), s.alarmEventBlocks * RoadImage::kAlarmEventsPerBlock);
+        EXPECT_EQ(db.Count("Trouble_Event"), s.troubleEventBlocks);
+        EXPECT_EQ(db.Count("cHistory"), s.calPages);
+        EXPECT_EQ(db.Count("Bump"), s.bumpPages);
+        EXPECT_EQ(db.Count("Power_Event"), s.powerEvents);
+        EXPECT_EQ(db.Count("Alarm_Data"), 0);
+        EXPECT_EQ(db.Count("Interval_Data"), 0);
+        EXPECT_EQ(Rows("Select Dcount From Log_Head Where Types=1 Order By SeqNo Limit 1"), s.IntervalSamples());
+
+        const QMap<QString, qint64> files = TrendFiles();
+        EXPECT_EQ(files.size(), s.intervalLogs + s.alarmTrends);
+        for (auto it = files.begin(); it != files.end(); ++it)
+            EXPECT_EQ(it.value(), it.key().startsWith("al") ? 720 : s.IntervalSamples()) << it.key().toStdString();
+    }
+
+    TestDatabase db;
+    RoadImage spec;
+    QString image;
+    clsInstrument instrument;
+    Zd4400Emulator emu;
+    uclZdif link;
+    QList<int> counts;
+};
+
+} // namespace
+
+TEST_F(DownloadRoad, EveryLogKindStoredOnceFromTheWire)
+{
+    Download();
+    const RoadImage& s = spec;
+    EXPECT_EQ(counts, (QList<int>{s.intervalLogs, s.snapShots + s.leakChecks, s.alarmTrends, s.alarmEventBlocks,
+                                  s.troubleEventBlocks, s.calPages + s.bumpPages, s.powerEvents}));
+    ExpectStored();
+    const auto firstHeads = db.Rows("Select SeqNo, Types, Names From Log_Head Order By SeqNo");
+    const auto firstFiles = TrendFiles();
+
+    Download();
+    ExpectStored();
+    EXPECT_EQ(db.Rows("Select SeqNo, Types, Names From Log_Head Order By SeqNo"), firstHeads)
+        << "a second download adds nothing";
+    EXPECT_EQ(TrendFiles(), firstFiles);
+}
