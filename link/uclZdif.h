@@ -279,6 +279,8 @@ private:
     void WriteBlockBytes(const QByteArray& bytes);
     static bool NoResendWrite(const QByteArray& lastSent);
     void PollHandshakeLines();
+    template <typename F>
+    decltype(auto) Routed(F&& f) const;
 
     std::unique_ptr<SerialTransport> m_serial;
     std::unique_ptr<IrdaTransport> m_irda;
