@@ -353,6 +353,10 @@ bool uclZdif::BodyPowerOff()
     setStatus(LinkIdle);
     if (!SerialComm())
         IrdaPort().setPortOpen(true);
+    else if (!accepted)
+        // The main window re-opens the link only after an accepted power-off:
+        // an instrument that is still on must find the port open again.
+        SerialPort().setPortOpen(true);
     AddLog(LoadResText(5507));
     return accepted;
 }

@@ -204,12 +204,12 @@ TEST_F(CommandTest, PowerOffReportsTheInstrumentsAnswer)
     EXPECT_EQ(link.ConnectState(), ConnectOffline);
     EXPECT_EQ(link.Status(), LinkIdle);
 
-    // Not accepted: offline all the same, but no success.
+    // Not accepted: offline all the same, but no success, and the port is open again.
     Connect();
     link.setRetry(0);
     emu.DropReplies("RO,W", -1);
     EXPECT_FALSE(link.BodyPowerOff());
-    EXPECT_FALSE(link.PortOpen());
+    EXPECT_TRUE(link.PortOpen());
     EXPECT_EQ(link.ConnectState(), ConnectOffline);
     EXPECT_EQ(link.Status(), LinkIdle);
     EXPECT_TRUE(LogLines().last().contains("---Auto Power OFF Finished---"));
