@@ -3,12 +3,17 @@
 #include <cmath>
 
 namespace {
-const QDate kEpoch(1899, 12, 30);
+// A function, not a global object, so that dates computed while other
+// globals are initialised already see the epoch.
+QDate epoch()
+{
+    return QDate(1899, 12, 30);
 }
+} // namespace
 
 double DateToOle(const QDate& d)
 {
-    return static_cast<double>(kEpoch.daysTo(d));
+    return static_cast<double>(epoch().daysTo(d));
 }
 
 double DateToOle(const QDateTime& dt)
@@ -39,7 +44,7 @@ QDateTime OleToDateTime(double ole)
         ms -= 86400000;
         days += (ole < 0 ? -1 : 1);
     }
-    const QDate d = kEpoch.addDays(static_cast<qint64>(days));
+    const QDate d = epoch().addDays(static_cast<qint64>(days));
     return QDateTime(d, QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms)));
 }
 
