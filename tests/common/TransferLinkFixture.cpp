@@ -4,35 +4,12 @@
 #include "SerialLog.h"
 #include "TestUtil.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
-
-bool TransferLinkTest::PumpUntil(const std::function<bool()>& cond, int ms)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!cond()) {
-        if (clock.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
-
 void TransferLinkTest::SetUp()
 {
     ASSERT_TRUE(dir.isValid());
     StartDir = dir.path();
     ASSERT_TRUE(emu.Start());
-    link.setRetry(3);
-    link.setTimeout(1);
-    link.setSerialComm(true);
-    link.setCommPort(emu.PortPath());
-    link.setSettings("921600,n,8,1");
-    link.setDTREnable(true);
-    link.setRTSEnable(true);
-    link.setHandshaking(2);
+    SetUpEmulatorPort(link, emu, 1);
     Connect();
 }
 
@@ -43,8 +20,7 @@ void TransferLinkTest::TearDown()
 
 void TransferLinkTest::Connect()
 {
-    link.setPortOpen(true);
-    ASSERT_TRUE(PumpUntil([&] { return link.Connected() && link.Status() == LinkCompleted; }));
+    ASSERT_TRUE(OpenAndConnect(link));
     emu.ClearReceived();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // A link control connected to the instrument emulator over a pseudo-terminal,
 // for the tests of the instrument commands and the memory transfer.
+#include "EmulatorLink.h"
 #include "Zd4400Emulator.h"
 #include "uclZdif.h"
 
@@ -13,9 +14,6 @@
 
 class TransferLinkTest : public ::testing::Test {
 protected:
-    // Pumps events until cond() holds or ms have passed; true when it held.
-    static bool PumpUntil(const std::function<bool()>& cond, int ms = 5000);
-
     // StartDir in a temporary folder, emulator started, link opened on it
     // (retry 3, time-out 1 s) and connected; the emulator's record cleared.
     void SetUp() override;

@@ -2,7 +2,7 @@
 
 #include "Globals.h"
 #include "ResText.h"
-#include "Settings.h"
+#include "SettingsFontUi.h"
 #include "Twips.h"
 #include "uclZdif.h"
 
@@ -132,14 +132,7 @@ frmUpload::~frmUpload()
 
 void frmUpload::ApplyDisplayFont()
 {
-    QFont f = font();
-    if (!SettingsFont.Name.isEmpty())
-        f.setFamily(SettingsFont.Name);
-    if (SettingsFont.Size > 0)
-        f.setPointSizeF(SettingsFont.Size);
-    f.setBold(SettingsFont.Bold);
-    f.setItalic(SettingsFont.Italic);
-    f.setUnderline(SettingsFont.Underline);
+    const QFont f = SettingsFontAsQFont(font());
     for (QWidget* w : { static_cast<QWidget*>(amnUpload), static_cast<QWidget*>(lblUpload),
              static_cast<QWidget*>(cmdUpload) })
         w->setFont(f);
