@@ -1,5 +1,8 @@
 #include "LockFile.h"
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include "Language.h"
 
 #include <QFile>
@@ -111,5 +114,10 @@ QString LockFile::userName()
     QString u = qEnvironmentVariable("USER");
     if (u.isEmpty())
         u = qEnvironmentVariable("USERNAME");
+    if (u.isEmpty()) {
+        // Services and containers often run without USER: ask the account database.
+        if (const passwd* pw = getpwuid(getuid()))
+            u = QString::fromLocal8Bit(pw->pw_name);
+    }
     return u;
 }
