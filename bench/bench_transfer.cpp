@@ -61,7 +61,8 @@ struct Rig {
     }
 };
 
-void Run(benchmark::State& state, const char* name, const QByteArray& memory, const std::function<bool(Rig&)>& transfer)
+void Run(benchmark::State& state, const char* name, const QByteArray& memory,
+    const std::function<bool(Rig&)>& transfer)
 {
     Rig rig(memory);
     if (!rig.ok) {
@@ -86,8 +87,8 @@ void Run(benchmark::State& state, const char* name, const QByteArray& memory, co
     }
     state.counters["wire_s"] = wire / state.iterations();
     state.counters["wire_ratio"] = seconds / wire;
-    std::printf("%s: %.3f s for %.3f s of wire time, ratio %.3f x\n", name,
-                seconds / state.iterations(), wire / state.iterations(), seconds / wire);
+    std::printf("%s: %.3f s for %.3f s of wire time, ratio %.3f x\n", name, seconds / state.iterations(),
+        wire / state.iterations(), seconds / wire);
 }
 
 QByteArray UsedMemory()
@@ -111,12 +112,14 @@ QByteArray UsedMemory()
 
 void BM_CompleteRead(benchmark::State& state)
 {
-    Run(state, "complete read", UsedMemory(), [](Rig& r) { return r.link.GetBinDump(r.image, 0, DumpBlockCount - 1); });
+    Run(state, "complete read", UsedMemory(),
+        [](Rig& r) { return r.link.GetBinDump(r.image, 0, DumpBlockCount - 1); });
 }
 
 void BM_FastReadErased(benchmark::State& state)
 {
-    Run(state, "fast read, erased memory", QByteArray(DumpImageSize, char(0xFF)), [](Rig& r) { return r.link.GetFastBinDump(r.image); });
+    Run(state, "fast read, erased memory", QByteArray(DumpImageSize, char(0xFF)),
+        [](Rig& r) { return r.link.GetFastBinDump(r.image); });
 }
 
 void BM_FastReadUsed(benchmark::State& state)

@@ -1,5 +1,8 @@
 #include "LockFile.h"
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include "Language.h"
 
 #include <QFile>
@@ -8,6 +11,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 LockFile::~LockFile()
@@ -19,14 +23,29 @@ LockFile::Result LockFile::take(const QString& path, const QString& computer, co
 {
     close();
     const QByteArray native = QFile::encodeName(path);
-    // No O_TRUNC: the file of a running holder must stay readable as it is.
-    const int fd = ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return Result::Failed;
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        const int err = errno;
-        ::close(fd);
-        return err == EWOULDBLOCK ? Result::Busy : Result::Failed;
+    int fd = -1;
+    // The holder deletes the file at exit while still holding it: a lock won
+    // on a file that is no longer at path is no lock, so try the new file.
+    for (int attempt = 0; fd < 0; ++attempt) {
+        // No O_TRUNC: the file of a running holder must stay readable as it is.
+        const int f = ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        if (f < 0)
+            return Result::Failed;
+        if (::flock(f, LOCK_EX | LOCK_NB) != 0) {
+            const int err = errno;
+            ::close(f);
+            return err == EWOULDBLOCK ? Result::Busy : Result::Failed;
+        }
+        struct stat held {
+        }, now {};
+        if (::fstat(f, &held) == 0 && ::stat(native.constData(), &now) == 0 && held.st_dev == now.st_dev
+            && held.st_ino == now.st_ino) {
+            fd = f;
+        } else {
+            ::close(f);
+            if (attempt >= 3)
+                return Result::Failed;
+        }
     }
     const QByteArray text = (computer + QStringLiteral("\r\n") + user + QStringLiteral("\r\n")).toUtf8();
     bool ok = ::ftruncate(fd, 0) == 0;
@@ -95,5 +114,10 @@ QString LockFile::userName()
     QString u = qEnvironmentVariable("USER");
     if (u.isEmpty())
         u = qEnvironmentVariable("USERNAME");
+    if (u.isEmpty()) {
+        // Services and containers often run without USER: ask the account database.
+        if (const passwd* pw = getpwuid(getuid()))
+            u = QString::fromLocal8Bit(pw->pw_name);
+    }
     return u;
 }

@@ -3,12 +3,17 @@
 #include <cmath>
 
 namespace {
-const QDate kEpoch(1899, 12, 30);
+// A function, not a global object, so that dates computed while other
+// globals are initialised already see the epoch.
+QDate epoch()
+{
+    return QDate(1899, 12, 30);
 }
+} // namespace
 
 double DateToOle(const QDate& d)
 {
-    return static_cast<double>(kEpoch.daysTo(d));
+    return static_cast<double>(epoch().daysTo(d));
 }
 
 double DateToOle(const QDate& d, const QTime& t)
@@ -43,7 +48,7 @@ void OleToDateAndTime(double ole, QDate& date, QTime& time)
         ms -= 86400000;
         days += (ole < 0 ? -1 : 1);
     }
-    date = kEpoch.addDays(static_cast<qint64>(days));
+    date = epoch().addDays(static_cast<qint64>(days));
     time = QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms));
 }
 

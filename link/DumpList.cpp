@@ -11,7 +11,10 @@ namespace {
 
 const char* const kCompanyLine = "ZD-4400 Manager";
 
-void WriteLine(QFile* f, const QString& text) { f->write((text + QStringLiteral("\r\n")).toUtf8()); }
+void WriteLine(QFile* f, const QString& text)
+{
+    f->write((text + QStringLiteral("\r\n")).toUtf8());
+}
 
 } // namespace
 

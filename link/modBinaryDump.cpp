@@ -12,16 +12,16 @@ struct RingArea {
     qint64 base;
     qint64 unit;
     qint64 last;
-    qint64 endWhenGapIsLast;  // the walk ends at the area's last unit
-    qint64 endGapToEnd;       // end address in mode 2
+    qint64 endWhenGapIsLast; // the walk ends at the area's last unit
+    qint64 endGapToEnd; // end address in mode 2
     qint64 firstUnitHeaderTo; // header search in the first unit only
     bool interval;
 };
 
-constexpr RingArea kAlarmRing{AlarmTrendArea, AlarmTrendSlot, AlarmTrendLastSlot, 0x28000, 0x2B000,
-                              AlarmTrendArea + AlarmTrendSlot - 1, false};
-constexpr RingArea kIntervalRing{IntervalTrendArea, IntervalTrendPage, IntervalTrendLastPage, 0x4FE00, 0x4FE00,
-                                 IntervalTrendArea + IntervalTrendPage - 1, true};
+constexpr RingArea kAlarmRing { AlarmTrendArea, AlarmTrendSlot, AlarmTrendLastSlot, 0x28000, 0x2B000,
+    AlarmTrendArea + AlarmTrendSlot - 1, false };
+constexpr RingArea kIntervalRing { IntervalTrendArea, IntervalTrendPage, IntervalTrendLastPage, 0x4FE00,
+    0x4FE00, IntervalTrendArea + IntervalTrendPage - 1, true };
 
 bool unitErased(const DumpImage& image, qint64 address)
 {
@@ -54,8 +54,8 @@ std::optional<double> headerStartDate(const QByteArray& buf)
 
 bool isHeaderAt(const QByteArray& buf)
 {
-    return buf.size() > 4 && static_cast<quint8>(buf[0]) == 0xEE && static_cast<quint8>(buf[1]) == 0xEE &&
-           (static_cast<quint8>(buf[4]) == 0x00 || static_cast<quint8>(buf[4]) == 0x40);
+    return buf.size() > 4 && static_cast<quint8>(buf[0]) == 0xEE && static_cast<quint8>(buf[1]) == 0xEE
+        && (static_cast<quint8>(buf[4]) == 0x00 || static_cast<quint8>(buf[4]) == 0x40);
 }
 
 // An alarm ring without an erased slot has wrapped with every slot in use: the
@@ -166,7 +166,11 @@ void findRing(const RingArea& r, const QString& path, qint64& start, qint64& end
 
 } // namespace
 
-DumpImage::DumpImage(QByteArray bytes) : data_(std::move(bytes)), open_(true) {}
+DumpImage::DumpImage(QByteArray bytes)
+    : data_(std::move(bytes))
+    , open_(true)
+{
+}
 
 bool DumpImage::Open(const QString& path)
 {
@@ -223,7 +227,8 @@ std::optional<QByteArray> ReadDumpBytes(const DumpImage& image, qint64 address, 
 std::optional<QByteArray> ReadDumpBytes(const QString& path, qint64 address, int count)
 {
     QFile f(path);
-    if (address < 0 || count < 0 || !f.open(QIODevice::ReadOnly) || address + count > f.size() || !f.seek(address))
+    if (address < 0 || count < 0 || !f.open(QIODevice::ReadOnly) || address + count > f.size()
+        || !f.seek(address))
         return std::nullopt;
     QByteArray out = f.read(count);
     if (out.size() != count)
@@ -285,7 +290,7 @@ qint64 FindLogHeader(const DumpImage& image, qint64 from, qint64 to)
 }
 
 bool NextTrendPage(int& mode, const DumpImage& image, qint64 endAddress, qint64& pageAddress,
-                   int& readPosition, int count, QByteArray& buffer, int& erasedRun)
+    int& readPosition, int count, QByteArray& buffer, int& erasedRun)
 {
     bool result = true;
     if (mode == RingWrapped) {
@@ -308,7 +313,8 @@ bool NextTrendPage(int& mode, const DumpImage& image, qint64 endAddress, qint64&
         return false;
     }
     buffer = std::move(*bytes);
-    if (buffer.size() >= 2 && static_cast<quint8>(buffer[0]) == 0xFF && static_cast<quint8>(buffer[1]) == 0xFF) {
+    if (buffer.size() >= 2 && static_cast<quint8>(buffer[0]) == 0xFF
+        && static_cast<quint8>(buffer[1]) == 0xFF) {
         ++erasedRun;
         if (erasedRun == 3)
             result = false;

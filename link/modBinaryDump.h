@@ -22,17 +22,17 @@
 #include <QtGlobal>
 #include <optional>
 
-constexpr qint64 DumpImageSize = 0x80000;  // 524,288 bytes
-constexpr int DumpBlockSize = 512;         // transfer unit; block b covers b*512 .. b*512+511
+constexpr qint64 DumpImageSize = 0x80000; // 524,288 bytes
+constexpr int DumpBlockSize = 512; // transfer unit; block b covers b*512 .. b*512+511
 constexpr int DumpBlockCount = 1024;
 
 // Memory map.
-constexpr qint64 PowerEventArea = 0x00000;     // 0x00000-0x0FFFF, two halves of 0x8000
-constexpr qint64 AlarmTrendArea = 0x10000;     // ten slots of 0x3000, a ring
+constexpr qint64 PowerEventArea = 0x00000; // 0x00000-0x0FFFF, two halves of 0x8000
+constexpr qint64 AlarmTrendArea = 0x10000; // ten slots of 0x3000, a ring
 constexpr qint64 AlarmTrendSlot = 0x3000;
 constexpr qint64 AlarmTrendLastSlot = 0x2B000;
-constexpr qint64 SnapShotArea = 0x30000;       // 0x30000-0x3FFFF
-constexpr qint64 IntervalTrendArea = 0x40000;  // 256 pages of 0x100, a ring
+constexpr qint64 SnapShotArea = 0x30000; // 0x30000-0x3FFFF
+constexpr qint64 IntervalTrendArea = 0x40000; // 256 pages of 0x100, a ring
 constexpr qint64 IntervalTrendPage = 0x100;
 constexpr qint64 IntervalTrendLastPage = 0x4FF00;
 constexpr qint64 AlarmEventArea = 0x50000;
@@ -41,11 +41,11 @@ constexpr qint64 HistoryArea = 0x70000;
 
 // State of a ring area as the ring search finds it (RingMode).
 enum : int {
-    RingPastWrap = -1,  // set by the walk once a wrapped walk went back to the area start
-    RingEmpty = 0,      // nothing to decode
-    RingLinear = 1,     // start forward to the end address
-    RingGapToEnd = 2,   // start (behind an erased first unit) to the end of the area
-    RingWrapped = 3,    // start to the area's last unit, then area start to the end address
+    RingPastWrap = -1, // set by the walk once a wrapped walk went back to the area start
+    RingEmpty = 0, // nothing to decode
+    RingLinear = 1, // start forward to the end address
+    RingGapToEnd = 2, // start (behind an erased first unit) to the end of the area
+    RingWrapped = 3, // start to the area's last unit, then area start to the end address
 };
 
 // The memory image loaded into memory (512 KiB is small). Copyable; Close()
@@ -107,7 +107,7 @@ qint64 FindLogHeader(const DumpImage& image, qint64 from, qint64 to);
 // into buffer (readPosition = 0). False when the walk ends: past the end
 // address, a third erased page in a row, or a read outside the image (Failed()).
 bool NextTrendPage(int& mode, const DumpImage& image, qint64 endAddress, qint64& pageAddress,
-                   int& readPosition, int count, QByteArray& buffer, int& erasedRun);
+    int& readPosition, int count, QByteArray& buffer, int& erasedRun);
 
 // OLE date of the six bytes year, month, day, hour, minute, second at position
 // (year 2000 + the byte's last two decimal digits). Bytes that make no valid

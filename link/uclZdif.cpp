@@ -78,9 +78,16 @@ bool uclZdif::IrdaRouted() const
     return !m_serialComm && m_irda->Available();
 }
 
+// Port operations go to the routed transport, decided afresh at every call.
+template <typename F>
+decltype(auto) uclZdif::Routed(F&& f) const
+{
+    return IrdaRouted() ? f(*m_irda) : f(*m_serial);
+}
+
 QString uclZdif::CommPort() const
 {
-    return IrdaRouted() ? m_irda->CommPort() : m_serial->CommPort();
+    return Routed([](auto& p) { return p.CommPort(); });
 }
 
 void uclZdif::setCommPort(const QString& port)
@@ -90,68 +97,52 @@ void uclZdif::setCommPort(const QString& port)
 
 bool uclZdif::PortOpen() const
 {
-    return IrdaRouted() ? m_irda->PortOpen() : m_serial->PortOpen();
+    return Routed([](auto& p) { return p.PortOpen(); });
 }
 
 void uclZdif::setPortOpen(bool open)
 {
-    if (IrdaRouted()) {
-        m_irda->setPortOpen(open);
-        return;
-    }
-    m_serial->setPortOpen(open);
+    Routed([open](auto& p) { p.setPortOpen(open); });
 }
 
 bool uclZdif::DTREnable() const
 {
-    return IrdaRouted() ? m_irda->DTREnable() : m_serial->DTREnable();
+    return Routed([](auto& p) { return p.DTREnable(); });
 }
 
 void uclZdif::setDTREnable(bool v)
 {
-    if (IrdaRouted())
-        m_irda->setDTREnable(v);
-    else
-        m_serial->setDTREnable(v);
+    Routed([v](auto& p) { p.setDTREnable(v); });
 }
 
 int uclZdif::Handshaking() const
 {
-    return IrdaRouted() ? m_irda->Handshaking() : m_serial->Handshaking();
+    return Routed([](auto& p) { return p.Handshaking(); });
 }
 
 void uclZdif::setHandshaking(int v)
 {
-    if (IrdaRouted())
-        m_irda->setHandshaking(v);
-    else
-        m_serial->setHandshaking(v);
+    Routed([v](auto& p) { p.setHandshaking(v); });
 }
 
 bool uclZdif::RTSEnable() const
 {
-    return IrdaRouted() ? m_irda->RTSEnable() : m_serial->RTSEnable();
+    return Routed([](auto& p) { return p.RTSEnable(); });
 }
 
 void uclZdif::setRTSEnable(bool v)
 {
-    if (IrdaRouted())
-        m_irda->setRTSEnable(v);
-    else
-        m_serial->setRTSEnable(v);
+    Routed([v](auto& p) { p.setRTSEnable(v); });
 }
 
 QString uclZdif::Settings() const
 {
-    return IrdaRouted() ? m_irda->Settings() : m_serial->Settings();
+    return Routed([](auto& p) { return p.Settings(); });
 }
 
 void uclZdif::setSettings(const QString& v)
 {
-    if (IrdaRouted())
-        m_irda->setSettings(v);
-    else
-        m_serial->setSettings(v);
+    Routed([&v](auto& p) { p.setSettings(v); });
 }
 
 void uclZdif::setTimerEnabled(bool v)

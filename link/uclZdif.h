@@ -215,7 +215,9 @@ public:
     // Instrument operations.
     bool SetDateTime(const QDateTime& date);
     bool BodyDataClear();
-    // True when the instrument accepted "RO,W,"; the link goes offline either way.
+    // True when the instrument accepted "RO,W,". The link goes offline either
+    // way; the serial port stays closed after an accepted power-off (the main
+    // window re-opens it) and is opened again at once after a refused one.
     bool BodyPowerOff();
     bool ZeroCal(const QString& GasFlag);
     bool SpanCal(const QString& GasFlag);
@@ -279,6 +281,8 @@ private:
     void WriteBlockBytes(const QByteArray& bytes);
     static bool NoResendWrite(const QByteArray& lastSent);
     void PollHandshakeLines();
+    template <typename F>
+    decltype(auto) Routed(F&& f) const;
 
     std::unique_ptr<SerialTransport> m_serial;
     std::unique_ptr<IrdaTransport> m_irda;

@@ -22,22 +22,49 @@ const std::vector<QString>& InfoRequests()
 {
     static const std::vector<QString> table = [] {
         std::vector<QString> t = {
-            "VP,R,", "XZ,R,", "XS,R,****", "IN,R,", "HC,R,", "AP,R,", "XP,R,", "SD,R,", "SM,R,", "SC,R,", "XB,R,",
-            "XW,R,", "XT,R,", "GJ,R,", "A1,R,", "A2,R,", "HA,R,", "VS,R,", "SA,R,", "SJ,R,", "SG,R,", "CP,R,",
-            "BU,R,", "AF,R,",
+            "VP,R,",
+            "XZ,R,",
+            "XS,R,****",
+            "IN,R,",
+            "HC,R,",
+            "AP,R,",
+            "XP,R,",
+            "SD,R,",
+            "SM,R,",
+            "SC,R,",
+            "XB,R,",
+            "XW,R,",
+            "XT,R,",
+            "GJ,R,",
+            "A1,R,",
+            "A2,R,",
+            "HA,R,",
+            "VS,R,",
+            "SA,R,",
+            "SJ,R,",
+            "SG,R,",
+            "CP,R,",
+            "BU,R,",
+            "AF,R,",
         };
         for (int i = 0; i < 128; ++i)
             t.push_back(QStringLiteral("XS,R,%1").arg(i, 4, 16, QLatin1Char('0')).toUpper());
-        for (const char* s : {"BJ,R,", "BK,R,", "BL,R,", "BV,R,"})
+        for (const char* s : { "BJ,R,", "BK,R,", "BL,R,", "BV,R," })
             t.push_back(QString::fromLatin1(s));
         return t;
     }();
     return table;
 }
 
-QString Hex4(int v) { return QStringLiteral("%1").arg(quint16(v), 4, 16, QLatin1Char('0')).toUpper(); }
+QString Hex4(int v)
+{
+    return QStringLiteral("%1").arg(quint16(v), 4, 16, QLatin1Char('0')).toUpper();
+}
 
-QString Padded(const QString& text, int n) { return (text + QString(n, QLatin1Char(' '))).left(n); }
+QString Padded(const QString& text, int n)
+{
+    return (text + QString(n, QLatin1Char(' '))).left(n);
+}
 
 // The five per-gas fields of an alarm point or auto-calibration value.
 template <typename Get> QString PerGasFields(const clsInstrument& inst, Get get)
@@ -52,9 +79,9 @@ QString GasText(const clsInstrument& inst)
 {
     if (!inst.GasEnabled(0))
         return QString(25, QLatin1Char('*'));
-    return (inst.GasName(0) + QString(10, QLatin1Char(' '))).left(11) +
-           FormatGasReading(inst.GasFullScale(0), inst.GasPoint(0)) +
-           FormatGasReading(inst.GasDesit(0), inst.GasPoint(0)) + Padded(inst.GasUnit(0), 4);
+    return (inst.GasName(0) + QString(10, QLatin1Char(' '))).left(11)
+        + FormatGasReading(inst.GasFullScale(0), inst.GasPoint(0))
+        + FormatGasReading(inst.GasDesit(0), inst.GasPoint(0)) + Padded(inst.GasUnit(0), 4);
 }
 
 } // namespace
@@ -114,9 +141,15 @@ bool uclZdif::ReadLatestRecord(clsInstrument* iObj, const QString& request)
     return false;
 }
 
-bool uclZdif::GetLatestHistory(clsInstrument* iObj) { return ReadLatestRecord(iObj, QStringLiteral("SO,R,")); }
+bool uclZdif::GetLatestHistory(clsInstrument* iObj)
+{
+    return ReadLatestRecord(iObj, QStringLiteral("SO,R,"));
+}
 
-bool uclZdif::GetLatestBumpHistory(clsInstrument* iObj) { return ReadLatestRecord(iObj, QStringLiteral("BO,R,")); }
+bool uclZdif::GetLatestBumpHistory(clsInstrument* iObj)
+{
+    return ReadLatestRecord(iObj, QStringLiteral("BO,R,"));
+}
 
 // ---- Writing changed settings --------------------------------------------------
 
@@ -140,12 +173,12 @@ bool uclZdif::SetInstrument(clsInstrument* iObj)
 
     // Names and IDs go into comma-separated frames: refuse what would add a
     // field, break the framing or not fit the instrument's field.
-    bool safe = (!in.Change_UserID() || IsFrameSafeText(in.UserID(), 16)) &&
-                (!in.Change_StationID() || IsFrameSafeText(in.StationID(), 16)) &&
-                (!in.Change_SerialNo() || IsFrameSafeText(in.SerialNo(), 20));
+    bool safe = (!in.Change_UserID() || IsFrameSafeText(in.UserID(), 16))
+        && (!in.Change_StationID() || IsFrameSafeText(in.StationID(), 16))
+        && (!in.Change_SerialNo() || IsFrameSafeText(in.SerialNo(), 20));
     for (int i = 0; i < 128 && safe; ++i) {
-        safe = (!in.Change_StationList(i) || IsFrameSafeText(in.StationList(i), 16)) &&
-               (!in.Change_UserList(i) || IsFrameSafeText(in.UserList(i), 16));
+        safe = (!in.Change_StationList(i) || IsFrameSafeText(in.StationList(i), 16))
+            && (!in.Change_UserList(i) || IsFrameSafeText(in.UserList(i), 16));
     }
     if (!safe) {
         AddLog(LoadResText(5538, QDateTime::currentDateTime()));
@@ -175,44 +208,52 @@ bool uclZdif::SetInstrument(clsInstrument* iObj)
     };
 
     write(in.Change_UserID(), "XZ,W," + Padded(in.UserID(), 16), [&] { in.setChange_UserID(false); });
-    write(in.Change_StationID(), "XS,W,****," + Padded(in.StationID(), 16), [&] { in.setChange_StationID(false); });
+    write(in.Change_StationID(), "XS,W,****," + Padded(in.StationID(), 16),
+        [&] { in.setChange_StationID(false); });
     write(in.Change_SerialNo(), "IN,W," + Padded(in.SerialNo(), 20), [&] { in.setChange_SerialNo(false); });
-    write(in.Change_GasEnable(0) || in.Change_GasEnable(1) || in.Change_GasEnable(2) || in.Change_GasEnable(3),
-          "GJ,W," + GasText(in), [&] {
-              for (int ch = 0; ch < 5; ++ch)
-                  in.setChange_GasEnable(ch, false);
-          });
-    write(in.Change_AlarmMode(), "AP,W," + QString::number(in.AlarmMode()), [&] { in.setChange_AlarmMode(false); });
+    write(
+        in.Change_GasEnable(0) || in.Change_GasEnable(1) || in.Change_GasEnable(2) || in.Change_GasEnable(3),
+        "GJ,W," + GasText(in), [&] {
+            for (int ch = 0; ch < 5; ++ch)
+                in.setChange_GasEnable(ch, false);
+        });
+    write(in.Change_AlarmMode(), "AP,W," + QString::number(in.AlarmMode()),
+        [&] { in.setChange_AlarmMode(false); });
     write(in.Change_DispCalLimit(), QStringLiteral("SD,W,") + (in.DispCalLimit() != 0 ? "1" : "0"),
-          [&] { in.setChange_DispCalLimit(false); });
-    write(in.Change_CalCheck(), "SM,W," + QString::number(in.CalCheck()), [&] { in.setChange_CalCheck(false); });
-    write(in.Change_Confermation(), "XB,W," + Hex4(in.Confermation()), [&] { in.setChange_Confermation(false); });
+        [&] { in.setChange_DispCalLimit(false); });
+    write(in.Change_CalCheck(), "SM,W," + QString::number(in.CalCheck()),
+        [&] { in.setChange_CalCheck(false); });
+    write(in.Change_Confermation(), "XB,W," + Hex4(in.Confermation()),
+        [&] { in.setChange_Confermation(false); });
     write(in.Change_LogOverWrite(), "XW,W," + QString::number(in.LogOverWrite()),
-          [&] { in.setChange_LogOverWrite(false); });
-    write(in.Change_LcdBackLight(), "XT,W," + Hex4(in.LcdBackLight()), [&] { in.setChange_LcdBackLight(false); });
+        [&] { in.setChange_LogOverWrite(false); });
+    write(in.Change_LcdBackLight(), "XT,W," + Hex4(in.LcdBackLight()),
+        [&] { in.setChange_LcdBackLight(false); });
     write(in.Change_autoBackLight(), "UQ,W," + QString::number(in.autoBackLight()),
-          [&] { in.setChange_autoBackLight(false); });
+        [&] { in.setChange_autoBackLight(false); });
     write(in.Change_StelTwaOnOff(), "AM,W," + QString::number(in.StelTwaOnOff()),
-          [&] { in.setChange_StelTwaOnOff(false); });
-    write(in.Change_BumpTime() || in.Change_BumpThreshold() || in.Change_BumpFailAfter() || in.Change_BumpFailCalTime(),
-          QStringLiteral("BU,W,%1,%2,%3,%4")
-              .arg(in.BumpTime())
-              .arg(in.BumpThreshold())
-              .arg(in.BumpFailCalTime())
-              .arg(in.BumpFailAfter()),
-          [&] {
-              in.setChange_BumpTime(false);
-              in.setChange_BumpThreshold(false);
-              in.setChange_BumpFailAfter(false);
-              in.setChange_BumpFailCalTime(false);
-          });
+        [&] { in.setChange_StelTwaOnOff(false); });
+    write(in.Change_BumpTime() || in.Change_BumpThreshold() || in.Change_BumpFailAfter()
+            || in.Change_BumpFailCalTime(),
+        QStringLiteral("BU,W,%1,%2,%3,%4")
+            .arg(in.BumpTime())
+            .arg(in.BumpThreshold())
+            .arg(in.BumpFailCalTime())
+            .arg(in.BumpFailAfter()),
+        [&] {
+            in.setChange_BumpTime(false);
+            in.setChange_BumpThreshold(false);
+            in.setChange_BumpFailAfter(false);
+            in.setChange_BumpFailCalTime(false);
+        });
     write(in.Change_LcBhMode() || in.Change_BhTime() || in.Change_LcBuzzer(),
-          QStringLiteral("WB,W,%1,%2,%3").arg(in.LcBhMode()).arg(in.BhTime()).arg(in.LcBuzzer()), [&] {
-              in.setChange_LcBhMode(false);
-              in.setChange_BhTime(false);
-              in.setChange_LcBuzzer(false);
-          });
-    write(in.Change_AlarmOnOff(), "AF,W," + QString::number(in.AlarmOnOff()), [&] { in.setChange_AlarmOnOff(false); });
+        QStringLiteral("WB,W,%1,%2,%3").arg(in.LcBhMode()).arg(in.BhTime()).arg(in.LcBuzzer()), [&] {
+            in.setChange_LcBhMode(false);
+            in.setChange_BhTime(false);
+            in.setChange_LcBuzzer(false);
+        });
+    write(in.Change_AlarmOnOff(), "AF,W," + QString::number(in.AlarmOnOff()),
+        [&] { in.setChange_AlarmOnOff(false); });
     write(in.Change_AlarmO2(), "AT,W," + QString::number(in.AlarmO2()), [&] { in.setChange_AlarmO2(false); });
 
     // Alarm points and auto-calibration values count only when the instrument
@@ -228,37 +269,38 @@ bool uclZdif::SetInstrument(clsInstrument* iObj)
     };
     for (int pass = 0; pass < 3; ++pass) {
         echoed(anyOf([&](int ch) { return in.Change_Warn(ch); }),
-               "A1,W," + PerGasFields(in, [&](int ch) { return in.Warning(ch); }),
-               [&](int ch, bool v) { in.setChange_Warn(ch, v); });
+            "A1,W," + PerGasFields(in, [&](int ch) { return in.Warning(ch); }),
+            [&](int ch, bool v) { in.setChange_Warn(ch, v); });
         echoed(anyOf([&](int ch) { return in.Change_Alarm(ch); }),
-               "A2,W," + PerGasFields(in, [&](int ch) { return in.Alarm(ch); }),
-               [&](int ch, bool v) { in.setChange_Alarm(ch, v); });
+            "A2,W," + PerGasFields(in, [&](int ch) { return in.Alarm(ch); }),
+            [&](int ch, bool v) { in.setChange_Alarm(ch, v); });
         echoed(anyOf([&](int ch) { return in.Change_AutoCal(ch); }),
-               "SA,W," + PerGasFields(in, [&](int ch) { return in.AutoCalib(ch); }),
-               [&](int ch, bool v) { in.setChange_AutoCal(ch, v); });
+            "SA,W," + PerGasFields(in, [&](int ch) { return in.AutoCalib(ch); }),
+            [&](int ch, bool v) { in.setChange_AutoCal(ch, v); });
     }
 
     write(anyOf([&](int ch) { return in.Change_Stel(ch); }),
-          "AS,W," + PerGasFields(in, [&](int ch) { return in.Stel(ch); }), [&] {
-              for (int ch = 0; ch < 5; ++ch)
-                  in.setChange_Stel(ch, false);
-          });
+        "AS,W," + PerGasFields(in, [&](int ch) { return in.Stel(ch); }), [&] {
+            for (int ch = 0; ch < 5; ++ch)
+                in.setChange_Stel(ch, false);
+        });
     write(anyOf([&](int ch) { return in.Change_Twa(ch); }),
-          "AW,W," + PerGasFields(in, [&](int ch) { return in.Twa(ch); }), [&] {
-              for (int ch = 0; ch < 5; ++ch)
-                  in.setChange_Twa(ch, false);
-          });
+        "AW,W," + PerGasFields(in, [&](int ch) { return in.Twa(ch); }), [&] {
+            for (int ch = 0; ch < 5; ++ch)
+                in.setChange_Twa(ch, false);
+        });
     write(in.Change_CalLimit(), "SC,W," + Hex4(in.CalLimit()), [&] { in.setChange_CalLimit(false); });
     write(in.Change_Interval(), "XP,W," + Hex4(in.Intervals()), [&] { in.setChange_Interval(false); });
-    write(in.Change_AutoZero(), "SJ,W," + QString::number(in.AutoZero()), [&] { in.setChange_AutoZero(false); });
+    write(in.Change_AutoZero(), "SJ,W," + QString::number(in.AutoZero()),
+        [&] { in.setChange_AutoZero(false); });
     write(in.Change_DemandZero(), "SG,W," + QString::number(in.DemandZero()),
-          [&] { in.setChange_DemandZero(false); });
+        [&] { in.setChange_DemandZero(false); });
     for (int i = 0; i < 128; ++i)
         write(in.Change_StationList(i), "XS,W," + Hex4(i) + "," + Padded(in.StationList(i), 16),
-              [&] { in.setChange_StationList(i, false); });
+            [&] { in.setChange_StationList(i, false); });
     for (int i = 0; i < 128; ++i)
         write(in.Change_UserList(i), "XZ,W," + Hex4(i) + "," + Padded(in.UserList(i), 16),
-              [&] { in.setChange_UserList(i, false); });
+            [&] { in.setChange_UserList(i, false); });
     write(written, QStringLiteral("DW,W,"), [] {});
 
     if (ok)
@@ -272,8 +314,8 @@ bool uclZdif::SetInstrument(clsInstrument* iObj)
 
 bool uclZdif::SetDateTime(const QDateTime& date)
 {
-    return RunExchange("HC,W," + date.toString(QStringLiteral("yyMMddHHmmss")), LinkCommandRunning) ==
-           LinkCompleted;
+    return RunExchange("HC,W," + date.toString(QStringLiteral("yyMMddHHmmss")), LinkCommandRunning)
+        == LinkCompleted;
 }
 
 bool uclZdif::BodyDataClear()
@@ -311,6 +353,10 @@ bool uclZdif::BodyPowerOff()
     setStatus(LinkIdle);
     if (!SerialComm())
         IrdaPort().setPortOpen(true);
+    else if (!accepted)
+        // The main window re-opens the link only after an accepted power-off:
+        // an instrument that is still on must find the port open again.
+        SerialPort().setPortOpen(true);
     AddLog(LoadResText(5507));
     return accepted;
 }
@@ -344,6 +390,12 @@ static bool GasPassed(const QString& result, int gas)
     return result.size() == 5 && gas >= 0 && gas <= 4 && result.at(gas) == QLatin1Char('0');
 }
 
-bool uclZdif::ZeroStatus(int gas) const { return GasPassed(ZeroResult, gas); }
+bool uclZdif::ZeroStatus(int gas) const
+{
+    return GasPassed(ZeroResult, gas);
+}
 
-bool uclZdif::SpanStatus(int gas) const { return GasPassed(SpanResult, gas); }
+bool uclZdif::SpanStatus(int gas) const
+{
+    return GasPassed(SpanResult, gas);
+}

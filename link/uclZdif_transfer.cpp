@@ -4,8 +4,8 @@
 // collection.
 #include "uclZdif.h"
 
-#include "LogCollectionContract.h"
 #include "DateFormat.h"
+#include "LogCollectionContract.h"
 #include "ResText.h"
 #include "Transport.h"
 #include "modBinaryDump.h"
@@ -17,8 +17,10 @@
 
 namespace {
 
-QString BlockHex(int block) { return QStringLiteral("%1").arg(block, 4, 16, QLatin1Char('0')).toUpper(); }
-
+QString BlockHex(int block)
+{
+    return QStringLiteral("%1").arg(block, 4, 16, QLatin1Char('0')).toUpper();
+}
 
 } // namespace
 
@@ -170,12 +172,11 @@ bool uclZdif::GetFastBinDump(const QString& path)
         return areaDone();
     };
 
-    const bool planDone = twoHalves(0) && alarmSlots() && ringArea(384, 511) && ringArea(512, 639) &&
-                          twoHalves(640) && twoHalves(768) && twoHalves(896);
+    const bool planDone = twoHalves(0) && alarmSlots() && ringArea(384, 511) && ringArea(512, 639)
+        && twoHalves(640) && twoHalves(768) && twoHalves(896);
 
     if (planDone && allFetched && Status() == LinkCompleted) {
-        AddLog(LoadResText(5570, QDateTime::currentDateTime(),
-                           ElapsedSince(start)));
+        AddLog(LoadResText(5570, QDateTime::currentDateTime(), ElapsedSince(start)));
         return true;
     }
     setStatus(LinkReady);

@@ -125,40 +125,15 @@ bool EventLogRecord::Update()
         setLastError(db.lastError().text());
         return false;
     }
-    const std::optional<int32_t> found = FindLogHeadRow(db, *this, m_kind.types, std::nullopt, &error);
-    if (!found) {
+    bool newHead = false;
+    const int32_t rel = EventKindLogHead(db, *this, m_kind.types, QString::fromLatin1(m_kind.logName),
+                                         m_kind.writesLogNo, newHead, &error);
+    if (rel == 0) {
         setLastError(error);
         return false;
     }
-    int32_t rel = *found;
-    const double now = OleNow();
-    bool newHead = false;
-    if (rel > 0) {
-        if (!ReDateLogHeadRows(db, *this, m_kind.types, now, &error)) {
-            setLastError(error);
-            return false;
-        }
-    } else {
-        // A record that a failed text line marked has no row of its own to go under.
-        if (m_error)
-            return true;
-        rel = NextSeqNo(db, QStringLiteral("Log_Head"));
-        if (rel <= 0) {
-            setLastError(db.lastError().text());
-            return false;
-        }
-        LogHeadRowValues row = LogHeadRowFromRecord(*this, m_kind.types);
-        row.seqNo = rel;
-        row.names = QString::fromLatin1(m_kind.logName);
-        row.dates = now;
-        row.folderID = QStringLiteral("-----");
-        row.writesLogNo = m_kind.writesLogNo;
-        if (!InsertLogHeadRow(db, *this, row, &error)) {
-            setLastError(error);
-            return false;
-        }
-        newHead = true;
-    }
+    if (rel < 0)
+        return true;
 
     const QString table = QString::fromLatin1(m_kind.eventTable);
     QSqlQuery exists(db);
@@ -210,23 +185,13 @@ bool EventLogRecord::Update()
 bool EventLogRecord::ReLoad()
 {
     setLastError(QString());
-    if (!QFileInfo::exists(m_databasePath))
-        return true;
-    DbConnection connection(m_databasePath);
-    if (!connection.isOpen()) {
-        setLastError(connection.errorText());
-        return false;
+    QSqlRecord r;
+    QString error;
+    const HeadRowRead read = ReadLogHeadRow(m_databasePath, m_seqNo, r, &error);
+    if (read != HeadRowRead::Found) {
+        setLastError(error);
+        return read == HeadRowRead::Missing;
     }
-    QSqlQuery q(connection.db());
-    q.prepare(QStringLiteral("Select * From Log_Head Where SeqNo=?;"));
-    q.addBindValue(m_seqNo);
-    if (!q.exec()) {
-        setLastError(q.lastError().text());
-        return false;
-    }
-    if (!q.next())
-        return true;
-    const QSqlRecord r = q.record();
     auto col = [&](const char* name) { return r.value(QLatin1String(name)); };
     m_head.Names = RowText(col("Names"), QStringLiteral("Name None"));
     m_head.Dates = DbDateValue(col("Dates"), OleNow());
@@ -249,6 +214,37 @@ bool EventLogRecord::ReLoad()
     g.MinDate = DbDateValue(col("Gas1MinDate"), -101.0);
     g.Enable = col("Gas1Enable").isNull() ? true : DbYesNoValue(col("Gas1Enable"));
     return true;
+}
+
+int32_t EventKindLogHead(QSqlDatabase& db, const LogRecord& record, int types, const QString& name,
+                         bool writesLogNo, bool& newHead, QString* error)
+{
+    newHead = false;
+    const std::optional<int32_t> found = FindLogHeadRow(db, record, types, std::nullopt, error);
+    if (!found)
+        return 0;
+    const double now = OleNow();
+    if (*found > 0)
+        return ReDateLogHeadRows(db, record, types, now, error) ? *found : 0;
+    // A record that a failed text line marked has no row of its own to go under.
+    if (record.Error())
+        return -1;
+    const int32_t rel = NextSeqNo(db, QStringLiteral("Log_Head"));
+    if (rel <= 0) {
+        if (error)
+            *error = db.lastError().text();
+        return 0;
+    }
+    LogHeadRowValues row = LogHeadRowFromRecord(record, types);
+    row.seqNo = rel;
+    row.names = name;
+    row.dates = now;
+    row.folderID = QStringLiteral("-----");
+    row.writesLogNo = writesLogNo;
+    if (!InsertLogHeadRow(db, record, row, error))
+        return 0;
+    newHead = true;
+    return rel;
 }
 
 bool WalkEventArea(const QString& path, qint64 area,

@@ -6,6 +6,7 @@
 #include "LogRecord.h"
 
 #include <QByteArray>
+#include <QSqlDatabase>
 #include <QString>
 
 #include <cstdint>
@@ -101,6 +102,13 @@ protected:
 private:
     qint64 m_area;
 };
+
+// The one Log_Head row of the record's identity and kind (FolderID "-----"):
+// re-dated to now when it exists, made with name otherwise. Its SeqNo; 0 on
+// an engine failure (error set); -1 when there is none and the record is
+// marked in error, which then has no row to go under and stores nothing.
+int32_t EventKindLogHead(QSqlDatabase& db, const LogRecord& record, int types, const QString& name,
+                         bool writesLogNo, bool& newHead, QString* error);
 
 // The text-line input of the event collections: a line longer than 20
 // characters, stripped to 32-126, whose id (1-2) reads as a number, goes to

@@ -6,6 +6,7 @@
 #include "SmallRoutines.h"
 #include "clsInstrument.h"
 
+#include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -155,6 +156,30 @@ bool ReDateLogHeadRows(QSqlDatabase& db, const LogRecord& record, int32_t types,
         return false;
     }
     return true;
+}
+
+HeadRowRead ReadLogHeadRow(const QString& path, int32_t seqNo, QSqlRecord& row, QString* error)
+{
+    if (!QFileInfo::exists(path))
+        return HeadRowRead::Missing;
+    DbConnection connection(path);
+    if (!connection.isOpen()) {
+        if (error)
+            *error = connection.errorText();
+        return HeadRowRead::Failed;
+    }
+    QSqlQuery q(connection.db());
+    q.prepare(QStringLiteral("Select * From Log_Head Where SeqNo=?;"));
+    q.addBindValue(seqNo);
+    if (!q.exec()) {
+        if (error)
+            *error = q.lastError().text();
+        return HeadRowRead::Failed;
+    }
+    if (!q.next())
+        return HeadRowRead::Missing;
+    row = q.record();
+    return HeadRowRead::Found;
 }
 
 QString RowText(const QVariant& v, const QString& fallback)

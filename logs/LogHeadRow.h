@@ -5,6 +5,7 @@
 #include "LogRecord.h"
 
 #include <QSqlDatabase>
+#include <QSqlRecord>
 #include <QString>
 #include <QVariant>
 
@@ -46,6 +47,11 @@ std::optional<int32_t> FindLogHeadRow(QSqlDatabase& db, const LogRecord& record,
 // to date (the event kinds keep one such row, re-dated at every store).
 bool ReDateLogHeadRows(QSqlDatabase& db, const LogRecord& record, int32_t types, double date,
                        QString* error = nullptr);
+
+// The Log_Head row of seqNo in the database file at path, for a reload.
+// Missing: no database file or no such row (the record keeps its values).
+enum class HeadRowRead { Found, Missing, Failed };
+HeadRowRead ReadLogHeadRow(const QString& path, int32_t seqNo, QSqlRecord& row, QString* error = nullptr);
 
 // A column read back from a row: its value, or fallback when it is Null.
 QString RowText(const QVariant& v, const QString& fallback);

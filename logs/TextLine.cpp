@@ -1,6 +1,8 @@
 #include "TextLine.h"
 
+#include "BinaryLogHeader.h"
 #include "Numeric.h"
+#include "SerialLog.h"
 #include "SmallRoutines.h"
 #include "ValueCodes.h"
 
@@ -140,4 +142,63 @@ void SetIdentityFromLine(LogRecord& record, const QString& line)
 void AppendFailLine(QString& failLine, const QString& line)
 {
     failLine += QStringLiteral("\r\n") + line;
+}
+
+void TakeTrendHeaderLine(LogRecord& record, const QString& line, bool testFlag, const QString& prefix,
+                         const QString& member, const std::function<void()>& named)
+{
+    LogHeadInfo& h = record.HeadInfo();
+    bool bad = false;
+    if (const auto date = LineDate(LineField(line, 5, 2), LineField(line, 7, 2), LineField(line, 9, 2))) {
+        if (!testFlag)
+            h.Dates = *date;
+    } else {
+        bad = true;
+    }
+    if (const auto time = LineTime(LineField(line, 11, 2), LineField(line, 13, 2), LineField(line, 15, 2))) {
+        if (!testFlag)
+            h.Dates += *time;
+    } else {
+        bad = true;
+    }
+    const auto interval = FieldNumber(LineField(line, 17, 4));
+    const auto interval32 = interval ? ToInt32(*interval) : std::nullopt;
+    if (interval32) {
+        if (!testFlag)
+            h.Interval = *interval32;
+    } else {
+        bad = true;
+    }
+    if (bad)
+        record.setError(true);
+    if (!testFlag && !record.Error()) {
+        h.Names = LogNameFromDate(prefix, h.Dates, h.SerialNo);
+        h.FolderID = FolderIdFromDate(h.Dates);
+        MakeTrendFolders(h.FolderID);
+        named();
+    }
+    if (!testFlag && bad)
+        WriteLogLine(QStringLiteral("<<< improper date in ") + member + QStringLiteral("() >>> ") + line);
+}
+
+TrendLine SplitTrendLine(const QString& rawLine, const QString& prevId, const QString& prevCode, bool carryPrefix)
+{
+    TrendLine t;
+    t.line = StripLineChars(rawLine, 127);
+    if (!t.line.startsWith(QLatin1Char('/'))) {
+        t.id = prevId;
+        t.code = prevCode;
+        t.compressed = true;
+        return t;
+    }
+    t.line = t.line.mid(1);
+    if (!carryPrefix || LineField(t.line, 3, 1) == QLatin1String("A")) {
+        t.id = LineField(t.line, 1, 2);
+        t.code = LineField(t.line, 3, 2);
+    } else {
+        t.id = prevId;
+        t.code = prevCode;
+        t.line = prevId + prevCode + t.line;
+    }
+    return t;
 }

@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 // The line without characters below 32 or above highest (126 or 127).
@@ -36,6 +37,27 @@ bool SetGasSlots34FromLine(LogRecord& record, const QString& line, bool testFlag
 
 // The AA/CA/DA line: user ID 5-14 and station ID 15-24, placeholders for blanks.
 void SetIdentityFromLine(LogRecord& record, const QString& line);
+
+// A trend line taken apart: stripped to 32-127; a slash line carries its own
+// id and code (with carryPrefix, a slash line whose third character is not "A"
+// takes the previous ones and gets them put in front, so its fields keep their
+// places); any other line is a continuation (compressed) of the previous id and code.
+struct TrendLine {
+    QString line;
+    QString id;
+    QString code;
+    bool compressed = false;
+};
+TrendLine SplitTrendLine(const QString& rawLine, const QString& prevId, const QString& prevCode, bool carryPrefix);
+
+// The header line of the trend kinds (AD, BD): 5-10 the start date YYMMDD,
+// 11-16 the start time hhnnss, 17-20 the interval. A bad field sets Error (in
+// test mode too) and, in normal mode, writes "<<< improper date in <member>() >>> "
+// and the line to the serial log. Unless in test mode and while Error is
+// clear, the log is named prefix + "ddhhnnss_" + serial number, gets its
+// FolderID and trend folders, and exists() answers whether it is stored.
+void TakeTrendHeaderLine(LogRecord& record, const QString& line, bool testFlag, const QString& prefix,
+                         const QString& member, const std::function<void()>& named);
 
 // Test mode's record of a refused line: CR LF and the line.
 void AppendFailLine(QString& failLine, const QString& line);

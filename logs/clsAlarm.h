@@ -59,11 +59,25 @@ public:
     // database cannot be read.
     bool AlarmLogExists() const;
 
+    // The text-line form: header (BD), data lines B1-B6 (compressed for a
+    // continuation line), gases 4 and 5 (BC), serial number and sampling
+    // flag (BB), and two members no line code reaches: gases 3 and 4 from a
+    // short gas line (SetData96) and the opening of one sample (SetDataXX).
+    bool SetDataBD(const QString& line, bool testFlag);
+    bool SetDataB0(const QString& line, bool testFlag, bool compressed);
+    bool SetDataBC(const QString& line, bool testFlag);
+    bool SetDataBB(const QString& line, bool testFlag);
+    bool SetData96(const QString& line, bool testFlag);
+    bool SetDataXX(const QString& line, bool testFlag);
+    QString LastDataCode() const { return m_lastDataCode; }
+
 private:
     float sampleValue(const uint8_t* sample, int g) const;
     // The sample gas by gas, for counters that went apart.
     bool setDataByGas(const uint8_t* sample, QFile& file, double date);
 
+    void textLineFailure(const QString& what);
+    QString m_lastDataCode;
     AlarmSample m_samples[kSamples + 1];
     int16_t m_dataCount = 0;
     int16_t m_sampleCounter[6] = {0, 0, 0, 0, 0, 0};

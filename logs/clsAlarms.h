@@ -12,4 +12,11 @@ public:
     // ring marks its record in error (not stored) and the walk goes on; the
     // result is then False.
     bool ReadBinaryLog(const QString& path) override;
+    // Takes one text line (codes BD, B1-B6, BC, BB, BA; slash lines carry their
+    // id and code, continuation lines a run of readings).
+    bool SetDatas(const QString& line, bool testFlag);
+
+private:
+    QString m_prevLogId;
+    QString m_prevCode;
 };

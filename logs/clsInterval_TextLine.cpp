@@ -30,24 +30,11 @@ double CarriedDate(double yy, double mm, double dd)
 
 bool clsIntervals::SetDatas(const QString& rawLine, bool testFlag)
 {
-    QString line = StripLineChars(rawLine, 127);
-    QString id, code;
-    bool compressed = false;
-    if (line.startsWith(QLatin1Char('/'))) {
-        line = line.mid(1);
-        if (LineField(line, 3, 1) == QLatin1String("A")) {
-            id = LineField(line, 1, 2);
-            code = LineField(line, 3, 2);
-        } else {
-            id = m_prevLogId;
-            code = m_prevCode;
-            line = m_prevLogId + m_prevCode + line;
-        }
-    } else {
-        id = m_prevLogId;
-        code = m_prevCode;
-        compressed = true;
-    }
+    const TrendLine t = SplitTrendLine(rawLine, m_prevLogId, m_prevCode, true);
+    const QString& line = t.line;
+    const QString& id = t.id;
+    const QString& code = t.code;
+    const bool compressed = t.compressed;
     const QString key = id + QStringLiteral(" L");
     clsInterval* record = Item(key);
     if (!record)
@@ -113,40 +100,11 @@ float clsIntervals::LevelFromText(const clsInterval& record, int16_t gasNo, cons
 
 bool clsInterval::SetDataAD(const QString& line, bool testFlag)
 {
-    bool bad = false;
-    if (const auto date = LineDate(LineField(line, 5, 2), LineField(line, 7, 2), LineField(line, 9, 2))) {
-        if (!testFlag)
-            m_head.Dates = *date;
-    } else {
-        m_error = true;
-        bad = true;
-    }
-    if (const auto time = LineTime(LineField(line, 11, 2), LineField(line, 13, 2), LineField(line, 15, 2))) {
-        if (!testFlag)
-            m_head.Dates += *time;
-    } else {
-        m_error = true;
-        bad = true;
-    }
-    const auto interval = FieldNumber(LineField(line, 17, 4));
-    const auto interval32 = interval ? ToInt32(*interval) : std::nullopt;
-    if (interval32) {
-        if (!testFlag)
-            m_head.Interval = *interval32;
-    } else {
-        m_error = true;
-        bad = true;
-    }
-    if (!testFlag && !m_error) {
-        m_head.Names = LogNameFromDate(QStringLiteral("iv"), m_head.Dates, m_head.SerialNo);
-        m_head.FolderID = FolderIdFromDate(m_head.Dates);
-        MakeTrendFolders(m_head.FolderID);
+    TakeTrendHeaderLine(*this, line, testFlag, QStringLiteral("iv"), QStringLiteral("SetDataAD"), [this] {
         bool exists = false;
         if (IntervalLogExists(exists))
             m_duplicate = exists;
-    }
-    if (!testFlag && bad)
-        WriteLogLine(QStringLiteral("<<< improper date in SetDataAD() >>> ") + line);
+    });
     return true;
 }
 

@@ -115,38 +115,15 @@ bool clsPowerEvent::Update()
     m_head.UserID = FormatIdText(m_instrument->UserID(), IdKindUser);
     m_head.StationID = FormatIdText(m_instrument->StationID(), IdKindStation);
     m_head.SerialNo = FormatIdText(m_instrument->SerialNo(), IdKindSerial);
-    const std::optional<int32_t> found = FindLogHeadRow(db, *this, LogType::PowerEvents, std::nullopt, &error);
-    if (!found) {
+    bool newHead = false;
+    const int32_t rel = EventKindLogHead(db, *this, LogType::PowerEvents, QStringLiteral("Power Events"), false,
+                                         newHead, &error);
+    if (rel == 0) {
         setLastError(error);
         return false;
     }
-    int32_t rel = *found;
-    const double now = OleNow();
-    if (rel > 0) {
-        if (!ReDateLogHeadRows(db, *this, LogType::PowerEvents, now, &error)) {
-            setLastError(error);
-            return false;
-        }
-    } else {
-        // A record that a failed text line marked has no row of its own to go under.
-        if (m_error)
-            return true;
-        rel = NextSeqNo(db, QStringLiteral("Log_Head"));
-        if (rel <= 0) {
-            setLastError(db.lastError().text());
-            return false;
-        }
-        LogHeadRowValues row = LogHeadRowFromRecord(*this, LogType::PowerEvents);
-        row.seqNo = rel;
-        row.names = QStringLiteral("Power Events");
-        row.dates = now;
-        row.folderID = QStringLiteral("-----");
-        row.writesLogNo = false;
-        if (!InsertLogHeadRow(db, *this, row, &error)) {
-            setLastError(error);
-            return false;
-        }
-    }
+    if (rel < 0)
+        return true;
 
     int32_t next = NextSeqNo(db, QStringLiteral("Power_Event"));
     if (next <= 0) {
@@ -190,23 +167,13 @@ bool clsPowerEvent::Update()
 bool clsPowerEvent::ReLoad()
 {
     setLastError(QString());
-    if (!QFileInfo::exists(m_databasePath))
-        return true;
-    DbConnection connection(m_databasePath);
-    if (!connection.isOpen()) {
-        setLastError(connection.errorText());
-        return false;
+    QSqlRecord r;
+    QString error;
+    const HeadRowRead read = ReadLogHeadRow(m_databasePath, m_seqNo, r, &error);
+    if (read != HeadRowRead::Found) {
+        setLastError(error);
+        return read == HeadRowRead::Missing;
     }
-    QSqlQuery q(connection.db());
-    q.prepare(QStringLiteral("Select * From Log_Head Where SeqNo=?;"));
-    q.addBindValue(m_seqNo);
-    if (!q.exec()) {
-        setLastError(q.lastError().text());
-        return false;
-    }
-    if (!q.next())
-        return true;
-    const QSqlRecord r = q.record();
     auto col = [&](const QString& name) { return r.value(name); };
     LogHeadInfo& h = m_head;
     h.Names = RowText(col("Names"), QStringLiteral("Name None"));

@@ -12,7 +12,10 @@
 
 namespace {
 
-QByteArray erasedImage() { return QByteArray(DumpImageSize, char(0xFF)); }
+QByteArray erasedImage()
+{
+    return QByteArray(DumpImageSize, char(0xFF));
+}
 
 void fill(QByteArray& img, qint64 from, qint64 count, char value)
 {
@@ -21,14 +24,15 @@ void fill(QByteArray& img, qint64 from, qint64 count, char value)
 }
 
 // A minimal log header at address: one gas block (tag 02), end tag 09, the date.
-void putHeader(QByteArray& img, qint64 address, int y, int mo, int d, int h, int mi, int s, quint8 kind = 0x00)
+void putHeader(
+    QByteArray& img, qint64 address, int y, int mo, int d, int h, int mi, int s, quint8 kind = 0x00)
 {
     img[address] = char(0xEE);
     img[address + 1] = char(0xEE);
     img[address + 4] = char(kind);
     img[address + 60] = 0x02;
     img[address + 86] = 0x09;
-    const int date[6] = {y, mo, d, h, mi, s};
+    const int date[6] = { y, mo, d, h, mi, s };
     for (int i = 0; i < 6; ++i)
         img[address + 87 + i] = char(date[i]);
 }
@@ -47,14 +51,14 @@ struct Ring {
 
 Ring interval(const QByteArray& img)
 {
-    Ring r{};
+    Ring r {};
     FindIntervalTrendArea(DumpImage(img), r.start, r.end, r.mode);
     return r;
 }
 
 Ring alarm(const QByteArray& img)
 {
-    Ring r{};
+    Ring r {};
     FindAlarmTrendArea(DumpImage(img), r.start, r.end, r.mode);
     return r;
 }
@@ -135,7 +139,7 @@ TEST(BinaryDumpRing, IntervalAllUsedWalksWholeArea)
 TEST(BinaryDumpRing, IntervalWrappedAtGap)
 {
     QByteArray img = erasedImage();
-    fill(img, 0x40000, 0x5000, 0x00);            // used to 0x44F00
+    fill(img, 0x40000, 0x5000, 0x00); // used to 0x44F00
     fill(img, 0x45100, 0x4FFFF - 0x45100 + 1, 0x00); // used behind the gap
     putHeader(img, 0x46010, 13, 12, 31, 23, 59, 59);
     const Ring r = interval(img);
@@ -181,7 +185,7 @@ TEST(BinaryDumpRing, IntervalCases)
     // Only the first page erased, a later page used without a header: empty.
     QByteArray img = erasedImage();
     fill(img, 0x48000, 0x100, 0x00);
-    img[0x40000 + 4] = 0x00;  // still erased: only the first four bytes count
+    img[0x40000 + 4] = 0x00; // still erased: only the first four bytes count
     Ring r = interval(img);
     EXPECT_EQ(r.mode, RingEmpty);
     EXPECT_EQ(r.start, 0x40000);
@@ -226,7 +230,7 @@ TEST(BinaryDumpRing, AlarmCases)
 
     // Gap at slot 2 with logs behind it: wrapped.
     img = erasedImage();
-    for (int k : {0, 1, 3, 4, 5, 6, 7, 8, 9})
+    for (int k : { 0, 1, 3, 4, 5, 6, 7, 8, 9 })
         putHeader(img, 0x10000 + k * 0x3000, 14, 1, 2 + k, 0, 0, 0);
     r = alarm(img);
     EXPECT_EQ(r.start, 0x19000);
@@ -240,7 +244,7 @@ TEST(BinaryDumpRing, FullAlarmRingWalksAllTenSlotsFromTheOldest)
     // Written in ring order with the newest in slot 3: slot 4 holds the oldest.
     QByteArray img = erasedImage();
     for (int k = 0; k < 10; ++k) {
-        const int age = (k + 6) % 10;  // slot 4 -> 0 (oldest), slot 3 -> 9 (newest)
+        const int age = (k + 6) % 10; // slot 4 -> 0 (oldest), slot 3 -> 9 (newest)
         putHeader(img, 0x10000 + k * 0x3000, 14, 2, 1 + age, 12, 0, 0);
     }
     Ring r = alarm(img);
@@ -296,7 +300,7 @@ TEST(BinaryDumpHeader, SkipsOtherKindsAndStaysInRange)
     putHeader(img, 0x40100, 14, 1, 1, 0, 0, 0, 0x00);
     DumpImage image(img);
     EXPECT_EQ(FindLogHeader(image, 0x40000, 0x4FFFF), 0x40100);
-    EXPECT_EQ(FindLogHeader(image, 0x40000, 0x40100), -1);  // second EE past the range
+    EXPECT_EQ(FindLogHeader(image, 0x40000, 0x40100), -1); // second EE past the range
     EXPECT_EQ(FindLogHeader(image, 0x40101, 0x4FFFF), -1);
     EXPECT_EQ(FindLogHeader(image, 0x50000, 0x40000), -1);
     EXPECT_FALSE(image.Failed());
@@ -359,7 +363,8 @@ TEST(BinaryDumpBytes, BoundsChecked)
         qint64 address;
         int count;
     };
-    for (const Case c : {Case{0x7FFFF, 2}, Case{0x80000, 1}, Case{-1, 4}, Case{0, -1}, Case{0x7FF00, 0x3000}}) {
+    for (const Case c : { Case { 0x7FFFF, 2 }, Case { 0x80000, 1 }, Case { -1, 4 }, Case { 0, -1 },
+             Case { 0x7FF00, 0x3000 } }) {
         DumpImage img2(img);
         EXPECT_FALSE(ReadDumpBytes(img2, c.address, c.count)) << c.address << " " << c.count;
         EXPECT_TRUE(img2.Failed());
@@ -404,14 +409,14 @@ TEST(BinaryDumpValues, Dates)
     };
     const double fallback = ole(1900, 1, 1, 0, 0, 0);
     const Case cases[] = {
-        {QByteArray("\x0D\x0C\x1F\x17\x3B\x3B", 6), ole(2013, 12, 31, 23, 59, 59)},
-        {QByteArray(6, char(0xFF)), fallback},
-        {QByteArray("\x71\x01\x02\x03\x04\x05", 6), ole(2013, 1, 2, 3, 4, 5)},  // 113 -> "13"
-        {QByteArray("\x05\x01\x02\x03\x04\x05", 6), ole(2005, 1, 2, 3, 4, 5)},
-        {QByteArray("\x0D\x02\x1E\x00\x00\x00", 6), fallback},                  // 30 February
-        {QByteArray("\x0C\x02\x1D\x00\x00\x00", 6), ole(2012, 2, 29, 0, 0, 0)},  // leap day
-        {QByteArray("\x0D\x0C\x1F\x18\x00\x00", 6), fallback},                  // hour 24
-        {QByteArray("\x0D\x00\x01\x00\x00\x00", 6), fallback},                  // month 0
+        { QByteArray("\x0D\x0C\x1F\x17\x3B\x3B", 6), ole(2013, 12, 31, 23, 59, 59) },
+        { QByteArray(6, char(0xFF)), fallback },
+        { QByteArray("\x71\x01\x02\x03\x04\x05", 6), ole(2013, 1, 2, 3, 4, 5) }, // 113 -> "13"
+        { QByteArray("\x05\x01\x02\x03\x04\x05", 6), ole(2005, 1, 2, 3, 4, 5) },
+        { QByteArray("\x0D\x02\x1E\x00\x00\x00", 6), fallback }, // 30 February
+        { QByteArray("\x0C\x02\x1D\x00\x00\x00", 6), ole(2012, 2, 29, 0, 0, 0) }, // leap day
+        { QByteArray("\x0D\x0C\x1F\x18\x00\x00", 6), fallback }, // hour 24
+        { QByteArray("\x0D\x00\x01\x00\x00\x00", 6), fallback }, // month 0
     };
     for (const Case& c : cases) {
         const auto d = DumpDate(c.bytes, 0);
@@ -428,7 +433,7 @@ TEST(BinaryDumpValues, TextsAndSentinels)
 {
     SetCurrentLanguage(Language::English);
     EXPECT_EQ(*DumpText(QByteArray("\x41\x00\x42", 3), 0, 3), QString("A B"));
-    EXPECT_EQ(*DumpText(QByteArray("x\xE9 ", 3), 1, 2), QString::fromUtf8("\xC3\xA9 "));  // CP1252, untrimmed
+    EXPECT_EQ(*DumpText(QByteArray("x\xE9 ", 3), 1, 2), QString::fromUtf8("\xC3\xA9 ")); // CP1252, untrimmed
     EXPECT_EQ(*DumpText(QByteArray("ab", 2), 2, 0), QString());
     EXPECT_FALSE(DumpText(QByteArray("ab", 2), 1, 2));
     EXPECT_FALSE(DumpText(QByteArray("ab", 2), -1, 1));
@@ -437,7 +442,7 @@ TEST(BinaryDumpValues, TextsAndSentinels)
         quint8 a, b;
         int expected;
     };
-    for (const Case c : {Case{0xDD, 0xDD, -121}, Case{0xFE, 0xFE, -118}, Case{0xFF, 0xFF, -101},
-                         Case{0xFF, 0xFE, 0}, Case{0x00, 0x00, 0}})
+    for (const Case c : { Case { 0xDD, 0xDD, -121 }, Case { 0xFE, 0xFE, -118 }, Case { 0xFF, 0xFF, -101 },
+             Case { 0xFF, 0xFE, 0 }, Case { 0x00, 0x00, 0 } })
         EXPECT_EQ(DumpSentinel(c.a, c.b), c.expected);
 }

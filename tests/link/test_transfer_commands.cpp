@@ -1,80 +1,20 @@
 // Instrument commands against the emulator: information read, settings
 // write with its echo passes, clock, data clear, power-off, zero and span,
 // and the dump list.
-#include "Globals.h"
-#include "ResText.h"
-#include "SerialLog.h"
 #include "Settings.h"
 #include "TestUtil.h"
-#include "Zd4400Emulator.h"
+#include "TransferLinkFixture.h"
 #include "clsInstrument.h"
-#include "uclZdif.h"
-
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
-#include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 namespace {
 
-bool PumpUntil(const std::function<bool()>& cond, int ms = 5000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!cond()) {
-        if (clock.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
-
-class CommandTest : public ::testing::Test {
+class CommandTest : public TransferLinkTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(dir.isValid());
-        StartDir = dir.path();
-        ASSERT_TRUE(emu.Start());
-        link.setRetry(3);
-        link.setTimeout(1);
-        link.setSerialComm(true);
-        link.setCommPort(emu.PortPath());
-        link.setSettings("921600,n,8,1");
-        link.setDTREnable(true);
-        link.setRTSEnable(true);
-        link.setHandshaking(2);
         link.setInstrument(&inst);
-        Connect();
+        TransferLinkTest::SetUp();
     }
-    void TearDown() override { StartDir.clear(); }
-
-    void Connect()
-    {
-        link.setPortOpen(true);
-        ASSERT_TRUE(PumpUntil([&] { return link.Connected() && link.Status() == LinkCompleted; }));
-        emu.ClearReceived();
-    }
-
-    // The command texts the emulator received, without the framing.
-    QStringList Sent() const
-    {
-        QStringList out;
-        for (const QByteArray& f : emu.Received()) {
-            const int etx = f.lastIndexOf('\x03');
-            out << QString::fromLatin1(f.mid(5, etx - 5));
-        }
-        return out;
-    }
-    QStringList LogLines() const
-    {
-        return QString::fromUtf8(ReadAll(SerialLogPath())).split("\r\n", Qt::SkipEmptyParts);
-    }
-
-    QTemporaryDir dir;
-    Zd4400Emulator emu;
-    uclZdif link;
     clsInstrument inst;
 };
 
@@ -82,7 +22,7 @@ protected:
 
 TEST_F(CommandTest, InformationReadSendsTheTableAndFillsTheModel)
 {
-    inst.setAlarmMode(7);  // cleared by the read
+    inst.setAlarmMode(7); // cleared by the read
     emu.SetValue("XS,R,000A", "000A,TEN-STATION");
     QStringList messages;
     QObject::connect(&link, &uclZdif::InstMessage, [&](const QString& m) { messages << m; });
@@ -91,11 +31,11 @@ TEST_F(CommandTest, InformationReadSendsTheTableAndFillsTheModel)
 
     const QStringList sent = Sent();
     ASSERT_EQ(sent.size(), 156);
-    EXPECT_EQ(sent.mid(0, 4), (QStringList{"VP,R,", "XZ,R,", "XS,R,****", "IN,R,"}));
+    EXPECT_EQ(sent.mid(0, 4), (QStringList { "VP,R,", "XZ,R,", "XS,R,****", "IN,R," }));
     EXPECT_EQ(sent.at(24), "XS,R,0000");
     EXPECT_EQ(sent.at(34), "XS,R,000A");
     EXPECT_EQ(sent.at(151), "XS,R,007F");
-    EXPECT_EQ(sent.mid(152), (QStringList{"BJ,R,", "BK,R,", "BL,R,", "BV,R,"}));
+    EXPECT_EQ(sent.mid(152), (QStringList { "BJ,R,", "BK,R,", "BL,R,", "BV,R," }));
 
     EXPECT_EQ(inst.SerialNo().trimmed(), "ZD4400-000123");
     EXPECT_EQ(inst.UserID().trimmed(), "USER-0001");
@@ -107,7 +47,7 @@ TEST_F(CommandTest, InformationReadSendsTheTableAndFillsTheModel)
     emu.ClearReceived();
     EXPECT_TRUE(link.GetLatestHistory(&inst));
     EXPECT_TRUE(link.GetLatestBumpHistory(&inst));
-    EXPECT_EQ(Sent(), (QStringList{"SO,R,", "BO,R,"}));
+    EXPECT_EQ(Sent(), (QStringList { "SO,R,", "BO,R," }));
 }
 
 TEST_F(CommandTest, InformationReadStopsAtTheFirstFailure)
@@ -116,7 +56,7 @@ TEST_F(CommandTest, InformationReadStopsAtTheFirstFailure)
     emu.DropReplies("VP,R", -1);
     inst.setSerialNo("OLD");
     EXPECT_FALSE(link.GetInstrument(&inst));
-    EXPECT_EQ(Sent(), QStringList{"VP,R,"});
+    EXPECT_EQ(Sent(), QStringList { "VP,R," });
     EXPECT_EQ(link.Status(), LinkFailed);
     EXPECT_NE(inst.SerialNo(), "OLD");
 
@@ -130,7 +70,7 @@ TEST_F(CommandTest, InformationReadStopsAtTheFirstFailure)
 TEST_F(CommandTest, SettingsWriteSendsExactlyTheFlaggedFrames)
 {
     inst.ClearChangeFlags();
-    EXPECT_FALSE(link.SetInstrument(&inst));  // nothing flagged: nothing sent
+    EXPECT_FALSE(link.SetInstrument(&inst)); // nothing flagged: nothing sent
     EXPECT_TRUE(Sent().isEmpty());
     EXPECT_TRUE(LogLines().last().contains("---Instrument Upload Finished---"));
 
@@ -142,13 +82,18 @@ TEST_F(CommandTest, SettingsWriteSendsExactlyTheFlaggedFrames)
         inst.setWarning(ch, -101);
     inst.setBumpTime(30);
     ASSERT_TRUE(link.SetInstrument(&inst));
-    EXPECT_EQ(Sent(), (QStringList{"XB,W,0E10", QString("BU,W,30,%1,%2,%3").arg(inst.BumpThreshold()).arg(inst.BumpFailCalTime()).arg(inst.BumpFailAfter()), "A1,W,   50,*****,*****,*****,*****",
-                                   "XS,W,000A,NORTH GATE      ", "DW,W,"}));
+    EXPECT_EQ(Sent(),
+        (QStringList { "XB,W,0E10",
+            QString("BU,W,30,%1,%2,%3")
+                .arg(inst.BumpThreshold())
+                .arg(inst.BumpFailCalTime())
+                .arg(inst.BumpFailAfter()),
+            "A1,W,   50,*****,*****,*****,*****", "XS,W,000A,NORTH GATE      ", "DW,W," }));
     EXPECT_FALSE(inst.Change_StationList(10));
     EXPECT_FALSE(inst.Change_Confermation());
     EXPECT_FALSE(inst.Change_Warn(0));
     EXPECT_FALSE(inst.Change_BumpTime());
-    EXPECT_TRUE(inst.Change_GasPoint(0));  // never written here
+    EXPECT_TRUE(inst.Change_GasPoint(0)); // never written here
     EXPECT_TRUE(LogLines().last().contains("---Instrument Upload Finished---"));
 }
 
@@ -191,9 +136,12 @@ TEST_F(CommandTest, NamesThatCannotBeFramedAreRefused)
         QString text;
         bool ok;
     };
-    for (const Case& c : {Case{"NORTH GATE", true}, Case{"A,B", false}, Case{QString("A\x03" "B"), false},
-                          Case{QString("A\x7F"), false}, Case{QString::fromUtf8("\xE6\x9D\xB1"), false},
-                          Case{"SEVENTEEN-CHARS-X", true} /* cut to 16 as before */}) {
+    for (const Case& c : { Case { "NORTH GATE", true }, Case { "A,B", false },
+             Case { QString("A\x03"
+                            "B"),
+                 false },
+             Case { QString("A\x7F"), false }, Case { QString::fromUtf8("\xE6\x9D\xB1"), false },
+             Case { "SEVENTEEN-CHARS-X", true } /* cut to 16 as before */ }) {
         EXPECT_EQ(uclZdif::IsFrameSafeText(c.text, 16), c.ok) << c.text.toStdString();
     }
 
@@ -210,27 +158,27 @@ TEST_F(CommandTest, NamesThatCannotBeFramedAreRefused)
 TEST_F(CommandTest, ClockClearZeroAndSpan)
 {
     EXPECT_TRUE(link.SetDateTime(QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9))));
-    EXPECT_EQ(Sent(), QStringList{"HC,W,240305140709"});
+    EXPECT_EQ(Sent(), QStringList { "HC,W,240305140709" });
 
     emu.ClearReceived();
     ClearDelay = 0;
     emu.SetClearPolls(2);
     EXPECT_TRUE(link.BodyDataClear());
-    EXPECT_EQ(Sent(), (QStringList{"XC,W,", "XC,C,", "XC,C,", "XC,C,"}));
+    EXPECT_EQ(Sent(), (QStringList { "XC,W,", "XC,C,", "XC,C,", "XC,C," }));
     EXPECT_TRUE(LogLines().last().contains("--- Data Remove Finished---."));
 
     emu.ClearReceived();
     emu.SetZeroPolls(3, "00100");
     EXPECT_TRUE(link.ZeroCal("1111"));
-    EXPECT_EQ(Sent(), (QStringList{"SZ,W,1111", "SZ,C,", "SZ,C,", "SZ,C,", "SZ,C,"}));
-    for (int gas : {0, 1, 3})
+    EXPECT_EQ(Sent(), (QStringList { "SZ,W,1111", "SZ,C,", "SZ,C,", "SZ,C,", "SZ,C," }));
+    for (int gas : { 0, 1, 3 })
         EXPECT_TRUE(link.ZeroStatus(gas)) << gas;
-    for (int gas : {2, 5, -1})
+    for (int gas : { 2, 5, -1 })
         EXPECT_FALSE(link.ZeroStatus(gas)) << gas;
 
     emu.ClearReceived();
     EXPECT_TRUE(link.SpanCal("1"));
-    EXPECT_EQ(Sent(), QStringList{"S1,W,1"});
+    EXPECT_EQ(Sent(), QStringList { "S1,W,1" });
     EXPECT_TRUE(link.SpanStatus(0));
     EXPECT_FALSE(link.SpanStatus(5));
 }
@@ -256,12 +204,12 @@ TEST_F(CommandTest, PowerOffReportsTheInstrumentsAnswer)
     EXPECT_EQ(link.ConnectState(), ConnectOffline);
     EXPECT_EQ(link.Status(), LinkIdle);
 
-    // Not accepted: offline all the same, but no success.
+    // Not accepted: offline all the same, but no success, and the port is open again.
     Connect();
     link.setRetry(0);
     emu.DropReplies("RO,W", -1);
     EXPECT_FALSE(link.BodyPowerOff());
-    EXPECT_FALSE(link.PortOpen());
+    EXPECT_TRUE(link.PortOpen());
     EXPECT_EQ(link.ConnectState(), ConnectOffline);
     EXPECT_EQ(link.Status(), LinkIdle);
     EXPECT_TRUE(LogLines().last().contains("---Auto Power OFF Finished---"));
@@ -279,7 +227,7 @@ TEST_F(CommandTest, DumpListLayout)
     m[4] = 0x20;
     m[5] = 0x7E;
     emu.SetMemory(m);
-    emu.SetDumpListFrames(3);  // 24 lines: one block and a partial one
+    emu.SetDumpListFrames(3); // 24 lines: one block and a partial one
     QStringList messages;
     QObject::connect(&link, &uclZdif::DumpMessage, [&](const QString& s) { messages << s; });
     const QString path = dir.filePath("DumpEF.dat");
@@ -299,5 +247,5 @@ TEST_F(CommandTest, DumpListLayout)
     const QString ff8 = QString("FF ").repeated(8);
     EXPECT_EQ(lines.at(4 + 19 + 2 + 15), "0001F0 " + ff8 + " " + ff8 + "  " + QString(16, '.'));
     EXPECT_TRUE(lines.at(lines.size() - 2).startsWith(";\tTotal Download Time = 00:00:"));
-    EXPECT_EQ(messages, (QStringList{"Get Dump 000000-0000FF", "Get Dump 000100-0001FF"}));
+    EXPECT_EQ(messages, (QStringList { "Get Dump 000000-0000FF", "Get Dump 000100-0001FF" }));
 }

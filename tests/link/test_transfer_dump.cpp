@@ -1,36 +1,16 @@
 // The memory dump transfer against the instrument emulator: complete and fast
 // reads, the early end of a block run, time-out, cancel, and the hand-over of
 // the image to a log collection.
-#include "Globals.h"
 #include "LogCollectionContract.h"
-#include "SerialLog.h"
 #include "TestUtil.h"
-#include "Zd4400Emulator.h"
+#include "TransferLinkFixture.h"
 #include "modBinaryDump.h"
-#include "uclZdif.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFile>
-#include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 #include <vector>
 
 namespace {
-
-bool PumpUntil(const std::function<bool()>& cond, int ms = 5000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!cond()) {
-        if (clock.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
 
 // A memory where block b is filled with one byte that names it.
 QByteArray PatternMemory()
@@ -47,63 +27,24 @@ void Fill(QByteArray& m, qint64 from, qint64 count, char v)
         m[from + i] = v;
 }
 
-class TransferTest : public ::testing::Test {
+class TransferTest : public TransferLinkTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(dir.isValid());
-        StartDir = dir.path();
+        TransferLinkTest::SetUp();
         image = dir.filePath("ZD4400.DAT");
-        ASSERT_TRUE(emu.Start());
-        link.setRetry(3);
-        link.setTimeout(1);
-        link.setSerialComm(true);
-        link.setCommPort(emu.PortPath());
-        link.setSettings("921600,n,8,1");
-        link.setDTREnable(true);
-        link.setRTSEnable(true);
-        link.setHandshaking(2);
-        int connected = 0;
-        QObject::connect(&link, &uclZdif::OnConnect, [&connected] { ++connected; });
-        link.setPortOpen(true);
-        ASSERT_TRUE(PumpUntil([&] { return connected > 0 && link.Status() == LinkCompleted; }));
-        emu.ClearReceived();
         QObject::connect(&link, &uclZdif::DumpMessage, [this](const QString& m) { messages << m; });
     }
-    void TearDown() override { StartDir.clear(); }
-
-    // The block numbers requested from the emulator, in order.
-    std::vector<int> Blocks() const
-    {
-        std::vector<int> out;
-        for (const QByteArray& f : emu.Received())
-            if (f.mid(5, 5) == "EP,R,")
-                out.push_back(f.mid(10, 4).toInt(nullptr, 16));
-        return out;
-    }
-    QStringList LogLines() const
-    {
-        return QString::fromUtf8(ReadAll(SerialLogPath())).split("\r\n", Qt::SkipEmptyParts);
-    }
-    int LogCount(const QString& text) const
-    {
-        int n = 0;
-        for (const QString& l : LogLines())
-            if (l.mid(9) == text)
-                ++n;
-        return n;
-    }
-
-    QTemporaryDir dir;
     QString image;
-    Zd4400Emulator emu;
-    uclZdif link;
     QStringList messages;
 };
 
 class FakeCollection : public ILogCollection {
 public:
-    explicit FakeCollection(bool result) : m_result(result) {}
+    explicit FakeCollection(bool result)
+        : m_result(result)
+    {
+    }
     bool ReadBinaryLog(const QString& path) override
     {
         paths << path;
@@ -166,9 +107,8 @@ TEST_F(TransferTest, FastReadOfErasedMemoryFetchesTheProbesOnly)
 {
     emu.SetMemory(QByteArray(DumpImageSize, char(0xFF)));
     ASSERT_TRUE(link.GetFastBinDump(image));
-    const std::vector<int> expected = {0,   64,  65,  66,  128, 152, 176, 200, 224, 248, 272, 296,
-                                       320, 344, 511, 384, 385, 386, 639, 512, 513, 514, 640, 704,
-                                       705, 706, 768, 832, 833, 834, 896, 960, 961, 962};
+    const std::vector<int> expected = { 0, 64, 65, 66, 128, 152, 176, 200, 224, 248, 272, 296, 320, 344, 511,
+        384, 385, 386, 639, 512, 513, 514, 640, 704, 705, 706, 768, 832, 833, 834, 896, 960, 961, 962 };
     EXPECT_EQ(Blocks(), expected);
     EXPECT_EQ(LogCount("---"), 7);
     EXPECT_EQ(link.Status(), LinkCompleted);
@@ -179,15 +119,15 @@ TEST_F(TransferTest, FastReadOfErasedMemoryFetchesTheProbesOnly)
 TEST_F(TransferTest, FastReadFetchesTheUsedParts)
 {
     QByteArray m(DumpImageSize, char(0xFF));
-    Fill(m, 0, 10 * 512, 0x01);                    // power events: first half, 10 blocks
-    Fill(m, 0x10000 + 3 * 0x3000, 0x3000, 0x02);   // alarm slot 3 in full
-    Fill(m, 0x10000 + 5 * 0x3000, 256, 0x03);      // alarm slot 5: one record only
-    Fill(m, 0x30000, 0x10000, 0x04);               // snapshots: all, last block used
-    Fill(m, 0x40000, 0x2000, 0x05);                // interval trends from the start
-    Fill(m, 0x58000, 0x1000, 0x06);                // alarm events: second half
-    Fill(m, 0x60000, 256, 0x07);                   // trouble events: ends in the first block
-    Fill(m, 0x70000, 0x8000, 0x08);                // history: the first half in full
-    Fill(m, 0x2E000, 0x2000, 0x09);                // never fetched
+    Fill(m, 0, 10 * 512, 0x01); // power events: first half, 10 blocks
+    Fill(m, 0x10000 + 3 * 0x3000, 0x3000, 0x02); // alarm slot 3 in full
+    Fill(m, 0x10000 + 5 * 0x3000, 256, 0x03); // alarm slot 5: one record only
+    Fill(m, 0x30000, 0x10000, 0x04); // snapshots: all, last block used
+    Fill(m, 0x40000, 0x2000, 0x05); // interval trends from the start
+    Fill(m, 0x58000, 0x1000, 0x06); // alarm events: second half
+    Fill(m, 0x60000, 256, 0x07); // trouble events: ends in the first block
+    Fill(m, 0x70000, 0x8000, 0x08); // history: the first half in full
+    Fill(m, 0x2E000, 0x2000, 0x09); // never fetched
     emu.SetMemory(m);
 
     ASSERT_TRUE(link.GetFastBinDump(image));
@@ -209,21 +149,21 @@ TEST_F(TransferTest, FastReadFetchesTheUsedParts)
 TEST_F(TransferTest, BlockRunEndsOnTheThirdBlockWithAnErasedRecord)
 {
     QByteArray m(DumpImageSize, char(0x00));
-    for (int b : {3, 4, 6, 7, 8, 9})
+    for (int b : { 3, 4, 6, 7, 8, 9 })
         Fill(m, b * 512 + 256, 256, char(0xFF));
     emu.SetMemory(m);
     ASSERT_TRUE(CreateBlankDump(image, DumpImageSize));
     link.setBinDumpPath(image);
     EXPECT_TRUE(link.GetBinDump2(0, 9, 256));
-    EXPECT_EQ(Blocks(), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8}));
+    EXPECT_EQ(Blocks(), (std::vector<int> { 0, 1, 2, 3, 4, 5, 6, 7, 8 }));
 }
 
 TEST_F(TransferTest, ErasedRecordTest)
 {
     QByteArray m(DumpImageSize, char(0xFF));
-    Fill(m, 0, 256, 0x00);       // block 0: used then erased
-    Fill(m, 512 + 256, 256, 0);  // block 1: erased then used
-    Fill(m, 1024, 512, 0);       // block 2: used
+    Fill(m, 0, 256, 0x00); // block 0: used then erased
+    Fill(m, 512 + 256, 256, 0); // block 1: erased then used
+    Fill(m, 1024, 512, 0); // block 2: used
     QFile f(image);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(m);
@@ -234,7 +174,7 @@ TEST_F(TransferTest, ErasedRecordTest)
     EXPECT_EQ(link.inRecord(512, 256, true), 1);
     EXPECT_EQ(link.inRecord(1024, 16, true), 2);
     EXPECT_EQ(link.inRecord(1536, 512, false), 1);
-    EXPECT_EQ(link.inRecord(DumpImageSize - 256, 256, false), 0);  // past the image
+    EXPECT_EQ(link.inRecord(DumpImageSize - 256, 256, false), 0); // past the image
     link.setBinDumpPath(dir.filePath("missing"));
     EXPECT_EQ(link.inRecord(0, 256, false), 0);
 }
@@ -252,7 +192,7 @@ TEST_F(TransferTest, TimeOutLeavesRetryAndCancelSet)
     EXPECT_TRUE(link.BinaryRetry());
     EXPECT_TRUE(link.Cancel());
     EXPECT_EQ(link.Status(), LinkReady);
-    EXPECT_EQ(Blocks(), (std::vector<int>{0, 64, 65}));
+    EXPECT_EQ(Blocks(), (std::vector<int> { 0, 64, 65 }));
     EXPECT_EQ(LogCount("---"), 0);
 
     // The complete read stops at the silent block too.
@@ -262,7 +202,7 @@ TEST_F(TransferTest, TimeOutLeavesRetryAndCancelSet)
             emu.DropReplies("EP,R", 1);
     });
     EXPECT_FALSE(link.GetBinDump(image, 0, 1023));
-    EXPECT_EQ(Blocks(), (std::vector<int>{0, 1, 2, 3, 4, 5}));
+    EXPECT_EQ(Blocks(), (std::vector<int> { 0, 1, 2, 3, 4, 5 }));
     EXPECT_TRUE(link.BinaryRetry());
     EXPECT_TRUE(link.Cancel());
     EXPECT_EQ(link.Status(), LinkReady);
@@ -271,7 +211,7 @@ TEST_F(TransferTest, TimeOutLeavesRetryAndCancelSet)
 TEST_F(TransferTest, CancelStopsTheTransfer)
 {
     QByteArray m(DumpImageSize, char(0xFF));
-    Fill(m, 0x10000 + 2 * 0x3000, 0x3000, 0x02);  // alarm slot 2 (blocks 176-199) in use
+    Fill(m, 0x10000 + 2 * 0x3000, 0x3000, 0x02); // alarm slot 2 (blocks 176-199) in use
     emu.SetMemory(m);
     // The user cancels while the slot's blocks arrive.
     QObject::connect(&link, &uclZdif::DumpMessage, [this](const QString& msg) {
@@ -285,7 +225,7 @@ TEST_F(TransferTest, CancelStopsTheTransfer)
     EXPECT_FALSE(link.BinaryRetry());
     EXPECT_TRUE(link.Cancel());
     EXPECT_EQ(link.Status(), LinkReady);
-    EXPECT_EQ(LogCount("---"), 1);  // the power events only
+    EXPECT_EQ(LogCount("---"), 1); // the power events only
 }
 
 TEST_F(TransferTest, FailedFetchIsNoSuccess)
@@ -302,7 +242,7 @@ TEST_F(TransferTest, FailedFetchIsNoSuccess)
     EXPECT_FALSE(link.Cancel());
     EXPECT_EQ(link.Status(), LinkReady);
     const auto blocks = Blocks();
-    EXPECT_EQ(blocks.back(), 962);  // the rest of the plan still ran
+    EXPECT_EQ(blocks.back(), 962); // the rest of the plan still ran
     EXPECT_EQ(LogCount("---"), 7);
 }
 
@@ -312,8 +252,8 @@ TEST_F(TransferTest, ReadBinDumpPassesTheCollectionResultOn)
     auto bad = std::make_shared<OtherFakeCollection>(false);
     EXPECT_TRUE(link.ReadBinDump(image, good));
     EXPECT_FALSE(link.ReadBinDump(image, bad));
-    EXPECT_EQ(good->paths, QStringList{image});
-    EXPECT_EQ(bad->paths, QStringList{image});
+    EXPECT_EQ(good->paths, QStringList { image });
+    EXPECT_EQ(bad->paths, QStringList { image });
     EXPECT_FALSE(link.ReadBinDump(image, nullptr));
 
     // The link keeps the last collection of each kind until the next one replaces it.

@@ -318,6 +318,14 @@ TEST_F(IntervalTest, GapAtAreaStartStopsAtLastPage)
     EXPECT_EQ(logs.Item(1)->SampleCounter(1), samples);
     EXPECT_EQ(rows("Select Count(*) From Log_Head"), 1);
     EXPECT_EQ(rows("Select Dcount From Log_Head"), samples);  // no trailer, no events
+
+    clsInterval browse;
+    browse.setSeqNo(1);
+    ASSERT_TRUE(browse.ReLoad());
+    ASSERT_EQ(browse.DataCount(), samples);
+    EXPECT_FLOAT_EQ(browse.GasValue(1, samples - 1).toFloat(), 20.9f);
+    EXPECT_EQ(browse.GasValue(0, 0).toFloat(), -101.0f);
+    EXPECT_EQ(browse.HeadInfo().Last, kClearedDate);  // no trailer
 }
 
 TEST_F(IntervalTest, ErasedAreaAndHostileSerial)

@@ -136,6 +136,7 @@ TEST_F(ShellWindow, SplashOpensTheMainWindowAfterItsWait)
     EXPECT_GE(splash.Ticks(), 5);
     EXPECT_TRUE(w->isVisible());
     EXPECT_FALSE(splash.isVisible());
+    EXPECT_EQ(w->VisiblePanel(), 0); // its first activation ran
     EXPECT_FALSE(w->cmdInportDat->isHidden()); // "-debugX" holds "-DEBUG"
 }
 
@@ -685,4 +686,35 @@ TEST_F(ShellWindow, SplashShowsThePartNumberOfTheLanguage)
         EXPECT_EQ(version->text(), lang == Language::English ? QStringLiteral("P.No.40021") : QStringLiteral("P.No.40020"));
         ReleaseInstanceLock();
     }
+}
+
+TEST_F(ShellWindow, GraphColoursAndGroupingSurviveARun)
+{
+    {
+        frmMain w;
+        ASSERT_TRUE(w.Load());
+        w.show();
+        w.Activate();
+        w.chkLog[1]->setChecked(true);
+        m_dialogs.msgAnswers = {vbYes};
+        ASSERT_TRUE(w.close());
+    }
+    // without a graph yet, the colours written are the defaults, not zeros
+    StoredSettingsWindow defaults, holder;
+    holder.setBackColor(0);
+    holder.setScaleColor(0);
+    holder.setCursorColor(0);
+    SetSettingsWindow(&holder);
+    ReadSettingsFile();
+    SetSettingsWindow(nullptr);
+    EXPECT_EQ(holder.BackColor(), defaults.BackColor());
+    EXPECT_EQ(holder.ScaleColor(), defaults.ScaleColor());
+    EXPECT_EQ(holder.CursorColor(), defaults.CursorColor());
+    EXPECT_EQ(holder.chkLog(1), 1);
+    EXPECT_EQ(holder.chkLog(0), 0);
+
+    frmMain again;
+    ASSERT_TRUE(again.Load());
+    EXPECT_TRUE(again.chkLog[1]->isChecked());
+    EXPECT_FALSE(again.chkLog[2]->isChecked());
 }

@@ -8,12 +8,12 @@
 #include "frmUpload.h"
 #include "uclZdif.h"
 
-#include <QLabel>
-#include <QPushButton>
-#include <QTemporaryDir>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -47,8 +47,9 @@ TEST_F(UploadDialogTest, TextsAndCancelButtonByBusyState)
         int text;
         bool cancel;
     };
-    for (const Case c : {Case{0, 6004, false}, Case{1, 6001, true}, Case{3, 6002, false}, Case{4, 6003, false},
-                         Case{5, 6004, true}, Case{6, 6004, true}, Case{8, 6058, false}}) {
+    for (const Case c :
+        { Case { 0, 6004, false }, Case { 1, 6001, true }, Case { 3, 6002, false }, Case { 4, 6003, false },
+            Case { 5, 6004, true }, Case { 6, 6004, true }, Case { 8, 6058, false } }) {
         BusyState = c.busy;
         frmUpload dlg(nullptr);
         dlg.show();
@@ -71,9 +72,9 @@ TEST_F(UploadDialogTest, TextsAndCancelButtonByBusyState)
 TEST_F(UploadDialogTest, ControlsTakeTheDisplayFont)
 {
     const FontSetting saved = SettingsFont;
-    SettingsFont = {"Courier", 13.0f, true, false, true};
+    SettingsFont = { "Courier", 13.0f, true, false, true };
     frmUpload dlg(nullptr);
-    for (QWidget* w : {static_cast<QWidget*>(dlg.lblUpload), static_cast<QWidget*>(dlg.cmdUpload)}) {
+    for (QWidget* w : { static_cast<QWidget*>(dlg.lblUpload), static_cast<QWidget*>(dlg.cmdUpload) }) {
         EXPECT_EQ(w->font().pointSizeF(), 13.0);
         EXPECT_TRUE(w->font().bold());
         EXPECT_TRUE(w->font().underline());
@@ -91,7 +92,7 @@ TEST_F(UploadDialogTest, EscCancelsTheLinkOnce)
     pressEsc(&dlg);
     EXPECT_TRUE(dlg.Canceled());
     EXPECT_TRUE(link.Cancel());
-    EXPECT_TRUE(dlg.isVisible());  // the main window closes it
+    EXPECT_TRUE(dlg.isVisible()); // the main window closes it
     EXPECT_FALSE(dlg.cmdUpload->isEnabled());
     EXPECT_EQ(dlg.lblUpload->text(), LoadResText(6006));
     EXPECT_EQ(QString::fromUtf8(ReadAll(SerialLogPath())).count("= User Cancel ="), 1);
@@ -127,7 +128,7 @@ TEST_F(UploadDialogTest, TimerKeepsItInFrontWhileShown)
     EXPECT_EQ(dlg.tmrInter.interval(), 500);
     const int frame = dlg.amnUpload->Frame();
     waitMs(350);
-    EXPECT_NE(dlg.amnUpload->Frame(), frame);  // the animation runs
+    EXPECT_NE(dlg.amnUpload->Frame(), frame); // the animation runs
     dlg.hide();
     EXPECT_FALSE(dlg.tmrInter.isActive());
 }

@@ -2,7 +2,7 @@
 
 #include "Globals.h"
 #include "ResText.h"
-#include "Settings.h"
+#include "SettingsFontUi.h"
 #include "Twips.h"
 #include "uclZdif.h"
 
@@ -25,19 +25,26 @@ struct BusyTexts {
 BusyTexts textsFor(int busy)
 {
     switch (busy) {
-    case 1: return {6001, true};
-    case 3: return {6002, false};
-    case 4: return {6003, false};
+    case 1:
+        return { 6001, true };
+    case 3:
+        return { 6002, false };
+    case 4:
+        return { 6003, false };
     case 5:
-    case 6: return {6004, true};
-    case 8: return {6058, false};
-    default: return {6004, false};
+    case 6:
+        return { 6004, true };
+    case 8:
+        return { 6058, false };
+    default:
+        return { 6004, false };
     }
 }
 
 } // namespace
 
-UploadAnimation::UploadAnimation(QWidget* parent) : QWidget(parent)
+UploadAnimation::UploadAnimation(QWidget* parent)
+    : QWidget(parent)
 {
     m_timer.setInterval(100);
     connect(&m_timer, &QTimer::timeout, this, [this] {
@@ -75,10 +82,13 @@ void UploadAnimation::paintEvent(QPaintEvent*)
     p.drawRect(x, top - sh / 3 - lift, sw, sh);
 }
 
-frmUpload::frmUpload(uclZdif* link, QWidget* parent) : QDialog(parent), m_link(link)
+frmUpload::frmUpload(uclZdif* link, QWidget* parent)
+    : QDialog(parent)
+    , m_link(link)
 {
     setModal(false);
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint);
+    setWindowFlags(
+        Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint);
 
     amnUpload = new UploadAnimation(this);
     amnUpload->setObjectName("amnUpload");
@@ -115,20 +125,16 @@ frmUpload::frmUpload(uclZdif* link, QWidget* parent) : QDialog(parent), m_link(l
     tmrInter.start();
 }
 
-frmUpload::~frmUpload() { tmrInter.stop(); }
+frmUpload::~frmUpload()
+{
+    tmrInter.stop();
+}
 
 void frmUpload::ApplyDisplayFont()
 {
-    QFont f = font();
-    if (!SettingsFont.Name.isEmpty())
-        f.setFamily(SettingsFont.Name);
-    if (SettingsFont.Size > 0)
-        f.setPointSizeF(SettingsFont.Size);
-    f.setBold(SettingsFont.Bold);
-    f.setItalic(SettingsFont.Italic);
-    f.setUnderline(SettingsFont.Underline);
-    for (QWidget* w : {static_cast<QWidget*>(amnUpload), static_cast<QWidget*>(lblUpload),
-                       static_cast<QWidget*>(cmdUpload)})
+    const QFont f = SettingsFontAsQFont(font());
+    for (QWidget* w : { static_cast<QWidget*>(amnUpload), static_cast<QWidget*>(lblUpload),
+             static_cast<QWidget*>(cmdUpload) })
         w->setFont(f);
 }
 

@@ -104,16 +104,30 @@ public:
         if (i >= 0 && i < 3)
             m_w->chkLog[i]->setChecked(value != 0);
     }
-    // The trend graph keeps its colours until it takes them over itself.
-    int32_t ScaleColor() const override { return m_w->zelGraph->property("ScaleColor").toInt(); }
-    int32_t BackColor() const override { return m_w->zelGraph->property("BackColor").toInt(); }
-    int32_t CursorColor() const override { return m_w->zelGraph->property("CursorColor").toInt(); }
-    void setScaleColor(int32_t c) override { m_w->zelGraph->setProperty("ScaleColor", c); }
-    void setBackColor(int32_t c) override { m_w->zelGraph->setProperty("BackColor", c); }
-    void setCursorColor(int32_t c) override { m_w->zelGraph->setProperty("CursorColor", c); }
+    // The trend graph's colours, kept here (with the plain holder's defaults)
+    // and shown on zelGraph's properties until the graph takes them over.
+    int32_t ScaleColor() const override { return m_colours.ScaleColor(); }
+    int32_t BackColor() const override { return m_colours.BackColor(); }
+    int32_t CursorColor() const override { return m_colours.CursorColor(); }
+    void setScaleColor(int32_t c) override
+    {
+        m_colours.setScaleColor(c);
+        m_w->zelGraph->setProperty("ScaleColor", c);
+    }
+    void setBackColor(int32_t c) override
+    {
+        m_colours.setBackColor(c);
+        m_w->zelGraph->setProperty("BackColor", c);
+    }
+    void setCursorColor(int32_t c) override
+    {
+        m_colours.setCursorColor(c);
+        m_w->zelGraph->setProperty("CursorColor", c);
+    }
 
 private:
     frmMain* m_w;
+    StoredSettingsWindow m_colours;
 };
 
 std::unique_ptr<MainSettingsWindow> g_settingsWindow;
@@ -313,6 +327,10 @@ void frmMain::showEvent(QShowEvent* e)
         CentreOnScreen();
         m_centre = false;
     }
+    // Showing the window activates it; a window manager may hand the focus
+    // over later (or not at all), so the first activation does not wait for it.
+    if (FirstActivation)
+        Activate();
 }
 
 void frmMain::RemoveOldSerialLog()
