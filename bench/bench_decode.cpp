@@ -59,8 +59,7 @@ struct Rig {
         return QDir().mkpath(DataFolder) && CreateDatabase(DatabasePath);
     }
 
-    template <typename Collection, typename Store>
-    bool Step(Store store)
+    template <typename Collection, typename Store> bool Step(Store store)
     {
         Collection logs;
         logs.setInstruments(&instrument);
@@ -91,28 +90,24 @@ struct Rig {
 
 double PeakRssMiB()
 {
-    rusage u{};
+    rusage u {};
     getrusage(RUSAGE_SELF, &u);
     return u.ru_maxrss / 1024.0;
 }
 
-void Report(benchmark::State& state, double seconds, int runs)
-{
-    state.counters["wire_share"] = seconds / runs / kWireSeconds;
-    state.counters["peak_rss_mib"] = PeakRssMiB();
-}
-
-void BM_DecodeIntoEmptyDatabase(benchmark::State& state)
+// Times the download of the image; fresh: into an empty database each time,
+// else into one that holds the image already.
+void Measure(benchmark::State& state, bool fresh)
 {
     Rig rig;
-    if (!rig.ok) {
-        state.SkipWithError("no image");
+    if (!rig.ok || (!fresh && !(rig.Fresh() && rig.Download()))) {
+        state.SkipWithError("no image or first download failed");
         return;
     }
     double seconds = 0;
     int runs = 0;
     for (auto _ : state) {
-        if (!rig.Fresh()) {
+        if (fresh && !rig.Fresh()) {
             state.SkipWithError("no database");
             return;
         }
@@ -128,32 +123,18 @@ void BM_DecodeIntoEmptyDatabase(benchmark::State& state)
         seconds += s;
         ++runs;
     }
-    Report(state, seconds, runs);
+    state.counters["wire_share"] = seconds / runs / kWireSeconds;
+    state.counters["peak_rss_mib"] = PeakRssMiB();
+}
+
+void BM_DecodeIntoEmptyDatabase(benchmark::State& state)
+{
+    Measure(state, true);
 }
 
 void BM_DecodeIntoDatabaseHoldingIt(benchmark::State& state)
 {
-    Rig rig;
-    if (!rig.ok || !rig.Fresh() || !rig.Download()) {
-        state.SkipWithError("first download failed");
-        return;
-    }
-    double seconds = 0;
-    int runs = 0;
-    for (auto _ : state) {
-        QElapsedTimer clock;
-        clock.start();
-        const bool done = rig.Download();
-        const double s = clock.nsecsElapsed() / 1e9;
-        if (!done) {
-            state.SkipWithError("a store step failed");
-            return;
-        }
-        state.SetIterationTime(s);
-        seconds += s;
-        ++runs;
-    }
-    Report(state, seconds, runs);
+    Measure(state, false);
 }
 
 } // namespace

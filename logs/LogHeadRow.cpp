@@ -23,12 +23,14 @@ QString orBlank(const QString& text)
 QString columnList()
 {
     static const QString cols = [] {
-        QString s = QStringLiteral("SeqNo,Names,Dates,Last,LogNo,UserID,StationID,SerialNo,Types,RomNum,Interval,"
-                                   "Sampling,FolderID,Dcount,LunchBreak,LEL_lo,LEL_hi,ppm_lo,ppm_hi,vol_lo,vol_hi");
+        QString s
+            = QStringLiteral("SeqNo,Names,Dates,Last,LogNo,UserID,StationID,SerialNo,Types,RomNum,Interval,"
+                             "Sampling,FolderID,Dcount,LunchBreak,LEL_lo,LEL_hi,ppm_lo,ppm_hi,vol_lo,vol_hi");
         for (int n = 1; n <= 5; ++n)
-            s += QStringLiteral(",Gas%1Name,Gas%1Full,Gas%1Desit,Gas%1Enable,Gas%1Point,Gas%1Unit,Gas%1Max,"
-                                "Gas%1Avr,Gas%1Min,Gas%1MaxDate,Gas%1MinDate,Gas%1Warning,Gas%1Alarm,Gas%1Stel,"
-                                "Gas%1Twa,Gas%1Ratio")
+            s += QStringLiteral(
+                ",Gas%1Name,Gas%1Full,Gas%1Desit,Gas%1Enable,Gas%1Point,Gas%1Unit,Gas%1Max,"
+                "Gas%1Avr,Gas%1Min,Gas%1MaxDate,Gas%1MinDate,Gas%1Warning,Gas%1Alarm,Gas%1Stel,"
+                "Gas%1Twa,Gas%1Ratio")
                      .arg(n);
         return s;
     }();
@@ -85,7 +87,7 @@ bool InsertLogHeadRow(QSqlDatabase& db, const LogRecord& record, const LogHeadRo
     q.addBindValue(orBlank(row.folderID));
     q.addBindValue(row.dcount);
     q.addBindValue(h.LunchBreak);
-    for (int32_t w : {h.LEL_lo, h.LEL_hi, h.ppm_lo, h.ppm_hi, h.vol_lo, h.vol_hi})
+    for (int32_t w : { h.LEL_lo, h.LEL_hi, h.ppm_lo, h.ppm_hi, h.vol_lo, h.vol_hi })
         q.addBindValue(w);
     for (int g = 0; g < kServedGases; ++g) {
         const GasInfoRecord& s = record.GasSlot(g);
@@ -114,15 +116,16 @@ bool InsertLogHeadRow(QSqlDatabase& db, const LogRecord& record, const LogHeadRo
     return true;
 }
 
-std::optional<int32_t> FindLogHeadRow(QSqlDatabase& db, const LogRecord& record, int32_t types,
-                                      std::optional<double> dates, QString* error)
+std::optional<int32_t> FindLogHeadRow(
+    QSqlDatabase& db, const LogRecord& record, int32_t types, std::optional<double> dates, QString* error)
 {
     const LogHeadInfo& h = record.HeadInfo();
     static const QString byIds = QStringLiteral("Select SeqNo From Log_Head Where Types=? And SerialNo=? "
                                                 "And StationID=? And UserID=? Order By SeqNo Limit 1");
-    static const QString byIdsAndDate = QStringLiteral("Select SeqNo From Log_Head Where Types=? And SerialNo=? "
-                                                       "And StationID=? And UserID=? And Dates=? Order By SeqNo "
-                                                       "Limit 1");
+    static const QString byIdsAndDate
+        = QStringLiteral("Select SeqNo From Log_Head Where Types=? And SerialNo=? "
+                         "And StationID=? And UserID=? And Dates=? Order By SeqNo "
+                         "Limit 1");
     QSqlQuery q = DbPrepared(db, dates ? byIdsAndDate : byIds);
     q.addBindValue(types);
     q.addBindValue(FormatIdText(h.SerialNo, IdKindSerial));
@@ -143,8 +146,9 @@ std::optional<int32_t> FindLogHeadRow(QSqlDatabase& db, const LogRecord& record,
 bool ReDateLogHeadRows(QSqlDatabase& db, const LogRecord& record, int32_t types, double date, QString* error)
 {
     const LogHeadInfo& h = record.HeadInfo();
-    QSqlQuery q = DbPrepared(
-        db, QStringLiteral("Update Log_Head Set Dates=? Where Types=? And SerialNo=? And StationID=? And UserID=?"));
+    QSqlQuery q = DbPrepared(db,
+        QStringLiteral(
+            "Update Log_Head Set Dates=? Where Types=? And SerialNo=? And StationID=? And UserID=?"));
     q.addBindValue(DbDate(date));
     q.addBindValue(types);
     q.addBindValue(FormatIdText(h.SerialNo, IdKindSerial));
@@ -214,6 +218,22 @@ int16_t RowInteger(const QVariant& v, int16_t fallback)
     return r ? *r : fallback;
 }
 
+bool SelectLogHeadRow(QSqlDatabase& db, int32_t seqNo, QSqlRecord& row, bool& found, QString* error)
+{
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("Select * From Log_Head Where SeqNo=?"));
+    q.addBindValue(seqNo);
+    if (!q.exec()) {
+        if (error)
+            *error = q.lastError().text();
+        return false;
+    }
+    found = q.next();
+    if (found)
+        row = q.record();
+    return true;
+}
+
 void ReadLogHeadColumns(const QSqlRecord& row, LogRecord& record, int gases, bool lastAndRanges)
 {
     auto col = [&row](const QString& name) { return row.value(name); };
@@ -230,8 +250,8 @@ void ReadLogHeadColumns(const QSqlRecord& row, LogRecord& record, int gases, boo
     h.FolderID = RowText(col(QStringLiteral("FolderID")), QStringLiteral("00/00"));
     if (lastAndRanges) {
         h.LunchBreak = RowInteger(col(QStringLiteral("LunchBreak")), 0);
-        int32_t* words[] = {&h.LEL_lo, &h.LEL_hi, &h.ppm_lo, &h.ppm_hi, &h.vol_lo, &h.vol_hi};
-        const char* names[] = {"LEL_lo", "LEL_hi", "ppm_lo", "ppm_hi", "vol_lo", "vol_hi"};
+        int32_t* words[] = { &h.LEL_lo, &h.LEL_hi, &h.ppm_lo, &h.ppm_hi, &h.vol_lo, &h.vol_hi };
+        const char* names[] = { "LEL_lo", "LEL_hi", "ppm_lo", "ppm_hi", "vol_lo", "vol_hi" };
         for (int i = 0; i < 6; ++i)
             *words[i] = RowLong(col(QLatin1String(names[i])), -101);
     }

@@ -17,13 +17,13 @@ struct LogHeadRowValues {
     int32_t seqNo = 0;
     int32_t types = 0;
     int32_t romNum = 0;
-    QString names;              // written as one blank when empty
+    QString names; // written as one blank when empty
     double dates = kClearedDate;
     std::optional<double> last; // not written (Null) when unset
-    QString folderID;           // written as one blank when empty
+    QString folderID; // written as one blank when empty
     int32_t dcount = 0;
     int16_t sampling = 0;
-    bool writesLogNo = true;    // the trouble-event row leaves LogNo Null
+    bool writesLogNo = true; // the trouble-event row leaves LogNo Null
 };
 
 // "Insert Into table (columns) Values (?,...)" with one mark per column.
@@ -34,19 +34,19 @@ QString InsertStatement(const QString& table, const QString& columns);
 LogHeadRowValues LogHeadRowFromRecord(const LogRecord& record, int32_t types);
 
 // Inserts the row. False with the engine's text in *error.
-bool InsertLogHeadRow(QSqlDatabase& db, const LogRecord& record, const LogHeadRowValues& row,
-                      QString* error = nullptr);
+bool InsertLogHeadRow(
+    QSqlDatabase& db, const LogRecord& record, const LogHeadRowValues& row, QString* error = nullptr);
 
 // The SeqNo of the first Log_Head row of this kind with the record's
 // identifiers and, when dates is set, that start date to the second; -1 when
 // there is none, nullopt on an engine error.
 std::optional<int32_t> FindLogHeadRow(QSqlDatabase& db, const LogRecord& record, int32_t types,
-                                      std::optional<double> dates, QString* error = nullptr);
+    std::optional<double> dates, QString* error = nullptr);
 
 // Moves Dates of every Log_Head row of this kind with the record's identifiers
 // to date (the event kinds keep one such row, re-dated at every store).
-bool ReDateLogHeadRows(QSqlDatabase& db, const LogRecord& record, int32_t types, double date,
-                       QString* error = nullptr);
+bool ReDateLogHeadRows(
+    QSqlDatabase& db, const LogRecord& record, int32_t types, double date, QString* error = nullptr);
 
 // The Log_Head row of seqNo in the database file at path, for a reload.
 // Missing: no database file or no such row (the record keeps its values).
@@ -59,10 +59,13 @@ float RowSingle(const QVariant& v, float fallback);
 int32_t RowLong(const QVariant& v, int32_t fallback);
 int16_t RowInteger(const QVariant& v, int16_t fallback);
 
+// The Log_Head row of seqNo: found is false when there is none. False with
+// the engine's text in *error when the query fails.
+bool SelectLogHeadRow(QSqlDatabase& db, int32_t seqNo, QSqlRecord& row, bool& found, QString* error);
+
 // Reads a Log_Head row back into the record, each Null column replaced by its
 // default: Names "Name None", Dates now, the IDs their placeholders, Interval
 // and Sampling 0, FolderID "00/00", and gas slots 0 to gases - 1 (all sixteen
 // fields; numbers -101, peak dates the date -101, Enable True). With
 // lastAndRanges also Last (1900-01-01), LunchBreak (0) and the range words (-101).
-class QSqlRecord;
 void ReadLogHeadColumns(const QSqlRecord& row, LogRecord& record, int gases, bool lastAndRanges);

@@ -10,12 +10,12 @@
 #include "modBinaryDump.h"
 
 #include <QDir>
-#include <QtEndian>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QtEndian>
 
 #include <algorithm>
 
@@ -33,7 +33,10 @@ clsAlarm::clsAlarm()
     ClearDatas();
 }
 
-double clsAlarm::DateTimes(int16_t n) const { return n >= 0 && n < kSamples ? m_samples[n].DateTimes : 0.0; }
+double clsAlarm::DateTimes(int16_t n) const
+{
+    return n >= 0 && n < kSamples ? m_samples[n].DateTimes : 0.0;
+}
 
 void clsAlarm::setDateTimes(int16_t n, double d)
 {
@@ -75,7 +78,8 @@ bool clsAlarm::setDataByGas(const uint8_t* sample, QFile& file, double date)
 {
     for (int g = 0; g < 5; ++g) {
         ++m_sampleCounter[g];
-        if (!PutTrendValue(m_sampleCounter[g], file, static_cast<int16_t>(g + 1), sampleValue(sample, g), date))
+        if (!PutTrendValue(
+                m_sampleCounter[g], file, static_cast<int16_t>(g + 1), sampleValue(sample, g), date))
             return false;
     }
     return true;
@@ -210,8 +214,9 @@ bool clsAlarm::Update()
         int32_t next = NextSeqNo(db, QStringLiteral("Alarm_Data"));
         if (next <= 0)
             return fail(QStringLiteral("No row number for Alarm_Data"));
-        QSqlQuery ins = DbPrepared(db, QStringLiteral("Insert Into Alarm_Data(SeqNo,RelNo,Datetimes,Gas1Value,Gas2Value,Gas3Value,"
-                                   "Gas4Value,Gas5Value) Values (?,?,?,?,?,?,?,?)"));
+        QSqlQuery ins = DbPrepared(db,
+            QStringLiteral("Insert Into Alarm_Data(SeqNo,RelNo,Datetimes,Gas1Value,Gas2Value,Gas3Value,"
+                           "Gas4Value,Gas5Value) Values (?,?,?,?,?,?,?,?)"));
         for (int i = 0; i < m_dataCount; ++i) {
             const AlarmSample& s = m_samples[i];
             ins.addBindValue(next++);
@@ -240,17 +245,15 @@ bool clsAlarm::ReLoad()
         setLastError(conn.errorText());
         return false;
     }
-    {
-        QSqlQuery q(conn.db());
-        q.prepare(QStringLiteral("Select * From Log_Head Where SeqNo=?"));
-        q.addBindValue(m_seqNo);
-        if (!q.exec()) {
-            setLastError(q.lastError().text());
-            return false;
-        }
-        if (q.next())
-            ReadLogHeadColumns(q.record(), *this, 1, false);
+    QSqlRecord row;
+    bool found = false;
+    QString err;
+    if (!SelectLogHeadRow(conn.db(), m_seqNo, row, found, &err)) {
+        setLastError(err);
+        return false;
     }
+    if (found)
+        ReadLogHeadColumns(row, *this, 1, false);
 
     QFile file(TrendFilePath(m_head.FolderID, m_head.Names));
     if (!file.open(QIODevice::ReadOnly)) {
@@ -274,7 +277,7 @@ bool clsAlarm::ReLoad()
     if (ExportRawData) {
         QStringList lines;
         for (int i = 0; i < m_dataCount; ++i) {
-            QStringList fields{FormatOleDate(m_samples[i].DateTimes, QStringLiteral("General Date"))};
+            QStringList fields { FormatOleDate(m_samples[i].DateTimes, QStringLiteral("General Date")) };
             for (int g = 0; g < 5; ++g)
                 fields << QString::number(m_samples[i].Value[g], 'g', 7);
             lines << fields.join(QLatin1Char(','));

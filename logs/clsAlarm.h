@@ -13,7 +13,7 @@
 struct AlarmSample {
     int32_t Index = 0;
     double DateTimes = 0.0;
-    float Value[6] = {0, 0, 0, 0, 0, 0};
+    float Value[6] = { 0, 0, 0, 0, 0, 0 };
 };
 
 class clsAlarm : public LogRecord {
@@ -80,6 +80,6 @@ private:
     QString m_lastDataCode;
     AlarmSample m_samples[kSamples + 1];
     int16_t m_dataCount = 0;
-    int16_t m_sampleCounter[6] = {0, 0, 0, 0, 0, 0};
+    int16_t m_sampleCounter[6] = { 0, 0, 0, 0, 0, 0 };
     bool m_duplicate = false;
 };

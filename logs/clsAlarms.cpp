@@ -27,7 +27,8 @@ bool decodeTrend(clsAlarm& record, const QByteArray& block, const DumpImage& ima
         record.setError(true);
         return true;
     }
-    const auto data = ReadDumpBytes(image, AlarmTrendArea + logNo * AlarmTrendSlot, static_cast<int>(AlarmTrendSlot));
+    const auto data
+        = ReadDumpBytes(image, AlarmTrendArea + logNo * AlarmTrendSlot, static_cast<int>(AlarmTrendSlot));
     if (!data)
         return false;
     QFile file(TrendFilePath(record.HeadInfo().FolderID, record.HeadInfo().Names));

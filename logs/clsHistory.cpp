@@ -27,7 +27,9 @@ QString detailInsert(bool bump)
 {
     QString cols = QStringLiteral("SeqNo,RelNo,UserID,StationID,SerialNo,WriteDates,Dates");
     for (int g = 1; g <= kServedGases; ++g) {
-        cols += QStringLiteral(",Gas%1Name,Gas%1Desit,Gas%1Point,Gas%1Unit,Gas%1Enable,Gas%1Before,Gas%1After").arg(g);
+        cols
+            += QStringLiteral(",Gas%1Name,Gas%1Desit,Gas%1Point,Gas%1Unit,Gas%1Enable,Gas%1Before,Gas%1After")
+                   .arg(g);
         if (bump)
             cols += QStringLiteral(",Gas%1Judge").arg(g);
     }
@@ -62,14 +64,20 @@ const HistoryEntry* clsHistory::entryAt(int32_t n) const
     return &m_entries[static_cast<size_t>(n)];
 }
 
-double clsHistory::Dates(int32_t n) const { return entryAt(n)->Dates; }
+double clsHistory::Dates(int32_t n) const
+{
+    return entryAt(n)->Dates;
+}
 void clsHistory::setDates(int32_t n, double date)
 {
     if (HistoryEntry* e = entry(n))
         e->Dates = date;
 }
 
-float clsHistory::Before(int16_t g, int32_t n) const { return g >= 0 && g < 6 ? entryAt(n)->Before[g] : -101.0f; }
+float clsHistory::Before(int16_t g, int32_t n) const
+{
+    return g >= 0 && g < 6 ? entryAt(n)->Before[g] : -101.0f;
+}
 void clsHistory::setBefore(int16_t g, int32_t n, float v)
 {
     if (g < 0 || g > 5)
@@ -78,7 +86,10 @@ void clsHistory::setBefore(int16_t g, int32_t n, float v)
         e->Before[g] = v;
 }
 
-float clsHistory::After(int16_t g, int32_t n) const { return g >= 0 && g < 6 ? entryAt(n)->After[g] : -101.0f; }
+float clsHistory::After(int16_t g, int32_t n) const
+{
+    return g >= 0 && g < 6 ? entryAt(n)->After[g] : -101.0f;
+}
 void clsHistory::setAfter(int16_t g, int32_t n, float v)
 {
     if (g < 0 || g > 5)
@@ -87,7 +98,10 @@ void clsHistory::setAfter(int16_t g, int32_t n, float v)
         e->After[g] = v;
 }
 
-float clsHistory::Judge(int16_t g, int32_t n) const { return g >= 0 && g < 6 ? entryAt(n)->Judge[g] : 0.0f; }
+float clsHistory::Judge(int16_t g, int32_t n) const
+{
+    return g >= 0 && g < 6 ? entryAt(n)->Judge[g] : 0.0f;
+}
 void clsHistory::setJudge(int16_t g, int32_t n, float v)
 {
     if (g < 0 || g > 5)
@@ -99,7 +113,10 @@ void clsHistory::setJudge(int16_t g, int32_t n, float v)
         e->Judge[g] = *j;
 }
 
-QString clsHistory::GasName(int16_t g, int32_t n) const { return g >= 0 && g < 6 ? entryAt(n)->GasName[g] : QString(); }
+QString clsHistory::GasName(int16_t g, int32_t n) const
+{
+    return g >= 0 && g < 6 ? entryAt(n)->GasName[g] : QString();
+}
 void clsHistory::setGasName(int16_t g, int32_t n, const QString& name)
 {
     if (g < 0 || g > 5)
@@ -225,10 +242,10 @@ bool clsHistory::HistoryUpdate()
         int32_t next = NextSeqNo(db, table);
         if (next <= 0)
             return fail(QStringLiteral("No row number for ") + table);
-        static const QString existsOf[2] = {
-            QStringLiteral("Select 1 From cHistory Where RelNo=? And Dates=? Limit 1"),
-            QStringLiteral("Select 1 From Bump Where RelNo=? And Dates=? Limit 1")};
-        static const QString insertOf[2] = {detailInsert(false), detailInsert(true)};
+        static const QString existsOf[2]
+            = { QStringLiteral("Select 1 From cHistory Where RelNo=? And Dates=? Limit 1"),
+                  QStringLiteral("Select 1 From Bump Where RelNo=? And Dates=? Limit 1") };
+        static const QString insertOf[2] = { detailInsert(false), detailInsert(true) };
         QSqlQuery exists = DbPrepared(db, existsOf[bump ? 1 : 0]);
         QSqlQuery ins = DbPrepared(db, insertOf[bump ? 1 : 0]);
         const double now = OleNow();
@@ -282,19 +299,19 @@ bool clsHistory::ReLoad()
         return false;
     }
     QSqlDatabase& db = conn.db();
-    QSqlQuery q(db);
-    q.prepare(QStringLiteral("Select * From Log_Head Where SeqNo=?"));
-    q.addBindValue(m_seqNo);
-    if (!q.exec()) {
-        setLastError(q.lastError().text());
+    QSqlRecord r;
+    bool found = false;
+    QString err;
+    if (!SelectLogHeadRow(db, m_seqNo, r, found, &err)) {
+        setLastError(err);
         return false;
     }
     int32_t types = -1;
-    if (q.next()) {
-        const QSqlRecord r = q.record();
+    if (found) {
         types = RowLong(r.value(QStringLiteral("Types")), -1);
         m_head.UserID = FormatIdText(RowText(r.value(QStringLiteral("UserID")), QString()), IdKindUser);
-        m_head.StationID = FormatIdText(RowText(r.value(QStringLiteral("StationID")), QString()), IdKindStation);
+        m_head.StationID
+            = FormatIdText(RowText(r.value(QStringLiteral("StationID")), QString()), IdKindStation);
         m_head.SerialNo = FormatIdText(RowText(r.value(QStringLiteral("SerialNo")), QString()), IdKindSerial);
         const QString folder = RowText(r.value(QStringLiteral("FolderID")), QString());
         m_head.FolderID = folder.isEmpty() ? QStringLiteral("00/00") : folder;
@@ -308,7 +325,6 @@ bool clsHistory::ReLoad()
         g0.Enable = enable.isNull() ? true : DbYesNoValue(enable);
         g0.Unit = RowText(r.value(QStringLiteral("Gas1Unit")), QString());
     }
-    q.finish();
 
     const bool cal = types == LogType::CalHistory;
     const QString table = cal ? QStringLiteral("cHistory") : QStringLiteral("Bump");
@@ -331,9 +347,9 @@ bool clsHistory::ReLoad()
         if (!cal)
             setJudge(0, i, RowInteger(r.value(QStringLiteral("Gas1Judge")), -101));
         setGasName(0, i,
-                   MakeGasTitle(RowText(r.value(QStringLiteral("Gas1Name")), QString()),
-                                RowText(r.value(QStringLiteral("Gas1Unit")), QString()), 100.0f,
-                                RowInteger(r.value(QStringLiteral("Gas1Point")), -101)));
+            MakeGasTitle(RowText(r.value(QStringLiteral("Gas1Name")), QString()),
+                RowText(r.value(QStringLiteral("Gas1Unit")), QString()), 100.0f,
+                RowInteger(r.value(QStringLiteral("Gas1Point")), -101)));
         ++i;
     }
     m_dataCount = i;

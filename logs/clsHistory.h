@@ -12,10 +12,10 @@
 // One calibration or bump test: its date and, per gas slot 0..5, the values.
 struct HistoryEntry {
     double Dates = 0.0;
-    float Before[6] = {-101, -101, -101, -101, -101, -101};
-    float After[6] = {-101, -101, -101, -101, -101, -101};
+    float Before[6] = { -101, -101, -101, -101, -101, -101 };
+    float After[6] = { -101, -101, -101, -101, -101, -101 };
     QString GasName[6];
-    int16_t Judge[6] = {0, 0, 0, 0, 0, 0};
+    int16_t Judge[6] = { 0, 0, 0, 0, 0, 0 };
 };
 
 class clsHistory : public LogRecord {
@@ -54,7 +54,7 @@ public:
     void setDcount(int32_t n) { m_dcount = n; }
     // Rows read by the last reload.
     int32_t DataCount() const { return m_dataCount; }
-    void setDataCount(int32_t) {}
+    void setDataCount(int32_t) { }
 
     // True when the page of this record could not be decoded to its end; such
     // a record is not stored.

@@ -9,7 +9,8 @@ constexpr qint64 kLastPage = 0x7FF00;
 
 bool isMarker(const QByteArray& page, int at)
 {
-    return at + 1 < page.size() && static_cast<quint8>(page[at]) == 0xEE && static_cast<quint8>(page[at + 1]) == 0xEE;
+    return at + 1 < page.size() && static_cast<quint8>(page[at]) == 0xEE
+        && static_cast<quint8>(page[at + 1]) == 0xEE;
 }
 
 } // namespace

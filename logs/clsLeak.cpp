@@ -78,16 +78,46 @@ const LeakGas* clsLeak::gasAt(int32_t row, int16_t gas) const
     return &rowAt(row)->Gas[gas];
 }
 
-QString clsLeak::StationID(int32_t row) const { return rowAt(row)->StationID; }
-QString clsLeak::UserID(int32_t row) const { return rowAt(row)->UserID; }
-double clsLeak::GasDate(int32_t row) const { return rowAt(row)->Dates; }
-QString clsLeak::GasMode(int32_t row) const { return rowAt(row)->Mode; }
-float clsLeak::GasValue(int32_t row, int16_t gas) const { return gasAt(row, gas)->Value; }
-int16_t clsLeak::GasEvent(int32_t row, int16_t gas) const { return gasAt(row, gas)->Event; }
-QString clsLeak::GasUnit(int32_t row, int16_t gas) const { return gasAt(row, gas)->Unit; }
-int16_t clsLeak::GasPoint(int32_t row, int16_t gas) const { return gasAt(row, gas)->Point; }
-int16_t clsLeak::GasDesit(int32_t row, int16_t gas) const { return gasAt(row, gas)->Desit; }
-float clsLeak::GasFullScale(int32_t row, int16_t gas) const { return gasAt(row, gas)->FullScale; }
+QString clsLeak::StationID(int32_t row) const
+{
+    return rowAt(row)->StationID;
+}
+QString clsLeak::UserID(int32_t row) const
+{
+    return rowAt(row)->UserID;
+}
+double clsLeak::GasDate(int32_t row) const
+{
+    return rowAt(row)->Dates;
+}
+QString clsLeak::GasMode(int32_t row) const
+{
+    return rowAt(row)->Mode;
+}
+float clsLeak::GasValue(int32_t row, int16_t gas) const
+{
+    return gasAt(row, gas)->Value;
+}
+int16_t clsLeak::GasEvent(int32_t row, int16_t gas) const
+{
+    return gasAt(row, gas)->Event;
+}
+QString clsLeak::GasUnit(int32_t row, int16_t gas) const
+{
+    return gasAt(row, gas)->Unit;
+}
+int16_t clsLeak::GasPoint(int32_t row, int16_t gas) const
+{
+    return gasAt(row, gas)->Point;
+}
+int16_t clsLeak::GasDesit(int32_t row, int16_t gas) const
+{
+    return gasAt(row, gas)->Desit;
+}
+float clsLeak::GasFullScale(int32_t row, int16_t gas) const
+{
+    return gasAt(row, gas)->FullScale;
+}
 
 bool clsLeak::ReLoad()
 {
@@ -99,23 +129,24 @@ bool clsLeak::ReLoad()
         setLastError(conn.errorText());
         return false;
     }
-    QSqlQuery q(conn.db());
-    q.prepare(QStringLiteral("Select * From Log_Head Where SeqNo=?"));
-    q.addBindValue(m_seqNo);
-    if (!q.exec()) {
-        setLastError(q.lastError().text());
+    QSqlRecord head;
+    bool found = false;
+    QString err;
+    if (!SelectLogHeadRow(conn.db(), m_seqNo, head, found, &err)) {
+        setLastError(err);
         return false;
     }
-    if (q.next())
-        ReadLogHeadColumns(q.record(), *this, kServedGases, true);
-    q.finish();
+    if (found)
+        ReadLogHeadColumns(head, *this, kServedGases, true);
+    QSqlQuery q(conn.db());
 
     if (!GetPowerOnPeriod(m_head.SerialNo, m_head.Dates, m_periodStart, m_periodEnd)) {
         setLastError(QStringLiteral("No power-on period"));
         return false;
     }
 
-    q.prepare(QStringLiteral("Select * From Leak Where SerialNo=? And Dates>=? And Dates<=? Order By Dates, SeqNo"));
+    q.prepare(QStringLiteral(
+        "Select * From Leak Where SerialNo=? And Dates>=? And Dates<=? Order By Dates, SeqNo"));
     q.addBindValue(FormatIdText(m_head.SerialNo, IdKindSerial));
     q.addBindValue(DbDate(m_periodStart));
     q.addBindValue(DbDate(m_periodEnd));

@@ -27,7 +27,8 @@ QString snapShotInsert(bool leak)
         cols += QStringLiteral("FolderID,Mode,");
     cols += QStringLiteral("WriteDates,Dates");
     for (int n = 1; n <= kServedGases; ++n)
-        cols += QStringLiteral(",Gas%1Name,Gas%1Full,Gas%1Desit,Gas%1Point,Gas%1Unit,Gas%1Enable,Gas%1val,Gas%1sts")
+        cols += QStringLiteral(
+            ",Gas%1Name,Gas%1Full,Gas%1Desit,Gas%1Point,Gas%1Unit,Gas%1Enable,Gas%1val,Gas%1sts")
                     .arg(n);
     return InsertStatement(leak ? QStringLiteral("Leak") : QStringLiteral("SnapShot"), cols);
 }
@@ -194,7 +195,7 @@ bool clsSnapShot::Update()
     const int32_t detail = NextSeqNo(db, table);
     if (detail <= 0)
         return fail(QStringLiteral("No row number for ") + table);
-    static const QString sqlOf[2] = {snapShotInsert(false), snapShotInsert(true)};
+    static const QString sqlOf[2] = { snapShotInsert(false), snapShotInsert(true) };
     QSqlQuery ins = DbPrepared(db, sqlOf[leak ? 1 : 0]);
     auto orBlank = [](const QString& t) { return t.isEmpty() ? QStringLiteral(" ") : t; };
     ins.addBindValue(detail);
@@ -236,16 +237,16 @@ bool clsSnapShot::ReLoad()
         setLastError(conn.errorText());
         return false;
     }
-    QSqlQuery q(conn.db());
-    q.prepare(QStringLiteral("Select * From Log_Head Where SeqNo=?"));
-    q.addBindValue(m_seqNo);
-    if (!q.exec()) {
-        setLastError(q.lastError().text());
+    QSqlRecord head;
+    bool found = false;
+    QString err;
+    if (!SelectLogHeadRow(conn.db(), m_seqNo, head, found, &err)) {
+        setLastError(err);
         return false;
     }
-    if (q.next())
-        ReadLogHeadColumns(q.record(), *this, kServedGases, true);
-    q.finish();
+    if (found)
+        ReadLogHeadColumns(head, *this, kServedGases, true);
+    QSqlQuery q(conn.db());
 
     q.prepare(QStringLiteral("Select * From SnapShot Where RelNo=? Order By SeqNo Limit 1"));
     q.addBindValue(m_seqNo);

@@ -12,8 +12,8 @@
 // The reading held by a snapshot record; only sample 0 is ever used.
 struct SnapSample {
     int32_t SeqNo = 0;
-    float GasValue[6] = {0, 0, 0, 0, 0, 0};
-    float GasEvent[6] = {0, 0, 0, 0, 0, 0};
+    float GasValue[6] = { 0, 0, 0, 0, 0, 0 };
+    float GasEvent[6] = { 0, 0, 0, 0, 0, 0 };
 };
 
 class clsSnapShot : public LogRecord {

@@ -10,11 +10,11 @@
 
 struct RoadImage {
     int powerEvents = 6;
-    int alarmTrends = 3;     // slots 0 .. n-1 of the ring
+    int alarmTrends = 3; // slots 0 .. n-1 of the ring
     int snapShots = 2;
     int leakChecks = 2;
     int intervalLogs = 2;
-    int intervalPages = 2;   // pages of each interval log
+    int intervalPages = 2; // pages of each interval log
     int alarmEventBlocks = 3;
     int troubleEventBlocks = 2;
     int calPages = 2;
@@ -45,7 +45,10 @@ struct RoadImage {
     static QString User() { return QStringLiteral("U-1"); }
 
     // Distinct dates: one day per kind, the index as hour, minute and second.
-    static ImageDate DateOf(int kindDay, int i) { return ImageDate{13, 10, kindDay, (i / 60) % 24, i % 60, i % 60}; }
+    static ImageDate DateOf(int kindDay, int i)
+    {
+        return ImageDate { 13, 10, kindDay, (i / 60) % 24, i % 60, i % 60 };
+    }
 
     static ImageHeader Header(const ImageDate& date)
     {
@@ -53,7 +56,7 @@ struct RoadImage {
         h.serialNo = Serial();
         h.stationID = Station();
         h.userID = User();
-        h.gases = {ImageGasBlock()};
+        h.gases = { ImageGasBlock() };
         h.gases[0].flags = 0x11; // one decimal, %LEL
         h.interval = 10;
         h.date = date;
@@ -131,7 +134,7 @@ struct RoadImage {
             g.average = 120;
             g.maximum = 149;
             g.minimum = 100;
-            put(ImageBuilder::Trailer({g}, DateOf(4, l).Bytes()));
+            put(ImageBuilder::Trailer({ g }, DateOf(4, l).Bytes()));
             Q_ASSERT(a <= end);
             Q_UNUSED(end);
         }
@@ -144,13 +147,14 @@ struct RoadImage {
             return b + QByteArray(1, '\xFF');
         };
         for (int i = 0; i < alarmEventBlocks; ++i)
-            img.PutBytes(0x50000 + i * 0x100, eventBlock(Header(DateOf(5, i)), {{0x70, 2}, {0x70, 1}}));
+            img.PutBytes(0x50000 + i * 0x100, eventBlock(Header(DateOf(5, i)), { { 0x70, 2 }, { 0x70, 1 } }));
         for (int i = 0; i < troubleEventBlocks; ++i)
-            img.PutBytes(0x60000 + i * 0x100, eventBlock(Header(DateOf(6, i)), {{0x71, 16}}));
+            img.PutBytes(0x60000 + i * 0x100, eventBlock(Header(DateOf(6, i)), { { 0x71, 16 } }));
         for (int i = 0; i < calPages + bumpPages; ++i) {
-            const QByteArray record = i < calPages ? QByteArray::fromHex("6000640050") : QByteArray::fromHex("700064005A01");
-            img.PutBytes(0x70000 + i * 0x100, Header(DateOf(7, i)).Bytes() + QByteArray(2, '\0') + record
-                                                  + QByteArray(1, '\xFF'));
+            const QByteArray record
+                = i < calPages ? QByteArray::fromHex("6000640050") : QByteArray::fromHex("700064005A01");
+            img.PutBytes(0x70000 + i * 0x100,
+                Header(DateOf(7, i)).Bytes() + QByteArray(2, '\0') + record + QByteArray(1, '\xFF'));
         }
         return img.Bytes();
     }

@@ -4,6 +4,7 @@
 // order, each a new collection through ReadBinDump. Twice: the second run adds
 // nothing.
 #include "Database.h"
+#include "EmulatorLink.h"
 #include "Globals.h"
 #include "RoadImage.h"
 #include "TestDatabase.h"
@@ -20,29 +21,13 @@
 #include "clsTroubleEvent.h"
 #include "uclZdif.h"
 
-#include <QCoreApplication>
 #include <QDirIterator>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <gtest/gtest.h>
 
-#include <functional>
-#include <typeinfo>
 #include <memory>
+#include <typeinfo>
 
 namespace {
-
-bool PumpUntil(const std::function<bool()>& cond, int ms = 5000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!cond()) {
-        if (clock.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
 
 // One store step: a new collection of the kind handed over by the link, then
 // every record stored with the connected instrument.
@@ -77,16 +62,8 @@ protected:
 
         ASSERT_TRUE(emu.Start());
         emu.SetMemory(spec.Build());
-        link.setRetry(3);
-        link.setTimeout(3);
-        link.setSerialComm(true);
-        link.setCommPort(emu.PortPath());
-        link.setSettings("921600,n,8,1");
-        link.setDTREnable(true);
-        link.setRTSEnable(true);
-        link.setHandshaking(2);
-        link.setPortOpen(true);
-        ASSERT_TRUE(PumpUntil([&] { return link.Connected() && link.Status() == LinkCompleted; }));
+        SetUpEmulatorPort(link, emu);
+        ASSERT_TRUE(OpenAndConnect(link));
     }
 
     // The download: transfer, then the seven store steps in their order.
@@ -112,7 +89,7 @@ protected:
     QMap<QString, qint64> TrendFiles()
     {
         QMap<QString, qint64> out;
-        QDirIterator it(DataFolder, {"*.Dat"}, QDir::Files, QDirIterator::Subdirectories);
+        QDirIterator it(DataFolder, { "*.Dat" }, QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QFileInfo f(it.next());
             out.insert(f.fileName(), TrendRecordCount(f.size()));
@@ -127,10 +104,13 @@ protected:
         EXPECT_EQ(Rows("Select Count(*) From Log_Head Where Types=11"), s.snapShots);
         EXPECT_EQ(Rows("Select Count(*) From Log_Head Where Types=13"), s.leakChecks);
         EXPECT_EQ(Rows("Select Count(*) From Log_Head Where Types=2 And Dcount=720"), s.alarmTrends);
-        for (int kind : {3, 5, 6, 7, 10})
+        for (int kind : { 3, 5, 6, 7, 10 })
             EXPECT_EQ(Rows(QString("Select Count(*) From Log_Head Where Types=%1").arg(kind)), 1) << kind;
-        EXPECT_EQ(Rows("Select Count(*) From Log_Head"), s.intervalLogs + s.snapShots + s.leakChecks + s.alarmTrends + 5);
-        EXPECT_EQ(Rows("Select Count(*) From Log_Head Where SerialNo<>'ZD001' Or StationID<>'ST-1' Or UserID<>'U-1'"), 0)
+        EXPECT_EQ(Rows("Select Count(*) From Log_Head"),
+            s.intervalLogs + s.snapShots + s.leakChecks + s.alarmTrends + 5);
+        EXPECT_EQ(Rows("Select Count(*) From Log_Head Where SerialNo<>'ZD001' Or StationID<>'ST-1' Or "
+                       "UserID<>'U-1'"),
+            0)
             << "every log belongs to the one instrument";
         EXPECT_EQ(db.Count("SnapShot"), s.snapShots);
         EXPECT_EQ(db.Count("Leak"), s.leakChecks);
@@ -141,12 +121,14 @@ protected:
         EXPECT_EQ(db.Count("Power_Event"), s.powerEvents);
         EXPECT_EQ(db.Count("Alarm_Data"), 0);
         EXPECT_EQ(db.Count("Interval_Data"), 0);
-        EXPECT_EQ(Rows("Select Dcount From Log_Head Where Types=1 Order By SeqNo Limit 1"), s.IntervalSamples());
+        EXPECT_EQ(
+            Rows("Select Dcount From Log_Head Where Types=1 Order By SeqNo Limit 1"), s.IntervalSamples());
 
         const QMap<QString, qint64> files = TrendFiles();
         EXPECT_EQ(files.size(), s.intervalLogs + s.alarmTrends);
         for (auto it = files.begin(); it != files.end(); ++it)
-            EXPECT_EQ(it.value(), it.key().startsWith("al") ? 720 : s.IntervalSamples()) << it.key().toStdString();
+            EXPECT_EQ(it.value(), it.key().startsWith("al") ? 720 : s.IntervalSamples())
+                << it.key().toStdString();
     }
 
     TestDatabase db;
@@ -164,8 +146,9 @@ TEST_F(DownloadRoad, EveryLogKindStoredOnceFromTheWire)
 {
     Download();
     const RoadImage& s = spec;
-    EXPECT_EQ(counts, (QList<int>{s.intervalLogs, s.snapShots + s.leakChecks, s.alarmTrends, s.alarmEventBlocks,
-                                  s.troubleEventBlocks, s.calPages + s.bumpPages, s.powerEvents}));
+    EXPECT_EQ(counts,
+        (QList<int> { s.intervalLogs, s.snapShots + s.leakChecks, s.alarmTrends, s.alarmEventBlocks,
+            s.troubleEventBlocks, s.calPages + s.bumpPages, s.powerEvents }));
     ExpectStored();
     const auto firstHeads = db.Rows("Select SeqNo, Types, Names From Log_Head Order By SeqNo");
     const auto firstFiles = TrendFiles();

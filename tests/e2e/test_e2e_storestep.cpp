@@ -20,8 +20,9 @@ bool StoreRecord(int seq, bool failSecond)
     q.addBindValue(seq);
     if (!q.exec())
         return false;
-    QSqlQuery d = DbPrepared(c.db(), failSecond ? "Insert Into NoSuchTable (SeqNo) Values (?)"
-                                                : "Insert Into Alarm_Data (SeqNo, RelNo) Values (?, ?)");
+    QSqlQuery d = DbPrepared(c.db(),
+        failSecond ? "Insert Into NoSuchTable (SeqNo) Values (?)"
+                   : "Insert Into Alarm_Data (SeqNo, RelNo) Values (?, ?)");
     d.addBindValue(seq);
     if (!failSecond)
         d.addBindValue(seq);
@@ -49,7 +50,8 @@ TEST(StoreStep, RecordsShareOneTransaction)
         EXPECT_TRUE(StoreRecord(4, false));
         EXPECT_TRUE(step.commit());
     }
-    EXPECT_EQ(db.Rows("Select SeqNo From Log_Head Order By SeqNo"), (QList<QVariantList>{{1}, {3}, {4}}));
+    EXPECT_EQ(
+        db.Rows("Select SeqNo From Log_Head Order By SeqNo"), (QList<QVariantList> { { 1 }, { 3 }, { 4 } }));
     EXPECT_EQ(db.Count("Alarm_Data"), 3);
 
     {

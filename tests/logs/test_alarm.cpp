@@ -27,16 +27,16 @@ ImageHeader alarmHeader(int slot, int day)
     h.logNo = slot;
     h.serialNo = QStringLiteral("ZD777");
     h.interval = 10;
-    h.gases = {ImageGasBlock()};
+    h.gases = { ImageGasBlock() };
     h.gases[0].flags = 0x11; // decimals 1, %LEL
-    h.date = ImageDate{13, 10, day, 14, 3, 9};
+    h.date = ImageDate { 13, 10, day, 14, 3, 9 };
     return h;
 }
 
 // A trend in slot: its header and 720 samples, each with mask and the value
 // words of gases 0 to 4.
 void putAlarm(ImageBuilder& img, int slot, const ImageHeader& h, int mask = 0x01,
-              QList<int> words = {0x01F4, 0, 0, 0, 0})
+    QList<int> words = { 0x01F4, 0, 0, 0, 0 })
 {
     const qint64 base = kRing + slot * kSlot;
     img.PutLogHeader(base, h);
@@ -62,7 +62,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        saved = {DatabasePath, DataFolder, StartDir};
+        saved = { DatabasePath, DataFolder, StartDir };
         DatabasePath = dir.filePath("ZD4400.mdb");
         DataFolder = dir.filePath("Data");
         StartDir = dir.path();
@@ -121,9 +121,9 @@ TEST_F(AlarmTest, RingIsWalkedFromTheOldestSlot)
         QList<int> order;
     };
     const Case cases[] = {
-        {{0, 1, 2, 3}, {0, 1, 2, 3}},
-        {{0, 1, 2, 3, 5, 6, 7, 8, 9}, {5, 6, 7, 8, 9, 0, 1, 2, 3}}, // slot 4 erased: wrapped
-        {{1, 2}, {1, 2}},                                             // first slot erased
+        { { 0, 1, 2, 3 }, { 0, 1, 2, 3 } },
+        { { 0, 1, 2, 3, 5, 6, 7, 8, 9 }, { 5, 6, 7, 8, 9, 0, 1, 2, 3 } }, // slot 4 erased: wrapped
+        { { 1, 2 }, { 1, 2 } }, // first slot erased
     };
     for (const Case& c : cases) {
         ImageBuilder img;
@@ -141,7 +141,7 @@ TEST_F(AlarmTest, RingIsWalkedFromTheOldestSlot)
 
     // Nothing to read: an erased ring, or one with its first slot erased and no
     // header behind it.
-    for (bool firstErased : {false, true}) {
+    for (bool firstErased : { false, true }) {
         ImageBuilder img;
         if (firstErased)
             img.Fill(kRing + 2 * kSlot, 4, 0);
@@ -196,14 +196,14 @@ TEST_F(AlarmTest, SampleValues)
         QList<float> expected;
     };
     const Case cases[] = {
-        {0x00, {0x01F4, 1, 2, 3, 4}, {-101, -101, -101, -101, -101}},
-        {0x1F, {0xDDDD, 0xFEFE, 0xFFFF, 0x0000, 0x000A}, {-121, -118, -101, 0, 1.0f}},
+        { 0x00, { 0x01F4, 1, 2, 3, 4 }, { -101, -101, -101, -101, -101 } },
+        { 0x1F, { 0xDDDD, 0xFEFE, 0xFFFF, 0x0000, 0x000A }, { -121, -118, -101, 0, 1.0f } },
         // Gas 2 has no header block: its value stays "no value" and the walk goes on.
-        {0x07, {0x0001, 0x0002, 0x1234, 0, 0}, {0.1f, 0.2f, -101, -101, -101}},
+        { 0x07, { 0x0001, 0x0002, 0x1234, 0, 0 }, { 0.1f, 0.2f, -101, -101, -101 } },
     };
     for (const Case& c : cases) {
         ImageHeader h = alarmHeader(0, 5);
-        h.gases = {ImageGasBlock(), ImageGasBlock(), ImageGasBlock(), ImageGasBlock(), ImageGasBlock()};
+        h.gases = { ImageGasBlock(), ImageGasBlock(), ImageGasBlock(), ImageGasBlock(), ImageGasBlock() };
         for (int g = 0; g < 5; ++g) {
             h.gases[g].tag = 0x02 + g;
             h.gases[g].flags = 0x11;
@@ -264,8 +264,10 @@ TEST_F(AlarmTest, StoresEachTrendOnce)
         ASSERT_TRUE(decode(img, col));
         storeAll(col);
     }
-    EXPECT_EQ(count("Select Count(*) From Log_Head Where Types=2 And Dcount=720 And Sampling=0 And RomNum=77"), 3);
-    EXPECT_EQ(count("Select Count(*) From Log_Head Where Gas1Avr=-101 And Gas1MaxDate='1900-01-01 00:00:00'"), 3);
+    EXPECT_EQ(
+        count("Select Count(*) From Log_Head Where Types=2 And Dcount=720 And Sampling=0 And RomNum=77"), 3);
+    EXPECT_EQ(
+        count("Select Count(*) From Log_Head Where Gas1Avr=-101 And Gas1MaxDate='1900-01-01 00:00:00'"), 3);
     EXPECT_EQ(count("Select Count(*) From Alarm_Data"), 0);
     EXPECT_EQ(count("Select Max(SeqNo) From Log_Head"), 3);
 

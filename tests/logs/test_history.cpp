@@ -20,7 +20,7 @@ ImageHeader historyHeader(int flags = 0x11, int day = 5)
 {
     ImageHeader h;
     h.serialNo = QStringLiteral("ZD001");
-    h.gases = {ImageGasBlock()};
+    h.gases = { ImageGasBlock() };
     h.gases[0].flags = flags; // decimals 1, %LEL
     h.date.day = day;
     return h;
@@ -84,8 +84,12 @@ protected:
 TEST_F(HistoryTest, BumpRecordValuesAndKeys)
 {
     ImageBuilder img;
-    putPage(img, kArea, historyHeader(), QByteArray::fromHex("70006400" "5A01"));
-    putPage(img, 0x7FF00, historyHeader(0x11, 6), QByteArray::fromHex("70006400" "5A00"));
+    putPage(img, kArea, historyHeader(),
+        QByteArray::fromHex("70006400"
+                            "5A01"));
+    putPage(img, 0x7FF00, historyHeader(0x11, 6),
+        QByteArray::fromHex("70006400"
+                            "5A00"));
     clsHistorys col;
     ASSERT_TRUE(decode(img, col));
     ASSERT_EQ(col.Count(), 2);
@@ -105,7 +109,7 @@ TEST_F(HistoryTest, BumpRecordValuesAndKeys)
 TEST_F(HistoryTest, RecordsOfAPage)
 {
     ImageHeader two = historyHeader(0x10);
-    two.gases = {ImageGasBlock(), ImageGasBlock()};
+    two.gases = { ImageGasBlock(), ImageGasBlock() };
     two.gases[0].tag = 0x03; // slots 1 and 2
     two.gases[1].tag = 0x04;
     two.gases[1].name = "O2";
@@ -114,12 +118,19 @@ TEST_F(HistoryTest, RecordsOfAPage)
     // passed over, yet its kind decides), EE EE skipped, then a second value
     // for gas 1 that stands.
     putPage(img, kArea, two,
-            QByteArray::fromHex("6100010002" "6200030004" "700000000001" "EEEE" "6100050006"));
+        QByteArray::fromHex("6100010002"
+                            "6200030004"
+                            "700000000001"
+                            "EEEE"
+                            "6100050006"));
     // Sentinels whatever the decimals; a page with no record is a calibration.
-    putPage(img, kArea + 0x100, historyHeader(),
-            QByteArray::fromHex("60FFFFFEFE"));
+    putPage(img, kArea + 0x100, historyHeader(), QByteArray::fromHex("60FFFFFEFE"));
     putPage(img, kArea + 0x200, historyHeader(), QByteArray());
-    img.PutBytes(kArea + 0x300, historyHeader().Bytes() + QByteArray::fromHex("0000" "60DDDD0000" "FF"));
+    img.PutBytes(kArea + 0x300,
+        historyHeader().Bytes()
+            + QByteArray::fromHex("0000"
+                                  "60DDDD0000"
+                                  "FF"));
     clsHistorys col;
     ASSERT_TRUE(decode(img, col));
     ASSERT_EQ(col.Count(), 4);
@@ -145,7 +156,9 @@ TEST_F(HistoryTest, RecordsOfAPage)
 TEST_F(HistoryTest, BadPageIsAnErrorAndTheWalkGoesOn)
 {
     ImageBuilder img;
-    putPage(img, kArea, historyHeader(), QByteArray::fromHex("6000640050" "6600000000"));
+    putPage(img, kArea, historyHeader(),
+        QByteArray::fromHex("6000640050"
+                            "6600000000"));
     putPage(img, kArea + 0x100, historyHeader(0x11, 7), QByteArray::fromHex("6000640050"));
     // Records that never meet FF before the page ends.
     img.PutBytes(kArea + 0x200, historyHeader().Bytes());
@@ -178,13 +191,14 @@ TEST_F(HistoryTest, StoresOneRowPerInstrumentAndKindOnce)
     EXPECT_EQ(count("Select Count(*) From Log_Head"), 2);
     EXPECT_EQ(count("Select SeqNo From Log_Head Where Types=3 And Names='Calibration Histories' "
                     "And FolderID='-----' And Sampling=0 And RomNum=1234"),
-              1);
+        1);
     EXPECT_EQ(count("Select SeqNo From Log_Head Where Types=10 And Names='Bump Test' And Sampling=1"), 2);
     EXPECT_EQ(count("Select Count(*) From cHistory Where RelNo=1"), 2);
     EXPECT_EQ(count("Select Count(*) From Bump Where RelNo=2 And Gas1Judge=2"), 1);
     EXPECT_EQ(count("Select Max(SeqNo) From cHistory"), 2);
     // Slots without a header block: blank name and unit, -101, False.
-    EXPECT_EQ(count("Select Count(*) From Log_Head Where Gas2Name=' ' And Gas2Point=-101 And Gas2Enable=0"), 2);
+    EXPECT_EQ(
+        count("Select Count(*) From Log_Head Where Gas2Name=' ' And Gas2Point=-101 And Gas2Enable=0"), 2);
     EXPECT_EQ(count("Select Count(*) From cHistory Where Gas2Name='' And Gas2Before=-101"), 2);
 
     clsHistorys again;

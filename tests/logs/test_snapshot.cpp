@@ -17,11 +17,11 @@ namespace {
 
 constexpr qint64 kArea = 0x30000;
 
-ImageHeader snapHeader(int mode, ImageDate date = ImageDate{13, 10, 5, 8, 3, 9})
+ImageHeader snapHeader(int mode, ImageDate date = ImageDate { 13, 10, 5, 8, 3, 9 })
 {
     ImageHeader h;
     h.serialNo = QStringLiteral("ABC");
-    h.gases = {ImageGasBlock()};
+    h.gases = { ImageGasBlock() };
     h.gases[0].flags = 0x12; // decimals 2, %LEL
     h.date = date;
     h.lunchBreak = mode;
@@ -29,7 +29,7 @@ ImageHeader snapHeader(int mode, ImageDate date = ImageDate{13, 10, 5, 8, 3, 9})
 }
 
 // The sample: five gas entries of value word and status, two unread bytes.
-QByteArray sample(QList<int> words, QList<int> states = {0, 0, 0, 0, 0})
+QByteArray sample(QList<int> words, QList<int> states = { 0, 0, 0, 0, 0 })
 {
     QByteArray b;
     for (int g = 0; g < 5; ++g) {
@@ -46,7 +46,7 @@ void putBlock(ImageBuilder& img, qint64 address, const ImageHeader& h, const QBy
     img.PutBytes(after, QByteArray(2, '\0') + s);
 }
 
-const QByteArray kPlain = sample({0x04D2, 0, 0, 0, 0});
+const QByteArray kPlain = sample({ 0x04D2, 0, 0, 0, 0 });
 
 double oleOf(int y, int mo, int d, int h, int mi, int s)
 {
@@ -96,7 +96,7 @@ TEST_F(SnapShotTest, BlockDecoding)
     h.endTag = 0x08;
     h.range[0] = 0xDDDD;
     h.range[1] = 0xFFFF;
-    putBlock(img, kArea, h, sample({0xFFFF, 0xDDDD, 0xFEFE, 0, 0}, {0xFF, 1, 2, 3, 4}));
+    putBlock(img, kArea, h, sample({ 0xFFFF, 0xDDDD, 0xFEFE, 0, 0 }, { 0xFF, 1, 2, 3, 4 }));
     img.PutBytes(kArea + 0x100, QByteArray("\xEE\x00", 2)); // passed over
     ImageHeader last = snapHeader(2);
     last.gases[0].tag = 0x32;
@@ -143,12 +143,12 @@ TEST_F(SnapShotTest, BadBlockIsAnErrorAndTheWalkGoesOn)
     ImageBuilder img;
     putBlock(img, kArea, snapHeader(0), kPlain);
     // Gas 1 has no header block: a reading other than 0 cannot be scaled.
-    putBlock(img, kArea + 0x100, snapHeader(0, ImageDate{13, 10, 5, 8, 4, 0}), sample({1, 1, 0, 0, 0}));
+    putBlock(img, kArea + 0x100, snapHeader(0, ImageDate { 13, 10, 5, 8, 4, 0 }), sample({ 1, 1, 0, 0, 0 }));
     // Gas blocks running to the end of the block.
     img.PutBytes(kArea + 0x200, snapHeader(0).Bytes().left(60));
     for (int p = 60; p < 256; ++p)
         img.PutByte(kArea + 0x200 + p, 0x02);
-    putBlock(img, kArea + 0x300, snapHeader(1, ImageDate{13, 10, 5, 8, 5, 0}), kPlain);
+    putBlock(img, kArea + 0x300, snapHeader(1, ImageDate { 13, 10, 5, 8, 5, 0 }), kPlain);
     clsSnapShots col;
     EXPECT_FALSE(decode(img, col));
     ASSERT_EQ(col.Count(), 4);
@@ -164,24 +164,27 @@ TEST_F(SnapShotTest, StoresEachSampleOnce)
 {
     ImageBuilder img;
     putBlock(img, kArea, snapHeader(0), kPlain);
-    putBlock(img, kArea + 0x100, snapHeader(1), kPlain);                            // same date, same kind
-    putBlock(img, kArea + 0x200, snapHeader(2), kPlain);                            // leak check: its own row
-    putBlock(img, kArea + 0x300, snapHeader(3, ImageDate{13, 10, 5, 8, 3, 10}), kPlain);
-    putBlock(img, kArea + 0x400, snapHeader(4), kPlain);                            // neither
+    putBlock(img, kArea + 0x100, snapHeader(1), kPlain); // same date, same kind
+    putBlock(img, kArea + 0x200, snapHeader(2), kPlain); // leak check: its own row
+    putBlock(img, kArea + 0x300, snapHeader(3, ImageDate { 13, 10, 5, 8, 3, 10 }), kPlain);
+    putBlock(img, kArea + 0x400, snapHeader(4), kPlain); // neither
     {
         clsSnapShots col;
         ASSERT_TRUE(decode(img, col));
         storeAll(col);
     }
     EXPECT_EQ(db.Count("Log_Head"), 3);
-    EXPECT_EQ(one("Select SeqNo From SnapShot Where RelNo=1"), QVariant(1)) << "the first into an empty database";
-    EXPECT_EQ(one("Select Types || '/' || Dcount || '/' || LunchBreak || '/' || RomNum From Log_Head Where SeqNo=1"),
-              QVariant("11/1/0/55"));
+    EXPECT_EQ(one("Select SeqNo From SnapShot Where RelNo=1"), QVariant(1))
+        << "the first into an empty database";
+    EXPECT_EQ(one("Select Types || '/' || Dcount || '/' || LunchBreak || '/' || RomNum From Log_Head Where "
+                  "SeqNo=1"),
+        QVariant("11/1/0/55"));
     EXPECT_EQ(one("Select Names From Log_Head Where SeqNo=1"), QVariant("ss05080309_ABC"));
     EXPECT_EQ(db.Rows("Select Mode, RelNo, SeqNo From Leak Order By SeqNo"),
-              (QList<QVariantList>{{"PEAK", 2, 1}, {"BASE", 3, 2}}));
+        (QList<QVariantList> { { "PEAK", 2, 1 }, { "BASE", 3, 2 } }));
     EXPECT_EQ(one("Select Gas1val From SnapShot"), QVariant(12.34));
-    EXPECT_EQ(one("Select Gas2Name || '|' || Gas2Unit || '|' || Gas2Point From SnapShot"), QVariant(" | |-101"));
+    EXPECT_EQ(
+        one("Select Gas2Name || '|' || Gas2Unit || '|' || Gas2Point From SnapShot"), QVariant(" | |-101"));
     EXPECT_FALSE(one("Select Last From Log_Head Where SeqNo=1").isNull());
 
     clsSnapShots again;
@@ -218,10 +221,10 @@ TEST_F(SnapShotTest, Reload)
 {
     ImageBuilder img;
     ImageHeader h = snapHeader(0);
-    h.gases = {h.gases[0], h.gases[0]};
+    h.gases = { h.gases[0], h.gases[0] };
     h.gases[1].tag = 0x06;
     h.gases[1].name = "CO";
-    putBlock(img, kArea, h, sample({0x04D2, 0, 0, 0, 0x0010}, {0, 0, 0, 0, 9}));
+    putBlock(img, kArea, h, sample({ 0x04D2, 0, 0, 0, 0x0010 }, { 0, 0, 0, 0, 9 }));
     clsSnapShots col;
     ASSERT_TRUE(decode(img, col));
     storeAll(col);
@@ -250,7 +253,8 @@ TEST_F(SnapShotTest, Reload)
     EXPECT_EQ(view.HeadInfo().FolderID, "00/00");
     EXPECT_EQ(view.HeadInfo().LEL_lo, -101);
     EXPECT_TRUE(view.GasListInfo(0, GasInfoItem::Enable).toBool());
-    EXPECT_EQ(view.GasListInfo(0, GasInfoItem::MaxDate).toDateTime(), QDateTime(QDate(1899, 9, 20), QTime(0, 0)));
+    EXPECT_EQ(
+        view.GasListInfo(0, GasInfoItem::MaxDate).toDateTime(), QDateTime(QDate(1899, 9, 20), QTime(0, 0)));
     EXPECT_FLOAT_EQ(view.GasValue(0).toFloat(), -101.0f);
     EXPECT_FLOAT_EQ(view.GasEvent(0, 0).toFloat(), -101.0f);
 }
@@ -288,8 +292,9 @@ TEST_F(SnapShotTest, LeakViewHoldsThePowerOnPeriod)
     // Samples stored out of order, and one after the power-off.
     ImageBuilder img;
     int block = 0;
-    for (auto [h, m, mode] : {std::tuple{10, 0, 2}, {9, 30, 3}, {8, 0, 2}, {9, 0, 3}, {11, 0, 2}, {12, 30, 3}})
-        putBlock(img, kArea + 0x100 * block++, snapHeader(mode, ImageDate{13, 10, 5, h, m, 0}), kPlain);
+    for (auto [h, m, mode] :
+        { std::tuple { 10, 0, 2 }, { 9, 30, 3 }, { 8, 0, 2 }, { 9, 0, 3 }, { 11, 0, 2 }, { 12, 30, 3 } })
+        putBlock(img, kArea + 0x100 * block++, snapHeader(mode, ImageDate { 13, 10, 5, h, m, 0 }), kPlain);
     clsSnapShots col;
     ASSERT_TRUE(decode(img, col));
     storeAll(col);
@@ -301,7 +306,8 @@ TEST_F(SnapShotTest, LeakViewHoldsThePowerOnPeriod)
     EXPECT_EQ(view.GasBaseInfo(5).toDateTime(), OleToDateTime(at(11, 0)));
     ASSERT_EQ(view.LeakCount(), 5) << "bounds are inclusive";
     for (int i = 0; i < 5; ++i)
-        EXPECT_DOUBLE_EQ(view.GasDate(i), (QList<double>{at(8, 0), at(9, 0), at(9, 30), at(10, 0), at(11, 0)})[i]);
+        EXPECT_DOUBLE_EQ(
+            view.GasDate(i), (QList<double> { at(8, 0), at(9, 0), at(9, 30), at(10, 0), at(11, 0) })[i]);
     EXPECT_EQ(view.GasMode(0), "PEAK");
     EXPECT_EQ(view.GasMode(1), "BASE");
     EXPECT_FLOAT_EQ(view.GasValue(0, 0), 12.34f);
@@ -335,7 +341,8 @@ TEST_F(SnapShotTest, LeakViewHoldsEverySampleOfTheDay)
         ASSERT_TRUE(q.exec("Insert Into Log_Head (SeqNo, Types, SerialNo, Dates) "
                            "Values (1, 13, 'ABC', '2013-10-05 09:00:00')"));
         DbTransaction tx(c.db());
-        q.prepare("Insert Into Leak (SeqNo, RelNo, SerialNo, Dates, Mode, Gas1val) Values (?, 1, 'ABC', ?, 'PEAK', ?)");
+        q.prepare("Insert Into Leak (SeqNo, RelNo, SerialNo, Dates, Mode, Gas1val) Values (?, 1, 'ABC', ?, "
+                  "'PEAK', ?)");
         for (int i = 0; i < 300; ++i) {
             q.addBindValue(i + 1);
             q.addBindValue(DbDate(oleOf(2013, 10, 5, 8, 30, 0) + i / 1440.0));
