@@ -198,6 +198,10 @@ bool clsHistory::HistoryUpdate()
     const QString table = bump ? QStringLiteral("Bump") : QStringLiteral("cHistory");
     if (m_pageFault)
         return true; // a page that could not be read to its end is not stored
+    if (!m_instrument) {
+        setLastError(QStringLiteral("No instrument"));
+        return false;
+    }
 
     DbConnection conn(m_databasePath);
     if (!conn.isOpen()) {

@@ -124,6 +124,16 @@ protected:
         EXPECT_EQ(
             Rows("Select Dcount From Log_Head Where Types=1 Order By SeqNo Limit 1"), s.IntervalSamples());
 
+        // The readings themselves: words of one decimal.
+        EXPECT_EQ(db.Rows("Select Gas1val From SnapShot Order By SeqNo"),
+            (QList<QVariantList> { { 0.0 }, { 0.1 } }));
+        EXPECT_EQ(db.Rows("Select Gas1val, Mode From Leak Order By SeqNo"),
+            (QList<QVariantList> { { 0.2, "PEAK" }, { 0.3, "BASE" } }));
+        EXPECT_EQ(db.Rows("Select Gas1Before, Gas1After, Gas1Judge From Bump"),
+            (QList<QVariantList> { { 10.0, 9.0, 2 } }));
+        EXPECT_EQ(
+            db.Rows("Select Count(*) From Power_Event Where Power_Type<>0"), (QList<QVariantList> { { 3 } }));
+
         const QMap<QString, qint64> files = TrendFiles();
         EXPECT_EQ(files.size(), s.intervalLogs + s.alarmTrends);
         for (auto it = files.begin(); it != files.end(); ++it)
@@ -145,6 +155,20 @@ protected:
 TEST_F(DownloadRoad, EveryLogKindStoredOnceFromTheWire)
 {
     Download();
+    {
+        // Record 361 of the first alarm trend is the alarm moment: word 2520 % 1000.
+        clsAlarm alarm;
+        alarm.setSeqNo(Rows("Select Min(SeqNo) From Log_Head Where Types=2"));
+        ASSERT_TRUE(alarm.ReLoad()) << alarm.LastError().toStdString();
+        ASSERT_EQ(alarm.DataCount(), 720);
+        EXPECT_FLOAT_EQ(alarm.value(0, 360), 52.0f);
+        EXPECT_FLOAT_EQ(alarm.value(0, 0), 0.0f);
+        clsInterval trend;
+        trend.setSeqNo(Rows("Select Min(SeqNo) From Log_Head Where Types=1"));
+        ASSERT_TRUE(trend.ReLoad()) << trend.LastError().toStdString();
+        ASSERT_EQ(trend.DataCount(), spec.IntervalSamples());
+        EXPECT_FLOAT_EQ(trend.GasValue(0, 1).toFloat(), 10.1f);
+    }
     const RoadImage& s = spec;
     EXPECT_EQ(counts,
         (QList<int> { s.intervalLogs, s.snapShots + s.leakChecks, s.alarmTrends, s.alarmEventBlocks,
