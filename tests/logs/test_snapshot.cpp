@@ -361,3 +361,20 @@ TEST_F(SnapShotTest, LeakViewHoldsEverySampleOfTheDay)
     EXPECT_FLOAT_EQ(view.GasValue(0, 0), -101.0f) << "a Null reading is no value";
     EXPECT_EQ(view.GasEvent(0, 0), -101);
 }
+
+TEST_F(SnapShotTest, TextsWithQuotesAreStoredAsTheyStand)
+{
+    ImageBuilder img;
+    ImageHeader h = snapHeader(0);
+    h.stationID = QStringLiteral("x' OR ''='");
+    h.gases[0].name = QStringLiteral("O'2");
+    putBlock(img, kArea, h, kPlain);
+    putBlock(img, kArea + 0x100, snapHeader(0), kPlain); // same date and serial, other station
+    for (int run = 0; run < 2; ++run) {
+        clsSnapShots col;
+        ASSERT_TRUE(decode(img, col));
+        storeAll(col);
+    }
+    EXPECT_EQ(db.Rows("Select StationID, Gas1Name From SnapShot Order By SeqNo"),
+        (QList<QVariantList> { { "x' OR ''='", "O'2" }, { "STATION", "CH4" } }));
+}
