@@ -234,6 +234,28 @@ bool SelectLogHeadRow(QSqlDatabase& db, int32_t seqNo, QSqlRecord& row, bool& fo
     return true;
 }
 
+bool BeginRecordReload(
+    LogRecord& record, std::unique_ptr<DbConnection>& conn, int gases, bool lastAndRanges, QString* error)
+{
+    conn.reset();
+    const QString path = record.RecordDatabasePath();
+    if (path.isEmpty() || !QFileInfo(path).isFile())
+        return true;
+    conn = std::make_unique<DbConnection>(path);
+    if (!conn->isOpen()) {
+        if (error)
+            *error = conn->errorText();
+        return false;
+    }
+    QSqlRecord row;
+    bool found = false;
+    if (!SelectLogHeadRow(conn->db(), record.SeqNo(), row, found, error))
+        return false;
+    if (found)
+        ReadLogHeadColumns(row, record, gases, lastAndRanges);
+    return true;
+}
+
 void ReadLogHeadColumns(const QSqlRecord& row, LogRecord& record, int gases, bool lastAndRanges)
 {
     auto col = [&row](const QString& name) { return row.value(name); };

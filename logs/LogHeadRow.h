@@ -10,6 +10,7 @@
 #include <QVariant>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 // What a kind puts into its Log_Head row besides the record's header as held.
@@ -62,6 +63,15 @@ int16_t RowInteger(const QVariant& v, int16_t fallback);
 // The Log_Head row of seqNo: found is false when there is none. False with
 // the engine's text in *error when the query fails.
 bool SelectLogHeadRow(QSqlDatabase& db, int32_t seqNo, QSqlRecord& row, bool& found, QString* error);
+
+class DbConnection;
+// The start of a trend's or sample's reload: when the record's database file
+// exists, opens it into conn and reads the Log_Head row of the record's SeqNo
+// into the header as ReadLogHeadColumns does (a missing row leaves the header
+// as it was). conn stays empty when there is no file. False with the reason
+// in *error when the database cannot be opened or read.
+bool BeginRecordReload(
+    LogRecord& record, std::unique_ptr<DbConnection>& conn, int gases, bool lastAndRanges, QString* error);
 
 // Reads a Log_Head row back into the record, each Null column replaced by its
 // default: Names "Name None", Dates now, the IDs their placeholders, Interval

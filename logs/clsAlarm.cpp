@@ -238,22 +238,14 @@ bool clsAlarm::Update()
 bool clsAlarm::ReLoad()
 {
     setLastError(QString());
-    if (m_databasePath.isEmpty() || !QFileInfo(m_databasePath).isFile())
-        return true;
-    DbConnection conn(m_databasePath);
-    if (!conn.isOpen()) {
-        setLastError(conn.errorText());
-        return false;
-    }
-    QSqlRecord row;
-    bool found = false;
+    std::unique_ptr<DbConnection> conn;
     QString err;
-    if (!SelectLogHeadRow(conn.db(), m_seqNo, row, found, &err)) {
+    if (!BeginRecordReload(*this, conn, 1, false, &err)) {
         setLastError(err);
         return false;
     }
-    if (found)
-        ReadLogHeadColumns(row, *this, 1, false);
+    if (!conn)
+        return true;
 
     QFile file(TrendFilePath(m_head.FolderID, m_head.Names));
     if (!file.open(QIODevice::ReadOnly)) {

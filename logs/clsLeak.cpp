@@ -122,23 +122,15 @@ float clsLeak::GasFullScale(int32_t row, int16_t gas) const
 bool clsLeak::ReLoad()
 {
     setLastError(QString());
-    if (m_databasePath.isEmpty() || !QFileInfo(m_databasePath).isFile())
-        return true;
-    DbConnection conn(m_databasePath);
-    if (!conn.isOpen()) {
-        setLastError(conn.errorText());
-        return false;
-    }
-    QSqlRecord head;
-    bool found = false;
+    std::unique_ptr<DbConnection> conn;
     QString err;
-    if (!SelectLogHeadRow(conn.db(), m_seqNo, head, found, &err)) {
+    if (!BeginRecordReload(*this, conn, kServedGases, true, &err)) {
         setLastError(err);
         return false;
     }
-    if (found)
-        ReadLogHeadColumns(head, *this, kServedGases, true);
-    QSqlQuery q(conn.db());
+    if (!conn)
+        return true;
+    QSqlQuery q(conn->db());
 
     if (!GetPowerOnPeriod(m_head.SerialNo, m_head.Dates, m_periodStart, m_periodEnd)) {
         setLastError(QStringLiteral("No power-on period"));

@@ -230,23 +230,15 @@ bool clsSnapShot::Update()
 bool clsSnapShot::ReLoad()
 {
     setLastError(QString());
-    if (m_databasePath.isEmpty() || !QFileInfo(m_databasePath).isFile())
-        return true;
-    DbConnection conn(m_databasePath);
-    if (!conn.isOpen()) {
-        setLastError(conn.errorText());
-        return false;
-    }
-    QSqlRecord head;
-    bool found = false;
+    std::unique_ptr<DbConnection> conn;
     QString err;
-    if (!SelectLogHeadRow(conn.db(), m_seqNo, head, found, &err)) {
+    if (!BeginRecordReload(*this, conn, kServedGases, true, &err)) {
         setLastError(err);
         return false;
     }
-    if (found)
-        ReadLogHeadColumns(head, *this, kServedGases, true);
-    QSqlQuery q(conn.db());
+    if (!conn)
+        return true;
+    QSqlQuery q(conn->db());
 
     q.prepare(QStringLiteral("Select * From SnapShot Where RelNo=? Order By SeqNo Limit 1"));
     q.addBindValue(m_seqNo);
