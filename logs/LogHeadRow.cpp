@@ -143,6 +143,27 @@ std::optional<int32_t> FindLogHeadRow(
     return seq;
 }
 
+bool InsertLogHeadOnce(
+    QSqlDatabase& db, const LogRecord& record, LogHeadRowValues& row, bool& inserted, QString* error)
+{
+    inserted = false;
+    const auto found = FindLogHeadRow(db, record, row.types, row.dates, error);
+    if (!found)
+        return false;
+    if (*found > 0)
+        return true;
+    row.seqNo = NextSeqNo(db, QStringLiteral("Log_Head"));
+    if (row.seqNo <= 0) {
+        if (error)
+            *error = QStringLiteral("No row number for Log_Head");
+        return false;
+    }
+    if (!InsertLogHeadRow(db, record, row, error))
+        return false;
+    inserted = true;
+    return true;
+}
+
 bool ReDateLogHeadRows(QSqlDatabase& db, const LogRecord& record, int32_t types, double date, QString* error)
 {
     const LogHeadInfo& h = record.HeadInfo();

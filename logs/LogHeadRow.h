@@ -44,6 +44,13 @@ bool InsertLogHeadRow(
 std::optional<int32_t> FindLogHeadRow(QSqlDatabase& db, const LogRecord& record, int32_t types,
     std::optional<double> dates, QString* error = nullptr);
 
+// The row of a log that is stored once (a trend, a snapshot, a leak check):
+// when Log_Head holds no row of row.types with the record's identifiers and
+// row.dates, inserts row under the next SeqNo (set in row.seqNo) and sets
+// inserted. False with the engine's text in *error.
+bool InsertLogHeadOnce(QSqlDatabase& db, const LogRecord& record, LogHeadRowValues& row, bool& inserted,
+    QString* error = nullptr);
+
 // Moves Dates of every Log_Head row of this kind with the record's identifiers
 // to date (the event kinds keep one such row, re-dated at every store).
 bool ReDateLogHeadRows(

@@ -197,18 +197,12 @@ bool clsAlarm::Update()
     DbTransaction tx(db);
     if (!tx.isActive())
         return fail(db.lastError().text());
-    const auto found = FindLogHeadRow(db, *this, LogType::AlarmTrend, m_head.Dates, &err);
-    if (!found)
-        return fail(err);
-    if (*found > 0)
-        return true;
-
     LogHeadRowValues row = LogHeadRowFromRecord(*this, LogType::AlarmTrend);
-    row.seqNo = NextSeqNo(db, QStringLiteral("Log_Head"));
-    if (row.seqNo <= 0)
-        return fail(QStringLiteral("No row number for Log_Head"));
-    if (!InsertLogHeadRow(db, *this, row, &err))
+    bool inserted = false;
+    if (!InsertLogHeadOnce(db, *this, row, inserted, &err))
         return fail(err);
+    if (!inserted)
+        return true;
 
     if (m_dataCount > 0) {
         int32_t next = NextSeqNo(db, QStringLiteral("Alarm_Data"));

@@ -159,6 +159,12 @@ bool clsSnapShot::Update()
         return true;
     const int32_t types = leak ? LogType::LeakCheck : LogType::SnapShot;
     const QString table = leak ? QStringLiteral("Leak") : QStringLiteral("SnapShot");
+    if (m_error)
+        return true; // a block that could not be read to its end is not stored
+    if (!m_instrument) {
+        setLastError(QStringLiteral("No instrument"));
+        return false;
+    }
 
     DbConnection conn(m_databasePath);
     if (!conn.isOpen()) {
@@ -175,22 +181,14 @@ bool clsSnapShot::Update()
     DbTransaction tx(db);
     if (!tx.isActive())
         return fail(db.lastError().text());
-    const auto found = FindLogHeadRow(db, *this, types, m_head.Dates, &err);
-    if (!found)
-        return fail(err);
-    if (m_error || *found > 0)
-        return true;
-    if (!m_instrument)
-        return fail(QStringLiteral("No instrument"));
-
     LogHeadRowValues row = LogHeadRowFromRecord(*this, types);
-    row.seqNo = NextSeqNo(db, QStringLiteral("Log_Head"));
-    if (row.seqNo <= 0)
-        return fail(QStringLiteral("No row number for Log_Head"));
     row.last = m_head.Last;
     row.dcount = 1;
-    if (!InsertLogHeadRow(db, *this, row, &err))
+    bool inserted = false;
+    if (!InsertLogHeadOnce(db, *this, row, inserted, &err))
         return fail(err);
+    if (!inserted)
+        return true;
 
     const int32_t detail = NextSeqNo(db, table);
     if (detail <= 0)
