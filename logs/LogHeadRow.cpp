@@ -193,18 +193,10 @@ HeadRowRead ReadLogHeadRow(const QString& path, int32_t seqNo, QSqlRecord& row, 
             *error = connection.errorText();
         return HeadRowRead::Failed;
     }
-    QSqlQuery q(connection.db());
-    q.prepare(QStringLiteral("Select * From Log_Head Where SeqNo=?;"));
-    q.addBindValue(seqNo);
-    if (!q.exec()) {
-        if (error)
-            *error = q.lastError().text();
+    bool found = false;
+    if (!SelectLogHeadRow(connection.db(), seqNo, row, found, error))
         return HeadRowRead::Failed;
-    }
-    if (!q.next())
-        return HeadRowRead::Missing;
-    row = q.record();
-    return HeadRowRead::Found;
+    return found ? HeadRowRead::Found : HeadRowRead::Missing;
 }
 
 QString RowText(const QVariant& v, const QString& fallback)
@@ -255,11 +247,11 @@ bool SelectLogHeadRow(QSqlDatabase& db, int32_t seqNo, QSqlRecord& row, bool& fo
     return true;
 }
 
-bool BeginRecordReload(
-    LogRecord& record, std::unique_ptr<DbConnection>& conn, int gases, bool lastAndRanges, QString* error)
+bool OpenLogHeadRow(const QString& path, int32_t seqNo, std::unique_ptr<DbConnection>& conn, QSqlRecord& row,
+    bool& found, QString* error)
 {
     conn.reset();
-    const QString path = record.RecordDatabasePath();
+    found = false;
     if (path.isEmpty() || !QFileInfo(path).isFile())
         return true;
     conn = std::make_unique<DbConnection>(path);
@@ -268,22 +260,28 @@ bool BeginRecordReload(
             *error = conn->errorText();
         return false;
     }
+    return SelectLogHeadRow(conn->db(), seqNo, row, found, error);
+}
+
+bool BeginRecordReload(
+    LogRecord& record, std::unique_ptr<DbConnection>& conn, int gases, unsigned columns, QString* error)
+{
     QSqlRecord row;
     bool found = false;
-    if (!SelectLogHeadRow(conn->db(), record.SeqNo(), row, found, error))
+    if (!OpenLogHeadRow(record.RecordDatabasePath(), record.SeqNo(), conn, row, found, error))
         return false;
     if (found)
-        ReadLogHeadColumns(row, record, gases, lastAndRanges);
+        ReadLogHeadColumns(row, record, gases, columns);
     return true;
 }
 
-void ReadLogHeadColumns(const QSqlRecord& row, LogRecord& record, int gases, bool lastAndRanges)
+void ReadLogHeadColumns(const QSqlRecord& row, LogRecord& record, int gases, unsigned columns)
 {
     auto col = [&row](const QString& name) { return row.value(name); };
     LogHeadInfo& h = record.HeadInfo();
     h.Names = RowText(col(QStringLiteral("Names")), QStringLiteral("Name None"));
     h.Dates = DbDateValue(col(QStringLiteral("Dates")), OleNow());
-    if (lastAndRanges)
+    if (columns & HeadColumnsLast)
         h.Last = DbDateValue(col(QStringLiteral("Last")), kClearedDate);
     h.UserID = FormatIdText(RowText(col(QStringLiteral("UserID")), QStringLiteral(" ")), IdKindUser);
     h.StationID = FormatIdText(RowText(col(QStringLiteral("StationID")), QStringLiteral(" ")), IdKindStation);
@@ -291,7 +289,9 @@ void ReadLogHeadColumns(const QSqlRecord& row, LogRecord& record, int gases, boo
     h.Interval = RowLong(col(QStringLiteral("Interval")), 0);
     h.Sampling = RowInteger(col(QStringLiteral("Sampling")), 0);
     h.FolderID = RowText(col(QStringLiteral("FolderID")), QStringLiteral("00/00"));
-    if (lastAndRanges) {
+    if (columns & HeadColumnsDcount)
+        h.Dcount = RowLong(col(QStringLiteral("Dcount")), 0);
+    if (columns & HeadColumnsRanges) {
         h.LunchBreak = RowInteger(col(QStringLiteral("LunchBreak")), 0);
         int32_t* words[] = { &h.LEL_lo, &h.LEL_hi, &h.ppm_lo, &h.ppm_hi, &h.vol_lo, &h.vol_hi };
         const char* names[] = { "LEL_lo", "LEL_hi", "ppm_lo", "ppm_hi", "vol_lo", "vol_hi" };

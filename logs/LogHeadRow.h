@@ -72,17 +72,32 @@ int16_t RowInteger(const QVariant& v, int16_t fallback);
 bool SelectLogHeadRow(QSqlDatabase& db, int32_t seqNo, QSqlRecord& row, bool& found, QString* error);
 
 class DbConnection;
+// Opens the database file at path into conn and reads the Log_Head row of
+// seqNo into row (found is false when there is none). conn stays empty when
+// there is no such file. False with the reason in *error when the database
+// cannot be opened or read.
+bool OpenLogHeadRow(const QString& path, int32_t seqNo, std::unique_ptr<DbConnection>& conn, QSqlRecord& row,
+    bool& found, QString* error);
+
+// The header columns a kind reads back besides Names, Dates, the IDs,
+// Interval, Sampling and FolderID.
+enum HeadColumns : unsigned {
+    HeadColumnsLast = 1, // Last (1900-01-01)
+    HeadColumnsRanges = 2, // LunchBreak (0) and the range words (-101)
+    HeadColumnsDcount = 4, // Dcount (0)
+};
+
 // The start of a trend's or sample's reload: when the record's database file
 // exists, opens it into conn and reads the Log_Head row of the record's SeqNo
 // into the header as ReadLogHeadColumns does (a missing row leaves the header
 // as it was). conn stays empty when there is no file. False with the reason
 // in *error when the database cannot be opened or read.
 bool BeginRecordReload(
-    LogRecord& record, std::unique_ptr<DbConnection>& conn, int gases, bool lastAndRanges, QString* error);
+    LogRecord& record, std::unique_ptr<DbConnection>& conn, int gases, unsigned columns, QString* error);
 
 // Reads a Log_Head row back into the record, each Null column replaced by its
 // default: Names "Name None", Dates now, the IDs their placeholders, Interval
-// and Sampling 0, FolderID "00/00", and gas slots 0 to gases - 1 (all sixteen
-// fields; numbers -101, peak dates the date -101, Enable True). With
-// lastAndRanges also Last (1900-01-01), LunchBreak (0) and the range words (-101).
-void ReadLogHeadColumns(const QSqlRecord& row, LogRecord& record, int gases, bool lastAndRanges);
+// and Sampling 0, FolderID "00/00", the HeadColumns of columns, and gas slots
+// 0 to gases - 1 (all sixteen fields; numbers -101, peak dates the date -101,
+// Enable True).
+void ReadLogHeadColumns(const QSqlRecord& row, LogRecord& record, int gases, unsigned columns);

@@ -234,7 +234,7 @@ bool clsAlarm::ReLoad()
     setLastError(QString());
     std::unique_ptr<DbConnection> conn;
     QString err;
-    if (!BeginRecordReload(*this, conn, 1, false, &err)) {
+    if (!BeginRecordReload(*this, conn, 1, 0, &err)) {
         setLastError(err);
         return false;
     }

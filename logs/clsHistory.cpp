@@ -295,21 +295,17 @@ bool clsHistory::HistoryUpdate()
 
 bool clsHistory::ReLoad()
 {
-    if (m_databasePath.isEmpty() || !QFileInfo(m_databasePath).isFile())
-        return true;
-    DbConnection conn(m_databasePath);
-    if (!conn.isOpen()) {
-        setLastError(conn.errorText());
-        return false;
-    }
-    QSqlDatabase& db = conn.db();
+    std::unique_ptr<DbConnection> conn;
     QSqlRecord r;
     bool found = false;
     QString err;
-    if (!SelectLogHeadRow(db, m_seqNo, r, found, &err)) {
+    if (!OpenLogHeadRow(m_databasePath, m_seqNo, conn, r, found, &err)) {
         setLastError(err);
         return false;
     }
+    if (!conn)
+        return true;
+    QSqlDatabase& db = conn->db();
     int32_t types = -1;
     if (found) {
         types = RowLong(r.value(QStringLiteral("Types")), -1);

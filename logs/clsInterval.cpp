@@ -18,6 +18,7 @@
 #include <QSaveFile>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTextStream>
 
 #include <cmath>
@@ -417,53 +418,15 @@ bool clsInterval::ReLoad()
             return false;
         }
         QSqlDatabase& db = connection.db();
-        {
-            QSqlQuery q(db);
-            q.prepare(QStringLiteral("Select * From Log_Head Where SeqNo=?;"));
-            q.addBindValue(m_seqNo);
-            if (!q.exec()) {
-                setLastError(q.lastError().text());
-                return false;
-            }
-            if (q.next()) {
-                auto col = [&q](const char* name) { return q.value(QLatin1String(name)); };
-                auto intCol = [&col](const char* name, int32_t fallback) { return RowLong(col(name), fallback); };
-                m_head.Names = RowText(col("Names"), QStringLiteral("Name None"));
-                m_head.Dates = DbDateValue(col("Dates"), OleNow());
-                m_head.Last = DbDateValue(col("Last"), kClearedDate);
-                m_head.UserID = FormatIdText(RowText(col("UserID"), QStringLiteral(" ")), IdKindUser);
-                m_head.StationID = FormatIdText(RowText(col("StationID"), QStringLiteral(" ")), IdKindStation);
-                m_head.SerialNo = FormatIdText(RowText(col("SerialNo"), QStringLiteral(" ")), IdKindSerial);
-                m_head.Interval = intCol("Interval", 0);
-                m_head.Sampling = RowInteger(col("Sampling"), 0);
-                m_head.Dcount = intCol("Dcount", 0);
-                m_head.FolderID = RowText(col("FolderID"), QStringLiteral("00/00"));
-                m_head.LunchBreak = RowInteger(col("LunchBreak"), 0);
-                m_head.LEL_lo = intCol("LEL_lo", -101);
-                m_head.LEL_hi = intCol("LEL_hi", -101);
-                m_head.ppm_lo = intCol("ppm_lo", -101);
-                m_head.ppm_hi = intCol("ppm_hi", -101);
-                m_head.vol_lo = intCol("vol_lo", -101);
-                m_head.vol_hi = intCol("vol_hi", -101);
-                GasInfoRecord& g = m_gas[0];
-                g.Name = RowText(col("Gas1Name"), QString());
-                g.Unit = RowText(col("Gas1Unit"), QString());
-                g.FullScale = RowSingle(col("Gas1Full"), kNoValue);
-                g.Desit = RowSingle(col("Gas1Desit"), kNoValue);
-                g.Point = RowInteger(col("Gas1Point"), -101);
-                g.Avr = RowSingle(col("Gas1Avr"), kNoValue);
-                g.Max = RowSingle(col("Gas1Max"), kNoValue);
-                g.Min = RowSingle(col("Gas1Min"), kNoValue);
-                g.MaxDate = DbDateValue(col("Gas1MaxDate"), -101.0);
-                g.MinDate = DbDateValue(col("Gas1MinDate"), -101.0);
-                g.Enable = col("Gas1Enable").isNull() ? true : DbYesNoValue(col("Gas1Enable"));
-                g.Warning = RowSingle(col("Gas1Warning"), kNoValue);
-                g.Alarm = RowSingle(col("Gas1Alarm"), kNoValue);
-                g.Stel = RowSingle(col("Gas1Stel"), kNoValue);
-                g.Twa = RowSingle(col("Gas1Twa"), kNoValue);
-                g.Ratio = RowSingle(col("Gas1Ratio"), kNoValue);
-            }
+        QSqlRecord row;
+        bool found = false;
+        QString error;
+        if (!SelectLogHeadRow(db, m_seqNo, row, found, &error)) {
+            setLastError(error);
+            return false;
         }
+        if (found)
+            ReadLogHeadColumns(row, *this, 1, HeadColumnsLast | HeadColumnsRanges | HeadColumnsDcount);
 
         if (m_head.Dcount > 54000)
             CondensedView = true;

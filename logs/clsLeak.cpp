@@ -124,7 +124,7 @@ bool clsLeak::ReLoad()
     setLastError(QString());
     std::unique_ptr<DbConnection> conn;
     QString err;
-    if (!BeginRecordReload(*this, conn, kServedGases, true, &err)) {
+    if (!BeginRecordReload(*this, conn, kServedGases, HeadColumnsLast | HeadColumnsRanges, &err)) {
         setLastError(err);
         return false;
     }

@@ -174,44 +174,7 @@ bool clsPowerEvent::ReLoad()
         setLastError(error);
         return read == HeadRowRead::Missing;
     }
-    auto col = [&](const QString& name) { return r.value(name); };
-    LogHeadInfo& h = m_head;
-    h.Names = RowText(col("Names"), QStringLiteral("Name None"));
-    h.Dates = DbDateValue(col("Dates"), OleNow());
-    h.UserID = FormatIdText(RowText(col("UserID"), QStringLiteral(" ")), IdKindUser);
-    h.StationID = FormatIdText(RowText(col("StationID"), QStringLiteral(" ")), IdKindStation);
-    h.SerialNo = FormatIdText(RowText(col("SerialNo"), QStringLiteral(" ")), IdKindSerial);
-    h.Interval = RowLong(col("Interval"), 0);
-    h.Sampling = RowInteger(col("Sampling"), 0);
-    h.Dcount = RowLong(col("Dcount"), 0);
-    h.FolderID = RowText(col("FolderID"), QStringLiteral("00/00"));
-    h.LunchBreak = RowInteger(col("LunchBreak"), 0);
-    h.LEL_lo = RowLong(col("LEL_lo"), -101);
-    h.LEL_hi = RowLong(col("LEL_hi"), -101);
-    h.ppm_lo = RowLong(col("ppm_lo"), -101);
-    h.ppm_hi = RowLong(col("ppm_hi"), -101);
-    h.vol_lo = RowLong(col("vol_lo"), -101);
-    h.vol_hi = RowLong(col("vol_hi"), -101);
-    for (int g = 0; g < 4; ++g) {
-        const QString n = QStringLiteral("Gas") + QString::number(g + 1);
-        GasInfoRecord& s = m_gas[g];
-        s.Name = RowText(col(n + "Name"), QString());
-        s.FullScale = RowSingle(col(n + "Full"), kNoValue);
-        s.Desit = RowSingle(col(n + "Desit"), kNoValue);
-        s.Point = RowInteger(col(n + "Point"), -101);
-        s.Unit = RowText(col(n + "Unit"), QString());
-        s.Avr = RowSingle(col(n + "Avr"), kNoValue);
-        s.Max = RowSingle(col(n + "Max"), kNoValue);
-        s.Min = RowSingle(col(n + "Min"), kNoValue);
-        s.MaxDate = DbDateValue(col(n + "MaxDate"), -101.0);
-        s.MinDate = DbDateValue(col(n + "MinDate"), -101.0);
-        s.Enable = col(n + "Enable").isNull() ? true : DbYesNoValue(col(n + "Enable"));
-        s.Warning = RowSingle(col(n + "Warning"), kNoValue);
-        s.Alarm = RowSingle(col(n + "Alarm"), kNoValue);
-        s.Stel = RowSingle(col(n + "STEL"), kNoValue);
-        s.Twa = RowSingle(col(n + "TWA"), kNoValue);
-        s.Ratio = RowSingle(col(n + "Ratio"), kNoValue);
-    }
+    ReadLogHeadColumns(r, *this, 4, HeadColumnsRanges | HeadColumnsDcount);
     return true;
 }
 
