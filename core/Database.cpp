@@ -441,6 +441,18 @@ bool DbTransaction::commit()
     return false;
 }
 
+DbConnectedTransaction::DbConnectedTransaction(const QString& path)
+    : m_connection(path)
+{
+    if (!m_connection.isOpen()) {
+        m_error = m_connection.errorText();
+        return;
+    }
+    m_transaction.emplace(m_connection.db());
+    if (!m_transaction->isActive())
+        m_error = m_connection.db().lastError().text();
+}
+
 DbStoreStep::DbStoreStep(const QString& path)
 {
     StoreStepShare& step = TheStoreStep();

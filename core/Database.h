@@ -16,6 +16,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <cstdint>
+#include <optional>
 
 // The thirteen tables, in the order CreateDatabase makes them.
 const QStringList& DatabaseTableNames();
@@ -105,6 +106,27 @@ private:
     QSqlDatabase& m_db;
     bool m_active = false;
     QString m_savepoint; // inside a DbStoreStep: a savepoint of its transaction
+};
+
+// A connection to the database file at path with one transaction begun on
+// it, for a store that writes all or nothing: the transaction rolls back
+// unless commit() succeeded. isActive() is false, with the reason in
+// errorText(), when the file does not open or the transaction does not begin.
+class DbConnectedTransaction {
+public:
+    explicit DbConnectedTransaction(const QString& path);
+    DbConnectedTransaction(const DbConnectedTransaction&) = delete;
+    DbConnectedTransaction& operator=(const DbConnectedTransaction&) = delete;
+
+    bool isActive() const { return m_transaction && m_transaction->isActive(); }
+    QString errorText() const { return m_error; }
+    QSqlDatabase& db() { return m_connection.db(); }
+    bool commit() { return m_transaction && m_transaction->commit(); }
+
+private:
+    DbConnection m_connection;
+    std::optional<DbTransaction> m_transaction; // ends before the connection
+    QString m_error;
 };
 
 // One store step of a download (one log kind): while it lives, every

@@ -112,19 +112,14 @@ bool EventLogRecord::Update()
         setLastError(QStringLiteral("no instrument"));
         return false;
     }
-    DbConnection connection(m_databasePath);
-    if (!connection.isOpen()) {
-        setLastError(connection.errorText());
-        return false;
-    }
-    QSqlDatabase& db = connection.db();
-    QString error;
     // One record is stored whole or not at all.
-    DbTransaction transaction(db);
+    DbConnectedTransaction transaction(m_databasePath);
     if (!transaction.isActive()) {
-        setLastError(db.lastError().text());
+        setLastError(transaction.errorText());
         return false;
     }
+    QSqlDatabase& db = transaction.db();
+    QString error;
     bool newHead = false;
     const int32_t rel = EventKindLogHead(db, *this, m_kind.types, QString::fromLatin1(m_kind.logName),
                                          m_kind.writesLogNo, newHead, &error);

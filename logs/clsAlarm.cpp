@@ -183,20 +183,17 @@ bool clsAlarm::Update()
         setLastError(QStringLiteral("No instrument"));
         return false;
     }
-    DbConnection conn(m_databasePath);
-    if (!conn.isOpen()) {
-        setLastError(conn.errorText());
+    DbConnectedTransaction tx(m_databasePath);
+    if (!tx.isActive()) {
+        setLastError(tx.errorText());
         return false;
     }
-    QSqlDatabase& db = conn.db();
+    QSqlDatabase& db = tx.db();
     QString err;
     auto fail = [&](const QString& text) {
         setLastError(text);
         return false;
     };
-    DbTransaction tx(db);
-    if (!tx.isActive())
-        return fail(db.lastError().text());
     LogHeadRowValues row = LogHeadRowFromRecord(*this, LogType::AlarmTrend);
     bool inserted = false;
     if (!InsertLogHeadOnce(db, *this, row, inserted, &err))

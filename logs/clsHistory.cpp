@@ -203,20 +203,17 @@ bool clsHistory::HistoryUpdate()
         return false;
     }
 
-    DbConnection conn(m_databasePath);
-    if (!conn.isOpen()) {
-        setLastError(conn.errorText());
+    DbConnectedTransaction tx(m_databasePath);
+    if (!tx.isActive()) {
+        setLastError(tx.errorText());
         return false;
     }
-    QSqlDatabase& db = conn.db();
-    DbTransaction tx(db);
+    QSqlDatabase& db = tx.db();
     QString err;
     auto fail = [&](const QString& text) {
         setLastError(text);
         return false;
     };
-    if (!tx.isActive())
-        return fail(db.lastError().text());
 
     const auto found = FindLogHeadRow(db, *this, types, std::nullopt, &err);
     if (!found)

@@ -99,18 +99,13 @@ bool clsPowerEvent::Update()
         setLastError(QStringLiteral("no instrument"));
         return false;
     }
-    DbConnection connection(m_databasePath);
-    if (!connection.isOpen()) {
-        setLastError(connection.errorText());
-        return false;
-    }
-    QSqlDatabase& db = connection.db();
-    QString error;
-    DbTransaction transaction(db);
+    DbConnectedTransaction transaction(m_databasePath);
     if (!transaction.isActive()) {
-        setLastError(db.lastError().text());
+        setLastError(transaction.errorText());
         return false;
     }
+    QSqlDatabase& db = transaction.db();
+    QString error;
     // The power log takes its identity from the connected instrument, not from a header.
     m_head.UserID = FormatIdText(m_instrument->UserID(), IdKindUser);
     m_head.StationID = FormatIdText(m_instrument->StationID(), IdKindStation);

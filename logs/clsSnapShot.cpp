@@ -166,21 +166,18 @@ bool clsSnapShot::Update()
         return false;
     }
 
-    DbConnection conn(m_databasePath);
-    if (!conn.isOpen()) {
-        setLastError(conn.errorText());
+    // The header row and its sample row are written together or not at all.
+    DbConnectedTransaction tx(m_databasePath);
+    if (!tx.isActive()) {
+        setLastError(tx.errorText());
         return false;
     }
-    QSqlDatabase& db = conn.db();
+    QSqlDatabase& db = tx.db();
     QString err;
     auto fail = [&](const QString& text) {
         setLastError(text);
         return false;
     };
-    // The header row and its sample row are written together or not at all.
-    DbTransaction tx(db);
-    if (!tx.isActive())
-        return fail(db.lastError().text());
     LogHeadRowValues row = LogHeadRowFromRecord(*this, types);
     row.last = m_head.Last;
     row.dcount = 1;
