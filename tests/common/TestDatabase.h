@@ -13,6 +13,7 @@ public:
     ~TestDatabase();
     bool ok() const { return m_ok; }
     QString path() const { return m_dir.path(); }
+    QString filePath(const QString& name) const { return m_dir.filePath(name); }
 
     // The rows of a query on the database, each as its values; for checks.
     // values are bound to the query's "?" in order.

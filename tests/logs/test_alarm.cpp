@@ -4,14 +4,13 @@
 #include "Globals.h"
 #include "ImageBuilder.h"
 #include "OleDate.h"
+#include "TestDatabase.h"
 #include "TrendDataFile.h"
 #include "clsAlarms.h"
 #include "clsInstrument.h"
 
-#include <QDir>
 #include <QFile>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -61,23 +60,11 @@ class AlarmTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(dir.isValid());
-        saved = { DatabasePath, DataFolder, StartDir };
-        DatabasePath = dir.filePath("ZD4400.mdb");
-        DataFolder = dir.filePath("Data");
-        StartDir = dir.path();
-        QDir().mkpath(DataFolder);
-        ASSERT_TRUE(CreateDatabase(DatabasePath));
-        image = dir.filePath("ZD4400.DAT");
+        ASSERT_TRUE(db.ok());
+        image = db.filePath("ZD4400.DAT");
         instrument.setRomNumber(77);
     }
-    void TearDown() override
-    {
-        DatabasePath = saved[0];
-        DataFolder = saved[1];
-        StartDir = saved[2];
-        ExportRawData = false;
-    }
+    void TearDown() override { ExportRawData = false; }
     bool decode(const ImageBuilder& img, clsAlarms& col)
     {
         EXPECT_TRUE(img.Save(image));
@@ -106,8 +93,7 @@ protected:
         }
     }
 
-    QTemporaryDir dir;
-    QStringList saved;
+    TestDatabase db;
     QString image;
     clsInstrument instrument;
 };
@@ -301,7 +287,7 @@ TEST_F(AlarmTest, ReloadReadsGasZeroBack)
     EXPECT_FLOAT_EQ(view.value(5, 0), 0.0f);
     EXPECT_EQ(view.GasBaseInfo(BaseInfoItem::Dcount).toInt(), 0);
 
-    QFile csv(dir.filePath("al05140309_ZD777.csv"));
+    QFile csv(db.filePath("al05140309_ZD777.csv"));
     ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
     const QList<QByteArray> lines = csv.readAll().split('\n');
     EXPECT_EQ(lines.size(), 721);

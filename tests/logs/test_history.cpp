@@ -4,12 +4,11 @@
 #include "Globals.h"
 #include "ImageBuilder.h"
 #include "OleDate.h"
+#include "TestDatabase.h"
 #include "clsHistorys.h"
 #include "clsInstrument.h"
 
-#include <QDir>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -37,20 +36,9 @@ class HistoryTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(dir.isValid());
-        savedDb = DatabasePath;
-        savedData = DataFolder;
-        DatabasePath = dir.filePath("ZD4400.mdb");
-        DataFolder = dir.filePath("Data");
-        QDir().mkpath(DataFolder);
-        ASSERT_TRUE(CreateDatabase(DatabasePath));
-        image = dir.filePath("ZD4400.DAT");
+        ASSERT_TRUE(db.ok());
+        image = db.filePath("ZD4400.DAT");
         instrument.setRomNumber(1234);
-    }
-    void TearDown() override
-    {
-        DatabasePath = savedDb;
-        DataFolder = savedData;
     }
 
     bool decode(const ImageBuilder& img, clsHistorys& col)
@@ -74,8 +62,8 @@ protected:
         return q.next() ? q.value(0).toInt() : -1;
     }
 
-    QTemporaryDir dir;
-    QString savedDb, savedData, image;
+    TestDatabase db;
+    QString image;
     clsInstrument instrument;
 };
 

@@ -6,15 +6,14 @@
 #include "Globals.h"
 #include "ImageBuilder.h"
 #include "OleDate.h"
+#include "TestDatabase.h"
 #include "TestUtil.h"
 #include "TrendDataFile.h"
 #include "clsInstrument.h"
 #include "clsInterval.h"
 
-#include <QDir>
 #include <QFile>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 #include <QtEndian>
 #include <gtest/gtest.h>
 
@@ -88,29 +87,18 @@ class IntervalTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(dir.isValid());
-        savedData = DataFolder;
-        savedDb = DatabasePath;
-        savedStart = StartDir;
-        DataFolder = dir.filePath("Data");
-        QDir().mkpath(DataFolder);
-        DatabasePath = dir.filePath("ZD4400.mdb");
-        StartDir = dir.path();
-        ASSERT_TRUE(CreateDatabase(DatabasePath));
+        ASSERT_TRUE(db.ok());
         CondensedView = false;
         ExportRawData = false;
         instrument.setRomNumber(4711);
     }
     void TearDown() override
     {
-        DataFolder = savedData;
-        DatabasePath = savedDb;
-        StartDir = savedStart;
         CondensedView = false;
         ExportRawData = false;
     }
 
-    QString imagePath() const { return dir.filePath("ZD4400.DAT"); }
+    QString imagePath() const { return db.filePath("ZD4400.DAT"); }
 
     int rows(const QString& sql)
     {
@@ -137,8 +125,7 @@ protected:
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
 
-    QTemporaryDir dir;
-    QString savedData, savedDb, savedStart;
+    TestDatabase db;
     clsInstrument instrument;
 };
 
@@ -335,7 +322,7 @@ TEST_F(IntervalTest, ErasedAreaAndHostileSerial)
     clsIntervals empty;
     EXPECT_FALSE(empty.ReadBinaryLog(imagePath()));
     EXPECT_EQ(empty.Count(), 0);
-    EXPECT_FALSE(empty.ReadBinaryLog(dir.filePath("missing.DAT")));
+    EXPECT_FALSE(empty.ReadBinaryLog(db.filePath("missing.DAT")));
 
     ImageHeader h = twoGasHeader();
     h.serialNo = "../x";
@@ -351,7 +338,7 @@ TEST_F(IntervalTest, ErasedAreaAndHostileSerial)
     const QString path = TrendFilePath(logs.Item(1)->HeadInfo().FolderID, logs.Item(1)->HeadInfo().Names);
     EXPECT_TRUE(QFile::exists(path));
     EXPECT_TRUE(PathIsInside(path, DataFolder));
-    EXPECT_FALSE(QFile::exists(dir.filePath("Data/13/x.Dat")));
+    EXPECT_FALSE(QFile::exists(db.filePath("Data/13/x.Dat")));
     DbConnection c(DatabasePath);
     QSqlQuery q(c.db());
     ASSERT_TRUE(q.exec("Select Names, SerialNo From Log_Head"));
@@ -392,7 +379,7 @@ TEST_F(IntervalTest, RecordDecoding)
     ImageHeader h = twoGasHeader();
     int16_t pos = 0;
     ASSERT_TRUE(r.SetHeader(h.Bytes(), pos));
-    QFile f(dir.filePath("t.Dat"));
+    QFile f(db.filePath("t.Dat"));
     ASSERT_TRUE(f.open(QIODevice::ReadWrite));
     const double start = r.HeadInfo().Dates;
 
@@ -440,7 +427,7 @@ TEST_F(IntervalTest, EventListFullAndStationStep)
     EXPECT_EQ(r.AddEvents(0, 5000.0, -104, 0, QString()), -1);
     EXPECT_EQ(r.AddEvents(1, 1000.0, -104, 0, QString()), 0);  // merges still
     EXPECT_TRUE(r.Truncated());
-    QFile f(dir.filePath("t.Dat"));
+    QFile f(db.filePath("t.Dat"));
     ASSERT_TRUE(f.open(QIODevice::ReadWrite));
     const QByteArray station = ImageBuilder::StationEvent(0, 7, "X") + ImageBuilder::ValueRun(0, 1, 5);
     pos = 0;
@@ -600,7 +587,8 @@ TEST_F(IntervalTest, RawDataCopy)
     clsInterval r;
     r.setSeqNo(1);
     ASSERT_TRUE(r.ReLoad());
-    const QStringList lines = QString::fromUtf8(ReadAll(dir.filePath("iv05140309_SN.csv"))).split('\n', Qt::SkipEmptyParts);
+    const QStringList lines
+        = QString::fromUtf8(ReadAll(db.filePath("iv05140309_SN.csv"))).split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 5);
     EXPECT_TRUE(lines[0].endsWith(",1,3,3,3,3"));
     EXPECT_TRUE(lines[3].endsWith(",ALARM,-----,-----,-----,-----"));
