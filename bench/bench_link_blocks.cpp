@@ -1,12 +1,11 @@
 // Memory blocks over the link against the emulator paced at the instrument's
 // 921600 baud: the time of one 512-byte block exchange, as the real link has it.
+#include "EmulatorLink.h"
 #include "Globals.h"
 #include "Zd4400Emulator.h"
 #include "uclZdif.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
@@ -29,10 +28,7 @@ void BM_MemoryBlock(benchmark::State& state)
     link.setCommPort(emu.PortPath());
     link.setSettings("921600,n,8,1");
     link.setPortOpen(true);
-    QElapsedTimer clock;
-    clock.start();
-    while (!(link.Connected() && link.Status() == LinkCompleted) && clock.elapsed() < 5000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    PumpUntil([&] { return link.Connected() && link.Status() == LinkCompleted; });
     if (!link.Connected()) {
         state.SkipWithError("no connection");
         return;

@@ -1,6 +1,7 @@
 // Memory transfer speed against the instrument emulator paced at 921600 baud.
 // The figure that matters is "wire_ratio": the time taken divided by the time
 // the bytes exchanged need on the wire (10 bits a byte). Target: at most 1.10.
+#include "EmulatorLink.h"
 #include "Globals.h"
 #include "Zd4400Emulator.h"
 #include "modBinaryDump.h"
@@ -8,7 +9,6 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
@@ -33,19 +33,8 @@ struct Rig {
         if (!emu.Start())
             return;
         emu.SetMemory(memory);
-        link.setRetry(3);
-        link.setTimeout(3);
-        link.setSerialComm(true);
-        link.setCommPort(emu.PortPath());
-        link.setSettings("921600,n,8,1");
-        link.setDTREnable(true);
-        link.setRTSEnable(true);
-        link.setHandshaking(2);
-        link.setPortOpen(true);
-        QElapsedTimer clock;
-        clock.start();
-        while (!(link.Connected() && link.Status() == LinkCompleted) && clock.elapsed() < 5000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        SetUpEmulatorPort(link, emu);
+        OpenAndConnect(link);
         ok = link.Connected();
         emu.SetBaudRate(kBaud);
     }
