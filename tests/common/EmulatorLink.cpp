@@ -1,11 +1,13 @@
 #include "EmulatorLink.h"
 
+#include "SerialLog.h"
 #include "Zd4400Emulator.h"
 #include "uclZdif.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 
 bool PumpUntil(const std::function<bool()>& cond, int ms)
 {
@@ -36,4 +38,12 @@ bool OpenAndConnect(uclZdif& link, int ms)
     link.setPortOpen(true);
     return link.PortOpen()
         && PumpUntil([&] { return link.Connected() && link.Status() == LinkCompleted; }, ms);
+}
+
+QStringList SerialLogLines()
+{
+    QFile f(SerialLogPath());
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(f.readAll()).split("\r\n", Qt::SkipEmptyParts);
 }

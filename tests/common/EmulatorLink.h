@@ -1,5 +1,7 @@
 #pragma once
 // The link control talking to the instrument emulator, for link tests.
+#include <QStringList>
+
 #include <functional>
 
 class uclZdif;
@@ -12,6 +14,9 @@ bool PumpUntil(const std::function<bool()>& cond, int ms = 5000);
 // instrument's (Retry 3, the given time-out, "921600,n,8,1", DTR and RTS on,
 // handshaking 2), without opening it. The emulator must be started.
 void SetUpEmulatorPort(uclZdif& link, const Zd4400Emulator& emu, int timeoutSeconds = 3);
+
+// The lines of the serial log (none when there is no log).
+QStringList SerialLogLines();
 
 // Opens the port and waits until the connect poll has completed; true when
 // the link is connected.

@@ -1,8 +1,6 @@
 #include "TransferLinkFixture.h"
 
 #include "Globals.h"
-#include "SerialLog.h"
-#include "TestUtil.h"
 
 void TransferLinkTest::SetUp()
 {
@@ -45,7 +43,7 @@ std::vector<int> TransferLinkTest::Blocks() const
 
 QStringList TransferLinkTest::LogLines() const
 {
-    return QString::fromUtf8(ReadAll(SerialLogPath())).split("\r\n", Qt::SkipEmptyParts);
+    return SerialLogLines();
 }
 
 int TransferLinkTest::LogCount(const QString& text) const

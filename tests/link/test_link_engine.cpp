@@ -40,13 +40,7 @@ protected:
         EXPECT_TRUE(link.Connected());
     }
 
-    QStringList LogLines() const
-    {
-        QFile f(SerialLogPath());
-        if (!f.open(QIODevice::ReadOnly))
-            return {};
-        return QString::fromUtf8(f.readAll()).split("\r\n", Qt::SkipEmptyParts);
-    }
+    QStringList LogLines() const { return SerialLogLines(); }
 
     QTemporaryDir dir;
     Zd4400Emulator emu;
