@@ -91,14 +91,6 @@ public:
     explicit EventLogCollection(qint64 area) : m_area(area) {}
     bool ReadBinaryLog(const QString& path) override;
 
-protected:
-    // The record of key, made (with Instruments) when missing.
-    T* RecordOf(const QString& key)
-    {
-        T* record = this->Item(key);
-        return record ? record : this->Add(key, 0);
-    }
-
 private:
     qint64 m_area;
 };
@@ -130,7 +122,7 @@ template <typename T>
 bool EventLogCollection<T>::ReadBinaryLog(const QString& path)
 {
     return WalkEventArea(path, m_area, [this](const QString& key, const QByteArray& block) {
-        T* record = RecordOf(key);
+        T* record = this->RecordOf(key);
         return record && DecodeEventBlock(*record, block);
     });
 }

@@ -140,6 +140,13 @@ public:
     void setSelectedItem(const T* record) { m_selectedKey = record ? record->Key() : QString(); }
 
 protected:
+    // The record of key, made by Add (SeqNo 0) when missing.
+    T* RecordOf(const QString& key)
+    {
+        T* record = Item(key);
+        return record ? record : Add(key, 0);
+    }
+
     // What a kind adds to Add (the interval trends clear Error).
     virtual void OnAdd(T&) {}
     // The interval trends leave a record whose Key is empty in place on Clear.

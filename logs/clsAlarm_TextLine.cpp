@@ -17,9 +17,7 @@ bool clsAlarms::SetDatas(const QString& rawLine, bool testFlag)
     const TrendLine t = SplitTrendLine(rawLine, m_prevLogId, m_prevCode, false);
     const QString& line = t.line;
     const QString key = t.id + QStringLiteral(" L");
-    clsAlarm* record = Item(key);
-    if (!record)
-        record = Add(key, 0);
+    clsAlarm* record = RecordOf(key);
     bool result = true;
     const QString& code = t.code;
     if (!record) {

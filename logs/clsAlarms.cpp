@@ -62,9 +62,7 @@ bool clsAlarms::ReadBinaryLog(const QString& path)
             return false;
         if (isMarker(*block)) {
             const QString key = LogKey(a);
-            clsAlarm* record = Item(key);
-            if (!record)
-                record = Add(key, 0);
+            clsAlarm* record = RecordOf(key);
             if (!record)
                 return false;
             bool logNoOk = true;

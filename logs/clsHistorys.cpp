@@ -49,9 +49,7 @@ bool clsHistorys::ReadBinaryLog(const QString& path)
         if (!isMarker(*page, 0))
             continue;
         const QString key = LogKey(a);
-        clsHistory* record = Item(key);
-        if (!record)
-            record = Add(key, 0);
+        clsHistory* record = RecordOf(key);
         if (!record)
             return false;
         if (!DecodePage(*record, *page)) {

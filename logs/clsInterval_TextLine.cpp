@@ -36,9 +36,7 @@ bool clsIntervals::SetDatas(const QString& rawLine, bool testFlag)
     const QString& code = t.code;
     const bool compressed = t.compressed;
     const QString key = id + QStringLiteral(" L");
-    clsInterval* record = Item(key);
-    if (!record)
-        record = Add(key, 0);
+    clsInterval* record = RecordOf(key);
 
     bool result = true;
     auto needs = [&](int n) { return line.size() >= n; };

@@ -186,9 +186,7 @@ bool clsPowerEvents::ReadBinaryLog(const QString& path)
         if (static_cast<quint8>(block->at(0)) == 0xFF && static_cast<quint8>(block->at(1)) == 0xFF)
             continue;
         const QString key = LogKey(a);
-        clsPowerEvent* record = Item(key);
-        if (!record)
-            record = Add(key, 0);
+        clsPowerEvent* record = RecordOf(key);
         if (!record || !record->SetData(*block))
             return false;
     }
@@ -228,11 +226,7 @@ bool clsPowerEvent::SetDataF0(const QString& line, bool testFlag)
 bool clsPowerEvents::SetDatas(const QString& line, bool testFlag)
 {
     return TakeEventLine(
-        line, testFlag, m_failLine,
-        [this](const QString& key) -> LogRecord* {
-            clsPowerEvent* record = Item(key);
-            return record ? record : Add(key, 0);
-        },
+        line, testFlag, m_failLine, [this](const QString& key) -> LogRecord* { return RecordOf(key); },
         [testFlag](LogRecord& base, const QString& code, const QString& l) {
             if (code != QLatin1String("FD"))
                 return true;

@@ -22,9 +22,7 @@ bool clsSnapShots::ReadBinaryLog(const QString& path)
         if (static_cast<quint8>(block->at(0)) != 0xEE || static_cast<quint8>(block->at(1)) != 0xEE)
             continue;
         const QString key = LogKey(a);
-        clsSnapShot* record = Item(key);
-        if (!record)
-            record = Add(key, 0);
+        clsSnapShot* record = RecordOf(key);
         if (!record)
             return false;
         int16_t pos = 0;
