@@ -236,6 +236,20 @@ std::optional<QByteArray> ReadDumpBytes(const QString& path, qint64 address, int
     return out;
 }
 
+bool ForEachDumpPage(const QString& path, qint64 first, qint64 last,
+    const std::function<bool(qint64 address, const QByteArray& block)>& visit)
+{
+    DumpImage image;
+    if (!image.Open(path) || image.Size() != DumpImageSize)
+        return false;
+    for (qint64 a = first; a <= last; a += 0x100) {
+        const auto block = ReadDumpBytes(image, a, 0x100);
+        if (!block || !visit(a, *block))
+            return false;
+    }
+    return true;
+}
+
 void FindAlarmTrendArea(const QString& path, qint64& start, qint64& end, int& mode)
 {
     findRing(kAlarmRing, path, start, end, mode);

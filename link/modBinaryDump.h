@@ -20,6 +20,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QtGlobal>
+#include <functional>
 #include <optional>
 
 constexpr qint64 DumpImageSize = 0x80000; // 524,288 bytes
@@ -87,6 +88,13 @@ bool CreateBlankDump(const QString& path, qint64 size);
 std::optional<QByteArray> ReadDumpBytes(const DumpImage& image, qint64 address, int count);
 // The same straight from the file at path, without loading the whole image.
 std::optional<QByteArray> ReadDumpBytes(const QString& path, qint64 address, int count);
+
+// Calls visit(address, block) for each 256-byte block of the image at path
+// whose start lies from first to last. False when the image is missing or not
+// whole (blocks past its end are no data), a block cannot be read, or visit
+// returns false (the walk stops there).
+bool ForEachDumpPage(const QString& path, qint64 first, qint64 last,
+    const std::function<bool(qint64 address, const QByteArray& block)>& visit);
 
 // Ring searches. start: the first address of the walk, or -1 when there is
 // nothing to decode; end: the last unit that belongs to the walk (see the

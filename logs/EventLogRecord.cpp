@@ -245,20 +245,11 @@ int32_t EventKindLogHead(QSqlDatabase& db, const LogRecord& record, int types, c
 bool WalkEventArea(const QString& path, qint64 area,
                    const std::function<bool(const QString& key, const QByteArray& block)>& decode)
 {
-    // A missing or short image is no image: blocks past its end are not events.
-    DumpImage image;
-    if (!image.Open(path) || image.Size() != DumpImageSize)
-        return false;
-    for (qint64 b = area; b <= area + 0xFF00; b += 0x100) {
-        const auto block = ReadDumpBytes(image, b, 0x100);
-        if (!block)
-            return false;
-        if (static_cast<quint8>(block->at(0)) != 0xEE || static_cast<quint8>(block->at(1)) != 0xEE)
-            continue;
-        if (!decode(LogCollectionBase::LogKey(b), *block))
-            return false;
-    }
-    return true;
+    return ForEachDumpPage(path, area, area + 0xFF00, [&](qint64 b, const QByteArray& block) {
+        if (static_cast<quint8>(block.at(0)) != 0xEE || static_cast<quint8>(block.at(1)) != 0xEE)
+            return true;
+        return decode(LogCollectionBase::LogKey(b), block);
+    });
 }
 
 bool DecodeEventBlock(EventLogRecord& record, const QByteArray& block)

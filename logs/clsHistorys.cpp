@@ -4,7 +4,6 @@
 
 namespace {
 
-constexpr int kPageSize = 0x100;
 constexpr qint64 kLastPage = 0x7FF00;
 
 bool isMarker(const QByteArray& page, int at)
@@ -38,25 +37,19 @@ bool clsHistorys::DecodePage(clsHistory& record, const QByteArray& page)
 
 bool clsHistorys::ReadBinaryLog(const QString& path)
 {
-    DumpImage image;
-    if (!image.Open(path) || image.Size() != DumpImageSize)
-        return false;
     bool ok = true;
-    for (qint64 a = HistoryArea; a <= kLastPage; a += kPageSize) {
-        const auto page = ReadDumpBytes(image, a, kPageSize);
-        if (!page)
-            return false;
-        if (!isMarker(*page, 0))
-            continue;
-        const QString key = LogKey(a);
-        clsHistory* record = RecordOf(key);
+    const bool walked = ForEachDumpPage(path, HistoryArea, kLastPage, [&](qint64 a, const QByteArray& page) {
+        if (!isMarker(page, 0))
+            return true;
+        clsHistory* record = RecordOf(LogKey(a));
         if (!record)
             return false;
-        if (!DecodePage(*record, *page)) {
+        if (!DecodePage(*record, page)) {
             record->setError(true);
             record->setPageFault(true);
             ok = false;
         }
-    }
-    return ok;
+        return true;
+    });
+    return walked && ok;
 }

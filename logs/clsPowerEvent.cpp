@@ -175,22 +175,13 @@ bool clsPowerEvent::ReLoad()
 
 bool clsPowerEvents::ReadBinaryLog(const QString& path)
 {
-    // A missing or short image is no image: blocks past its end are not events.
-    DumpImage image;
-    if (!image.Open(path) || image.Size() != DumpImageSize)
-        return false;
-    for (qint64 a = PowerEventArea; a <= PowerEventArea + 0xFF00; a += 0x100) {
-        const auto block = ReadDumpBytes(image, a, 0x100);
-        if (!block)
-            return false;
-        if (static_cast<quint8>(block->at(0)) == 0xFF && static_cast<quint8>(block->at(1)) == 0xFF)
-            continue;
-        const QString key = LogKey(a);
-        clsPowerEvent* record = RecordOf(key);
-        if (!record || !record->SetData(*block))
-            return false;
-    }
-    return true;
+    return ForEachDumpPage(
+        path, PowerEventArea, PowerEventArea + 0xFF00, [this](qint64 a, const QByteArray& block) {
+            if (static_cast<quint8>(block.at(0)) == 0xFF && static_cast<quint8>(block.at(1)) == 0xFF)
+                return true;
+            clsPowerEvent* record = RecordOf(LogKey(a));
+            return record && record->SetData(block);
+        });
 }
 
 bool clsPowerEvent::SetDataF0(const QString& line, bool testFlag)
