@@ -171,6 +171,7 @@ TEST_F(ShellWindow, CopyFacingAnotherLockGetsText300AndLeavesIt)
     EXPECT_FALSE(w.Load());
     ASSERT_EQ(m_dialogs.asked.size(), 1);
     EXPECT_EQ(m_dialogs.asked[0].text, QStringLiteral("A data base is being used for someone on PC-OTHER."));
+    EXPECT_EQ(m_dialogs.asked[0].style, int(vbOKOnly)); // OK only, no icon
     EXPECT_TRUE(QFile::exists(Path("ZD4400.LCK")));
     QString computer, user;
     ASSERT_TRUE(LockFile::readNames(Path("ZD4400.LCK"), computer, user));
@@ -684,6 +685,28 @@ TEST_F(ShellWindow, SplashShowsThePartNumberOfTheLanguage)
         const QLabel* version = splash.findChild<QLabel*>(QStringLiteral("lblVersion"));
         ASSERT_TRUE(version);
         EXPECT_EQ(version->text(), lang == Language::English ? QStringLiteral("P.No.40021") : QStringLiteral("P.No.40020"));
+        ReleaseInstanceLock();
+    }
+}
+
+// The texts of the splash stand clear of the product picture and inside the
+// frame in both languages (the company name sets the window's width).
+TEST_F(ShellWindow, SplashTextsClearThePicture)
+{
+    for (Language lang : {Language::English, Language::Japanese}) {
+        SCOPED_TRACE(lang == Language::English ? "EN" : "JP");
+        SetCurrentLanguage(lang);
+        frmOpen splash;
+        ASSERT_TRUE(splash.Load({QStringLiteral("zd4400")}));
+        const QWidget* frame = splash.findChild<QWidget*>(QStringLiteral("fraOpen"));
+        const QLabel* picture = splash.findChild<QLabel*>(QStringLiteral("imgPlumeo"));
+        ASSERT_TRUE(frame && picture);
+        for (const char* name : {"lblTitle", "lblTM", "lblPCs", "lblVersion", "lblCompany", "lblCopyright"}) {
+            const QLabel* l = splash.findChild<QLabel*>(QLatin1String(name));
+            ASSERT_TRUE(l) << name;
+            EXPECT_FALSE(l->geometry().intersects(picture->geometry())) << name;
+            EXPECT_TRUE(QRect(QPoint(0, 0), frame->size()).contains(l->geometry())) << name;
+        }
         ReleaseInstanceLock();
     }
 }

@@ -223,11 +223,11 @@ bool frmMain::Load()
     // the database and its lock: the one step whose refusal ends the program
     const DatabaseOpenResult db = OpenDatabaseLocked();
     if (db.state == DatabaseLockState::Refused) {
-        AppDialogs().MsgBox(this, db.message, vbOKOnly | vbCritical, LoadResText(5001));
+        AppDialogs().MsgBox(this, db.message, vbOKOnly, LoadResText(5001));
         return false;
     }
     if (!db.message.isEmpty())
-        AppDialogs().MsgBox(this, db.message, vbOKOnly | vbExclamation, LoadResText(5001));
+        AppDialogs().MsgBox(this, db.message, vbOKOnly, LoadResText(5001));
 
     Step([this] {
         AutoLoadClicksOn = false;
