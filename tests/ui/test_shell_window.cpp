@@ -373,6 +373,24 @@ TEST_F(ShellWindow, RotateKeepsNineCopies)
     EXPECT_FALSE(QFile::exists(Path("SerialLog10.log")));
 }
 
+// A copy that cannot take its new number ends the rotation there: no older
+// copy is deleted to make room for a move that did not happen.
+TEST_F(ShellWindow, RotateStopsAtACopyThatCannotMove)
+{
+    for (int n : {0, 1}) {
+        QFile f(Path(n == 0 ? QStringLiteral("SerialLog.log") : QStringLiteral("SerialLog%1.log").arg(n)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray::number(n));
+    }
+    // folders in the places of copies 2 to 9: the top one can be neither
+    // removed as a file nor replaced, so no copy can move up
+    for (int n = 2; n <= 9; ++n)
+        ASSERT_TRUE(QDir().mkpath(Path(QStringLiteral("SerialLog%1.log/inner").arg(n))));
+    RotateSerialLogs();
+    EXPECT_EQ(ReadText(Path("SerialLog1.log")), QStringLiteral("1"));
+    EXPECT_EQ(ReadText(Path("SerialLog.log")), QStringLiteral("0"));
+}
+
 TEST_F(ShellWindow, UndeletableSerialLogDoesNotHoldStartUp)
 {
     // a folder of that name cannot be removed as a file

@@ -138,11 +138,15 @@ void RotateSerialLogs()
     auto path = [](int n) {
         return StartFile(n == 0 ? QStringLiteral("SerialLog.log") : QStringLiteral("SerialLog%1.log").arg(n));
     };
+    // A copy that cannot take its new number ends the rotation: going on would
+    // delete the older copy that still holds that number's place.
     for (int n = 8; n >= 0; --n) {
         if (!QFile::exists(path(n)))
             continue;
-        QFile::remove(path(n + 1));
-        QFile::rename(path(n), path(n + 1));
+        if (QFile::exists(path(n + 1)) && !QFile::remove(path(n + 1)))
+            return;
+        if (!QFile::rename(path(n), path(n + 1)))
+            return;
     }
 }
 
