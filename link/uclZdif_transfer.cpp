@@ -59,9 +59,13 @@ int uclZdif::inRecord(qint64 address, int recordSize, bool stopAtFirstErased)
 bool uclZdif::FetchBlocks(int firstBlock, int lastBlock, int recordSize, bool logEachBlock)
 {
     int erasedRun = 0;
+    // A block whose wait ended any other way than completed did not land,
+    // whatever the blocks after it do.
+    bool allCompleted = true;
     for (int b = firstBlock; b <= lastBlock; ++b) {
         BeginBlock(qint64(b) * DumpBlockSize);
-        RunExchange("EP,R," + BlockHex(b), LinkBlockRunning, {}, true);
+        if (RunExchange("EP,R," + BlockHex(b), LinkBlockRunning, {}, true) != LinkCompleted)
+            allCompleted = false;
         emit DumpMessage("Get FLASH Image " + BlockHex(b));
         if (logEachBlock)
             AddLog(LoadResText(5570, QDateTime::currentDateTime()));
@@ -74,7 +78,7 @@ bool uclZdif::FetchBlocks(int firstBlock, int lastBlock, int recordSize, bool lo
                 break;
         }
     }
-    if (Status() == LinkCompleted)
+    if (allCompleted && Status() == LinkCompleted)
         return true;
     setStatus(LinkReady);
     return false;

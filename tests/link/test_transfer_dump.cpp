@@ -264,3 +264,23 @@ TEST_F(TransferTest, ReadBinDumpPassesTheCollectionResultOn)
     EXPECT_TRUE(first.expired());
     EXPECT_EQ(LogLines().filter("--- Dump List Download Started. ---").size(), 4);
 }
+
+// A block whose wait ended without the block (here the connect poll took the
+// link over after a handshake line changed) is a lost block, even when the
+// blocks after it arrive.
+TEST_F(TransferTest, BlockEndedWithoutItsBytesIsNoSuccess)
+{
+    emu.SetMemory(PatternMemory());
+    link.setTimerEnabled(false);
+    emu.DropReplies("RC,R", -1);
+    QObject::connect(&emu, &Zd4400Emulator::FrameReceived, [this](const QByteArray& f) {
+        if (f.mid(5, 9) == "EP,R,0001") {
+            emu.DropReplies("EP,R", 1);
+            link.HandshakeEvent(16); // one line changed: the link polls again
+            link.TimerTick();
+        }
+    });
+    EXPECT_FALSE(link.GetBinDump(image, 0, 3));
+    EXPECT_EQ(link.Status(), LinkReady);
+    EXPECT_NE(ReadAll(image).mid(512, 512), emu.Memory().mid(512, 512));
+}
