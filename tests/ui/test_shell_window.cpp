@@ -171,6 +171,7 @@ TEST_F(ShellWindow, CopyFacingAnotherLockGetsText300AndLeavesIt)
     EXPECT_FALSE(w.Load());
     ASSERT_EQ(m_dialogs.asked.size(), 1);
     EXPECT_EQ(m_dialogs.asked[0].text, QStringLiteral("A data base is being used for someone on PC-OTHER."));
+    EXPECT_EQ(m_dialogs.asked[0].style, int(vbOKOnly)); // OK only, no icon
     EXPECT_TRUE(QFile::exists(Path("ZD4400.LCK")));
     QString computer, user;
     ASSERT_TRUE(LockFile::readNames(Path("ZD4400.LCK"), computer, user));
@@ -370,6 +371,24 @@ TEST_F(ShellWindow, RotateKeepsNineCopies)
     for (int n = 1; n <= 9; ++n)
         EXPECT_EQ(ReadText(Path(QStringLiteral("SerialLog%1.log").arg(n))), QString::number(n - 1));
     EXPECT_FALSE(QFile::exists(Path("SerialLog10.log")));
+}
+
+// A copy that cannot take its new number ends the rotation there: no older
+// copy is deleted to make room for a move that did not happen.
+TEST_F(ShellWindow, RotateStopsAtACopyThatCannotMove)
+{
+    for (int n : {0, 1}) {
+        QFile f(Path(n == 0 ? QStringLiteral("SerialLog.log") : QStringLiteral("SerialLog%1.log").arg(n)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray::number(n));
+    }
+    // folders in the places of copies 2 to 9: the top one can be neither
+    // removed as a file nor replaced, so no copy can move up
+    for (int n = 2; n <= 9; ++n)
+        ASSERT_TRUE(QDir().mkpath(Path(QStringLiteral("SerialLog%1.log/inner").arg(n))));
+    RotateSerialLogs();
+    EXPECT_EQ(ReadText(Path("SerialLog1.log")), QStringLiteral("1"));
+    EXPECT_EQ(ReadText(Path("SerialLog.log")), QStringLiteral("0"));
 }
 
 TEST_F(ShellWindow, UndeletableSerialLogDoesNotHoldStartUp)
@@ -684,6 +703,28 @@ TEST_F(ShellWindow, SplashShowsThePartNumberOfTheLanguage)
         const QLabel* version = splash.findChild<QLabel*>(QStringLiteral("lblVersion"));
         ASSERT_TRUE(version);
         EXPECT_EQ(version->text(), lang == Language::English ? QStringLiteral("P.No.40021") : QStringLiteral("P.No.40020"));
+        ReleaseInstanceLock();
+    }
+}
+
+// The texts of the splash stand clear of the product picture and inside the
+// frame in both languages (the company name sets the window's width).
+TEST_F(ShellWindow, SplashTextsClearThePicture)
+{
+    for (Language lang : {Language::English, Language::Japanese}) {
+        SCOPED_TRACE(lang == Language::English ? "EN" : "JP");
+        SetCurrentLanguage(lang);
+        frmOpen splash;
+        ASSERT_TRUE(splash.Load({QStringLiteral("zd4400")}));
+        const QWidget* frame = splash.findChild<QWidget*>(QStringLiteral("fraOpen"));
+        const QLabel* picture = splash.findChild<QLabel*>(QStringLiteral("imgPlumeo"));
+        ASSERT_TRUE(frame && picture);
+        for (const char* name : {"lblTitle", "lblTM", "lblPCs", "lblVersion", "lblCompany", "lblCopyright"}) {
+            const QLabel* l = splash.findChild<QLabel*>(QLatin1String(name));
+            ASSERT_TRUE(l) << name;
+            EXPECT_FALSE(l->geometry().intersects(picture->geometry())) << name;
+            EXPECT_TRUE(QRect(QPoint(0, 0), frame->size()).contains(l->geometry())) << name;
+        }
         ReleaseInstanceLock();
     }
 }

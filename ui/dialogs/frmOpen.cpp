@@ -167,8 +167,10 @@ bool frmOpen::Load(const QStringList& arguments)
     }
     StartDir = QDir::currentPath();
     lblVersion->setText(QStringLiteral("P.No.") + SoftwarePartNumber());
+    // The company line sets the window's width: it must stay at least as wide
+    // as the copyright line below it, or the picture covers that line.
     lblCompany->setText(LoadResText(101) == QLatin1String("EN") ? QStringLiteral("Gas Detection Instruments, Ltd.")
-                                                                : QStringLiteral("ガス検知器株式会社"));
+                                                                : QStringLiteral("ガス検知インスツルメンツ株式会社"));
     for (QLabel* l : {lblVersion, lblCompany})
         l->adjustSize();
     LayoutSplash();

@@ -138,11 +138,15 @@ void RotateSerialLogs()
     auto path = [](int n) {
         return StartFile(n == 0 ? QStringLiteral("SerialLog.log") : QStringLiteral("SerialLog%1.log").arg(n));
     };
+    // A copy that cannot take its new number ends the rotation: going on would
+    // delete the older copy that still holds that number's place.
     for (int n = 8; n >= 0; --n) {
         if (!QFile::exists(path(n)))
             continue;
-        QFile::remove(path(n + 1));
-        QFile::rename(path(n), path(n + 1));
+        if (QFile::exists(path(n + 1)) && !QFile::remove(path(n + 1)))
+            return;
+        if (!QFile::rename(path(n), path(n + 1)))
+            return;
     }
 }
 
@@ -223,11 +227,11 @@ bool frmMain::Load()
     // the database and its lock: the one step whose refusal ends the program
     const DatabaseOpenResult db = OpenDatabaseLocked();
     if (db.state == DatabaseLockState::Refused) {
-        AppDialogs().MsgBox(this, db.message, vbOKOnly | vbCritical, LoadResText(5001));
+        AppDialogs().MsgBox(this, db.message, vbOKOnly, LoadResText(5001));
         return false;
     }
     if (!db.message.isEmpty())
-        AppDialogs().MsgBox(this, db.message, vbOKOnly | vbExclamation, LoadResText(5001));
+        AppDialogs().MsgBox(this, db.message, vbOKOnly, LoadResText(5001));
 
     Step([this] {
         AutoLoadClicksOn = false;
