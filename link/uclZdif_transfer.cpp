@@ -78,7 +78,9 @@ bool uclZdif::FetchBlocks(int firstBlock, int lastBlock, int recordSize, bool lo
                 break;
         }
     }
-    if (allCompleted && Status() == LinkCompleted)
+    // A cancel that came in with the last block still stops the transfer: the
+    // next fetch would clear it.
+    if (allCompleted && !Cancel() && Status() == LinkCompleted)
         return true;
     setStatus(LinkReady);
     return false;

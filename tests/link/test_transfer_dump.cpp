@@ -284,3 +284,22 @@ TEST_F(TransferTest, BlockEndedWithoutItsBytesIsNoSuccess)
     EXPECT_EQ(link.Status(), LinkReady);
     EXPECT_NE(ReadAll(image).mid(512, 512), emu.Memory().mid(512, 512));
 }
+
+// A cancel that comes in together with the last bytes of an area's probe
+// block: the probe counts as stopped, so the next fetch cannot clear the
+// cancel and carry on.
+TEST_F(TransferTest, CancelWithTheProbeBlockStopsThePlan)
+{
+    QByteArray m(DumpImageSize, char(0xFF));
+    Fill(m, 0, 10 * 512, 0x01); // power events: the probe block is used
+    emu.SetMemory(m);
+    QObject::connect(&link, &uclZdif::DumpMessage, [this](const QString& msg) {
+        if (msg == "Get FLASH Image 0000")
+            link.setCancel(true);
+    });
+    EXPECT_FALSE(link.GetFastBinDump(image));
+    EXPECT_EQ(Blocks(), std::vector<int> { 0 });
+    EXPECT_TRUE(link.Cancel());
+    EXPECT_FALSE(link.BinaryRetry());
+    EXPECT_EQ(link.Status(), LinkReady);
+}
