@@ -59,8 +59,9 @@ bool clsHistorys::SetDatas(int16_t gasNo, const QString& rawLine, bool testFlag)
     const float before = LineValueText(LineField(line, 15, 5));
     const float after = LineValueText(LineField(line, 20, 5));
     const QString name = TrimBlanks(LineField(line, 25, 10));
-    if (!testFlag && date)
-        record->AddHistory(gasNo, *date, before, after, name);
+    // A gas outside the entry's slots fails the line before its serial-log note.
+    if (!testFlag && date && !record->AddHistory(gasNo, *date, before, after, name))
+        return false;
     if (!testFlag && improper)
         clsHistory::SetSerialLog(QStringLiteral("<<< improper date in clsHistory.SetDatas() >>> ") + line);
     return true;

@@ -115,3 +115,26 @@ TEST(AlarmLines, OtherMembers)
     EXPECT_FLOAT_EQ(r.GasSlot(2).FullScale, -101.0f);
     EXPECT_FALSE(r.SetData96("0196XYZxxxx", false));
 }
+
+TEST(AlarmLines, GasAndUserLines)
+{
+    clsAlarms alarms;
+    // BC: the fourth gas from its four name pieces, the fifth switched off.
+    QString bc = "02BC" + Pad("H2S", 13) + Pad("", 13) + Pad("", 13) + Pad("", 3) + " 50.0  0.1" + "****";
+    bc = Pad(bc, 70);
+    EXPECT_TRUE(alarms.SetDatas("/" + bc, false));
+    clsAlarm* r = alarms.Item("02 L");
+    EXPECT_TRUE(r->GasSlot(3).Enable);
+    EXPECT_EQ(r->GasSlot(3).Name, "H2S");
+    EXPECT_FLOAT_EQ(r->GasSlot(3).FullScale, 50.0f);
+    EXPECT_EQ(r->GasSlot(3).Point, 1);
+    EXPECT_FALSE(r->GasSlot(4).Enable);
+    EXPECT_FALSE(alarms.SetDatas("/" + bc.left(68), false));
+    // BA: the user ID only.
+    r->HeadInfo().StationID = "ST";
+    EXPECT_TRUE(alarms.SetDatas("/" + Pad("02BAUSER9     OTHER", 24), false));
+    EXPECT_EQ(r->HeadInfo().UserID, "USER9");
+    EXPECT_EQ(r->HeadInfo().StationID, "ST");
+    EXPECT_FALSE(alarms.SetDatas("/" + Pad("02BAUSER8", 23), false));
+    EXPECT_EQ(r->HeadInfo().UserID, "USER9");
+}

@@ -196,6 +196,11 @@ TEST(EventStore, TroubleEventsOfANewRowSkipTheDuplicateTest)
     image.PutBytes(0x60000, EventBlock(h, {{0x71, 16}, {0x71, 16}, {0x7F, 32}}));
     const QString path = SaveImage(db, image);
     for (int pass = 0; pass < 2; ++pass) {
+        if (pass == 1) {
+            DbConnection c;
+            QSqlQuery q(c.db());
+            ASSERT_TRUE(q.exec("Update Log_Head Set Dates='2000-01-01 00:00:00'"));
+        }
         clsTroubleEvents events;
         events.setInstruments(&instrument);
         ASSERT_TRUE(events.ReadBinaryLog(path));
@@ -208,8 +213,9 @@ TEST(EventStore, TroubleEventsOfANewRowSkipTheDuplicateTest)
     EXPECT_EQ(rows[0][1].toInt(), -130);
     EXPECT_EQ(rows[2][0].toString(), "Body");
     EXPECT_EQ(rows[2][1].toInt(), -150);
-    auto head = db.Rows("Select Names, Types, LogNo From Log_Head");
+    auto head = db.Rows("Select Names, Types, LogNo, Dates From Log_Head");
     ASSERT_EQ(head.size(), 1);
+    EXPECT_NE(head[0][3].toString(), "2000-01-01 00:00:00");  // re-dated by the second store
     EXPECT_EQ(head[0][0].toString(), "Trouble Events");
     EXPECT_EQ(head[0][1].toInt(), 6);
     EXPECT_TRUE(head[0][2].isNull());
@@ -363,9 +369,15 @@ TEST(PowerEvents, WalkAndStore)
     EXPECT_EQ(rows[0][2].toInt(), 4660);
     EXPECT_EQ(rows[0][3].toInt(), -1);
     EXPECT_EQ(rows[1][3].toInt(), 0);
+    {
+        DbConnection c;
+        QSqlQuery q(c.db());
+        ASSERT_TRUE(q.exec("Update Log_Head Set Dates='2000-01-01 00:00:00'"));
+    }
     store();
     EXPECT_EQ(db.Count("Power_Event"), 3);
     EXPECT_EQ(db.Count("Log_Head"), 1);
+    EXPECT_NE(db.Rows("Select Dates From Log_Head")[0][0].toString(), "2000-01-01 00:00:00");
 
     // The reload of the power log keeps gas slot 4 as it was.
     clsPowerEvent shown;

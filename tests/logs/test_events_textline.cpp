@@ -150,3 +150,25 @@ TEST(EventLines, PowerLines)
     const QString log = QString::fromUtf8(ReadAll(StartDir + "/SerialLog.log"));
     EXPECT_EQ(log.count("<<< improper date in SetDataF0() >>> 01FD131305"), 1);
 }
+
+TEST(EventLines, TroubleIdentityCountAndGasLines)
+{
+    clsTroubleEvents events;
+    EXPECT_TRUE(events.SetDatas(Pad("01DAUSER1     STATION1", 24), false));
+    EXPECT_TRUE(events.SetDatas(Pad("01DBSN5", 17) + "0003", false));
+    EXPECT_TRUE(events.SetDatas(GasLine("01DC", "CO", "  500", "    1", "TMP ", " 25  ", "  1.0"), false));
+    clsTroubleEvent* r = events.Item("01 L");
+    EXPECT_EQ(r->HeadInfo().UserID, "USER1");
+    EXPECT_EQ(r->HeadInfo().StationID, "STATION1");
+    EXPECT_EQ(r->HeadInfo().SerialNo, "SN5");
+    EXPECT_EQ(r->DataCount(), 3);
+    EXPECT_EQ(r->GasSlot(3).Name, "CO");
+    EXPECT_FLOAT_EQ(r->GasSlot(3).FullScale, 500.0f);
+    EXPECT_EQ(r->GasSlot(4).Name, "TMP ");
+    EXPECT_EQ(r->GasSlot(4).Point, 1);
+    // Short lines for their codes are refused and change nothing.
+    EXPECT_FALSE(events.SetDatas(Pad("01DAUSER2", 23), false));
+    EXPECT_FALSE(events.SetDatas(GasLine("01DC", "***", "", "", "****", "", "", 68), false));
+    EXPECT_EQ(r->HeadInfo().UserID, "USER1");
+    EXPECT_TRUE(r->GasSlot(3).Enable);
+}

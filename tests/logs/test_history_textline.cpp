@@ -63,6 +63,14 @@ TEST(HistoryLines, AtMostThreeHundredEntries)
     clsHistory other;
     EXPECT_FALSE(other.AddHistory(6, 5.0, 1.0f, 1.0f, ""));
     EXPECT_EQ(other.Dcount(), 1);
+    // A gas outside 0 to 5: the new date is added and counted, the line fails
+    // and writes no serial-log line; in test mode nothing is stored, so it passes.
+    TestDatabase db;
+    clsHistorys lines;
+    EXPECT_FALSE(lines.SetDatas(6, "xx131005250000 10.0  9.5", false));
+    EXPECT_EQ(lines.Item("01 L")->Dcount(), 1);
+    EXPECT_FALSE(QFile::exists(StartDir + "/SerialLog.log"));
+    EXPECT_TRUE(lines.SetDatas(6, "xx131006140309 10.0  9.5", true));
     // A collection of decoded pages has no "01 L".
     clsHistorys decoded;
     decoded.Add("458752 L", 0);

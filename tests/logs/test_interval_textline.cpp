@@ -144,3 +144,51 @@ TEST(IntervalLines, ValueRoutines)
     EXPECT_FLOAT_EQ(clsIntervals::LevelFromText(r, 0, "WARN"), 20.0f);
     EXPECT_FLOAT_EQ(clsIntervals::LevelFromText(r, 5, "WARN"), 0.0f);
 }
+
+TEST(IntervalLines, StatisticsCodesFillTheirSlots)
+{
+    TestDatabase db;
+    const double when = At(2013, 10, 5, 14, 3, 9);
+    // The code picks the slot, whether 10-14 is the maximum or the minimum,
+    // and what becomes of Min (7 before the line).
+    struct Case {
+        QString code;
+        int slot;
+        bool secondIsMin;
+        float minAfter;
+    } cases[] = {
+        {"AE", 0, false, -101.0f}, {"AF", 1, true, 0.5f}, {"AG", 1, false, 7.0f},
+        {"AH", 2, false, -101.0f}, {"AI", 3, false, -101.0f},
+    };
+    for (const auto& c : cases) {
+        clsIntervals logs;
+        ASSERT_TRUE(logs.SetDatas("/01AD1310051403090060abcd", false));
+        clsInterval* r = logs.Item("01 L");
+        r->GasSlot(c.slot).Min = 7.0f;
+        EXPECT_TRUE(logs.SetDatas("/01" + c.code + "  1.0  0.5131005140309", false)) << c.code.toStdString();
+        const GasInfoRecord& g = r->GasSlot(c.slot);
+        EXPECT_FLOAT_EQ(g.Avr, 1.0f) << c.code.toStdString();
+        EXPECT_FLOAT_EQ(c.secondIsMin ? g.Min : g.Max, 0.5f) << c.code.toStdString();
+        EXPECT_DOUBLE_EQ(c.secondIsMin ? g.MinDate : g.MaxDate, when) << c.code.toStdString();
+        if (!c.secondIsMin)
+            EXPECT_FLOAT_EQ(g.Min, c.minAfter) << c.code.toStdString();
+    }
+}
+
+TEST(IntervalLines, IdentityLines)
+{
+    clsIntervals logs;
+    EXPECT_TRUE(logs.SetDatas("/" + Pad("01AAUSER1     STATION1", 24), false));
+    EXPECT_TRUE(logs.SetDatas("/" + Pad("01ABSN77", 22) + "1", false));
+    clsInterval* r = logs.Item("01 L");
+    EXPECT_EQ(r->HeadInfo().UserID, "USER1");
+    EXPECT_EQ(r->HeadInfo().StationID, "STATION1");
+    EXPECT_EQ(r->HeadInfo().SerialNo, "SN77");
+    EXPECT_EQ(r->HeadInfo().Sampling, 1);
+    // Too short for their codes; test mode stores nothing.
+    EXPECT_FALSE(logs.SetDatas("/" + Pad("02AAUSER2", 23), true));
+    EXPECT_FALSE(logs.SetDatas("/02ABSN2", true));
+    EXPECT_TRUE(logs.SetDatas("/" + Pad("01AAUSER3", 24), true));
+    EXPECT_EQ(r->HeadInfo().UserID, "USER1");
+    EXPECT_EQ(logs.FailLine(), "\r\n" + Pad("02AAUSER2", 23) + "\r\n02ABSN2");
+}
