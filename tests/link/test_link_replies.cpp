@@ -107,6 +107,13 @@ TEST_F(LinkReplies, IdentityReplies)
     EXPECT_TRUE(Parse("IN,W,ZD-0001   "));
     EXPECT_FALSE(Parse("IN,W,ZD-0002"));
 
+    inst.setDummySerial("OLD");
+    EXPECT_TRUE(Parse("HN,R, HN-0002 "));
+    EXPECT_EQ(inst.DummySerial(), "HN-0002");
+    EXPECT_FALSE(inst.Change_DummySerial());
+    EXPECT_TRUE(Parse("HN,W,HN-0002 "));
+    EXPECT_FALSE(Parse("HN,W,HN-0003"));
+
     EXPECT_TRUE(Parse("XZ,R, ABC "));
     EXPECT_EQ(inst.UserID(), "ABC");
     EXPECT_FALSE(inst.Change_UserID());
@@ -193,6 +200,13 @@ TEST_F(LinkReplies, OneFieldSettings)
         { "CP,R,00000100", true, [](auto& i) { return i.FlowLevel(); }, 256 },
         { "BK,R,0005", true, [](auto& i) { return i.BumpLimit(); }, 5 },
         { "LP,R,1", true, [](auto& i) { return i.HcMode(); }, 1 },
+        { "XT,R,001E", true, [](auto& i) { return i.LcdBackLight(); }, 30 },
+        { "AF,R,1", true, [](auto& i) { return i.AlarmOnOff(); }, 1 },
+        { "UQ,R,2", true, [](auto& i) { return i.autoBackLight(); }, 2 },
+        { "AM,R,1", true, [](auto& i) { return i.StelTwaOnOff(); }, 1 },
+        { "AT,R,1", true, [](auto& i) { return i.AlarmO2(); }, 1 },
+        { "BJ,R,1", true, [](auto& i) { return i.DispBumpLimit(); }, 1 },
+        { "BV,R,2", true, [](auto& i) { return i.BumpFunction(); }, 2 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.constData());
