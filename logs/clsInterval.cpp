@@ -800,7 +800,9 @@ bool clsIntervals::ReadBinaryLog(const QString& path)
             if (kind < 0)
                 return false;  // a segment running past the page
             if (isHeaderKind(kind)) {
-                const QString key = LogKey(page);
+                // Keyed by the header's own address: two short logs that begin
+                // in one page are two logs, not one overwriting the other.
+                const QString key = LogKey(page + pos);
                 current = Item(key);
                 if (!current) {
                     current = Add(key, 0);

@@ -262,7 +262,7 @@ TEST_F(IntervalTest, WrappedRingWithHeaderInsidePage)
     ASSERT_EQ(logs.Count(), 2);
     clsInterval* first = logs.Item(1);
     clsInterval* second = logs.Item(2);
-    EXPECT_EQ(logs.Item("262912 L"), first);  // the page of log A's header
+    EXPECT_EQ(logs.Item("262976 L"), first);  // log A's header at 0x40340
     EXPECT_EQ(logs.Item("262400 L"), second);
     EXPECT_EQ(first->SampleCounter(0), samplesA);  // no page decoded twice
     EXPECT_EQ(first->EventCount(), 1);
@@ -644,4 +644,39 @@ TEST_F(IntervalTest, DamagedImagesNeverReadOutOfBounds)
             r->Update();
         }
     }
+}
+
+TEST_F(IntervalTest, TwoLogsBeginningInOnePageAreBothKept)
+{
+    ImageBuilder img;
+    RingWriter w{img, 0x40000};
+    // Two short one-gas logs.
+    ImageHeader a;
+    ImageHeader b;
+    b.logNo = 2;
+    b.date.hour = 16;
+    ImageTrailerGas g;
+    const QByteArray end = ImageBuilder::Trailer({g}, ImageDate{13, 10, 5, 15, 0, 0}.Bytes());
+    w.Put(a.Bytes());
+    w.Put(ImageBuilder::DataMarker());
+    w.Put(ImageBuilder::ValueRun(0, 2, 100));
+    w.Put(end);
+    const qint64 second = w.address;
+    w.Put(b.Bytes());
+    w.Put(ImageBuilder::DataMarker());
+    w.Put(ImageBuilder::ValueRun(0, 3, 100));
+    w.Put(end);
+    ASSERT_LT(second, 0x40100);  // both headers begin in the first page
+    ASSERT_TRUE(img.Save(imagePath()));
+
+    clsIntervals logs;
+    decodeAndStore(logs);
+    ASSERT_EQ(logs.Count(), 2);
+    EXPECT_EQ(logs.Item(1)->HeadInfo().LogNo, 1);
+    EXPECT_EQ(logs.Item(2)->HeadInfo().LogNo, 2);
+    EXPECT_EQ(rows("Select Count(*) From Log_Head"), 2);
+    // The second log's key is its own address.
+    clsIntervals again;
+    ASSERT_TRUE(again.ReadBinaryLog(imagePath()));
+    EXPECT_NE(again.Item(LogCollectionBase::LogKey(second)), nullptr);
 }
