@@ -180,6 +180,11 @@ bool uclZdif::SetInstrument(clsInstrument* iObj)
         safe = (!in.Change_StationList(i) || IsFrameSafeText(in.StationList(i), 16))
             && (!in.Change_UserList(i) || IsFrameSafeText(in.UserList(i), 16));
     }
+    // The gas text of "GJ,W," carries the first gas's name and unit.
+    const bool gasWrite = in.Change_GasEnable(0) || in.Change_GasEnable(1) || in.Change_GasEnable(2)
+        || in.Change_GasEnable(3);
+    if (safe && gasWrite && in.GasEnabled(0))
+        safe = IsFrameSafeText(in.GasName(0), 11) && IsFrameSafeText(in.GasUnit(0), 4);
     if (!safe) {
         AddLog(LoadResText(5538, QDateTime::currentDateTime()));
         return false;
@@ -211,9 +216,7 @@ bool uclZdif::SetInstrument(clsInstrument* iObj)
     write(in.Change_StationID(), "XS,W,****," + Padded(in.StationID(), 16),
         [&] { in.setChange_StationID(false); });
     write(in.Change_SerialNo(), "IN,W," + Padded(in.SerialNo(), 20), [&] { in.setChange_SerialNo(false); });
-    write(
-        in.Change_GasEnable(0) || in.Change_GasEnable(1) || in.Change_GasEnable(2) || in.Change_GasEnable(3),
-        "GJ,W," + GasText(in), [&] {
+    write(gasWrite, "GJ,W," + GasText(in), [&] {
             for (int ch = 0; ch < 5; ++ch)
                 in.setChange_GasEnable(ch, false);
         });

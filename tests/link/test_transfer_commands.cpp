@@ -153,6 +153,14 @@ TEST_F(CommandTest, NamesThatCannotBeFramedAreRefused)
     EXPECT_TRUE(inst.Change_UserList(5));
     EXPECT_TRUE(inst.Change_AlarmMode());
     EXPECT_TRUE(LogLines().last().contains("---Instrument Upload Failed---"));
+
+    // The first gas's name goes into the gas frame: a comma there is refused too.
+    inst.ClearChangeFlags();
+    inst.setGasEnabled(0, 1);
+    inst.setGasName(0, "CH,4");
+    EXPECT_FALSE(link.SetInstrument(&inst));
+    EXPECT_TRUE(Sent().isEmpty());
+    EXPECT_TRUE(inst.Change_GasEnable(0));
 }
 
 TEST_F(CommandTest, ClockClearZeroAndSpan)
