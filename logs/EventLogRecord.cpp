@@ -108,17 +108,11 @@ bool EventLogRecord::Update()
     setLastError(QString());
     if (m_dataCount <= 0)
         return true;
-    if (!m_instrument) {
-        setLastError(QStringLiteral("no instrument"));
-        return false;
-    }
     // One record is stored whole or not at all.
-    DbConnectedTransaction transaction(m_databasePath);
-    if (!transaction.isActive()) {
-        setLastError(transaction.errorText());
+    std::optional<DbConnectedTransaction> transaction;
+    if (!BeginStore(transaction))
         return false;
-    }
-    QSqlDatabase& db = transaction.db();
+    QSqlDatabase& db = transaction->db();
     QString error;
     bool newHead = false;
     const int32_t rel = EventKindLogHead(db, *this, m_kind.types, QString::fromLatin1(m_kind.logName),
@@ -170,7 +164,7 @@ bool EventLogRecord::Update()
             return false;
         }
     }
-    if (!transaction.commit()) {
+    if (!transaction->commit()) {
         setLastError(db.lastError().text());
         return false;
     }

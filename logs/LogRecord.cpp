@@ -496,3 +496,17 @@ bool LogRecord::ReLoad()
 {
     return true;
 }
+
+bool LogRecord::BeginStore(std::optional<DbConnectedTransaction>& tx)
+{
+    if (!m_instrument) {
+        setLastError(QStringLiteral("no instrument"));
+        return false;
+    }
+    tx.emplace(m_databasePath);
+    if (!tx->isActive()) {
+        setLastError(tx->errorText());
+        return false;
+    }
+    return true;
+}

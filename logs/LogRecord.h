@@ -6,6 +6,7 @@
 // Values go through QVariant: an invalid QVariant is Empty, VariantNull()
 // is Null; the two stay apart (a gas out of range gives Empty, an item out
 // of range gives Null).
+#include "Database.h"
 #include "GasListInfoSource.h"
 
 #include <QByteArray>
@@ -13,6 +14,7 @@
 #include <QVariant>
 
 #include <cstdint>
+#include <optional>
 
 class clsInstrument;
 
@@ -201,6 +203,10 @@ public:
     void setRecordDatabasePath(const QString& path) { m_databasePath = path; }
 
 protected:
+    // The start of a kind's store: the instrument must be set and the record's
+    // database open in one transaction. False with LastError set otherwise.
+    bool BeginStore(std::optional<DbConnectedTransaction>& tx);
+
     // The common reset: header values but LogNo, gas slots 0 to gasSlots - 1,
     // the database path. Identity (Key, SeqNo, Error) is left to the caller.
     void ResetHeadAndGases(int gasSlots = kServedGases);

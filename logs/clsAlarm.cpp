@@ -179,16 +179,10 @@ bool clsAlarm::Update()
         }
         m_head.Dcount = static_cast<int32_t>(n);
     }
-    if (!m_instrument) {
-        setLastError(QStringLiteral("No instrument"));
+    std::optional<DbConnectedTransaction> tx;
+    if (!BeginStore(tx))
         return false;
-    }
-    DbConnectedTransaction tx(m_databasePath);
-    if (!tx.isActive()) {
-        setLastError(tx.errorText());
-        return false;
-    }
-    QSqlDatabase& db = tx.db();
+    QSqlDatabase& db = tx->db();
     QString err;
     auto fail = [&](const QString& text) {
         setLastError(text);
@@ -221,7 +215,7 @@ bool clsAlarm::Update()
                 return fail(ins.lastError().text());
         }
     }
-    if (!tx.commit())
+    if (!tx->commit())
         return fail(db.lastError().text());
     return true;
 }

@@ -198,17 +198,10 @@ bool clsHistory::HistoryUpdate()
     const QString table = bump ? QStringLiteral("Bump") : QStringLiteral("cHistory");
     if (m_pageFault)
         return true; // a page that could not be read to its end is not stored
-    if (!m_instrument) {
-        setLastError(QStringLiteral("No instrument"));
+    std::optional<DbConnectedTransaction> tx;
+    if (!BeginStore(tx))
         return false;
-    }
-
-    DbConnectedTransaction tx(m_databasePath);
-    if (!tx.isActive()) {
-        setLastError(tx.errorText());
-        return false;
-    }
-    QSqlDatabase& db = tx.db();
+    QSqlDatabase& db = tx->db();
     QString err;
     auto fail = [&](const QString& text) {
         setLastError(text);
@@ -285,7 +278,7 @@ bool clsHistory::HistoryUpdate()
             ++next;
         }
     }
-    if (!tx.commit())
+    if (!tx->commit())
         return fail(db.lastError().text());
     return true;
 }

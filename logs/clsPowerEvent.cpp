@@ -95,16 +95,10 @@ bool clsPowerEvent::Update()
     setLastError(QString());
     if (m_dataCount <= 0)
         return true;
-    if (!m_instrument) {
-        setLastError(QStringLiteral("no instrument"));
+    std::optional<DbConnectedTransaction> transaction;
+    if (!BeginStore(transaction))
         return false;
-    }
-    DbConnectedTransaction transaction(m_databasePath);
-    if (!transaction.isActive()) {
-        setLastError(transaction.errorText());
-        return false;
-    }
-    QSqlDatabase& db = transaction.db();
+    QSqlDatabase& db = transaction->db();
     QString error;
     // The power log takes its identity from the connected instrument, not from a header.
     m_head.UserID = FormatIdText(m_instrument->UserID(), IdKindUser);
@@ -152,7 +146,7 @@ bool clsPowerEvent::Update()
         }
         ++next;
     }
-    if (!transaction.commit()) {
+    if (!transaction->commit()) {
         setLastError(db.lastError().text());
         return false;
     }

@@ -161,18 +161,12 @@ bool clsSnapShot::Update()
     const QString table = leak ? QStringLiteral("Leak") : QStringLiteral("SnapShot");
     if (m_error)
         return true; // a block that could not be read to its end is not stored
-    if (!m_instrument) {
-        setLastError(QStringLiteral("No instrument"));
-        return false;
-    }
 
     // The header row and its sample row are written together or not at all.
-    DbConnectedTransaction tx(m_databasePath);
-    if (!tx.isActive()) {
-        setLastError(tx.errorText());
+    std::optional<DbConnectedTransaction> tx;
+    if (!BeginStore(tx))
         return false;
-    }
-    QSqlDatabase& db = tx.db();
+    QSqlDatabase& db = tx->db();
     QString err;
     auto fail = [&](const QString& text) {
         setLastError(text);
@@ -217,7 +211,7 @@ bool clsSnapShot::Update()
     }
     if (!ins.exec())
         return fail(ins.lastError().text());
-    if (!tx.commit())
+    if (!tx->commit())
         return fail(db.lastError().text());
     return true;
 }
