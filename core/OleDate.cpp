@@ -1,5 +1,8 @@
 #include "OleDate.h"
 
+#include <functional>
+#include <utility>
+
 #include <cmath>
 
 namespace {
@@ -60,8 +63,20 @@ QDateTime OleToDateTime(double ole)
     return QDateTime(d, t);
 }
 
+namespace {
+std::function<double()>& nowOverride()
+{
+    static std::function<double()> f;
+    return f;
+}
+} // namespace
+
+void SetOleNowOverride(std::function<double()> now) { nowOverride() = std::move(now); }
+
 double OleNow()
 {
+    if (nowOverride())
+        return nowOverride()();
     // The local clock to the second; asking the zone again within the same
     // second would give the same value (and costs a file look-up each time).
     static qint64 lastSecond = -1;

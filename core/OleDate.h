@@ -4,6 +4,8 @@
 #include <QDate>
 #include <QDateTime>
 
+#include <functional>
+
 double DateToOle(const QDateTime& dt);
 double DateToOle(const QDate& d);
 // Builds the date from its parts; false when a part is out of range.
@@ -15,3 +17,6 @@ void OleToDateAndTime(double ole, QDate& date, QTime& time);
 double DateToOle(const QDate& d, const QTime& t);
 // The current local time as an OLE date (to the second).
 double OleNow();
+// Tests fix the clock that OleNow reads; an empty function restores the
+// system clock.
+void SetOleNowOverride(std::function<double()> now);

@@ -17,6 +17,12 @@
 #include "clsInstrument.h"
 #include "uclZdif.h"
 
+#include "CalHistoryPanel.h"
+#include "DownloadSession.h"
+#include "InstrumentPanels.h"
+#include "LogBrowse.h"
+#include "LogLibrary.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -165,6 +171,12 @@ frmMain::frmMain(QWidget* parent)
     for (int i = 0; i < 6; ++i)
         connect(cmdInst[i], &QPushButton::clicked, this, [this, i] { cmdInst_Click(i); });
     SizeTw(this, 12195, 9765);
+    // Made after the controls, on which they work.
+    Session = new DownloadSession(*this);
+    Instruments = new InstrumentPanels(*this);
+    Library = new LogLibrary(*this);
+    Browse = new LogBrowse(*this);
+    History = new CalHistoryPanel(*this);
 }
 
 frmMain::~frmMain()
@@ -613,11 +625,11 @@ bool frmMain::SaveDisplaySettings()
 
 // ---- steps of the session, library and browse code ----
 
-bool frmMain::OpenLinkPort() { return false; }
-void frmMain::ShowDownloadIds() { }
-void frmMain::ShowInstrumentInfo(clsInstrument&) { }
-void frmMain::FillOptionPanel() { }
-void frmMain::BuildLogTree() { }
-void frmMain::RefreshLogViews() { }
-void frmMain::ShowCalHistory() { }
-void frmMain::ShowBumpHistory() { }
+bool frmMain::OpenLinkPort() { return Session->OpenLinkPort(); }
+void frmMain::ShowDownloadIds() { Session->ShowDownloadIds(); }
+void frmMain::ShowInstrumentInfo(clsInstrument& instrument) { Instruments->ShowInstrumentInfo(instrument); }
+void frmMain::FillOptionPanel() { Instruments->FillOptionPanel(); }
+void frmMain::BuildLogTree() { Library->BuildLogTree(); }
+void frmMain::RefreshLogViews() { Library->RefreshLogViews(); }
+void frmMain::ShowCalHistory() { History->ShowCalHistory(); }
+void frmMain::ShowBumpHistory() { History->ShowBumpHistory(); }

@@ -4,6 +4,10 @@
 #include "Twips.h"
 
 #include <QHeaderView>
+#include <QScrollBar>
+
+#include <algorithm>
+#include <utility>
 #include <QPainter>
 #include <QStyleOptionButton>
 #include <QStylePainter>
@@ -181,6 +185,190 @@ void FlexGrid::setFormatString(const QString& format)
     for (int c = 0; c < captions.size(); ++c)
         setTextMatrix(0, c, captions[c]);
 }
+
+namespace {
+QTableWidgetItem* cellItem(FlexGrid* g, int row, int col)
+{
+    if (row < 0 || row >= g->Rows() || col < 0 || col >= g->Cols())
+        return nullptr;
+    if (row == 0) {
+        QTableWidgetItem* h = g->horizontalHeaderItem(col);
+        if (!h) {
+            h = new QTableWidgetItem(QString());
+            g->setHorizontalHeaderItem(col, h);
+        }
+        return h;
+    }
+    QTableWidgetItem* it = g->item(row - 1, col);
+    if (!it) {
+        it = new QTableWidgetItem(QString());
+        it->setTextAlignment(Qt::AlignCenter);
+        g->setItem(row - 1, col, it);
+    }
+    return it;
+}
+} // namespace
+
+void FlexGrid::Clear()
+{
+    for (int r = 0; r < rowCount(); ++r)
+        for (int c = 0; c < columnCount(); ++c)
+            delete takeItem(r, c);
+    for (int c = 0; c < columnCount(); ++c)
+        setHorizontalHeaderItem(c, new QTableWidgetItem(QString()));
+    m_mergeRows.clear();
+    clearSpans();
+}
+
+void FlexGrid::setRow(int row) { m_row = row; }
+void FlexGrid::setCol(int col) { m_col = col; }
+
+QColor FlexGrid::CellBackColorAt(int row, int col) const
+{
+    if (row <= 0 || row >= Rows() || col < 0 || col >= Cols())
+        return {};
+    const QTableWidgetItem* it = item(row - 1, col);
+    if (!it)
+        return {};
+    const QVariant v = it->data(Qt::BackgroundRole);
+    return v.isValid() ? v.value<QBrush>().color() : QColor();
+}
+
+bool FlexGrid::setCellBackColorAt(int row, int col, const QColor& c)
+{
+    QTableWidgetItem* it = cellItem(this, row, col);
+    if (!it || row == 0)
+        return false;
+    if (c.isValid())
+        it->setBackground(c);
+    else
+        it->setData(Qt::BackgroundRole, QVariant());
+    return true;
+}
+
+Qt::Alignment FlexGrid::CellAlignmentAt(int row, int col) const
+{
+    if (row < 0 || row >= Rows() || col < 0 || col >= Cols())
+        return {};
+    const QTableWidgetItem* it = row == 0 ? horizontalHeaderItem(col) : item(row - 1, col);
+    return it ? Qt::Alignment(it->textAlignment()) : Qt::Alignment(Qt::AlignCenter);
+}
+
+bool FlexGrid::setCellAlignmentAt(int row, int col, Qt::Alignment a)
+{
+    QTableWidgetItem* it = cellItem(this, row, col);
+    if (!it)
+        return false;
+    it->setTextAlignment(a);
+    return true;
+}
+
+void FlexGrid::setRangeBackColor(int row1, int col1, int row2, int col2, const QColor& c)
+{
+    for (int r = std::min(row1, row2); r <= std::max(row1, row2); ++r)
+        for (int k = std::min(col1, col2); k <= std::max(col1, col2); ++k)
+            setCellBackColorAt(r, k, c);
+}
+
+void FlexGrid::setRangeAlignment(int row1, int col1, int row2, int col2, Qt::Alignment a)
+{
+    for (int r = std::min(row1, row2); r <= std::max(row1, row2); ++r)
+        for (int k = std::min(col1, col2); k <= std::max(col1, col2); ++k)
+            setCellAlignmentAt(r, k, a);
+}
+
+void FlexGrid::setColAlignment(int col, Qt::Alignment a)
+{
+    if (col < 0) {
+        for (int c = 0; c < Cols(); ++c)
+            setColAlignment(c, a);
+        return;
+    }
+    setRangeAlignment(1, col, Rows() - 1, col, a);
+}
+
+void FlexGrid::setMergeCells(int mode)
+{
+    m_mergeMode = mode;
+    for (int r : std::as_const(m_mergeRows))
+        ApplyMerge(r);
+}
+
+void FlexGrid::setMergeRow(int row, bool merge)
+{
+    if (merge)
+        m_mergeRows.insert(row);
+    else
+        m_mergeRows.remove(row);
+    ApplyMerge(row);
+}
+
+bool FlexGrid::MergeRow(int row) const { return m_mergeRows.contains(row); }
+
+void FlexGrid::ApplyMerge(int row)
+{
+    if (row <= 0 || row >= Rows())
+        return;
+    for (int c = 0; c < Cols(); ++c)
+        if (rowSpan(row - 1, c) != 1 || columnSpan(row - 1, c) != 1)
+            setSpan(row - 1, c, 1, 1);
+    if (m_mergeMode == 0 || !m_mergeRows.contains(row))
+        return;
+    int c = 0;
+    while (c < Cols()) {
+        int e = c + 1;
+        while (e < Cols() && TextMatrix(row, e) == TextMatrix(row, c))
+            ++e;
+        if (e - c > 1)
+            setSpan(row - 1, c, 1, e - c);
+        c = e;
+    }
+}
+
+int FlexGrid::TopRow() const
+{
+    const int r = rowAt(0);
+    return r < 0 ? (rowCount() > 0 ? 1 : 0) : r + 1;
+}
+
+void FlexGrid::setTopRow(int row)
+{
+    if (row >= 1 && row < Rows())
+        scrollTo(model()->index(row - 1, 0), QAbstractItemView::PositionAtTop);
+}
+
+int FlexGrid::BottomRow() const
+{
+    const int r = rowAt(viewport()->height() - 1);
+    return r < 0 ? rowCount() : r + 1;
+}
+
+void FlexGrid::setRowSelection(bool wholeRows, bool alwaysHighlight)
+{
+    setSelectionBehavior(wholeRows ? QAbstractItemView::SelectRows : QAbstractItemView::SelectItems);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    QPalette p = palette();
+    if (alwaysHighlight) {
+        p.setColor(QPalette::Inactive, QPalette::Highlight, p.color(QPalette::Active, QPalette::Highlight));
+        p.setColor(QPalette::Inactive, QPalette::HighlightedText, p.color(QPalette::Active, QPalette::HighlightedText));
+    } else {
+        for (auto g : {QPalette::Active, QPalette::Inactive}) {
+            p.setColor(g, QPalette::Highlight, p.color(g, QPalette::Base));
+            p.setColor(g, QPalette::HighlightedText, p.color(g, QPalette::Text));
+        }
+    }
+    setPalette(p);
+}
+
+void FlexGrid::setRedraw(bool on)
+{
+    m_redraw = on;
+    setUpdatesEnabled(on);
+    if (on)
+        viewport()->update();
+}
+
+void FlexGrid::Refresh() { viewport()->update(); }
 
 // ---- the grid row writer ----
 

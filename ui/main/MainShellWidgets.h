@@ -8,6 +8,7 @@
 #include <QGroupBox>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QSet>
 #include <QVariant>
 
 class QWidget;
@@ -78,8 +79,9 @@ private:
 };
 
 // A table grid addressed like the flex grid of the panels: row 0 is the fixed
-// caption row (shown as the header), data rows follow from 1. Column widths
-// are in twips.
+// caption row (shown as the header), data rows follow from 1; column 0 is the
+// fixed column. Column widths are in twips. A back colour that is not valid
+// means "none" (the grid's own colour).
 class FlexGrid : public QTableWidget {
     Q_OBJECT
 public:
@@ -95,6 +97,52 @@ public:
     void setColWidth(int col, double twips);
     // Column captions separated by "|"; sets Cols when it has more.
     void setFormatString(const QString& format);
+
+    // Clears the text and formatting of every cell; the counts stay.
+    void Clear();
+    // The current cell (Row 0 is the caption row).
+    int Row() const { return m_row; }
+    int Col() const { return m_col; }
+    void setRow(int row);
+    void setCol(int col);
+    // Back colour and alignment of the current cell.
+    QColor CellBackColor() const { return CellBackColorAt(m_row, m_col); }
+    void setCellBackColor(const QColor& c) { setCellBackColorAt(m_row, m_col, c); }
+    Qt::Alignment CellAlignment() const { return CellAlignmentAt(m_row, m_col); }
+    void setCellAlignment(Qt::Alignment a) { setCellAlignmentAt(m_row, m_col, a); }
+    // The same by address; outside the grid: nothing stored, none read.
+    QColor CellBackColorAt(int row, int col) const;
+    bool setCellBackColorAt(int row, int col, const QColor& c);
+    Qt::Alignment CellAlignmentAt(int row, int col) const;
+    bool setCellAlignmentAt(int row, int col, Qt::Alignment a);
+    // A rectangular range, corners in any order.
+    void setRangeBackColor(int row1, int col1, int row2, int col2, const QColor& c);
+    void setRangeAlignment(int row1, int col1, int row2, int col2, Qt::Alignment a);
+    // Alignment of a whole column's data rows; -1 every column.
+    void setColAlignment(int col, Qt::Alignment a);
+    // Merge mode 2 (free, by row): rows marked merge equal neighbouring texts.
+    void setMergeCells(int mode);
+    int MergeCells() const { return m_mergeMode; }
+    void setMergeRow(int row, bool merge);
+    bool MergeRow(int row) const;
+    // First and last data row (1-based like Row) in view; setTopRow scrolls.
+    int TopRow() const;
+    void setTopRow(int row);
+    int BottomRow() const;
+    // Whole-row selection, with the selection always highlighted or never.
+    void setRowSelection(bool wholeRows, bool alwaysHighlight);
+    // Redraw off while a builder fills the grid; on repaints once.
+    void setRedraw(bool on);
+    bool Redraw() const { return m_redraw; }
+    void Refresh();
+
+private:
+    void ApplyMerge(int row);
+    int m_row = 0;
+    int m_col = 0;
+    int m_mergeMode = 0;
+    bool m_redraw = true;
+    QSet<int> m_mergeRows;
 };
 
 // Writes values into one row from column start, never beyond the last

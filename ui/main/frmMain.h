@@ -27,6 +27,11 @@ class QTextEdit;
 class QTreeWidget;
 class clsInstrument;
 class uclZdif;
+class DownloadSession;
+class InstrumentPanels;
+class LogLibrary;
+class LogBrowse;
+class CalHistoryPanel;
 
 // The software part number of the captions: "40020" with the Japanese
 // string table, "40021" otherwise.
@@ -85,8 +90,8 @@ public:
     // Text 101 of the string table ("EN" / "JP").
     static QString LanguageId();
 
-    // ---- steps that the session, library and browse code provide ----
-    // Until they land these do nothing (OpenLinkPort reports no serial port).
+    // ---- steps that the panels' behaviour objects provide ----
+    // Each passes on to the object below that owns the panel.
     virtual bool OpenLinkPort();
     virtual void ShowDownloadIds();
     virtual void ShowInstrumentInfo(clsInstrument& instrument);
@@ -95,6 +100,13 @@ public:
     virtual void RefreshLogViews();
     virtual void ShowCalHistory();
     virtual void ShowBumpHistory();
+
+    // ---- the panels' behaviour, one object per panel (owned by the window) ----
+    DownloadSession* Session = nullptr;    // Download panel, link events
+    InstrumentPanels* Instruments = nullptr; // Instruments and Set panels
+    LogLibrary* Library = nullptr;         // Data panel
+    LogBrowse* Browse = nullptr;           // Log Browse panel
+    CalHistoryPanel* History = nullptr;    // Last Calibration panel
 
     // ---- members of the form ----
     bool FirstActivation = true;

@@ -1,0 +1,62 @@
+#include "DueDates.h"
+
+#include "DateFormat.h"
+#include "OleDate.h"
+#include "ResText.h"
+#include "Settings.h"
+
+#include <cmath>
+
+bool IsValidDueDate(double date)
+{
+    if (!(date > 0) || !std::isfinite(date))
+        return false;
+    return OleToDateTime(date).date().year() >= 2000;
+}
+
+QString FormatValidDate(double date)
+{
+    return IsValidDueDate(date) ? FormatOleDate(date, QStringLiteral("General Date")) : QString();
+}
+
+namespace {
+// Calendar days added to the date part; the time of day stays.
+double dueDate(double lastDate, int limitDays)
+{
+    QDate d;
+    QTime t;
+    OleToDateAndTime(lastDate, d, t);
+    return DateToOle(d.addDays(limitDays), t);
+}
+
+bool overdue(double lastDate, int limitDays, double now)
+{
+    return dueDate(lastDate, limitDays) < now || lastDate > now;
+}
+} // namespace
+
+double DueDaysLeft(double lastDate, int limitDays)
+{
+    return std::nearbyint(dueDate(lastDate, limitDays) - OleNow());
+}
+
+QColor GetDueColor(double lastDate, int limitDays, bool enabled)
+{
+    if (!enabled || !IsValidDueDate(lastDate))
+        return {};
+    const double now = OleNow();
+    if (overdue(lastDate, limitDays, now))
+        return QColor(255, 0, 0);
+    if (DueDaysLeft(lastDate, limitDays) < LimitDays)
+        return QColor(255, 128, 0);
+    return {};
+}
+
+QString GetDueText(double lastDate, int limitDays)
+{
+    if (!IsValidDueDate(lastDate))
+        return {};
+    if (overdue(lastDate, limitDays, OleNow()))
+        return LoadResText(5637);
+    return LoadResText(5638, DueDaysLeft(lastDate, limitDays));
+}
