@@ -40,16 +40,16 @@ double DueDaysLeft(double lastDate, int limitDays)
     return std::nearbyint(dueDate(lastDate, limitDays) - OleNow());
 }
 
-QColor GetDueColor(double lastDate, int limitDays, bool enabled)
+int32_t GetDueColor(double lastDate, int limitDays, bool enabled)
 {
     if (!enabled || !IsValidDueDate(lastDate))
-        return {};
+        return 0;
     const double now = OleNow();
     if (overdue(lastDate, limitDays, now))
-        return QColor(255, 0, 0);
+        return VbRgb(255, 0, 0);
     if (DueDaysLeft(lastDate, limitDays) < LimitDays)
-        return QColor(255, 128, 0);
-    return {};
+        return VbRgb(255, 128, 0);
+    return 0;
 }
 
 QString GetDueText(double lastDate, int limitDays)

@@ -14,3 +14,15 @@ void ApplyFont(QFont& target, const QFont& source)
     // Last, as the weight also decides boldness.
     target.setWeight(source.weight());
 }
+
+QColor ColorFromVb(int32_t rgb)
+{
+    if (rgb == 0)
+        return {};
+    return QColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF);
+}
+
+int32_t VbFromColor(const QColor& c)
+{
+    return c.isValid() ? c.red() + 256 * c.green() + 65536 * c.blue() : 0;
+}
