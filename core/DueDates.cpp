@@ -19,9 +19,7 @@ QString FormatValidDate(double date)
     return IsValidDueDate(date) ? FormatOleDate(date, QStringLiteral("General Date")) : QString();
 }
 
-namespace {
-// Calendar days added to the date part; the time of day stays.
-double dueDate(double lastDate, int limitDays)
+double DueDate(double lastDate, int limitDays)
 {
     QDate d;
     QTime t;
@@ -29,15 +27,17 @@ double dueDate(double lastDate, int limitDays)
     return DateToOle(d.addDays(limitDays), t);
 }
 
+namespace {
+
 bool overdue(double lastDate, int limitDays, double now)
 {
-    return dueDate(lastDate, limitDays) < now || lastDate > now;
+    return DueDate(lastDate, limitDays) < now || lastDate > now;
 }
 } // namespace
 
 double DueDaysLeft(double lastDate, int limitDays)
 {
-    return std::nearbyint(dueDate(lastDate, limitDays) - OleNow());
+    return std::nearbyint(DueDate(lastDate, limitDays) - OleNow());
 }
 
 int32_t GetDueColor(double lastDate, int limitDays, bool enabled)
