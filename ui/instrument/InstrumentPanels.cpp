@@ -30,6 +30,9 @@ InstrumentPanels::InstrumentPanels(frmMain& main)
     for (FlexGrid* g : {Main.vfgInst, Main.vfgBump, Main.vfgInstSensor, Main.vfgOption})
         SetDisplayGridLook(g);
     Main.vfgOption->setFocusPolicy(Qt::StrongFocus);
+    // The layout leaves the last column 100 twips wide for the grid to extend
+    // it over the rest of its width: the auto-calibration column.
+    Main.vfgOption->horizontalHeader()->setStretchLastSection(true);
 
     // The user list lies hidden under the user ID box.
     cmbUser = new QComboBox(Main.txtOption[2]->parentWidget());
