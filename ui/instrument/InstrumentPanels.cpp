@@ -9,6 +9,7 @@
 #include "Globals.h"
 #include "OleDate.h"
 #include "Settings.h"
+#include "SettingsFontUi.h"
 #include "SmallRoutinesUi.h"
 #include "clsInstrument.h"
 #include "frmMain.h"
@@ -151,14 +152,7 @@ void InstrumentPanels::cmdOptionDisp_Click(int index)
 {
     switch (index) {
     case 0: {
-        QFont prepared = Main.cmdOptionDisp[0]->font();
-        if (!SettingsFont.Name.isEmpty())
-            prepared.setFamily(SettingsFont.Name);
-        if (SettingsFont.Size > 0)
-            prepared.setPointSizeF(SettingsFont.Size);
-        prepared.setBold(SettingsFont.Bold);
-        prepared.setItalic(SettingsFont.Italic);
-        prepared.setUnderline(SettingsFont.Underline);
+        const QFont prepared = SettingsFontAsQFont(Main.cmdOptionDisp[0]->font());
         QFont chosen = prepared;
         // Cancel applies the prepared font again.
         if (!AppDialogs().ChooseFont(&Main, chosen))

@@ -64,6 +64,8 @@ private:
     void OptionTextEdited(int index, const QString& text);
     // A link operation is running (or one of these commands is): a new one is refused.
     bool LinkBusy() const;
+    // The progress dialog, the start lines and one link operation.
+    bool RunUpload(const std::function<bool()>& operation);
     void AppendInfo(const QString& text, const QColor& color);
 
     frmMain& Main;

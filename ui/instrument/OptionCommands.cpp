@@ -54,6 +54,20 @@ bool InstrumentPanels::LinkBusy() const
     }
 }
 
+bool InstrumentPanels::RunUpload(const std::function<bool()>& operation)
+{
+    m_commandRunning = true;
+    bool result = false;
+    {
+        UploadProgress progress(Main);
+        Main.uclZD4400->AddLog(LoadResText(5535, FormatOleDate(OleNow(), QStringLiteral("General Date"))));
+        AppendInfo(LoadResText(5428), Green);
+        result = operation();
+    }
+    m_commandRunning = false;
+    return result;
+}
+
 void InstrumentPanels::cmdOption_Click(int index)
 {
     if (index != 0 && index != 1)
@@ -70,7 +84,6 @@ void InstrumentPanels::cmdOption_Click(int index)
             txtOption_Validate(i);
     clsInstrument& in = Main.Instrument();
     uclZdif* link = Main.uclZD4400;
-    const QString started = LoadResText(5535, FormatOleDate(OleNow(), QStringLiteral("General Date")));
 
     if (index == 0) {
         if (!CheckAlarmOrder(in, 0)) {
@@ -87,22 +100,13 @@ void InstrumentPanels::cmdOption_Click(int index)
         }
         if (AppDialogs().MsgBox(&Main, LoadResText(5309), vbYesNo | vbQuestion, LoadResText(5310)) != vbYes)
             return;
-        m_commandRunning = true;
-        bool result = false;
-        bool anything = false;
-        {
-            UploadProgress progress(Main);
-            link->AddLog(started);
-            AppendInfo(LoadResText(5428), Green);
-            anything = HasFlaggedSettings(in);
-            result = link->SetInstrument(&in);
-        }
+        const bool anything = HasFlaggedSettings(in);
+        const bool result = RunUpload([&] { return link->SetInstrument(&in); });
         // Nothing flagged is no failure: the instrument already holds the settings.
         if (result || !anything)
             AppendInfo(LoadResText(5429), Green);
         else
             AppendInfo(LoadResText(UploadFailedText), Red);
-        m_commandRunning = false;
         if (result)
             AppDialogs().MsgBox(&Main, LoadResText(5311), vbOKOnly | vbInformation, LoadResText(5312));
         return;
@@ -110,19 +114,11 @@ void InstrumentPanels::cmdOption_Click(int index)
 
     if (AppDialogs().MsgBox(&Main, LoadResText(5309), vbYesNo | vbQuestion, LoadResText(5310)) != vbYes)
         return;
-    m_commandRunning = true;
-    bool result = false;
-    {
-        UploadProgress progress(Main);
-        link->AddLog(started);
-        AppendInfo(LoadResText(5428), Green);
-        result = link->SetDateTime(OleToDateTime(OleNow()));
-        // The instrument's clock is the PC's only once the instrument took it.
-        if (result)
-            in.setSysDateOffset(0);
-    }
+    const bool result = RunUpload([&] { return link->SetDateTime(OleToDateTime(OleNow())); });
+    // The instrument's clock is the PC's only once the instrument took it.
+    if (result)
+        in.setSysDateOffset(0);
     AppendInfo(LoadResText(result ? 5429 : ClockFailedText), result ? Green : Red);
-    m_commandRunning = false;
     if (result)
         AppDialogs().MsgBox(&Main, LoadResText(5311), vbOKOnly | vbInformation, LoadResText(5312));
 }

@@ -18,6 +18,8 @@
 #include <QComboBox>
 #include <QLineEdit>
 
+#include <functional>
+
 namespace {
 const QString Dashes = QStringLiteral("-----");
 constexpr int IdLimits[3] = {20, 16, 16};
@@ -59,6 +61,21 @@ bool IsIdText(const QString& text)
         if (c.unicode() > 126 || c.unicode() == 8 || !IsIdKeyAllowed(static_cast<int16_t>(c.unicode())))
             return false;
     return true;
+}
+
+// Fills a list with the 128 entries as stored; the index of the ID's entry
+// (the last match), 0 when the ID is not listed.
+int FillIdList(QComboBox* list, const std::function<QString(int)>& entry, const QString& id)
+{
+    list->clear();
+    int selected = 0;
+    const QString wanted = id.trimmed();
+    for (int i = 0; i < clsInstrument::ListEntries; ++i) {
+        list->addItem(entry(i));
+        if (entry(i).trimmed() == wanted)
+            selected = i;
+    }
+    return selected;
 }
 
 int BadIdChars(const QString& text)
@@ -115,30 +132,14 @@ void InstrumentPanels::FillOptionPanel()
 
 void InstrumentPanels::SelectStation(clsInstrument& in)
 {
-    QComboBox* list = Main.cmbStation;
-    list->clear();
-    int selected = 0;
-    const QString id = in.StationID().trimmed();
-    for (int i = 0; i < clsInstrument::ListEntries; ++i) {
-        list->addItem(in.StationList(i));
-        if (in.StationList(i).trimmed() == id)
-            selected = i; // the last match wins
-    }
-    list->setCurrentIndex(selected);
+    Main.cmbStation->setCurrentIndex(FillIdList(Main.cmbStation, [&in](int i) { return in.StationList(i); },
+                                                in.StationID()));
     cmbStation_Click();
 }
 
 void InstrumentPanels::SelectUser(clsInstrument& in)
 {
-    cmbUser->clear();
-    int selected = 0;
-    const QString id = in.UserID().trimmed();
-    for (int i = 0; i < clsInstrument::ListEntries; ++i) {
-        cmbUser->addItem(in.UserList(i));
-        if (in.UserList(i).trimmed() == id)
-            selected = i;
-    }
-    cmbUser->setCurrentIndex(selected);
+    cmbUser->setCurrentIndex(FillIdList(cmbUser, [&in](int i) { return in.UserList(i); }, in.UserID()));
 }
 
 void InstrumentPanels::FillOptionGridEmpty()
