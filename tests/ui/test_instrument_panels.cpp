@@ -18,6 +18,7 @@
 #include "ValueCodes.h"
 #include "Zd4400Emulator.h"
 #include "clsInstrument.h"
+#include "frmFsDialog.h"
 #include "frmMain.h"
 #include "uclZdif.h"
 
@@ -684,6 +685,25 @@ TEST_F(PanelEmulator, DateTimeSetSendsThePcClock)
     EXPECT_DOUBLE_EQ(in.SysDateOffset(), 0);
     EXPECT_EQ(dialogs.asked.last().text, LoadResText(5311));
     EXPECT_TRUE(SerialLogLines().join("\n").contains("---Instrument Upload Start Sequence---"));
+}
+
+TEST_F(PanelEmulator, DetailSettingsStationNameReachesTheInstrument)
+{
+    w->FillOptionPanel();
+    w->Instruments->ShowDetailSettings = [](QWidget*, clsInstrument& model) {
+        frmFsDialog dialog;
+        dialog.setInstrument(&model);
+        dialog.Activate();
+        dialog.SetListName(0, 5, QStringLiteral("Gate 5"));
+        dialog.cmdOK_Click();
+    };
+    w->Instruments->cmdOptionDisp_Click(5);
+    dialogs.msgAnswers << vbYes << vbOK;
+    w->Instruments->cmdOption_Click(0);
+    // the list entry at its index; besides it only the station ID that every
+    // fill of the Set panel flags, and the closing commit
+    EXPECT_EQ(Sent(), (QStringList {"XS,W,****,STATION-0       ", "XS,W,0005,Gate 5          ", "DW,W,"}));
+    EXPECT_EQ(emu.Value("XS,R,0005"), "0005,Gate 5          ");
 }
 
 #include "test_instrument_panels.moc"

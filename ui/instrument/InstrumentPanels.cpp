@@ -12,6 +12,7 @@
 #include "SettingsFontUi.h"
 #include "SmallRoutinesUi.h"
 #include "clsInstrument.h"
+#include "frmFsDialog.h"
 #include "frmMain.h"
 #include "uclZdif.h"
 
@@ -68,6 +69,11 @@ InstrumentPanels::InstrumentPanels(frmMain& main)
     for (int i : {0, 1, 5})
         connect(Main.cmdOptionDisp[i], &QPushButton::clicked, this, [this, i] { cmdOptionDisp_Click(i); });
     connect(&Main.tmrInter, &QTimer::timeout, this, [this] { tmrInter_Timer(); });
+    ShowDetailSettings = [](QWidget* parent, clsInstrument& model) {
+        frmFsDialog dialog(parent);
+        dialog.setInstrument(&model);
+        dialog.exec();
+    };
 }
 
 bool InstrumentPanels::eventFilter(QObject* watched, QEvent* event)

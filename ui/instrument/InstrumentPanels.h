@@ -46,7 +46,7 @@ public:
     void cmdOption_Click(int index);
     // 0 font, 1 graph colour, 5 detail settings.
     void cmdOptionDisp_Click(int index);
-    // The detail-settings dialog, shown modal on the model; until it exists the seam does nothing.
+    // The detail-settings dialog, shown modal on the model (tests answer it).
     std::function<void(QWidget* parent, clsInstrument& model)> ShowDetailSettings;
 
     // ---- the main timer (100 ms) ----
