@@ -367,6 +367,9 @@ void frmFsDialog::ShowList(int list)
     g->setCols(2);
     g->setRows(ListLines + 1); // row 0 is the hidden caption row
     g->setColAlignment(1, Qt::AlignLeft | Qt::AlignVCenter);
+    // rows one line of the display font high, so that a screenful of names shows
+    g->verticalHeader()->setMinimumSectionSize(1);
+    g->verticalHeader()->setDefaultSectionSize(g->fontMetrics().height() + 6);
     // Both lists take the station grid's width; the name column leaves room
     // for the scroll bar so that no name is cut.
     g->setColWidth(0, 400);
