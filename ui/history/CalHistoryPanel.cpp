@@ -12,6 +12,7 @@
 #include "frmPassword.h"
 
 #include <QAction>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QMenu>
 #include <QRadioButton>
@@ -215,6 +216,10 @@ CalHistoryPanel::CalHistoryPanel(frmMain& main)
     mnuHistDels->setObjectName(QStringLiteral("mnuHistDels"));
     mnuHistDels->addAction(Main.mnuHistDel);
     connect(Main.mnuHistDel, &QAction::triggered, this, [this] { mnuHistDel_Click(); });
+
+    // The last column reaches the grid's right edge; the layout sizes the others.
+    for (FlexGrid* grid : { Main.vfgHistory, Main.vfgBumpHistory })
+        grid->horizontalHeader()->setStretchLastSection(true);
 
     FlexGrid* g = Main.vfgHistory;
     g->setContextMenuPolicy(Qt::CustomContextMenu);
