@@ -146,6 +146,13 @@ void setColor(FlexGrid* g, int row, int col, int32_t color)
         g->setCellBackColorAt(row, col, ColorFromVb(color));
 }
 
+// Columns 0 to 3: the place in the list and the instrument.
+QVariantList idTexts(size_t p, const HistoryRow& r)
+{
+    return { QString::number(p + 1), FormatIdText(r.serial, IdKindSerial), FormatIdText(r.user, IdKindUser),
+        FormatIdText(r.station, IdKindStation) };
+}
+
 // Views 0 and 1: the kept rows with their position in the query.
 void fillDateView(FlexGrid* g, const std::vector<HistoryRow>& rows, bool dueOnly)
 {
@@ -158,8 +165,7 @@ void fillDateView(FlexGrid* g, const std::vector<HistoryRow>& rows, bool dueOnly
             continue;
         g->setRows(++gridRow + 1);
         SetGridRowTexts(g, gridRow, 0, false,
-            { QString::number(p + 1), FormatIdText(r.serial, IdKindSerial), FormatIdText(r.user, IdKindUser),
-                FormatIdText(r.station, IdKindStation), r.enabled ? FormatValidDate(r.lastDate) : kNoValue,
+            idTexts(p, r) + QVariantList { r.enabled ? FormatValidDate(r.lastDate) : kNoValue,
                 FormatValidDate(r.writeDates) });
         if (r.enabled)
             setColor(g, gridRow, 4, due);
@@ -180,18 +186,16 @@ void fillRecordView(FlexGrid* g, const HistorySource& src, const std::vector<His
     for (size_t p = 0; p < rows.size(); ++p) {
         const HistoryRow& r = rows[p];
         const int row = int(p) + 1;
-        QVariantList texts { QString::number(p + 1), FormatIdText(r.serial, IdKindSerial),
-            FormatIdText(r.user, IdKindUser), FormatIdText(r.station, IdKindStation), r.gasName };
-        if (r.enabled) {
-            for (const std::optional<float>& v : r.values)
-                texts << (v ? FormatGasValue(*v, r.decimals) : kNoValue);
-            texts << (r.limit ? GetDueText(r.lastDate, *r.limit) : kNoValue);
-        } else {
-            SetGridRowTexts(g, row, 0, false, texts);
+        SetGridRowTexts(g, row, 0, false, idTexts(p, r) + QVariantList { r.gasName });
+        if (!r.enabled) {
             SetGridRowTexts(g, row, 5, true, { kNoValue });
             continue;
         }
-        SetGridRowTexts(g, row, 0, false, texts);
+        QVariantList texts;
+        for (const std::optional<float>& v : r.values)
+            texts << (v ? FormatGasValue(*v, r.decimals) : kNoValue);
+        texts << (r.limit ? GetDueText(r.lastDate, *r.limit) : kNoValue);
+        SetGridRowTexts(g, row, 5, false, texts);
         setColor(g, row, cols - 1, dueColor(r, true));
     }
 }
