@@ -523,12 +523,15 @@ TEST_F(HistoryPanel, Screenshots)
         w->show();
         w->cmdInst_Click(3);
         const QString tag = lang == Language::English ? QStringLiteral("EN") : QStringLiteral("JP");
+        QCoreApplication::processEvents();
         w->grab().save(QDir(dir).filePath(QStringLiteral("history-view1-0-%1.png").arg(tag)));
         View(false, 1);
         View(true, 2);
+        QCoreApplication::processEvents();
         w->grab().save(QDir(dir).filePath(QStringLiteral("history-view1-2-%1.png").arg(tag)));
         View(false, 2);
         View(true, 1);
+        QCoreApplication::processEvents();
         w->grab().save(QDir(dir).filePath(QStringLiteral("history-view2-1-%1.png").arg(tag)));
     }
 }
