@@ -609,3 +609,106 @@ TEST(ZelGraph, DemonstrationDataDrawsOnlyTheBox)
     EXPECT_EQ(g.PosXStp(), 0);
     EXPECT_EQ(g.Picture().pixelColor(200, 150), QColor(Qt::white));
 }
+
+namespace {
+// Two channels with a gap, marks, a global flag, the cursor readout and the
+// zoom bar, as the Log Browse panel shows a trend.
+void FeedShowcase(uclZelGraph& g, const QString& globalFlag)
+{
+    g.Clear();
+    g.setCursorVisible(true);
+    const int co = g.AddSample("CO", 0xC00000, "#0");
+    const int h2s = g.AddSample("H2S", 0x008000, "#0.0");
+    g.setEventVisible(co, true);
+    g.setEventVisible(h2s, true);
+    g.setTitleTop("Interval Trend  SerialNo 4400123");
+    g.setTitleBottom("Sampling Date/Time");
+    const float nv = uclZelGraph::NoValue();
+    for (int i = 0; i < 240; ++i) {
+        g.setValueX(i, At(i * 30.0));
+        g.setValueY(co, i, (i >= 50 && i < 58) ? nv : float(25 + 20 * std::sin(i / 15.0)));
+        g.setValueY(h2s, i, i == 130 ? nv : float(4 + 3 * std::cos(i / 9.0)));
+    }
+    const int coEvents[] = {40, 70, 120};
+    const char* coFlags[] = {"WARNING", "ALARM", "WARNING"};
+    for (int k = 0; k < 3; ++k) {
+        g.setEventX(co, k, At(coEvents[k] * 30.0));
+        g.setEventFlag(co, k, coFlags[k]);
+    }
+    g.setEventCount(co, 3);
+    g.setEventX(h2s, 0, At(90 * 30.0));
+    g.setEventFlag(h2s, 0, "OVER");
+    g.setEventCount(h2s, 1);
+    g.setSampleCount(240);
+    g.setEventFlag(uclZelGraph::GlobalFlags, 100, globalFlag);
+    g.setEventVisible(uclZelGraph::GlobalFlags, true);
+    g.setZoom(1);
+    g.setMinX(0);
+    g.setMaxX(0);
+    g.setMinY(0);
+    g.setMaxY(0);
+}
+} // namespace
+
+TEST(ZelGraph, ShowcaseMarksSitOnTheirMoments)
+{
+    // ZD4400_SHOT_DIR: where to save the pictures for a look.
+    const QString shots = qEnvironmentVariable("ZD4400_SHOT_DIR");
+    for (const QString& flag : {QStringLiteral("Alarm"), QStringLiteral("警報")}) {
+        uclZelGraph g;
+        g.resize(900, 480);
+        g.show();
+        FeedShowcase(g, flag);
+        g.setZoom(2);
+        g.hslWidth()->setValue(10);
+        g.setCursorPoint(45);
+        g.Refresh();
+        const QImage& img = g.Picture();
+        // Each visible mark: the pixels just above a down mark's apex (below
+        // an up mark's) are in its colour, on the column of its moment.
+        auto checkMark = [&](float seconds, float row, bool up, QColor colour) {
+            const int x = TwipsToPixelsX(g.xPos(seconds));
+            const int y = TwipsToPixelsY(up ? row + 60 : row - 60);
+            EXPECT_EQ(img.pixelColor(x, y), colour) << seconds;
+        };
+        checkMark(40 * 30, g.MarkRow(0), false, QColor(0, 0, 0xC0));
+        checkMark(70 * 30, g.MarkRow(0), false, QColor(0, 0, 0xC0));
+        checkMark(90 * 30, g.MarkRow(1), false, QColor(0, 0x80, 0));
+        checkMark(100 * 30, g.MarkRow(uclZelGraph::GlobalFlags), true, QColor(1, 0, 0));
+        EXPECT_FALSE(g.hslWidth()->isHidden());
+        EXPECT_EQ(g.CursorPoint(), 45);
+        if (!shots.isEmpty())
+            g.grab().save(shots + (flag == "Alarm" ? "/zelgraph-en.png" : "/zelgraph-jp.png"));
+    }
+}
+
+TEST(ZelGraph, PrinterPageMarksLandOnTheLine)
+{
+    // A 600 dpi page: marks and lines meet as on the screen.
+    QImage page(QSize(4800, 3000), QImage::Format_RGB32);
+    page.setDotsPerMeterX(23622);
+    page.setDotsPerMeterY(23622);
+    page.fill(Qt::white);
+    uclZelGraph g;
+    g.resize(600, 400);
+    FeedShowcase(g, "Alarm");
+    PainterTarget printer(&page, true);
+    printer.Font = g.Font();
+    g.setDrawObj(&printer);
+    g.setSetDrawLeft(720);
+    g.setSetDrawTop(720);
+    g.setSetDrawWidth(10000);
+    g.setSetDrawHeight(5000);
+    g.setDrawLineWidth(4);
+    g.Refresh();
+    g.setDrawObj(nullptr);
+    const double ppt = 600.0 / 1440.0;
+    const int x = int(std::lround(g.xPos(40 * 30) * ppt));
+    const int y = int(std::lround((g.MarkRow(0) - 60) * ppt));
+    EXPECT_EQ(page.pixelColor(x, y), QColor(0, 0, 0xC0));
+    // Grid on paper is blended with white, whatever the screen's background.
+    const QRectF plot = g.PlotRect();
+    EXPECT_GT(plot.left(), 720 * 2);
+    if (const QString shots = qEnvironmentVariable("ZD4400_SHOT_DIR"); !shots.isEmpty())
+        page.save(shots + "/zelgraph-page.png");
+}

@@ -48,18 +48,52 @@ double PainterTarget::ScaleHeight() const
     return m_device ? m_device->height() / PixelsPerTwipY() : 0.0;
 }
 
+const QFontMetricsF& PainterTarget::metrics() const
+{
+    if (!m_metrics || !(m_cacheFont == Font) || m_cacheFont.resolveMask() != Font.resolveMask()) {
+        m_cacheFont = Font;
+        m_metrics.emplace(Font, m_device);
+        m_widths.clear();
+        m_texts.clear();
+    }
+    return *m_metrics;
+}
+
+const QStaticText& PainterTarget::staticText(const QString& s) const
+{
+    const QFontMetricsF& fm = metrics();
+    (void)fm;
+    auto it = m_texts.find(s);
+    if (it == m_texts.end()) {
+        if (m_texts.size() > 4096)
+            m_texts.clear();
+        QStaticText t(s);
+        t.setTextFormat(Qt::PlainText);
+        t.setPerformanceHint(QStaticText::AggressiveCaching);
+        it = m_texts.insert(s, t);
+    }
+    return *it;
+}
+
 double PainterTarget::TextWidth(const QString& s) const
 {
     if (!m_device)
         return 0;
-    return QFontMetricsF(Font, m_device).horizontalAdvance(s) / PixelsPerTwipX();
+    const QFontMetricsF& fm = metrics();
+    auto it = m_widths.find(s);
+    if (it == m_widths.end()) {
+        if (m_widths.size() > 4096)
+            m_widths.clear();
+        it = m_widths.insert(s, fm.horizontalAdvance(s) / PixelsPerTwipX());
+    }
+    return *it;
 }
 
 double PainterTarget::TextHeight(const QString&) const
 {
     if (!m_device)
         return 0;
-    return QFontMetricsF(Font, m_device).height() / PixelsPerTwipY();
+    return metrics().height() / PixelsPerTwipY();
 }
 
 bool PainterTarget::Begin()
@@ -152,10 +186,11 @@ void PainterTarget::Print(const QString& s)
 {
     const double w = TextWidth(s);
     if (m_painter) {
-        m_painter->setFont(Font);
+        if (!(m_painter->font() == Font))
+            m_painter->setFont(Font);
         m_painter->setPen(ForeColor);
-        const QFontMetricsF fm(Font, m_device);
-        m_painter->drawText(QPointF(CurrentX * PixelsPerTwipX(), CurrentY * PixelsPerTwipY() + fm.ascent()), s);
+        // A static text is placed by its top left.
+        m_painter->drawStaticText(QPointF(CurrentX * PixelsPerTwipX(), CurrentY * PixelsPerTwipY()), staticText(s));
     }
     CurrentX += w;
 }

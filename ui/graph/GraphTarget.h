@@ -6,10 +6,15 @@
 // so text is not scaled twice).
 #include <QColor>
 #include <QFont>
+#include <QFontMetricsF>
+#include <QHash>
+#include <QStaticText>
 #include <QLineF>
 #include <QPointF>
 #include <QString>
 #include <QVector>
+
+#include <optional>
 
 class QPainter;
 class QPaintDevice;
@@ -98,10 +103,18 @@ protected:
     virtual double DpiY() const;
     QPaintDevice* device() const;
     void applyPen(const QColor& c, int style);
+    // Metrics and laid-out texts of the current font: a graph repeats the
+    // same few flag texts thousands of times.
+    const QFontMetricsF& metrics() const;
+    const QStaticText& staticText(const QString& s) const;
 
 private:
     QPaintDevice* m_device = nullptr;
     QPainter* m_painter = nullptr;
     bool m_ownPainter = false;
     bool m_printer = false;
+    mutable QFont m_cacheFont;
+    mutable std::optional<QFontMetricsF> m_metrics;
+    mutable QHash<QString, double> m_widths;
+    mutable QHash<QString, QStaticText> m_texts;
 };
