@@ -104,6 +104,7 @@ public:
     {
         setObjectName(QStringLiteral("picGraph"));
         setFocusPolicy(Qt::StrongFocus);
+        setMouseTracking(true); // MouseMove also without a button (the mark lookup)
         setAttribute(Qt::WA_OpaquePaintEvent);
     }
 
@@ -783,7 +784,8 @@ void uclZelGraph::AutoScaleY()
 
 void uclZelGraph::DrawScale(GraphTarget& t)
 {
-    const int32_t background = t.IsPrinter() ? 0xFFFFFF : m_backColor;
+    const QColor b = t.BackColor;
+    const int32_t background = t.IsPrinter() ? 0xFFFFFF : b.red() + 256 * b.green() + 65536 * b.blue();
     t.DrawWidth = m_scaleLineWidth;
     const double left = m_left, top = m_top, width = m_width, height = m_height;
     t.Box(left, top, left + width, top + height, vbColor(m_scaleColor));
@@ -854,7 +856,7 @@ void uclZelGraph::DrawScale(GraphTarget& t)
         const double end = col + 530;
         t.ForeColor = vbColor(c.ValueColor);
         const QFont saved = t.Font;
-        if (c.ValueName.size() >= 4) {
+        if (c.ValueName.size() >= 4 && saved.pointSizeF() > 0) {
             QFont f = t.Font;
             f.setPointSizeF(f.pointSizeF() * 2 / 3);
             t.Font = f;
@@ -912,7 +914,8 @@ void uclZelGraph::DrawEvents(GraphTarget& t)
     const QFont saved = t.Font;
     QFont f = t.Font;
     f.setBold(false);
-    f.setPointSizeF(std::max(1.0, f.pointSizeF() - 3.5));
+    if (f.pointSizeF() > 0)
+        f.setPointSizeF(std::max(1.0, f.pointSizeF() - 3.5));
     t.Font = f;
     const int count = SampleDataCount();
     const int n = nearestI(count / 2.0);

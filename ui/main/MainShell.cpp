@@ -67,6 +67,11 @@ public:
     explicit MainSettingsWindow(frmMain* w)
         : m_w(w)
     {
+        // The graph draws with the kept colours also when the settings file
+        // has none.
+        setScaleColor(m_colours.ScaleColor());
+        setBackColor(m_colours.BackColor());
+        setCursorColor(m_colours.CursorColor());
     }
     int16_t WindowState() const override
     {
