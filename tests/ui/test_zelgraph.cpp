@@ -70,6 +70,16 @@ public:
 constexpr double kDay0 = 46000.0; // 2025-12-09
 double At(double seconds) { return kDay0 + seconds / 86400.0; }
 
+// The hosts' last feeding step: factor 1, whole recording, automatic scales.
+void ShowWhole(uclZelGraph& g)
+{
+    g.setZoom(1);
+    g.setMinX(0);
+    g.setMaxX(0);
+    g.setMinY(0);
+    g.setMaxY(0);
+}
+
 // Points 0 .. n-1, `step` seconds apart, values from f, one channel.
 void Feed(uclZelGraph& g, int n, double step, const std::function<float(int)>& f, const QString& name = "CO")
 {
@@ -80,11 +90,7 @@ void Feed(uclZelGraph& g, int n, double step, const std::function<float(int)>& f
         g.setValueY(ch, i, f(i));
     }
     g.setSampleCount(static_cast<int16_t>(n));
-    g.setZoom(1);
-    g.setMinX(0);
-    g.setMaxX(0);
-    g.setMinY(0);
-    g.setMaxY(0);
+    ShowWhole(g);
 }
 
 } // namespace
@@ -642,11 +648,7 @@ void FeedShowcase(uclZelGraph& g, const QString& globalFlag)
     g.setSampleCount(240);
     g.setEventFlag(uclZelGraph::GlobalFlags, 100, globalFlag);
     g.setEventVisible(uclZelGraph::GlobalFlags, true);
-    g.setZoom(1);
-    g.setMinX(0);
-    g.setMaxX(0);
-    g.setMinY(0);
-    g.setMaxY(0);
+    ShowWhole(g);
 }
 } // namespace
 
