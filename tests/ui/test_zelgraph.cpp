@@ -316,6 +316,13 @@ TEST(ZelGraph, GapsDrawTheThreeLines)
     g.Refresh();
     ASSERT_EQ(t.batches.size(), 1u);
     EXPECT_EQ(t.batches[0].first.size(), 2);
+    // A channel with last point index 0 draws nothing.
+    t.batches.clear();
+    g.AddSample("O2", 0x00FF00);
+    g.setValueY(1, 0, 20.9f);
+    g.Refresh();
+    ASSERT_EQ(t.batches.size(), 2u);
+    EXPECT_TRUE(t.batches[1].first.isEmpty());
     g.setDrawObj(nullptr);
 }
 
@@ -359,10 +366,13 @@ TEST(ZelGraph, MarksAndSearchEvent)
     g.setEventFlag(0, 0, "ALARM");
     ASSERT_TRUE(g.setEventX(0, 1, At(3000)));
     g.setEventFlag(0, 1, ""); // an empty flag is neither drawn nor found
-    g.setEventCount(0, 2);
+    ASSERT_TRUE(g.setEventX(0, 2, At(4000))); // exactly at MaxX: drawn
+    g.setEventFlag(0, 2, "OVER");
+    g.setEventCount(0, 3);
     g.setEventVisible(0, true);
     g.Refresh();
-    ASSERT_EQ(t.polys.size(), 1u);
+    ASSERT_EQ(t.polys.size(), 2u);
+    EXPECT_DOUBLE_EQ(t.polys[1].corners[0].x(), g.xPos(4000));
     const float row = g.MarkRow(0);
     EXPECT_FLOAT_EQ(row, g.PlotRect().bottom() - 600);
     // A mark of size 50 is 83 wide and 110 high; its apex points at the row.
