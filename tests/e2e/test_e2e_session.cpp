@@ -295,3 +295,36 @@ TEST_F(SessionOnEmulator, PowerOffReinitialisesAndTheNextConnectWorks)
     ASSERT_TRUE(PumpUntil([&] { return w->cmdDown[0]->isEnabled(); }, 15000));
     EXPECT_EQ(InfoTexts().count(Line(5432)), 1);
 }
+
+TEST_F(SessionOnEmulator, RefusedPowerOffSaysSoAndTheInstrumentConnectsAgain)
+{
+    StartWindow(&emu);
+    w->uclZD4400->setTimeout(1);
+    emu.DropReplies("RO,W", -1);
+    dialogs.msgAnswers = { vbYes };
+    w->cmdDown[4]->click();
+    EXPECT_EQ(InfoLines(), (QList<InfoLine> { { Line(5409), Red }, { QString(), Red } }));
+    EXPECT_TRUE(w->uclZD4400->PortOpen());
+    EXPECT_TRUE(w->cmdInst[5]->isEnabled());
+    ASSERT_TRUE(PumpUntil([&] { return w->cmdDown[0]->isEnabled(); }, 15000));
+}
+
+TEST_F(SessionOnEmulator, AutomaticModeSwitchesOffAfterAFailedInformationRead)
+{
+    AutoLoad = true;
+    StayOffAfterPowerOff();
+    emu.DropReplies("HC,R", -1);
+    qputenv("ZD4400_PORT", emu.PortPath().toLocal8Bit());
+    w = std::make_unique<frmMain>();
+    ASSERT_TRUE(w->Load());
+    w->uclZD4400->setTimeout(1);
+    w->show();
+    ASSERT_TRUE(PumpUntil([&] { return emu.PoweredOff() && !w->Session->Running(); }, 60000));
+    EXPECT_EQ(InfoLines(), (QList<InfoLine> { { Line(5411), Red }, { QString(), Red } }));
+    EXPECT_EQ(emu.ReceivedCount("EP,R"), 0);
+    EXPECT_EQ(emu.ReceivedCount("XC,W"), 0);
+    EXPECT_GE(SerialLogIndex(Line(5511).left(30)), 0);
+    EXPECT_EQ(LogHeads(), 0);
+    EXPECT_EQ(BusyState, 0);
+    EXPECT_EQ(w->Session->Upload(), nullptr);
+}
