@@ -5,6 +5,7 @@
 // plus their 18-byte requests, at 10 bits a byte). Target: at most 1.12.
 #include "Database.h"
 #include "Dialogs.h"
+#include "EmulatorLink.h"
 #include "DownloadSession.h"
 #include "Globals.h"
 #include "Language.h"
@@ -28,18 +29,6 @@ namespace {
 
 constexpr int kBaud = 921600;
 constexpr double kWireSeconds = 1024.0 * (512 + 18) * 10 / kBaud;
-
-bool PumpUntil(const std::function<bool()>& cond, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!cond()) {
-        if (t.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
 
 void BM_CompleteDownload(benchmark::State& state)
 {

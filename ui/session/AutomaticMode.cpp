@@ -2,6 +2,7 @@
 // click), its two check boxes, and the window's return to a fresh state after
 // the instrument has been switched off.
 #include "DownloadSession.h"
+#include "SessionTime.h"
 
 #include "DateFormat.h"
 #include "Dialogs.h"
@@ -20,11 +21,6 @@
 #include <QTimer>
 
 namespace {
-
-QString NowText()
-{
-    return FormatOleDate(OleNow(), QStringLiteral("General Date"));
-}
 
 // A tick of the main timer is 100 ms; a wait that sees no tick (the timer
 // stopped) still ends after twice its time.
@@ -62,7 +58,7 @@ void DownloadSession::RunAutomaticMode()
     m_upload->show();
 
     AppendInfoText(LoadResText(5401), AutoStart);
-    Log(LoadResText(5501, NowText()));
+    Log(LoadResText(5501, SessionNowText()));
 
     bool ok = DownloadInstrument();
     if (UploadCanceled())
@@ -95,10 +91,10 @@ void DownloadSession::RunAutomaticMode()
 
     if (ok) {
         AppendInfoText(LoadResText(5410), AutoResult);
-        Log(LoadResText(5510, NowText()));
+        Log(LoadResText(5510, SessionNowText()));
     } else {
         AppendInfoText(LoadResText(5411), Failure);
-        Log(LoadResText(5511, NowText()));
+        Log(LoadResText(5511, SessionNowText()));
     }
 
     Main.LogTreeDirty = true;

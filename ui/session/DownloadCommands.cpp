@@ -2,6 +2,7 @@
 // data clear and power-off, the progress dialog around them and the clock
 // check that closes each.
 #include "DownloadSession.h"
+#include "SessionTime.h"
 
 #include "DateFormat.h"
 #include "Dialogs.h"
@@ -22,16 +23,6 @@
 #include <cmath>
 
 namespace {
-
-QString NowText()
-{
-    return FormatOleDate(OleNow(), QStringLiteral("General Date"));
-}
-
-QString ElapsedText(const QElapsedTimer& t)
-{
-    return FormatOleDate(static_cast<double>(t.elapsed() / 1000) / 86400.0, QStringLiteral("hh:nn:ss"));
-}
 
 // The hourglass for the life of the object.
 class BusyPointer {
@@ -126,7 +117,7 @@ void DownloadSession::ReleaseAfterSuccess()
 
 void DownloadSession::EndCanceledDownload()
 {
-    Log(LoadResText(5555, NowText()));
+    Log(LoadResText(5555, SessionNowText()));
     Main.LogTreeDirty = true;
     UnloadUpload();
     BusyState = 0;
@@ -141,6 +132,16 @@ void DownloadSession::ClockCheck()
 
 // ---- commands ----
 
+bool DownloadSession::LockAndConfirm(int text)
+{
+    LockDownloadButtons();
+    // The question's title is the next text of the table.
+    if (AppDialogs().MsgBox(&Main, LoadResText(text), int(vbYesNo) | vbQuestion, LoadResText(text + 1)) == vbYes)
+        return true;
+    RestoreDownloadButtons();
+    return false;
+}
+
 void DownloadSession::cmdDown_Click(int index)
 {
     if (index < 0 || index > 4 || m_running || !Main.cmdDown[index]->isEnabled())
@@ -152,7 +153,7 @@ void DownloadSession::cmdDown_Click(int index)
         LockDownloadButtons();
         BusyState = 5;
         OpenUpload();
-        Log(LoadResText(5554, NowText()));
+        Log(LoadResText(5554, SessionNowText()));
         bool ok = DownloadInstrument();
         if (UploadCanceled()) {
             EndCanceledDownload();
@@ -163,7 +164,7 @@ void DownloadSession::cmdDown_Click(int index)
                 EndCanceledDownload();
             } else if (ok) {
                 ReleaseAfterSuccess();
-                Log(LoadResText(5555, NowText()));
+                Log(LoadResText(5555, SessionNowText()));
                 Main.LogTreeDirty = true;
             } else {
                 RestoreDownloadButtons();
@@ -195,11 +196,8 @@ void DownloadSession::cmdDown_Click(int index)
         ClockCheck();
         break;
     case 3: {
-        LockDownloadButtons();
-        if (AppDialogs().MsgBox(&Main, LoadResText(5343), int(vbYesNo) | vbQuestion, LoadResText(5344)) != vbYes) {
-            RestoreDownloadButtons();
+        if (!LockAndConfirm(5343))
             return;
-        }
         if (!link->Connected()) {
             AppendInfoText(LoadResText(5436), Failure);
             Log(LoadResText(5559));
@@ -223,11 +221,8 @@ void DownloadSession::cmdDown_Click(int index)
         break;
     }
     case 4: {
-        LockDownloadButtons();
-        if (AppDialogs().MsgBox(&Main, LoadResText(5347), int(vbYesNo) | vbQuestion, LoadResText(5348)) != vbYes) {
-            RestoreDownloadButtons();
+        if (!LockAndConfirm(5347))
             return;
-        }
         if (!link->Connected()) {
             AppendInfoText(LoadResText(5409), Failure);
             RestoreDownloadButtons();
@@ -269,11 +264,11 @@ bool DownloadSession::DownloadInstrument()
     clsInstrument& inst = Main.Instrument();
     if (!link->Connected()) {
         AppendInfoText(LoadResText(5417), Failure);
-        Log(LoadResText(5522, NowText()));
+        Log(LoadResText(5522, SessionNowText()));
         return false;
     }
     AppendInfoText(LoadResText(5414), Progress);
-    Log(LoadResText(5517, NowText()));
+    Log(LoadResText(5517, SessionNowText()));
     QElapsedTimer start;
     start.start();
     if (link->GetInstrument(&inst)) {
@@ -284,12 +279,12 @@ bool DownloadSession::DownloadInstrument()
             inst.HistoryUpdate();
         }
         AppendInfoText(LoadResText(5415), Progress);
-        Log(LoadResText(5519, NowText(), ElapsedText(start)));
+        Log(LoadResText(5519, SessionNowText(), SessionElapsedText(start)));
         return true;
     }
     if (link->Cancel()) {
         AppendInfoText(LoadResText(5462), Failure);
-        Log(LoadResText(5589, NowText()));
+        Log(LoadResText(5589, SessionNowText()));
         return false;
     }
     // A read that failed is never shown as complete, whoever answered last.
@@ -297,7 +292,7 @@ bool DownloadSession::DownloadInstrument()
     Log(LoadResText(5520));
     if (inst.FailLine() == QLatin1String("HC,R"))
         AppendInfoText(LoadResText(5590), Failure);
-    Log(LoadResText(5521, NowText(), ElapsedText(start)));
+    Log(LoadResText(5521, SessionNowText(), SessionElapsedText(start)));
     return false;
 }
 
@@ -322,11 +317,11 @@ bool DownloadSession::DownloadLogData()
     uclZdif* link = Main.uclZD4400;
     if (!link->Connected()) {
         AppendInfoText(LoadResText(5422), Failure);
-        Log(LoadResText(5528, NowText()));
+        Log(LoadResText(5528, SessionNowText()));
         return false;
     }
     AppendInfoText(LoadResText(5465), Progress);
-    Log(LoadResText(5523, NowText()));
+    Log(LoadResText(5523, SessionNowText()));
     BusyState = 1;
     OpenUpload();
     bool transferred = false;

@@ -126,6 +126,8 @@ private:
     void OpenUpload();
     void UnloadUpload();
     void ClockCheck();
+    // Locks the buttons and asks text (title: the next text); on No restores them.
+    bool LockAndConfirm(int text);
     void Log(const QString& text);
     // One store step of a kind with its texts (null texts: the history step).
     template <class Collection, class Store>

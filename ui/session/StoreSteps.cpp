@@ -2,6 +2,7 @@
 // kind from the memory image and stores every record in one transaction of
 // the database.
 #include "DownloadSession.h"
+#include "SessionTime.h"
 
 #include "DateFormat.h"
 #include "Database.h"
@@ -46,16 +47,6 @@ constexpr StoreStepTexts PowerEventTexts { 5457, 5583, 5458, 5459, 5461, 5585, f
 // The red line (and serial-log line) of a step that did not store everything.
 constexpr int StoreFailedText = 5472;
 
-QString NowText()
-{
-    return FormatOleDate(OleNow(), QStringLiteral("General Date"));
-}
-
-QString ElapsedText(const QElapsedTimer& t)
-{
-    return FormatOleDate(static_cast<double>(t.elapsed() / 1000) / 86400.0, QStringLiteral("hh:nn:ss"));
-}
-
 } // namespace
 
 template <class Collection, class Store>
@@ -63,7 +54,7 @@ bool DownloadSession::RunStoreStep(const StoreStepTexts* texts, Store store)
 {
     if (texts) {
         AppendInfoText(LoadResText(texts->start), Progress);
-        Log(texts->logStart ? LoadResText(texts->logStart, NowText()) : QStringLiteral("Snap Shot start ") + NowText());
+        Log(texts->logStart ? LoadResText(texts->logStart, SessionNowText()) : QStringLiteral("Snap Shot start ") + SessionNowText());
     }
     QElapsedTimer start;
     start.start();
@@ -110,8 +101,8 @@ bool DownloadSession::RunStoreStep(const StoreStepTexts* texts, Store store)
         AppendInfoText(LoadResText(texts->noData), NoData);
     }
     if (texts) {
-        Log(texts->logFinish ? LoadResText(texts->logFinish, NowText(), ElapsedText(start))
-                             : QStringLiteral("Snap Shot finished[Time =") + ElapsedText(start) + QLatin1Char(']'));
+        Log(texts->logFinish ? LoadResText(texts->logFinish, SessionNowText(), SessionElapsedText(start))
+                             : QStringLiteral("Snap Shot finished[Time =") + SessionElapsedText(start) + QLatin1Char(']'));
         if (texts->marksTree)
             Main.LogTreeDirty = true;
     }
