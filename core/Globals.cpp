@@ -12,4 +12,3 @@ bool DebugMode = false;
 bool PowerEventMode = false;
 bool CondensedView = false;
 bool ExportRawData = false;
-int32_t InterTicks = 0;

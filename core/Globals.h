@@ -2,7 +2,6 @@
 // Program-wide state shared by the subsystems (paths, busy state, selection).
 // Settings kept in the settings file live with the settings reader.
 #include <QString>
-#include <cstdint>
 
 extern QString StartDir;      // current folder at start-up: settings, serial log, memory image
 extern QString DataLocation;  // folder of the database
@@ -16,5 +15,3 @@ extern bool DebugMode;        // "-DEBUG" on the command line
 extern bool PowerEventMode;   // "-ZD4400" on the command line
 extern bool CondensedView;    // browse option: interval trends condensed to their change points
 extern bool ExportRawData;    // browse option: reloading a trend also writes its raw-data copy
-// Ticks of the main window's 100 ms timer; the automatic mode waits on it.
-extern int32_t InterTicks;

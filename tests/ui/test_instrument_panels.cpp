@@ -563,10 +563,10 @@ TEST_F(PanelWindow, UpdateChecksAndTimer)
     // the timer: ticks always; clocks only while the Set panel shows
     now = Ole(2026, 6, 20, 12, 30);
     in.setSysDateOffset(1.0 / 24);
-    const int ticks = InterTicks;
+    const int ticks = w->InterTicks;
     w->fraMenu[5]->hide();
     w->Instruments->tmrInter_Timer();
-    EXPECT_EQ(InterTicks, ticks + 1);
+    EXPECT_EQ(w->InterTicks, ticks + 1);
     EXPECT_TRUE(w->lblOption[5]->text().isEmpty());
     w->fraMenu[5]->show();
     w->Instruments->tmrInter_Timer();

@@ -22,8 +22,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMetaMethod>
-#include <QTextCursor>
-#include <QTextEdit>
 
 InstrumentPanels::InstrumentPanels(frmMain& main)
     : QObject(&main)
@@ -111,7 +109,7 @@ bool InstrumentPanels::eventFilter(QObject* watched, QEvent* event)
 
 void InstrumentPanels::tmrInter_Timer()
 {
-    ++InterTicks;
+    ++Main.InterTicks;
     if (Main.fraMenu[5]->isHidden())
         return;
     const double now = OleNow();
@@ -201,24 +199,4 @@ void InstrumentPanels::cmdOptionDisp_Click(int index)
         break;
     default: break;
     }
-}
-
-void InstrumentPanels::AppendInfo(const QString& text, const QColor& color)
-{
-    // One coloured paragraph per line of the text; a text ending in a line
-    // break leaves an empty line after it.
-    QTextCursor cursor(Main.rtbLog->document());
-    cursor.movePosition(QTextCursor::End);
-    QTextCharFormat format;
-    format.setForeground(color);
-    QString body = text;
-    body.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    const QStringList lines = body.split(QLatin1Char('\n'));
-    for (int i = 0; i < lines.size(); ++i) {
-        if (!Main.rtbLog->document()->isEmpty() || i > 0)
-            cursor.insertBlock();
-        cursor.insertText(lines[i], format);
-    }
-    Main.rtbLog->setTextCursor(cursor);
-    Main.rtbLog->ensureCursorVisible();
 }

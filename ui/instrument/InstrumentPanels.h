@@ -66,7 +66,6 @@ private:
     bool LinkBusy() const;
     // The progress dialog, the start lines and one link operation.
     bool RunUpload(const std::function<bool()>& operation);
-    void AppendInfo(const QString& text, const QColor& color);
 
     frmMain& Main;
     GridCellEditor* m_optionEditor = nullptr;

@@ -7,6 +7,7 @@
 #include "Globals.h"
 #include "OleDate.h"
 #include "OptionChecks.h"
+#include "DownloadSession.h"
 #include "ResText.h"
 #include "clsInstrument.h"
 #include "frmMain.h"
@@ -61,7 +62,7 @@ bool InstrumentPanels::RunUpload(const std::function<bool()>& operation)
     {
         UploadProgress progress(Main);
         Main.uclZD4400->AddLog(LoadResText(5535, FormatOleDate(OleNow(), QStringLiteral("General Date"))));
-        AppendInfo(LoadResText(5428), Green);
+        Main.Session->AppendInfoText(LoadResText(5428), Green);
         result = operation();
     }
     m_commandRunning = false;
@@ -104,9 +105,9 @@ void InstrumentPanels::cmdOption_Click(int index)
         const bool result = RunUpload([&] { return link->SetInstrument(&in); });
         // Nothing flagged is no failure: the instrument already holds the settings.
         if (result || !anything)
-            AppendInfo(LoadResText(5429), Green);
+            Main.Session->AppendInfoText(LoadResText(5429), Green);
         else
-            AppendInfo(LoadResText(UploadFailedText), Red);
+            Main.Session->AppendInfoText(LoadResText(UploadFailedText), Red);
         if (result)
             AppDialogs().MsgBox(&Main, LoadResText(5311), vbOKOnly | vbInformation, LoadResText(5312));
         return;
@@ -118,7 +119,7 @@ void InstrumentPanels::cmdOption_Click(int index)
     // The instrument's clock is the PC's only once the instrument took it.
     if (result)
         in.setSysDateOffset(0);
-    AppendInfo(LoadResText(result ? 5429 : ClockFailedText), result ? Green : Red);
+    Main.Session->AppendInfoText(LoadResText(result ? 5429 : ClockFailedText), result ? Green : Red);
     if (result)
         AppDialogs().MsgBox(&Main, LoadResText(5311), vbOKOnly | vbInformation, LoadResText(5312));
 }

@@ -9,6 +9,7 @@
 // written "name(i)" (cmdInst(0), fraMenu(3)).
 #include "MainShellLayout.h"
 #include "MainShellWidgets.h"
+#include "uclZelGraph.h"
 
 #include <QColor>
 #include <QTimer>
@@ -70,6 +71,9 @@ public:
     // Copies the Option panel's font and graph colour into the settings and
     // rewrites the settings file. False when the file could not be written.
     bool SaveDisplaySettings();
+    // The display font and graph colour of the settings on the Option panel's
+    // buttons and every control, the panel frames' captions bold.
+    void ApplyDisplaySettings();
     // Close request: true when the window may close ("End ?" answered Yes).
     bool QueryUnload();
     // Release: link timer off, display settings saved, lock file released.
@@ -113,6 +117,7 @@ public:
     bool AutoLoadClicksOn = false;
     bool LogTreeDirty = true;
     bool BumpHistoryEmpty = false;
+    int InterTicks = 0; // ticks of tmrInter, counted by the Set panel's timer handler (the automatic mode's waits)
     QString LocalDumpPath;
     QString LastSavePath;
     LampColors LampGreen, LampGrey, LampRed;
@@ -164,7 +169,7 @@ public:
     std::array<WrapButton*, 5> cmdBrowse{};
     FlexGrid* vfgSummary = nullptr;
     FlexGrid* vfgBrowse = nullptr;
-    QWidget* zelGraph = nullptr; // the trend graph's place
+    uclZelGraph* zelGraph = nullptr; // the trend graph
     std::array<QCheckBox*, 7> chkBrowse{};
     QComboBox* cmbBrowse = nullptr;
     QLabel* IntervalG = nullptr;
