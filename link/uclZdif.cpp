@@ -424,7 +424,15 @@ void uclZdif::FrameLoop()
             WriteTimedLogLine(LoadResText(5549, { FormatFrameForLog(m_lastReceived) }));
             const QByteArray head = FrameHead(m_lastReceived);
             const bool accepted = ParseResponse(m_lastReceived);
-            if (!IsRunningStatus(m_status) || head != m_requestHead) {
+            if (!IsRunningStatus(m_status)) {
+                // Nothing waits: an accepted last frame still counts as done
+                // (a connect poll answered after it gave up), nothing is
+                // repeated or refused.
+                if (accepted && end == eot)
+                    m_status = LinkCompleted;
+                continue;
+            }
+            if (head != m_requestHead) {
                 // A late reply to an earlier request: its values have landed
                 // by its own head, but it neither answers nor fails the
                 // running exchange, which waits on for its own reply.

@@ -118,14 +118,15 @@ TEST_P(LateReplies, LateConnectReplyNeverCountsAsAnAnswer)
     const QByteArray memory = op == Operation::FastRead ? FastMemory() : PatternMemory();
     emu.SetMemory(memory);
     if (op == Operation::InformationRead) {
-        // What the instrument holds, read on a clean link first.
-        ASSERT_TRUE(OpenAndConnect(link));
-        clsInstrument clean;
-        ASSERT_TRUE(link.GetInstrument(&clean));
-        reference = Snapshot(clean);
-        link.setPortOpen(false);
-        PumpUntil([] { return false; }, 200);
-        ASSERT_FALSE(link.Connected());
+        // What the instrument holds, read from its twin on a clean link.
+        Zd4400Emulator twin;
+        ASSERT_TRUE(twin.Start());
+        uclZdif clean;
+        SetUpEmulatorPort(clean, twin, 1);
+        ASSERT_TRUE(OpenAndConnect(clean));
+        clsInstrument read;
+        ASSERT_TRUE(clean.GetInstrument(&read));
+        reference = Snapshot(read);
     }
     // The first connect poll is answered after the poll gave up (11 ticks):
     // the next poll connects, and the first answer comes in the middle of
