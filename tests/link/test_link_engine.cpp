@@ -209,6 +209,8 @@ TEST_F(LinkEngine, AckWidthFollowsTheRequestCode)
     Connect();
     link.setTimerEnabled(false);
     // "IH" inside the data of another code keeps the five-character ACK.
+    clsInstrument inst;
+    link.setInstrument(&inst);
     emu.SetValue("XS,R,IH01", "x");
     emu.ReplaceReply("XS,R", Zd4400Emulator::Frame("XS,R,****,X", LinkChar::ETB));
     emu.ClearReceived();

@@ -138,11 +138,11 @@ TEST_P(LateReplies, LateConnectReplyNeverCountsAsAnAnswer)
 
 // A block answered after its time-out comes in the middle of the repeated
 // transfer.
-TEST_P(LateReplies, LateBlockNeverLandsInAnotherBlock)
+class LateBlocks : public LateReplies { };
+
+TEST_P(LateBlocks, LateBlockNeverLandsInAnotherBlock)
 {
     const auto [delay, op] = GetParam();
-    if (op == Operation::InformationRead)
-        GTEST_SKIP() << "no blocks in the information read";
     const QByteArray memory = op == Operation::FastRead ? FastMemory() : PatternMemory();
     emu.SetMemory(memory);
     ASSERT_TRUE(OpenAndConnect(link));
@@ -164,6 +164,10 @@ std::string Name(const ::testing::TestParamInfo<std::tuple<int, Operation>>& inf
 INSTANTIATE_TEST_SUITE_P(Delays, LateReplies,
     ::testing::Combine(::testing::Values(1200, 1500, 2500, 4000),
         ::testing::Values(Operation::InformationRead, Operation::CompleteRead, Operation::FastRead)),
+    Name);
+INSTANTIATE_TEST_SUITE_P(Delays, LateBlocks,
+    ::testing::Combine(::testing::Values(1200, 1500, 2500, 4000),
+        ::testing::Values(Operation::CompleteRead, Operation::FastRead)),
     Name);
 
 } // namespace
