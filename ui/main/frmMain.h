@@ -223,6 +223,9 @@ private:
     void LayoutOption(const TwipRect& panel);
     void ApplyDisplayFont();
     void FitCaptions();
+    // A caption narrower than its text grows up to the next control on its
+    // right (and a wrapped label down to the next one below), never over it.
+    static void FitCaptionToRoom(QWidget* w);
     void ShowFontButton();
     void RemoveOldSerialLog();
     void ApplyOuterSize();
