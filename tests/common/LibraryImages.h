@@ -1,0 +1,175 @@
+#pragma once
+// Memory images of one instrument with a chosen mix of logs, and the seven
+// store steps of a download that put them into the database, for the log
+// library's tests and benchmark: every row comes from the store code.
+#include "ImageBuilder.h"
+
+#include "Database.h"
+#include "clsAlarmEvent.h"
+#include "clsAlarms.h"
+#include "clsHistorys.h"
+#include "clsInstrument.h"
+#include "clsInterval.h"
+#include "clsPowerEvent.h"
+#include "clsSnapShots.h"
+#include "clsTroubleEvent.h"
+
+#include <QList>
+
+struct LibraryImage {
+    QString serial = QStringLiteral("ZD001");
+    QString station = QStringLiteral("ST-1");
+    QString user = QStringLiteral("U-1");
+    int year = 13, month = 10;
+    int second = 0; // second of every log's start (two instruments may share one)
+
+    // Power events at these hours of day 3, switching on and off in turn (on first).
+    QList<int> powerHours;
+    // Snapshots and leak checks at these hours of day 3 (minute = position).
+    QList<int> snapHours, leakHours;
+    int alarmTrends = 0; // 720 samples each; slot i on day 2, hour i
+    int intervalLogs = 0; // day 4, hour i
+    int barHoles = 0; // day 5, hour i
+    int alarmEventBlocks = 0; // two events each; day 6
+    int troubleEventBlocks = 0; // day 7
+    int calPages = 0; // day 8
+    int bumpPages = 0; // day 9
+
+    ImageDate Date(int day, int hour, int minute) const
+    {
+        return ImageDate { year, month, day, hour % 24, minute % 60, second };
+    }
+
+    ImageHeader Header(const ImageDate& date) const
+    {
+        ImageHeader h;
+        h.serialNo = serial;
+        h.stationID = station;
+        h.userID = user;
+        h.gases = { ImageGasBlock() };
+        h.gases[0].flags = 0x11; // one decimal, %LEL
+        h.interval = 10;
+        h.date = date;
+        return h;
+    }
+
+    static qint64 Place(qint64 a, int n) { return a + n > ((a | 0xFF) + 1) ? (a | 0xFF) + 1 : a; }
+
+    QByteArray Build() const
+    {
+        ImageBuilder img;
+        for (int i = 0; i < powerHours.size() && i < 256; ++i) {
+            QByteArray b;
+            b.append(static_cast<char>(i >> 8));
+            b.append(static_cast<char>(i & 0xFF));
+            b.append(Date(3, powerHours[i], 0).Bytes());
+            b.append(static_cast<char>(i % 2 == 0 ? 1 : 0));
+            img.PutBytes(i * 0x100, b);
+        }
+        for (int slot = 0; slot < alarmTrends && slot < 10; ++slot) {
+            ImageHeader h = Header(Date(2, slot, 0));
+            h.logNo = slot;
+            const qint64 base = 0x10000 + slot * 0x3000;
+            img.PutLogHeader(base, h);
+            for (int k = 0; k < 720; ++k) {
+                const qint64 s = base + 384 + 16 * k;
+                img.PutByte(s, 0);
+                img.PutByte(s + 1, 0x01);
+                img.PutWord(s + 2, (k * 7 + slot) % 1000);
+                img.Fill(s + 4, 12, 0);
+            }
+        }
+        const int samples = static_cast<int>(snapHours.size() + leakHours.size());
+        for (int i = 0; i < samples && i < 256; ++i) {
+            const bool leak = i >= snapHours.size();
+            const int hour = leak ? leakHours[i - snapHours.size()] : snapHours[i];
+            ImageHeader h = Header(Date(3, hour, i));
+            h.lunchBreak = leak ? 2 + i % 2 : i % 2;
+            const qint64 after = img.PutLogHeader(0x30000 + i * 0x100, h);
+            QByteArray s(2, '\0');
+            s.append(static_cast<char>(i >> 8));
+            s.append(static_cast<char>(i & 0xFF));
+            s.append(QByteArray(15, '\0'));
+            img.PutBytes(after, s);
+        }
+        // Interval trends and bar holes share the ring, two pages each.
+        const int trends = intervalLogs + barHoles;
+        for (int l = 0; l < trends && l < 128; ++l) {
+            const bool bar = l >= intervalLogs;
+            qint64 a = 0x40000 + static_cast<qint64>(l) * 0x200;
+            ImageHeader h = Header(bar ? Date(5, l - intervalLogs, 0) : Date(4, l, 0));
+            if (bar)
+                h.gases[0].tag = 0x42;
+            a = img.PutLogHeader(a, h);
+            auto put = [&](const QByteArray& b) {
+                a = Place(a, static_cast<int>(b.size()));
+                img.PutBytes(a, b);
+                a += b.size();
+            };
+            put(ImageBuilder::DataMarker());
+            for (int n = 0; n < 20; ++n)
+                put(ImageBuilder::ValueRun(0, 1, 100 + n));
+            ImageTrailerGas g;
+            g.average = 110;
+            g.maximum = 119;
+            g.minimum = 100;
+            put(ImageBuilder::Trailer({ g }, h.date.Bytes()));
+        }
+        auto eventBlock = [](const ImageHeader& h, const QList<QPair<int, int>>& events) {
+            QByteArray b = h.Bytes() + QByteArray(2, '\0');
+            for (const auto& e : events) {
+                b.append(static_cast<char>(e.first));
+                b.append(static_cast<char>(e.second));
+            }
+            return b + QByteArray(1, '\xFF');
+        };
+        for (int i = 0; i < alarmEventBlocks; ++i)
+            img.PutBytes(0x50000 + i * 0x100, eventBlock(Header(Date(6, i / 60, i % 60)), { { 0x70, 2 }, { 0x70, 1 } }));
+        for (int i = 0; i < troubleEventBlocks; ++i)
+            img.PutBytes(0x60000 + i * 0x100, eventBlock(Header(Date(7, i / 60, i % 60)), { { 0x71, 16 } }));
+        for (int i = 0; i < calPages + bumpPages; ++i) {
+            const bool cal = i < calPages;
+            const QByteArray record = cal ? QByteArray::fromHex("6000640050") : QByteArray::fromHex("700064005A01");
+            img.PutBytes(0x70000 + i * 0x100,
+                Header(Date(cal ? 8 : 9, i / 60, i % 60)).Bytes() + QByteArray(2, '\0') + record
+                    + QByteArray(1, '\xFF'));
+        }
+        return img.Bytes();
+    }
+
+    // Writes the image to path and runs the seven store steps of a download
+    // on it into DatabasePath. False when a step fails.
+    bool Store(const QString& path) const
+    {
+        {
+            QFile f(path);
+            if (!f.open(QIODevice::WriteOnly) || f.write(Build()) != ImageBuilder::kImageSize)
+                return false;
+        }
+        clsInstrument instrument;
+        instrument.setSerialNo(serial);
+        instrument.setStationID(station);
+        instrument.setUserID(user);
+        instrument.setRomNumber(4400);
+        auto step = [&](auto logs, auto store) {
+            logs.setInstruments(&instrument);
+            logs.ReadBinaryLog(path);
+            DbStoreStep s;
+            bool all = s.isOpen();
+            for (auto* r : logs) {
+                r->setInstrument(&instrument);
+                all = store(*r) && all;
+            }
+            return s.commit() && all;
+        };
+        auto update = [](auto& r) { return r.Update(); };
+        bool ok = step(clsIntervals(), update);
+        ok = step(clsSnapShots(), update) && ok;
+        ok = step(clsAlarms(), update) && ok;
+        ok = step(clsAlarmEvents(), update) && ok;
+        ok = step(clsTroubleEvents(), update) && ok;
+        ok = step(clsHistorys(), [](clsHistory& r) { return r.HistoryUpdate(); }) && ok;
+        ok = step(clsPowerEvents(), update) && ok;
+        return ok;
+    }
+};
