@@ -92,11 +92,11 @@ struct LibraryImage {
             s.append(QByteArray(15, '\0'));
             img.PutBytes(after, s);
         }
-        // Interval trends and bar holes share the ring, two pages each.
+        // Interval trends and bar holes share the ring, one page each.
         const int trends = intervalLogs + barHoles;
         for (int l = 0; l < trends && l < 128; ++l) {
             const bool bar = l >= intervalLogs;
-            qint64 a = 0x40000 + static_cast<qint64>(l) * 0x200;
+            qint64 a = 0x40000 + static_cast<qint64>(l) * 0x100; // one page each
             ImageHeader h = Header(bar ? Date(5, l - intervalLogs, 0) : Date(4, l, 0));
             if (bar)
                 h.gases[0].tag = 0x42;
