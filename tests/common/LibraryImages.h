@@ -28,7 +28,7 @@ struct LibraryImage {
     // Snapshots and leak checks at these hours of day 3 (minute = position).
     QList<int> snapHours, leakHours;
     int alarmTrends = 0; // 720 samples each; slot i on day 2, hour i
-    int intervalLogs = 0; // day 4, hour i
+    int intervalLogs = 0; // day 4 on, hour i % 24
     int barHoles = 0; // day 5, hour i
     int alarmEventBlocks = 0; // two events each; day 6
     int troubleEventBlocks = 0; // day 7
@@ -97,7 +97,7 @@ struct LibraryImage {
         for (int l = 0; l < trends && l < 128; ++l) {
             const bool bar = l >= intervalLogs;
             qint64 a = 0x40000 + static_cast<qint64>(l) * 0x100; // one page each
-            ImageHeader h = Header(bar ? Date(5, l - intervalLogs, 0) : Date(4, l, 0));
+            ImageHeader h = Header(bar ? Date(5, l - intervalLogs, 0) : Date(4 + l / 24, l % 24, 0));
             if (bar)
                 h.gases[0].tag = 0x42;
             a = img.PutLogHeader(a, h);
