@@ -167,6 +167,8 @@ LogLibrary::LogLibrary(frmMain& main)
     });
     Main.cmdDetail->setEnabled(false);
     Main.cmdLogInst->hide();
+    // the layout sizes the first columns; the value column takes the rest
+    Main.vfgLog->horizontalHeader()->setStretchLastSection(true);
 
     m_error = new QLabel(list);
     m_error->setObjectName(QStringLiteral("lblLibraryError"));
