@@ -105,17 +105,6 @@ QString CellText(const QVariant& v)
     return v.isNull() ? QString() : v.toString();
 }
 
-// A scope in which library input is ignored (a rebuild, a listing, a delete).
-class BusyScope {
-public:
-    explicit BusyScope(bool& flag) : m_flag(flag), m_outer(flag) { m_flag = true; }
-    ~BusyScope() { m_flag = m_outer; }
-
-private:
-    bool& m_flag;
-    bool m_outer;
-};
-
 } // namespace
 
 LogLibrary::LogLibrary(frmMain& main)
@@ -251,7 +240,7 @@ void LogLibrary::BuildLogTree()
         tree->viewport()->update();
         return;
     }
-    BusyScope busy(m_busy);
+    BusyScopeGuard busy(m_busy);
     tree->setUpdatesEnabled(false);
     auto restore = qScopeGuard([tree] { tree->setUpdatesEnabled(true); });
     tree->clear();
@@ -415,7 +404,7 @@ void LogLibrary::ShowLogList(const QString& key)
 
 void LogLibrary::ShowGroupList(const QString& key)
 {
-    BusyScope busy(m_busy);
+    BusyScopeGuard busy(m_busy);
     QTreeWidget* list = Main.lvwLog;
     SetColumns(list, { QStringLiteral("DataName"), QStringLiteral("Type"), QStringLiteral("Date/Time") },
         { 0.3, 0.25, 0.44 });
@@ -461,7 +450,7 @@ void LogLibrary::ShowFolderRows()
 
 void LogLibrary::ShowLogItems(const QString& key, const QString& letter)
 {
-    BusyScope busy(m_busy);
+    BusyScopeGuard busy(m_busy);
     QTreeWidget* list = Main.lvwLog;
     const bool periods = letter == QLatin1String("O") || letter == QLatin1String("Y");
     if (periods)

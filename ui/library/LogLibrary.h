@@ -19,6 +19,19 @@ class QSqlDatabase;
 class QTreeWidgetItem;
 class QWidget;
 
+// A scope in which library input is ignored (a rebuild, a listing, a delete).
+class BusyScopeGuard {
+public:
+    explicit BusyScopeGuard(bool& flag) : m_flag(flag), m_outer(flag) { m_flag = true; }
+    ~BusyScopeGuard() { m_flag = m_outer; }
+    BusyScopeGuard(const BusyScopeGuard&) = delete;
+    BusyScopeGuard& operator=(const BusyScopeGuard&) = delete;
+
+private:
+    bool& m_flag;
+    bool m_outer;
+};
+
 class LogLibrary : public QObject {
     Q_OBJECT
 public:
