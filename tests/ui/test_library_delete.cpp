@@ -4,7 +4,9 @@
 
 #include "LogDeletion.h"
 #include "ResText.h"
+#include "Settings.h"
 #include "TrendDataFile.h"
+#include "frmPassword.h"
 
 #include <QCryptographicHash>
 #include <QDirIterator>
@@ -242,4 +244,24 @@ TEST_F(LibraryDelete, QuotedStationDeletesOnlyItsOwnLogs)
     Delete("x' Or 'a'='a T");
     EXPECT_EQ(Count("Select Count(*) From Log_Head"), 15);
     EXPECT_EQ(Count("Select Count(*) From Log_Head Where SerialNo='B7'"), 0);
+}
+
+TEST_F(LibraryDelete, ThePasswordDialogGuardsTheDelete)
+{
+    const QString saved = SettingsPassword;
+    SetSettingsPasswordPlain("Secret");
+    lib->AskPassword = AskDeletionPassword;
+    frmPassword::SetTestHook(frmPassword::TypeAndContinue("Secre"));
+    Delete("10/13 A");
+    EXPECT_EQ(Count("Select Count(*) From Log_Head Where Types=2"), 2);
+    frmPassword::SetTestHook([](frmPassword&) {}); // the close box
+    Delete("10/13 A");
+    EXPECT_EQ(Count("Select Count(*) From Log_Head Where Types=2"), 2);
+    for (const auto& a : dialogs.asked)
+        EXPECT_NE(a.text, LoadResText(5339)) << "no confirmation without the password";
+    frmPassword::SetTestHook(frmPassword::TypeAndContinue("sECRET"));
+    Delete("10/13 A");
+    EXPECT_EQ(Count("Select Count(*) From Log_Head Where Types=2"), 0);
+    frmPassword::SetTestHook({});
+    SettingsPassword = saved;
 }
