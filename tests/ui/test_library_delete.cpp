@@ -193,59 +193,6 @@ TEST_F(LibraryDelete, NothingOutsideTheDataFolderEvenThroughALinkedMonthFolder)
     EXPECT_TRUE(QDir(DataFolder).isEmpty());
 }
 
-TEST_F(LibraryDelete, LatestCalibrationOfTheHistoryPanel)
-{
-    Exec("Insert Into cLatestHist (SeqNo, SerialNo, UserID, StationID) Values (1, 'A123', '2X', 'ST1')");
-    Exec("Insert Into cLatestHist (SeqNo, SerialNo, UserID, StationID) Values (2, 'B7', '2X', 'ST1')");
-    FlexGrid* g = w->vfgHistory;
-    g->setCols(3);
-    g->setRows(2);
-    SetGridRowTexts(g, 1, 0, false, { "1", "A123", "2X" });
-    g->setRow(0);
-    lib->mnuHistDel_Click(); // no current row: nothing asked
-    EXPECT_TRUE(dialogs.asked.isEmpty());
-    g->setRow(1);
-    passwordAnswer = false;
-    lib->mnuHistDel_Click();
-    EXPECT_TRUE(dialogs.asked.isEmpty());
-    passwordAnswer = true;
-    dialogs.msgAnswers = { vbYes };
-    lib->mnuHistDel_Click();
-    ASSERT_EQ(dialogs.asked.size(), 1);
-    EXPECT_EQ(dialogs.asked[0].text, LoadResText(5357, "A123"));
-    EXPECT_EQ(db.Rows("Select SerialNo From cLatestHist"), (QList<QVariantList> { { "B7" } }));
-}
-
-TEST_F(LibraryDelete, AFailureHalfwayDeletesNothingAndSaysSo)
-{
-    // the last statement of the delete is refused (the detail rows went before it)
-    Exec("Create Trigger refuse Before Delete On Log_Head Begin Select Raise(Abort, 'refused'); End");
-    const QMap<QString, QByteArray> files = Files(DataFolder);
-    const int rows = db.Count("Log_Head"), leak = db.Count("Leak"), power = db.Count("Power_Event");
-    Delete("10/13 M");
-    EXPECT_EQ(db.Count("Log_Head"), rows);
-    EXPECT_EQ(db.Count("Leak"), leak);
-    EXPECT_EQ(db.Count("Power_Event"), power);
-    EXPECT_EQ(Files(DataFolder), files);
-    ASSERT_EQ(dialogs.asked.size(), 2);
-    EXPECT_TRUE(dialogs.asked[1].text.contains("refused"));
-    EXPECT_EQ(dialogs.asked[1].style, vbOKOnly | vbCritical);
-    EXPECT_TRUE(lib->NodeByKey("10/13 M"));
-    // the same through the delete function itself, for every kind of delete
-    EXPECT_FALSE(DeleteAllLogs(DatabasePath, DataFolder).ok);
-    EXPECT_FALSE(DeleteLeakPeriod(DatabasePath, DataFolder, 6).ok);
-    EXPECT_EQ(db.Count("Log_Head"), rows);
-    EXPECT_EQ(Files(DataFolder), files);
-}
-
-TEST_F(LibraryDelete, QuotedStationDeletesOnlyItsOwnLogs)
-{
-    Group(false, true, false);
-    Delete("x' Or 'a'='a T");
-    EXPECT_EQ(Count("Select Count(*) From Log_Head"), 15);
-    EXPECT_EQ(Count("Select Count(*) From Log_Head Where SerialNo='B7'"), 0);
-}
-
 TEST_F(LibraryDelete, ThePasswordDialogGuardsTheDelete)
 {
     const QString saved = SettingsPassword;

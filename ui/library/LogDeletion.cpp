@@ -189,23 +189,3 @@ DeleteResult DeleteLeakPeriod(const QString& databasePath, const QString& dataFo
     }
     return DeleteLogs(databasePath, dataFolder, members);
 }
-
-bool DeleteLatestCalibration(const QString& databasePath, const QString& serialNo, const QString& userID, QString* error)
-{
-    DbConnection conn(databasePath);
-    if (!conn.isOpen()) {
-        if (error)
-            *error = conn.errorText();
-        return false;
-    }
-    QSqlQuery q(conn.db());
-    q.prepare(QStringLiteral("Delete From cLatestHist Where SerialNo=? And UserID=?"));
-    q.addBindValue(FormatIdText(serialNo, IdKindSerial));
-    q.addBindValue(FormatIdText(userID, IdKindUser));
-    if (!q.exec()) {
-        if (error)
-            *error = q.lastError().text();
-        return false;
-    }
-    return true;
-}

@@ -33,6 +33,3 @@ DeleteResult DeleteLeakPeriod(const QString& databasePath, const QString& dataFo
 // The trend data file of a stored log when it lies below dataFolder (a
 // symbolic link is never followed out of it); empty otherwise.
 QString OwnTrendFile(const QString& dataFolder, const QString& folderID, const QString& names);
-
-// An instrument's latest calibration row(s) of the Last Calibration panel.
-bool DeleteLatestCalibration(const QString& databasePath, const QString& serialNo, const QString& userID, QString* error);

@@ -1,5 +1,5 @@
-// The delete commands of the Data panel and of the Last Calibration panel:
-// the password, the confirmation, the delete, and the views afterwards.
+// The delete command of the Data panel: the password, the confirmation, the
+// delete, and the views afterwards.
 #include "LogLibrary.h"
 
 #include "Dialogs.h"
@@ -120,24 +120,4 @@ void LogLibrary::FinishDelete(const QString& key, const QString& letter)
         p->setExpanded(true);
     Main.tvwLog->setCurrentItem(node);
     ShowLogList(node->data(0, Qt::UserRole).toString());
-}
-
-void LogLibrary::mnuHistDel_Click()
-{
-    FlexGrid* g = Main.vfgHistory;
-    const int row = g->Row();
-    if (row <= 0)
-        return;
-    if (!AskPassword(&Main))
-        return;
-    const QString serial = g->TextMatrix(row, 1);
-    if (AppDialogs().MsgBox(&Main, LoadResText(5357, serial), vbYesNo | vbInformation, LoadResText(5358)) != vbYes)
-        return;
-    QString error;
-    if (!DeleteLatestCalibration(DatabasePath, serial, g->TextMatrix(row, 2), &error)) {
-        AppDialogs().MsgBox(&Main, LoadResText(5358) + QStringLiteral(": ") + error, vbOKOnly | vbCritical,
-            LoadResText(5358));
-        return;
-    }
-    Main.ShowCalHistory();
 }

@@ -150,10 +150,6 @@ LogLibrary::LogLibrary(frmMain& main)
         if (!m_busy)
             mnuDelete_Click();
     });
-    connect(Main.mnuHistDel, &QAction::triggered, this, [this] {
-        if (!m_busy)
-            mnuHistDel_Click();
-    });
     Main.cmdDetail->setEnabled(false);
     Main.cmdLogInst->hide();
     // the layout sizes the first columns; the value column takes the rest

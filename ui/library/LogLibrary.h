@@ -69,8 +69,6 @@ public:
     void cmdDetail_Click();
     // The delete popup's entry: deletes what the key in mnuDelete's data names.
     void mnuDelete_Click();
-    // The Last Calibration panel's delete entry.
-    void mnuHistDel_Click();
 
     QString LastClickedKey;
     // Shows the popup menu at a global position (replaceable by tests).
