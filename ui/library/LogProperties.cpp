@@ -5,6 +5,7 @@
 #include "Database.h"
 #include "DateFormat.h"
 #include "Globals.h"
+#include "LogHeadRow.h"
 #include "ResText.h"
 #include "SmallRoutines.h"
 #include "TrendDataFile.h"
@@ -18,6 +19,7 @@
 #include <QSqlRecord>
 
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -84,6 +86,19 @@ struct GasRow {
     QString Reading(float x) const { return CheckOverRange(FormatGasValue(x, point), full); }
     QString Reading(const QVariant& v) const { return Reading(SingleOf(v)); }
 };
+
+// The log's own Log_Head row, by the key's value; nothing for a value that
+// is no number, a missing row or a failing query.
+std::optional<QSqlRecord> HeadRow(QSqlDatabase& db, const QString& value)
+{
+    bool numeric = false;
+    const int seq = value.trimmed().toInt(&numeric);
+    QSqlRecord row;
+    bool found = false;
+    if (!numeric || !SelectLogHeadRow(db, seq, row, found, nullptr) || !found)
+        return std::nullopt;
+    return row;
+}
 
 } // namespace
 
@@ -169,21 +184,13 @@ void LogLibrary::ShowEventLikeProperties(QSqlDatabase& db, const QString& value,
     QString title;
     int16_t decimals = 0;
     float logFull = ValueCode::NoValue;
-    bool ok = false;
-    const int seq = value.trimmed().toInt(&ok);
-    if (ok) {
-        QSqlQuery q(db);
-        q.prepare(QStringLiteral("Select * From Log_Head Where SeqNo=?"));
-        q.addBindValue(seq);
-        if (q.exec() && q.next()) {
-            const QSqlRecord r = q.record();
-            relNo = r.value(QStringLiteral("SeqNo")).toInt();
-            if (l == QLatin1Char('H') || l == QLatin1Char('b')) {
-                const GasRow gas(r);
-                title = gas.Title();
-                decimals = gas.point;
-                logFull = gas.full;
-            }
+    if (const auto r = HeadRow(db, value)) {
+        relNo = r->value(QStringLiteral("SeqNo")).toInt();
+        if (l == QLatin1Char('H') || l == QLatin1Char('b')) {
+            const GasRow gas(*r);
+            title = gas.Title();
+            decimals = gas.point;
+            logFull = gas.full;
         }
     }
 
@@ -332,12 +339,10 @@ void LogLibrary::ShowTrendProperties(QSqlDatabase& db, const QString& value, QCh
     SetGridRowTexts(g, 0, 0, true, { LoadResText(5604), LoadResText(5605) });
     g->setMergeRow(0, true);
 
-    QSqlQuery q(db);
-    q.prepare(QStringLiteral("Select * From Log_Head Where SeqNo=?"));
-    q.addBindValue(seq);
-    if (!numeric || !q.exec() || !q.next())
+    const auto head = HeadRow(db, value);
+    if (!head)
         return; // only the header row
-    const QSqlRecord r = q.record();
+    const QSqlRecord& r = *head;
     const bool enabled = DbYesNoValue(r.value(QStringLiteral("Gas1Enable")));
     QString dates = GeneralDate(r.value(QStringLiteral("Dates")));
     if (!alarm) {
@@ -417,16 +422,11 @@ void LogLibrary::ShowSampleProperties(QSqlDatabase& db, const QString& value, QC
     SetGridRowTexts(g, 0, 0, true, { LoadResText(5604), LoadResText(5605) });
     g->setMergeRow(0, true);
 
-    bool numeric = false;
-    const int seq = value.trimmed().toInt(&numeric);
     int relNo = 0;
     bool enabled = false;
-    if (numeric) {
-        QSqlQuery q(db);
-        q.prepare(QStringLiteral("Select * From Log_Head Where SeqNo=?"));
-        q.addBindValue(seq);
-        if (q.exec() && q.next()) {
-            const QSqlRecord r = q.record();
+    if (const auto head = HeadRow(db, value)) {
+        {
+            const QSqlRecord& r = *head;
             relNo = r.value(QStringLiteral("SeqNo")).toInt();
             enabled = DbYesNoValue(r.value(QStringLiteral("Gas1Enable")));
             const QList<QVariantList> logRows = {
