@@ -53,31 +53,15 @@ struct LibraryImage {
         return h;
     }
 
-    static qint64 Place(qint64 a, int n) { return a + n > ((a | 0xFF) + 1) ? (a | 0xFF) + 1 : a; }
-
     QByteArray Build() const
     {
         ImageBuilder img;
-        for (int i = 0; i < powerHours.size() && i < 256; ++i) {
-            QByteArray b;
-            b.append(static_cast<char>(i >> 8));
-            b.append(static_cast<char>(i & 0xFF));
-            b.append(Date(3, powerHours[i], 0).Bytes());
-            b.append(static_cast<char>(i % 2 == 0 ? 1 : 0));
-            img.PutBytes(i * 0x100, b);
-        }
+        for (int i = 0; i < powerHours.size() && i < 256; ++i)
+            img.PutBytes(i * 0x100, ImageBuilder::PowerEvent(i, Date(3, powerHours[i], 0), i % 2 == 0));
         for (int slot = 0; slot < alarmTrends && slot < 10; ++slot) {
             ImageHeader h = Header(Date(2, slot, 0));
             h.logNo = slot;
-            const qint64 base = 0x10000 + slot * 0x3000;
-            img.PutLogHeader(base, h);
-            for (int k = 0; k < 720; ++k) {
-                const qint64 s = base + 384 + 16 * k;
-                img.PutByte(s, 0);
-                img.PutByte(s + 1, 0x01);
-                img.PutWord(s + 2, (k * 7 + slot) % 1000);
-                img.Fill(s + 4, 12, 0);
-            }
+            img.PutAlarmTrend(slot, h);
         }
         const int samples = static_cast<int>(snapHours.size() + leakHours.size());
         for (int i = 0; i < samples && i < 256; ++i) {
@@ -85,12 +69,7 @@ struct LibraryImage {
             const int hour = leak ? leakHours[i - snapHours.size()] : snapHours[i];
             ImageHeader h = Header(Date(3, hour, i));
             h.lunchBreak = leak ? 2 + i % 2 : i % 2;
-            const qint64 after = img.PutLogHeader(0x30000 + i * 0x100, h);
-            QByteArray s(2, '\0');
-            s.append(static_cast<char>(i >> 8));
-            s.append(static_cast<char>(i & 0xFF));
-            s.append(QByteArray(15, '\0'));
-            img.PutBytes(after, s);
+            img.PutBytes(img.PutLogHeader(0x30000 + i * 0x100, h), ImageBuilder::Sample(i));
         }
         // Interval trends and bar holes share the ring, one page each.
         const int trends = intervalLogs + barHoles;
@@ -102,7 +81,7 @@ struct LibraryImage {
                 h.gases[0].tag = 0x42;
             a = img.PutLogHeader(a, h);
             auto put = [&](const QByteArray& b) {
-                a = Place(a, static_cast<int>(b.size()));
+                a = ImageBuilder::Place(a, static_cast<int>(b.size()));
                 img.PutBytes(a, b);
                 a += b.size();
             };
@@ -115,24 +94,14 @@ struct LibraryImage {
             g.minimum = 100;
             put(ImageBuilder::Trailer({ g }, h.date.Bytes()));
         }
-        auto eventBlock = [](const ImageHeader& h, const QList<QPair<int, int>>& events) {
-            QByteArray b = h.Bytes() + QByteArray(2, '\0');
-            for (const auto& e : events) {
-                b.append(static_cast<char>(e.first));
-                b.append(static_cast<char>(e.second));
-            }
-            return b + QByteArray(1, '\xFF');
-        };
         for (int i = 0; i < alarmEventBlocks; ++i)
-            img.PutBytes(0x50000 + i * 0x100, eventBlock(Header(Date(6, i / 60, i % 60)), { { 0x70, 2 }, { 0x70, 1 } }));
+            img.PutBytes(0x50000 + i * 0x100, ImageBuilder::EventBlock(Header(Date(6, i / 60, i % 60)), { { 0x70, 2 }, { 0x70, 1 } }));
         for (int i = 0; i < troubleEventBlocks; ++i)
-            img.PutBytes(0x60000 + i * 0x100, eventBlock(Header(Date(7, i / 60, i % 60)), { { 0x71, 16 } }));
+            img.PutBytes(0x60000 + i * 0x100, ImageBuilder::EventBlock(Header(Date(7, i / 60, i % 60)), { { 0x71, 16 } }));
         for (int i = 0; i < calPages + bumpPages; ++i) {
             const bool cal = i < calPages;
             const QByteArray record = cal ? QByteArray::fromHex("6000640050") : QByteArray::fromHex("700064005A01");
-            img.PutBytes(0x70000 + i * 0x100,
-                Header(Date(cal ? 8 : 9, i / 60, i % 60)).Bytes() + QByteArray(2, '\0') + record
-                    + QByteArray(1, '\xFF'));
+            img.PutBytes(0x70000 + i * 0x100, ImageBuilder::HistoryBlock(Header(Date(cal ? 8 : 9, i / 60, i % 60)), record));
         }
         return img.Bytes();
     }
