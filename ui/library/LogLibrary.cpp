@@ -462,10 +462,12 @@ void LogLibrary::ShowLogItems(const QString& key, const QString& letter)
     const LogKindInfo* kind = KindByFolder(letter[0]);
     const std::optional<LogCondition> cond = GetNodeCondition(key);
     DbConnection conn(DatabasePath);
-    if (!cond || DatabasePath.isEmpty() || !conn.isOpen()) {
-        ShowError(cond ? LoadResText(5353) + QStringLiteral(": ") + DatabasePath : QString());
-        if (!cond)
-            ClearError();
+    if (!cond) { // no such node: nothing to list
+        ShowFolderRows();
+        return;
+    }
+    if (DatabasePath.isEmpty() || !conn.isOpen()) {
+        ShowError(LoadResText(5353) + QStringLiteral(": ") + DatabasePath);
         ShowFolderRows();
         return;
     }

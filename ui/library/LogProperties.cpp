@@ -195,8 +195,7 @@ void LogLibrary::ShowEventLikeProperties(QSqlDatabase& db, const QString& value,
     }
 
     // The detail rows, newest first: all are counted, the shown ones kept.
-    const bool history = l == QLatin1Char('H') || l == QLatin1Char('b');
-    const int keep = l == QLatin1Char('H') ? 11 : l == QLatin1Char('b') ? 10 : 10;
+    const int keep = l == QLatin1Char('H') ? 11 : 10; // the most rows any count shows
     QList<QSqlRecord> records;
     int n = 0;
     {
@@ -308,7 +307,6 @@ void LogLibrary::ShowEventLikeProperties(QSqlDatabase& db, const QString& value,
         else
             SetGridRowTexts(g, summaryRow, 0, false, { QStringLiteral("..."), QStringLiteral("Total"), count, QStringLiteral("Datas") });
     }
-    Q_UNUSED(history);
 
     // Alignment: left columns, then the centred ones; the header centred.
     int leftCols = cols;
