@@ -196,6 +196,8 @@ void FlexGridModel::setCols(int n)
     if (n == m_cols)
         return;
     std::vector<Cell> cells(static_cast<size_t>(m_rows) * n);
+    for (int c = 0; c < n; ++c)
+        cells[static_cast<size_t>(c)].align = Qt::AlignCenter;
     const int keep = std::min(n, m_cols);
     for (int r = 0; r < m_rows; ++r)
         for (int c = 0; c < keep; ++c)
@@ -267,6 +269,8 @@ void FlexGridModel::ClearCells()
 {
     for (Cell& c : m_cells)
         c = Cell();
+    for (int c = 0; c < m_cols; ++c)
+        cell(0, c).align = Qt::AlignCenter;
     Touch();
 }
 
