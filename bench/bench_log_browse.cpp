@@ -4,6 +4,7 @@
 // under 100 MiB (the "peak_rss_mib" counter).
 #include "BinaryLogHeader.h"
 #include "Database.h"
+#include "DateFormat.h"
 #include "Globals.h"
 #include "LogBrowse.h"
 #include "OleDate.h"
@@ -13,6 +14,7 @@
 #include "frmMain.h"
 
 #include <QApplication>
+#include <QRadioButton>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -82,6 +84,47 @@ void BM_OpenLongIntervalTable(benchmark::State& state)
     state.counters["rows"] = w.vfgBrowse->Rows() - 1;
     state.counters["peak_rss_mib"] = static_cast<double>(u.ru_maxrss) / 1024.0;
 }
+// The reload alone, for the share of the open that the log object takes.
+void BM_ReloadLongInterval(benchmark::State& state)
+{
+    static Setup& setup = *new Setup;
+    for (auto _ : state) {
+        CondensedView = false;
+        clsInterval r;
+        r.setSeqNo(setup.seqNo);
+        r.ReLoad();
+        benchmark::DoNotOptimize(r.DataCount());
+    }
+}
+BENCHMARK(BM_ReloadLongInterval)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Parts of the table build on a bare grid.
+void BM_GridGrowRowByRow(benchmark::State& state)
+{
+    FlexGrid g;
+    g.setCols(3);
+    for (auto _ : state) {
+        g.setRedraw(false);
+        g.Clear();
+        g.setRows(1);
+        for (int r = 1; r <= 56050; ++r) {
+            g.setRows(r + 1);
+            if (state.range(0))
+                SetGridRowTexts(&g, r, 0, false, {r, QStringLiteral("10/5/13 2:00:00 PM"), QStringLiteral("5 %LEL")});
+        }
+        g.setRedraw(true);
+    }
+}
+BENCHMARK(BM_GridGrowRowByRow)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_GeneralDates(benchmark::State& state)
+{
+    for (auto _ : state)
+        for (int r = 1; r <= 56050; ++r)
+            benchmark::DoNotOptimize(FormatOleDate(41552.5 + r / 8640.0, QStringLiteral("General Date")));
+}
+BENCHMARK(BM_GeneralDates)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 BENCHMARK(BM_OpenLongIntervalTable)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
