@@ -621,3 +621,43 @@ TEST_F(LogBrowseTest, LeakCheckRows)
     ASSERT_EQ(w->vfgBrowse->Rows(), 4);
     ExpectGolden(QStringLiteral("leak_check"), Dump());
 }
+
+// The panel of an interval and of an alarm trend in both languages, grabbed
+// offscreen; kept in ZD4400_SHOT_DIR when set.
+TEST_F(LogBrowseTest, PanelPictures)
+{
+    const int32_t interval = StoreInterval(kStart, {5, 12, 12, 40, -107, 101, 7, 7, 8, 9}, IntervalEvents(), false, true, 1.0f);
+    const int32_t alarm = StoreAlarm(kStart + 1, 720);
+    const QString keep = qEnvironmentVariable("ZD4400_SHOT_DIR");
+    for (Language lang : {Language::English, Language::Japanese}) {
+        SetCurrentLanguage(lang);
+        w->SetCaptions();
+        w->show();
+        SizeTw(w.get(), 12195, 9765);
+        for (ShellFrame* f : w->fraMenu)
+            f->hide();
+        w->fraMenu[3]->show();
+        w->vfgSummary->show();
+        for (int kind : {LogType::IntervalTrend, LogType::AlarmTrend}) {
+            w->optBrowse[0]->setChecked(true);
+            Open(kind, kind == LogType::IntervalTrend ? interval : alarm);
+            w->Resize();
+            if (kind == LogType::AlarmTrend) {
+                w->Browse->CentreAlarmMoment();
+                const int top = w->vfgBrowse->TopRow();
+                const int bottom = w->vfgBrowse->BottomRow();
+                EXPECT_LT(top, 361);
+                EXPECT_GT(bottom, 361);
+                EXPECT_LE(std::abs((361 - top) - (bottom - 361)), 2);
+            }
+            const QImage shot = w->grab().toImage();
+            ASSERT_FALSE(shot.isNull());
+            if (!keep.isEmpty())
+                EXPECT_TRUE(shot.save(QStringLiteral("%1/browse_%2_%3.png")
+                                          .arg(keep, kind == LogType::IntervalTrend ? QStringLiteral("interval")
+                                                                                    : QStringLiteral("alarm"),
+                                              lang == Language::English ? QStringLiteral("en") : QStringLiteral("jp"))));
+        }
+    }
+    SetCurrentLanguage(Language::English);
+}

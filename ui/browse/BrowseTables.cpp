@@ -180,10 +180,16 @@ void LogBrowse::AlarmTable()
     // row 361 is the alarm moment
     if (g->Rows() > 361)
         g->setRangeBackColor(361, 1, 361, g->Cols() - 1, ColorFromVb(VbRgb(255, 0, 0)));
+    CentreAlarmMoment();
+    CommonAlignment(g);
+}
+
+void LogBrowse::CentreAlarmMoment()
+{
+    FlexGrid* g = Main.vfgBrowse;
     g->setTopRow(1);
     const int b = g->BottomRow();
     g->setTopRow(static_cast<int>(RoundHalfEven(361.0 - b / 2.0 + 1.0)));
-    CommonAlignment(g);
 }
 
 void LogBrowse::SnapShotTable()

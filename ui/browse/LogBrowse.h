@@ -32,6 +32,10 @@ public:
     // The graph of an interval or alarm trend; filled by the graph feed.
     virtual void BuildBrowseGraph();
 
+    // Scrolls the alarm trend's table so that row 361, the alarm moment, sits
+    // in the middle of the view (again after the panel is shown and sized).
+    void CentreAlarmMoment();
+
     // Samples of gas 0 that a graph can show (a reading, or over range).
     static int32_t CountValidSamples(const clsInterval& interval);
 

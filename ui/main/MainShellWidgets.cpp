@@ -295,7 +295,26 @@ FlexGrid::FlexGrid(QWidget* parent)
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setMinimumSectionSize(1);
     horizontalHeader()->setDefaultSectionSize(TwipsToPixelsX(960));
+    // the last column reaches the right edge; one line per row, cut texts elided
+    horizontalHeader()->setStretchLastSection(true);
+    setWordWrap(false);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
+    FitRowHeight();
+}
+
+void FlexGrid::FitRowHeight()
+{
+    const int h = fontMetrics().height() + 6;
+    verticalHeader()->setMinimumSectionSize(1);
+    verticalHeader()->setDefaultSectionSize(h);
+    horizontalHeader()->setFixedHeight(h + 2);
+}
+
+void FlexGrid::changeEvent(QEvent* e)
+{
+    QTableView::changeEvent(e);
+    if (e->type() == QEvent::FontChange)
+        FitRowHeight();
 }
 
 void FlexGrid::setCols(int n) { m_model->setCols(n); }

@@ -188,8 +188,12 @@ public:
     void Refresh();
     FlexGridModel* Model() const { return m_model; }
 
+protected:
+    void changeEvent(QEvent* e) override;
+
 private:
     void ApplyMerge(int row);
+    void FitRowHeight();
     FlexGridModel* m_model;
     int m_row = 0;
     int m_col = 0;
