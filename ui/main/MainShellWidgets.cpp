@@ -453,8 +453,14 @@ int FlexGrid::TopRow() const
 
 void FlexGrid::setTopRow(int row)
 {
-    if (row >= 1 && row < Rows())
-        scrollTo(m_model->index(row - 1, 0), QAbstractItemView::PositionAtTop);
+    // a row beyond the last scrolls as far as the view goes
+    row = std::min(row, Rows() - 1);
+    if (row < 1)
+        return;
+    // the scroll range must be current, also in a hidden grid being filled
+    executeDelayedItemsLayout();
+    updateGeometries();
+    scrollTo(m_model->index(row - 1, 0), QAbstractItemView::PositionAtTop);
 }
 
 int FlexGrid::BottomRow() const
