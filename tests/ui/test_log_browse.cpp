@@ -10,6 +10,7 @@
 #include "Language.h"
 #include "LogBrowse.h"
 #include "OleDate.h"
+#include "ResText.h"
 #include "SmallRoutinesUi.h"
 #include "TestDatabase.h"
 #include "TrendDataFile.h"
@@ -404,6 +405,10 @@ TEST_F(LogBrowseTest, AlarmTrendDumps)
 
     Open(LogType::AlarmTrend, StoreAlarm(kStart + 1, 360));
     ASSERT_EQ(w->vfgBrowse->Rows(), 361);
+    rows.clear();
+    for (int r : {0, 1, 359, 360})
+        rows += DumpGrid(*w->vfgBrowse).split(QLatin1Char('\n'))[r + 1] + QLatin1Char('\n');
+    ExpectGolden(QStringLiteral("alarm360_rows"), DumpGrid(*w->vfgSummary) + rows);
     for (int r = 1; r < 361; ++r)
         for (int c = 0; c < 3; ++c)
             ASSERT_FALSE(w->vfgBrowse->CellBackColorAt(r, c).isValid()) << r;
@@ -660,4 +665,34 @@ TEST_F(LogBrowseTest, PanelPictures)
         }
     }
     SetCurrentLanguage(Language::English);
+}
+
+// A trend longer than the record holds is shown cut, and the summary says so.
+TEST_F(LogBrowseTest, CutLogIsMarked)
+{
+    const int32_t seq = StoreInterval(kStart, {1, 2}, {});
+    {
+        // the trend file grown to one sample beyond the capacity, every value new
+        const auto rows = db.Rows("Select Names, FolderID From Log_Head Where SeqNo=?", {seq});
+        QFile f(TrendFilePath(rows[0][1].toString(), rows[0][0].toString()));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QByteArray bytes(kTrendRecordSize * (kIntervalSampleCapacity + 1), '\0');
+        for (int n = 0; n <= kIntervalSampleCapacity; ++n) {
+            const double when = kStart + n * kSecond;
+            const float value = static_cast<float>(n + 1);
+            memcpy(bytes.data() + n * kTrendRecordSize, &when, 8);
+            memcpy(bytes.data() + n * kTrendRecordSize + 8, &value, 4);
+        }
+        f.write(bytes);
+    }
+    Open(LogType::IntervalTrend, seq);
+    const FlexGrid& s = *w->vfgSummary;
+    ASSERT_EQ(s.Rows(), 15);
+    EXPECT_EQ(s.TextMatrix(14, 0), QStringLiteral("Note"));
+    EXPECT_EQ(s.TextMatrix(14, 1), LoadResText(5696));
+    EXPECT_EQ(s.CellBackColorAt(14, 1), QColor(255, 0, 0));
+    EXPECT_EQ(w->vfgBrowse->Rows(), kIntervalSampleCapacity + 1);
+
+    Open(LogType::IntervalTrend, StoreInterval(kStart + 1, {1, 2}, {}));
+    EXPECT_EQ(w->vfgSummary->Rows(), 14);
 }
