@@ -156,3 +156,26 @@ bool ImageBuilder::Save(const QString& path) const
         return false;
     return f.write(m_bytes) == m_bytes.size();
 }
+
+QByteArray ImageBuilder::EventBlock(const ImageHeader& header, const QList<QPair<int, int>>& events, bool terminate)
+{
+    QByteArray b = header.Bytes();
+    b.append("\x00\x00", 2);
+    for (const auto& e : events) {
+        b.append(static_cast<char>(e.first));
+        b.append(static_cast<char>(e.second));
+    }
+    if (terminate)
+        b.append('\xFF');
+    return b;
+}
+
+QByteArray ImageBuilder::PowerBlock(int counter, const ImageDate& date, int flag)
+{
+    QByteArray b;
+    b.append(static_cast<char>(counter >> 8));
+    b.append(static_cast<char>(counter & 0xFF));
+    b.append(date.Bytes());
+    b.append(static_cast<char>(flag));
+    return b;
+}

@@ -77,6 +77,12 @@ public:
     static QByteArray Event(int gas, int status, int offset);
     // A station event (status 60): the record and its 16 text bytes.
     static QByteArray StationEvent(int gas, int offset, const QString& station);
+    // An alarm or trouble event block: header, two skipped bytes, the event
+    // pairs, FF unless it runs on.
+    static QByteArray EventBlock(const ImageHeader& header, const QList<QPair<int, int>>& events,
+                                 bool terminate = true);
+    // A power event block: counter, date, flag.
+    static QByteArray PowerBlock(int counter, const ImageDate& date, int flag);
     static QByteArray Trailer(const QList<ImageTrailerGas>& gases, const QByteArray& last,
                               int endTag = 0x26);
 

@@ -117,36 +117,45 @@ protected:
         return rows.isEmpty() ? 0 : rows[0][0].toInt();
     }
 
+    // The head of a trend of SN1 and its gas 0 "HC" (full scale 100, %LEL),
+    // with its trend folders made; the trend file's path.
+    QString TrendHead(LogRecord& r, const QString& prefix, double when, int interval, int16_t decimals)
+    {
+        LogHeadInfo& h = r.HeadInfo();
+        h.Names = prefix + OleToDateTime(when).toString(QStringLiteral("ddhhmmss")) + QStringLiteral("_SN1");
+        h.FolderID = OleToDateTime(when).toString(QStringLiteral("MM/yy"));
+        h.Dates = when;
+        h.UserID = QStringLiteral("USER1");
+        h.StationID = QStringLiteral("ST1");
+        h.SerialNo = QStringLiteral("SN1");
+        h.Interval = interval;
+        GasInfoRecord& g = r.GasSlot(0);
+        g.Name = QStringLiteral("HC");
+        g.FullScale = 100;
+        g.Point = decimals;
+        g.Unit = QStringLiteral("%LEL");
+        g.Enable = true;
+        g.Warning = 10;
+        g.Alarm = 50;
+        EXPECT_TRUE(MakeTrendFolders(h.FolderID));
+        return TrendFilePath(h.FolderID, h.Names);
+    }
+
     // An interval trend (or a bar hole) stored by clsInterval: gas 0 "HC",
     // full scale 100, no decimals, %LEL; one sample a minute.
     int32_t StoreInterval(double start, const QList<float>& values, const QList<Ev>& events, bool barHole = false,
         bool last = true, float ratio = kNoValue)
     {
         clsInterval r;
+        QFile f(TrendHead(r, QStringLiteral("iv"), start, 60, 0));
         LogHeadInfo& h = r.HeadInfo();
-        h.Names = QStringLiteral("iv%1_SN1").arg(OleToDateTime(start).toString(QStringLiteral("ddhhmmss")));
-        h.FolderID = OleToDateTime(start).toString(QStringLiteral("MM/yy"));
-        h.Dates = start;
         h.Last = last ? start + values.size() * kMinute : kClearedDate;
-        h.UserID = QStringLiteral("USER1");
-        h.StationID = QStringLiteral("ST1");
-        h.SerialNo = QStringLiteral("SN1");
-        h.Interval = 60;
         h.Sampling = barHole ? 1 : 0;
         GasInfoRecord& g = r.GasSlot(0);
-        g.Name = QStringLiteral("HC");
-        g.FullScale = 100;
-        g.Point = 0;
-        g.Unit = QStringLiteral("%LEL");
-        g.Enable = true;
         g.Avr = 12;
         g.Max = 40;
         g.MaxDate = start + 2 * kMinute;
-        g.Warning = 10;
-        g.Alarm = 50;
         g.Ratio = ratio;
-        EXPECT_TRUE(MakeTrendFolders(h.FolderID));
-        QFile f(TrendFilePath(h.FolderID, h.Names));
         EXPECT_TRUE(f.open(QIODevice::ReadWrite | QIODevice::Truncate));
         for (int n = 1; n <= values.size(); ++n)
             PutTrendValue(n, f, 1, values[n - 1], start + n * kMinute);
@@ -162,24 +171,7 @@ protected:
     int32_t StoreAlarm(double moment, int samples)
     {
         clsAlarm r;
-        LogHeadInfo& h = r.HeadInfo();
-        h.Names = QStringLiteral("al%1_SN1").arg(OleToDateTime(moment).toString(QStringLiteral("ddhhmmss")));
-        h.FolderID = OleToDateTime(moment).toString(QStringLiteral("MM/yy"));
-        h.Dates = moment;
-        h.UserID = QStringLiteral("USER1");
-        h.StationID = QStringLiteral("ST1");
-        h.SerialNo = QStringLiteral("SN1");
-        h.Interval = 1;
-        GasInfoRecord& g = r.GasSlot(0);
-        g.Name = QStringLiteral("HC");
-        g.FullScale = 100;
-        g.Point = 1;
-        g.Unit = QStringLiteral("%LEL");
-        g.Enable = true;
-        g.Warning = 10;
-        g.Alarm = 50;
-        EXPECT_TRUE(MakeTrendFolders(h.FolderID));
-        QFile f(TrendFilePath(h.FolderID, h.Names));
+        QFile f(TrendHead(r, QStringLiteral("al"), moment, 1, 1));
         EXPECT_TRUE(f.open(QIODevice::ReadWrite | QIODevice::Truncate));
         for (int n = 1; n <= samples; ++n)
             PutTrendValue(n, f, 1, n == 361 ? 120.0f : static_cast<float>(n % 50), moment + (n - 361) * kSecond);
@@ -187,6 +179,35 @@ protected:
         r.setInstrument(&instrument);
         EXPECT_TRUE(r.Update()) << r.LastError().toStdString();
         return LastSeqNo();
+    }
+
+    // The event logs of an image, stored for the instrument SN123. Every
+    // image gets a power-on at 2013-10-05 14:03:09 and a power-off at 16:03:09.
+    void StoreEventLogs(ImageBuilder& image)
+    {
+        ImageDate on;
+        ImageDate off = on;
+        off.hour = 16;
+        image.PutBytes(0x0000, ImageBuilder::PowerBlock(1, on, 1));
+        image.PutBytes(0x0100, ImageBuilder::PowerBlock(2, off, 0));
+        const QString path = db.path() + "/ZD4400.DAT";
+        ASSERT_TRUE(image.Save(path));
+        instrument.setSerialNo(QStringLiteral("SN123"));
+        clsAlarmEvents alarms;
+        clsTroubleEvents troubles;
+        clsPowerEvents powers;
+        alarms.setInstruments(&instrument);
+        troubles.setInstruments(&instrument);
+        powers.setInstruments(&instrument);
+        ASSERT_TRUE(alarms.ReadBinaryLog(path));
+        ASSERT_TRUE(troubles.ReadBinaryLog(path));
+        ASSERT_TRUE(powers.ReadBinaryLog(path));
+        for (int i = 1; i <= alarms.Count(); ++i)
+            ASSERT_TRUE(alarms.Item(i)->Update());
+        for (int i = 1; i <= troubles.Count(); ++i)
+            ASSERT_TRUE(troubles.Item(i)->Update());
+        for (int i = 1; i <= powers.Count(); ++i)
+            ASSERT_TRUE(powers.Item(i)->Update()) << powers.Item(i)->LastError().toStdString();
     }
 
     // A snapshot (mode 0) or a leak-check reading (mode 2 PEAK, 3 BASE) of
@@ -475,52 +496,13 @@ TEST_F(LogBrowseTest, EventTables)
 {
     ImageBuilder image;
     ImageHeader h;
-    auto block = [](const ImageHeader& header, const QList<QPair<int, int>>& events) {
-        QByteArray b = header.Bytes();
-        b.append("\x00\x00", 2);
-        for (const auto& e : events) {
-            b.append(static_cast<char>(e.first));
-            b.append(static_cast<char>(e.second));
-        }
-        b.append('\xFF');
-        return b;
-    };
-    image.PutBytes(0x50000, block(h, {{0x70, 2}, {0x70, 1}, {0x7F, 0}}));
+    image.PutBytes(0x50000, ImageBuilder::EventBlock(h, {{0x70, 2}, {0x70, 1}, {0x7F, 0}}));
     ImageHeader later = h;
     later.date.hour = 15;
-    image.PutBytes(0x50100, block(later, {{0x70, 3}}));
-    image.PutBytes(0x60000, block(h, {{0x71, 16}, {0x7F, 32}}));
-    auto power = [](int counter, const ImageDate& date, int flag) {
-        QByteArray b;
-        b.append(static_cast<char>(counter >> 8));
-        b.append(static_cast<char>(counter & 0xFF));
-        b.append(date.Bytes());
-        b.append(static_cast<char>(flag));
-        return b;
-    };
-    ImageDate on;
-    ImageDate off = on;
-    off.hour = 16;
-    image.PutBytes(0x0000, power(1, on, 1));
-    image.PutBytes(0x0100, power(2, off, 0));
-    const QString path = db.path() + "/ZD4400.DAT";
-    ASSERT_TRUE(image.Save(path));
-    instrument.setSerialNo(QStringLiteral("SN123"));
-    clsAlarmEvents alarms;
-    clsTroubleEvents troubles;
-    clsPowerEvents powers;
-    alarms.setInstruments(&instrument);
-    troubles.setInstruments(&instrument);
-    powers.setInstruments(&instrument);
-    ASSERT_TRUE(alarms.ReadBinaryLog(path));
-    ASSERT_TRUE(troubles.ReadBinaryLog(path));
-    ASSERT_TRUE(powers.ReadBinaryLog(path));
-    for (int i = 1; i <= alarms.Count(); ++i)
-        ASSERT_TRUE(alarms.Item(i)->Update());
-    for (int i = 1; i <= troubles.Count(); ++i)
-        ASSERT_TRUE(troubles.Item(i)->Update());
-    for (int i = 1; i <= powers.Count(); ++i)
-        ASSERT_TRUE(powers.Item(i)->Update()) << powers.Item(i)->LastError().toStdString();
+    image.PutBytes(0x50100, ImageBuilder::EventBlock(later, {{0x70, 3}}));
+    image.PutBytes(0x60000, ImageBuilder::EventBlock(h, {{0x71, 16}, {0x7F, 32}}));
+    StoreEventLogs(image);
+    ASSERT_FALSE(HasFatalFailure());
     const struct {
         int kind;
         const char* name;
@@ -587,27 +569,8 @@ TEST_F(LogBrowseTest, ViewHandlers)
 TEST_F(LogBrowseTest, LeakCheckRows)
 {
     ImageBuilder image;
-    auto power = [](int counter, const ImageDate& date, int flag) {
-        QByteArray b;
-        b.append(static_cast<char>(counter >> 8));
-        b.append(static_cast<char>(counter & 0xFF));
-        b.append(date.Bytes());
-        b.append(static_cast<char>(flag));
-        return b;
-    };
-    ImageDate on;   // 2013-10-05 14:03:09
-    ImageDate off = on;
-    off.hour = 16;
-    image.PutBytes(0x0000, power(1, on, 1));
-    image.PutBytes(0x0100, power(2, off, 0));
-    const QString path = db.path() + "/ZD4400.DAT";
-    ASSERT_TRUE(image.Save(path));
-    instrument.setSerialNo(QStringLiteral("SN123"));
-    clsPowerEvents powers;
-    powers.setInstruments(&instrument);
-    ASSERT_TRUE(powers.ReadBinaryLog(path));
-    for (int i = 1; i <= powers.Count(); ++i)
-        ASSERT_TRUE(powers.Item(i)->Update());
+    StoreEventLogs(image); // the power-on period 14:03:09 to 16:03:09
+    ASSERT_FALSE(HasFatalFailure());
     const double t = ole(2013, 10, 5, 14, 30, 0);
     const int32_t first = StoreSnap(t, 3, 1.5f);
     StoreSnap(t + 10 * kMinute, 2, 45.0f);
