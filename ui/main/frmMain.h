@@ -10,6 +10,7 @@
 #include "BrowseCodes.h"
 #include "MainShellLayout.h"
 #include "MainShellWidgets.h"
+#include "uclZelGraph.h"
 
 #include <QColor>
 #include <QTimer>
@@ -168,7 +169,7 @@ public:
     std::array<WrapButton*, 5> cmdBrowse{};
     FlexGrid* vfgSummary = nullptr;
     FlexGrid* vfgBrowse = nullptr;
-    QWidget* zelGraph = nullptr; // the trend graph's place
+    uclZelGraph* zelGraph = nullptr; // the trend graph
     std::array<QCheckBox*, 7> chkBrowse{};
     QComboBox* cmbBrowse = nullptr;
     QLabel* IntervalG = nullptr;
