@@ -14,6 +14,7 @@
 #include "clsSnapShot.h"
 #include "clsTroubleEvent.h"
 #include "frmMain.h"
+#include "uclZelGraph.h"
 
 #include <QCheckBox>
 #include <QRadioButton>
@@ -95,7 +96,13 @@ void LogBrowse::OpenLogBrowse()
     const bool nested = m_opening;
     m_opening = true;
 
-    SetChecked(Main.chkBrowse[0], Main.Instrument().GasEnabled(0) != 0);
+    // channel 0 of the graph follows the box, as the box's own handler leaves it
+    const bool channel0 = Main.Instrument().GasEnabled(0) != 0;
+    if (Main.chkBrowse[0]->isChecked() != channel0) {
+        Main.chkBrowse[0]->setChecked(channel0);
+        Main.zelGraph->setSampleVisible(0, channel0);
+        Main.zelGraph->setEventVisible(0, channel0 && Main.chkBrowse[5]->isChecked());
+    }
     Main.optBrowse[0]->setEnabled(true);
 
     const int kind = SelectedLogType;
@@ -290,6 +297,7 @@ void LogBrowse::optBrowse_Click(int)
                         on = log->GasListInfo(4, GasInfoItem::Enable).toBool();
                     SetChecked(Main.chkBrowse[g], on);
                     Main.chkBrowse[g]->setVisible(on);
+                    Main.zelGraph->setSampleVisible(g, on);
                 }
                 Main.chkBrowse[5]->show();
                 Main.chkBrowse[6]->show();
@@ -326,8 +334,8 @@ void LogBrowse::cmdBrowse_Click(int index)
     default:
         return;
     }
-    if (!Main.zelGraph->isHidden() && Main.zelGraph->isVisible()) {
-        Main.zelGraph->update();
+    if (!Main.zelGraph->isHidden()) {
+        Main.zelGraph->Refresh();
         Main.zelGraph->setFocus();
     }
 }
