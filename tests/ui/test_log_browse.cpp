@@ -554,6 +554,17 @@ TEST_F(LogBrowseTest, ViewHandlers)
     w->Browse->optBrowse_Click(0);
     EXPECT_EQ(w->vfgBrowse->TextMatrix(1, 1), QStringLiteral("kept"));
     EXPECT_TRUE(w->zelGraph->isHidden());
+    // a click on the chosen option keeps it chosen and builds nothing again
+    w->optBrowse[0]->click();
+    EXPECT_TRUE(w->optBrowse[0]->isChecked());
+    EXPECT_FALSE(w->optBrowse[1]->isChecked());
+    EXPECT_EQ(w->vfgBrowse->TextMatrix(1, 1), QStringLiteral("kept"));
+    // a click on Graph runs the handler
+    w->optBrowse[1]->click();
+    EXPECT_TRUE(w->optBrowse[1]->isChecked());
+    EXPECT_FALSE(w->optBrowse[0]->isChecked());
+    EXPECT_FALSE(w->zelGraph->isHidden());
+    w->optBrowse[0]->click();
     // Summary toggles the summary grid
     const bool shown = !w->vfgSummary->isHidden();
     w->Browse->cmdBrowse_Click(3);

@@ -26,7 +26,13 @@ LogBrowse::LogBrowse(frmMain& main)
     // A value set from code runs none of these: the open sets the boxes to
     // the state their handlers would leave.
     for (int i = 0; i < 2; ++i)
-        connect(Main.optBrowse[i], &QAbstractButton::clicked, this, [this, i] { optBrowse_Click(i); });
+        connect(Main.optBrowse[i], &QAbstractButton::clicked, this, [this, i] {
+            // the pair is not exclusive by itself (both may be cleared): a click
+            // on the chosen option keeps it chosen, as an option button does
+            if (!Main.optBrowse[i]->isChecked())
+                Main.optBrowse[i]->setChecked(true);
+            optBrowse_Click(i);
+        });
     connect(Main.chkEvent, &QAbstractButton::clicked, this, [this] { chkEvent_Click(); });
     connect(Main.chkOutline, &QAbstractButton::clicked, this, [this] { chkOutline_Click(); });
     for (int i : {3, 4})
@@ -93,8 +99,6 @@ void LogBrowse::OpenLogBrowse()
     ShellFrame* frame = Main.fraMenu[3];
     const bool wasVisible = !frame->isHidden();
     frame->hide();
-    const bool nested = m_opening;
-    m_opening = true;
 
     // channel 0 of the graph follows the box, as the box's own handler leaves it
     const bool channel0 = Main.Instrument().GasEnabled(0) != 0;
@@ -234,7 +238,6 @@ void LogBrowse::OpenLogBrowse()
         Main.zelGraph->setVisible(chart);
     }
 
-    m_opening = nested;
     frame->setVisible(wasVisible);
     BrowseViewBuilt = false;
 }

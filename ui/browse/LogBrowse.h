@@ -90,7 +90,6 @@ private:
     void SetChecked(class QAbstractButton* box, bool on);
 
     frmMain& Main;
-    bool m_opening = false;
     QString m_tableError;
     std::unique_ptr<clsInterval> m_interval;
     std::unique_ptr<clsAlarm> m_alarm;
