@@ -1,6 +1,8 @@
 #pragma once
 // The two code rules of the browse tables: the cell colour of a value code
 // and the end-of-table test of the trend walk.
+#include "DueDates.h" // VbRgb
+
 #include <cstdint>
 
 // Colours as red + 256 green + 65536 blue; 0 is no colour (the grid's own).
@@ -12,6 +14,3 @@ int32_t GetValueCodeColor(int32_t code, int32_t currentColor);
 // failures, and -132 once a sample row has been written (a -132 before any
 // sample is the start-up check of the instrument).
 bool fix001(int16_t code, int32_t sampleRows);
-
-// The VB form of RGB(r, g, b).
-constexpr int32_t VbRgb(int r, int g, int b) { return r + 256 * g + 65536 * b; }
