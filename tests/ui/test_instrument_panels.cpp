@@ -570,6 +570,7 @@ protected:
         ASSERT_TRUE(w->uclZD4400->GetInstrument(&w->Instrument()));
         w->Instrument().setCommFlags(-1);
         emu.ClearReceived();
+        w->rtbLog->clear(); // the connection's own line
     }
     void TearDown() override
     {

@@ -17,6 +17,7 @@
 #include "frmFsDialog.h"
 #include "frmMain.h"
 #include "uclZdif.h"
+#include "uclZelGraph.h"
 
 #include <QApplication>
 #include <QComboBox>
