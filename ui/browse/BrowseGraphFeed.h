@@ -6,6 +6,7 @@
 //
 // The feed talks to the graph through TrendGraphSink, so tests record what it
 // sends; the panel hands it the real graph control.
+#include <QImage>
 #include <QString>
 
 #include <array>
@@ -42,6 +43,9 @@ public:
     // Both ranges 0: the control takes them from the data.
     virtual void setRanges(double minX, double maxX, double minY, double maxY) = 0;
     virtual void Refresh() = 0;
+    // For the panel's handlers: the number of channels and the graph as last drawn.
+    virtual int SampleDataCount() const = 0;
+    virtual QImage Picture() const = 0;
 };
 
 // The panel controls the feed sets.
