@@ -65,6 +65,15 @@ struct GasCells {
     }
     QString F(float v) const { return FormatGasValue(v, decimals); }
     QString R(float v) const { return CheckOverRange(F(v), fullScale); }
+    // R(v), and whether it is a number (without reading the text twice).
+    QString R(float v, bool& numeric) const
+    {
+        const QString f = F(v);
+        const bool number = ValueClass == 0;
+        QString r = CheckOverRange(f, fullScale);
+        numeric = number && r == f;
+        return r;
+    }
     QString U(int16_t rangeCode) const { return GetUnitSuffix(rangeCode, ratio, unit); }
     QString S(const QString& x) const
     {
@@ -235,7 +244,10 @@ QString LogExport::intervalLike(QChar sep, QIODevice* device, bool barHole)
     int32_t lineNo = 0;
     int sinceYield = 0;
     r.setGetOrder(0);
-    QStringList cells;
+    // One line at a time, built in place: this loop runs for every sample.
+    auto cell = [&](const QString& c) {
+        pending += ExportCell(c, sep);
+    };
     for (;;) {
         if (Yield && ++sinceYield >= kLinesPerYield) {
             sinceYield = 0;
@@ -244,18 +256,29 @@ QString LogExport::intervalLike(QChar sep, QIODevice* device, bool barHole)
         const int32_t k = r.getOrder();
         if (k == 0)
             break;
-        cells.clear();
+        pending.clear();
         if (k > 0) {
             const int32_t n = k - 1;
-            const float v = single(r.GasValue(0, n));
-            const QString value = gas.R(v);
-            const bool numeric = isNumeric(value);
-            cells << QString::number(++lineNo) << D(r.DateTimes(n));
-            if (unitColumn)
-                cells << value << (numeric ? gas.U(rangeCode) : QString());
-            else
-                cells << (numeric ? value + gas.U(rangeCode) : value);
-        } else {
+            bool numeric = false;
+            const QString value = gas.R(single(r.GasValue(0, n)), numeric);
+            pending += QString::number(++lineNo);
+            pending += sep;
+            pending += D(r.DateTimes(n));
+            pending += sep;
+            if (unitColumn) {
+                cell(value);
+                pending += sep;
+                if (numeric)
+                    cell(gas.U(rangeCode));
+            } else {
+                cell(numeric ? value + gas.U(rangeCode) : value);
+            }
+            pending += kCrLf;
+            if (!flush(device, pending))
+                return QString();
+            continue;
+        }
+        {
             const int32_t m = -k - 1;
             const float code = single(r.GasEvent(0, m));
             const bool range = code == ValueCode::RangeLel || code == ValueCode::RangePpm || code == ValueCode::RangeVol;
@@ -263,12 +286,12 @@ QString LogExport::intervalLike(QChar sep, QIODevice* device, bool barHole)
                 rangeCode = static_cast<int16_t>(code);
             if (range && !DebugMode)
                 continue;
-            cells << QString::number(++lineNo) << D(r.EventDateTimes(m));
+            QStringList cells { QString::number(++lineNo), D(r.EventDateTimes(m)) };
             if (unitColumn)
                 cells << QString();
             cells << gas.F(code);
+            pending = ExportLine(cells, sep) + kCrLf;
         }
-        pending = ExportLine(cells, sep) + kCrLf;
         if (!flush(device, pending))
             return QString();
     }
