@@ -547,7 +547,7 @@ TEST(ShellGridRow, FailuresKeepWhatWasWritten)
     EXPECT_TRUE(SetGridRowTexts(&g, 1, 2147483647, true, {"a", "b"})); // no overflow
     // row 0 is the caption row
     EXPECT_TRUE(SetGridRowTexts(&g, 0, 0, false, {"Gas", "Value"}));
-    EXPECT_EQ(g.horizontalHeaderItem(1)->text(), QStringLiteral("Value"));
+    EXPECT_EQ(g.model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Value"));
 }
 
 // Each panel in both languages, grabbed offscreen. With ZD4400_SHOT_DIR set

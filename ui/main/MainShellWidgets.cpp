@@ -3,6 +3,7 @@
 #include "ResText.h"
 #include "Twips.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QScrollBar>
 
@@ -119,53 +120,195 @@ void WrapButton::paintEvent(QPaintEvent*)
     p.drawText(rect().adjusted(3, 1, -3, -1), Qt::AlignCenter | Qt::TextWordWrap, caption);
 }
 
+// ---- FlexGridModel ----
+
+FlexGridModel::FlexGridModel(QObject* parent)
+    : QAbstractTableModel(parent)
+{
+}
+
+int FlexGridModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : m_rows - 1; }
+
+int FlexGridModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : m_cols; }
+
+QVariant FlexGridModel::data(const QModelIndex& index, int role) const
+{
+    const int row = index.row() + 1;
+    const int col = index.column();
+    if (!index.isValid() || !Has(row, col))
+        return {};
+    const Cell& c = cell(row, col);
+    switch (role) {
+    case Qt::DisplayRole:
+        return c.text;
+    case Qt::TextAlignmentRole:
+        return QVariant::fromValue(Qt::Alignment(c.align));
+    case Qt::BackgroundRole:
+        if (c.hasBack)
+            return QColor::fromRgb(c.back);
+        // the fixed column looks like the caption row
+        if (col == 0)
+            return QApplication::palette().color(QPalette::Button);
+        return {};
+    default:
+        return {};
+    }
+}
+
+QVariant FlexGridModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || !Has(0, section))
+        return {};
+    if (role == Qt::DisplayRole)
+        return cell(0, section).text;
+    if (role == Qt::TextAlignmentRole)
+        return QVariant::fromValue(Qt::Alignment(cell(0, section).align));
+    return {};
+}
+
+Qt::ItemFlags FlexGridModel::flags(const QModelIndex& index) const
+{
+    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+}
+
+void FlexGridModel::setRows(int n)
+{
+    n = std::max(n, 1); // the caption row always stays
+    if (n == m_rows)
+        return;
+    if (n > m_rows) {
+        beginInsertRows(QModelIndex(), m_rows - 1, n - 2);
+        m_cells.resize(static_cast<size_t>(n) * m_cols);
+        m_rows = n;
+        endInsertRows();
+    } else {
+        beginRemoveRows(QModelIndex(), n - 1, m_rows - 2);
+        m_cells.resize(static_cast<size_t>(n) * m_cols);
+        m_cells.shrink_to_fit();
+        m_rows = n;
+        endRemoveRows();
+    }
+}
+
+void FlexGridModel::setCols(int n)
+{
+    n = std::max(n, 0);
+    if (n == m_cols)
+        return;
+    std::vector<Cell> cells(static_cast<size_t>(m_rows) * n);
+    const int keep = std::min(n, m_cols);
+    for (int r = 0; r < m_rows; ++r)
+        for (int c = 0; c < keep; ++c)
+            cells[static_cast<size_t>(r) * n + c] = std::move(cell(r, c));
+    if (n > m_cols) {
+        beginInsertColumns(QModelIndex(), m_cols, n - 1);
+        m_cells.swap(cells);
+        m_cols = n;
+        endInsertColumns();
+    } else {
+        beginRemoveColumns(QModelIndex(), n, m_cols - 1);
+        m_cells.swap(cells);
+        m_cols = n;
+        endRemoveColumns();
+    }
+}
+
+void FlexGridModel::changed(int row, int col, int role)
+{
+    if (m_quiet)
+        return;
+    if (row == 0) {
+        emit headerDataChanged(Qt::Horizontal, col, col);
+        return;
+    }
+    const QModelIndex i = index(row - 1, col);
+    emit dataChanged(i, i, {role});
+}
+
+void FlexGridModel::setText(int row, int col, const QString& text)
+{
+    if (!Has(row, col))
+        return;
+    cell(row, col).text = text;
+    changed(row, col, Qt::DisplayRole);
+}
+
+QColor FlexGridModel::Back(int row, int col) const
+{
+    if (!Has(row, col) || !cell(row, col).hasBack)
+        return {};
+    return QColor::fromRgb(cell(row, col).back);
+}
+
+void FlexGridModel::setBack(int row, int col, const QColor& c)
+{
+    if (!Has(row, col))
+        return;
+    Cell& x = cell(row, col);
+    x.hasBack = c.isValid();
+    x.back = c.isValid() ? c.rgb() : 0;
+    changed(row, col, Qt::BackgroundRole);
+}
+
+Qt::Alignment FlexGridModel::Align(int row, int col) const
+{
+    return Has(row, col) ? Qt::Alignment(cell(row, col).align) : Qt::Alignment();
+}
+
+void FlexGridModel::setAlign(int row, int col, Qt::Alignment a)
+{
+    if (!Has(row, col))
+        return;
+    cell(row, col).align = static_cast<quint16>(a.toInt());
+    changed(row, col, Qt::TextAlignmentRole);
+}
+
+void FlexGridModel::ClearCells()
+{
+    for (Cell& c : m_cells)
+        c = Cell();
+    Touch();
+}
+
+void FlexGridModel::Touch()
+{
+    if (m_quiet || m_cols == 0)
+        return;
+    emit headerDataChanged(Qt::Horizontal, 0, m_cols - 1);
+    if (m_rows > 1)
+        emit dataChanged(index(0, 0), index(m_rows - 2, m_cols - 1));
+}
+
 // ---- FlexGrid ----
 
 FlexGrid::FlexGrid(QWidget* parent)
-    : QTableWidget(parent)
+    : QTableView(parent)
+    , m_model(new FlexGridModel(this))
 {
+    setModel(m_model);
     verticalHeader()->hide();
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setMinimumSectionSize(1);
     horizontalHeader()->setDefaultSectionSize(TwipsToPixelsX(960));
     setEditTriggers(QAbstractItemView::NoEditTriggers);
 }
 
-void FlexGrid::setCols(int n)
-{
-    setColumnCount(n < 0 ? 0 : n);
-    for (int c = 0; c < columnCount(); ++c)
-        if (!horizontalHeaderItem(c))
-            setHorizontalHeaderItem(c, new QTableWidgetItem(QString()));
-}
+void FlexGrid::setCols(int n) { m_model->setCols(n); }
 
-void FlexGrid::setRows(int n) { setRowCount(n > 1 ? n - 1 : 0); }
-
-QString FlexGrid::TextMatrix(int row, int col) const
-{
-    if (col < 0 || col >= columnCount())
-        return {};
-    const QTableWidgetItem* it = row == 0 ? horizontalHeaderItem(col) : item(row - 1, col);
-    return it ? it->text() : QString();
-}
+void FlexGrid::setRows(int n) { m_model->setRows(n); }
 
 bool FlexGrid::setTextMatrix(int row, int col, const QString& text)
 {
-    if (row < 0 || row >= Rows() || col < 0 || col >= columnCount())
+    if (!m_model->Has(row, col))
         return false;
-    if (row == 0) {
-        QTableWidgetItem* h = horizontalHeaderItem(col);
-        if (!h)
-            setHorizontalHeaderItem(col, new QTableWidgetItem(text));
+    m_model->setText(row, col, text);
+    if (m_mergeMode != 0 && m_mergeRows.contains(row)) {
+        if (m_redraw)
+            ApplyMerge(row);
         else
-            h->setText(text);
-        return true;
+            m_mergeDirty = true;
     }
-    QTableWidgetItem* it = item(row - 1, col);
-    if (!it)
-        setItem(row - 1, col, new QTableWidgetItem(text));
-    else
-        it->setText(text);
     return true;
 }
 
@@ -173,93 +316,47 @@ double FlexGrid::ColWidth(int col) const { return PixelsToTwipsX(columnWidth(col
 
 void FlexGrid::setColWidth(int col, double twips)
 {
-    if (col >= 0 && col < columnCount())
+    if (col >= 0 && col < Cols())
         setColumnWidth(col, TwipsToPixelsX(twips));
 }
 
 void FlexGrid::setFormatString(const QString& format)
 {
     const QStringList captions = format.split(QLatin1Char('|'));
-    if (captions.size() > columnCount())
+    if (captions.size() > Cols())
         setCols(static_cast<int>(captions.size()));
     for (int c = 0; c < captions.size(); ++c)
         setTextMatrix(0, c, captions[c]);
 }
 
-namespace {
-QTableWidgetItem* cellItem(FlexGrid* g, int row, int col)
-{
-    if (row < 0 || row >= g->Rows() || col < 0 || col >= g->Cols())
-        return nullptr;
-    if (row == 0) {
-        QTableWidgetItem* h = g->horizontalHeaderItem(col);
-        if (!h) {
-            h = new QTableWidgetItem(QString());
-            g->setHorizontalHeaderItem(col, h);
-        }
-        return h;
-    }
-    QTableWidgetItem* it = g->item(row - 1, col);
-    if (!it) {
-        it = new QTableWidgetItem(QString());
-        it->setTextAlignment(Qt::AlignCenter);
-        g->setItem(row - 1, col, it);
-    }
-    return it;
-}
-} // namespace
-
 void FlexGrid::Clear()
 {
-    for (int r = 0; r < rowCount(); ++r)
-        for (int c = 0; c < columnCount(); ++c)
-            delete takeItem(r, c);
-    for (int c = 0; c < columnCount(); ++c)
-        setHorizontalHeaderItem(c, new QTableWidgetItem(QString()));
+    m_model->ClearCells();
     m_mergeRows.clear();
+    m_mergeDirty = false;
     clearSpans();
 }
 
 void FlexGrid::setRow(int row) { m_row = row; }
 void FlexGrid::setCol(int col) { m_col = col; }
 
-QColor FlexGrid::CellBackColorAt(int row, int col) const
-{
-    if (row <= 0 || row >= Rows() || col < 0 || col >= Cols())
-        return {};
-    const QTableWidgetItem* it = item(row - 1, col);
-    if (!it)
-        return {};
-    const QVariant v = it->data(Qt::BackgroundRole);
-    return v.isValid() ? v.value<QBrush>().color() : QColor();
-}
+QColor FlexGrid::CellBackColorAt(int row, int col) const { return row == 0 ? QColor() : m_model->Back(row, col); }
 
 bool FlexGrid::setCellBackColorAt(int row, int col, const QColor& c)
 {
-    QTableWidgetItem* it = cellItem(this, row, col);
-    if (!it || row == 0)
+    if (row == 0 || !m_model->Has(row, col))
         return false;
-    if (c.isValid())
-        it->setBackground(c);
-    else
-        it->setData(Qt::BackgroundRole, QVariant());
+    m_model->setBack(row, col, c);
     return true;
 }
 
-Qt::Alignment FlexGrid::CellAlignmentAt(int row, int col) const
-{
-    if (row < 0 || row >= Rows() || col < 0 || col >= Cols())
-        return {};
-    const QTableWidgetItem* it = row == 0 ? horizontalHeaderItem(col) : item(row - 1, col);
-    return it ? Qt::Alignment(it->textAlignment()) : Qt::Alignment(Qt::AlignCenter);
-}
+Qt::Alignment FlexGrid::CellAlignmentAt(int row, int col) const { return m_model->Align(row, col); }
 
 bool FlexGrid::setCellAlignmentAt(int row, int col, Qt::Alignment a)
 {
-    QTableWidgetItem* it = cellItem(this, row, col);
-    if (!it)
+    if (!m_model->Has(row, col))
         return false;
-    it->setTextAlignment(a);
+    m_model->setAlign(row, col, a);
     return true;
 }
 
@@ -328,19 +425,19 @@ void FlexGrid::ApplyMerge(int row)
 int FlexGrid::TopRow() const
 {
     const int r = rowAt(0);
-    return r < 0 ? (rowCount() > 0 ? 1 : 0) : r + 1;
+    return r < 0 ? (Rows() > 1 ? 1 : 0) : r + 1;
 }
 
 void FlexGrid::setTopRow(int row)
 {
     if (row >= 1 && row < Rows())
-        scrollTo(model()->index(row - 1, 0), QAbstractItemView::PositionAtTop);
+        scrollTo(m_model->index(row - 1, 0), QAbstractItemView::PositionAtTop);
 }
 
 int FlexGrid::BottomRow() const
 {
     const int r = rowAt(viewport()->height() - 1);
-    return r < 0 ? rowCount() : r + 1;
+    return r < 0 ? Rows() - 1 : r + 1;
 }
 
 void FlexGrid::setRowSelection(bool wholeRows, bool alwaysHighlight)
@@ -362,13 +459,26 @@ void FlexGrid::setRowSelection(bool wholeRows, bool alwaysHighlight)
 
 void FlexGrid::setRedraw(bool on)
 {
+    if (on == m_redraw)
+        return;
     m_redraw = on;
+    // while off, the cells change without a signal each; on tells the view once
+    m_model->setQuiet(!on);
     setUpdatesEnabled(on);
     if (on)
-        viewport()->update();
+        Refresh();
 }
 
-void FlexGrid::Refresh() { viewport()->update(); }
+void FlexGrid::Refresh()
+{
+    if (m_mergeDirty) {
+        m_mergeDirty = false;
+        for (int r : std::as_const(m_mergeRows))
+            ApplyMerge(r);
+    }
+    m_model->Touch();
+    viewport()->update();
+}
 
 // ---- the grid row writer ----
 

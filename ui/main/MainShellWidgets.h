@@ -7,9 +7,12 @@
 #include <QColor>
 #include <QGroupBox>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QAbstractTableModel>
+#include <QTableView>
 #include <QSet>
 #include <QVariant>
+
+#include <vector>
 
 class QWidget;
 
@@ -78,19 +81,66 @@ private:
     QColor m_back;
 };
 
+// The cells of a FlexGrid: text, back colour and alignment of every cell,
+// row 0 included, kept in one flat array so that a builder can fill tens of
+// thousands of rows without one object per cell. Row 0 is served as the
+// horizontal header, rows from 1 as the view's rows.
+class FlexGridModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit FlexGridModel(QObject* parent = nullptr);
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+    // Counts with the caption row.
+    int Rows() const { return m_rows; }
+    int Cols() const { return m_cols; }
+    void setRows(int n);
+    void setCols(int n);
+    bool Has(int row, int col) const { return row >= 0 && row < m_rows && col >= 0 && col < m_cols; }
+    QString Text(int row, int col) const { return Has(row, col) ? cell(row, col).text : QString(); }
+    void setText(int row, int col, const QString& text);
+    QColor Back(int row, int col) const;
+    void setBack(int row, int col, const QColor& c);
+    Qt::Alignment Align(int row, int col) const;
+    void setAlign(int row, int col, Qt::Alignment a);
+    void ClearCells();
+    // While quiet no change is signalled; Touch then tells the views once.
+    void setQuiet(bool quiet) { m_quiet = quiet; }
+    void Touch();
+
+private:
+    struct Cell {
+        QString text;
+        QRgb back = 0;
+        bool hasBack = false;
+        quint16 align = Qt::AlignCenter;
+    };
+    Cell& cell(int row, int col) { return m_cells[static_cast<size_t>(row) * m_cols + col]; }
+    const Cell& cell(int row, int col) const { return m_cells[static_cast<size_t>(row) * m_cols + col]; }
+    void changed(int row, int col, int role);
+    std::vector<Cell> m_cells;
+    int m_rows = 1;
+    int m_cols = 0;
+    bool m_quiet = false;
+};
+
 // A table grid addressed like the flex grid of the panels: row 0 is the fixed
 // caption row (shown as the header), data rows follow from 1; column 0 is the
-// fixed column. Column widths are in twips. A back colour that is not valid
-// means "none" (the grid's own colour).
-class FlexGrid : public QTableWidget {
+// fixed column, drawn as heading cells. Column widths are in twips. A back
+// colour that is not valid means "none" (the grid's own colour).
+class FlexGrid : public QTableView {
     Q_OBJECT
 public:
     explicit FlexGrid(QWidget* parent = nullptr);
-    int Cols() const { return columnCount(); }
+    int Cols() const { return m_model->Cols(); }
     void setCols(int n);
-    int Rows() const { return rowCount() + 1; } // with the caption row
+    int Rows() const { return m_model->Rows(); } // with the caption row
     void setRows(int n);
-    QString TextMatrix(int row, int col) const;
+    QString TextMatrix(int row, int col) const { return m_model->Text(row, col); }
     // False for a row or column outside the grid.
     bool setTextMatrix(int row, int col, const QString& text);
     double ColWidth(int col) const;
@@ -135,13 +185,16 @@ public:
     void setRedraw(bool on);
     bool Redraw() const { return m_redraw; }
     void Refresh();
+    FlexGridModel* Model() const { return m_model; }
 
 private:
     void ApplyMerge(int row);
+    FlexGridModel* m_model;
     int m_row = 0;
     int m_col = 0;
     int m_mergeMode = 0;
     bool m_redraw = true;
+    bool m_mergeDirty = false;
     QSet<int> m_mergeRows;
 };
 
