@@ -67,6 +67,11 @@ public:
     explicit MainSettingsWindow(frmMain* w)
         : m_w(w)
     {
+        // The graph draws with the kept colours also when the settings file
+        // has none.
+        setScaleColor(m_colours.ScaleColor());
+        setBackColor(m_colours.BackColor());
+        setCursorColor(m_colours.CursorColor());
     }
     int16_t WindowState() const override
     {
@@ -111,24 +116,24 @@ public:
             m_w->chkLog[i]->setChecked(value != 0);
     }
     // The trend graph's colours, kept here (with the plain holder's defaults)
-    // and shown on zelGraph's properties until the graph takes them over.
+    // and handed to zelGraph, which draws with them.
     int32_t ScaleColor() const override { return m_colours.ScaleColor(); }
     int32_t BackColor() const override { return m_colours.BackColor(); }
     int32_t CursorColor() const override { return m_colours.CursorColor(); }
     void setScaleColor(int32_t c) override
     {
         m_colours.setScaleColor(c);
-        m_w->zelGraph->setProperty("ScaleColor", c);
+        m_w->zelGraph->setScaleColor(c);
     }
     void setBackColor(int32_t c) override
     {
         m_colours.setBackColor(c);
-        m_w->zelGraph->setProperty("BackColor", c);
+        m_w->zelGraph->setBackColor(c);
     }
     void setCursorColor(int32_t c) override
     {
         m_colours.setCursorColor(c);
-        m_w->zelGraph->setProperty("CursorColor", c);
+        m_w->zelGraph->setCursorColor(c);
     }
 
 private:

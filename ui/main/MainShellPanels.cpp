@@ -191,7 +191,7 @@ void frmMain::BuildBrowsePanel(ShellFrame* p)
     vfgSummary = grid(p, QStringLiteral("vfgSummary"), 2);
     vfgSummary->hide();
     vfgBrowse = grid(p, QStringLiteral("vfgBrowse"), 3);
-    zelGraph = make<QWidget>(p, QStringLiteral("zelGraph"));
+    zelGraph = make<uclZelGraph>(p, QStringLiteral("zelGraph"));
     zelGraph->hide();
     const double checkWidths[7] = {1815, 1875, 1995, 2415, 2415, 1515, 1092};
     for (int i = 0; i < 7; ++i) {

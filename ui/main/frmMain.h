@@ -9,6 +9,7 @@
 // written "name(i)" (cmdInst(0), fraMenu(3)).
 #include "MainShellLayout.h"
 #include "MainShellWidgets.h"
+#include "uclZelGraph.h"
 
 #include <QColor>
 #include <QTimer>
@@ -164,7 +165,7 @@ public:
     std::array<WrapButton*, 5> cmdBrowse{};
     FlexGrid* vfgSummary = nullptr;
     FlexGrid* vfgBrowse = nullptr;
-    QWidget* zelGraph = nullptr; // the trend graph's place
+    uclZelGraph* zelGraph = nullptr; // the trend graph
     std::array<QCheckBox*, 7> chkBrowse{};
     QComboBox* cmbBrowse = nullptr;
     QLabel* IntervalG = nullptr;

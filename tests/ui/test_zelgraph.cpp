@@ -1,0 +1,726 @@
+// The trend graph control offscreen: its tables, scaling, drawing (read from a
+// recording target), event search, cursor keys, mouse and zoom.
+#include "DateFormat.h"
+#include "Twips.h"
+#include "ZelGraphMath.h"
+#include "uclZelGraph.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QScrollBar>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <optional>
+
+namespace {
+
+// A drawing target that keeps what is drawn, with fixed text metrics: 100
+// twips a character, 240 a line.
+class RecordingTarget : public GraphTarget {
+public:
+    struct Seg {
+        QLineF line;
+        QColor colour;
+        int style;
+    };
+    struct Text {
+        QString text;
+        double x, y;
+        QColor colour;
+    };
+    struct Poly {
+        QVector<QPointF> corners;
+        QColor fill;
+    };
+    double ScaleWidth() const override { return 12000; }
+    double ScaleHeight() const override { return 8000; }
+    double TextWidth(const QString& s) const override { return 100.0 * s.size(); }
+    double TextHeight(const QString&) const override { return 240; }
+    double DevicePixelTwips() const override { return 15; }
+    void Line(double x1, double y1, double x2, double y2, const QColor& c) override
+    {
+        lines.push_back({QLineF(x1, y1, x2, y2), c.isValid() ? c : ForeColor, DrawStyle});
+        CurrentX = x2;
+        CurrentY = y2;
+    }
+    void Lines(const QVector<QLineF>& ls, const QColor& c) override { batches.push_back({ls, c}); }
+    void Box(double x1, double y1, double x2, double y2, const QColor&) override
+    {
+        boxes.push_back(QRectF(QPointF(x1, y1), QPointF(x2, y2)));
+    }
+    void Print(const QString& s) override
+    {
+        texts.push_back({s, CurrentX, CurrentY, ForeColor});
+        CurrentX += TextWidth(s);
+    }
+    void Polygon(const QVector<QPointF>& corners) override { polys.push_back({corners, FillColor}); }
+
+    std::vector<Seg> lines;
+    std::vector<std::pair<QVector<QLineF>, QColor>> batches;
+    std::vector<QRectF> boxes;
+    std::vector<Text> texts;
+    std::vector<Poly> polys;
+};
+
+constexpr double kDay0 = 46000.0; // 2025-12-09
+double At(double seconds) { return kDay0 + seconds / 86400.0; }
+
+// The hosts' last feeding step: factor 1, whole recording, automatic scales.
+void ShowWhole(uclZelGraph& g)
+{
+    g.setZoom(1);
+    g.setMinX(0);
+    g.setMaxX(0);
+    g.setMinY(0);
+    g.setMaxY(0);
+}
+
+// Points 0 .. n-1, `step` seconds apart, values from f, one channel.
+void Feed(uclZelGraph& g, int n, double step, const std::function<float(int)>& f, const QString& name = "CO")
+{
+    g.Clear();
+    const int ch = g.AddSample(name, 0x0000FF, "#0.0", 100);
+    for (int i = 0; i < n; ++i) {
+        ASSERT_TRUE(g.setValueX(i, At(i * step)));
+        g.setValueY(ch, i, f(i));
+    }
+    g.setSampleCount(static_cast<int16_t>(n));
+    ShowWhole(g);
+}
+
+} // namespace
+
+TEST(ZelGraph, TablesAfterClearAndAddSample)
+{
+    uclZelGraph g;
+    g.Clear();
+    EXPECT_EQ(g.SampleDataCount(), 1);
+    EXPECT_EQ(g.AddSample("CO"), 0);
+    EXPECT_EQ(g.SampleDataCount(), 1);
+    EXPECT_EQ(g.AddSample("O2", 0x00FF00, "#0.0"), 1);
+    EXPECT_EQ(g.SampleDataCount(), 2);
+    EXPECT_TRUE(g.SampleVisible(1));
+    EXPECT_FALSE(g.EventVisible(1));
+    // An empty format keeps the slot's previous one.
+    g.Clear();
+    g.AddSample("H2S", 0, "#0.00");
+    g.Clear();
+    g.AddSample("H2S");
+    EXPECT_EQ(g.FormatY(0), "");
+    g.setFormatY("#0.00", 0);
+    g.AddSample("H2S");
+    EXPECT_EQ(g.FormatY(0), "#0.00");
+    // valueY beyond the channels does nothing; MinY/MaxY default to channel 0.
+    g.Clear();
+    g.AddSample("A");
+    g.AddSample("B");
+    EXPECT_TRUE(g.setValueY(5, 3, 7.0f));
+    EXPECT_EQ(g.valueY(5, 3), 0.0f);
+    g.setMaxY(40);
+    EXPECT_EQ(g.MaxY(), 40.0f);
+    EXPECT_EQ(g.MaxY(0), 40.0f);
+    EXPECT_TRUE(g.setValueY(1, 9, 3.5f));
+    EXPECT_EQ(g.LastPoint(1), 9);
+    EXPECT_EQ(g.valueY(1, 9), 3.5f);
+}
+
+TEST(ZelGraph, IndexLimitsOfPointsAndEvents)
+{
+    uclZelGraph g;
+    g.Clear();
+    g.AddSample("CO");
+    ASSERT_TRUE(g.setValueX(0, kDay0));
+    struct Case {
+        const char* what;
+        std::function<bool()> write;
+        bool result;
+        std::function<bool()> check;
+    };
+    const Case cases[] = {
+        {"valueX(16360) is stored", [&] { return g.setValueX(16360, At(60)); }, true,
+         [&] { return g.valueX(16360) == At(60) && g.PointSeconds(16360) == 60; }},
+        {"valueX(16361) is out of range", [&] { return g.setValueX(16361, At(60)); }, false,
+         [&] { return g.valueX(16361) == 0; }},
+        {"valueX(-1) is out of range", [&] { return g.setValueX(-1, At(60)); }, false, [] { return true; }},
+        {"DataX(16360) is ignored", [&] { return g.setDataX(16360, At(99)); }, true,
+         [&] { return g.valueX(16360) == At(60) && g.SampleCount() == 0; }},
+        {"DataX(100) raises SampleCount", [&] { return g.setDataX(100, At(100)); }, true,
+         [&] { return g.SampleCount() == 100 && g.PointSeconds(100) == 100; }},
+        {"EventX(0, 2047) raises EventCount to 2047", [&] { return g.setEventX(0, 2047, At(5)); }, true,
+         [&] { return g.EventCount(0) == 2047 && g.EventSeconds(0, 2047) == 5; }},
+        {"EventX(0, 2048) is ignored", [&] { return g.setEventX(0, 2048, At(7)); }, true,
+         [&] { return g.EventX(0, 2048) == 0 && g.EventCount(0) == 2047; }},
+        {"EventFlag(0, 2048) is ignored", [&] { return g.setEventFlag(0, 2048, "ALARM"); }, true,
+         [&] { return g.EventFlag(0, 2048).isEmpty(); }},
+        {"EventFlag(0, 2047) is stored", [&] { return g.setEventFlag(0, 2047, "WARNING"); }, true,
+         [&] { return g.EventFlag(0, 2047) == "WARNING"; }},
+        {"EventCount of a channel past the table", [&] { return g.setEventCount(7, 3); }, false,
+         [&] { return g.EventCount(7) == 0; }},
+        {"EventFlag(1, 5) with one channel reaches the global flags", [&] { return g.setEventFlag(1, 5, "Alarm"); },
+         true, [&] { return g.EventFlag(1000, 5) == "Alarm"; }},
+        {"SampleCount past the table is refused", [&] { return g.setSampleCount(16362); }, false,
+         [&] { return g.SampleCount() == 100; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.write(), c.result);
+        EXPECT_TRUE(c.check());
+    }
+    // Clear keeps the points but empties the global flags.
+    g.Clear();
+    EXPECT_EQ(g.valueX(16360), At(60));
+    EXPECT_EQ(g.EventFlag(1000, 5), "");
+    g.AddSample("A");
+    g.AddSample("B");
+    EXPECT_TRUE(g.setEventFlag(1000, 5, "Alarm"));
+    EXPECT_EQ(g.EventFlag(2, 5), "Alarm");
+    EXPECT_EQ(g.EventFlag(1, 5), "");
+}
+
+TEST(ZelGraph, PointWrittenBeforePointZeroHasADate)
+{
+    uclZelGraph g;
+    g.AddSample("CO");
+    // Point 0 never set: the seconds of a present-day date do not fit; the
+    // date is kept and the write reports the overflow.
+    EXPECT_FALSE(g.setValueX(1, At(30)));
+    EXPECT_EQ(g.valueX(1), At(30));
+    // An event while point 0 has no date gets second 0.
+    EXPECT_TRUE(g.setEventX(0, 3, At(30)));
+    EXPECT_EQ(g.EventSeconds(0, 3), 0);
+    EXPECT_EQ(g.EventCount(0), 3);
+    // Seconds are rounded half to even from the days between the dates.
+    ASSERT_TRUE(g.setValueX(0, kDay0));
+    ASSERT_TRUE(g.setValueX(2, kDay0 + 90.4 / 86400));
+    EXPECT_EQ(g.PointSeconds(2), 90);
+    ASSERT_TRUE(g.setValueX(2, kDay0 - 1));
+    EXPECT_EQ(g.PointSeconds(2), -86400);
+}
+
+TEST(ZelGraph, NoValueMarkerIsBitExact)
+{
+    const float marker = uclZelGraph::NoValue();
+    uint32_t bits;
+    std::memcpy(&bits, &marker, 4);
+    EXPECT_EQ(bits, 0xBC23D70Au);
+    EXPECT_TRUE(uclZelGraph::IsNoValue(-0.01f));
+    EXPECT_FALSE(uclZelGraph::IsNoValue(std::nextafter(-0.01f, 0.0f)));
+}
+
+TEST(ZelGraphMath, AxisScaling)
+{
+    struct Max {
+        float M, fullScale, expected;
+    };
+    for (const Max& c : {Max{50, 100, 70}, Max{8.5f, 25, 20}, Max{2.1f, 5, 4}, Max{7, 9.99f, 9}, Max{0, 10, 10},
+                         Max{0, 5, 1}, Max{-0.01f, 10, 0}, Max{-3, 10, 0}}) {
+        SCOPED_TRACE(c.M);
+        EXPECT_EQ(ZelGraphMath::AutoMaxY(c.M, c.fullScale), c.expected);
+    }
+    struct Min {
+        float m, expected;
+    };
+    for (const Min& c : {Min{-5.5f, -6}, Min{-5.3f, -5}, Min{-6.5f, -6}, Min{-0.01f, 0}, Min{3, 0}}) {
+        SCOPED_TRACE(c.m);
+        EXPECT_EQ(ZelGraphMath::AutoMinY(c.m), c.expected);
+    }
+    // A corrupt value that does not fit 32 bits spoils the scaling, nothing more.
+    EXPECT_FALSE(ZelGraphMath::AutoMaxY(3e9f, 10).has_value());
+    EXPECT_FALSE(ZelGraphMath::AutoMinY(-3e9f).has_value());
+    EXPECT_EQ(ZelGraphMath::BlendColor(0xFFFFFF, 0, 0.8f), 0xCCCCCC);
+    EXPECT_EQ(ZelGraphMath::BlendColor(0xFFFFFF, 0x0000FF, 0.8f), 0xCCCCFF);
+}
+
+TEST(ZelGraphMath, TimeLabelsSkipOverlaps)
+{
+    double lastEnd = 0;
+    EXPECT_TRUE(ZelGraphMath::TimeLabelFits(lastEnd, 1000, 300));
+    EXPECT_DOUBLE_EQ(lastEnd, 1168.75);
+    EXPECT_FALSE(ZelGraphMath::TimeLabelFits(lastEnd, 1100, 300));
+    EXPECT_TRUE(ZelGraphMath::TimeLabelFits(lastEnd, 1400, 300));
+    lastEnd = 0;
+    EXPECT_FALSE(ZelGraphMath::TimeLabelFits(lastEnd, 150, 300)); // left edge at 0
+}
+
+TEST(ZelGraph, LayoutAndAutomaticScale)
+{
+    uclZelGraph g;
+    RecordingTarget t;
+    g.setDrawObj(&t);
+    g.setSetDrawLeft(100);
+    g.setSetDrawTop(200);
+    g.setSetDrawWidth(9000);
+    g.setSetDrawHeight(6000);
+    Feed(g, 11, 60, [](int i) { return i == 3 ? -5.5f : i == 5 ? 50.0f : 1.0f; });
+    g.setMinX(300); // MaxX 0: the whole recording
+    g.Refresh();
+    EXPECT_EQ(g.MinX(), 0);
+    EXPECT_EQ(g.MaxX(), 600);
+    EXPECT_EQ(g.MinY(), -6);
+    EXPECT_EQ(g.MaxY(), 70);
+    EXPECT_FLOAT_EQ(g.PosYStp(), 7.6f);
+    EXPECT_EQ(g.FormatX(), "mm/dd hh:nn:ss");
+    // Format "#0.0" is 400 wide: left = SetDrawLeft twice + 400 + 180; no
+    // titles: top 120 below SetDrawTop, height less two lines and 120.
+    const QRectF plot = g.PlotRect();
+    EXPECT_DOUBLE_EQ(plot.left(), 100 + 100 + 580);
+    EXPECT_DOUBLE_EQ(plot.top(), 200 + 120);
+    EXPECT_DOUBLE_EQ(plot.width(), 9000 - 640);
+    EXPECT_DOUBLE_EQ(plot.height(), 6000 - 240 - 240 - 120);
+    ASSERT_FALSE(t.boxes.empty());
+    EXPECT_EQ(t.boxes[0], plot);
+    // A window set by a caller stays; MaxX -5 takes the last point.
+    g.setMinX(120);
+    g.setMaxX(-5);
+    g.setMaxY(0);
+    g.Refresh();
+    EXPECT_EQ(g.MinX(), 120);
+    EXPECT_EQ(g.MaxX(), 600);
+    // The computed range stays until MaxY is set to 0 again.
+    g.setValueY(0, 5, 90);
+    g.Refresh();
+    EXPECT_EQ(g.MaxY(), 70);
+    g.setMaxY(0);
+    g.Refresh();
+    EXPECT_EQ(g.MaxY(), 110);
+    g.setDrawObj(nullptr);
+}
+
+TEST(ZelGraph, GapsDrawTheThreeLines)
+{
+    uclZelGraph g;
+    RecordingTarget t;
+    g.setDrawObj(&t);
+    const float nv = uclZelGraph::NoValue();
+    const float values[] = {5, nv, nv, 7};
+    Feed(g, 4, 60, [&](int i) { return values[i]; });
+    g.Refresh();
+    ASSERT_EQ(t.batches.size(), 1u);
+    const QVector<QLineF>& ls = t.batches[0].first;
+    auto x = [&](int i) { return double(g.xPos(float(g.PointSeconds(i)))); };
+    auto y = [&](float v) { return double(g.yPos(v, 0)); };
+    ASSERT_EQ(ls.size(), 3);
+    EXPECT_EQ(ls[0], QLineF(x(0), y(5), x(0), y(5)));
+    EXPECT_EQ(ls[1], QLineF(x(1), y(nv), x(1), y(nv)));
+    EXPECT_EQ(ls[2], QLineF(x(2), y(7), x(3), y(7)));
+    EXPECT_EQ(t.batches[0].second, QColor(255, 0, 0));
+    // A segment starting at MaxX is not drawn.
+    t.batches.clear();
+    g.setMinX(0);
+    g.setMaxX(120);
+    g.Refresh();
+    ASSERT_EQ(t.batches.size(), 1u);
+    EXPECT_EQ(t.batches[0].first.size(), 2);
+    // A channel with last point index 0 draws nothing.
+    t.batches.clear();
+    g.AddSample("O2", 0x00FF00);
+    g.setValueY(1, 0, 20.9f);
+    g.Refresh();
+    ASSERT_EQ(t.batches.size(), 2u);
+    EXPECT_TRUE(t.batches[1].first.isEmpty());
+    g.setDrawObj(nullptr);
+}
+
+TEST(ZelGraph, TimeLabelsAndGrid)
+{
+    uclZelGraph g;
+    RecordingTarget t;
+    g.setDrawObj(&t);
+    g.setSetDrawWidth(12000);
+    g.setSetDrawHeight(8000);
+    Feed(g, 101, 60, [](int i) { return float(i % 7); });
+    g.Refresh();
+    // Labels are 1400 wide: none overlaps the one before.
+    std::vector<RecordingTarget::Text> labels;
+    for (const auto& tx : t.texts)
+        if (tx.text.size() == 14)
+            labels.push_back(tx);
+    ASSERT_GE(labels.size(), 3u);
+    for (size_t i = 1; i < labels.size(); ++i)
+        EXPECT_GT(labels[i].x, labels[i - 1].x + 1400 * 0.5625 - 700);
+    EXPECT_EQ(labels[0].text, FormatOleDate(g.valueX(10), "mm/dd hh:nn:ss"));
+    int dashed = 0;
+    for (const auto& l : t.lines)
+        if (l.style == GraphTarget::StyleDashDotDot) {
+            ++dashed;
+            EXPECT_EQ(l.colour, QColor(204, 204, 204));
+        }
+    EXPECT_EQ(dashed, 9 + int(labels.size()));
+    g.setDrawObj(nullptr);
+}
+
+TEST(ZelGraph, MarksAndSearchEvent)
+{
+    uclZelGraph g;
+    RecordingTarget t;
+    g.setDrawObj(&t);
+    g.setSetDrawWidth(10000);
+    g.setSetDrawHeight(6000);
+    Feed(g, 41, 100, [](int) { return 1.0f; }); // window 0 .. 4000 seconds
+    ASSERT_TRUE(g.setEventX(0, 0, At(1000)));
+    g.setEventFlag(0, 0, "ALARM");
+    ASSERT_TRUE(g.setEventX(0, 1, At(3000)));
+    g.setEventFlag(0, 1, ""); // an empty flag is neither drawn nor found
+    ASSERT_TRUE(g.setEventX(0, 2, At(4000))); // exactly at MaxX: drawn
+    g.setEventFlag(0, 2, "OVER");
+    g.setEventCount(0, 3);
+    g.setEventVisible(0, true);
+    g.Refresh();
+    ASSERT_EQ(t.polys.size(), 2u);
+    EXPECT_DOUBLE_EQ(t.polys[1].corners[0].x(), g.xPos(4000));
+    const float row = g.MarkRow(0);
+    EXPECT_FLOAT_EQ(row, g.PlotRect().bottom() - 600);
+    // A mark of size 50 is 83 wide and 110 high; its apex points at the row.
+    const auto& c = t.polys[0].corners;
+    EXPECT_DOUBLE_EQ(c[0].x(), g.xPos(1000));
+    EXPECT_DOUBLE_EQ(c[0].y(), row - 15);
+    EXPECT_DOUBLE_EQ(c[2].x() - c[1].x(), 83);
+    EXPECT_DOUBLE_EQ(row - c[1].y(), 110);
+    EXPECT_EQ(t.polys[0].fill, QColor(255, 0, 0));
+
+    struct Case {
+        float x;
+        float dy;
+        bool found;
+    };
+    for (const Case& k : {Case{1099, 0, true}, Case{901, 0, true}, Case{1100, 0, false}, Case{1000, 179, true},
+                          Case{1000, 180, false}, Case{1000, -179, true}, Case{4001, 0, false},
+                          Case{3000, 0, false}}) {
+        SCOPED_TRACE(testing::Message() << k.x << " " << k.dy);
+        double date = -1;
+        QString name = "x";
+        g.SearchEvent(k.x, int32_t(row + k.dy), date, name);
+        EXPECT_EQ(name, k.found ? "ALARM" : "");
+        EXPECT_EQ(date, k.found ? At(1000) : 0.0);
+    }
+    g.setDrawObj(nullptr);
+}
+
+TEST(ZelGraph, SearchEventTieGoesToTheNearerRow)
+{
+    uclZelGraph g;
+    RecordingTarget t;
+    g.setDrawObj(&t);
+    Feed(g, 41, 100, [](int) { return 1.0f; });
+    g.AddSample("O2", 0x00FF00, "#0.0");
+    for (int ch = 0; ch < 2; ++ch) {
+        g.setEventX(ch, 0, At(2000));
+        g.setEventFlag(ch, 0, ch ? "OVER" : "WARNING");
+        g.setEventCount(ch, 1);
+        g.setEventVisible(ch, true);
+    }
+    g.Refresh();
+    ASSERT_NE(g.MarkRow(0), g.MarkRow(1));
+    double date = 0;
+    QString name;
+    g.SearchEvent(2000, int32_t(g.MarkRow(1) - 10), date, name);
+    EXPECT_EQ(name, "OVER");
+    g.SearchEvent(2000, int32_t(g.MarkRow(0) + 10), date, name);
+    EXPECT_EQ(name, "WARNING");
+    g.setDrawObj(nullptr);
+}
+
+TEST(ZelGraph, CursorClampAndReadout)
+{
+    uclZelGraph g;
+    g.resize(800, 500);
+    const float nv = uclZelGraph::NoValue();
+    Feed(g, 1000, 1, [&](int i) { return i == 300 ? nv : 2.5f; });
+    g.AddSample("O2", 0x00FF00, "#0.0");
+    g.setValueY(1, 300, 20.9f);
+    g.setCursorPoint(500);
+    g.setMinX(0);
+    g.setMaxX(float(g.PointSeconds(300)));
+    g.Refresh();
+    EXPECT_EQ(g.CursorPoint(), 300);
+    const QString caption = g.lblMsg()->property("Caption").toString();
+    const QStringList rows = caption.split("\r\n");
+    ASSERT_GE(rows.size(), 3);
+    EXPECT_EQ(rows[0], "[" + FormatOleDate(g.valueX(300), "mm/dd hh:nn:ss") + "]");
+    EXPECT_EQ(rows[1], "CO : -----");
+    EXPECT_EQ(rows[2], "O2 : 20.9");
+    EXPECT_FLOAT_EQ(g.linCursor().X1, g.xPos(300));
+    // Past the middle of the window the readout sits left of the line.
+    EXPECT_LT(g.lblMsg()->geometry().right(), TwipsToPixelsX(g.linCursor().X1));
+    // A window past the cursor pulls it to the window's first point.
+    g.setCursorPoint(10);
+    g.setMinX(float(g.PointSeconds(400)));
+    g.setMaxX(float(g.PointSeconds(700)));
+    g.Refresh();
+    EXPECT_EQ(g.CursorPoint(), 400);
+    EXPECT_EQ(g.GetSampleIndex(400.5f), 401);
+    EXPECT_EQ(g.GetSampleIndex(-3), 0);
+    EXPECT_EQ(g.GetSampleIndex(5000), 999);
+}
+
+namespace {
+void Key(QWidget* w, int key, Qt::KeyboardModifiers mods = Qt::NoModifier)
+{
+    QKeyEvent press(QEvent::KeyPress, key, mods);
+    QApplication::sendEvent(w, &press);
+}
+} // namespace
+
+TEST(ZelGraph, CursorKeys)
+{
+    uclZelGraph g;
+    g.resize(600, 400);
+    Feed(g, 20, 60, [](int i) { return float(i); });
+    g.Refresh();
+    struct Case {
+        float from;
+        int key;
+        bool shift;
+        float to;
+    };
+    for (const Case& c : {Case{8, Qt::Key_Right, true, 18}, Case{9, Qt::Key_Right, true, 9},
+                          Case{18, Qt::Key_Right, false, 19}, Case{19, Qt::Key_Right, false, 19},
+                          Case{5, Qt::Key_Left, true, 5}, Case{5, Qt::Key_Left, false, 4},
+                          Case{10, Qt::Key_Left, true, 0}, Case{0, Qt::Key_Left, false, 0},
+                          Case{7, Qt::Key_A, false, 7}}) {
+        SCOPED_TRACE(testing::Message() << c.from << " key " << c.key << " shift " << c.shift);
+        g.setCursorPoint(c.from);
+        Key(g.picGraph(), c.key, c.shift ? Qt::ShiftModifier : Qt::NoModifier);
+        EXPECT_EQ(g.CursorPoint(), c.to);
+    }
+    // Up and Down move the readout a screen pixel (ten with Shift) within
+    // picGraph's height.
+    Key(g.picGraph(), Qt::Key_Up);
+    Key(g.picGraph(), Qt::Key_Up, Qt::ShiftModifier);
+    EXPECT_EQ(g.ReadoutOffset(), -11);
+    Key(g.picGraph(), Qt::Key_Down);
+    EXPECT_EQ(g.ReadoutOffset(), -10);
+    const int h = g.picGraph()->height();
+    for (int i = 0; i < h + 20; ++i)
+        Key(g.picGraph(), Qt::Key_Down);
+    EXPECT_GE(g.ReadoutOffset(), h);
+    EXPECT_LT(g.ReadoutOffset(), h + 1);
+
+    // A host that zeroes KeyCode stops the control's own handling.
+    int seen = 0;
+    QObject::connect(&g, &uclZelGraph::KeyDown, [&](int16_t& code, int16_t& shift) {
+        seen = code;
+        EXPECT_EQ(shift, 0);
+        code = 0;
+    });
+    g.setCursorPoint(4);
+    Key(g.picGraph(), Qt::Key_Right);
+    EXPECT_EQ(seen, 39);
+    EXPECT_EQ(g.CursorPoint(), 4);
+}
+
+TEST(ZelGraph, MousePressMovesTheCursorToThePointAfter)
+{
+    uclZelGraph g;
+    g.resize(600, 400);
+    Feed(g, 20, 60, [](int i) { return float(i); });
+    g.Refresh();
+    std::vector<float> down;
+    QObject::connect(&g, &uclZelGraph::MouseDown, [&](int16_t& button, int16_t&, float& x, float&) {
+        EXPECT_EQ(button, 1);
+        down.push_back(x);
+    });
+    const double xTw = g.xPos(5 * 60 + 20); // a third of the way to point 6
+    const QPointF at(xTw / PixelsToTwipsX(1), 100);
+    QMouseEvent press(QEvent::MouseButtonPress, at, g.picGraph()->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(g.picGraph(), &press);
+    ASSERT_EQ(down.size(), 1u);
+    EXPECT_EQ(g.CursorPoint(), 6);
+}
+
+TEST(ZelGraph, ZoomAndScrollBar)
+{
+    uclZelGraph g;
+    g.resize(600, 400);
+    Feed(g, 100, 10, [](int i) { return float(i); });
+    ASSERT_TRUE(g.setZoom(3));
+    EXPECT_FALSE(g.hslWidth()->isHidden());
+    EXPECT_EQ(g.hslWidth()->maximum(), 66);
+    EXPECT_EQ(g.hslWidth()->pageStep(), 32);
+    EXPECT_EQ(g.hslWidth()->singleStep(), 1);
+    EXPECT_EQ(g.MinX(), 0);
+    EXPECT_EQ(g.MaxX(), g.PointSeconds(32));
+    g.hslWidth()->setValue(66);
+    EXPECT_EQ(g.MinX(), g.PointSeconds(66));
+    EXPECT_EQ(g.MaxX(), g.PointSeconds(99));
+    // A new factor resets the window and the bar.
+    Feed(g, 15, 10, [](int i) { return float(i); });
+    ASSERT_TRUE(g.setZoom(2));
+    EXPECT_EQ(g.hslWidth()->value(), 0);
+    EXPECT_EQ(g.hslWidth()->maximum(), 6);
+    EXPECT_EQ(g.MaxX(), g.PointSeconds(6));
+    g.hslWidth()->setValue(6);
+    EXPECT_EQ(g.MinX(), g.PointSeconds(6));
+    EXPECT_EQ(g.MaxX(), g.PointSeconds(14));
+    // Zoom 0 (or below) is refused and changes nothing.
+    EXPECT_FALSE(g.setZoom(0));
+    EXPECT_FALSE(g.setZoom(-3));
+    EXPECT_EQ(g.Zoom(), 2);
+    EXPECT_FALSE(g.hslWidth()->isHidden());
+    g.Refresh();
+    // Back to 1: the bar hides.
+    ASSERT_TRUE(g.setZoom(1));
+    EXPECT_TRUE(g.hslWidth()->isHidden());
+    // With one point a factor is not stored.
+    Feed(g, 1, 10, [](int) { return 1.0f; });
+    EXPECT_TRUE(g.setZoom(5));
+    EXPECT_EQ(g.Zoom(), 1);
+}
+
+TEST(ZelGraph, ScrollWindowEndsAtTheLastPointForEveryFactor)
+{
+    // Every factor the hosts offer, over recordings of many lengths: the
+    // largest scroll value never reaches past the last point.
+    uclZelGraph g;
+    for (int sc = 2; sc <= 600; sc += 7) {
+        Feed(g, sc, 1, [](int) { return 1.0f; });
+        for (int z : {1, 3, 5, 10, 20, 30, 50}) {
+            SCOPED_TRACE(testing::Message() << sc << " / " << z);
+            ASSERT_TRUE(g.setZoom(int16_t(z)));
+            const int last = int(std::nearbyint(double(sc) / z + g.hslWidth()->maximum()));
+            EXPECT_LE(last, sc);
+        }
+    }
+}
+
+TEST(ZelGraph, PersistedPropertiesAndColours)
+{
+    uclZelGraph g;
+    EXPECT_EQ(g.property("Appearance").toInt(), 1);
+    EXPECT_EQ(g.property("BorderStyle").toInt(), 1);
+    EXPECT_TRUE(g.property("Enabled").toBool());
+    g.setProperty("BorderStyle", 0);
+    g.setProperty("Enabled", false);
+    EXPECT_FALSE(g.picGraph()->isEnabled());
+    EXPECT_EQ(g.TakeChangedProperties(), QStringList({"BorderStyle", "Enabled"}));
+    EXPECT_TRUE(g.TakeChangedProperties().isEmpty());
+    EXPECT_EQ(g.ScaleColor(), 0);
+    EXPECT_EQ(g.BackColor(), 0xFFFFFF);
+    EXPECT_EQ(g.CursorColor(), 0x0000FF);
+    g.setProperty("BackColor", 15790320);
+    g.setProperty("ScaleColor", 1);
+    g.setProperty("CursorColor", 16728128);
+    EXPECT_EQ(g.BackColor(), 15790320);
+    EXPECT_EQ(g.ScaleColor(), 1);
+    EXPECT_EQ(g.CursorColor(), 16728128);
+    EXPECT_EQ(g.Picture().pixelColor(0, 0), QColor(0xF0, 0xF0, 0xF0));
+    EXPECT_FALSE(g.TestDisp());
+}
+
+TEST(ZelGraph, DemonstrationDataDrawsOnlyTheBox)
+{
+    // No dates: every point at second 0, the X window is empty.
+    uclZelGraph g;
+    g.resize(400, 300);
+    g.LoadTestSamples();
+    EXPECT_EQ(g.SampleCount(), 256);
+    EXPECT_EQ(g.SampleDataCount(), 3);
+    g.Refresh();
+    EXPECT_EQ(g.PosXStp(), 0);
+    EXPECT_EQ(g.Picture().pixelColor(200, 150), QColor(Qt::white));
+}
+
+namespace {
+// Two channels with a gap, marks, a global flag, the cursor readout and the
+// zoom bar, as the Log Browse panel shows a trend.
+void FeedShowcase(uclZelGraph& g, const QString& globalFlag)
+{
+    g.Clear();
+    g.setCursorVisible(true);
+    const int co = g.AddSample("CO", 0xC00000, "#0");
+    const int h2s = g.AddSample("H2S", 0x008000, "#0.0");
+    g.setEventVisible(co, true);
+    g.setEventVisible(h2s, true);
+    g.setTitleTop("Interval Trend  SerialNo 4400123");
+    g.setTitleBottom("Sampling Date/Time");
+    const float nv = uclZelGraph::NoValue();
+    for (int i = 0; i < 240; ++i) {
+        g.setValueX(i, At(i * 30.0));
+        g.setValueY(co, i, (i >= 50 && i < 58) ? nv : float(25 + 20 * std::sin(i / 15.0)));
+        g.setValueY(h2s, i, i == 130 ? nv : float(4 + 3 * std::cos(i / 9.0)));
+    }
+    const int coEvents[] = {40, 70, 120};
+    const char* coFlags[] = {"WARNING", "ALARM", "WARNING"};
+    for (int k = 0; k < 3; ++k) {
+        g.setEventX(co, k, At(coEvents[k] * 30.0));
+        g.setEventFlag(co, k, coFlags[k]);
+    }
+    g.setEventCount(co, 3);
+    g.setEventX(h2s, 0, At(90 * 30.0));
+    g.setEventFlag(h2s, 0, "OVER");
+    g.setEventCount(h2s, 1);
+    g.setSampleCount(240);
+    g.setEventFlag(uclZelGraph::GlobalFlags, 100, globalFlag);
+    g.setEventVisible(uclZelGraph::GlobalFlags, true);
+    ShowWhole(g);
+}
+} // namespace
+
+TEST(ZelGraph, ShowcaseMarksSitOnTheirMoments)
+{
+    // ZD4400_SHOT_DIR: where to save the pictures for a look.
+    const QString shots = qEnvironmentVariable("ZD4400_SHOT_DIR");
+    for (const QString& flag : {QStringLiteral("Alarm"), QStringLiteral("警報")}) {
+        uclZelGraph g;
+        g.resize(900, 480);
+        g.show();
+        FeedShowcase(g, flag);
+        g.setZoom(2);
+        g.hslWidth()->setValue(10);
+        g.setCursorPoint(45);
+        g.Refresh();
+        const QImage& img = g.Picture();
+        // Each visible mark: the pixels just above a down mark's apex (below
+        // an up mark's) are in its colour, on the column of its moment.
+        auto checkMark = [&](float seconds, float row, bool up, QColor colour) {
+            const int x = TwipsToPixelsX(g.xPos(seconds));
+            const int y = TwipsToPixelsY(up ? row + 60 : row - 60);
+            EXPECT_EQ(img.pixelColor(x, y), colour) << seconds;
+        };
+        checkMark(40 * 30, g.MarkRow(0), false, QColor(0, 0, 0xC0));
+        checkMark(70 * 30, g.MarkRow(0), false, QColor(0, 0, 0xC0));
+        checkMark(90 * 30, g.MarkRow(1), false, QColor(0, 0x80, 0));
+        checkMark(100 * 30, g.MarkRow(uclZelGraph::GlobalFlags), true, QColor(1, 0, 0));
+        EXPECT_FALSE(g.hslWidth()->isHidden());
+        EXPECT_EQ(g.CursorPoint(), 45);
+        if (!shots.isEmpty())
+            g.grab().save(shots + (flag == "Alarm" ? "/zelgraph-en.png" : "/zelgraph-jp.png"));
+    }
+}
+
+TEST(ZelGraph, PrinterPageMarksLandOnTheLine)
+{
+    // A 600 dpi page: marks and lines meet as on the screen.
+    QImage page(QSize(4800, 3000), QImage::Format_RGB32);
+    page.setDotsPerMeterX(23622);
+    page.setDotsPerMeterY(23622);
+    page.fill(Qt::white);
+    uclZelGraph g;
+    g.resize(600, 400);
+    FeedShowcase(g, "Alarm");
+    PainterTarget printer(&page, true);
+    printer.Font = g.Font();
+    g.setDrawObj(&printer);
+    g.setSetDrawLeft(720);
+    g.setSetDrawTop(720);
+    g.setSetDrawWidth(10000);
+    g.setSetDrawHeight(5000);
+    g.setDrawLineWidth(4);
+    g.Refresh();
+    g.setDrawObj(nullptr);
+    const double ppt = 600.0 / 1440.0;
+    const int x = int(std::lround(g.xPos(40 * 30) * ppt));
+    const int y = int(std::lround((g.MarkRow(0) - 60) * ppt));
+    EXPECT_EQ(page.pixelColor(x, y), QColor(0, 0, 0xC0));
+    // Grid on paper is blended with white, whatever the screen's background.
+    const QRectF plot = g.PlotRect();
+    EXPECT_GT(plot.left(), 720 * 2);
+    if (const QString shots = qEnvironmentVariable("ZD4400_SHOT_DIR"); !shots.isEmpty())
+        page.save(shots + "/zelgraph-page.png");
+}
