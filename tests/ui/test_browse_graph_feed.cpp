@@ -1,6 +1,8 @@
 // The browse graph feed against a graph that records what it is sent.
 #include "BrowseGraphFeed.h"
 #include "RecordingGraph.h"
+#include "ZelGraphSink.h"
+#include "uclZelGraph.h"
 #include "OleDate.h"
 #include "ResText.h"
 #include "clsAlarm.h"
@@ -243,6 +245,30 @@ TEST_F(GraphFeedTest, ZoomChoices)
     feed(11);
     EXPECT_EQ(graph.channels.size(), 0u);
     EXPECT_EQ(zoom.count(), 1);
+}
+
+} // namespace
+
+namespace {
+
+// The same feed on the real control: what it holds afterwards.
+TEST_F(GraphFeedTest, RealGraphHoldsTheFeed)
+{
+    samples({ 5, 5, 5, 5, 7, 7, 7 });
+    event(4, -104);
+    uclZelGraph real;
+    real.resize(600, 400);
+    ZelGraphSink sink(&real);
+    BuildBrowseGraph(sink, controls, 1, &interval, nullptr);
+    EXPECT_EQ(real.SampleCount(), 4);
+    EXPECT_EQ(real.valueY(0, 2), 7.0f);
+    EXPECT_EQ(real.PointSeconds(3), 6);
+    EXPECT_EQ(real.EventFlag(0, 0), "ALARM");
+    EXPECT_EQ(real.EventCount(0), 1);
+    EXPECT_TRUE(real.Font().bold());
+    EXPECT_FALSE(real.Picture().isNull());
+    if (qEnvironmentVariableIsSet("ZD_SHOTS"))
+        real.Picture().save(qEnvironmentVariable("ZD_SHOTS") + "/feed.png");
 }
 
 } // namespace

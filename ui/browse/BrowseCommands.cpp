@@ -18,7 +18,9 @@
 BrowseCommands::BrowseCommands(frmMain& main, QObject* parent)
     : QObject(parent ? parent : &main)
     , Main(main)
+    , m_zelGraph(main.zelGraph)
 {
+    Graph = &m_zelGraph;
 }
 
 void BrowseCommands::Connect()

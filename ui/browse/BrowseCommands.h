@@ -4,6 +4,7 @@
 // zoom list, the Export Raw Data box of the data panel, and Export (text of
 // the table, or a bitmap of the graph).
 #include "BrowseGraphFeed.h"
+#include "ZelGraphSink.h"
 
 #include <QObject>
 
@@ -26,7 +27,8 @@ class BrowseCommands : public QObject {
 public:
     BrowseCommands(frmMain& main, QObject* parent = nullptr);
 
-    // The graph the handlers drive and the log objects; set by the panel.
+    // The graph the handlers drive (the panel's zelGraph unless a test sets
+    // another) and the log objects, set by the panel.
     TrendGraphSink* Graph = nullptr;
     BrowseLogObjects Logs;
 
@@ -56,4 +58,5 @@ private:
     bool writeText(QIODevice& out, int filterIndex, QString& error);
 
     frmMain& Main;
+    ZelGraphSink m_zelGraph;
 };
