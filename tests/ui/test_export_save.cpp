@@ -10,6 +10,8 @@
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
+#include <QMessageBox>
+#include "Language.h"
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -215,6 +217,36 @@ TEST_F(ExportSaveRun, BitmapLeavesBusyStateAlone)
     EXPECT_EQ(dialogs.savedProposal, dir.filePath("x.bmp"));
     EXPECT_EQ(dialogs.savedFilters, QStringList({ "Bitmap bmp (*.bmp)" }));
     EXPECT_EQ(lastSave, dir.filePath("graph.bmp"));
+}
+
+} // namespace
+
+namespace {
+
+// Screens for a look by eye (ZD_SHOTS=folder): the progress window of a text
+// export and the failure message, in both languages.
+TEST(ExportSaveShots, ProgressAndFailure)
+{
+    if (!qEnvironmentVariableIsSet("ZD_SHOTS"))
+        GTEST_SKIP();
+    const QString dir = qEnvironmentVariable("ZD_SHOTS");
+    const Language saved = CurrentLanguage();
+    for (Language lang : { Language::English, Language::Japanese }) {
+        SetCurrentLanguage(lang);
+        const QString tag = lang == Language::English ? "en" : "jp";
+        BusyState = 8;
+        frmUpload progress(nullptr);
+        progress.show();
+        progress.grab().save(dir + "/progress-" + tag + ".png");
+        BusyState = 0;
+        QMessageBox box;
+        box.setIcon(QMessageBox::Warning);
+        box.setWindowTitle(LoadResText(5158));
+        box.setText(ExportFailureText("/home/user/ZD4400/Sample.csv", "No space left on device"));
+        box.show();
+        box.grab().save(dir + "/failure-" + tag + ".png");
+    }
+    SetCurrentLanguage(saved);
 }
 
 } // namespace
