@@ -5,7 +5,7 @@
 #include "Globals.h"
 #include "LogExport.h"
 #include "OleDate.h"
-#include "RecordingGraph.h"
+#include "BrowseTestSupport.h"
 #include "ResText.h"
 #include "TestUtil.h"
 #include "clsAlarm.h"
@@ -75,13 +75,7 @@ protected:
         commands.Connect();
         SelectedLogType = 1;
         SelectedSeqNo = 1;
-        GasInfoRecord& g = interval.GasSlot(0);
-        g.Name = "HC";
-        g.FullScale = 100;
-        g.Point = 1;
-        g.Unit = "%LEL";
-        g.Enable = true;
-        g.Max = 50;
+        SetHcGas(interval).Max = 50;
         interval.HeadInfo().Names = "Tank 7, east";
         for (int i = 0; i < 8; ++i) {
             IntervalSample* s = interval.SampleEntry(i);

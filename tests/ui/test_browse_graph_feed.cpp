@@ -1,6 +1,6 @@
 // The browse graph feed against a graph that records what it is sent.
 #include "BrowseGraphFeed.h"
-#include "RecordingGraph.h"
+#include "BrowseTestSupport.h"
 #include "ZelGraphSink.h"
 #include "uclZelGraph.h"
 #include "OleDate.h"
@@ -33,13 +33,7 @@ protected:
         controls.cmbBrowse = &zoom;
         controls.graphChosen = true;
         boxes[5]->setChecked(true);
-        GasInfoRecord& g = interval.GasSlot(0);
-        g.Name = "HC";
-        g.FullScale = 100;
-        g.Point = 1;
-        g.Unit = "%LEL";
-        g.Enable = true;
-        g.Ratio = 2;
+        SetHcGas(interval).Ratio = 2;
         interval.HeadInfo().Names = "iv0001";
     }
     void TearDown() override { QLocale::setDefault(QLocale::system()); }

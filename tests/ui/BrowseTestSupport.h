@@ -1,6 +1,8 @@
 #pragma once
-// A trend graph that records what the browse feed and handlers send it.
+// What the browse tests share: a trend graph that records what the feed and
+// the handlers send it, and the gas of their trends.
 #include "BrowseGraphFeed.h"
+#include "LogRecord.h"
 
 #include <map>
 #include <vector>
@@ -99,3 +101,15 @@ public:
         return img;
     }
 };
+
+// Gas 0 of a test trend: HC, full scale 100 with one decimal, in %LEL, enabled.
+inline GasInfoRecord& SetHcGas(LogRecord& log)
+{
+    GasInfoRecord& g = log.GasSlot(0);
+    g.Name = "HC";
+    g.FullScale = 100;
+    g.Point = 1;
+    g.Unit = "%LEL";
+    g.Enable = true;
+    return g;
+}
