@@ -33,11 +33,16 @@ bool overdue(double lastDate, int limitDays, double now)
 {
     return dueDate(lastDate, limitDays) < now || lastDate > now;
 }
+
+double daysLeft(double lastDate, int limitDays, double now)
+{
+    return std::nearbyint(dueDate(lastDate, limitDays) - now);
+}
 } // namespace
 
 double DueDaysLeft(double lastDate, int limitDays)
 {
-    return std::nearbyint(dueDate(lastDate, limitDays) - OleNow());
+    return daysLeft(lastDate, limitDays, OleNow());
 }
 
 int32_t GetDueColor(double lastDate, int limitDays, bool enabled)
@@ -47,7 +52,7 @@ int32_t GetDueColor(double lastDate, int limitDays, bool enabled)
     const double now = OleNow();
     if (overdue(lastDate, limitDays, now))
         return VbRgb(255, 0, 0);
-    if (DueDaysLeft(lastDate, limitDays) < LimitDays)
+    if (daysLeft(lastDate, limitDays, now) < LimitDays)
         return VbRgb(255, 128, 0);
     return 0;
 }
@@ -56,7 +61,8 @@ QString GetDueText(double lastDate, int limitDays)
 {
     if (!IsValidDueDate(lastDate))
         return {};
-    if (overdue(lastDate, limitDays, OleNow()))
+    const double now = OleNow();
+    if (overdue(lastDate, limitDays, now))
         return LoadResText(5637);
-    return LoadResText(5638, DueDaysLeft(lastDate, limitDays));
+    return LoadResText(5638, daysLeft(lastDate, limitDays, now));
 }

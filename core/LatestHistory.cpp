@@ -1,6 +1,7 @@
 #include "LatestHistory.h"
 
 #include "Database.h"
+#include "Globals.h"
 #include "OleDate.h"
 #include "SmallRoutines.h"
 #include "clsInstrument.h"
@@ -124,4 +125,29 @@ void clsInstrument::HistoryUpdate()
 {
     // The calling commands go on with their next steps whatever happens here.
     StoreLatestHistory(*this);
+}
+
+bool DeleteLatestHistory(const QString& serialNo, const QString& userId, QString* error, int* deleted)
+{
+    DbConnectedTransaction tr(DatabasePath);
+    if (!tr.isActive()) {
+        if (error)
+            *error = tr.errorText();
+        return false;
+    }
+    QSqlQuery del(tr.db());
+    del.prepare(QStringLiteral("Delete From cLatestHist Where SerialNo = ? And UserID = ?"));
+    del.addBindValue(DbText(serialNo));
+    del.addBindValue(DbText(userId));
+    if (!del.exec())
+        return Fail(del, error);
+    const int n = del.numRowsAffected();
+    if (!tr.commit()) {
+        if (error)
+            *error = tr.db().lastError().text();
+        return false;
+    }
+    if (deleted)
+        *deleted = n;
+    return true;
 }

@@ -1,12 +1,342 @@
 #include "CalHistoryPanel.h"
 
+#include "Database.h"
+#include "Dialogs.h"
+#include "DueDates.h"
+#include "LatestHistory.h"
+#include "ResText.h"
+#include "SmallRoutines.h"
+#include "SmallRoutinesUi.h"
+#include "ValueCodes.h"
 #include "frmMain.h"
+#include "frmPassword.h"
+
+#include <QAction>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QMenu>
+#include <QRadioButton>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <optional>
+#include <vector>
+
+namespace {
+
+constexpr int kStaleDownloadDays = 91;
+const QString kNoValue = QStringLiteral("-----");
+
+// What tells the two lists apart.
+struct HistorySource {
+    QString table;
+    QString dateColumn;   // the last calibration or bump test
+    QString limitColumn;  // its interval in days
+    QStringList valueColumns; // view 2's value columns, before the due text
+    int recordHeadings;   // view 2's heading text
+};
+
+const HistorySource& sourceOf(bool bump)
+{
+    static const HistorySource cal { QStringLiteral("cLatestHist"), QStringLiteral("Gas1CalDate"),
+        QStringLiteral("CalLimit"),
+        { QStringLiteral("Gas1Before"), QStringLiteral("Gas1After"), QStringLiteral("Gas1AutoCal") }, 5662 };
+    static const HistorySource bmp { QStringLiteral("cLatestBumpHist"), QStringLiteral("Gas1BumpDate"),
+        QStringLiteral("BumpLimit"), { QStringLiteral("Gas1Result"), QStringLiteral("Gas1Concentration") },
+        5687 };
+    return bump ? bmp : cal;
+}
+
+// One row of the table as the views use it. A Null date reads 0 (not
+// valid); a Null number stays empty and shows "-----".
+struct HistoryRow {
+    QString serial, user, station, gasName;
+    double writeDates = 0;
+    double lastDate = 0;
+    std::optional<int> limit;
+    int16_t decimals = 0;
+    bool enabled = false;
+    std::vector<std::optional<float>> values;
+};
+
+std::optional<int> intValue(const QVariant& v)
+{
+    if (!v.isValid() || v.isNull())
+        return std::nullopt;
+    bool ok = false;
+    const int n = v.toInt(&ok);
+    return ok ? std::optional<int>(n) : std::nullopt;
+}
+
+std::optional<float> singleValue(const QVariant& v)
+{
+    if (!v.isValid() || v.isNull())
+        return std::nullopt;
+    bool ok = false;
+    const double d = v.toDouble(&ok);
+    return ok ? std::optional<float>(static_cast<float>(d)) : std::nullopt;
+}
+
+// Reads the table newest download first. False with the engine's text when
+// the database does not open or the query fails.
+bool readRows(const HistorySource& src, std::vector<HistoryRow>& rows, QString& error)
+{
+    DbConnection conn;
+    if (!conn.isOpen()) {
+        error = conn.errorText();
+        return false;
+    }
+    QSqlQuery q(conn.db());
+    if (!q.exec(QStringLiteral("Select * From %1 Order By WriteDates DESC;").arg(src.table))) {
+        error = q.lastError().text();
+        return false;
+    }
+    const QSqlRecord rec = q.record();
+    const int cSerial = rec.indexOf(QStringLiteral("SerialNo"));
+    const int cUser = rec.indexOf(QStringLiteral("UserID"));
+    const int cStation = rec.indexOf(QStringLiteral("StationID"));
+    const int cWrite = rec.indexOf(QStringLiteral("WriteDates"));
+    const int cLimit = rec.indexOf(src.limitColumn);
+    const int cName = rec.indexOf(QStringLiteral("Gas1Name"));
+    const int cPoint = rec.indexOf(QStringLiteral("Gas1Point"));
+    const int cEnable = rec.indexOf(QStringLiteral("Gas1Enable"));
+    const int cDate = rec.indexOf(src.dateColumn);
+    std::vector<int> cValues;
+    for (const QString& c : src.valueColumns)
+        cValues.push_back(rec.indexOf(c));
+    while (q.next()) {
+        HistoryRow r;
+        r.serial = q.value(cSerial).toString();
+        r.user = q.value(cUser).toString();
+        r.station = q.value(cStation).toString();
+        r.gasName = q.value(cName).toString();
+        r.writeDates = DbDateValue(q.value(cWrite));
+        r.lastDate = DbDateValue(q.value(cDate));
+        r.limit = intValue(q.value(cLimit));
+        r.decimals = static_cast<int16_t>(intValue(q.value(cPoint)).value_or(0));
+        r.enabled = DbYesNoValue(q.value(cEnable));
+        for (int c : cValues)
+            r.values.push_back(singleValue(q.value(c)));
+        rows.push_back(std::move(r));
+    }
+    return true;
+}
+
+// The due colour of a row's last date; none without an interval.
+int32_t dueColor(const HistoryRow& r, bool enabled)
+{
+    return r.limit ? GetDueColor(r.lastDate, *r.limit, enabled) : 0;
+}
+
+// Headings split at "|" with the gas name put in afterwards, so a "|" in a
+// name cannot add a column.
+QVariantList headings(int id, const QString& gasName)
+{
+    const QChar mark(0x1);
+    QVariantList out;
+    for (const QString& h : LoadResText(id, QString(mark)).split(QLatin1Char('|')))
+        out << QString(h).replace(mark, gasName);
+    return out;
+}
+
+void setColor(FlexGrid* g, int row, int col, int32_t color)
+{
+    if (color != 0)
+        g->setCellBackColorAt(row, col, ColorFromVb(color));
+}
+
+// Columns 0 to 3: the place in the list and the instrument.
+QVariantList idTexts(size_t p, const HistoryRow& r)
+{
+    return { QString::number(p + 1), FormatIdText(r.serial, IdKindSerial), FormatIdText(r.user, IdKindUser),
+        FormatIdText(r.station, IdKindStation) };
+}
+
+// Views 0 and 1: the kept rows with their position in the query.
+void fillDateView(FlexGrid* g, const std::vector<HistoryRow>& rows, bool dueOnly)
+{
+    SetGridRowTexts(g, 0, 0, false, headings(5661, rows.front().gasName));
+    int gridRow = 0;
+    for (size_t p = 0; p < rows.size(); ++p) {
+        const HistoryRow& r = rows[p];
+        const int32_t due = dueColor(r, r.enabled);
+        if (dueOnly && due == 0)
+            continue;
+        g->setRows(++gridRow + 1);
+        SetGridRowTexts(g, gridRow, 0, false,
+            idTexts(p, r) + QVariantList { r.enabled ? FormatValidDate(r.lastDate) : kNoValue,
+                FormatValidDate(r.writeDates) });
+        if (r.enabled)
+            setColor(g, gridRow, 4, due);
+        if (GetDueColor(r.writeDates, kStaleDownloadDays, true) != 0)
+            setColor(g, gridRow, 5, VbRgb(255, 64, 224));
+    }
+}
+
+// View 2: every row with its values and the days left.
+void fillRecordView(FlexGrid* g, const HistorySource& src, const std::vector<HistoryRow>& rows)
+{
+    const int cols = 6 + int(src.valueColumns.size());
+    const QVariantList heads = headings(src.recordHeadings, QString());
+    g->Clear();
+    g->setCols(cols);
+    g->setRows(int(rows.size()) + 1);
+    SetGridRowTexts(g, 0, 0, false, heads);
+    for (size_t p = 0; p < rows.size(); ++p) {
+        const HistoryRow& r = rows[p];
+        const int row = int(p) + 1;
+        SetGridRowTexts(g, row, 0, false, idTexts(p, r) + QVariantList { r.gasName });
+        if (!r.enabled) {
+            SetGridRowTexts(g, row, 5, true, { kNoValue });
+            continue;
+        }
+        QVariantList texts;
+        for (const std::optional<float>& v : r.values)
+            texts << (v ? FormatGasValue(*v, r.decimals) : kNoValue);
+        texts << (r.limit ? GetDueText(r.lastDate, *r.limit) : kNoValue);
+        SetGridRowTexts(g, row, 5, false, texts);
+        setColor(g, row, cols - 1, dueColor(r, true));
+    }
+}
+
+} // namespace
 
 CalHistoryPanel::CalHistoryPanel(frmMain& main)
     : QObject(&main)
     , Main(main)
 {
+    for (int i = 0; i < 3; ++i) {
+        connect(Main.optHistory[i], &QRadioButton::toggled, this, [this, i](bool on) {
+            if (on)
+                optHistory_Click(i);
+        });
+        connect(Main.optBumpHistory[i], &QRadioButton::toggled, this, [this, i](bool on) {
+            if (on)
+                optBumpHistory_Click(i);
+        });
+    }
+    mnuHistDels = new QMenu(QStringLiteral("HistoryDeletes"), &Main);
+    mnuHistDels->setObjectName(QStringLiteral("mnuHistDels"));
+    mnuHistDels->addAction(Main.mnuHistDel);
+    connect(Main.mnuHistDel, &QAction::triggered, this, [this] { mnuHistDel_Click(); });
+
+    // The last column reaches the grid's right edge; the layout sizes the others.
+    for (FlexGrid* grid : { Main.vfgHistory, Main.vfgBumpHistory })
+        grid->horizontalHeader()->setStretchLastSection(true);
+
+    FlexGrid* g = Main.vfgHistory;
+    g->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(g, &QWidget::customContextMenuRequested, this,
+        [this](const QPoint& pos) { vfgHistory_MouseDown(Qt::RightButton, pos); });
+    connect(g->selectionModel(), &QItemSelectionModel::currentChanged, this,
+        [this](const QModelIndex& current) { vfgHistory_RowChange(current.isValid() ? current.row() + 1 : 0); });
 }
 
-void CalHistoryPanel::ShowCalHistory() { }
-void CalHistoryPanel::ShowBumpHistory() { }
+void CalHistoryPanel::ShowCalHistory() { Fill(Frame::Calibration); }
+void CalHistoryPanel::ShowBumpHistory() { Fill(Frame::Bump); }
+
+void CalHistoryPanel::Fill(Frame frame)
+{
+    const bool bump = frame == Frame::Bump;
+    const auto& opts = bump ? Main.optBumpHistory : Main.optHistory;
+    FlexGrid* g = bump ? Main.vfgBumpHistory : Main.vfgHistory;
+    int view = -1;
+    for (int i = 0; i < 3 && view < 0; ++i)
+        if (opts[i]->isChecked())
+            view = i;
+    if (view < 0)
+        return;
+    const HistorySource& src = sourceOf(bump);
+
+    g->setRedraw(false);
+    g->Clear();
+    g->setRows(1);
+    if (view == 2) {
+        g->setCols(6 + int(src.valueColumns.size()));
+        SetGridRowTexts(g, 0, 0, false, headings(src.recordHeadings, QString()));
+        g->setRowSelection(false, false);
+    } else {
+        g->setCols(6);
+        g->setRowSelection(true, true);
+    }
+
+    std::vector<HistoryRow> rows;
+    QString error;
+    const bool read = readRows(src, rows, error);
+    if (bump && read)
+        // Set at every fill, so the frame comes back once rows exist.
+        Main.BumpHistoryEmpty = rows.empty();
+    if (!read) {
+        g->setRedraw(true);
+        AppDialogs().MsgBox(&Main, LoadResText(22001, error), int(vbOKOnly) | vbCritical, LoadResText(5353));
+    } else if (rows.empty()) {
+        g->setRedraw(true);
+        if (!bump)
+            AppDialogs().MsgBox(&Main, LoadResText(5352), int(vbOKOnly) | vbCritical, LoadResText(5353));
+    } else {
+        if (view == 2)
+            fillRecordView(g, src, rows);
+        else
+            fillDateView(g, rows, view == 0);
+        g->setColAlignment(-1, Qt::AlignLeft | Qt::AlignVCenter);
+        g->setRedraw(true);
+    }
+    g->Refresh();
+    Main.Resize();
+}
+
+void CalHistoryPanel::optHistory_Click(int index)
+{
+    if (!Main.FirstActivation)
+        ShowCalHistory();
+    Main.cmdLastCal->setEnabled(index == 0 || index == 1);
+}
+
+void CalHistoryPanel::optBumpHistory_Click(int index)
+{
+    if (!Main.FirstActivation)
+        ShowBumpHistory();
+    Main.cmdLastBump->setEnabled(index == 0 || index == 1);
+}
+
+void CalHistoryPanel::vfgHistory_MouseDown(Qt::MouseButton button, const QPoint& pos)
+{
+    if (button != Qt::RightButton)
+        return;
+    if (!Main.optHistory[0]->isChecked() && !Main.optHistory[1]->isChecked())
+        return;
+    mnuHistDels->popup(Main.vfgHistory->viewport()->mapToGlobal(pos));
+}
+
+void CalHistoryPanel::vfgHistory_RowChange(int row)
+{
+    if (m_inRowChange)
+        return;
+    m_inRowChange = true;
+    FlexGrid* g = Main.vfgHistory;
+    g->setRow(row);
+    if (row > 0 && g->selectionBehavior() == QAbstractItemView::SelectRows)
+        g->selectRow(row - 1);
+    m_inRowChange = false;
+}
+
+void CalHistoryPanel::mnuHistDel_Click()
+{
+    FlexGrid* g = Main.vfgHistory;
+    const int r = g->Row();
+    if (r <= 0 || r >= g->Rows())
+        return;
+    if (!frmPassword::AskPassword(&Main))
+        return;
+    const QString shownSerial = g->TextMatrix(r, 1);
+    if (AppDialogs().MsgBox(&Main, LoadResText(5357, shownSerial), int(vbYesNo) | vbInformation, LoadResText(5358))
+        != vbYes)
+        return;
+    const QString serial = FormatIdText(shownSerial, IdKindSerial);
+    const QString user = FormatIdText(g->TextMatrix(r, 2), IdKindUser);
+    QString error;
+    if (!DeleteLatestHistory(serial, user, &error))
+        AppDialogs().MsgBox(&Main, LoadResText(22002, error), int(vbOKOnly) | vbCritical, LoadResText(5358));
+    ShowCalHistory();
+}

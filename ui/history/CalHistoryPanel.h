@@ -1,15 +1,49 @@
 #pragma once
-// The Last Calibration panel's behaviour: the calibration and bump-test due lists.
+// The Last Calibration panel's behaviour: the calibration and bump-test due
+// lists of every known instrument (three views per frame), the view buttons,
+// and the delete of an instrument's latest calibration rows behind the
+// password dialog.
+//
+// Views 0 "Need ..." (only what is due), 1 "... Date" (every row) and
+// 2 "... Record" (values and days left).
 #include <QObject>
 
+class QMenu;
+class QPoint;
+class FlexGrid;
 class frmMain;
 
 class CalHistoryPanel : public QObject {
     Q_OBJECT
 public:
     explicit CalHistoryPanel(frmMain& main);
+
+    // Refill their frame's grid from the database by the selected view
+    // (none selected: nothing filled), then lay the window out.
     void ShowCalHistory();
     void ShowBumpHistory();
+
+    // The view buttons: fill (unless the first activation is still pending)
+    // and enable the frame's Print button for views 0 and 1.
+    void optHistory_Click(int index);
+    void optBumpHistory_Click(int index);
+    // A right mouse press on the calibration grid: the Delete menu in views
+    // 0 and 1 (pos in the grid's viewport).
+    void vfgHistory_MouseDown(Qt::MouseButton button, const QPoint& pos);
+    // Deletes the current row's instrument (serial number and user ID as
+    // shown) after the password and a Yes.
+    void mnuHistDel_Click();
+
+    // The popup menu of the calibration grid (holds the window's mnuHistDel).
+    QMenu* mnuHistDels = nullptr;
+
 private:
+    enum class Frame { Calibration, Bump };
+    void Fill(Frame frame);
+    // The grid's current row follows the user's current cell, and the
+    // selection stays that one row.
+    void vfgHistory_RowChange(int row);
+
     frmMain& Main;
+    bool m_inRowChange = false;
 };
