@@ -42,18 +42,20 @@ void FeedFull(uclZelGraph& g, int channels)
     g.setMaxY(0);
 }
 
+// Arg 1: with the 2,048 marks; 0: the lines alone (to tell the parts apart).
 void BM_RefreshFullGraph(benchmark::State& state)
 {
     uclZelGraph g;
     g.resize(1200, 800);
     FeedFull(g, 1);
+    g.setEventVisible(0, state.range(0) != 0);
     g.Refresh();
     for (auto _ : state) {
         g.Refresh();
         benchmark::DoNotOptimize(g.Picture().constBits());
     }
 }
-BENCHMARK(BM_RefreshFullGraph)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RefreshFullGraph)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 void BM_SearchEvent(benchmark::State& state)
 {

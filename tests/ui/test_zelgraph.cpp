@@ -501,6 +501,15 @@ TEST(ZelGraph, CursorKeys)
     EXPECT_GE(g.ReadoutOffset(), h);
     EXPECT_LT(g.ReadoutOffset(), h + 1);
 
+    // The cursor line is solid while picGraph has the focus, dotted otherwise.
+    EXPECT_EQ(g.linCursor().BorderStyle, 3);
+    QFocusEvent in(QEvent::FocusIn);
+    QApplication::sendEvent(g.picGraph(), &in);
+    EXPECT_EQ(g.linCursor().BorderStyle, 1);
+    QFocusEvent out(QEvent::FocusOut);
+    QApplication::sendEvent(g.picGraph(), &out);
+    EXPECT_EQ(g.linCursor().BorderStyle, 3);
+
     // A host that zeroes KeyCode stops the control's own handling.
     int seen = 0;
     QObject::connect(&g, &uclZelGraph::KeyDown, [&](int16_t& code, int16_t& shift) {
