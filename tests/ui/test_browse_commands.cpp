@@ -1,6 +1,7 @@
 // The Log Browse panel's graph handlers and Export command on the main window,
 // with a recording graph and scripted dialogs.
 #include "BrowseCommands.h"
+#include "LogBrowse.h"
 #include "Dialogs.h"
 #include "Globals.h"
 #include "LogExport.h"
@@ -72,7 +73,6 @@ protected:
         commands.Logs.Interval = &interval;
         commands.Logs.Alarm = &alarm;
         commands.Logs.SnapShot = &snap;
-        commands.Connect();
         SelectedLogType = 1;
         SelectedSeqNo = 1;
         SetHcGas(interval).Max = 50;
@@ -110,7 +110,8 @@ protected:
     QString savedDatabasePath;
     QTemporaryDir dir;
     frmMain main;
-    BrowseCommands commands { main };
+    // The panel's own commands, driving a recording graph.
+    BrowseCommands& commands = *main.Browse->Commands;
     RecordingGraph graph;
     clsInterval interval;
     clsAlarm alarm;

@@ -3,6 +3,7 @@
 #include <QObject>
 
 class frmMain;
+class BrowseCommands;
 
 class LogBrowse : public QObject {
     Q_OBJECT
@@ -10,6 +11,11 @@ public:
     explicit LogBrowse(frmMain& main);
     // Opens the log selected in the library (SelectedLogType, SelectedSeqNo).
     void OpenLogBrowse();
+    // Feeds the panel's graph from the loaded interval or alarm trend.
+    void BuildBrowseGraph();
+    // The graph handlers and the Export command; its Logs are the panel's
+    // loaded log objects.
+    BrowseCommands* Commands = nullptr;
 private:
     frmMain& Main;
 };
