@@ -1,5 +1,6 @@
 #include "LogBrowse.h"
 
+#include "BrowseCommands.h"
 #include "Dialogs.h"
 #include "Globals.h"
 #include "ResText.h"
@@ -37,6 +38,8 @@ LogBrowse::LogBrowse(frmMain& main)
     connect(Main.chkOutline, &QAbstractButton::clicked, this, [this] { chkOutline_Click(); });
     for (int i : {3, 4})
         connect(Main.cmdBrowse[i], &QAbstractButton::clicked, this, [this, i] { cmdBrowse_Click(i); });
+    Commands = new BrowseCommands(main, this);
+    Commands->Connect();
 }
 
 LogBrowse::~LogBrowse() = default;
@@ -59,7 +62,20 @@ clsPowerEvent& LogBrowse::PowerEventLog() { return made(m_powerEvent); }
 clsSnapShot& LogBrowse::SnapShotLog() { return made(m_snapShot); }
 clsLeak& LogBrowse::LeakLog() { return made(m_leak); }
 
-void LogBrowse::BuildBrowseGraph() { }
+void LogBrowse::ShareLogs()
+{
+    Commands->Logs.Interval = IntervalData();
+    Commands->Logs.Alarm = AlarmData();
+    Commands->Logs.History = HistoryData();
+    Commands->Logs.SnapShot = SnapData();
+    Commands->Logs.Leak = LeakData();
+}
+
+void LogBrowse::BuildBrowseGraph()
+{
+    ShareLogs();
+    Commands->BuildBrowseGraph();
+}
 
 int32_t LogBrowse::CountValidSamples(const clsInterval& interval)
 {
@@ -227,6 +243,7 @@ void LogBrowse::OpenLogBrowse()
             tableOnly();
         }
     }
+    ShareLogs();
     if (known) {
         BuildBrowseTable();
         if (graph && Main.optBrowse[1]->isEnabled())

@@ -9,6 +9,7 @@
 
 class frmMain;
 class FlexGrid;
+class BrowseCommands;
 class clsInterval;
 class clsAlarm;
 class clsHistory;
@@ -50,6 +51,10 @@ public:
     // Cleared by every open; set once the chosen view has been built.
     bool BrowseViewBuilt = false;
 
+    // The graph handlers and the Export command; its Logs are the panel's
+    // loaded log objects.
+    BrowseCommands* Commands = nullptr;
+
     // The log objects, one per class, made on first use and reloaded in place.
     clsInterval& IntervalLog();
     clsAlarm& AlarmLog();
@@ -88,6 +93,8 @@ private:
     void CommonAlignment(FlexGrid* grid);
 
     void SetChecked(class QAbstractButton* box, bool on);
+    // Hands the loaded log objects to the graph and export commands.
+    void ShareLogs();
 
     frmMain& Main;
     QString m_tableError;
