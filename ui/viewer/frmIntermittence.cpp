@@ -556,7 +556,7 @@ void ShowTrendViewer(frmMain& main, int32_t seqNo, double eventDate)
     frmIntermittence viewer(main);
     viewer.Load();
     if (!viewer.LoadError().isEmpty()) {
-        AppDialogs().MsgBox(&main, LoadResText(22001, viewer.LoadError()), vbOKOnly | vbExclamation,
+        AppDialogs().MsgBox(&main, LoadResText(22001, viewer.LoadError()), int(vbExclamation),
             LoadResText(5163));
         return;
     }
