@@ -4,6 +4,7 @@
 #include "Database.h"
 #include "Dialogs.h"
 #include "Globals.h"
+#include "Language.h"
 #include "MainShellWidgets.h"
 #include "OleDate.h"
 #include "Settings.h"
@@ -17,6 +18,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -308,6 +311,32 @@ TEST_F(TrendViewer, SummaryTogglesAndReturnCloses)
     frmIntermittence::PrintSeam = nullptr;
     v->cmdBrowse[4]->click();
     EXPECT_FALSE(v->isVisible());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(TrendViewer, Screenshots)
+{
+    const QString dir = qEnvironmentVariable("ZD4400_SHOTS");
+    if (dir.isEmpty())
+        GTEST_SKIP() << "ZD4400_SHOTS not set";
+    StoreTrend({});
+    main.vfgSummary->show();
+    main.chkBrowse[5]->setChecked(true);
+    for (const Language lang : { Language::English, Language::Japanese }) {
+        SetCurrentLanguage(lang);
+        const QString tag = lang == Language::English ? QStringLiteral("EN") : QStringLiteral("JP");
+        auto v = open(7);
+        v->show();
+        QCoreApplication::processEvents();
+        v->grab().save(QDir(dir).filePath(QStringLiteral("viewer-table-%1.png").arg(tag)));
+        v->optBrowse[1]->click();
+        QCoreApplication::processEvents();
+        v->grab().save(QDir(dir).filePath(QStringLiteral("viewer-graph-%1.png").arg(tag)));
+    }
+    SetCurrentLanguage(Language::English);
 }
 
 } // namespace
