@@ -260,18 +260,7 @@ bool frmMain::Load()
             chkAutoLoad[1]->setEnabled(false);
         AutoLoadClicksOn = true;
     });
-    Step([this] {
-        ShowFontButton();
-        cmdOptionDisp[1]->setBackColor(ColorFromSetting(GasColors[0]));
-    });
-    Step([this] { ApplyDisplayFont(); });
-    Step([this] {
-        for (ShellFrame* f : fraMenu) {
-            QFont b = f->font();
-            b.setBold(true);
-            f->setFont(b);
-        }
-    });
+    ApplyDisplaySettings();
     Step([this] { SetCaptions(); });
     Step([this] {
         uclZD4400->setRetry(LinkRetry);
@@ -373,6 +362,22 @@ void frmMain::RemoveOldSerialLog()
     }
     if (QFile::exists(path))
         qWarning("the previous serial log %s could not be deleted", qPrintable(path));
+}
+
+void frmMain::ApplyDisplaySettings()
+{
+    Step([this] {
+        ShowFontButton();
+        cmdOptionDisp[1]->setBackColor(ColorFromSetting(GasColors[0]));
+    });
+    Step([this] { ApplyDisplayFont(); });
+    Step([this] {
+        for (ShellFrame* f : fraMenu) {
+            QFont b = f->font();
+            b.setBold(true);
+            f->setFont(b);
+        }
+    });
 }
 
 void frmMain::ShowFontButton()
