@@ -58,6 +58,12 @@ void clsAlarm::setValue(int16_t, int16_t n, float v)
         m_samples[n].Value[0] = v;
 }
 
+void clsAlarm::setGasValue(int16_t g, int16_t n, float v)
+{
+    if (g >= 0 && g <= 4 && n >= 0 && n < kSamples)
+        m_samples[n].Value[g] = v;
+}
+
 float clsAlarm::sampleValue(const uint8_t* sample, int g) const
 {
     if (!(sample[1] & (1u << g)))

@@ -43,6 +43,9 @@ public:
     void setDateTimes(int16_t n, double d);
     float value(int16_t g, int16_t n) const;
     void setValue(int16_t g, int16_t n, float v);
+    // The value of gas g (0 to 4) of sample n, the gas honoured (setValue
+    // keeps the text-line form's gas-0 rule); for records filled by hand.
+    void setGasValue(int16_t g, int16_t n, float v);
 
     // Per-gas counters of the samples written so far (numbers the file records).
     int16_t SampleCounter(int16_t g) const { return g >= 0 && g < 6 ? m_sampleCounter[g] : 0; }

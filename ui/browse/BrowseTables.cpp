@@ -96,6 +96,8 @@ void LogBrowse::IntervalTable()
             if (IsNumberText(text))
                 text += GetUnitSuffix(rangeCode, ratio, unit);
             SetGridRowTexts(g, r, 0, false, {r, GeneralDate(when), text});
+        g->setRowData(r, when); // the event-mark lookup reads the date here
+            g->setRowData(r, when); // the event-mark lookup reads the date here
             ++rowCounter;
             ++sampleRows;
             ++visited;
@@ -132,6 +134,7 @@ void LogBrowse::IntervalTable()
         if (code == -182)
             text = QStringLiteral("S ID Change:") + log.ComEvent(m).toString().trimmed();
         SetGridRowTexts(g, r, 0, false, {r, GeneralDate(when), text});
+        g->setRowData(r, when); // the event-mark lookup reads the date here
         ++rowCounter;
         ++visited;
     }

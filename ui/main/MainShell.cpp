@@ -19,6 +19,7 @@
 
 #include "CalHistoryPanel.h"
 #include "DownloadSession.h"
+#include "EventMarkLookup.h"
 #include "InstrumentPanels.h"
 #include "LogBrowse.h"
 #include "LogLibrary.h"
@@ -181,6 +182,7 @@ frmMain::frmMain(QWidget* parent)
     Instruments = new InstrumentPanels(*this);
     Library = new LogLibrary(*this);
     Browse = new LogBrowse(*this);
+    TrendLookup = new EventMarkLookup(*this);
     History = new CalHistoryPanel(*this);
 }
 

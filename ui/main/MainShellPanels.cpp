@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPixmap>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTextEdit>
@@ -205,8 +206,10 @@ void frmMain::BuildBrowsePanel(ShellFrame* p)
     AlarmG = placed<QLabel>(p, QStringLiteral("AlarmG"), 0, 0, 480, 480);
     Interval0 = placed<QLabel>(p, QStringLiteral("Interval0"), 0, 0, 480, 480);
     Alarm0 = placed<QLabel>(p, QStringLiteral("Alarm0"), 0, 0, 480, 480);
-    for (QLabel* img : {IntervalG, AlarmG, Interval0, Alarm0})
+    for (QLabel* img : {IntervalG, AlarmG, Interval0, Alarm0}) {
+        img->setPixmap(QPixmap(QStringLiteral(":/icons/") + img->objectName() + QStringLiteral(".xpm")));
         img->hide();
+    }
 }
 
 void frmMain::BuildHistoryPanel(ShellFrame* p)

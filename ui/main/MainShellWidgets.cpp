@@ -355,6 +355,7 @@ void FlexGrid::setFormatString(const QString& format)
 void FlexGrid::Clear()
 {
     m_model->ClearCells();
+    m_rowData.clear();
     m_mergeRows.clear();
     m_mergeDirty = false;
     clearSpans();

@@ -8,6 +8,7 @@
 #include <QGroupBox>
 #include <QPushButton>
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QTableView>
 #include <QSet>
 #include <QVariant>
@@ -187,6 +188,10 @@ public:
     bool Redraw() const { return m_redraw; }
     void Refresh();
     FlexGridModel* Model() const { return m_model; }
+    // A value a builder keeps with a row (a sample's date, so a handler need
+    // not read it back from display text); invalid when none. Clear drops all.
+    QVariant RowData(int row) const { return row >= 0 && row < Rows() ? m_rowData.value(row) : QVariant(); }
+    void setRowData(int row, const QVariant& v) { m_rowData.insert(row, v); }
 
 protected:
     void changeEvent(QEvent* e) override;
@@ -195,6 +200,7 @@ private:
     void ApplyMerge(int row);
     void FitRowHeight();
     FlexGridModel* m_model;
+    QHash<int, QVariant> m_rowData;
     int m_row = 0;
     int m_col = 0;
     int m_mergeMode = 0;

@@ -33,6 +33,7 @@ class DownloadSession;
 class InstrumentPanels;
 class LogLibrary;
 class LogBrowse;
+class EventMarkLookup;
 class CalHistoryPanel;
 
 // The software part number of the captions: "40020" with the Japanese
@@ -114,6 +115,7 @@ public:
     InstrumentPanels* Instruments = nullptr; // Instruments and Set panels
     LogLibrary* Library = nullptr;         // Data panel
     LogBrowse* Browse = nullptr;           // Log Browse panel
+    EventMarkLookup* TrendLookup = nullptr; // its event marks open the alarm-trend viewer
     CalHistoryPanel* History = nullptr;    // Last Calibration panel
 
     // ---- members of the form ----

@@ -1,0 +1,342 @@
+// The alarm-trend viewer: loading from the browse panel's state, layout,
+// table, graph feed, export text and commands, offscreen.
+#include "BinaryLogHeader.h"
+#include "Database.h"
+#include "Dialogs.h"
+#include "Globals.h"
+#include "Language.h"
+#include "MainShellWidgets.h"
+#include "OleDate.h"
+#include "Settings.h"
+#include "TestDatabase.h"
+#include "TrendDataFile.h"
+#include "TrendViewLayout.h"
+#include "clsAlarm.h"
+#include "frmIntermittence.h"
+#include "frmMain.h"
+#include "uclZelGraph.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <gtest/gtest.h>
+
+int AlarmRowTop(int bottomRow);
+
+namespace {
+
+double at(int h, int m, int s)
+{
+    double d = 0;
+    DateSerialOle(2024, 5, 1, h, m, s, d);
+    return d;
+}
+
+struct TrendSpec {
+    int seqNo = 7;
+    QString names = QStringLiteral("al05101530_SN");
+    int samples = 720;
+    int sampling = 1;
+    float fullScale = 100;
+    int point = 1;
+    QString unit = QStringLiteral("%LEL");
+    float ratio = 0;
+    bool enable = true;
+    float value = 37.5f;
+};
+
+// A stored alarm trend: its Log_Head row and its trend data file, one sample a second.
+void StoreTrend(const TrendSpec& t)
+{
+    const QString folder = QStringLiteral("05/24");
+    ASSERT_TRUE(MakeTrendFolders(folder));
+    QFile f(TrendFilePath(folder, t.names));
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite | QIODevice::Truncate));
+    const double start = at(10, 9, 30);
+    for (int n = 1; n <= t.samples; ++n)
+        for (int g = 1; g <= 5; ++g)
+            PutTrendValue(n, f, static_cast<int16_t>(g), g == 1 ? t.value + (n == 361 ? 10 : 0) : 0.0f,
+                start + (n - 1) / 86400.0);
+    f.close();
+    DbConnection c;
+    QSqlQuery q(c.db());
+    ASSERT_TRUE(q.prepare("Insert Into Log_Head (SeqNo, Types, Names, FolderID, Dates, Sampling, SerialNo, "
+                          "StationID, UserID, Interval, Dcount, Gas1Name, Gas1Full, Gas1Point, Gas1Unit, "
+                          "Gas1Enable, Gas1Warning, Gas1Alarm, Gas1Ratio) "
+                          "Values (?, 2, ?, ?, ?, ?, 'SN0001', 'ST', 'US', 1, ?, 'CH4', ?, ?, ?, ?, 10, 20, ?)"));
+    for (const QVariant& v : QVariantList { t.seqNo, t.names, folder, DbDate(at(10, 15, 30)), t.sampling,
+             t.samples, t.fullScale, t.point, t.unit, DbYesNo(t.enable), t.ratio })
+        q.addBindValue(v);
+    ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+}
+
+class TrendViewer : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(db.ok());
+        SetAppDialogs(&dialogs);
+        main.resize(1000, 700);
+        main.optBrowse[0]->setChecked(true);
+        main.vfgSummary->hide();
+    }
+    void TearDown() override { SetAppDialogs(nullptr); }
+    std::unique_ptr<frmIntermittence> open(int seqNo)
+    {
+        TrendViewRequest = { seqNo, 2, at(10, 15, 30) };
+        auto v = std::make_unique<frmIntermittence>(main);
+        v->Load();
+        return v;
+    }
+    TestDatabase db;
+    ScriptedDialogs dialogs;
+    frmMain main;
+};
+
+TEST(TrendViewLayout, ThreeColumnsAndTheSummaryColumn)
+{
+    TrendViewInput in;
+    in.InnerWidth = 12000;
+    in.InnerHeight = 9000;
+    in.BrowseCols = 3;
+    in.SummaryCols = 2;
+    in.SummaryVisible = true;
+    const TrendViewGeometry g = LayoutTrendView(in);
+    EXPECT_EQ(g.Frame.Width, 12000 - 1440 - 240);
+    const double w = g.Browse.Width;
+    ASSERT_EQ(g.BrowseWidths.size(), 3u);
+    EXPECT_EQ(*g.BrowseWidths[0], WholeTwips(0.29 * w));
+    EXPECT_EQ(*g.BrowseWidths[1], WholeTwips(0.71 * w / 2));
+    EXPECT_FALSE(g.BrowseWidths[2]);
+    EXPECT_EQ(*g.SummaryWidths[0], WholeTwips(0.26 * g.Summary.Width));
+    EXPECT_FALSE(g.SummaryWidths[1]);
+    // the table ends 120 above the frame's bottom, the graph 680 higher
+    EXPECT_DOUBLE_EQ(g.Browse.Top + g.Browse.Height, g.Frame.Height - 120);
+    EXPECT_DOUBLE_EQ(g.Graph.Top + g.Graph.Height, g.Frame.Height - 800);
+    // hiding the summary moves the table up and makes it taller by its height + 120
+    in.SummaryVisible = false;
+    const TrendViewGeometry h = LayoutTrendView(in);
+    EXPECT_DOUBLE_EQ(h.Browse.Height - g.Browse.Height, g.Summary.Height + 120);
+    // the buttons: Print, Export and Summary touch, 240 before Return
+    EXPECT_DOUBLE_EQ(h.Commands[0].Left + h.Commands[0].Width, h.Commands[2].Left);
+    EXPECT_DOUBLE_EQ(h.Commands[3].Left + h.Commands[3].Width + 240, h.Commands[4].Left);
+    // eight columns: every one set, by the viewer's own shares
+    const ColumnWidths e = TrendViewColumnWidths(8, 10000);
+    EXPECT_EQ(*e[0], 700);
+    EXPECT_EQ(*e[7], WholeTwips(7400.0 / 6));
+}
+
+TEST(TrendViewTable, AlarmRowScrollsToTheMiddle)
+{
+    EXPECT_EQ(AlarmRowTop(20), 352);
+    EXPECT_EQ(AlarmRowTop(15), 354);
+}
+
+TEST_F(TrendViewer, FullTrendOpensWithTheAlarmRowRed)
+{
+    StoreTrend({});
+    auto v = open(7);
+    ASSERT_TRUE(v->LoadError().isEmpty()) << v->LoadError().toStdString();
+    EXPECT_EQ(v->windowTitle(), QStringLiteral("ZD-4400  - Data Logger Management Program [P.No.40021]"));
+    EXPECT_EQ(v->fraMenu->title(), QStringLiteral("Data View(Alarm Trend)"));
+    FlexGrid* t = v->vfgBrowse;
+    ASSERT_EQ(t->Rows(), 721);
+    EXPECT_EQ(t->CellBackColorAt(361, 1), QColor(255, 0, 0));
+    EXPECT_EQ(t->CellBackColorAt(361, 2), QColor(255, 0, 0));
+    EXPECT_FALSE(t->CellBackColorAt(361, 0).isValid());
+    EXPECT_FALSE(t->CellBackColorAt(360, 1).isValid());
+    EXPECT_EQ(t->TextMatrix(1, 2), QStringLiteral("37.5 %LEL"));
+    EXPECT_EQ(t->TextMatrix(361, 2), QStringLiteral("47.5 %LEL"));
+    EXPECT_TRUE(v->optBrowse[0]->isChecked());
+    EXPECT_TRUE(v->optBrowse[1]->isEnabled());
+    EXPECT_FALSE(v->vfgBrowse->isHidden());
+    EXPECT_TRUE(v->zelGraph->isHidden());
+    for (QCheckBox* c : v->chkBrowse)
+        EXPECT_TRUE(c->isHidden());
+    EXPECT_TRUE(v->chkEvent->isHidden());
+    EXPECT_TRUE(v->cmdBrowse[1]->isHidden());
+    // the summary: grey gas row, units on the points
+    FlexGrid* s = v->vfgSummary;
+    ASSERT_EQ(s->Rows(), 11);
+    EXPECT_EQ(s->CellBackColorAt(8, 1), QColor(224, 224, 224));
+    EXPECT_EQ(s->TextMatrix(6, 1), QStringLiteral("720"));
+    EXPECT_EQ(s->TextMatrix(9, 1), QStringLiteral("10.0 %LEL"));
+    EXPECT_EQ(s->TextMatrix(10, 1), QStringLiteral("20.0 %LEL"));
+    // the row-361 mark appears only beyond 361 rows
+    StoreTrend({ .seqNo = 8, .names = QStringLiteral("al05101531_SN"), .samples = 360 });
+    auto w = open(8);
+    ASSERT_EQ(w->vfgBrowse->Rows(), 361);
+    for (int r = 1; r < 361; ++r)
+        ASSERT_FALSE(w->vfgBrowse->CellBackColorAt(r, 1).isValid()) << r;
+}
+
+TEST_F(TrendViewer, FewSamplesOpenInTableWithGraphOffAndASecondOpeningKeepsNothing)
+{
+    main.optBrowse[1]->setChecked(true);
+    StoreTrend({ .seqNo = 3, .names = QStringLiteral("al05101532_SN"), .samples = 4 });
+    auto v = open(3);
+    EXPECT_TRUE(v->optBrowse[0]->isChecked());
+    EXPECT_FALSE(v->optBrowse[1]->isEnabled());
+    EXPECT_TRUE(v->zelGraph->isHidden());
+    EXPECT_EQ(v->vfgBrowse->Rows(), 5);
+
+    StoreTrend({ .seqNo = 4, .names = QStringLiteral("al05101533_SN"), .samples = 5, .sampling = 2,
+        .value = 12.0f });
+    auto w = open(4);
+    EXPECT_TRUE(w->optBrowse[1]->isChecked());
+    EXPECT_TRUE(w->optBrowse[1]->isEnabled());
+    EXPECT_EQ(w->fraMenu->title(), QStringLiteral("Data View(Interval Trend)"));
+    EXPECT_EQ(w->vfgBrowse->Rows(), 6);
+    EXPECT_EQ(w->vfgBrowse->TextMatrix(1, 2), QStringLiteral("12.0 %LEL"));
+    EXPECT_EQ(w->zelGraph->SampleCount(), 5);
+    EXPECT_FALSE(w->zelGraph->isHidden());
+    EXPECT_EQ(w->cmbBrowse->count(), 1);
+}
+
+TEST_F(TrendViewer, GraphFeedClipsRoundsAndConvertsTheFifthSlot)
+{
+    StoreTrend({});
+    auto v = open(7);
+    clsAlarm& log = *v->ViewAlarm();
+    log.setGasListInfo(0, GasInfoItem::Ratio, 50000.0);
+    log.setGasListInfo(4, GasInfoItem::FullScale, 5.0);
+    log.setValue(0, 0, 120.0f);
+    log.setValue(0, 1, 37.46f);
+    log.setValue(0, 2, -104.0f);
+    log.setValue(0, 3, 120.0f);
+    log.setGasValue(4, 3, 2.5f);
+    log.setValue(0, 4, 120.0f);
+    log.setGasValue(4, 4, 6.0f); // above its own full scale
+    v->chkBrowse[5]->setChecked(true);
+    v->optBrowse[1]->click();
+    uclZelGraph* g = v->zelGraph;
+    EXPECT_FLOAT_EQ(g->valueY(0, 0), 100.0f);
+    EXPECT_FLOAT_EQ(g->valueY(0, 1), 37.5f);
+    EXPECT_TRUE(uclZelGraph::IsNoValue(g->valueY(0, 2)));
+    EXPECT_FLOAT_EQ(g->valueY(0, 3), 50.0f);
+    EXPECT_FLOAT_EQ(g->valueY(0, 4), 100.0f);
+    EXPECT_EQ(g->SampleCount(), 720);
+    EXPECT_EQ(g->EventFlag(1000, 360), QStringLiteral("Alarm"));
+    EXPECT_TRUE(g->EventVisible(1000));
+    QStringList zooms;
+    for (int i = 0; i < v->cmbBrowse->count(); ++i)
+        zooms << v->cmbBrowse->itemText(i);
+    EXPECT_EQ(zooms, QStringList({ "1", "3", "5", "10", "20", "30", "50" }));
+    // the Event box switches the alarm mark
+    v->chkBrowse[5]->click();
+    EXPECT_FALSE(g->EventVisible(1000));
+    // a ratio of 0 leaves the converted point without a value
+    log.setGasListInfo(0, GasInfoItem::Ratio, 0.0);
+    v->optBrowse[1]->click();
+    EXPECT_TRUE(uclZelGraph::IsNoValue(g->valueY(0, 3)));
+    // back to Table keeps the graph's data
+    v->optBrowse[0]->click();
+    EXPECT_TRUE(g->isHidden());
+    EXPECT_EQ(g->SampleCount(), 720);
+}
+
+} // namespace
+
+namespace {
+
+QByteArray golden(const QString& name)
+{
+    QFile f(QStringLiteral(ZD_SOURCE_DIR "/tests/data/viewer/") + name);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// ZD_UPDATE_GOLDEN=1 writes the files afresh (then look at them by eye).
+void compareGolden(const QString& name, const QString& text)
+{
+    if (qEnvironmentVariableIsSet("ZD_UPDATE_GOLDEN")) {
+        QFile f(QStringLiteral(ZD_SOURCE_DIR "/tests/data/viewer/") + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text.toUtf8());
+    }
+    EXPECT_EQ(QString::fromUtf8(golden(name)), text) << name.toStdString();
+}
+
+TEST_F(TrendViewer, ExportTextInItsThreeForms)
+{
+    StoreTrend({ .seqNo = 9, .names = QStringLiteral("al05101534_SN"), .samples = 12 });
+    auto v = open(9);
+    clsAlarm& log = *v->ViewAlarm();
+    log.setDateTimes(11, at(10, 15, 30));
+    log.setValue(0, 0, 120.0f);  // above the full scale
+    log.setValue(0, 1, -101.0f); // no value
+    log.setValue(0, 2, -104.0f); // a value code
+    const QString comma = v->ExportTrendViewData(QStringLiteral(","), 1);
+    EXPECT_TRUE(comma.contains(QStringLiteral("\r\n12,2024/05/01 10:15:30,37.5 %LEL\r\n")));
+    EXPECT_TRUE(comma.endsWith(QStringLiteral("\r\n")));
+    compareGolden(QStringLiteral("alarm-f1.txt"), comma);
+    compareGolden(QStringLiteral("alarm-f2.txt"), v->ExportTrendViewData(QStringLiteral("\t"), 2));
+    const QString units = v->ExportTrendViewData(QStringLiteral(","), 4);
+    EXPECT_TRUE(units.contains(QStringLiteral("\r\n12,2024/05/01 10:15:30,37.5, %LEL\r\n")));
+    EXPECT_EQ(units, v->ExportTrendViewData(QStringLiteral(","), 5));
+    compareGolden(QStringLiteral("alarm-f4.txt"), units);
+}
+
+TEST_F(TrendViewer, SummaryTogglesAndReturnCloses)
+{
+    StoreTrend({});
+    auto v = open(7);
+    v->show();
+    const int tableHeight = v->vfgBrowse->height();
+    v->cmdBrowse[3]->click();
+    EXPECT_FALSE(v->vfgSummary->isHidden());
+    EXPECT_LT(v->vfgBrowse->height(), tableHeight);
+    v->cmdBrowse[3]->click();
+    EXPECT_TRUE(v->vfgSummary->isHidden());
+    EXPECT_EQ(v->vfgBrowse->height(), tableHeight);
+    // Print hands the trend over with the view's print type
+    frmIntermittence::PrintRequest asked;
+    frmIntermittence::PrintSeam = [&](const frmIntermittence::PrintRequest& r) { asked = r; };
+    v->cmdBrowse[0]->click();
+    EXPECT_EQ(asked.PrintType, 0);
+    EXPECT_EQ(asked.DataType, 2);
+    EXPECT_EQ(asked.AlarmData, v->ViewAlarm());
+    EXPECT_EQ(asked.frmObj, v.get());
+    v->optBrowse[1]->click();
+    v->cmdBrowse[0]->click();
+    EXPECT_EQ(asked.PrintType, -1);
+    frmIntermittence::PrintSeam = nullptr;
+    v->cmdBrowse[4]->click();
+    EXPECT_FALSE(v->isVisible());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(TrendViewer, Screenshots)
+{
+    const QString dir = qEnvironmentVariable("ZD4400_SHOTS");
+    if (dir.isEmpty())
+        GTEST_SKIP() << "ZD4400_SHOTS not set";
+    StoreTrend({});
+    main.vfgSummary->show();
+    main.chkBrowse[5]->setChecked(true);
+    for (const Language lang : { Language::English, Language::Japanese }) {
+        SetCurrentLanguage(lang);
+        const QString tag = lang == Language::English ? QStringLiteral("EN") : QStringLiteral("JP");
+        auto v = open(7);
+        v->show();
+        QCoreApplication::processEvents();
+        v->grab().save(QDir(dir).filePath(QStringLiteral("viewer-table-%1.png").arg(tag)));
+        v->optBrowse[1]->click();
+        QCoreApplication::processEvents();
+        v->grab().save(QDir(dir).filePath(QStringLiteral("viewer-graph-%1.png").arg(tag)));
+    }
+    SetCurrentLanguage(Language::English);
+}
+
+} // namespace

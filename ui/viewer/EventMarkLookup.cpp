@@ -1,0 +1,168 @@
+#include "EventMarkLookup.h"
+
+#include "Database.h"
+#include "Dialogs.h"
+#include "Globals.h"
+#include "LogRecord.h"
+#include "MainShellWidgets.h"
+#include "Numeric.h"
+#include "ResText.h"
+#include "TrendLookup.h"
+#include "frmIntermittence.h"
+#include "frmMain.h"
+#include "uclZelGraph.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QSqlQuery>
+
+#include <cmath>
+
+namespace {
+
+QString storedSerialNo()
+{
+    DbConnection conn;
+    if (!conn.isOpen())
+        return {};
+    QSqlQuery q(conn.db());
+    q.prepare(QStringLiteral("Select SerialNo From Log_Head Where SeqNo = ?"));
+    q.addBindValue(SelectedSeqNo);
+    return q.exec() && q.next() ? q.value(0).toString() : QString();
+}
+
+QCursor pictureCursor(const QLabel* picture)
+{
+    return picture ? QCursor(picture->pixmap()) : QCursor(Qt::ArrowCursor);
+}
+
+} // namespace
+
+EventMarkLookup::EventMarkLookup(frmMain& main)
+    : QObject(&main)
+    , Main(main)
+{
+    BrowsedSerialNo = storedSerialNo;
+    OpenViewer = [this](int32_t seqNo, double date) { ShowTrendViewer(Main, seqNo, date); };
+    connect(Main.zelGraph, &uclZelGraph::MouseDown, this,
+        [this](int16_t&, int16_t&, float& x, float& y) { GraphMouseDown(x, y); });
+    connect(Main.zelGraph, &uclZelGraph::MouseMove, this,
+        [this](int16_t&, int16_t&, float& x, float& y) { GraphMouseMove(x, y); });
+    Main.vfgBrowse->viewport()->installEventFilter(this);
+    Main.vfgBrowse->viewport()->setMouseTracking(true);
+}
+
+bool EventMarkLookup::IsEventFlag(const QString& flag)
+{
+    return flag == QLatin1String("WARNING") || flag == QLatin1String("ALARM") || flag == QLatin1String("OVER");
+}
+
+bool EventMarkLookup::IsEventCellText(const QString& text)
+{
+    return text.startsWith(QLatin1String("WARN")) || text.startsWith(QLatin1String("ALAR"))
+        || text.startsWith(QLatin1String("OVER"));
+}
+
+bool EventMarkLookup::LookUp(double eventDate)
+{
+    QString error;
+    const int32_t n = FindAlarmTrendAt(SelectedSeqNo, BrowsedSerialNo(), eventDate, &error);
+    if (!error.isEmpty()) {
+        AppDialogs().MsgBox(&Main, LoadResText(22001, error), int(vbExclamation), LoadResText(5163));
+        return false;
+    }
+    if (n < 0) {
+        AppDialogs().MsgBox(&Main, LoadResText(5162), int(vbInformation), LoadResText(5163));
+        return false;
+    }
+    OpenViewer(n, eventDate);
+    return true;
+}
+
+void EventMarkLookup::GraphMouseDown(float x, float y)
+{
+    uclZelGraph* g = Main.zelGraph;
+    if (!Main.chkBrowse[5]->isChecked()) {
+        g->setMousePointer(0);
+        return;
+    }
+    double date = 0;
+    QString flag;
+    g->SearchEvent(g->xData(x), static_cast<int32_t>(RoundHalfEven(y)), date, flag);
+    if (!IsEventFlag(flag))
+        return;
+    g->setMousePointer(11); // hourglass
+    LookUp(date);
+    g->setMousePointer(0);
+}
+
+void EventMarkLookup::GraphMouseMove(float x, float y)
+{
+    uclZelGraph* g = Main.zelGraph;
+    if (!Main.chkBrowse[5]->isChecked()) {
+        g->setMousePointer(0);
+        return;
+    }
+    double date = 0;
+    QString flag;
+    g->SearchEvent(g->xData(x), static_cast<int32_t>(RoundHalfEven(y)), date, flag);
+    if (IsEventFlag(flag)) {
+        g->setMouseIcon(pictureCursor(Main.Alarm0));
+        g->setMousePointer(99);
+    } else {
+        g->setMousePointer(0);
+    }
+}
+
+bool EventMarkLookup::TableCellAt(const QPoint& pos, int& row, int& col) const
+{
+    FlexGrid* t = Main.vfgBrowse;
+    const QModelIndex i = t->indexAt(pos);
+    if (!i.isValid() || SelectedLogType != LogType::IntervalTrend)
+        return false;
+    row = i.row() + 1; // the view's rows start under the caption row
+    col = i.column();
+    return row > 0 && col > 0 && t->CellBackColorAt(row, col).isValid()
+        && IsEventCellText(t->TextMatrix(row, col));
+}
+
+void EventMarkLookup::TableMouseDown(int button, const QPoint& pos)
+{
+    if (button == 2)
+        return;
+    int row = 0, col = 0;
+    if (!TableCellAt(pos, row, col))
+        return;
+    FlexGrid* t = Main.vfgBrowse;
+    // the row's date as the table keeps it, not read back from display text
+    bool ok = false;
+    const double date = t->RowData(row).toDouble(&ok);
+    if (!ok || date <= 0)
+        return;
+    t->viewport()->setCursor(Qt::WaitCursor);
+    LookUp(date);
+    t->viewport()->unsetCursor();
+}
+
+void EventMarkLookup::TableMouseMove(const QPoint& pos)
+{
+    int row = 0, col = 0;
+    if (TableCellAt(pos, row, col))
+        Main.vfgBrowse->viewport()->setCursor(pictureCursor(Main.AlarmG));
+    else
+        Main.vfgBrowse->viewport()->unsetCursor();
+}
+
+bool EventMarkLookup::eventFilter(QObject* watched, QEvent* e)
+{
+    if (watched == Main.vfgBrowse->viewport()) {
+        if (e->type() == QEvent::MouseButtonPress) {
+            auto* m = static_cast<QMouseEvent*>(e);
+            TableMouseDown(m->button() == Qt::RightButton ? 2 : 1, m->position().toPoint());
+        } else if (e->type() == QEvent::MouseMove) {
+            TableMouseMove(static_cast<QMouseEvent*>(e)->position().toPoint());
+        }
+    }
+    return QObject::eventFilter(watched, e);
+}

@@ -1,0 +1,564 @@
+#include "frmIntermittence.h"
+
+#include "DateFormat.h"
+#include "DueDates.h"
+#include "GasTable.h"
+#include "Dialogs.h"
+#include "MainShellWidgets.h"
+#include "Numeric.h"
+#include "ResText.h"
+#include "Settings.h"
+#include "SettingsFontUi.h"
+#include "SmallRoutinesUi.h"
+#include "Twips.h"
+#include "TrendViewLayout.h"
+#include "ValueCodes.h"
+#include "clsAlarm.h"
+#include "clsInstrument.h"
+#include "frmMain.h"
+#include "uclZelGraph.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QResizeEvent>
+#include <QScreen>
+
+#include <algorithm>
+
+TrendViewRequestRecord TrendViewRequest;
+QString frmIntermittence::LastSavePath;
+std::function<void(const frmIntermittence::PrintRequest&)> frmIntermittence::PrintSeam;
+
+namespace {
+
+constexpr int kAlarmRow = 361; // the table row of the alarm moment
+const QString kNoPoint = QStringLiteral("-----");
+
+bool IsNumberText(const QString& text) { return NumberFromText(text).has_value(); }
+
+QString GeneralDate(double ole) { return FormatOleDate(ole, QStringLiteral("General Date")); }
+
+int16_t decimalsOf(const clsAlarm& log)
+{
+    return ToInt16(log.GasListInfo(0, GasInfoItem::Point).toDouble()).value_or(0);
+}
+
+// A warning or alarm point: with its unit when it reads as a number.
+QString pointText(const clsAlarm& log, bool enabled, int item)
+{
+    QString text = enabled ? FormatGasValue(log.GasListInfo(0, item).toFloat(), decimalsOf(log)) : kNoPoint;
+    if (IsNumberText(text))
+        text += QLatin1Char(' ') + log.GasListInfo(0, GasInfoItem::Unit).toString();
+    return text;
+}
+
+QString readingText(const clsAlarm& log, int16_t i)
+{
+    return CheckOverRange(FormatGasValue(log.value(0, i), decimalsOf(log)),
+        log.GasListInfo(0, GasInfoItem::FullScale).toFloat());
+}
+
+QString unitSuffix(const clsAlarm& log)
+{
+    return GetUnitSuffix(ValueCode::RangeLel, log.GasListInfo(0, GasInfoItem::Ratio).toFloat(),
+        log.GasListInfo(0, GasInfoItem::Unit).toString());
+}
+
+template <typename W> W* child(QWidget* parent, const QString& name, double w = 0, double h = 0)
+{
+    W* c = new W(parent);
+    c->setObjectName(name);
+    if (w > 0 && h > 0)
+        c->resize(TwipsToPixelsX(w), TwipsToPixelsY(h));
+    return c;
+}
+
+QString indexed(const char* name, int i) { return QStringLiteral("%1(%2)").arg(QLatin1String(name)).arg(i); }
+
+double twX(int px) { return PixelsToTwipsX(px); }
+double twY(int px) { return PixelsToTwipsY(px); }
+
+void place(QWidget* w, const TwipRect& r, bool size)
+{
+    if (size)
+        w->setGeometry(TwipsRect(r.Left, r.Top, r.Width, r.Height));
+    else
+        w->move(TwipsToPixelsX(r.Left), TwipsToPixelsY(r.Top));
+}
+
+} // namespace
+
+// The first visible row that puts the alarm row about in the middle of b rows.
+int AlarmRowTop(int bottomRow) { return static_cast<int>(RoundHalfEven(kAlarmRow - bottomRow / 2.0 + 1)); }
+
+frmIntermittence::frmIntermittence(frmMain& main)
+    : QDialog(nullptr)
+    , Main(main)
+{
+    setObjectName(QStringLiteral("frmIntermittence"));
+    setSizeGripEnabled(true);
+    BuildControls();
+}
+
+frmIntermittence::~frmIntermittence() = default;
+
+void frmIntermittence::BuildControls()
+{
+    fraMenu = child<QGroupBox>(this, QStringLiteral("fraMenu"));
+    QWidget* f = fraMenu;
+    for (int i = 0; i < 2; ++i) {
+        optBrowse[i] = child<QRadioButton>(f, indexed("optBrowse", i), 1000, 300);
+        connect(optBrowse[i], &QRadioButton::clicked, this, [this, i] { optBrowse_Click(i); });
+    }
+    chkEvent = child<QCheckBox>(f, QStringLiteral("chkEvent"), 1500, 300);
+    chkEvent->hide(); // never shown in the viewer
+    vfgSummary = child<FlexGrid>(f, QStringLiteral("vfgSummary"));
+    vfgSummary->hide();
+    vfgBrowse = child<FlexGrid>(f, QStringLiteral("vfgBrowse"));
+    zelGraph = child<uclZelGraph>(f, QStringLiteral("zelGraph"));
+    const double checkWidths[7] = { 1815, 1875, 1995, 2415, 2415, 1515, 1092 };
+    for (int i = 0; i < 7; ++i) {
+        chkBrowse[i] = child<QCheckBox>(f, indexed("chkBrowse", i), checkWidths[i], 252);
+        connect(chkBrowse[i], &QCheckBox::clicked, this, [this, i] { chkBrowse_Click(i); });
+    }
+    chkBrowse[4]->setText(QStringLiteral("Temp"));
+    chkBrowse[4]->hide();
+    lblTitle1 = child<QLabel>(f, indexed("lblTitle", 1));
+    cmbBrowse = child<QComboBox>(f, QStringLiteral("cmbBrowse"), 1452, 345);
+    connect(cmbBrowse, &QComboBox::activated, this, [this] { cmbBrowse_Click(); });
+    for (int i = 0; i < 5; ++i) {
+        cmdBrowse[i] = child<QPushButton>(f, indexed("cmdBrowse", i), 1200, 300);
+        connect(cmdBrowse[i], &QPushButton::clicked, this, [this, i] { cmdBrowse_Click(i); });
+    }
+    cmdBrowse[1]->hide(); // "To clipboard" is not offered here
+}
+
+void frmIntermittence::Load()
+{
+    // 1. fonts; the frame bold
+    const QFont base = SettingsFontAsQFont(font());
+    for (QWidget* w : findChildren<QWidget*>()) {
+        QFont ft = w->font();
+        ApplyFont(ft, base);
+        w->setFont(ft);
+    }
+    QFont bold = fraMenu->font();
+    bold.setBold(true);
+    fraMenu->setFont(bold);
+    for (QWidget* w : fraMenu->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        QFont ft = w->font();
+        ft.setBold(base.bold());
+        w->setFont(ft);
+    }
+    // 2. caption
+    const QString part = LoadResText(101) == QLatin1String("JP") ? QStringLiteral("40020") : QStringLiteral("40021");
+    setWindowTitle(LoadResText(5001) + QStringLiteral(" [P.No.") + part + QLatin1Char(']'));
+    // 3. - 5. size, summary, centred
+    resize(Main.size());
+    vfgSummary->setVisible(!Main.vfgSummary->isHidden());
+    if (const QScreen* s = QGuiApplication::primaryScreen()) {
+        const QRect sg = s->geometry();
+        move(sg.left() + (sg.width() - width()) / 2, sg.top() + (sg.height() - height()) / 2);
+    }
+    // 6. texts
+    fraMenu->setTitle(LoadResText(5151));
+    optBrowse[0]->setText(LoadResText(5152));
+    optBrowse[1]->setText(LoadResText(5153));
+    for (int i = 0; i < 4; ++i)
+        chkBrowse[i]->setText(DefaultInstrument().GasName(i));
+    chkBrowse[5]->setText(LoadResText(5154));
+    chkBrowse[6]->setText(LoadResText(5155));
+    lblTitle1->setText(LoadResText(5156));
+    lblTitle1->adjustSize();
+    const int commandTexts[5] = { 5161, 5157, 5158, 5159, 9101 };
+    for (int i = 0; i < 5; ++i)
+        cmdBrowse[i]->setText(LoadResText(commandTexts[i]));
+    chkEvent->setText(LoadResText(5160));
+    // 7. - 9. the browse panel's view, copied without running any handler
+    vfgBrowse->setVisible(Main.optBrowse[0]->isChecked());
+    const bool graph = Main.optBrowse[1]->isChecked();
+    zelGraph->setVisible(graph);
+    lblTitle1->setVisible(graph);
+    cmbBrowse->setVisible(graph);
+    for (int i = 0; i < 7; ++i)
+        chkBrowse[i]->setChecked(Main.chkBrowse[i]->isChecked());
+    optBrowse[0]->setChecked(Main.optBrowse[0]->isChecked());
+    optBrowse[1]->setChecked(graph);
+    // 10. - 11.
+    OpenTrendView();
+    optBrowse_Click(optBrowse[1]->isChecked() ? 1 : 0);
+}
+
+void frmIntermittence::OpenTrendView()
+{
+    fraMenu->hide();
+    for (int i = 0; i < 4; ++i)
+        chkBrowse[i]->setChecked(Main.chkBrowse[i]->isChecked());
+    ViewKind = TrendViewRequest.Kind;
+    if (!m_viewAlarm)
+        m_viewAlarm = std::make_unique<clsAlarm>();
+    m_viewAlarm->ClearDatas();
+    for (int i = 0; i < 4; ++i)
+        cmdBrowse[i]->setEnabled(true);
+    chkEvent->setEnabled(false);
+    m_viewAlarm->setSeqNo(TrendViewRequest.SeqNo);
+    m_loadError.clear();
+    if (!m_viewAlarm->ReLoad()) {
+        m_loadError = m_viewAlarm->LastError();
+        if (m_loadError.isEmpty())
+            m_loadError = QString::number(TrendViewRequest.SeqNo);
+    }
+    const int sampling = m_viewAlarm->GasBaseInfo(BaseInfoItem::Sampling).toInt();
+    fraMenu->setTitle(LoadResText(5151) + QLatin1Char('(') + LoadResText(sampling == 2 ? 5624 : 5625)
+        + QLatin1Char(')'));
+    if (m_viewAlarm->DataCount() >= 5) {
+        optBrowse[1]->setEnabled(true);
+        BuildTrendViewTable();
+        BuildTrendViewGraph();
+    } else {
+        optBrowse[0]->setChecked(true);
+        optBrowse[1]->setEnabled(false);
+        BuildTrendViewTable();
+    }
+    fraMenu->show();
+}
+
+void frmIntermittence::resizeEvent(QResizeEvent* e)
+{
+    QDialog::resizeEvent(e);
+    LayoutPass();
+}
+
+void frmIntermittence::LayoutPass()
+{
+    if (isMinimized() || m_inLayout)
+        return;
+    // the outer size never below 11640 x 8250
+    const QSize outer = frameGeometry().size();
+    const int minW = TwipsToPixelsX(MinWindowWidth), minH = TwipsToPixelsY(MinWindowHeight);
+    if (outer.width() < minW || outer.height() < minH) {
+        m_inLayout = true;
+        resize(width() + std::max(0, minW - outer.width()), height() + std::max(0, minH - outer.height()));
+        m_inLayout = false;
+    }
+    TrendViewInput in;
+    in.InnerWidth = twX(width());
+    in.InnerHeight = twY(height());
+    in.Graph = optBrowse[1]->isChecked();
+    in.SummaryVisible = !vfgSummary->isHidden();
+    in.OptionWidth = twX(optBrowse[0]->width());
+    in.OptionHeight = twY(optBrowse[0]->height());
+    in.EventWidth = twX(chkEvent->width());
+    in.EventHeight = twY(chkEvent->height());
+    in.CheckHeight = twY(chkBrowse[0]->height());
+    in.ZoomLabelWidth = twX(lblTitle1->width());
+    in.BrowseCols = vfgBrowse->Cols();
+    in.SummaryCols = vfgSummary->Cols();
+    const TrendViewGeometry g = LayoutTrendView(in);
+
+    if (g.HideChecks)
+        for (QCheckBox* c : chkBrowse)
+            c->hide();
+    lblTitle1->setVisible(g.ZoomVisible);
+    cmbBrowse->setVisible(g.ZoomVisible);
+    place(fraMenu, g.Frame, true);
+    place(optBrowse[0], g.Options[0], false);
+    place(optBrowse[1], g.Options[1], false);
+    place(chkEvent, g.Event, false);
+    if (in.SummaryVisible)
+        place(vfgSummary, g.Summary, true);
+    place(vfgBrowse, g.Browse, true);
+    place(zelGraph, g.Graph, true);
+    for (int i = 0; i < 7; ++i)
+        place(chkBrowse[i], g.Checks[i], false);
+    place(lblTitle1, g.ZoomLabel, false);
+    place(cmbBrowse, g.Zoom, false);
+    for (int i : { 0, 2, 3, 4 })
+        place(cmdBrowse[i], g.Commands[i], true);
+    for (size_t c = 0; c < g.BrowseWidths.size(); ++c)
+        if (g.BrowseWidths[c])
+            vfgBrowse->setColWidth(static_cast<int>(c), *g.BrowseWidths[c]);
+    for (size_t c = 0; c < g.SummaryWidths.size(); ++c)
+        if (g.SummaryWidths[c])
+            vfgSummary->setColWidth(static_cast<int>(c), *g.SummaryWidths[c]);
+}
+
+void frmIntermittence::BuildTrendViewTable()
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const clsAlarm& log = *m_viewAlarm;
+    FlexGrid* s = vfgSummary;
+    s->setRedraw(false);
+    s->Clear();
+    s->setCols(2);
+    s->setRows(11);
+    s->setMergeCells(2);
+    const bool enabled = log.GasListInfo(0, GasInfoItem::Enable).toBool();
+    double when = 0;
+    VariantDate(log.GasBaseInfo(BaseInfoItem::Dates), when);
+    auto row = [s](int r, int text, const QVariant& value, bool fill) {
+        SetGridRowTexts(s, r, 0, fill, { LoadResText(text), value });
+    };
+    row(0, 5604, LoadResText(5605), true);
+    row(1, 5606, log.GasBaseInfo(BaseInfoItem::Names), true);
+    row(2, 5616, GeneralDate(when), true);
+    row(3, 5608, log.GasBaseInfo(BaseInfoItem::SerialNo), true);
+    row(4, 5609, log.GasBaseInfo(BaseInfoItem::StationID), true);
+    row(5, 5610, log.GasBaseInfo(BaseInfoItem::UserID), true);
+    row(6, 5611, QString::number(log.DataCount()), true);
+    row(7, 5612, log.GasBaseInfo(BaseInfoItem::Interval), true);
+    row(8, 5750, GetGasTitle(&log, 0), false);
+    row(9, 5642, pointText(log, enabled, GasInfoItem::Warning), false);
+    row(10, 5643, pointText(log, enabled, GasInfoItem::Alarm), false);
+    const int lastCol = s->Cols() - 1;
+    s->setRangeBackColor(8, 1, 8, lastCol, ColorFromVb(VbRgb(224, 224, 224)));
+    s->setRangeAlignment(0, 0, 0, lastCol, Qt::AlignCenter);
+    s->setRangeAlignment(1, 0, 7, lastCol, Qt::AlignLeft | Qt::AlignVCenter);
+    s->setRangeAlignment(8, 1, s->Rows() - 1, lastCol, Qt::AlignCenter);
+    for (int r = 0; r < s->Rows(); ++r)
+        s->setMergeRow(r, r <= 7);
+    s->setRedraw(true);
+
+    FlexGrid* t = vfgBrowse;
+    t->setRedraw(false);
+    t->Clear();
+    t->setCols(3);
+    t->setRows(log.DataCount() + 1);
+    SetGridRowTexts(t, 0, 0, false, { LoadResText(5620), LoadResText(5621), GetGasTitle(&log, 0) });
+    const QString suffix = unitSuffix(log);
+    for (int16_t i = 0; i < log.DataCount(); ++i) {
+        QString text = readingText(log, i);
+        if (IsNumberText(text))
+            text += suffix;
+        SetGridRowTexts(t, i + 1, 0, false, { i + 1, GeneralDate(log.DateTimes(i)), text });
+    }
+    if (t->Rows() > kAlarmRow)
+        t->setRangeBackColor(kAlarmRow, 1, kAlarmRow, 2, ColorFromVb(VbRgb(255, 0, 0)));
+    t->setColAlignment(-1, Qt::AlignCenter);
+    t->setColAlignment(1, Qt::AlignLeft | Qt::AlignVCenter);
+    t->setRangeAlignment(0, 0, 0, t->Cols() - 1, Qt::AlignCenter);
+    t->setRedraw(true);
+    // scrolled so that the alarm row stands in the middle, never past the end
+    t->setTopRow(1);
+    t->setTopRow(std::clamp(AlarmRowTop(t->BottomRow()), 1, std::max(1, t->Rows() - 1)));
+    t->Refresh();
+    QApplication::restoreOverrideCursor();
+}
+
+void frmIntermittence::BuildTrendViewGraph()
+{
+    const clsAlarm& log = *m_viewAlarm;
+    uclZelGraph* g = zelGraph;
+    g->Clear();
+    g->setCursorVisible(chkBrowse[6]->isChecked());
+    QFont gf = g->font();
+    gf.setBold(true);
+    g->setFont(gf);
+
+    const int16_t decimals = decimalsOf(log);
+    const float fullScale = log.GasListInfo(0, GasInfoItem::FullScale).toFloat();
+    const bool enabled = log.GasListInfo(0, GasInfoItem::Enable).toBool();
+    const double ratio = log.GasListInfo(0, GasInfoItem::Ratio).toDouble();
+    const double fifthFullScale = log.GasListInfo(4, GasInfoItem::FullScale).toDouble();
+    chkBrowse[0]->setText(GetGasTitle(&log, 0));
+    QPalette pal = chkBrowse[0]->palette();
+    pal.setColor(QPalette::WindowText, ColorFromVb(GasColors[0]));
+    chkBrowse[0]->setPalette(pal);
+    g->AddSample(log.GasListInfo(0, GasInfoItem::Name).toString(), GasColors[0],
+        QStringLiteral("#") + GetDecimalFormat(decimals), fullScale);
+    g->setEventVisible(0, chkBrowse[5]->isChecked());
+
+    g->setTitleTop(LoadResText(5602, log.GasBaseInfo(BaseInfoItem::Names).toString()) + QStringLiteral(" - ")
+        + LoadResText(5625));
+    auto stamp = [](double d) {
+        return FormatOleDate(d, QStringLiteral("Medium Date")) + FormatOleDate(d, QStringLiteral(" hh:nn:ss"));
+    };
+    const int16_t n = log.DataCount();
+    g->setTitleBottom(LoadResText(5603, stamp(log.DateTimes(0)), stamp(log.DateTimes(n - 1))));
+    g->setFormatX(QStringLiteral("hh:nn:ss"));
+
+    // A text that is no number, or a ratio of 0, has no point to draw.
+    auto asPoint = [](const QString& text) {
+        const auto v = NumberFromText(text);
+        return v ? static_cast<float>(*v) : uclZelGraph::NoValue();
+    };
+    for (int16_t i = 0; i < n; ++i) {
+        g->setValueX(i, log.DateTimes(i));
+        const float v = log.value(0, i);
+        float point;
+        if (v >= fullScale && enabled) {
+            const double w = log.value(4, i);
+            if (w > 0 && w <= fifthFullScale)
+                point = ratio != 0 ? static_cast<float>(w * 1000000.0 / ratio) : uclZelGraph::NoValue();
+            else
+                point = asPoint(FormatGasValue(fullScale, decimals));
+        } else if (static_cast<double>(v) > -101.0) {
+            point = asPoint(FormatGasValue(v, decimals));
+        } else {
+            point = uclZelGraph::NoValue();
+        }
+        g->setValueY(0, i, point);
+    }
+    g->setSampleCount(n);
+    chkBrowse[0]->setChecked(enabled);
+    chkBrowse[0]->setVisible(enabled);
+    g->setSampleVisible(0, enabled);
+    if (optBrowse[1]->isChecked()) {
+        chkBrowse[5]->show();
+        chkBrowse[6]->show();
+    }
+    if (n > kAlarmRow) {
+        g->setEventFlag(1000, kAlarmRow - 1, QStringLiteral("Alarm"));
+        g->setEventVisible(1000, chkBrowse[5]->isChecked());
+    }
+    cmbBrowse->clear();
+    cmbBrowse->addItem(QStringLiteral("1"));
+    const int16_t count = g->SampleCount();
+    const std::pair<int, const char*> zooms[] = { { 30, "3" }, { 50, "5" }, { 100, "10" }, { 200, "20" },
+        { 300, "30" }, { 500, "50" } };
+    for (const auto& [above, item] : zooms)
+        if (count > above)
+            cmbBrowse->addItem(QLatin1String(item));
+    cmbBrowse->setCurrentIndex(0);
+    g->setZoom(1);
+    g->setMinX(0);
+    g->setMaxX(0);
+    g->setMinY(0);
+    g->setMaxY(0);
+    g->Refresh();
+}
+
+void frmIntermittence::RefreshGraphIfShown()
+{
+    if (!zelGraph->isHidden()) {
+        zelGraph->Refresh();
+        zelGraph->setFocus();
+    }
+}
+
+void frmIntermittence::chkBrowse_Click(int index)
+{
+    const bool on = chkBrowse[index]->isChecked();
+    if (index <= 4) {
+        zelGraph->setSampleVisible(index, on);
+        zelGraph->setEventVisible(index, on && chkBrowse[5]->isChecked());
+    } else if (index == 5) {
+        for (int c = 0; c < zelGraph->SampleDataCount(); ++c)
+            zelGraph->setEventVisible(c, on);
+        zelGraph->setEventVisible(1000, on);
+    } else {
+        zelGraph->setCursorVisible(on);
+    }
+    RefreshGraphIfShown();
+}
+
+void frmIntermittence::cmbBrowse_Click()
+{
+    zelGraph->setZoom(ToInt16(cmbBrowse->currentText().toDouble()).value_or(1));
+    RefreshGraphIfShown();
+}
+
+void frmIntermittence::optBrowse_Click(int)
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool interval = m_viewAlarm && m_viewAlarm->GasBaseInfo(BaseInfoItem::Sampling).toInt() == 2;
+    const QLabel* picture = nullptr;
+    if (optBrowse[0]->isChecked()) {
+        zelGraph->hide();
+        vfgBrowse->show();
+        picture = interval ? Main.IntervalG : Main.AlarmG;
+    } else {
+        vfgBrowse->hide();
+        zelGraph->show();
+        if (m_viewAlarm)
+            BuildTrendViewGraph();
+        picture = interval ? Main.Interval0 : Main.Alarm0;
+    }
+    if (picture)
+        setWindowIcon(QIcon(picture->pixmap()));
+    LayoutPass();
+    QApplication::restoreOverrideCursor();
+}
+
+void frmIntermittence::cmdBrowse_Click(int index)
+{
+    switch (index) {
+    case 0: {
+        PrintRequest r;
+        r.PrintType = optBrowse[0]->isChecked() ? 0 : -1;
+        r.DataType = ViewKind;
+        r.SeqNo = 0;
+        r.AlarmData = m_viewAlarm.get();
+        r.frmObj = this;
+        if (PrintSeam)
+            PrintSeam(r);
+        break;
+    }
+    case 2: ExportCommand(); break;
+    case 3:
+        vfgSummary->setVisible(vfgSummary->isHidden());
+        LayoutPass();
+        break;
+    case 4: done(QDialog::Accepted); return;
+    default: return;
+    }
+    RefreshGraphIfShown();
+}
+
+void frmIntermittence::ExportCommand()
+{
+    // the shared save step lands with the browse panel's Export
+}
+
+QString frmIntermittence::ExportTrendViewData(const QString& s, int filterIndex) const
+{
+    const clsAlarm& log = *m_viewAlarm;
+    const QString u = filterIndex > 3 ? s : QString();
+    const QString crlf = QStringLiteral("\r\n");
+    const bool enabled = log.GasListInfo(0, GasInfoItem::Enable).toBool();
+    const QString title = GetGasTitle(&log, 0);
+    double when = 0;
+    VariantDate(log.GasBaseInfo(BaseInfoItem::Dates), when);
+    auto pair = [&](int text, const QString& value) { return LoadResText(text) + s + value + crlf; };
+
+    QString out = QStringLiteral("ZD-4400 Data Sample (Alarm Trend)") + crlf;
+    out += pair(5604, LoadResText(5605));
+    out += pair(5606, log.GasBaseInfo(BaseInfoItem::Names).toString());
+    out += pair(5616, GeneralDate(when));
+    out += pair(5608, log.GasBaseInfo(BaseInfoItem::SerialNo).toString());
+    out += pair(5609, log.GasBaseInfo(BaseInfoItem::StationID).toString());
+    out += pair(5610, log.GasBaseInfo(BaseInfoItem::UserID).toString());
+    out += pair(5611, QString::number(log.DataCount()));
+    out += pair(5612, log.GasBaseInfo(BaseInfoItem::Interval).toString());
+    out += LoadResText(5750) + s + LoadResText(5642) + s + LoadResText(5643) + crlf;
+    out += title + s + pointText(log, enabled, GasInfoItem::Warning) + s
+        + pointText(log, enabled, GasInfoItem::Alarm) + s + crlf;
+    out += crlf;
+    out += LoadResText(5620) + s + LoadResText(5621) + s + title + crlf;
+    const QString suffix = unitSuffix(log);
+    for (int16_t i = 0; i < log.DataCount(); ++i) {
+        const QString text = readingText(log, i);
+        out += QString::number(i + 1) + s + FormatOleDate(log.DateTimes(i), QStringLiteral("yyyy/mm/dd hh:nn:ss"))
+            + s + text + u + (IsNumberText(text) ? suffix : QString()) + crlf;
+    }
+    return out;
+}
+
+void ShowTrendViewer(frmMain& main, int32_t seqNo, double eventDate)
+{
+    TrendViewRequest = { seqNo, 2, eventDate };
+    frmIntermittence viewer(main);
+    viewer.Load();
+    if (!viewer.LoadError().isEmpty()) {
+        AppDialogs().MsgBox(&main, LoadResText(22001, viewer.LoadError()), int(vbExclamation),
+            LoadResText(5163));
+        return;
+    }
+    viewer.exec();
+}

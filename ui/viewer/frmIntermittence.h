@@ -1,0 +1,107 @@
+#pragma once
+// The alarm-trend viewer: a second browse window, shown modally over the main
+// window, for the alarm trend recorded around an event of the browsed interval
+// trend. It copies the Log Browse panel's view settings when it loads and
+// keeps its own afterwards; nothing flows back.
+#include <QDialog>
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class clsAlarm;
+class frmMain;
+class FlexGrid;
+class uclZelGraph;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QPushButton;
+class QRadioButton;
+
+// What the main window asks the viewer to open; kept until the next request.
+struct TrendViewRequestRecord {
+    int32_t SeqNo = 0;
+    int32_t Kind = 0; // LogType of the log: always 2, an alarm trend
+    double EventDate = 0.0;
+};
+extern TrendViewRequestRecord TrendViewRequest;
+
+class frmIntermittence : public QDialog {
+    Q_OBJECT
+public:
+    // main: the window whose Log Browse panel the viewer takes its settings
+    // from. The viewer has no owner window.
+    explicit frmIntermittence(frmMain& main);
+    ~frmIntermittence() override;
+
+    // The loading sequence; reads TrendViewRequest once.
+    void Load();
+    void OpenTrendView();
+    // The layout pass (also after the Table/Graph switch and Summary).
+    void LayoutPass();
+
+    void BuildTrendViewTable();
+    void BuildTrendViewGraph();
+    // The export text of the loaded trend; filterIndex is the Save dialog's
+    // choice (from 1): above 3 adds the unit column. Lines end with CR LF.
+    QString ExportTrendViewData(const QString& separator, int filterIndex) const;
+
+    // ---- handlers ----
+    void chkBrowse_Click(int index);
+    void cmbBrowse_Click();
+    void optBrowse_Click(int index);
+    void cmdBrowse_Click(int index);
+
+    // The print step of the Print command: the print window is handed the
+    // trend and this window. Replaceable by tests.
+    struct PrintRequest {
+        int16_t PrintType = 0; // 0 table, -1 graph
+        int32_t DataType = 2;
+        int16_t SeqNo = 0;
+        const clsAlarm* AlarmData = nullptr;
+        frmIntermittence* frmObj = nullptr;
+    };
+    static std::function<void(const PrintRequest&)> PrintSeam;
+
+    // The last file an Export of the viewer wrote; kept for the run.
+    static QString LastSavePath;
+
+    // ---- state ----
+    int32_t ViewKind = 0;
+    clsAlarm* ViewAlarm() const { return m_viewAlarm.get(); }
+    // What the last reload met (empty when it went well).
+    QString LoadError() const { return m_loadError; }
+
+    // ---- controls ----
+    QGroupBox* fraMenu = nullptr;
+    std::array<QRadioButton*, 2> optBrowse{};
+    QCheckBox* chkEvent = nullptr;
+    FlexGrid* vfgSummary = nullptr;
+    FlexGrid* vfgBrowse = nullptr;
+    uclZelGraph* zelGraph = nullptr;
+    std::array<QCheckBox*, 7> chkBrowse{};
+    QLabel* lblTitle1 = nullptr; // lblTitle(1)
+    QComboBox* cmbBrowse = nullptr;
+    std::array<QPushButton*, 5> cmdBrowse{};
+
+protected:
+    void resizeEvent(QResizeEvent* e) override;
+
+private:
+    void BuildControls();
+    void ShowLoadProblem();
+    void RefreshGraphIfShown();
+    void ExportCommand();
+
+    frmMain& Main;
+    std::unique_ptr<clsAlarm> m_viewAlarm;
+    QString m_loadError;
+    bool m_inLayout = false;
+};
+
+// Fills TrendViewRequest and shows the viewer modally over main.
+void ShowTrendViewer(frmMain& main, int32_t seqNo, double eventDate);
