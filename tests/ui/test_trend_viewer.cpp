@@ -26,6 +26,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSqlError>
+#include <QTemporaryDir>
 #include <QSqlQuery>
 
 #include <gtest/gtest.h>
@@ -283,6 +284,25 @@ TEST_F(TrendViewer, ExportTextInItsThreeForms)
     EXPECT_TRUE(units.contains(QStringLiteral("\r\n12,2024/05/01 10:15:30,37.5, %LEL\r\n")));
     EXPECT_EQ(units, v->ExportTrendViewData(QStringLiteral(","), 5));
     compareGolden(QStringLiteral("alarm-f4.txt"), units);
+}
+
+TEST_F(TrendViewer, ExportWritesThroughTheSharedSaveStep)
+{
+    StoreTrend({ .seqNo = 9, .names = QStringLiteral("al05101534_SN"), .samples = 12 });
+    auto v = open(9);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("trend.csv"));
+    dialogs.fileAnswers << path;
+    dialogs.filterIndexAnswers << 2;
+    frmIntermittence::LastSavePath.clear();
+    v->cmdBrowse_Click(2);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray written = f.readAll();
+    EXPECT_EQ(written, (v->ExportTrendViewData(QStringLiteral("\t"), 2) + QStringLiteral("\r\n")).toUtf8());
+    EXPECT_TRUE(written.endsWith("\r\n\r\n"));
+    EXPECT_EQ(frmIntermittence::LastSavePath, path);
+    EXPECT_TRUE(main.LastSavePath.isEmpty()); // the viewer keeps its own
 }
 
 TEST_F(TrendViewer, SummaryTogglesAndReturnCloses)

@@ -4,6 +4,8 @@
 #include "DueDates.h"
 #include "GasTable.h"
 #include "Dialogs.h"
+#include "ExportSave.h"
+#include "Globals.h"
 #include "MainShellWidgets.h"
 #include "Numeric.h"
 #include "ResText.h"
@@ -23,6 +25,8 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QGuiApplication>
+#include <QIODevice>
+#include <QImageWriter>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -513,7 +517,37 @@ void frmIntermittence::cmdBrowse_Click(int index)
 
 void frmIntermittence::ExportCommand()
 {
-    // the shared save step lands with the browse panel's Export
+    if (!m_viewAlarm)
+        return;
+    // The same save step as the browse panel's, with the viewer's own last path.
+    const bool text = optBrowse[0] && optBrowse[0]->isChecked();
+    ExportSaveJob job;
+    job.parent = this;
+    job.lastSavePath = &LastSavePath;
+    job.startDir = StartDir;
+    job.bitmap = !text;
+    job.filterList = LoadResText(text ? 5703 : 5712);
+    if (text) {
+        job.write = [this](QIODevice& out, int index, QString& error) {
+            const QString sep = index == 2 ? QStringLiteral("\t") : QStringLiteral(",");
+            const QByteArray bytes = (ExportTrendViewData(sep, index) + QStringLiteral("\r\n")).toUtf8();
+            if (out.write(bytes) != bytes.size()) {
+                error = out.errorString();
+                return false;
+            }
+            return true;
+        };
+    } else {
+        job.write = [this](QIODevice& out, int, QString& error) {
+            QImageWriter writer(&out, "BMP");
+            if (!zelGraph || !writer.write(zelGraph->Picture())) {
+                error = writer.errorString();
+                return false;
+            }
+            return true;
+        };
+    }
+    RunExportSave(job);
 }
 
 QString frmIntermittence::ExportTrendViewData(const QString& s, int filterIndex) const
