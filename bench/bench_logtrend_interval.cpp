@@ -1,5 +1,8 @@
 // Decoding a full interval-trend ring (one long log of about 16,000 samples
-// through every page) and reloading it, plain and condensed.
+// through every page) and reloading it, plain and condensed; and storing the
+// longest quiet log the ring can hold (every record a run of 255 steady
+// readings: about 4 million samples, 117 MB of trend data), first into an
+// empty data folder and then a second time over its own trend file.
 #include "Database.h"
 #include "Globals.h"
 #include "clsInstrument.h"
@@ -9,8 +12,15 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+
+#include <cstdio>
 
 namespace {
 
@@ -34,8 +44,9 @@ QByteArray header()
     return h;
 }
 
-// One log from 0x40100 to the end of the area; page 0x40000 erased.
-QByteArray fullRing()
+// One log from 0x40100 to the end of the area; page 0x40000 erased. Each
+// record is a run of runLength samples.
+QByteArray fullRing(int runLength = 1)
 {
     QByteArray img(0x80000, char(0xFF));
     qint64 a = 0x40100;
@@ -44,7 +55,7 @@ QByteArray fullRing()
     int i = 0;
     while (a < 0x50000) {
         const int word = 100 + (i++ / 40) % 5;
-        const char rec[4] = {char(word >> 8), char(word & 0xFF), char(0x80), char(1)};
+        const char rec[4] = {char(word >> 8), char(word & 0xFF), char(0x80), char(runLength)};
         put(img, a, QByteArray(rec, 4));
     }
     return img;
@@ -54,7 +65,7 @@ struct Setup {
     QTemporaryDir dir;
     clsInstrument instrument;
     QString image;
-    Setup()
+    explicit Setup(int runLength = 1)
     {
         DataFolder = dir.filePath("Data");
         QDir().mkpath(DataFolder);
@@ -63,7 +74,7 @@ struct Setup {
         image = dir.filePath("ZD4400.DAT");
         QFile f(image);
         f.open(QIODevice::WriteOnly);
-        f.write(fullRing());
+        f.write(fullRing(runLength));
     }
 };
 
@@ -99,6 +110,56 @@ void BM_ReloadFullRing(benchmark::State& state)
     CondensedView = false;
 }
 BENCHMARK(BM_ReloadFullRing)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+double PeakMiB()
+{
+    rusage u {};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss / 1024.0;
+}
+
+// Decodes the image (which writes the trend file) and stores the log.
+bool StoreImage(Setup& s)
+{
+    clsIntervals logs;
+    logs.setInstruments(&s.instrument);
+    if (!logs.ReadBinaryLog(s.image) || logs.Count() < 1)
+        return false;
+    bool ok = true;
+    for (int i = 1; i <= logs.Count(); ++i) {
+        logs.Item(i)->setInstrument(&s.instrument);
+        ok = logs.Item(i)->Update() && ok;
+    }
+    return ok;
+}
+
+void BM_StoreLongQuietLog(benchmark::State& state)
+{
+    for (auto _ : state) {
+        Setup s(255);
+        QElapsedTimer clock;
+        clock.start();
+        const bool first = StoreImage(s);
+        const double firstSeconds = clock.nsecsElapsed() / 1e9;
+        clock.restart();
+        const bool second = StoreImage(s);
+        const double secondSeconds = clock.nsecsElapsed() / 1e9;
+        qint64 trendBytes = 0;
+        QDirIterator it(DataFolder, {"*.Dat"}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            trendBytes += QFileInfo(it.next()).size();
+        if (!first || !second)
+            state.SkipWithError("store failed");
+        state.counters["first_store_s"] = firstSeconds;
+        state.counters["second_store_s"] = secondSeconds;
+        state.counters["peak_MiB"] = PeakMiB();
+        state.counters["trend_MB"] = trendBytes / 1e6;
+        std::printf("long quiet log: first store %.2f s, second store %.2f s, peak memory %.0f MiB, "
+                    "trend data %.1f MB\n",
+            firstSeconds, secondSeconds, PeakMiB(), trendBytes / 1e6);
+    }
+}
+BENCHMARK(BM_StoreLongQuietLog)->Iterations(1)->Unit(benchmark::kSecond);
 
 } // namespace
 

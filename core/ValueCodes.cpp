@@ -287,7 +287,9 @@ QString FormatGasReading(float value, int16_t decimals)
 {
     if (!(value >= 0))
         return QStringLiteral("*****");
-    return displayNumber(value, decimals).rightJustified(5, u' ');
+    // Framed for the instrument: always a point, whatever the user's locale.
+    const int places = decimals >= 1 && decimals <= 3 ? decimals : 0;
+    return QString::number(static_cast<double>(value), 'f', places).rightJustified(5, u' ');
 }
 
 QString GetUnitSuffix(int16_t rangeCode, float ratio, const QString& unit)

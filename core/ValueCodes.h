@@ -71,7 +71,8 @@ QString GetDecimalFormat(int16_t decimals);
 QString FormatDecimalNumber(float value, const QString& format);
 
 // The 5-character field of an alarm point sent to the instrument: "*****"
-// below 0, else the number right-aligned. A longer number is returned whole.
+// below 0, else the number right-aligned, with a point in any locale. A longer
+// number is returned whole.
 QString FormatGasReading(float value, int16_t decimals);
 
 // The unit after a reading: by range code when the gas has a ratio, else a

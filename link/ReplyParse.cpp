@@ -481,7 +481,9 @@ bool Parser::Gas()
             if (f.T(i).size() != 25)
                 return true;
         }
-        ParseGasInfoText(f.T(0), Inst(), 0);
+        // Numbers that do not convert fail the reply, so it is asked again.
+        if (!ParseGasInfoText(f.T(0), Inst(), 0))
+            throw ParseAbort {};
         Inst().setChange_GasEnable(0, false);
         result = true;
         return true;
@@ -590,7 +592,6 @@ bool Parser::Records()
         return true;
     }
     if (Is("HA,R")) {
-        result = true;
         clsInstrument& in = Inst();
         for (int k = 0; k < 8; ++k) {
             if (f.IsHex(k))
@@ -602,6 +603,9 @@ bool Parser::Records()
                 throw ParseAbort {};
             in.setAdrealValue(*v);
         }
+        // True only once every field has converted: a field that does not
+        // ends the parse False by the error rule.
+        result = true;
         return true;
     }
     if (Is("SZ,C")) {

@@ -122,6 +122,15 @@ QByteArray SerialTransport::Input()
     return m_port.readAll();
 }
 
+qint64 SerialTransport::DiscardInput()
+{
+    if (!m_port.isOpen())
+        return 0;
+    const qint64 n = m_port.readAll().size();
+    m_port.clear(QSerialPort::Input);
+    return n;
+}
+
 int SerialTransport::ModemStatus()
 {
     if (!m_port.isOpen())

@@ -33,6 +33,9 @@ public:
 
     void Output(const QByteArray& bytes);
     QByteArray Input();
+    // Drops what has arrived and not been read, in the driver too; returns
+    // the number of bytes that were still buffered here.
+    qint64 DiscardInput();
     // CTS = 16, DSR = 32. A port that cannot report its lines (a
     // pseudo-terminal) counts as both up while open; a hang-up as both down.
     int ModemStatus();

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include <QEventLoop>
+
 #include "DateFormat.h"
 #include "EventPump.h"
 #include "Language.h"
@@ -18,6 +20,12 @@ bool IsRunningStatus(int status)
 {
     return status == LinkDumpListRunning || status == LinkRequestRunning || status == LinkCommandRunning
         || status == LinkBlockRunning;
+}
+
+// Code and verb of a frame ("VP,R"), sent or received.
+QByteArray FrameHead(const QByteArray& frame)
+{
+    return uclZdif::StripControlChars(frame).mid(4, 4);
 }
 
 QString NowGeneralDate()
@@ -233,6 +241,9 @@ bool uclZdif::NoResendWrite(const QByteArray& lastSent)
 void uclZdif::DataSend(const QByteArray& Datas, bool InitFlag)
 {
     m_receiveText.clear();
+    // Only a reply with this frame's code and verb answers it (an ACK or NAK
+    // frame carries those of the reply it answers).
+    m_requestHead = FrameHead(Datas);
     if (IrdaRouted()) {
         const qint64 length = m_irda->BlockLength();
         m_irda->setBlockLength(0);
@@ -272,10 +283,46 @@ void uclZdif::WaitTicks(int ticks)
 int uclZdif::RunExchange(const QByteArray& text, int running, const std::function<void()>& onPump,
     bool stopOnCancel)
 {
+    // What waits now is the answer to an earlier request, never to this one.
+    DiscardInput(m_timedOut ? QuietAfterTimeoutMs : 0);
+    m_timedOut = false;
     m_status = running;
     DataSend(BuildFrame(text, LinkChar::EOT), true);
     WaitWhileStatus(running, onPump, stopOnCancel);
+    if (m_status != LinkCompleted)
+        NoteUnanswered(false);
     return m_status;
+}
+
+void uclZdif::DiscardInput(int quietMs)
+{
+    m_discarding = true;
+    qint64 n = m_serial->PortOpen() ? m_serial->DiscardInput() : 0;
+    n += m_receiveText.size();
+    m_receiveText.clear();
+    if (quietMs > 0) {
+        QEventLoop quiet;
+        QTimer::singleShot(quietMs, &quiet, &QEventLoop::quit);
+        quiet.exec();
+        if (m_serial->PortOpen())
+            n += m_serial->DiscardInput();
+    }
+    m_discarding = false;
+    if (n > 0)
+        WriteTimedLogLine(QStringLiteral("<<< %1 bytes out of turn discarded >>>").arg(n));
+}
+
+void uclZdif::NoteUnanswered(bool timedOut)
+{
+    m_unanswered = true;
+    m_unansweredClock.start();
+    if (timedOut)
+        m_timedOut = true;
+}
+
+bool uclZdif::LateReplyPossible() const
+{
+    return m_unanswered && m_unansweredClock.isValid() && m_unansweredClock.elapsed() < LateReplyWindowMs;
 }
 
 int uclZdif::RunExchange(const QString& text, int running, const std::function<void()>& onPump,
@@ -288,6 +335,8 @@ void uclZdif::BeginBlock(qint64 offset)
 {
     m_blockOffset = offset;
     m_blockReceived = 0;
+    m_blockBuffer.clear();
+    m_blockOverrun = false;
     m_irda->setBlockLength(512);
 }
 
@@ -317,6 +366,10 @@ void uclZdif::SerialDataArrival()
     const QByteArray bytes = m_serial->Input();
     if (bytes.isEmpty())
         return;
+    if (m_discarding) {
+        WriteTimedLogLine(QStringLiteral("<<< %1 bytes out of turn discarded >>>").arg(bytes.size()));
+        return;
+    }
     emit StsTransmit();
     LinkAnswered = true;
     if (m_status != LinkBlockRunning)
@@ -326,30 +379,36 @@ void uclZdif::SerialDataArrival()
         m_receiveText.clear();
         return;
     }
-    if (m_status == LinkBlockRunning)
-        WriteBlockBytes(bytes);
+    if (m_status == LinkBlockRunning) {
+        ReceiveBlockBytes(bytes);
+        return;
+    }
     FrameLoop();
 }
 
-void uclZdif::WriteBlockBytes(const QByteArray& bytes)
+void uclZdif::ReceiveBlockBytes(const QByteArray& bytes)
 {
-    // Bytes beyond the block (a late or overlong answer) never land in the
-    // image, so they cannot overwrite the next block.
-    const qint64 room = qMax<qint64>(0, m_blockLength - m_blockReceived);
-    const qint64 n = qMin<qint64>(room, bytes.size());
-    if (n > 0) {
-        QFile f(m_binDumpPath);
-        if (m_binDumpPath.isEmpty() || !f.open(QIODevice::ReadWrite) || !f.seek(m_blockOffset)
-            || f.write(bytes.constData(), n) != n) {
-            // The block did not land: a completed status would hide the loss.
-            m_status = LinkFailed;
-            return;
-        }
+    // A raw block is exactly the block asked for: more bytes than that mean a
+    // late reply came with it, so none of it lands in the image.
+    m_blockBuffer += bytes;
+    m_blockReceived = m_blockBuffer.size();
+    if (m_blockReceived > m_blockLength) {
+        m_blockOverrun = true;
+        m_status = LinkFailed;
+        WriteTimedLogLine(QStringLiteral("<<< block overrun (%1 bytes) >>>").arg(m_blockReceived));
+        return;
     }
-    m_blockOffset += n;
-    m_blockReceived += n;
-    if (m_blockReceived >= m_blockLength)
-        m_status = LinkCompleted;
+    if (m_blockReceived < m_blockLength)
+        return;
+    QFile f(m_binDumpPath);
+    if (m_binDumpPath.isEmpty() || !f.open(QIODevice::ReadWrite) || !f.seek(m_blockOffset)
+        || f.write(m_blockBuffer) != m_blockBuffer.size()) {
+        // The block did not land: a completed status would hide the loss.
+        m_status = LinkFailed;
+        return;
+    }
+    m_blockOffset += m_blockBuffer.size();
+    m_status = LinkCompleted;
 }
 
 void uclZdif::FrameLoop()
@@ -363,7 +422,23 @@ void uclZdif::FrameLoop()
             m_lastReceived = m_receiveText.left(end);
             m_receiveText = m_receiveText.mid(end);
             WriteTimedLogLine(LoadResText(5549, { FormatFrameForLog(m_lastReceived) }));
+            const QByteArray head = FrameHead(m_lastReceived);
             const bool accepted = ParseResponse(m_lastReceived);
+            if (!IsRunningStatus(m_status)) {
+                // Nothing waits: an accepted last frame still counts as done
+                // (a connect poll answered after it gave up), nothing is
+                // repeated or refused.
+                if (accepted && end == eot)
+                    m_status = LinkCompleted;
+                continue;
+            }
+            if (head != m_requestHead) {
+                // A late reply to an earlier request: its values have landed
+                // by its own head, but it neither answers nor fails the
+                // running exchange, which waits on for its own reply.
+                WriteTimedLogLine(QStringLiteral("<<< reply out of turn >>> ") + QString::fromLatin1(head));
+                continue;
+            }
             // The ACK and NAK of a request coded "IH" carry seven characters.
             const int width = m_lastSent.mid(5, 2) == "IH" ? 7 : 5;
             if (accepted && end == etb) {
@@ -382,6 +457,11 @@ void uclZdif::FrameLoop()
                 }
             }
         } else {
+            if (!IsRunningStatus(m_status)) {
+                // Nobody waits: a piece of a late reply.
+                m_receiveText.clear();
+                break;
+            }
             // A CR without a frame end: the answer is garbled, ask again.
             if (m_retryCount >= m_retry) {
                 m_status = LinkFailed;
@@ -531,6 +611,7 @@ void uclZdif::TimerTick()
             }
             m_tickCount = 0;
         } else if (m_tickCount > 10) {
+            NoteUnanswered(true);
             m_status = LinkIdle;
             m_tickCount = 0;
         }
@@ -542,6 +623,7 @@ void uclZdif::TimerTick()
         if (m_responseCountdown > 0) {
             --m_responseCountdown;
         } else {
+            NoteUnanswered(true);
             m_status = LinkFailed;
             LinkAnswered = false;
         }
@@ -560,6 +642,8 @@ void uclZdif::TimeoutStep()
         --m_responseCountdown;
         return;
     }
+    if (IsRunningStatus(m_status))
+        NoteUnanswered(true);
     if (m_retryCount < m_retry) {
         ++m_retryCount;
         switch (m_status) {
@@ -601,6 +685,7 @@ void uclZdif::DenstTick()
         DataSend(BuildFrame(QByteArray("DN,R,"), LinkChar::EOT), true);
     } else if (m_status == LinkRequestRunning) {
         WriteTimedLogLine(LoadResText(5560, { NowGeneralDate() }));
+        NoteUnanswered(true);
         m_status = LinkReady;
     }
 }

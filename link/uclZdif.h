@@ -12,6 +12,7 @@
 // readyRead handler, so nested waits keep receiving.
 #include <QByteArray>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QObject>
 #include <QString>
@@ -149,6 +150,22 @@ public:
     void setBlockOffset(qint64 v) { m_blockOffset = v; }
     qint64 BlockReceived() const { return m_blockReceived; }
     void setBlockReceived(qint64 v) { m_blockReceived = v; }
+    // True when the last block request got more bytes than its block: a late
+    // reply was mixed into it, so the block is asked for again.
+    bool BlockOverrun() const { return m_blockOverrun; }
+
+    // Drops what waits on the port and the receive text, so a late reply to
+    // an earlier request cannot be taken as the answer to the next one. With
+    // quietMs, also drops what arrives in that time.
+    void DiscardInput(int quietMs = 0);
+    // True while a request left unanswered may still be answered late.
+    bool LateReplyPossible() const;
+    // How long after a request went unanswered its late reply is guarded
+    // against, and the quiet time kept after a time-out.
+    static constexpr int LateReplyWindowMs = 10000;
+    static constexpr int QuietAfterTimeoutMs = 300;
+    // The bytes of the last block received (whole or not).
+    QByteArray LastBlock() const { return m_blockBuffer; }
 
     // True when port operations go to the IrDA transport (SerialComm False and
     // the IrDA transport available); decided afresh at every call.
@@ -278,7 +295,12 @@ private:
     void IrdaEvent(int code);
     void FrameLoop();
     void TimeoutStep();
-    void WriteBlockBytes(const QByteArray& bytes);
+    void ReceiveBlockBytes(const QByteArray& bytes);
+    // Fetches one memory block into the image; while a late reply may come,
+    // a block counts only when two fetches in a row agree.
+    int FetchBlock(int block);
+    // A request went without its answer: its reply may still come.
+    void NoteUnanswered(bool timedOut);
     static bool NoResendWrite(const QByteArray& lastSent);
     void PollHandshakeLines();
     template <typename F>
@@ -311,4 +333,11 @@ private:
     bool m_enabled = true;
     bool m_arrivalPending = false;
     int m_lastLines = 0; // handshake lines last seen on the tick
+    QByteArray m_requestHead; // code and verb of the running request
+    QByteArray m_blockBuffer;  // the block being received
+    bool m_blockOverrun = false;
+    bool m_unanswered = false;
+    QElapsedTimer m_unansweredClock;
+    bool m_timedOut = false;
+    bool m_discarding = false;
 };

@@ -56,6 +56,32 @@ int uclZdif::inRecord(qint64 address, int recordSize, bool stopAtFirstErased)
     return (used ? 2 : 0) + (erased ? 1 : 0);
 }
 
+int uclZdif::FetchBlock(int block)
+{
+    QByteArray previous;
+    int overruns = 0;
+    for (int fetches = 0;; ++fetches) {
+        BeginBlock(qint64(block) * DumpBlockSize);
+        const int status = RunExchange("EP,R," + BlockHex(block), LinkBlockRunning, {}, true);
+        if (status != LinkCompleted) {
+            // A late reply mixed into the block: ask for it again.
+            if (BlockOverrun() && !Cancel() && overruns++ < Retry())
+                continue;
+            return status;
+        }
+        // A raw block carries no name: while an earlier request may still be
+        // answered, the bytes could be that answer, so the block counts only
+        // when the next fetch brings the same bytes.
+        if (!LateReplyPossible() || (fetches > 0 && LastBlock() == previous))
+            return status;
+        if (fetches > 2 * (Retry() + 1)) {
+            setStatus(LinkFailed);
+            return LinkFailed;
+        }
+        previous = LastBlock();
+    }
+}
+
 bool uclZdif::FetchBlocks(int firstBlock, int lastBlock, int recordSize, bool logEachBlock)
 {
     int erasedRun = 0;
@@ -63,8 +89,7 @@ bool uclZdif::FetchBlocks(int firstBlock, int lastBlock, int recordSize, bool lo
     // whatever the blocks after it do.
     bool allCompleted = true;
     for (int b = firstBlock; b <= lastBlock; ++b) {
-        BeginBlock(qint64(b) * DumpBlockSize);
-        if (RunExchange("EP,R," + BlockHex(b), LinkBlockRunning, {}, true) != LinkCompleted)
+        if (FetchBlock(b) != LinkCompleted)
             allCompleted = false;
         emit DumpMessage("Get FLASH Image " + BlockHex(b));
         if (logEachBlock)

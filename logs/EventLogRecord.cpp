@@ -206,15 +206,15 @@ bool EventLogRecord::ReLoad()
 }
 
 int32_t EventKindLogHead(QSqlDatabase& db, const LogRecord& record, int types, const QString& name,
-                         bool writesLogNo, bool& newHead, QString* error)
+                         bool writesLogNo, bool& newHead, QString* error, const LogIds* ids)
 {
     newHead = false;
-    const std::optional<int32_t> found = FindLogHeadRow(db, record, types, std::nullopt, error);
+    const std::optional<int32_t> found = FindLogHeadRow(db, record, types, std::nullopt, error, ids);
     if (!found)
         return 0;
     const double now = OleNow();
     if (*found > 0)
-        return ReDateLogHeadRows(db, record, types, now, error) ? *found : 0;
+        return ReDateLogHeadRows(db, record, types, now, error, ids) ? *found : 0;
     // A record that a failed text line marked has no row of its own to go under.
     if (record.Error())
         return -1;
@@ -230,6 +230,8 @@ int32_t EventKindLogHead(QSqlDatabase& db, const LogRecord& record, int types, c
     row.dates = now;
     row.folderID = QStringLiteral("-----");
     row.writesLogNo = writesLogNo;
+    if (ids)
+        row.ids = *ids;
     if (!InsertLogHeadRow(db, record, row, error))
         return 0;
     newHead = true;

@@ -3,6 +3,7 @@
 // (a log header, then two-byte events up to an FF byte), stored under one
 // Log_Head row per instrument and kind, and the walk over an event area.
 #include "LogCollection.h"
+#include "LogHeadRow.h"
 #include "LogRecord.h"
 
 #include <QByteArray>
@@ -99,8 +100,9 @@ private:
 // re-dated to now when it exists, made with name otherwise. Its SeqNo; 0 on
 // an engine failure (error set); -1 when there is none and the record is
 // marked in error, which then has no row to go under and stores nothing.
+// ids, when given, stand in place of the record's identifiers.
 int32_t EventKindLogHead(QSqlDatabase& db, const LogRecord& record, int types, const QString& name,
-                         bool writesLogNo, bool& newHead, QString* error);
+                         bool writesLogNo, bool& newHead, QString* error, const LogIds* ids = nullptr);
 
 // The text-line input of the event collections: a line longer than 20
 // characters, stripped to 32-126, whose id (1-2) reads as a number, goes to

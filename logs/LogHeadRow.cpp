@@ -61,9 +61,16 @@ LogHeadRowValues LogHeadRowFromRecord(const LogRecord& record, int32_t types)
     return row;
 }
 
+LogIds LogIdsOf(const LogRecord& record)
+{
+    const LogHeadInfo& h = record.HeadInfo();
+    return { h.UserID, h.StationID, h.SerialNo };
+}
+
 bool InsertLogHeadRow(QSqlDatabase& db, const LogRecord& record, const LogHeadRowValues& row, QString* error)
 {
     const LogHeadInfo& h = record.HeadInfo();
+    const LogIds ids = row.ids ? *row.ids : LogIdsOf(record);
     static const QString sql = InsertStatement(QStringLiteral("Log_Head"), columnList());
     bool prepared = false;
     QSqlQuery q = DbPrepared(db, sql, &prepared);
@@ -77,9 +84,9 @@ bool InsertLogHeadRow(QSqlDatabase& db, const LogRecord& record, const LogHeadRo
     q.addBindValue(DbDate(row.dates));
     q.addBindValue(row.last ? DbDate(*row.last) : QVariant(QMetaType::fromType<QString>()));
     q.addBindValue(row.writesLogNo ? QVariant(h.LogNo) : QVariant(QMetaType::fromType<int>()));
-    q.addBindValue(FormatIdText(h.UserID, IdKindUser));
-    q.addBindValue(FormatIdText(h.StationID, IdKindStation));
-    q.addBindValue(FormatIdText(h.SerialNo, IdKindSerial));
+    q.addBindValue(FormatIdText(ids.userID, IdKindUser));
+    q.addBindValue(FormatIdText(ids.stationID, IdKindStation));
+    q.addBindValue(FormatIdText(ids.serialNo, IdKindSerial));
     q.addBindValue(row.types);
     q.addBindValue(row.romNum);
     q.addBindValue(h.Interval);
@@ -116,10 +123,10 @@ bool InsertLogHeadRow(QSqlDatabase& db, const LogRecord& record, const LogHeadRo
     return true;
 }
 
-std::optional<int32_t> FindLogHeadRow(
-    QSqlDatabase& db, const LogRecord& record, int32_t types, std::optional<double> dates, QString* error)
+std::optional<int32_t> FindLogHeadRow(QSqlDatabase& db, const LogRecord& record, int32_t types,
+    std::optional<double> dates, QString* error, const LogIds* ids)
 {
-    const LogHeadInfo& h = record.HeadInfo();
+    const LogIds h = ids ? *ids : LogIdsOf(record);
     static const QString byIds = QStringLiteral("Select SeqNo From Log_Head Where Types=? And SerialNo=? "
                                                 "And StationID=? And UserID=? Order By SeqNo Limit 1");
     static const QString byIdsAndDate
@@ -128,9 +135,9 @@ std::optional<int32_t> FindLogHeadRow(
                          "Limit 1");
     QSqlQuery q = DbPrepared(db, dates ? byIdsAndDate : byIds);
     q.addBindValue(types);
-    q.addBindValue(FormatIdText(h.SerialNo, IdKindSerial));
-    q.addBindValue(FormatIdText(h.StationID, IdKindStation));
-    q.addBindValue(FormatIdText(h.UserID, IdKindUser));
+    q.addBindValue(FormatIdText(h.serialNo, IdKindSerial));
+    q.addBindValue(FormatIdText(h.stationID, IdKindStation));
+    q.addBindValue(FormatIdText(h.userID, IdKindUser));
     if (dates)
         q.addBindValue(DbDate(*dates));
     if (!q.exec()) {
@@ -164,17 +171,18 @@ bool InsertLogHeadOnce(
     return true;
 }
 
-bool ReDateLogHeadRows(QSqlDatabase& db, const LogRecord& record, int32_t types, double date, QString* error)
+bool ReDateLogHeadRows(
+    QSqlDatabase& db, const LogRecord& record, int32_t types, double date, QString* error, const LogIds* ids)
 {
-    const LogHeadInfo& h = record.HeadInfo();
+    const LogIds h = ids ? *ids : LogIdsOf(record);
     QSqlQuery q = DbPrepared(db,
         QStringLiteral(
             "Update Log_Head Set Dates=? Where Types=? And SerialNo=? And StationID=? And UserID=?"));
     q.addBindValue(DbDate(date));
     q.addBindValue(types);
-    q.addBindValue(FormatIdText(h.SerialNo, IdKindSerial));
-    q.addBindValue(FormatIdText(h.StationID, IdKindStation));
-    q.addBindValue(FormatIdText(h.UserID, IdKindUser));
+    q.addBindValue(FormatIdText(h.serialNo, IdKindSerial));
+    q.addBindValue(FormatIdText(h.stationID, IdKindStation));
+    q.addBindValue(FormatIdText(h.userID, IdKindUser));
     if (!q.exec()) {
         if (error)
             *error = q.lastError().text();

@@ -13,6 +13,15 @@
 #include <memory>
 #include <optional>
 
+// The identifiers a Log_Head row is found and written under.
+struct LogIds {
+    QString userID;
+    QString stationID;
+    QString serialNo;
+};
+// The record's own identifiers (its header as held).
+LogIds LogIdsOf(const LogRecord& record);
+
 // What a kind puts into its Log_Head row besides the record's header as held.
 struct LogHeadRowValues {
     int32_t seqNo = 0;
@@ -25,6 +34,7 @@ struct LogHeadRowValues {
     int32_t dcount = 0;
     int16_t sampling = 0;
     bool writesLogNo = true; // the trouble-event row leaves LogNo Null
+    std::optional<LogIds> ids; // in place of the record's own identifiers
 };
 
 // "Insert Into table (columns) Values (?,...)" with one mark per column.
@@ -41,8 +51,9 @@ bool InsertLogHeadRow(
 // The SeqNo of the first Log_Head row of this kind with the record's
 // identifiers and, when dates is set, that start date to the second; -1 when
 // there is none, nullopt on an engine error.
+// ids, when given, stand in place of the record's identifiers.
 std::optional<int32_t> FindLogHeadRow(QSqlDatabase& db, const LogRecord& record, int32_t types,
-    std::optional<double> dates, QString* error = nullptr);
+    std::optional<double> dates, QString* error = nullptr, const LogIds* ids = nullptr);
 
 // The row of a log that is stored once (a trend, a snapshot, a leak check):
 // when Log_Head holds no row of row.types with the record's identifiers and
@@ -53,8 +64,8 @@ bool InsertLogHeadOnce(QSqlDatabase& db, const LogRecord& record, LogHeadRowValu
 
 // Moves Dates of every Log_Head row of this kind with the record's identifiers
 // to date (the event kinds keep one such row, re-dated at every store).
-bool ReDateLogHeadRows(
-    QSqlDatabase& db, const LogRecord& record, int32_t types, double date, QString* error = nullptr);
+bool ReDateLogHeadRows(QSqlDatabase& db, const LogRecord& record, int32_t types, double date,
+    QString* error = nullptr, const LogIds* ids = nullptr);
 
 // The Log_Head row of seqNo in the database file at path, for a reload.
 // Missing: no database file or no such row (the record keeps its values).

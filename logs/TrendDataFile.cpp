@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -49,6 +50,118 @@ bool PutTrendValue(int32_t n, QFile& file, int16_t gas, float value, double date
     char v[4];
     qToLittleEndian(stored, v);
     return file.seek(place) && file.write(v, 4) == 4;
+}
+
+namespace {
+constexpr qint64 kChunkSize = 256 * 1024;
+constexpr size_t kChunks = 8;
+} // namespace
+
+TrendFileWriter::TrendFileWriter(QFile& file)
+    : m_file(file)
+    , m_fileSize(file.isOpen() ? file.size() : 0)
+    , m_end(m_fileSize)
+{
+    m_chunks.reserve(kChunks);
+    m_failed = !file.isOpen();
+}
+
+TrendFileWriter::~TrendFileWriter()
+{
+    Flush();
+}
+
+bool TrendFileWriter::Put(int32_t n, int16_t gas, float value, double date)
+{
+    const qint64 record = (static_cast<qint64>(n) - 1) * kTrendRecordSize;
+    const qint64 place = record + 8 + (static_cast<qint64>(gas) - 1) * 4;
+    if (record < 0 || place < 0 || m_failed)
+        return false;
+    char d[8];
+    qToLittleEndian(date, d);
+    const float stored = value == 0.0f ? -100.0f : value;
+    char v[4];
+    qToLittleEndian(stored, v);
+    return write(record, d, 8) && write(place, v, 4);
+}
+
+bool TrendFileWriter::write(qint64 at, const char* data, int n)
+{
+    while (n > 0) {
+        Chunk* c = chunk(at / kChunkSize);
+        if (!c)
+            return false;
+        const qint64 offset = at % kChunkSize;
+        const int part = static_cast<int>(qMin<qint64>(n, kChunkSize - offset));
+        std::memcpy(c->bytes.data() + offset, data, static_cast<size_t>(part));
+        at += part;
+        data += part;
+        n -= part;
+        m_end = qMax(m_end, at);
+    }
+    return true;
+}
+
+TrendFileWriter::Chunk* TrendFileWriter::chunk(qint64 index)
+{
+    for (Chunk& c : m_chunks) {
+        if (c.index == index) {
+            c.used = ++m_clock;
+            return &c;
+        }
+    }
+    Chunk* slot = nullptr;
+    if (m_chunks.size() < kChunks) {
+        slot = &m_chunks.emplace_back();
+    } else {
+        slot = &m_chunks.front();
+        for (Chunk& c : m_chunks)
+            if (c.used < slot->used)
+                slot = &c;
+        if (!writeBack(*slot))
+            return nullptr;
+    }
+    // What the file already holds there is kept; bytes past its end read 0,
+    // as a write past the end would leave them.
+    slot->index = index;
+    slot->used = ++m_clock;
+    slot->bytes = QByteArray(kChunkSize, '\0');
+    const qint64 start = index * kChunkSize;
+    if (start < m_fileSize) {
+        const qint64 n = qMin(kChunkSize, m_fileSize - start);
+        if (!m_file.seek(start) || m_file.read(slot->bytes.data(), n) != n) {
+            m_failed = true;
+            slot->index = -1;
+            return nullptr;
+        }
+    }
+    return slot;
+}
+
+bool TrendFileWriter::writeBack(Chunk& c)
+{
+    if (c.index < 0)
+        return true;
+    const qint64 start = c.index * kChunkSize;
+    const qint64 n = qMin(kChunkSize, m_end - start);
+    if (n > 0 && (!m_file.seek(start) || m_file.write(c.bytes.constData(), n) != n))
+        m_failed = true;
+    else
+        m_fileSize = qMax(m_fileSize, start + qMax<qint64>(n, 0));
+    c.index = -1;
+    return !m_failed;
+}
+
+bool TrendFileWriter::Flush()
+{
+    // In file order, so the file only ever grows at its end.
+    std::sort(m_chunks.begin(), m_chunks.end(), [](const Chunk& a, const Chunk& b) { return a.index < b.index; });
+    for (Chunk& c : m_chunks)
+        writeBack(c);
+    m_chunks.clear();
+    if (!m_failed && m_file.isOpen() && !m_file.flush())
+        m_failed = true;
+    return !m_failed;
 }
 
 bool GetTrendValue(int32_t n, QFile& file, int16_t gas, float& value)

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <vector>
 
 constexpr int kTrendRecordSize = 28;
 constexpr int kTrendGases = 5;
@@ -23,6 +24,39 @@ QString TrendFilePath(const QString& folderID, const QString& names);
 // Writes date at the record's start and value (0 as -100) at its gas place.
 // n is 1-based, gas 1 to 5. False on a file failure or a place before the start.
 bool PutTrendValue(int32_t n, QFile& file, int16_t gas, float value, double date);
+// The same writes as PutTrendValue, made in memory and written back in large
+// pieces in file order: a long log costs a few writes, not two system calls
+// per sample. The file ends where the last write ends, as with PutTrendValue.
+// Flush (also run by the destructor) writes what is held; every failure is
+// kept, so a later Put or Flush reports it.
+class TrendFileWriter {
+public:
+    explicit TrendFileWriter(QFile& file);
+    ~TrendFileWriter();
+    TrendFileWriter(const TrendFileWriter&) = delete;
+    TrendFileWriter& operator=(const TrendFileWriter&) = delete;
+
+    bool Put(int32_t n, int16_t gas, float value, double date);
+    bool Flush();
+
+private:
+    struct Chunk {
+        qint64 index = -1;
+        QByteArray bytes;
+        uint64_t used = 0; // for choosing the one to write back
+    };
+    bool write(qint64 at, const char* data, int n);
+    Chunk* chunk(qint64 index);
+    bool writeBack(Chunk& c);
+
+    QFile& m_file;
+    qint64 m_fileSize = 0; // what the file holds
+    qint64 m_end = 0;      // where it will end
+    std::vector<Chunk> m_chunks;
+    uint64_t m_clock = 0;
+    bool m_failed = false;
+};
+
 // Reads the gas's value of record n: stored 0 gives -101, -100 gives 0.
 // Bytes past the end read as 0. False on a file failure.
 bool GetTrendValue(int32_t n, QFile& file, int16_t gas, float& value);

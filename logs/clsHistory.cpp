@@ -196,8 +196,6 @@ bool clsHistory::HistoryUpdate()
     const bool bump = m_head.Sampling != 0;
     const int32_t types = bump ? LogType::BumpHistory : LogType::CalHistory;
     const QString table = bump ? QStringLiteral("Bump") : QStringLiteral("cHistory");
-    if (m_pageFault)
-        return true; // a page that could not be read to its end is not stored
     std::optional<DbConnectedTransaction> tx;
     if (!BeginStore(tx))
         return false;

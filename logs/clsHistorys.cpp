@@ -1,5 +1,6 @@
 #include "clsHistorys.h"
 
+#include "SerialLog.h"
 #include "modBinaryDump.h"
 
 namespace {
@@ -45,8 +46,13 @@ bool clsHistorys::ReadBinaryLog(const QString& path)
         if (!record)
             return false;
         if (!DecodePage(*record, page)) {
+            // The entries decoded before the fault are kept and stored; the
+            // record is marked in error for the rest of the page.
             record->setError(true);
             record->setPageFault(true);
+            const QString address = QStringLiteral("%1").arg(a, 5, 16, QLatin1Char('0')).toUpper();
+            WriteTimedLogLine(
+                QStringLiteral("<<< history page %1 cut: %2 entries kept >>>").arg(address).arg(record->Dcount()));
             ok = false;
         }
         return true;

@@ -140,7 +140,7 @@ int16_t clsInterval::AddEvents(int16_t gas, double when, int32_t code, double ba
     return static_cast<int16_t>(index);
 }
 
-bool clsInterval::SetData(const QByteArray& bytes, int16_t& pos, QFile& trendFile)
+bool clsInterval::SetData(const QByteArray& bytes, int16_t& pos, TrendFileWriter& trendFile)
 {
     const int p = pos;
     int b0 = 0, b1 = 0, b2 = 0, b3 = 0;
@@ -163,7 +163,7 @@ bool clsInterval::SetData(const QByteArray& bytes, int16_t& pos, QFile& trendFil
             for (int k = 1; k <= b3 && ok; ++k) {
                 const int32_t n = ++m_sampleCounter[gasNo];
                 const double when = addSeconds(m_head.Dates, static_cast<double>(n) * m_head.Interval);
-                ok = PutTrendValue(n, trendFile, static_cast<int16_t>(gasNo + 1), value, when);
+                ok = trendFile.Put(n, static_cast<int16_t>(gasNo + 1), value, when);
             }
         }
     } else {
@@ -391,7 +391,7 @@ bool clsInterval::saveLog(QSqlDatabase& db)
             q.addBindValue(DbDate(e.BaseDate));
             for (int g = 0; g < kServedGases; ++g)
                 q.addBindValue(static_cast<int>(std::lround(e.Code[g])));
-            q.addBindValue(e.CommonData);
+            q.addBindValue(DbText(e.CommonData));
             if (!execOrFail(q, error)) {
                 setLastError(error);
                 return false;
@@ -833,6 +833,7 @@ bool clsIntervals::ReadBinaryLog(const QString& path)
                 trendFile.setFileName(TrendFilePath(head.FolderID, head.Names));
                 if (trendFile.fileName().isEmpty() || !trendFile.open(QIODevice::ReadWrite))
                     return false;
+                TrendFileWriter writer(trendFile);
                 pos += 2;
                 for (;;) {
                     if (isMarkerAt(buffer, pos))
@@ -846,11 +847,12 @@ bool clsIntervals::ReadBinaryLog(const QString& path)
                         continue;
                     }
                     if (pos + 2 >= buffer.size()) {
+                        writer.Flush();
                         trendFile.close();
                         return false;  // a record not inside the page
                     }
                     int16_t p = static_cast<int16_t>(pos);
-                    current->SetData(buffer, p, trendFile);
+                    current->SetData(buffer, p, writer);
                     pos = p;
                     if (atPageEnd() && !nextPage()) {
                         going = false;
@@ -858,6 +860,7 @@ bool clsIntervals::ReadBinaryLog(const QString& path)
                     }
                     QCoreApplication::processEvents();
                 }
+                writer.Flush();
                 trendFile.close();
                 if (image.Failed())
                     return false;

@@ -7,6 +7,8 @@
 #include "LogRecord.h"
 
 #include <QFile>
+
+#include "TrendDataFile.h"
 #include <QSqlDatabase>
 #include <QVariant>
 
@@ -46,7 +48,7 @@ public:
     // Decodes the data record at pos (samples into trendFile, events into the
     // list) and moves pos past it (4 bytes, 20 for a station event), also when
     // a fault ends the record; False then.
-    bool SetData(const QByteArray& bytes, int16_t& pos, QFile& trendFile);
+    bool SetData(const QByteArray& bytes, int16_t& pos, TrendFileWriter& trendFile);
     // Decodes the trailer whose marker is at pos (averages, maxima, minima,
     // Last) and leaves pos after the Last date. False on a fault (a field past
     // the end of bytes, a trailer without end tag), which ends the walk.

@@ -100,13 +100,13 @@ bool clsPowerEvent::Update()
         return false;
     QSqlDatabase& db = transaction->db();
     QString error;
-    // The power log takes its identity from the connected instrument, not from a header.
-    m_head.UserID = FormatIdText(m_instrument->UserID(), IdKindUser);
-    m_head.StationID = FormatIdText(m_instrument->StationID(), IdKindStation);
-    m_head.SerialNo = FormatIdText(m_instrument->SerialNo(), IdKindSerial);
+    // The power log takes its identity from the connected instrument, not
+    // from a header; the record itself keeps what it holds.
+    const LogIds ids { FormatIdText(m_instrument->UserID(), IdKindUser),
+        FormatIdText(m_instrument->StationID(), IdKindStation), FormatIdText(m_instrument->SerialNo(), IdKindSerial) };
     bool newHead = false;
     const int32_t rel = EventKindLogHead(db, *this, LogType::PowerEvents, QStringLiteral("Power Events"), false,
-                                         newHead, &error);
+                                         newHead, &error, &ids);
     if (rel == 0) {
         setLastError(error);
         return false;

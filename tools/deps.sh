@@ -2,7 +2,8 @@
 # Installs the Debian packages that building, running and testing need, when missing.
 set -euo pipefail
 pkgs=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-serialport-dev libqt6sql6-sqlite
-      libgtest-dev libgmock-dev libbenchmark-dev fonts-ipafont-gothic poppler-utils)
+      libgtest-dev libgmock-dev libbenchmark-dev fonts-ipafont-gothic fonts-liberation2
+      poppler-utils)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -208,25 +208,35 @@ TEST_F(LinkEngine, AckWidthFollowsTheRequestCode)
 {
     Connect();
     link.setTimerEnabled(false);
-    struct Case {
-        QByteArray request;
-        QByteArray ackText;
-    };
-    const Case cases[] = {
-        { "IH,R,0123", "IH,R,01\x06" },
-        { "XS,R,IH01", "XS,R,\x06" },
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.request.constData());
-        const QByteArray head = c.request.left(4);
-        emu.SetValue(c.request, "x");
-        emu.ReplaceReply(head, Zd4400Emulator::Frame("XS,W,1", LinkChar::ETB));
+    // "IH" inside the data of another code keeps the five-character ACK.
+    clsInstrument inst;
+    link.setInstrument(&inst);
+    emu.SetValue("XS,R,IH01", "x");
+    emu.ReplaceReply("XS,R", Zd4400Emulator::Frame("XS,R,****,X", LinkChar::ETB));
+    emu.ClearReceived();
+    link.setStatus(LinkRequestRunning);
+    link.DataSend(uclZdif::BuildFrame(QByteArray("XS,R,IH01"), LinkChar::EOT), true);
+    EXPECT_TRUE(PumpUntil([&] { return emu.Received().size() >= 2; }));
+    EXPECT_EQ(emu.Received().value(1), uclZdif::BuildFrame(QByteArray("XS,R,\x06"), LinkChar::ETB));
+    EXPECT_EQ(link.Status(), LinkRequestRunning);
+}
+
+// A reply whose code and verb are not the running request's is an earlier
+// request's late reply: it is neither acknowledged nor refused, and the
+// exchange waits on for its own reply.
+TEST_F(LinkEngine, ReplyOfAnotherRequestDoesNotAnswer)
+{
+    Connect();
+    link.setTimerEnabled(false);
+    for (const char trailer : { LinkChar::ETB, LinkChar::EOT }) {
+        emu.SetValue("IH,R,0123", "x");
+        emu.ReplaceReply("IH,R", Zd4400Emulator::Frame("XS,W,1", trailer));
         emu.ClearReceived();
         link.setStatus(LinkRequestRunning);
-        link.DataSend(uclZdif::BuildFrame(c.request, LinkChar::EOT), true);
-        const QByteArray ack = uclZdif::BuildFrame(c.ackText, LinkChar::ETB);
-        EXPECT_TRUE(PumpUntil([&] { return emu.Received().size() >= 2; }));
-        EXPECT_EQ(emu.Received().value(1), ack);
+        link.DataSend(uclZdif::BuildFrame(QByteArray("IH,R,0123"), LinkChar::EOT), true);
+        EXPECT_TRUE(PumpUntil([&] { return SerialLogLines().join('\n').contains("<<< reply out of turn >>> XS,W"); }));
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+        EXPECT_EQ(emu.Received().size(), 1); // no ACK, no NAK, no repeat
         EXPECT_EQ(link.Status(), LinkRequestRunning);
     }
 }
@@ -315,13 +325,15 @@ TEST_F(LinkEngine, MemoryBlockNeverWrittenPastItsEnd)
     link.setBinDumpPath(image);
     link.setBlockLength(512);
     link.BeginBlock(2 * 512);
-    EXPECT_EQ(link.RunExchange(QByteArray("EP,R,0002"), LinkBlockRunning, {}, true), LinkCompleted);
+    // More bytes than the block: a late reply came with it, so none of it
+    // lands and the block is asked for again.
+    EXPECT_EQ(link.RunExchange(QByteArray("EP,R,0002"), LinkBlockRunning, {}, true), LinkFailed);
+    EXPECT_TRUE(link.BlockOverrun());
     QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
     const QByteArray got = ReadAll(image);
     ASSERT_EQ(got.size(), 0x80000);
-    EXPECT_EQ(got.mid(2 * 512, 512), mem.mid(2 * 512, 512));
+    EXPECT_EQ(got.mid(2 * 512, 512), QByteArray(512, char(0xFF)));
     EXPECT_EQ(got.mid(3 * 512, 512), QByteArray(512, char(0xFF)));
-    EXPECT_EQ(link.BlockReceived(), 512);
 }
 
 TEST_F(LinkEngine, MemoryBlockTimeoutCancels)

@@ -323,6 +323,9 @@ TEST_F(LinkReplies, GasReplies)
     EXPECT_EQ(fresh.GasName(0), "");
     EXPECT_FALSE(Parse("GJ,R," + gas));
     EXPECT_TRUE(Log().contains("<<< Format error >>>"));
+    // Numbers that do not convert fail the reply, so it is asked again.
+    for (const QByteArray& bad : { QByteArray("CH4        1x0.0  1.0%LEL"), QByteArray("CH4        100.0  A.0%LEL") })
+        EXPECT_FALSE(Parse("GJ,R," + Fields5(bad, none))) << bad.constData();
     link.setInstrument(&inst);
 
     EXPECT_TRUE(Parse("A1,R," + Fields5(" 25.0")));
@@ -420,6 +423,9 @@ TEST_F(LinkReplies, ReadingsAndAnalogValues)
     EXPECT_EQ(inst.AnalogValue(3), 0);
     EXPECT_FLOAT_EQ(inst.AdrealValue(), 1.5f);
     EXPECT_TRUE(Parse("HA,R,0100"));
+    // A hex field that does not convert ends the parse False.
+    EXPECT_FALSE(Parse("HA,R,12345,0002"));
+    EXPECT_FALSE(Parse("HA,R,0100,0200,0300,0400,0500,0600,0700,0800,3FC0"));
 }
 
 TEST_F(LinkReplies, SensorReplies)

@@ -163,6 +163,36 @@ TEST_F(CommandTest, NamesThatCannotBeFramedAreRefused)
     EXPECT_TRUE(inst.Change_GasEnable(0));
 }
 
+// Numbers framed for the instrument carry a point under a decimal-comma
+// locale: a comma would add a field to the comma-separated frame.
+TEST_F(CommandTest, FramedNumbersIgnoreTheUserLocale)
+{
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    inst.ClearChangeFlags();
+    inst.setGasName(0, "CH4");
+    inst.setGasUnit(0, "%LEL");
+    inst.setGasFullScale(0, 100);
+    inst.setGasDesit(0, 1);
+    inst.setGasPoint(0, 1);
+    inst.setGasEnabled(0, -1);
+    inst.setWarning(0, 25);
+    inst.setAutoCalib(0, 50);
+    for (int ch = 1; ch < 5; ++ch) {
+        inst.setWarning(ch, -101);
+        inst.setAutoCalib(ch, -101);
+    }
+    const bool written = link.SetInstrument(&inst);
+    QLocale::setDefault(before);
+    ASSERT_TRUE(written);
+    EXPECT_EQ(Sent(),
+        (QStringList { "GJ,W,CH4        100.0  1.0%LEL", "A1,W, 25.0,*****,*****,*****,*****",
+            "SA,W, 50.0,*****,*****,*****,*****", "DW,W," }));
+    // The echoes matched, so the values count as written.
+    EXPECT_FALSE(inst.Change_Warn(0));
+    EXPECT_FALSE(inst.Change_AutoCal(0));
+}
+
 TEST_F(CommandTest, ClockClearZeroAndSpan)
 {
     EXPECT_TRUE(link.SetDateTime(QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9))));

@@ -202,7 +202,9 @@ TEST_F(TransferTest, TimeOutLeavesRetryAndCancelSet)
             emu.DropReplies("EP,R", 1);
     });
     EXPECT_FALSE(link.GetBinDump(image, 0, 1023));
-    EXPECT_EQ(Blocks(), (std::vector<int> { 0, 1, 2, 3, 4, 5 }));
+    // Soon after a time-out each block counts only when two fetches agree:
+    // the late answer could still come.
+    EXPECT_EQ(Blocks(), (std::vector<int> { 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5 }));
     EXPECT_TRUE(link.BinaryRetry());
     EXPECT_TRUE(link.Cancel());
     EXPECT_EQ(link.Status(), LinkReady);

@@ -335,7 +335,11 @@ TEST(PowerEvents, WalkAndStore)
         EXPECT_EQ(power.Count(), 4);
         for (int i = 1; i <= power.Count(); ++i) {
             power.Item(i)->setInstrument(&instrument);
+            const QString held = power.Item(i)->GasBaseInfo(BaseInfoItem::SerialNo).toString();
+            EXPECT_NE(held, "SN9");
             EXPECT_TRUE(power.Item(i)->Update());
+            // The row takes the instrument's identity; the record keeps its own.
+            EXPECT_EQ(power.Item(i)->GasBaseInfo(BaseInfoItem::SerialNo).toString(), held);
         }
         return power.Count();
     };

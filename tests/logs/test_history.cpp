@@ -4,10 +4,12 @@
 #include "Globals.h"
 #include "ImageBuilder.h"
 #include "OleDate.h"
+#include "SerialLog.h"
 #include "TestDatabase.h"
 #include "clsHistorys.h"
 #include "clsInstrument.h"
 
+#include <QFile>
 #include <QSqlQuery>
 #include <gtest/gtest.h>
 
@@ -162,7 +164,39 @@ TEST_F(HistoryTest, BadPageIsAnErrorAndTheWalkGoesOn)
     EXPECT_EQ(col.Item(4)->Dcount(), 1);
 
     storeAll(col);
-    EXPECT_EQ(count("Select Count(*) From cHistory"), 2) << "the half-read pages store nothing";
+    // The entry decoded before the fault on page 1 is kept; page 3 had none.
+    EXPECT_EQ(count("Select Count(*) From cHistory"), 3);
+}
+
+// A bump page at the end of the area whose last record is cut: the entry
+// decoded before it is stored, and the serial log says what was cut.
+TEST_F(HistoryTest, CutLastRecordKeepsTheEntriesBeforeIt)
+{
+    ImageBuilder img;
+    const qint64 page = 0x7FF00;
+    qint64 at = img.PutLogHeader(page, historyHeader());
+    const QByteArray first = QByteArray::fromHex("700064005A01");
+    img.PutBytes(at, QByteArray("\x00\x00", 2) + first);
+    at += 2 + first.size();
+    // Records of a gas without a header block are passed over; then a
+    // record of gas 1 that the page end cuts.
+    while (page + 0x100 - at >= 6) {
+        img.PutBytes(at, QByteArray::fromHex("710000000000"));
+        at += 6;
+    }
+    img.Fill(at, page + 0x100 - at, 0x70);
+    clsHistorys col;
+    EXPECT_FALSE(decode(img, col));
+    ASSERT_EQ(col.Count(), 1);
+    clsHistory* r = col.Item(1);
+    EXPECT_TRUE(r->Error());
+    EXPECT_EQ(r->Dcount(), 1);
+    storeAll(col);
+    EXPECT_EQ(count("Select Count(*) From Bump"), 1);
+    EXPECT_EQ(count("Select Count(*) From Log_Head Where Types=10"), 1);
+    QFile log(SerialLogPath());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(log.readAll()).contains("<<< history page 7FF00 cut: 1 entries kept >>>"));
 }
 
 TEST_F(HistoryTest, StoresOneRowPerInstrumentAndKindOnce)

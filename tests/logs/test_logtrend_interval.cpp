@@ -202,6 +202,9 @@ TEST_F(IntervalTest, LinearAreaDecodedStoredReloaded)
     EXPECT_EQ(rows("Select Types From Log_Head Where Names='iv05143009_SN123'"), 9);
     EXPECT_EQ(rows("Select RomNum From Log_Head Where SeqNo=1"), 4711);
     EXPECT_EQ(rows("Select Count(*) From Interval_Event Where RelNo=1"), 3);
+    // Events without station text keep an empty text, not Null.
+    EXPECT_EQ(rows("Select Count(*) From Interval_Event Where CommonData Is Null"), 0);
+    EXPECT_EQ(rows("Select Count(*) From Interval_Event Where CommonData=''"), 2);
 
     // Storing the same image again adds nothing.
     clsIntervals again;
@@ -381,18 +384,19 @@ TEST_F(IntervalTest, RecordDecoding)
     ASSERT_TRUE(r.SetHeader(h.Bytes(), pos));
     QFile f(db.filePath("t.Dat"));
     ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    TrendFileWriter w(f);
     const double start = r.HeadInfo().Dates;
 
     QByteArray page = ImageBuilder::ValueRun(1, 10, 209) + ImageBuilder::ValueRun(1, 3, 210)
         + ImageBuilder::ValueRun(1, 0, 1) + ImageBuilder::ValueRun(7, 2, 1);
     pos = 0;
-    EXPECT_TRUE(r.SetData(page, pos, f));
-    EXPECT_TRUE(r.SetData(page, pos, f));
-    EXPECT_TRUE(r.SetData(page, pos, f));  // count 0 writes nothing
+    EXPECT_TRUE(r.SetData(page, pos, w));
+    EXPECT_TRUE(r.SetData(page, pos, w));
+    EXPECT_TRUE(r.SetData(page, pos, w));  // count 0 writes nothing
     EXPECT_EQ(r.SampleCounter(1), 13);
-    EXPECT_FALSE(r.SetData(page, pos, f)); // gas 7
+    EXPECT_FALSE(r.SetData(page, pos, w)); // gas 7
     EXPECT_EQ(pos, 16);
-    f.flush();
+    ASSERT_TRUE(w.Flush());
     f.seek(0);
     const QByteArray file = f.readAll();
     EXPECT_EQ(file.size(), 12 * 28 + 16);
@@ -407,8 +411,8 @@ TEST_F(IntervalTest, RecordDecoding)
         + ImageBuilder::Event(1, 2, 30) + ImageBuilder::Event(5, 2, 0) + ImageBuilder::Event(6, 2, 0);
     pos = 0;
     for (int i = 0; i < 5; ++i)
-        EXPECT_TRUE(r.SetData(ev, pos, f)) << i;
-    EXPECT_FALSE(r.SetData(ev, pos, f));
+        EXPECT_TRUE(r.SetData(ev, pos, w)) << i;
+    EXPECT_FALSE(r.SetData(ev, pos, w));
     ASSERT_EQ(r.EventCount(), 3);
     EXPECT_DOUBLE_EQ(r.EventDateTimes(0), start + 330 / 86400.0);
     EXPECT_EQ(r.GasEvent(0, 0).toFloat(), -103.0f);
@@ -429,9 +433,10 @@ TEST_F(IntervalTest, EventListFullAndStationStep)
     EXPECT_TRUE(r.Truncated());
     QFile f(db.filePath("t.Dat"));
     ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    TrendFileWriter w(f);
     const QByteArray station = ImageBuilder::StationEvent(0, 7, "X") + ImageBuilder::ValueRun(0, 1, 5);
     pos = 0;
-    EXPECT_FALSE(r.SetData(station, pos, f));
+    EXPECT_FALSE(r.SetData(station, pos, w));
     EXPECT_EQ(pos, 20);
     EXPECT_EQ(r.EventCount(), kIntervalEventCapacity);
     // Station text running past the page end.
@@ -439,7 +444,7 @@ TEST_F(IntervalTest, EventListFullAndStationStep)
     pos = 0;
     ASSERT_TRUE(s.SetHeader(twoGasHeader().Bytes(), pos));
     pos = 0;
-    EXPECT_FALSE(s.SetData(ImageBuilder::StationEvent(0, 7, "X").left(10), pos, f));
+    EXPECT_FALSE(s.SetData(ImageBuilder::StationEvent(0, 7, "X").left(10), pos, w));
     EXPECT_EQ(pos, 20);
 }
 

@@ -27,7 +27,9 @@
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QTextEdit>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -758,4 +760,203 @@ TEST_F(ShellWindow, GraphColoursAndGroupingSurviveARun)
     ASSERT_TRUE(again.Load());
     EXPECT_TRUE(again.chkLog[1]->isChecked());
     EXPECT_FALSE(again.chkLog[2]->isChecked());
+}
+
+// ---- Panel layout tables: the real widgets of one panel laid out at the
+// client size 12000 x 8040 twips, some rectangles against the layout rules,
+// and every visible caption as wide as its text and free of its siblings. ----
+namespace {
+
+struct Expected {
+    const char* name;
+    QWidget* widget;
+    TwipRect rect; // twips inside the widget's container
+};
+
+// A rectangle within a pixel of the twip rule at each edge (the rule's inputs
+// are read back from pixels).
+void ExpectNear(const Expected& e)
+{
+    const QRect want = TwipsRect(e.rect.Left, e.rect.Top, e.rect.Width, e.rect.Height);
+    const QRect got = e.widget->geometry();
+    const bool near = std::abs(got.left() - want.left()) <= 1 && std::abs(got.top() - want.top()) <= 1
+        && std::abs(got.width() - want.width()) <= 1 && std::abs(got.height() - want.height()) <= 1;
+    EXPECT_TRUE(near) << e.name << ": got " << got.x() << "," << got.y() << " " << got.width() << "x"
+                      << got.height() << ", want " << want.x() << "," << want.y() << " " << want.width() << "x"
+                      << want.height();
+}
+
+// The box that a caption's text needs: its width, and its lines centred in
+// the control's height (from the top for a wrapped label); empty for a
+// control that shows no caption.
+QRect TextBox(QWidget* w)
+{
+    const int line = w->fontMetrics().height();
+    QSize need;
+    bool fromTop = false;
+    if (auto* l = qobject_cast<QLabel*>(w)) {
+        if (l->text().isEmpty())
+            return {};
+        fromTop = l->wordWrap();
+        need = fromTop ? QSize(l->width(), l->heightForWidth(l->width())) : QSize(l->sizeHint().width(), line);
+    } else if (qobject_cast<QCheckBox*>(w) || qobject_cast<QRadioButton*>(w)) {
+        if (static_cast<QAbstractButton*>(w)->text().isEmpty())
+            return {};
+        need = QSize(w->sizeHint().width(), line);
+    } else {
+        return {};
+    }
+    return QRect(w->x(), fromTop ? w->y() : w->y() + std::max(0, w->height() - need.height()) / 2, need.width(),
+        need.height());
+}
+
+// Every visible label, check box and option button of the panel shows its
+// whole text, and no visible sibling (another caption's text, or any other
+// control) lies over the part that the text needs.
+void ExpectCaptionsFit(QWidget* panel, const QString& where)
+{
+    for (QWidget* w : panel->findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(panel) || w->objectName().isEmpty())
+            continue;
+        const QRect text = TextBox(w);
+        if (text.isEmpty())
+            continue;
+        const QString name = where + w->objectName();
+        EXPECT_GE(w->width(), text.width()) << qPrintable(name) << " is narrower than its text";
+        EXPECT_GE(w->y() + w->height(), text.bottom() + 1) << qPrintable(name) << " is lower than its text";
+        if (auto* l = qobject_cast<QLabel*>(w); l && l->wordWrap())
+            EXPECT_GE(l->width(), l->minimumSizeHint().width()) << qPrintable(name) << ": a word is cut";
+        for (QObject* o : w->parentWidget()->children()) {
+            auto* s = qobject_cast<QWidget*>(o);
+            if (!s || s == w || !s->isVisibleTo(panel))
+                continue;
+            const QRect other = TextBox(s).isEmpty() ? s->geometry() : TextBox(s);
+            EXPECT_FALSE(text.intersects(other)) << qPrintable(name) << " is overlapped by " << qPrintable(s->objectName());
+        }
+    }
+}
+
+} // namespace
+
+class PanelLayout : public ShellWindow {
+protected:
+    // Shows panel in a window of client size 12000 x 8040 twips; P is the
+    // panel frame's rectangle.
+    void Show(frmMain& w, int panel)
+    {
+        ASSERT_TRUE(w.Load());
+        w.show();
+        w.Activate();
+        for (ShellFrame* f : w.fraMenu)
+            f->hide();
+        w.fraMenu[panel]->show();
+        w.resize(TwipsToPixelsX(12000), TwipsToPixelsY(8040));
+        w.Resize();
+        P = RectTw(w.fraMenu[panel]);
+    }
+    template <typename Check> void ForBothLanguages(int panel, Check check)
+    {
+        for (Language lang : {Language::English, Language::Japanese}) {
+            SetCurrentLanguage(lang);
+            frmMain w;
+            Show(w, panel);
+            check(w);
+            ExpectCaptionsFit(w.fraMenu[panel], lang == Language::English ? "EN " : "JP ");
+            w.Unload();
+            ReleaseDatabaseLock();
+        }
+        SetCurrentLanguage(Language::English);
+    }
+    TwipRect P;
+};
+
+TEST_F(PanelLayout, DownloadPanel)
+{
+    ForBothLanguages(0, [this](frmMain& w) {
+        const TwipRect B = RectTw(w.fraDown[0]), T = RectTw(w.lblTitle[0]), R = RectTw(w.rtbLog),
+                       A = RectTw(w.fraDown[1]), D = RectTw(w.fraDown[2]);
+        const double h = (D.Height - 900) / 9;
+        for (const Expected& e : std::initializer_list<Expected> {
+                 {"fraDown(0)", w.fraDown[0], {120, 240, P.Width * 0.6, B.Height}},
+                 {"shpStatus(0)", w.shpStatus[0], {120, 240, 200, 200}},
+                 {"lblTitle(0)", w.lblTitle[0], {120, B.Top + B.Height + 60, T.Width, T.Height}},
+                 {"rtbLog", w.rtbLog, {120, T.Top + T.Height + 120, P.Width * 0.6, P.Height * 0.55}},
+                 {"fraDown(3)", w.fraDown[3],
+                     {120, R.Top + R.Height + 120, P.Width * 0.6, P.Height - R.Top - R.Height - 240}},
+                 {"fraDown(1)", w.fraDown[1], {R.Left + R.Width + 60, 240, P.Width - R.Width - 240, A.Height}},
+                 {"fraDown(2)", w.fraDown[2],
+                     {R.Left + R.Width + 60, A.Top + A.Height, P.Width - R.Width - 240,
+                         P.Height - A.Top - A.Height - 120}},
+                 {"cmdDown(0)", w.cmdDown[0], {120, 240, D.Width - 240, h}},
+             })
+            ExpectNear(e);
+    });
+}
+
+TEST_F(PanelLayout, InstrumentsPanel)
+{
+    ForBothLanguages(1, [this](frmMain& w) {
+        const TwipRect F = RectTw(w.fraInst);
+        for (const Expected& e : std::initializer_list<Expected> {
+                 {"fraInst", w.fraInst, {120, 240, P.Width * 0.25, P.Height * 0.45}},
+                 {"vfgInstSensor", w.vfgInstSensor,
+                     {120, F.Top + F.Height + 120, P.Width - 240, P.Height - F.Top - F.Height - 360}},
+             })
+            ExpectNear(e);
+    });
+}
+
+TEST_F(PanelLayout, DataPanel)
+{
+    ForBothLanguages(2, [this](frmMain& w) {
+        const TwipRect T = RectTw(w.tvwLog);
+        for (const Expected& e : std::initializer_list<Expected> {
+                 {"tvwLog", w.tvwLog, {120, 240, P.Width * 0.35, P.Height * 0.75}},
+                 {"fraLog", w.fraLog, {120, T.Top + T.Height, T.Width, P.Height - T.Top - T.Height - 120}},
+             })
+            ExpectNear(e);
+    });
+}
+
+TEST_F(PanelLayout, BrowsePanel)
+{
+    ForBothLanguages(3, [this](frmMain& w) {
+        // Two view buttons of different widths: each next control follows
+        // the width of the one just before it.
+        w.optBrowse[1]->resize(w.optBrowse[0]->width() + TwipsToPixelsX(300), w.optBrowse[1]->height());
+        w.Resize();
+        const TwipRect O0 = RectTw(w.optBrowse[0]), O1 = RectTw(w.optBrowse[1]), E = RectTw(w.chkEvent);
+        for (const Expected& e : std::initializer_list<Expected> {
+                 {"optBrowse(0)", w.optBrowse[0], {120, 240, O0.Width, O0.Height}},
+                 {"optBrowse(1)", w.optBrowse[1], {O0.Left + O0.Width + 120, 240, O1.Width, O1.Height}},
+                 {"chkEvent", w.chkEvent, {O1.Left + O1.Width + 120, 240, E.Width, E.Height}},
+                 {"chkOutline", w.chkOutline,
+                     {E.Left + E.Width + 120, 240, RectTw(w.chkOutline).Width, RectTw(w.chkOutline).Height}},
+             })
+            ExpectNear(e);
+    });
+}
+
+TEST_F(PanelLayout, HistoryPanel)
+{
+    ForBothLanguages(4, [this](frmMain& w) {
+        if (!w.fraMenu42->isHidden())
+            return; // the rule below is the one of an empty bump-test history
+        ExpectNear({"fraMenu41", w.fraMenu41, {P.Left, P.Top, P.Width, P.Height - 120}});
+    });
+}
+
+TEST_F(PanelLayout, OptionPanel)
+{
+    ForBothLanguages(5, [this](frmMain& w) {
+        const TwipRect F0 = RectTw(w.fraOption[0]), F1 = RectTw(w.fraOption[1]), C0 = RectTw(w.cmdOption[0]);
+        for (const Expected& e : std::initializer_list<Expected> {
+                 {"fraOption(0)", w.fraOption[0], {120, 240, P.Width * 0.3, P.Height * 0.7}},
+                 {"fraOption(1)", w.fraOption[1],
+                     {F0.Left + F0.Width + 120, 240, P.Width - F0.Left - F0.Width - 360,
+                         F0.Height - C0.Height - 120}},
+                 {"cmdOption(0)", w.cmdOption[0], {F1.Left, F1.Top + F1.Height + 120, F1.Width / 4.2, C0.Height}},
+             })
+            ExpectNear(e);
+    });
 }

@@ -15,6 +15,9 @@ public:
     int MsgBox(QWidget* parent, const QString& text, int style, const QString& title) override
     {
         QMessageBox box(parent);
+        // Texts carry outside names (computer, user, instrument IDs): never
+        // let one of them be read as markup.
+        box.setTextFormat(Qt::PlainText);
         box.setText(text);
         box.setWindowTitle(title);
         switch (style & 0xF0) {

@@ -176,6 +176,7 @@ frmMain::frmMain(QWidget* parent)
     for (int i = 0; i < 6; ++i)
         connect(cmdInst[i], &QPushButton::clicked, this, [this, i] { cmdInst_Click(i); });
     SizeTw(this, 12195, 9765);
+    connect(&tmrInter, &QTimer::timeout, this, [this] { ++InterTicks; });
     // Made after the controls, on which they work.
     Session = new DownloadSession(*this);
     Instruments = new InstrumentPanels(*this);
@@ -258,18 +259,7 @@ bool frmMain::Load()
             chkAutoLoad[1]->setEnabled(false);
         AutoLoadClicksOn = true;
     });
-    Step([this] {
-        ShowFontButton();
-        cmdOptionDisp[1]->setBackColor(ColorFromSetting(GasColors[0]));
-    });
-    Step([this] { ApplyDisplayFont(); });
-    Step([this] {
-        for (ShellFrame* f : fraMenu) {
-            QFont b = f->font();
-            b.setBold(true);
-            f->setFont(b);
-        }
-    });
+    ApplyDisplaySettings();
     Step([this] { SetCaptions(); });
     Step([this] {
         uclZD4400->setRetry(LinkRetry);
@@ -371,6 +361,22 @@ void frmMain::RemoveOldSerialLog()
     }
     if (QFile::exists(path))
         qWarning("the previous serial log %s could not be deleted", qPrintable(path));
+}
+
+void frmMain::ApplyDisplaySettings()
+{
+    Step([this] {
+        ShowFontButton();
+        cmdOptionDisp[1]->setBackColor(ColorFromSetting(GasColors[0]));
+    });
+    Step([this] { ApplyDisplayFont(); });
+    Step([this] {
+        for (ShellFrame* f : fraMenu) {
+            QFont b = f->font();
+            b.setBold(true);
+            f->setFont(b);
+        }
+    });
 }
 
 void frmMain::ShowFontButton()

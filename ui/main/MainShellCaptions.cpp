@@ -122,6 +122,37 @@ void frmMain::SetCaptions()
     FitCaptions();
 }
 
+void frmMain::FitCaptionToRoom(QWidget* w)
+{
+    QWidget* parent = w->parentWidget();
+    if (!parent)
+        return;
+    const int gap = TwipsToPixelsX(60);
+    const int line = w->fontMetrics().height();
+    // The text's line, centred in the control's height.
+    const int textTop = w->y() + std::max(0, w->height() - line) / 2;
+    int right = parent->width();
+    int below = parent->height();
+    for (QObject* o : parent->children()) {
+        auto* s = qobject_cast<QWidget*>(o);
+        if (!s || s == w || s->isHidden() || s->objectName().isEmpty())
+            continue;
+        const QRect g = s->geometry();
+        if (g.left() > w->x() && g.top() < textTop + line && g.bottom() >= textTop)
+            right = std::min(right, g.left() - gap);
+        if (g.top() > w->y() && g.left() < w->x() + w->width() && g.right() >= w->x())
+            below = std::min(below, g.top());
+    }
+    const int room = std::max(0, right - w->x());
+    auto* label = qobject_cast<QLabel*>(w);
+    if (label && label->wordWrap()) {
+        const int width = std::min(w->width(), room);
+        w->resize(width, std::min(std::max(w->height(), label->heightForWidth(width)), std::max(0, below - w->y())));
+        return;
+    }
+    w->resize(std::min(std::max(w->width(), w->sizeHint().width()), std::max(room, 0)), w->height());
+}
+
 void frmMain::FitCaptions()
 {
     // A caption longer than its designed box (the Japanese texts often are)
@@ -138,4 +169,9 @@ void frmMain::FitCaptions()
         lb->setWordWrap(true);
         lb->resize(std::min(lb->width(), fieldLeft), std::max(lb->height(), lb->heightForWidth(fieldLeft)));
     }
+    // Captions with a control at a fixed place to their right or below.
+    for (QWidget* w : std::initializer_list<QWidget*> {lblStatus[2], lblStatus[3], lblStatus[4], lblOption[0],
+                                                        lblOption[1], lblOption[2], lblOption[7], lblOption[3],
+                                                        lblOption[4]})
+        FitCaptionToRoom(w);
 }

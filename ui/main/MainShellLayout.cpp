@@ -262,7 +262,7 @@ BrowseGeometry LayoutBrowsePanel(const BrowseInput& in)
     g.TableChecksVisible = in.Table;
     // top row
     g.Options[0] = {120, 240, in.OptionWidth, in.OptionHeight};
-    g.Options[1] = {g.Options[0].Left + g.Options[0].Width + 120, 240, in.OptionWidth, in.OptionHeight};
+    g.Options[1] = {g.Options[0].Left + g.Options[0].Width + 120, 240, in.Option1Width, in.OptionHeight};
     g.Event = {g.Options[1].Left + g.Options[1].Width + 120, 240, in.EventWidth, in.EventHeight};
     g.Outline = {g.Event.Left + g.Event.Width + 120, 240, in.OutlineWidth, in.EventHeight};
     // summary, table and graph

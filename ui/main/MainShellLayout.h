@@ -139,7 +139,8 @@ struct BrowseInput {
     bool SummaryVisible = false;
     bool GraphVisible = false;  // zelGraph.Visible before the pass
     TwipRect LastGraph;         // where the previous pass left zelGraph
-    double OptionWidth = 855, OptionHeight = 252;
+    double OptionWidth = 855, OptionHeight = 252;  // optBrowse(0)
+    double Option1Width = 855;                     // optBrowse(1)
     double EventWidth = 1215, EventHeight = 252;   // chkEvent
     double OutlineWidth = 1455;                    // chkOutline
     double CheckHeight = 252;                      // chkBrowse(0)

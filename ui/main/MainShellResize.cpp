@@ -169,6 +169,7 @@ void frmMain::LayoutBrowse(const TwipRect& panel)
     in.LastGraph = RectTw(zelGraph);
     in.OptionWidth = WidthTw(optBrowse[0]);
     in.OptionHeight = HeightTw(optBrowse[0]);
+    in.Option1Width = WidthTw(optBrowse[1]);
     in.EventWidth = WidthTw(chkEvent);
     in.EventHeight = HeightTw(chkEvent);
     in.OutlineWidth = WidthTw(chkOutline);
@@ -203,6 +204,9 @@ void frmMain::LayoutBrowse(const TwipRect& panel)
     MoveTwPos(cmbBrowse, g.Zoom.Left, g.Zoom.Top);
     for (int i : {4, 3, 2, 0})
         MoveTw(cmdBrowse[i], g.Commands[i]);
+    // The row of view controls ends before the commands.
+    for (QWidget* w : std::initializer_list<QWidget*> {optBrowse[0], optBrowse[1], chkEvent, chkOutline})
+        FitCaptionToRoom(w);
     applyWidths(vfgBrowse, g.BrowseWidths);
     applyWidths(vfgSummary, g.SummaryWidths);
 }

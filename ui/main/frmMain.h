@@ -71,6 +71,9 @@ public:
     // Copies the Option panel's font and graph colour into the settings and
     // rewrites the settings file. False when the file could not be written.
     bool SaveDisplaySettings();
+    // The display font and graph colour of the settings on the Option panel's
+    // buttons and every control, the panel frames' captions bold.
+    void ApplyDisplaySettings();
     // Close request: true when the window may close ("End ?" answered Yes).
     bool QueryUnload();
     // Release: link timer off, display settings saved, lock file released.
@@ -114,6 +117,7 @@ public:
     bool AutoLoadClicksOn = false;
     bool LogTreeDirty = true;
     bool BumpHistoryEmpty = false;
+    int InterTicks = 0; // ticks of tmrInter (the automatic mode's waits)
     QString LocalDumpPath;
     QString LastSavePath;
     LampColors LampGreen, LampGrey, LampRed;
@@ -219,6 +223,9 @@ private:
     void LayoutOption(const TwipRect& panel);
     void ApplyDisplayFont();
     void FitCaptions();
+    // A caption narrower than its text grows up to the next control on its
+    // right (and a wrapped label down to the next one below), never over it.
+    static void FitCaptionToRoom(QWidget* w);
     void ShowFontButton();
     void RemoveOldSerialLog();
     void ApplyOuterSize();

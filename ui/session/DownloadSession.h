@@ -1,17 +1,145 @@
 #pragma once
-// The Download panel's behaviour: the link port, the link's events, the information box and the download commands.
+// The Download panel's behaviour: the link port, the link's events, the
+// information box, the download commands, the store steps, the automatic mode
+// and the re-initialisation after a power-off. Works on the controls of the
+// main window (frmMain), which owns one DownloadSession.
+#include <QColor>
+#include <QList>
 #include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <array>
+#include <functional>
 
 class frmMain;
+class frmUpload;
+struct LampColors;
+struct StoreStepTexts;
+
+// One port as the converter lookup reports it; only the third field (the
+// port's name: "COM7" on Windows, a device path such as "/dev/ttyUSB0" here)
+// is used.
+struct UsbPortRecord {
+    QString Description;
+    QString Location;
+    QString PortName;
+};
+
+// The converter lookup: fills table with the ports of the USB devices whose
+// id is deviceId ("VID_10C4&PID_EA60"). False when the lookup itself failed.
+using ModuleFinder = std::function<bool(const QString& deviceId, QList<UsbPortRecord>& table)>;
+
+// The lookup of this platform: ZD4400_PORT when set (one port), else the
+// serial ports whose USB vendor and product ids match the device id.
+bool SystemModuleFinder(const QString& deviceId, QList<UsbPortRecord>& table);
+
+// The port number of a port name: "COM12" gives 12 (every "COM" removed, then
+// the leading number); a device path ("/dev/ttyUSB0", "/dev/pts/3") gives the
+// number at its end. -1 when the name carries no number.
+int PortNumberOf(const QString& portName);
 
 class DownloadSession : public QObject {
     Q_OBJECT
 public:
     explicit DownloadSession(frmMain& main);
-    // Opens the link on the USB serial converter (or ZD4400_PORT). False when no port could be opened.
+    ~DownloadSession() override;
+
+    // Information-box colours.
+    static const QColor Progress;   // (0, 192, 0)
+    static const QColor Failure;    // (255, 0, 0)
+    static const QColor NoData;     // (192, 64, 64)
+    static const QColor AutoStart;  // (128, 32, 0)
+    static const QColor AutoResult; // (32, 128, 0)
+    static const QColor Connected;  // (0, 0, 255)
+    static const QColor LinkText;   // (0, 0, 192)
+
+    // ---- link port ----
+    // Looks the converter up and records its port (IrCommPort and the port
+    // name); false when the lookup failed (nothing recorded then).
+    bool FindUsbSerialPort(const QString& deviceId);
+    // Chooses the transport and opens the port: true for the serial transport.
+    // A failed lookup opens nothing and returns false; it never ends anything.
     bool OpenLinkPort();
-    // The instrument IDs of the Download panel.
+    void setModuleFinder(ModuleFinder finder) { m_finder = std::move(finder); }
+    // The port name of the last lookup (empty: none, so IrDA).
+    QString LinkPortName() const { return m_portName; }
+
+    // ---- information box and identity labels ----
+    void AppendInfoText(const QString& text, const QColor& colour);
     void ShowDownloadIds();
+
+    // ---- download commands ----
+    void cmdDown_Click(int index);
+    void cmdInportDat_Click();
+    void LockDownloadButtons();
+    void RestoreDownloadButtons();
+    void ReleaseAfterSuccess();
+    void EndCanceledDownload();
+    bool DownloadInstrument();
+    void RefreshInstrumentPanels();
+    // The memory transfer and the seven store steps. True only when the
+    // transfer succeeded and every step stored every record it decoded.
+    bool DownloadLogData();
+    // A command or the automatic mode is running.
+    bool Running() const { return m_running; }
+
+    // ---- store steps (each one store transaction; true when all stored) ----
+    bool StoreIntervalTrends();
+    bool StoreSnapShots();
+    bool StoreAlarmTrends();
+    bool StoreAlarmEvents();
+    bool StoreTroubleEvents();
+    bool StoreCalHistory();
+    bool StorePowerEvents();
+    // The seven in their order; true when every one stored everything.
+    bool StoreAllLogs();
+
+    // ---- automatic mode ----
+    void RunAutomaticMode();
+    void chkAutoLoad_Click(int index);
+    // Sets InterTicks to 0 and pumps events until it reaches ticks, or (when
+    // the main timer does not run) until twice that time has passed.
+    void WaitInterTicks(int ticks);
+
+    // ---- after a power-off ----
+    void ReinitAfterPowerOff();
+
+    // ---- link events ----
+    void OnConnect();
+    void OnDisconnect();
+    void ConnectRetry(int RetryCount);
+    void InstMessage(const QString& MessageString);
+    void InterMessage(const QString& MessageString);
+    void AlarmMessage(const QString& MessageString);
+    void DumpMessage(const QString& MessageString);
+    void IrDAError(int ErrorNumber);
+
+    // ---- progress dialog ----
+    // The dialog while it is loaded, else null.
+    frmUpload* Upload() const;
+    // The dialog's Canceled; kept after it is unloaded until the next load.
+    bool UploadCanceled() const;
+
 private:
+    void SetLamp(int index, const LampColors& colours);
+    void OpenUpload();
+    void UnloadUpload();
+    void ClockCheck();
+    // Locks the buttons and asks text (title: the next text); on No restores them.
+    bool LockAndConfirm(int text);
+    void Log(const QString& text);
+    // One store step of a kind with its texts (null texts: the history step).
+    template <class Collection, class Store>
+    bool RunStoreStep(const StoreStepTexts* texts, Store store);
+
     frmMain& Main;
+    ModuleFinder m_finder;
+    QString m_portName;
+    QPointer<frmUpload> m_upload;
+    bool m_lastCanceled = false;
+    bool m_running = false;
+    bool m_autoRunning = false;
+    // The Enabled states that LockDownloadButtons saved: cmdInst(4), then cmdDown(0..5).
+    std::array<bool, 7> m_saved {};
 };

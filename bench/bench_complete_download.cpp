@@ -1,0 +1,105 @@
+// Complete Download of a fully used memory image through the main window,
+// against the instrument emulator paced at 921600 baud: from the click to the
+// last store line. The figure that matters is "wire_ratio": the time taken
+// divided by the wire time of the memory transfer (1024 blocks of 512 bytes
+// plus their 18-byte requests, at 10 bits a byte). Target: at most 1.12.
+#include "Database.h"
+#include "Dialogs.h"
+#include "EmulatorLink.h"
+#include "DownloadSession.h"
+#include "Globals.h"
+#include "Language.h"
+#include "RoadImage.h"
+#include "Settings.h"
+#include "Zd4400Emulator.h"
+#include "frmMain.h"
+#include "frmOpen.h"
+#include "uclZdif.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+constexpr int kBaud = 921600;
+constexpr double kWireSeconds = 1024.0 * (512 + 18) * 10 / kBaud;
+
+void BM_CompleteDownload(benchmark::State& state)
+{
+    double seconds = 0;
+    for (auto _ : state) {
+        // A fresh folder and database each time, so every log is stored anew.
+        state.PauseTiming();
+        QTemporaryDir dir;
+        QDir::setCurrent(dir.path());
+        StartDir = dir.path();
+        ScriptedDialogs dialogs;
+        SetAppDialogs(&dialogs);
+        SetInstanceLockPath(dir.filePath("instance.lock"));
+        Zd4400Emulator emu;
+        if (!emu.Start()) {
+            state.SkipWithError("no pseudo-terminal");
+            return;
+        }
+        emu.SetMemory(RoadImage::Full().Build());
+        emu.SetValue("IN,R,", RoadImage::Serial().toLatin1());
+        emu.SetValue("XZ,R,", RoadImage::User().toLatin1());
+        emu.SetValue("XS,R,****", "****," + RoadImage::Station().toLatin1());
+        emu.SetBaudRate(kBaud);
+        qputenv("ZD4400_PORT", emu.PortPath().toLocal8Bit());
+        auto w = std::make_unique<frmMain>();
+        if (!w->Load() || (w->show(), !PumpUntil([&] { return w->cmdDown[0]->isEnabled(); }, 10000))) {
+            state.SkipWithError("the window did not connect");
+            return;
+        }
+        state.ResumeTiming();
+
+        QElapsedTimer clock;
+        clock.start();
+        w->cmdDown[0]->click();
+        const double s = clock.nsecsElapsed() / 1e9;
+
+        state.PauseTiming();
+        const bool stored = w->cmdDown[3]->isEnabled(); // released only after full success
+        w->Unload();
+        w.reset();
+        ReleaseDatabaseLock();
+        ReleaseInstanceLock();
+        SetAppDialogs(nullptr);
+        state.ResumeTiming();
+        if (!stored) {
+            state.SkipWithError("the download failed");
+            return;
+        }
+        seconds += s;
+        state.SetIterationTime(s);
+    }
+    const double per = seconds / state.iterations();
+    state.counters["wire_s"] = kWireSeconds;
+    state.counters["wire_ratio"] = per / kWireSeconds;
+    std::printf("complete download, full image: %.3f s for %.3f s of transfer wire time, ratio %.3f x (target 1.12)\n",
+        per, kWireSeconds, per / kWireSeconds);
+}
+
+} // namespace
+
+BENCHMARK(BM_CompleteDownload)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    SetCurrentLanguage(Language::English);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,330 @@
+// The Download panel against the instrument emulator over a pseudo-terminal:
+// the real window offscreen, its commands clicked as a user would.
+#include "DownloadSession.h"
+#include "EmulatorLink.h"
+#include "Globals.h"
+#include "ResText.h"
+#include "RoadImage.h"
+#include "SerialLog.h"
+#include "SessionWindow.h"
+#include "Settings.h"
+#include "TestUtil.h"
+#include "TrendDataFile.h"
+#include "Zd4400Emulator.h"
+#include "clsInstrument.h"
+#include "frmMain.h"
+#include "frmUpload.h"
+#include "uclZdif.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QTextEdit>
+#include <QDirIterator>
+#include <QSqlQuery>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QColor Green(0, 192, 0);
+const QColor Red(255, 0, 0);
+const QColor Blue(0, 0, 255);
+
+class SessionOnEmulator : public SessionWindowTest {
+protected:
+    void SetUp() override
+    {
+        SessionWindowTest::SetUp();
+        ASSERT_TRUE(emu.Start());
+        emu.SetMemory(spec.Build());
+        // The instrument the image's logs belong to.
+        emu.SetValue("IN,R,", RoadImage::Serial().toLatin1());
+        emu.SetValue("XZ,R,", RoadImage::User().toLatin1());
+        emu.SetValue("XS,R,****", "****," + RoadImage::Station().toLatin1());
+    }
+
+    int LogHeads() const { return Rows("Select Count(*) From Log_Head"); }
+
+    int TrendFiles() const
+    {
+        int n = 0;
+        QDirIterator it(DataFolder, { "*.Dat" }, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            it.next();
+            ++n;
+        }
+        return n;
+    }
+
+    // The position of the first serial-log line holding text, -1 when none.
+    static int SerialLogIndex(const QString& text)
+    {
+        const QStringList lines = SerialLogLines();
+        for (int i = 0; i < lines.size(); ++i)
+            if (lines[i].contains(text))
+                return i;
+        return -1;
+    }
+
+    // After the instrument is switched off it stays off: no reconnect.
+    void StayOffAfterPowerOff()
+    {
+        QObject::connect(&emu, &Zd4400Emulator::FrameReceived, &emu, [this](const QByteArray& f) {
+            if (f.contains("RO,W"))
+                emu.DropReplies("RC,R", -1);
+        });
+    }
+
+    Zd4400Emulator emu;
+    RoadImage spec;
+};
+
+// The store steps' information lines in their order, for an image with every kind.
+QStringList StoreLines()
+{
+    QStringList out;
+    for (const auto& ids : { std::array { 5418, 5419, 5420 }, std::array { 5467, 5468, 5469 },
+             std::array { 5423, 5424, 5425 }, std::array { 5447, 5448, 5449 }, std::array { 5452, 5453, 5454 },
+             std::array { 5457, 5458, 5459 } }) {
+        out << Line(ids[0]) << Line(ids[1]) << Line(ids[2]) << QString();
+    }
+    return out;
+}
+
+} // namespace
+
+TEST_F(SessionOnEmulator, ConnectEnablesCommandsAndHangUpDisablesThem)
+{
+    StartWindow(&emu);
+    EXPECT_EQ(InfoLines(), (QList<InfoLine> { { Line(5432), Blue } }));
+    EXPECT_EQ(w->shpStatus[0]->FillColor(), QColor(0, 255, 0));
+    EXPECT_EQ(w->shpStatus[1]->FillColor(), QColor(0, 255, 0));
+    EXPECT_EQ(w->shpStatus[1]->BorderColor(), QColor(0, 192, 0));
+    for (int i : { 0, 1, 2, 4 })
+        EXPECT_TRUE(w->cmdDown[i]->isEnabled()) << i;
+    EXPECT_FALSE(w->cmdDown[3]->isEnabled()) << "only a successful information read enables the clear";
+    EXPECT_TRUE(w->cmdOption[0]->isEnabled());
+    EXPECT_TRUE(w->cmdOption[1]->isEnabled());
+
+    emu.HangUp();
+    ASSERT_TRUE(PumpUntil([&] { return w->shpStatus[1]->FillColor() == QColor(160, 160, 160); }));
+    EXPECT_EQ(w->shpStatus[0]->FillColor(), QColor(0, 255, 0));
+    for (int i = 0; i < 6; ++i)
+        EXPECT_FALSE(w->cmdDown[i]->isEnabled()) << i;
+    EXPECT_FALSE(w->cmdOption[0]->isEnabled());
+    EXPECT_TRUE(w->cmdOption[1]->isEnabled()) << "Date/Time Set keeps its state";
+}
+
+TEST_F(SessionOnEmulator, CompleteDownloadStoresEveryKindOnce)
+{
+    StartWindow(&emu);
+    w->LogTreeDirty = false;
+    w->cmdDown[0]->click();
+
+    QStringList expected { Line(5432), Line(5414), Line(5415), QString(), Line(5465) };
+    expected << StoreLines();
+    EXPECT_EQ(InfoTexts(), expected);
+    for (const InfoLine& l : InfoLines().mid(1))
+        if (!l.text.isEmpty())
+            EXPECT_EQ(l.colour, Green) << l.text.toStdString();
+
+    EXPECT_EQ(w->Instrument().SerialNo(), RoadImage::Serial());
+    EXPECT_TRUE(w->Instrument().CommFlags());
+    EXPECT_EQ(w->lblStatus[5]->text(), RoadImage::Serial());
+    EXPECT_TRUE(w->LogTreeDirty);
+    EXPECT_EQ(BusyState, 0);
+    EXPECT_EQ(w->Session->Upload(), nullptr);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_TRUE(w->cmdDown[i]->isEnabled()) << i;
+
+    const RoadImage& s = spec;
+    EXPECT_EQ(Rows("Select Count(*) From Log_Head Where Types=1"), s.intervalLogs);
+    EXPECT_EQ(Rows("Select Count(*) From Log_Head Where Types=11"), s.snapShots);
+    EXPECT_EQ(Rows("Select Count(*) From Log_Head Where Types=13"), s.leakChecks);
+    EXPECT_EQ(Rows("Select Count(*) From Log_Head Where Types=2"), s.alarmTrends);
+    for (int kind : { 3, 5, 6, 7, 10 })
+        EXPECT_EQ(Rows(QString("Select Count(*) From Log_Head Where Types=%1").arg(kind)), 1) << kind;
+    EXPECT_EQ(db.Count("Power_Event"), s.powerEvents);
+    EXPECT_EQ(db.Count("cHistory"), s.calPages);
+    EXPECT_EQ(TrendFiles(), s.intervalLogs + s.alarmTrends);
+
+    const int start = SerialLogIndex(Line(5554).left(30));
+    const int finish = SerialLogIndex(Line(5555).left(30));
+    EXPECT_GE(start, 0);
+    EXPECT_GT(finish, start);
+
+    // The same download again stores nothing new.
+    const auto heads = db.Rows("Select SeqNo, Types, Names From Log_Head Order By SeqNo");
+    const int events = db.Count("Power_Event") + db.Count("Alarm_Event") + db.Count("Trouble_Event");
+    w->cmdDown[0]->click();
+    EXPECT_EQ(db.Rows("Select SeqNo, Types, Names From Log_Head Order By SeqNo"), heads);
+    EXPECT_EQ(db.Count("Power_Event") + db.Count("Alarm_Event") + db.Count("Trouble_Event"), events);
+    EXPECT_EQ(TrendFiles(), s.intervalLogs + s.alarmTrends);
+    EXPECT_EQ(SerialLogCount(Line(5555).left(30)), 2);
+}
+
+TEST_F(SessionOnEmulator, CancelEndsTheDownloadOnceWithoutStoring)
+{
+    struct Case {
+        const char* cancelAt;
+        int atCount;
+    } cases[] = { { "HC,R", 1 }, { "EP,R", 3 } };
+    StartWindow(&emu);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cancelAt);
+        int seen = 0;
+        const auto hook = QObject::connect(&emu, &Zd4400Emulator::FrameReceived, &emu, [&](const QByteArray& f) {
+            if (f.contains(c.cancelAt) && ++seen == c.atCount && w->Session->Upload())
+                w->Session->Upload()->cmdUpload_Click();
+        });
+        QFile::remove(SerialLogPath());
+        w->rtbLog->clear();
+        w->LogTreeDirty = false;
+        w->cmdDown[0]->click();
+        QObject::disconnect(hook);
+
+        EXPECT_EQ(SerialLogCount(Line(5554).left(30)), 1);
+        EXPECT_EQ(SerialLogCount(Line(5555).left(30)), 1);
+        EXPECT_FALSE(InfoTexts().contains(Line(5466)));
+        EXPECT_FALSE(InfoTexts().contains(Line(5418))) << "no store step";
+        EXPECT_EQ(LogHeads(), 0);
+        EXPECT_TRUE(w->LogTreeDirty);
+        EXPECT_EQ(BusyState, 0);
+        EXPECT_EQ(w->Session->Upload(), nullptr);
+        for (int i : { 0, 1, 2, 4 })
+            EXPECT_TRUE(w->cmdDown[i]->isEnabled()) << "restored " << i;
+        EXPECT_TRUE(w->chkAutoLoad[0]->isEnabled());
+        // The instrument answers the next command again.
+        ASSERT_TRUE(PumpUntil([&] { return w->uclZD4400->Status() != LinkBlockRunning; }));
+    }
+}
+
+TEST_F(SessionOnEmulator, BlockTimeOutOnFirstTransferIsFetchedOnceMore)
+{
+    StartWindow(&emu);
+    w->uclZD4400->setTimeout(1);
+    emu.DropReplies("EP,R", 1);
+    w->cmdDown[2]->click();
+    EXPECT_FALSE(InfoTexts().contains(Line(5466)));
+    EXPECT_TRUE(InfoTexts().contains(Line(5420)));
+    EXPECT_GT(LogHeads(), 0);
+}
+
+TEST_F(SessionOnEmulator, AutomaticModeDownloadsAndSwitchesOff)
+{
+    AutoLoad = true;
+    StayOffAfterPowerOff();
+    StartWindow(&emu, false);
+    ASSERT_TRUE(PumpUntil([&] { return emu.PoweredOff() && !w->Session->Running(); }, 60000));
+
+    // The re-initialisation emptied the box: the result is its one line.
+    EXPECT_EQ(InfoLines(), (QList<InfoLine> { { Line(5410), QColor(32, 128, 0) }, { QString(), QColor(32, 128, 0) } }));
+    EXPECT_EQ(emu.ReceivedCount("XC,W"), 0);
+    EXPECT_GT(LogHeads(), 0);
+    const QStringList log = SerialLogLines();
+    const int first = SerialLogIndex(Line(5501).left(30));
+    const int last = SerialLogIndex(Line(5510).left(30));
+    EXPECT_GE(first, 0);
+    EXPECT_GT(last, first);
+    EXPECT_TRUE(w->cmdOption[0]->isEnabled());
+    EXPECT_TRUE(w->cmdOption[1]->isEnabled());
+    for (int i = 0; i < 5; ++i)
+        EXPECT_FALSE(w->cmdDown[i]->isEnabled()) << i;
+    EXPECT_TRUE(w->chkAutoLoad[0]->isEnabled());
+    EXPECT_EQ(BusyState, 0);
+    EXPECT_TRUE(w->LogTreeDirty);
+}
+
+TEST_F(SessionOnEmulator, AutomaticRemovalAfterEveryLogWasStored)
+{
+    AutoLoad = AutoRemove = true;
+    StayOffAfterPowerOff();
+    StartWindow(&emu, false);
+    ASSERT_TRUE(PumpUntil([&] { return emu.PoweredOff() && !w->Session->Running(); }, 60000));
+    EXPECT_EQ(emu.ReceivedCount("XC,W"), 1);
+    EXPECT_EQ(emu.Memory(), QByteArray(Zd4400Emulator::MemorySize, char(0xFF)));
+    EXPECT_EQ(InfoLines(), (QList<InfoLine> { { Line(5410), QColor(32, 128, 0) }, { QString(), QColor(32, 128, 0) } }));
+    const int removed = SerialLogIndex(Line(5557).left(20));
+    EXPECT_GE(removed, 0);
+    EXPECT_LT(removed, SerialLogIndex(LoadResText(5506).left(20)));
+    EXPECT_GE(SerialLogIndex(Line(5510).left(30)), 0);
+}
+
+TEST_F(SessionOnEmulator, AutomaticRemovalKeepsTheDataWhenAStoreFails)
+{
+    {
+        // The database refuses every new log (as a read-only file would).
+        QSqlDatabase raw = QSqlDatabase::addDatabase("QSQLITE", "refuse");
+        raw.setDatabaseName(DatabasePath);
+        ASSERT_TRUE(raw.open());
+        QSqlQuery q(raw);
+        ASSERT_TRUE(q.exec("Create Trigger refuse Before Insert On Log_Head Begin Select Raise(Abort, "
+                           "'read-only'); End"));
+        q.finish();
+        raw.close();
+    }
+    QSqlDatabase::removeDatabase("refuse");
+    const QByteArray memory = emu.Memory();
+    AutoLoad = AutoRemove = true;
+    StayOffAfterPowerOff();
+    StartWindow(&emu, false);
+    ASSERT_TRUE(PumpUntil([&] { return emu.PoweredOff() && !w->Session->Running(); }, 60000));
+    EXPECT_EQ(emu.ReceivedCount("XC,W"), 0);
+    EXPECT_EQ(emu.Memory(), memory) << "the instrument keeps its data";
+    EXPECT_EQ(InfoLines(), (QList<InfoLine> { { Line(5411), Red }, { QString(), Red } }));
+    EXPECT_GE(SerialLogIndex(Line(5511).left(30)), 0);
+    EXPECT_GE(SerialLogIndex("Update Database Failed"), 0);
+    EXPECT_LT(SerialLogIndex(Line(5510).left(30)), 0);
+}
+
+TEST_F(SessionOnEmulator, PowerOffReinitialisesAndTheNextConnectWorks)
+{
+    StartWindow(&emu);
+    w->uclZD4400->AddLog(QStringLiteral("before"));
+    dialogs.msgAnswers = { vbYes };
+    w->cmdDown[4]->click();
+    EXPECT_TRUE(emu.PoweredOff() || emu.ReceivedCount("RO,W") == 1);
+    EXPECT_FALSE(InfoTexts().contains(Line(5432))) << "the box was emptied";
+    EXPECT_FALSE(InfoTexts().contains(Line(5407)));
+    EXPECT_EQ(SerialLogCount(Line(5541).left(20)), 2) << "start-up and re-initialisation";
+    EXPECT_TRUE(w->uclZD4400->PortOpen());
+    EXPECT_TRUE(w->cmdInst[5]->isEnabled());
+    EXPECT_FALSE(w->Instrument().CommFlags());
+    EXPECT_EQ(w->VisiblePanel(), 0);
+    // The instrument is switched on again: the re-opened port connects it.
+    ASSERT_TRUE(PumpUntil([&] { return w->cmdDown[0]->isEnabled(); }, 15000));
+    EXPECT_EQ(InfoTexts().count(Line(5432)), 1);
+}
+
+TEST_F(SessionOnEmulator, RefusedPowerOffSaysSoAndTheInstrumentConnectsAgain)
+{
+    StartWindow(&emu);
+    w->uclZD4400->setTimeout(1);
+    emu.DropReplies("RO,W", -1);
+    dialogs.msgAnswers = { vbYes };
+    w->cmdDown[4]->click();
+    EXPECT_EQ(InfoLines(), (QList<InfoLine> { { Line(5409), Red }, { QString(), Red } }));
+    EXPECT_TRUE(w->uclZD4400->PortOpen());
+    EXPECT_TRUE(w->cmdInst[5]->isEnabled());
+    ASSERT_TRUE(PumpUntil([&] { return w->cmdDown[0]->isEnabled(); }, 15000));
+}
+
+TEST_F(SessionOnEmulator, AutomaticModeSwitchesOffAfterAFailedInformationRead)
+{
+    AutoLoad = true;
+    StayOffAfterPowerOff();
+    emu.DropReplies("HC,R", -1);
+    qputenv("ZD4400_PORT", emu.PortPath().toLocal8Bit());
+    w = std::make_unique<frmMain>();
+    ASSERT_TRUE(w->Load());
+    w->uclZD4400->setTimeout(1);
+    w->show();
+    ASSERT_TRUE(PumpUntil([&] { return emu.PoweredOff() && !w->Session->Running(); }, 60000));
+    EXPECT_EQ(InfoLines(), (QList<InfoLine> { { Line(5411), Red }, { QString(), Red } }));
+    EXPECT_EQ(emu.ReceivedCount("EP,R"), 0);
+    EXPECT_EQ(emu.ReceivedCount("XC,W"), 0);
+    EXPECT_GE(SerialLogIndex(Line(5511).left(30)), 0);
+    EXPECT_EQ(LogHeads(), 0);
+    EXPECT_EQ(BusyState, 0);
+    EXPECT_EQ(w->Session->Upload(), nullptr);
+}

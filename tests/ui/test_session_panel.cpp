@@ -1,0 +1,299 @@
+// The Download panel without an instrument: the port choice, the link events,
+// the information box, the automatic-mode boxes and the commands' checks.
+#include "DownloadSession.h"
+#include "Globals.h"
+#include "ResText.h"
+#include "SessionWindow.h"
+#include "Settings.h"
+#include "clsInstrument.h"
+#include "frmMain.h"
+#include "frmUpload.h"
+#include "uclZdif.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QTextEdit>
+#include <QLabel>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QColor Green(0, 192, 0);
+const QColor Red(255, 0, 0);
+const QColor LinkBlue(0, 0, 192);
+
+class SessionPanel : public SessionWindowTest {
+protected:
+    void SetUp() override
+    {
+        SessionWindowTest::SetUp();
+        StartWindow();
+        w->rtbLog->clear();
+    }
+
+    // A lookup that reports these port names (a failed lookup for nullopt).
+    void Finder(std::optional<QStringList> names)
+    {
+        w->Session->setModuleFinder([names](const QString& id, QList<UsbPortRecord>& table) {
+            EXPECT_EQ(id, QStringLiteral("VID_10C4&PID_EA60"));
+            if (!names)
+                return false;
+            for (const QString& n : *names)
+                table.append({ QString(), QString(), n });
+            return true;
+        });
+    }
+};
+
+} // namespace
+
+TEST(PortNumber, OfPortNames)
+{
+    const struct {
+        const char* name;
+        int number;
+    } cases[] = { { "COM12", 12 }, { "COM7", 7 }, { "COM", -1 }, { "com3", -1 }, { "COM 4", 4 }, { "COMCOM5", 5 },
+        { "COM0", -1 }, { "/dev/ttyUSB0", 0 }, { "/dev/pts/17", 17 }, { "/dev/serial", -1 }, { "", -1 } };
+    for (const auto& c : cases)
+        EXPECT_EQ(PortNumberOf(QString::fromLatin1(c.name)), c.number) << c.name;
+}
+
+TEST_F(SessionPanel, PortChoice)
+{
+    const struct {
+        std::optional<QStringList> ports;
+        bool serial;
+        int irComm;
+        bool message;
+    } cases[] = {
+        { QStringList {}, false, 0, false },
+        { QStringList { "COM12" }, true, 12, false },
+        { QStringList { "/dev/ttyUSB0" }, true, 0, false },
+        { QStringList { "COM3", "COM4" }, false, 0, true },
+        { QStringList { "COM" }, false, 0, false },
+        { QStringList { "com3" }, false, 0, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ports->join(',').toStdString());
+        dialogs.asked.clear();
+        w->uclZD4400->setPortOpen(false);
+        IrCommPort = 99;
+        Finder(c.ports);
+        EXPECT_EQ(w->Session->OpenLinkPort(), c.serial);
+        EXPECT_EQ(IrCommPort, c.irComm);
+        EXPECT_EQ(w->uclZD4400->SerialComm(), c.serial);
+        if (c.serial) {
+            EXPECT_EQ(w->uclZD4400->CommPort(), c.ports->first());
+            EXPECT_EQ(w->uclZD4400->Settings(), QStringLiteral("921600,n,8,1"));
+            EXPECT_TRUE(w->uclZD4400->RTSEnable());
+            EXPECT_TRUE(w->uclZD4400->DTREnable());
+            EXPECT_EQ(w->uclZD4400->Handshaking(), 2);
+        }
+        ASSERT_EQ(dialogs.asked.size(), c.message ? 1 : 0);
+        if (c.message) {
+            EXPECT_EQ(dialogs.asked[0].text, LoadResText(20014));
+            EXPECT_EQ(dialogs.asked[0].title, LoadResText(20015));
+            EXPECT_EQ(dialogs.asked[0].style, int(vbOKOnly) | vbCritical);
+        }
+    }
+
+    // A lookup that fails opens nothing, keeps the port number and ends nothing.
+    IrCommPort = 5;
+    w->uclZD4400->setSerialComm(true);
+    Finder(std::nullopt);
+    EXPECT_FALSE(w->Session->OpenLinkPort());
+    EXPECT_EQ(IrCommPort, 5);
+    EXPECT_TRUE(w->uclZD4400->SerialComm()) << "no property set";
+    EXPECT_FALSE(w->uclZD4400->PortOpen());
+    // The re-initialisation after a power-off goes on past it.
+    w->Session->ReinitAfterPowerOff();
+    EXPECT_EQ(w->VisiblePanel(), 0);
+    EXPECT_TRUE(w->isVisible());
+}
+
+TEST_F(SessionPanel, LinkEvents)
+{
+    uclZdif* link = w->uclZD4400;
+    emit link->ConnectRetry(2);
+    emit link->InstMessage(QStringLiteral("inst"));
+    emit link->InterMessage(QStringLiteral("inter"));
+    emit link->AlarmMessage(LoadResText(5405));
+    EXPECT_EQ(InfoLines(),
+        (QList<InfoLine> { { QStringLiteral("Connect Sequence ZD-4400 ...(2)"), Green }, { "inst", LinkBlue },
+            { "inter", LinkBlue }, { Line(5405), LinkBlue }, { QString(), LinkBlue } }));
+
+    // A connect that the link does not report as connected changes nothing.
+    w->rtbLog->clear();
+    emit link->OnConnect();
+    EXPECT_TRUE(InfoLines().isEmpty());
+    EXPECT_EQ(w->shpStatus[1]->FillColor(), QColor(160, 160, 160));
+    EXPECT_FALSE(w->cmdDown[0]->isEnabled());
+
+    // IrDA errors: only 10060 and 10048.
+    w->cmdDown[2]->setEnabled(true);
+    emit link->IrDAError(10061);
+    EXPECT_TRUE(InfoLines().isEmpty());
+    EXPECT_TRUE(dialogs.asked.isEmpty());
+    emit link->IrDAError(10060);
+    EXPECT_EQ(InfoLines(), (QList<InfoLine> { { Line(5371), Red } }));
+    EXPECT_EQ(w->shpStatus[0]->FillColor(), QColor(254, 0, 0));
+    EXPECT_EQ(w->shpStatus[0]->BorderColor(), QColor(192, 0, 0));
+    EXPECT_EQ(w->shpStatus[1]->FillColor(), QColor(160, 160, 160));
+    ASSERT_EQ(dialogs.asked.size(), 1);
+    EXPECT_EQ(dialogs.asked[0].text, LoadResText(5371));
+    EXPECT_EQ(dialogs.asked[0].title, LoadResText(5372));
+    EXPECT_EQ(dialogs.asked[0].style, int(vbOKOnly));
+    EXPECT_TRUE(w->cmdDown[2]->isEnabled()) << "the commands keep their states";
+
+}
+
+TEST_F(SessionPanel, InformationBoxLinesAndIds)
+{
+    w->Session->AppendInfoText(QStringLiteral("one"), QColor(1, 2, 3));
+    w->Session->AppendInfoText(LoadResText(5420), Green);
+    w->Session->AppendInfoText(QStringLiteral("three"), Red);
+    EXPECT_EQ(InfoLines(),
+        (QList<InfoLine> { { "one", QColor(1, 2, 3) }, { Line(5420), Green }, { QString(), Green }, { "three", Red } }));
+
+    // Before any read the identity labels stay empty, whatever the model holds.
+    w->Instrument().setSerialNo(QStringLiteral("SN-1"));
+    w->Session->ShowDownloadIds();
+    EXPECT_TRUE(w->lblStatus[5]->text().isEmpty());
+    w->Instrument().setCommFlags(-1);
+    w->uclZD4400->setStatus(LinkCompleted);
+    w->Session->ShowDownloadIds();
+    EXPECT_EQ(w->lblStatus[5]->text(), QStringLiteral("SN-1"));
+    w->uclZD4400->setStatus(LinkIdle);
+}
+
+TEST_F(SessionPanel, AutomaticModeBoxes)
+{
+    QCheckBox* load = w->chkAutoLoad[0];
+    QCheckBox* remove = w->chkAutoLoad[1];
+    struct Step {
+        int box;
+        QList<int> answers;
+        bool autoLoad, autoRemove, loadChecked, removeChecked, removeEnabled;
+        QList<int> asked;
+    };
+    const Step steps[] = {
+        { 0, { vbNo }, false, false, false, false, false, { 5303 } },
+        { 0, { vbYes }, true, false, true, false, true, { 5303 } },
+        { 1, { vbNo }, true, false, true, false, true, { 5333 } },
+        { 1, { vbYes }, true, true, true, true, true, { 5333 } },
+        { 1, {}, true, false, true, false, true, {} },
+        { 1, { vbYes }, true, true, true, true, true, { 5333 } },
+        { 0, { vbNo }, true, true, true, true, true, { 5305 } },
+        { 0, { vbYes }, false, false, false, false, false, { 5305 } },
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(testing::Message() << "box " << s.box << " asked " << s.asked.value(0));
+        dialogs.asked.clear();
+        dialogs.msgAnswers = s.answers;
+        w->chkAutoLoad[s.box]->click();
+        EXPECT_EQ(AutoLoad, s.autoLoad);
+        EXPECT_EQ(AutoRemove, s.autoRemove);
+        EXPECT_EQ(load->isChecked(), s.loadChecked);
+        EXPECT_EQ(remove->isChecked(), s.removeChecked);
+        EXPECT_EQ(remove->isEnabled(), s.removeEnabled);
+        ASSERT_EQ(dialogs.asked.size(), s.asked.size());
+        for (int i = 0; i < s.asked.size(); ++i) {
+            EXPECT_EQ(dialogs.asked[i].text, LoadResText(s.asked[i]));
+            EXPECT_EQ(dialogs.asked[i].title, LoadResText(s.asked[i] + 1));
+            EXPECT_EQ(dialogs.asked[i].style, int(vbYesNo) | vbQuestion);
+        }
+        EXPECT_TRUE(w->AutoLoadClicksOn);
+    }
+
+    // Without the guard a click changes the box only.
+    w->AutoLoadClicksOn = false;
+    dialogs.asked.clear();
+    load->click();
+    EXPECT_FALSE(AutoLoad);
+    EXPECT_TRUE(dialogs.asked.isEmpty());
+    load->setChecked(false);
+    w->AutoLoadClicksOn = true;
+
+    // A disconnect leaves the boxes working.
+    emit w->uclZD4400->OnDisconnect();
+    dialogs.asked.clear();
+    dialogs.msgAnswers = { vbYes };
+    load->click();
+    EXPECT_TRUE(AutoLoad);
+    EXPECT_EQ(dialogs.asked.size(), 1);
+}
+
+TEST_F(SessionPanel, CommandsWithoutAnInstrument)
+{
+    // Every command refuses with its no-response line; the clock check closes
+    // each, from more than one day on.
+    const struct {
+        int index;
+        double offset;
+        QList<int> lines;
+        bool warn;
+    } cases[] = {
+        { 1, 1.0, { 5417 }, false },
+        { 1, 1.0 + 1.0 / 86400, { 5417 }, true },
+        { 2, -1.0 - 1.0 / 86400, { 5422 }, true },
+        { 0, 0.0, { 5417 }, false },
+        { 3, 0.0, { 5436 }, false },
+        { 4, 2.0, { 5409 }, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "cmdDown(" << c.index << ") offset " << c.offset);
+        w->rtbLog->clear();
+        dialogs.msgAnswers = { vbYes };
+        w->Instrument().setSysDateOffset(c.offset);
+        for (int i = 0; i < 5; ++i)
+            w->cmdDown[i]->setEnabled(i != 3 || c.index == 3);
+        w->cmdDown[c.index]->click();
+        QList<InfoLine> expected;
+        for (int id : c.lines)
+            expected << InfoLine { Line(id), Red } << InfoLine { QString(), Red };
+        if (c.warn)
+            expected << InfoLine { Line(5591), Red };
+        EXPECT_EQ(InfoLines(), expected);
+        EXPECT_EQ(BusyState, 0);
+        EXPECT_TRUE(w->cmdDown[c.index]->isEnabled()) << "restored";
+        EXPECT_EQ(w->Session->Upload(), nullptr);
+    }
+
+    // Clear and power-off answered No: restored, no clock check.
+    for (int index : { 3, 4 }) {
+        w->rtbLog->clear();
+        w->Instrument().setSysDateOffset(5);
+        w->cmdDown[index]->setEnabled(true);
+        dialogs.msgAnswers = { vbNo };
+        w->cmdDown[index]->click();
+        EXPECT_TRUE(InfoLines().isEmpty()) << index;
+        EXPECT_TRUE(w->cmdDown[index]->isEnabled());
+        EXPECT_TRUE(w->chkAutoLoad[0]->isEnabled());
+    }
+}
+
+TEST_F(SessionPanel, ImportButtonStoresTheImageTwiceWithoutDuplicates)
+{
+    // An erased image: every kind reports no data, and the tree is marked.
+    QFile image(w->LocalDumpPath);
+    ASSERT_TRUE(image.open(QIODevice::WriteOnly));
+    image.write(QByteArray(0x80000, char(0xFF)));
+    image.close();
+    DebugMode = true;
+    w->InitMainDefaults();
+    w->rtbLog->clear();
+    w->LogTreeDirty = false;
+    ASSERT_TRUE(w->cmdInportDat->isVisibleTo(w.get()));
+    w->Session->cmdInportDat_Click();
+    QStringList expected;
+    for (const auto& ids : { std::pair { 5418, 5443 }, std::pair { 5467, 5471 }, std::pair { 5423, 5444 },
+             std::pair { 5447, 5451 }, std::pair { 5452, 5456 }, std::pair { 5457, 5461 } })
+        expected << Line(ids.first) << Line(ids.second) << QString();
+    EXPECT_EQ(InfoTexts(), expected);
+    EXPECT_EQ(InfoLines()[1].colour, QColor(192, 64, 64));
+    EXPECT_TRUE(w->LogTreeDirty);
+    EXPECT_EQ(Rows("Select Count(*) From Log_Head"), 0);
+    EXPECT_EQ(SerialLogCount(QStringLiteral("Snap Shot start ")), 1);
+    EXPECT_EQ(SerialLogCount(QStringLiteral("Snap Shot finished[Time =")), 1);
+}

@@ -1,0 +1,161 @@
+// The automatic mode (download, optional data clear and power-off without a
+// click), its two check boxes, and the window's return to a fresh state after
+// the instrument has been switched off.
+#include "DownloadSession.h"
+#include "SessionTime.h"
+
+#include "DateFormat.h"
+#include "Dialogs.h"
+#include "EventPump.h"
+#include "Globals.h"
+#include "OleDate.h"
+#include "ResText.h"
+#include "Settings.h"
+#include "clsInstrument.h"
+#include "frmMain.h"
+#include "frmUpload.h"
+#include "uclZdif.h"
+
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QTimer>
+
+namespace {
+
+// A tick of the main timer is 100 ms; a wait that sees no tick (the timer
+// stopped) still ends after twice its time.
+constexpr int TickMs = 100;
+
+} // namespace
+
+void DownloadSession::WaitInterTicks(int ticks)
+{
+    Main.InterTicks = 0;
+    QElapsedTimer bound;
+    bound.start();
+    const qint64 limit = qint64(ticks) * TickMs * 2;
+    // Wakes the pump when no other event would.
+    QTimer wake;
+    wake.start(TickMs);
+    PumpWhile([&] { return Main.InterTicks < ticks && bound.elapsed() < limit; });
+}
+
+void DownloadSession::RunAutomaticMode()
+{
+    if (m_running)
+        return;
+    m_running = true;
+    m_autoRunning = true;
+    uclZdif* link = Main.uclZD4400;
+
+    for (QCheckBox* c : Main.chkAutoLoad)
+        c->setEnabled(false);
+    BusyState = 6;
+    if (!m_upload) {
+        m_upload = new frmUpload(link, &Main);
+        m_lastCanceled = false;
+    }
+    m_upload->show();
+
+    AppendInfoText(LoadResText(5401), AutoStart);
+    Log(LoadResText(5501, SessionNowText()));
+
+    bool ok = DownloadInstrument();
+    if (UploadCanceled())
+        ok = false;
+    if (ok) {
+        ok = DownloadLogData();
+        if (UploadCanceled())
+            ok = false;
+    }
+    // The data leaves the instrument only when every log of it was stored.
+    if (ok && AutoRemove) {
+        WaitInterTicks(20);
+        if (link->BodyDataClear()) {
+            AppendInfoText(LoadResText(5434), Progress);
+            Log(LoadResText(5557));
+        } else {
+            AppendInfoText(LoadResText(5435), Failure);
+            Log(LoadResText(5558));
+            ok = false;
+        }
+    }
+    if (UploadCanceled())
+        ok = false;
+
+    WaitInterTicks(20);
+    link->setTimerEnabled(true);
+    if (!link->BodyPowerOff())
+        ok = false;
+    ReinitAfterPowerOff();
+
+    if (ok) {
+        AppendInfoText(LoadResText(5410), AutoResult);
+        Log(LoadResText(5510, SessionNowText()));
+    } else {
+        AppendInfoText(LoadResText(5411), Failure);
+        Log(LoadResText(5511, SessionNowText()));
+    }
+
+    Main.LogTreeDirty = true;
+    Main.chkAutoLoad[0]->setEnabled(true);
+    Main.chkAutoLoad[1]->setEnabled(Main.chkAutoLoad[0]->isChecked());
+    UnloadUpload();
+    BusyState = 0;
+    m_autoRunning = false;
+    m_running = false;
+}
+
+void DownloadSession::chkAutoLoad_Click(int index)
+{
+    if (!Main.AutoLoadClicksOn || index < 0 || index > 1)
+        return;
+    Main.AutoLoadClicksOn = false;
+    QCheckBox* load = Main.chkAutoLoad[0];
+    QCheckBox* remove = Main.chkAutoLoad[1];
+    const auto ask = [this](int text) {
+        return AppDialogs().MsgBox(&Main, LoadResText(text), int(vbYesNo) | vbQuestion, LoadResText(text + 1)) == vbYes;
+    };
+    if (index == 0 && load->isChecked()) {
+        const bool yes = ask(5303);
+        AutoLoad = yes;
+        remove->setEnabled(yes);
+        if (!yes)
+            load->setChecked(false);
+    } else if (index == 0) {
+        if (ask(5305)) {
+            AutoLoad = false;
+            AutoRemove = false;
+            remove->setChecked(false);
+            remove->setEnabled(false);
+        } else {
+            AutoLoad = true;
+            remove->setEnabled(true);
+            load->setChecked(true);
+        }
+    } else if (remove->isChecked()) {
+        AutoRemove = ask(5333);
+        if (!AutoRemove)
+            remove->setChecked(false);
+    } else {
+        AutoRemove = false;
+    }
+    Main.AutoLoadClicksOn = true;
+}
+
+void DownloadSession::ReinitAfterPowerOff()
+{
+    AppendInfoText(LoadResText(5407), Progress);
+    Main.Instrument().setCommFlags(0);
+    Main.SaveDisplaySettings();
+    Main.InitMainDefaults();
+    ReadSettingsFile();
+    Main.ApplyDisplaySettings();
+    ShowDownloadIds();
+    Main.FirstActivation = true;
+    Main.chkAutoLoad[0]->setEnabled(true);
+    Main.chkAutoLoad[1]->setEnabled(Main.chkAutoLoad[0]->isChecked());
+    Main.Activate();
+    // A failed lookup leaves the port closed; the program goes on.
+    OpenLinkPort();
+}

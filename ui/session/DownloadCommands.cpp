@@ -1,0 +1,350 @@
+// The Download panel's commands: complete download, information, log data,
+// data clear and power-off, the progress dialog around them and the clock
+// check that closes each.
+#include "DownloadSession.h"
+#include "SessionTime.h"
+
+#include "DateFormat.h"
+#include "Dialogs.h"
+#include "Globals.h"
+#include "OleDate.h"
+#include "ResText.h"
+#include "Settings.h"
+#include "clsInstrument.h"
+#include "frmMain.h"
+#include "frmUpload.h"
+#include "uclZdif.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QLabel>
+
+#include <cmath>
+
+namespace {
+
+// The hourglass for the life of the object.
+class BusyPointer {
+public:
+    BusyPointer() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyPointer() { QApplication::restoreOverrideCursor(); }
+    BusyPointer(const BusyPointer&) = delete;
+    BusyPointer& operator=(const BusyPointer&) = delete;
+};
+
+// Marks the session as running a command for the life of the object.
+class RunningFlag {
+public:
+    explicit RunningFlag(bool& flag)
+        : m_flag(flag)
+        , m_was(flag)
+    {
+        m_flag = true;
+    }
+    ~RunningFlag() { m_flag = m_was; }
+    RunningFlag(const RunningFlag&) = delete;
+    RunningFlag& operator=(const RunningFlag&) = delete;
+
+private:
+    bool& m_flag;
+    bool m_was;
+};
+
+} // namespace
+
+// ---- progress dialog ----
+
+void DownloadSession::OpenUpload()
+{
+    if (!m_upload) {
+        m_upload = new frmUpload(Main.uclZD4400, &Main);
+        m_lastCanceled = false;
+    }
+    m_upload->setWindowTitle(LoadResText(6056));
+    m_upload->show();
+}
+
+void DownloadSession::UnloadUpload()
+{
+    if (!m_upload)
+        return;
+    m_lastCanceled = m_upload->Canceled();
+    delete m_upload;
+}
+
+frmUpload* DownloadSession::Upload() const
+{
+    return m_upload;
+}
+
+bool DownloadSession::UploadCanceled() const
+{
+    return m_upload ? m_upload->Canceled() : m_lastCanceled;
+}
+
+// ---- buttons ----
+
+void DownloadSession::LockDownloadButtons()
+{
+    m_saved[0] = Main.cmdInst[4]->isEnabled();
+    Main.cmdInst[4]->setEnabled(false);
+    for (std::size_t i = 0; i < Main.cmdDown.size(); ++i) {
+        m_saved[1 + i] = Main.cmdDown[i]->isEnabled();
+        Main.cmdDown[i]->setEnabled(false);
+    }
+    for (QCheckBox* c : Main.chkAutoLoad)
+        c->setEnabled(false);
+}
+
+void DownloadSession::RestoreDownloadButtons()
+{
+    Main.cmdInst[4]->setEnabled(m_saved[0]);
+    for (std::size_t i = 0; i < Main.cmdDown.size(); ++i)
+        Main.cmdDown[i]->setEnabled(m_saved[1 + i]);
+    Main.chkAutoLoad[0]->setEnabled(true);
+    Main.chkAutoLoad[1]->setEnabled(Main.chkAutoLoad[0]->isChecked());
+}
+
+void DownloadSession::ReleaseAfterSuccess()
+{
+    Main.cmdInst[4]->setEnabled(true);
+    for (WrapButton* b : Main.cmdDown)
+        b->setEnabled(true);
+    Main.chkAutoLoad[0]->setEnabled(true);
+    Main.chkAutoLoad[1]->setEnabled(Main.chkAutoLoad[0]->isChecked());
+}
+
+void DownloadSession::EndCanceledDownload()
+{
+    Log(LoadResText(5555, SessionNowText()));
+    Main.LogTreeDirty = true;
+    UnloadUpload();
+    BusyState = 0;
+    RestoreDownloadButtons();
+}
+
+void DownloadSession::ClockCheck()
+{
+    if (std::abs(Main.Instrument().SysDateOffset()) > 1)
+        AppendInfoText(LoadResText(5591), Failure);
+}
+
+// ---- commands ----
+
+bool DownloadSession::LockAndConfirm(int text)
+{
+    LockDownloadButtons();
+    // The question's title is the next text of the table.
+    if (AppDialogs().MsgBox(&Main, LoadResText(text), int(vbYesNo) | vbQuestion, LoadResText(text + 1)) == vbYes)
+        return true;
+    RestoreDownloadButtons();
+    return false;
+}
+
+void DownloadSession::cmdDown_Click(int index)
+{
+    if (index < 0 || index > 4 || m_running || !Main.cmdDown[index]->isEnabled())
+        return;
+    RunningFlag running(m_running);
+    uclZdif* link = Main.uclZD4400;
+    switch (index) {
+    case 0: {
+        LockDownloadButtons();
+        BusyState = 5;
+        OpenUpload();
+        Log(LoadResText(5554, SessionNowText()));
+        bool ok = DownloadInstrument();
+        if (UploadCanceled()) {
+            EndCanceledDownload();
+        } else {
+            if (ok)
+                ok = DownloadLogData();
+            if (UploadCanceled()) {
+                EndCanceledDownload();
+            } else if (ok) {
+                ReleaseAfterSuccess();
+                Log(LoadResText(5555, SessionNowText()));
+                Main.LogTreeDirty = true;
+            } else {
+                RestoreDownloadButtons();
+            }
+        }
+        UnloadUpload();
+        BusyState = 0;
+        ClockCheck();
+        break;
+    }
+    case 1:
+        LockDownloadButtons();
+        OpenUpload();
+        if (DownloadInstrument())
+            ReleaseAfterSuccess();
+        else
+            RestoreDownloadButtons();
+        UnloadUpload();
+        ClockCheck();
+        break;
+    case 2:
+        LockDownloadButtons();
+        BusyState = 1;
+        OpenUpload();
+        DownloadLogData();
+        RestoreDownloadButtons();
+        UnloadUpload();
+        BusyState = 0;
+        ClockCheck();
+        break;
+    case 3: {
+        if (!LockAndConfirm(5343))
+            return;
+        if (!link->Connected()) {
+            AppendInfoText(LoadResText(5436), Failure);
+            Log(LoadResText(5559));
+            RestoreDownloadButtons();
+            ClockCheck();
+            return;
+        }
+        AppendInfoText(LoadResText(5433), Progress);
+        {
+            BusyPointer busy;
+            if (link->BodyDataClear()) {
+                AppendInfoText(LoadResText(5434), Progress);
+            } else {
+                // A clear that did not happen is never shown as done.
+                AppendInfoText(LoadResText(5435), Failure);
+                Log(LoadResText(5559));
+            }
+        }
+        RestoreDownloadButtons();
+        ClockCheck();
+        break;
+    }
+    case 4: {
+        if (!LockAndConfirm(5347))
+            return;
+        if (!link->Connected()) {
+            AppendInfoText(LoadResText(5409), Failure);
+            RestoreDownloadButtons();
+            ClockCheck();
+            return;
+        }
+        Main.cmdInst[5]->setEnabled(false);
+        AppendInfoText(LoadResText(5406), Progress);
+        // The power-off waits on the link's tick: it must be running.
+        link->setTimerEnabled(true);
+        const bool accepted = link->BodyPowerOff();
+        ReinitAfterPowerOff();
+        if (!accepted) {
+            // The instrument is still on; the re-opened port connects it again.
+            AppendInfoText(LoadResText(5409), Failure);
+        }
+        Main.cmdInst[4]->setEnabled(m_saved[0]);
+        Main.cmdInst[5]->setEnabled(true);
+        ClockCheck();
+        break;
+    }
+    default: break;
+    }
+}
+
+void DownloadSession::cmdInportDat_Click()
+{
+    if (m_running || !Main.cmdInportDat->isVisible())
+        return;
+    RunningFlag running(m_running);
+    BusyPointer busy;
+    StoreAllLogs();
+}
+
+bool DownloadSession::DownloadInstrument()
+{
+    BusyPointer busy;
+    uclZdif* link = Main.uclZD4400;
+    clsInstrument& inst = Main.Instrument();
+    if (!link->Connected()) {
+        AppendInfoText(LoadResText(5417), Failure);
+        Log(LoadResText(5522, SessionNowText()));
+        return false;
+    }
+    AppendInfoText(LoadResText(5414), Progress);
+    Log(LoadResText(5517, SessionNowText()));
+    QElapsedTimer start;
+    start.start();
+    if (link->GetInstrument(&inst)) {
+        inst.setCommFlags(-1);
+        RefreshInstrumentPanels();
+        if (link->GetLatestHistory(&inst)) {
+            link->GetLatestBumpHistory(&inst);
+            inst.HistoryUpdate();
+        }
+        AppendInfoText(LoadResText(5415), Progress);
+        Log(LoadResText(5519, SessionNowText(), SessionElapsedText(start)));
+        return true;
+    }
+    if (link->Cancel()) {
+        AppendInfoText(LoadResText(5462), Failure);
+        Log(LoadResText(5589, SessionNowText()));
+        return false;
+    }
+    // A read that failed is never shown as complete, whoever answered last.
+    AppendInfoText(LoadResText(5416), Failure);
+    Log(LoadResText(5520));
+    if (inst.FailLine() == QLatin1String("HC,R"))
+        AppendInfoText(LoadResText(5590), Failure);
+    Log(LoadResText(5521, SessionNowText(), SessionElapsedText(start)));
+    return false;
+}
+
+void DownloadSession::RefreshInstrumentPanels()
+{
+    int shown = 0;
+    for (std::size_t i = 0; i < Main.fraMenu.size(); ++i)
+        if (Main.fraMenu[i]->isVisible())
+            shown = static_cast<int>(i);
+    clsInstrument& inst = Main.Instrument();
+    if (!inst.GasEnabled(0) && GasLocked[0])
+        inst.setGasEnabled(0, -1);
+    Main.ShowDownloadIds();
+    Main.ShowInstrumentInfo(inst);
+    Main.FillOptionPanel();
+    Main.fraMenu[shown]->repaint();
+}
+
+bool DownloadSession::DownloadLogData()
+{
+    BusyPointer busy;
+    uclZdif* link = Main.uclZD4400;
+    if (!link->Connected()) {
+        AppendInfoText(LoadResText(5422), Failure);
+        Log(LoadResText(5528, SessionNowText()));
+        return false;
+    }
+    AppendInfoText(LoadResText(5465), Progress);
+    Log(LoadResText(5523, SessionNowText()));
+    BusyState = 1;
+    OpenUpload();
+    bool transferred = false;
+    for (int pass = 1; pass <= 2; ++pass) {
+        transferred = CompletelyRead ? link->GetBinDump(Main.LocalDumpPath, 0, 1023)
+                                     : link->GetFastBinDump(Main.LocalDumpPath);
+        if (transferred)
+            break;
+        if (!link->BinaryRetry() && link->Cancel())
+            break; // the user's cancel: no line
+        if (!link->BinaryRetry() || pass == 2) {
+            AppendInfoText(LoadResText(5466), Failure);
+            break;
+        }
+        // A block timed out on the first transfer: once more.
+        if (m_upload) {
+            m_upload->lblUpload->setText(QStringLiteral("One more time !"));
+            m_upload->repaint();
+        }
+    }
+    UnloadUpload();
+    BusyState = 0;
+    if (!transferred)
+        return false;
+    return StoreAllLogs();
+}

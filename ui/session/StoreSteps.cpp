@@ -1,0 +1,162 @@
+// The seven store steps that follow a memory transfer: each decodes one log
+// kind from the memory image and stores every record in one transaction of
+// the database.
+#include "DownloadSession.h"
+#include "SessionTime.h"
+
+#include "DateFormat.h"
+#include "Database.h"
+#include "OleDate.h"
+#include "ResText.h"
+#include "clsAlarmEvent.h"
+#include "clsAlarms.h"
+#include "clsHistorys.h"
+#include "clsInstrument.h"
+#include "clsInterval.h"
+#include "clsPowerEvent.h"
+#include "clsSnapShots.h"
+#include "clsTroubleEvent.h"
+#include "frmMain.h"
+#include "uclZdif.h"
+
+#include <QElapsedTimer>
+
+#include <memory>
+
+// The lines of one store step (string-table ids; 0 for the snapshot step's
+// fixed serial-log texts).
+struct StoreStepTexts {
+    int start;
+    int logStart;
+    int update;
+    int result;
+    int noData;
+    int logFinish;
+    bool marksTree;
+};
+
+namespace {
+
+constexpr StoreStepTexts IntervalTexts { 5418, 5523, 5419, 5420, 5443, 5525, true };
+constexpr StoreStepTexts SnapShotTexts { 5467, 0, 5468, 5469, 5471, 0, true };
+constexpr StoreStepTexts AlarmTrendTexts { 5423, 5530, 5424, 5425, 5444, 5531, true };
+constexpr StoreStepTexts AlarmEventTexts { 5447, 5571, 5448, 5449, 5451, 5573, true };
+constexpr StoreStepTexts TroubleEventTexts { 5452, 5577, 5453, 5454, 5456, 5579, true };
+constexpr StoreStepTexts PowerEventTexts { 5457, 5583, 5458, 5459, 5461, 5585, false };
+
+// The red line (and serial-log line) of a step that did not store everything.
+constexpr int StoreFailedText = 5472;
+
+} // namespace
+
+template <class Collection, class Store>
+bool DownloadSession::RunStoreStep(const StoreStepTexts* texts, Store store)
+{
+    if (texts) {
+        AppendInfoText(LoadResText(texts->start), Progress);
+        Log(texts->logStart ? LoadResText(texts->logStart, SessionNowText()) : QStringLiteral("Snap Shot start ") + SessionNowText());
+    }
+    QElapsedTimer start;
+    start.start();
+    clsInstrument& inst = Main.Instrument();
+    auto logs = std::make_shared<Collection>();
+    logs->setInstruments(&inst);
+    // The decoder's result is not a store failure: an erased area reads as no
+    // data, and whatever was decoded is stored.
+    Main.uclZD4400->ReadBinDump(Main.LocalDumpPath, logs);
+    const int n = logs->Count();
+    bool ok = true;
+    QString error;
+    if (n > 0) {
+        if (texts)
+            AppendInfoText(LoadResText(texts->update), Progress);
+        DbStoreStep step;
+        if (!step.isOpen()) {
+            ok = false;
+            error = QStringLiteral("the database could not be opened");
+        } else {
+            for (int i = 1; i <= n; ++i) {
+                auto* record = logs->Item(i);
+                record->setInstrument(&inst);
+                // Each record that fails goes back alone; the others are kept.
+                if (!store(*record)) {
+                    if (ok)
+                        error = record->LastError();
+                    ok = false;
+                }
+            }
+            if (!step.commit()) {
+                ok = false;
+                if (error.isEmpty())
+                    error = QStringLiteral("the database did not take the step's records");
+            }
+        }
+        if (texts && ok)
+            AppendInfoText(LoadResText(texts->result), Progress);
+        if (!ok) {
+            AppendInfoText(LoadResText(StoreFailedText, error), Failure);
+            Log(LoadResText(StoreFailedText, error));
+        }
+    } else if (texts) {
+        AppendInfoText(LoadResText(texts->noData), NoData);
+    }
+    if (texts) {
+        Log(texts->logFinish ? LoadResText(texts->logFinish, SessionNowText(), SessionElapsedText(start))
+                             : QStringLiteral("Snap Shot finished[Time =") + SessionElapsedText(start) + QLatin1Char(']'));
+        if (texts->marksTree)
+            Main.LogTreeDirty = true;
+    }
+    return ok;
+}
+
+namespace {
+const auto Update = [](auto& record) { return record.Update(); };
+}
+
+bool DownloadSession::StoreIntervalTrends()
+{
+    return RunStoreStep<clsIntervals>(&IntervalTexts, Update);
+}
+
+bool DownloadSession::StoreSnapShots()
+{
+    return RunStoreStep<clsSnapShots>(&SnapShotTexts, Update);
+}
+
+bool DownloadSession::StoreAlarmTrends()
+{
+    return RunStoreStep<clsAlarms>(&AlarmTrendTexts, Update);
+}
+
+bool DownloadSession::StoreAlarmEvents()
+{
+    return RunStoreStep<clsAlarmEvents>(&AlarmEventTexts, Update);
+}
+
+bool DownloadSession::StoreTroubleEvents()
+{
+    return RunStoreStep<clsTroubleEvents>(&TroubleEventTexts, Update);
+}
+
+bool DownloadSession::StoreCalHistory()
+{
+    return RunStoreStep<clsHistorys>(nullptr, [](clsHistory& record) { return record.HistoryUpdate(); });
+}
+
+bool DownloadSession::StorePowerEvents()
+{
+    return RunStoreStep<clsPowerEvents>(&PowerEventTexts, Update);
+}
+
+bool DownloadSession::StoreAllLogs()
+{
+    // Every step runs, whatever the one before it met.
+    bool ok = StoreIntervalTrends();
+    ok = StoreSnapShots() && ok;
+    ok = StoreAlarmTrends() && ok;
+    ok = StoreAlarmEvents() && ok;
+    ok = StoreTroubleEvents() && ok;
+    ok = StoreCalHistory() && ok;
+    ok = StorePowerEvents() && ok;
+    return ok;
+}
