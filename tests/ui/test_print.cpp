@@ -102,6 +102,11 @@ protected:
         dialogs.modalAnswer = [this](QDialog* d) {
             auto* chooser = static_cast<frmSetPrinter*>(d);
             preselected.append(chooser->cmbList->currentIndex());
+            // ZD_SHOT_DIR: keep a picture of the chooser for a look by eye.
+            if (qEnvironmentVariableIsSet("ZD_SHOT_DIR")) {
+                chooser->adjustSize();
+                chooser->grab().save(qEnvironmentVariable("ZD_SHOT_DIR") + QStringLiteral("/chooser.png"));
+            }
             if (choose < 0) {
                 chooser->cmdCan->click();
             } else {
@@ -130,6 +135,8 @@ protected:
         form.setPrintType(printType);
         form.Load();
         form.GoPrinter();
+        if (qEnvironmentVariableIsSet("ZD_SHOT_DIR"))
+            QFile::copy(file, qEnvironmentVariable("ZD_SHOT_DIR") + QStringLiteral("/kind%1_%2.pdf").arg(dataType).arg(pdfs));
         return QFile::exists(file) ? file : QString();
     }
     void FillGrid(FlexGrid* g, const QStringList& heading, const QList<QStringList>& rows)
