@@ -349,7 +349,7 @@ TEST_F(Printing, EventReportsListNewestFirst)
     AddHead(8, 8);
     form.setSeqNo(8);
     text = PdfPages(Print(8)).join(QString());
-    EXPECT_TRUE(text.contains(QStringLiteral("Last Download")));
+    EXPECT_TRUE(text.contains(LoadResText(5668)));
     EXPECT_FALSE(text.contains(QStringLiteral("SensorNO")));
 }
 
