@@ -353,6 +353,37 @@ TEST_F(Printing, EventReportsListNewestFirst)
     EXPECT_FALSE(text.contains(QStringLiteral("SensorNO")));
 }
 
+TEST_F(Printing, BumpHistoryReportJudgesAndValueCodes)
+{
+    Exec(QStringLiteral("INSERT INTO Log_Head (SeqNo, SerialNo, StationID, UserID, Types, Dates, Gas1Name, Gas1Full, "
+                        "Gas1Point, Gas1Unit, Gas1Enable) VALUES (3, 'SN9', 'ST', 'US', 10, '2025-06-01 10:00:00', "
+                        "'CH4', 100, 0, '%LEL', -1)"), {});
+    struct Entry {
+        const char* date;
+        double before, after;
+        int judge;
+    };
+    const Entry entries[] = {{"2025-05-01 10:00:00", 50, -101, 2}, {"2025-05-02 10:00:00", 45, 40, 1},
+                             {"2025-05-03 10:00:00", 30, 20, 0}};
+    for (const Entry& e : entries)
+        Exec(QStringLiteral("INSERT INTO Bump (RelNo, Dates, Gas1Name, Gas1Point, Gas1Unit, Gas1Before, Gas1After, "
+                            "Gas1Judge) VALUES (3, ?, 'CH4', 0, '%LEL', ?, ?, ?)"),
+             {QString::fromLatin1(e.date), e.before, e.after, e.judge});
+    form.setSeqNo(3);
+    const QString text = PdfPages(Print(10)).join(QString());
+    // newest first: entry 1 is 05/03 with judge 0, then FAIL, then PASS
+    const auto dash = text.indexOf(QRegularExpression(LoadResText(5683) + QStringLiteral("\\s+-----")));
+    const auto fail = text.indexOf(QStringLiteral("FAIL"));
+    const auto pass = text.indexOf(QStringLiteral("PASS"));
+    EXPECT_GE(dash, 0) << text.toStdString();
+    EXPECT_GT(fail, dash);
+    EXPECT_GT(pass, fail);
+    EXPECT_TRUE(text.contains(QStringLiteral("50 %LEL")));
+    // -101 prints "-----" without a unit
+    EXPECT_TRUE(text.contains(QRegularExpression(LoadResText(5681) + QStringLiteral("\\s+-----\\s*\\n"))));
+    EXPECT_FALSE(text.contains(QStringLiteral("----- %LEL")));
+}
+
 TEST_F(Printing, LastCalibrationReportsGoLandscape)
 {
     for (const char* name : {"vfgHistory", "vfgBumpHistory"})
