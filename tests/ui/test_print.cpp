@@ -5,6 +5,7 @@
 #include "Globals.h"
 #include "MainShellWidgets.h"
 #include "OleDate.h"
+#include "PrintCommands.h"
 #include "Printers.h"
 #include "PrintTarget.h"
 #include "ResText.h"
@@ -510,6 +511,35 @@ TEST_F(Printing, FailureMidReportAbortsWithAMessage)
     ASSERT_EQ(dialogs.asked.size(), 3); // the chooser, the file name, the message
     EXPECT_TRUE(dialogs.asked.last().text.contains(QStringLiteral("paper jam")));
     EXPECT_EQ(CurrentPrinterIndex(), 0);
+}
+
+TEST_F(Printing, BrowsePrintPicksTableOrGraphAndTheLogObject)
+{
+    clsInterval iv;
+    Gas0(iv);
+    iv.HeadInfo().Names = QStringLiteral("BARHOLE7");
+    FillGrid(vfgBrowse, {"No", "Date/Time", "CH4"}, {{"1", "a", "1"}});
+    dialogs.fileAnswers.clear();
+    // A bar-hole log prints its block whatever the view.
+    const QString file = db.filePath(QStringLiteral("bar.pdf"));
+    dialogs.fileAnswers = {file};
+    PrintBrowsedLog(&caller, 9, 40000, false, BrowsedLogs {&iv, nullptr, nullptr, nullptr});
+    EXPECT_EQ(form.PrintType(), 0);
+    EXPECT_EQ(form.SeqNo(), 40000);
+    EXPECT_EQ(form.IntervalData(), &iv);
+    const QString text = PdfPages(file).join(QString());
+    EXPECT_TRUE(text.contains(QStringLiteral("(Bar Hole)")));
+    EXPECT_TRUE(text.contains(QStringLiteral("BARHOLE7")));
+    // An interval trend with the Graph view chosen prints the graph.
+    for (int i = 0; i < 10; ++i) {
+        iv.SampleEntry(i)->Datetimes = 46000 + i / 1440.0;
+        iv.SampleEntry(i)->Value[0] = static_cast<float>(i);
+    }
+    iv.setDataCount(10);
+    dialogs.fileAnswers = {db.filePath(QStringLiteral("graph.pdf"))};
+    PrintBrowsedLog(&caller, 1, 5, false, BrowsedLogs {&iv, nullptr, nullptr, nullptr});
+    EXPECT_EQ(form.PrintType(), -1);
+    EXPECT_EQ(form.zelPrint->SampleCount(), 10);
 }
 
 } // namespace
