@@ -19,9 +19,7 @@ QString FormatValidDate(double date)
     return IsValidDueDate(date) ? FormatOleDate(date, QStringLiteral("General Date")) : QString();
 }
 
-namespace {
-// Calendar days added to the date part; the time of day stays.
-double dueDate(double lastDate, int limitDays)
+double DueDate(double lastDate, int limitDays)
 {
     QDate d;
     QTime t;
@@ -29,14 +27,16 @@ double dueDate(double lastDate, int limitDays)
     return DateToOle(d.addDays(limitDays), t);
 }
 
+namespace {
+
 bool overdue(double lastDate, int limitDays, double now)
 {
-    return dueDate(lastDate, limitDays) < now || lastDate > now;
+    return DueDate(lastDate, limitDays) < now || lastDate > now;
 }
 
 double daysLeft(double lastDate, int limitDays, double now)
 {
-    return std::nearbyint(dueDate(lastDate, limitDays) - now);
+    return std::nearbyint(DueDate(lastDate, limitDays) - now);
 }
 } // namespace
 

@@ -9,6 +9,8 @@
 bool IsValidDueDate(double date);
 // The date as "General Date" text when valid, else the empty text.
 QString FormatValidDate(double date);
+// lastDate + limit calendar days, the time of day kept.
+double DueDate(double lastDate, int limitDays);
 // Days from now to lastDate + limit days (calendar days, time of day kept),
 // rounded half to even.
 double DueDaysLeft(double lastDate, int limitDays);

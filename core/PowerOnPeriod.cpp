@@ -6,33 +6,51 @@
 
 #include <QSqlQuery>
 
-#include <optional>
+#include <algorithm>
 
-namespace {
-
-// The date of the first row of a power-event query, or nothing.
-std::optional<double> FirstDate(QSqlDatabase& db, const QString& condition, const QString& order,
-    const QString& serial, double atDate, bool& ok)
+PowerOnPeriods::PowerOnPeriods(QSqlDatabase& db)
+    : m_db(db)
 {
-    QSqlQuery q(db);
-    q.prepare(QStringLiteral("Select p.Dates From Log_Head h, Power_Event p Where h.SeqNo = p.RelNo"
-                             " And h.SerialNo = ? And h.Types = 7 And %1 Order By p.Dates %2 Limit 1")
-                  .arg(condition, order));
-    q.addBindValue(serial);
-    q.addBindValue(DbDate(atDate));
-    if (!q.exec()) {
-        ok = false;
-        return std::nullopt;
-    }
-    if (!q.next())
-        return std::nullopt;
-    double d = 0;
-    if (!DbDateFromText(q.value(0).toString(), d))
-        return std::nullopt;
-    return d;
 }
 
-} // namespace
+bool PowerOnPeriods::Find(const QString& serialNo, double atDate, double& periodStart, double& periodEnd)
+{
+    periodStart = atDate;
+    periodEnd = atDate;
+    const QString serial = FormatIdText(serialNo, IdKindSerial);
+    auto it = m_bySerial.find(serial);
+    if (it == m_bySerial.end()) {
+        QSqlQuery q(m_db);
+        q.setForwardOnly(true);
+        q.prepare(QStringLiteral("Select p.Dates, p.Power_Type From Log_Head h, Power_Event p Where h.SeqNo = "
+                                 "p.RelNo And h.SerialNo = ? And h.Types = 7 Order By p.Dates"));
+        q.addBindValue(serial);
+        if (!q.exec())
+            return false;
+        Events events;
+        while (q.next())
+            if (!q.value(0).isNull())
+                events.append({ q.value(0).toString(), DbYesNoValue(q.value(1)) });
+        it = m_bySerial.insert(serial, events);
+    }
+    // Dates compare as the database compares them: as stored texts, to the second.
+    const QString at = DbDateText(atDate);
+    const Events& ev = *it;
+    const auto firstNotBefore = std::lower_bound(
+        ev.begin(), ev.end(), at, [](const QPair<QString, bool>& e, const QString& d) { return e.first < d; });
+    auto on = std::find_if(std::make_reverse_iterator(firstNotBefore), ev.rend(),
+        [](const QPair<QString, bool>& e) { return e.second; });
+    double d = 0;
+    if (on == ev.rend() || !DbDateFromText(on->first, d))
+        return true;
+    periodStart = d;
+    const auto firstAfter = std::upper_bound(
+        ev.begin(), ev.end(), at, [](const QString& d, const QPair<QString, bool>& e) { return d < e.first; });
+    const auto off = std::find_if(firstAfter, ev.end(), [](const QPair<QString, bool>& e) { return !e.second; });
+    if (off != ev.end() && DbDateFromText(off->first, d))
+        periodEnd = d;
+    return true;
+}
 
 bool GetPowerOnPeriod(const QString& serialNo, double atDate, double& periodStart, double& periodEnd)
 {
@@ -41,16 +59,6 @@ bool GetPowerOnPeriod(const QString& serialNo, double atDate, double& periodStar
     DbConnection conn;
     if (!conn.isOpen())
         return false;
-    const QString serial = FormatIdText(serialNo, IdKindSerial);
-    bool ok = true;
-    const auto on = FirstDate(conn.db(), QStringLiteral("p.Dates < ? And p.Power_Type <> 0"),
-        QStringLiteral("Desc"), serial, atDate, ok);
-    if (!on)
-        return ok;
-    periodStart = *on;
-    const auto off = FirstDate(conn.db(), QStringLiteral("p.Dates > ? And p.Power_Type = 0"),
-        QStringLiteral("Asc"), serial, atDate, ok);
-    if (off)
-        periodEnd = *off;
-    return ok;
+    PowerOnPeriods periods(conn.db());
+    return periods.Find(serialNo, atDate, periodStart, periodEnd);
 }

@@ -156,3 +156,50 @@ bool ImageBuilder::Save(const QString& path) const
         return false;
     return f.write(m_bytes) == m_bytes.size();
 }
+
+QByteArray ImageBuilder::PowerEvent(int index, const ImageDate& date, bool on)
+{
+    QByteArray b;
+    b.append(static_cast<char>(index >> 8));
+    b.append(static_cast<char>(index & 0xFF));
+    b.append(date.Bytes());
+    b.append(static_cast<char>(on ? 1 : 0));
+    return b;
+}
+
+void ImageBuilder::PutAlarmTrend(int slot, const ImageHeader& header)
+{
+    const qint64 base = 0x10000 + slot * 0x3000;
+    PutLogHeader(base, header);
+    for (int k = 0; k < 720; ++k) {
+        const qint64 s = base + 384 + 16 * k;
+        PutByte(s, 0);
+        PutByte(s + 1, 0x01);
+        PutWord(s + 2, (k * 7 + slot) % 1000);
+        Fill(s + 4, 12, 0);
+    }
+}
+
+QByteArray ImageBuilder::Sample(int index)
+{
+    QByteArray s(2, '\0');
+    s.append(static_cast<char>(index >> 8));
+    s.append(static_cast<char>(index & 0xFF));
+    s.append(QByteArray(15, '\0'));
+    return s;
+}
+
+QByteArray ImageBuilder::EventBlock(const ImageHeader& header, const QList<QPair<int, int>>& events)
+{
+    QByteArray b = header.Bytes() + QByteArray(2, '\0');
+    for (const auto& e : events) {
+        b.append(static_cast<char>(e.first));
+        b.append(static_cast<char>(e.second));
+    }
+    return b + QByteArray(1, '\xFF');
+}
+
+QByteArray ImageBuilder::HistoryBlock(const ImageHeader& header, const QByteArray& record)
+{
+    return header.Bytes() + QByteArray(2, '\0') + record + QByteArray(1, '\xFF');
+}

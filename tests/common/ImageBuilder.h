@@ -4,6 +4,7 @@
 // words put at addresses, log headers, interval-trend records and trailers.
 #include <QByteArray>
 #include <QList>
+#include <QPair>
 #include <QString>
 
 #include <cstdint>
@@ -79,6 +80,20 @@ public:
     static QByteArray StationEvent(int gas, int offset, const QString& station);
     static QByteArray Trailer(const QList<ImageTrailerGas>& gases, const QByteArray& last,
                               int endTag = 0x26);
+
+    // Pieces of the other log areas, as the instrument lays them out.
+    // A power event record (10 bytes): its number, the date, on or off.
+    static QByteArray PowerEvent(int index, const ImageDate& date, bool on);
+    // An alarm trend in its ring slot: the header and 720 samples of gas 1.
+    void PutAlarmTrend(int slot, const ImageHeader& header);
+    // A snapshot or leak-check sample after its header, numbered index.
+    static QByteArray Sample(int index);
+    // An event or history block: the header, two zero bytes, the records
+    // (pairs of bytes, or raw), the end mark FF.
+    static QByteArray EventBlock(const ImageHeader& header, const QList<QPair<int, int>>& events);
+    static QByteArray HistoryBlock(const ImageHeader& header, const QByteArray& record);
+    // Where a record of n bytes goes: records never cross a page end.
+    static qint64 Place(qint64 address, int n) { return address + n > ((address | 0xFF) + 1) ? (address | 0xFF) + 1 : address; }
 
     const QByteArray& Bytes() const { return m_bytes; }
     QByteArray& Bytes() { return m_bytes; }

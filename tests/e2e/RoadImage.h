@@ -64,7 +64,7 @@ struct RoadImage {
     }
 
     // Where a record of n bytes goes: records never cross a page end.
-    static qint64 Place(qint64 a, int n) { return a + n > ((a | 0xFF) + 1) ? (a | 0xFF) + 1 : a; }
+    static qint64 Place(qint64 a, int n) { return ImageBuilder::Place(a, n); }
     static constexpr int kTrailerSize = 30;
 
     // Samples written to each interval log's trend data file: one-sample runs
@@ -86,37 +86,17 @@ struct RoadImage {
     QByteArray Build() const
     {
         ImageBuilder img;
-        for (int i = 0; i < powerEvents; ++i) {
-            const ImageDate d = DateOf(1, i);
-            QByteArray b;
-            b.append(static_cast<char>(i >> 8));
-            b.append(static_cast<char>(i & 0xFF));
-            b.append(d.Bytes());
-            b.append(static_cast<char>(i % 2 == 0 ? 1 : 0));
-            img.PutBytes(i * 0x100, b);
-        }
+        for (int i = 0; i < powerEvents; ++i)
+            img.PutBytes(i * 0x100, ImageBuilder::PowerEvent(i, DateOf(1, i), i % 2 == 0));
         for (int slot = 0; slot < alarmTrends && slot < 10; ++slot) {
             ImageHeader h = Header(DateOf(2, slot));
             h.logNo = slot;
-            const qint64 base = 0x10000 + slot * 0x3000;
-            img.PutLogHeader(base, h);
-            for (int k = 0; k < 720; ++k) {
-                const qint64 s = base + 384 + 16 * k;
-                img.PutByte(s, 0);
-                img.PutByte(s + 1, 0x01);
-                img.PutWord(s + 2, (k * 7 + slot) % 1000);
-                img.Fill(s + 4, 12, 0);
-            }
+            img.PutAlarmTrend(slot, h);
         }
         for (int i = 0; i < snapShots + leakChecks; ++i) {
             ImageHeader h = Header(DateOf(3, i));
             h.lunchBreak = i < snapShots ? i % 2 : 2 + i % 2;
-            const qint64 after = img.PutLogHeader(0x30000 + i * 0x100, h);
-            QByteArray s(2, '\0');
-            s.append(static_cast<char>(i >> 8));
-            s.append(static_cast<char>(i & 0xFF));
-            s.append(QByteArray(15, '\0'));
-            img.PutBytes(after, s);
+            img.PutBytes(img.PutLogHeader(0x30000 + i * 0x100, h), ImageBuilder::Sample(i));
         }
         for (int l = 0; l < intervalLogs; ++l) {
             const qint64 start = 0x40000 + static_cast<qint64>(l) * intervalPages * 0x100;
@@ -138,23 +118,14 @@ struct RoadImage {
             Q_ASSERT(a <= end);
             Q_UNUSED(end);
         }
-        auto eventBlock = [](const ImageHeader& h, const QList<QPair<int, int>>& events) {
-            QByteArray b = h.Bytes() + QByteArray(2, '\0');
-            for (const auto& e : events) {
-                b.append(static_cast<char>(e.first));
-                b.append(static_cast<char>(e.second));
-            }
-            return b + QByteArray(1, '\xFF');
-        };
         for (int i = 0; i < alarmEventBlocks; ++i)
-            img.PutBytes(0x50000 + i * 0x100, eventBlock(Header(DateOf(5, i)), { { 0x70, 2 }, { 0x70, 1 } }));
+            img.PutBytes(0x50000 + i * 0x100, ImageBuilder::EventBlock(Header(DateOf(5, i)), { { 0x70, 2 }, { 0x70, 1 } }));
         for (int i = 0; i < troubleEventBlocks; ++i)
-            img.PutBytes(0x60000 + i * 0x100, eventBlock(Header(DateOf(6, i)), { { 0x71, 16 } }));
+            img.PutBytes(0x60000 + i * 0x100, ImageBuilder::EventBlock(Header(DateOf(6, i)), { { 0x71, 16 } }));
         for (int i = 0; i < calPages + bumpPages; ++i) {
             const QByteArray record
                 = i < calPages ? QByteArray::fromHex("6000640050") : QByteArray::fromHex("700064005A01");
-            img.PutBytes(0x70000 + i * 0x100,
-                Header(DateOf(7, i)).Bytes() + QByteArray(2, '\0') + record + QByteArray(1, '\xFF'));
+            img.PutBytes(0x70000 + i * 0x100, ImageBuilder::HistoryBlock(Header(DateOf(7, i)), record));
         }
         return img.Bytes();
     }

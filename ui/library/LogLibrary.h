@@ -1,15 +1,122 @@
 #pragma once
-// The Data panel's behaviour: the log tree, the log list and the log property grid.
+// The Data panel's behaviour: the log tree, the log list and the log property
+// grid, their mouse and command handlers, and the deletion of stored logs.
+#include "LibraryKeys.h"
+
+#include <QHash>
+#include <QIcon>
 #include <QObject>
+#include <QPoint>
+#include <QString>
+
+#include <functional>
+#include <optional>
 
 class frmMain;
+class FlexGrid;
+class QLabel;
+class QSqlDatabase;
+class QTreeWidgetItem;
+class QWidget;
+
+// A scope in which library input is ignored (a rebuild, a listing, a delete).
+class BusyScopeGuard {
+public:
+    explicit BusyScopeGuard(bool& flag) : m_flag(flag), m_outer(flag) { m_flag = true; }
+    ~BusyScopeGuard() { m_flag = m_outer; }
+    BusyScopeGuard(const BusyScopeGuard&) = delete;
+    BusyScopeGuard& operator=(const BusyScopeGuard&) = delete;
+
+private:
+    bool& m_flag;
+    bool m_outer;
+};
 
 class LogLibrary : public QObject {
     Q_OBJECT
 public:
     explicit LogLibrary(frmMain& main);
+
+    // ---- the tree ----
+    // Rebuilds the tree when LogTreeDirty is set, else only repaints it.
     void BuildLogTree();
+    // Repaints the tree, the list and the property grid at once.
     void RefreshLogViews();
+    // The Log_Head condition of the tree node with this key; nullopt when no
+    // node has the key. The root's condition is empty (every log).
+    std::optional<LogCondition> GetNodeCondition(const QString& key) const;
+    // The grouping boxes changed: regroup, select and list a node.
+    void chkLog_Click(int index);
+    QTreeWidgetItem* NodeByKey(const QString& key) const;
+
+    // ---- the list ----
+    void ShowLogList(const QString& key);
+
+    // ---- the property grid ----
+    void ShowLogProperties(const QString& key);
+    // The gas-1 value at the alarm moment of the alarm trend seqNo: record
+    // 361 of its trend data file; -101 when the file is shorter or missing.
+    void ReadAlarmMomentValue(int seqNo);
+    float AlarmMomentValue = 0;
+
+    // ---- handlers ----
+    void tvwLog_MouseDown(Qt::MouseButton button, const QPoint& pos);
+    void tvwLog_NodeClick(QTreeWidgetItem* node);
+    void lvwLog_MouseDown(Qt::MouseButton button, const QPoint& pos);
+    void lvwLog_ItemClick(QTreeWidgetItem* item);
+    void lvwLog_DblClick();
+    void lvwLog_ColumnClick(int column);
+    void cmdDetail_Click();
+    // The delete popup's entry: deletes what the key in mnuDelete's data names.
+    void mnuDelete_Click();
+
+    QString LastClickedKey;
+    // Shows the popup menu at a global position (replaceable by tests).
+    std::function<void(const QPoint&)> ShowDeletePopup;
+    // Asks for the deletion password (replaceable by tests).
+    std::function<bool(QWidget*)> AskPassword;
+
+    // ---- state for callers and tests ----
+    bool Busy() const { return m_busy; }
+    // The last failure shown in red on the panel; empty when the last action went well.
+    QString LastError() const { return m_lastError; }
+    bool ListSorted() const { return m_listSorted; }
+    bool ListDescending() const { return m_listDescending; }
+    // Keys of the list items in view order.
+    QStringList ListKeys() const;
+    // Keys of the tree nodes in the order they were added.
+    QStringList TreeKeys() const;
+    const QHash<QString, QIcon>& imgSmallIcon() const { return m_images; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void AddLogTreeChildren(const QList<TreeNodePlan>& plan);
+    void ShowGroupList(const QString& key);
+    void ShowLogItems(const QString& key, const QString& letter);
+    void ShowFolderRows();
+    void RecordLogItem(const QString& key);
+    void ShowError(const QString& text);
+    void ClearError();
+    void SelectListItem(QTreeWidgetItem* item);
+    void FinishDelete(const QString& key, const QString& letter);
+    // property displays
+    void ShowEventLikeProperties(QSqlDatabase& db, const QString& value, QChar letter);
+    void ShowTrendProperties(QSqlDatabase& db, const QString& value, QChar letter);
+    void ShowSampleProperties(QSqlDatabase& db, const QString& value, QChar letter);
+    void ShowGroupProperties();
+
     frmMain& Main;
+    QHash<QString, QTreeWidgetItem*> m_nodes;
+    QList<QTreeWidgetItem*> m_nodeOrder;
+    QHash<QString, QIcon> m_images;
+    QLabel* m_error = nullptr;
+    QString m_lastError;
+    bool m_busy = false;
+    bool m_listSorted = false;
+    bool m_listDescending = false;
 };
+
+// The deletion password: the password dialog, until a granted entry.
+bool AskDeletionPassword(QWidget* parent);

@@ -176,7 +176,6 @@ frmMain::frmMain(QWidget* parent)
     for (int i = 0; i < 6; ++i)
         connect(cmdInst[i], &QPushButton::clicked, this, [this, i] { cmdInst_Click(i); });
     SizeTw(this, 12195, 9765);
-    connect(&tmrInter, &QTimer::timeout, this, [this] { ++InterTicks; });
     // Made after the controls, on which they work.
     Session = new DownloadSession(*this);
     Instruments = new InstrumentPanels(*this);

@@ -117,7 +117,7 @@ public:
     bool AutoLoadClicksOn = false;
     bool LogTreeDirty = true;
     bool BumpHistoryEmpty = false;
-    int InterTicks = 0; // ticks of tmrInter (the automatic mode's waits)
+    int InterTicks = 0; // ticks of tmrInter, counted by the Set panel's timer handler (the automatic mode's waits)
     QString LocalDumpPath;
     QString LastSavePath;
     LampColors LampGreen, LampGrey, LampRed;

@@ -1,0 +1,214 @@
+// Deleting stored logs from the Data panel: the password, the confirmation,
+// every detail row and the log's own trend file, one transaction.
+#include "LibraryFixture.h"
+
+#include "LogDeletion.h"
+#include "ResText.h"
+#include "Settings.h"
+#include "TrendDataFile.h"
+#include "frmPassword.h"
+
+#include <QCryptographicHash>
+#include <QDirIterator>
+#include <QFile>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+namespace {
+
+void Exec(const QString& sql)
+{
+    DbConnection c;
+    QSqlQuery q(c.db());
+    ASSERT_TRUE(q.exec(sql)) << sql.toStdString();
+}
+
+// Every file below a folder with a hash of its contents.
+QMap<QString, QByteArray> Files(const QString& folder)
+{
+    QMap<QString, QByteArray> out;
+    QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile f(path);
+        f.open(QIODevice::ReadOnly);
+        out.insert(path, QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha1));
+    }
+    return out;
+}
+
+} // namespace
+
+class LibraryDelete : public LibraryFixture {
+protected:
+    void SetUp() override
+    {
+        LibraryFixture::SetUp();
+        Group(false, false, false);
+    }
+    // The menu entry on a key, the confirmation answered answer.
+    void Delete(const QString& key, int answer = vbYes)
+    {
+        dialogs.msgAnswers = { answer };
+        w->mnuDelete->setData(key);
+        lib->mnuDelete_Click();
+    }
+    int Count(const QString& sql, const QVariantList& values = {}) const
+    {
+        return db.Rows(sql, values).value(0).value(0).toInt();
+    }
+    // Detail rows of any table whose log is gone.
+    int Orphans() const
+    {
+        int n = 0;
+        for (const QString& t : LogDetailTables())
+            if (t != "SensorHistory")
+                n += Count(QString("Select Count(*) From %1 Where RelNo Not In (Select SeqNo From Log_Head)").arg(t));
+        return n;
+    }
+    QString TrendFileOf(int seq) const
+    {
+        const auto r = db.Rows("Select FolderID, Names From Log_Head Where SeqNo=?", { seq }).value(0);
+        return TrendFilePath(r.value(0).toString(), r.value(1).toString());
+    }
+};
+
+TEST_F(LibraryDelete, WrongPasswordOrNoChangesNothing)
+{
+    const QMap<QString, QByteArray> before = Files(db.path());
+    passwordAnswer = false;
+    Delete("0 #");
+    EXPECT_TRUE(dialogs.asked.isEmpty()) << "no confirmation without the password";
+    passwordAnswer = true;
+    Delete("10/13 M", vbNo);
+    ASSERT_EQ(dialogs.asked.size(), 1);
+    EXPECT_EQ(dialogs.asked[0].text, LoadResText(5339));
+    EXPECT_EQ(dialogs.asked[0].style, vbYesNo | vbQuestion);
+    EXPECT_EQ(Files(db.path()), before) << "database and trend files byte for byte";
+}
+
+TEST_F(LibraryDelete, OneIntervalTrendTakesOnlyItsOwnFile)
+{
+    // A1 and A12 start at the same second: "iv04000000_A1" is a prefix of the other's name
+    for (const char* serial : { "A1", "A12" }) {
+        LibraryImage i;
+        i.serial = serial;
+        i.intervalLogs = 1;
+        i.month = 12;
+        i.second = 7;
+        ASSERT_TRUE(i.Store(db.filePath("ZD4400.DAT")));
+    }
+    const int a1 = SeqOf(1, "A1"), a12 = SeqOf(1, "A12");
+    const QString f1 = TrendFileOf(a1), f12 = TrendFileOf(a12);
+    ASSERT_TRUE(QFile::exists(f1) && QFile::exists(f12));
+    ASSERT_TRUE(QFileInfo(f12).fileName().startsWith(QFileInfo(f1).completeBaseName()));
+    Exec(QString("Insert Into Interval_Event (SeqNo, RelNo) Values (900, %1)").arg(a1));
+    w->LogTreeDirty = true;
+    lib->BuildLogTree();
+    lib->ShowLogList("12/13 I");
+    lib->ShowLogProperties(KeyOf(a1, 'G'));
+    ASSERT_EQ(SelectedSeqNo, a1);
+    Delete(KeyOf(a1, 'G'));
+    EXPECT_EQ(dialogs.asked.value(0).text, LoadResText(5327, "iv04000007_A1"));
+    EXPECT_EQ(Count("Select Count(*) From Log_Head Where SeqNo=?", { a1 }), 0);
+    EXPECT_EQ(Count("Select Count(*) From Interval_Event Where RelNo=?", { a1 }), 0);
+    EXPECT_FALSE(QFile::exists(f1));
+    EXPECT_TRUE(QFile::exists(f12));
+    // the list loses the item; nothing names the deleted log any more
+    EXPECT_EQ(lib->ListKeys(), QStringList { KeyOf(a12, 'G') });
+    EXPECT_EQ(SelectedLogType, 0);
+    EXPECT_EQ(SelectedSeqNo, 0);
+    EXPECT_FALSE(w->cmdDetail->isEnabled());
+    EXPECT_EQ(GridDump(), (QStringList { "Property|Value", "Type|Folder" }));
+    EXPECT_TRUE(lib->NodeByKey("12/13 I")) << "the tree is not rebuilt after a single delete";
+}
+
+TEST_F(LibraryDelete, GroupDeleteTakesEveryKindUnderTheNode)
+{
+    Group(true, false, false);
+    const QString alarmFile = TrendFileOf(SeqOf(2, "A123"));
+    const QString otherAlarm = TrendFileOf(SeqOf(2, "B7"));
+    Delete("A123 S");
+    EXPECT_EQ(Count("Select Count(*) From Log_Head Where SerialNo='A123'"), 0);
+    EXPECT_EQ(Count("Select Count(*) From Log_Head"), 2);
+    EXPECT_EQ(Orphans(), 0) << "leak, snapshot, event and history rows went with their logs";
+    EXPECT_EQ(db.Count("Leak"), 0);
+    EXPECT_FALSE(QFile::exists(alarmFile));
+    EXPECT_TRUE(QFile::exists(otherAlarm));
+    // rebuilt, and the node at the parent's position (the root) listed
+    EXPECT_FALSE(lib->NodeByKey("A123 S"));
+    EXPECT_EQ(lib->ListKeys(), QStringList { "B7 S" });
+    EXPECT_FALSE(w->LogTreeDirty);
+}
+
+TEST_F(LibraryDelete, TypeFolderOfLeakChecksAndOneLeakPeriod)
+{
+    // the item of the first period: its log and Leak rows; the other period stays
+    lib->ShowLogList("10/13 Y");
+    Delete(KeyOf(6, 'd'));
+    EXPECT_EQ(Count("Select Count(*) From Log_Head Where SeqNo=6"), 0);
+    EXPECT_EQ(Count("Select Count(*) From Leak Where RelNo=6"), 0);
+    EXPECT_EQ(Count("Select Count(*) From Leak Where RelNo=7"), 1);
+    EXPECT_EQ(lib->ListKeys(), QStringList { KeyOf(7, 'd') });
+    // the leak-check folder as a whole
+    Delete("10/13 Y");
+    EXPECT_EQ(Count("Select Count(*) From Log_Head Where Types=13"), 0);
+    EXPECT_EQ(db.Count("Leak"), 0);
+    EXPECT_FALSE(lib->NodeByKey("10/13 Y"));
+    EXPECT_TRUE(lib->NodeByKey("10/13 O"));
+}
+
+TEST_F(LibraryDelete, AllLeavesTheRootAndAnEmptyDataFolder)
+{
+    Exec("Create Table SensorHistory (SeqNo Integer, RelNo Integer, Dates Date, SensorNo Integer, GasName "
+         "Varchar(20), FullScale Float)");
+    Exec("Insert Into SensorHistory (SeqNo, RelNo) Values (1, 13)");
+    Delete("0 #");
+    EXPECT_EQ(dialogs.asked.value(0).text, LoadResText(5317));
+    EXPECT_EQ(TreeDump(), QStringList { "0 #|ZD-4400 Data" });
+    EXPECT_EQ(w->lvwLog->topLevelItemCount(), 0);
+    for (const QString& t : LogDetailTables())
+        EXPECT_EQ(db.Count(t), 0) << t.toStdString();
+    EXPECT_EQ(db.Count("Log_Head"), 0);
+    EXPECT_TRUE(QDir(DataFolder).exists());
+    EXPECT_TRUE(QDir(DataFolder).isEmpty());
+}
+
+TEST_F(LibraryDelete, NothingOutsideTheDataFolderEvenThroughALinkedMonthFolder)
+{
+    QTemporaryDir outside;
+    const QString file = TrendFileOf(SeqOf(2, "A123"));
+    const QString month = QFileInfo(file).absolutePath();
+    // the month folder becomes a link to a folder outside holding the same file name
+    ASSERT_TRUE(QFile::copy(file, outside.filePath(QFileInfo(file).fileName())));
+    ASSERT_TRUE(QDir(month).removeRecursively());
+    ASSERT_TRUE(QFile::link(outside.path(), month));
+    Delete("10/13 A");
+    EXPECT_EQ(Count("Select Count(*) From Log_Head Where Types=2"), 0);
+    EXPECT_TRUE(QFile::exists(outside.filePath(QFileInfo(file).fileName())));
+    EXPECT_TRUE(OwnTrendFile(DataFolder, "10/13", "al02000000_A123").isEmpty());
+    // emptying the data folder removes the link, not what it points to
+    EXPECT_TRUE(DeleteAllLogs(DatabasePath, DataFolder).ok);
+    EXPECT_TRUE(QFile::exists(outside.filePath(QFileInfo(file).fileName())));
+    EXPECT_TRUE(QDir(DataFolder).isEmpty());
+}
+
+TEST_F(LibraryDelete, ThePasswordDialogGuardsTheDelete)
+{
+    const QString saved = SettingsPassword;
+    SetSettingsPasswordPlain("Secret");
+    lib->AskPassword = AskDeletionPassword;
+    frmPassword::SetTestHook(frmPassword::TypeAndContinue("Secre"));
+    Delete("10/13 A");
+    EXPECT_EQ(Count("Select Count(*) From Log_Head Where Types=2"), 2);
+    frmPassword::SetTestHook([](frmPassword&) {}); // the close box
+    Delete("10/13 A");
+    EXPECT_EQ(Count("Select Count(*) From Log_Head Where Types=2"), 2);
+    for (const auto& a : dialogs.asked)
+        EXPECT_NE(a.text, LoadResText(5339)) << "no confirmation without the password";
+    frmPassword::SetTestHook(frmPassword::TypeAndContinue("sECRET"));
+    Delete("10/13 A");
+    EXPECT_EQ(Count("Select Count(*) From Log_Head Where Types=2"), 0);
+    frmPassword::SetTestHook({});
+    SettingsPassword = saved;
+}

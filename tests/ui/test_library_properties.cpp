@@ -1,0 +1,213 @@
+// The property grid of the Data panel, cell by cell, for every kind of log.
+#include "LibraryFixture.h"
+
+#include "TrendDataFile.h"
+
+#include <QSqlQuery>
+
+namespace {
+
+void Exec(const QString& sql)
+{
+    DbConnection c;
+    QSqlQuery q(c.db());
+    ASSERT_TRUE(q.exec(sql)) << sql.toStdString();
+}
+
+} // namespace
+
+TEST_F(LibraryFixture, GridOfEveryKind)
+{
+    const struct {
+        int seq;
+        char leaf;
+        QStringList grid;
+    } cases[] = {
+        { 1, 'G',
+            { "Property|Value", "Name|iv04000000_A123", "Sampling Date/Time|4 Oct 2013 to 4 Oct 2013",
+                "Serial No.|A123", "Station ID|ST1", "User ID|2X", "Data Count|20", "Interval Time (sec)|10",
+                "Gas(FullScale)|CH4(100.0%LEL)", "Avg|11.0 %LEL", "Max|11.9 %LEL", "Max Date/Time|10/05 14:03:09",
+                "Warning|10.0 %LEL", "Alarm|20.0 %LEL" } },
+        { 2, 'a',
+            { "Property|Value", "Name|iv05000000_A123", "Sampling Date/Time|5 Oct 2013 to 5 Oct 2013",
+                "Serial No.|A123", "Station ID|ST1", "User ID|2X", "-----|-----", "Interval Time (sec)|10",
+                "Gas(FullScale)|CH4(100.0%LEL)", "Avg|11.0 %LEL", "Max|11.9 %LEL", "Max Date/Time|10/05 14:03:09",
+                "Warning|10.0 %LEL", "Alarm|20.0 %LEL" } },
+        { 8, 'K',
+            { "Property|Value", "Name|al02000000_A123", "Alarm Date/Time|2 Oct 2013", "Serial No.|A123",
+                "Station ID|ST1", "User ID|2X", "Data Count|720", "Interval Time (sec)|10",
+                "Gas(FullScale)|CH4(100.0%LEL)", "Value|52.0 %LEL", "Warning|10.0 %LEL", "Alarm|20.0 %LEL" } },
+        { 16, 'c',
+            { "Property|Value", "Name|ss03040000_B7", "Sampling Date/Time|3 Oct 2013 04:00:00", "Serial No.|B7",
+                "Station ID|x' Or 'a'='a", "User ID|----------------", "-----|-----", "-----|-----",
+                "Gas(FullScale)|CH4(100.0%LEL)", "Concentration|0.0 %LEL" } },
+        { 7, 'd',
+            { "Property|Value", "Name|lk03100400_A123", "Sampling Date/Time|3 Oct 2013 10:04:00",
+                "Serial No.|A123", "Station ID|ST1", "User ID|2X", "-----|-----", "-----|-----",
+                "Gas(FullScale)|CH4(100.0%LEL)", "PEAK|0.4 %LEL" } },
+        // 12 alarm events: the 8 newest, an empty row, the total
+        { 9, 'V',
+            { "DateTime|Gas|Event", "6 Oct 2013 00:05:00|CH4(100.0%LEL)|WARNING",
+                "6 Oct 2013 00:05:00|CH4(100.0%LEL)|ALARM", "6 Oct 2013 00:04:00|CH4(100.0%LEL)|WARNING",
+                "6 Oct 2013 00:04:00|CH4(100.0%LEL)|ALARM", "6 Oct 2013 00:03:00|CH4(100.0%LEL)|WARNING",
+                "6 Oct 2013 00:03:00|CH4(100.0%LEL)|ALARM", "6 Oct 2013 00:02:00|CH4(100.0%LEL)|WARNING",
+                "6 Oct 2013 00:02:00|CH4(100.0%LEL)|ALARM", "||", "...|Total|12 Datas" } },
+        { 10, 'W',
+            { "DateTime|Gas/Body|Event", "7 Oct 2013 00:01:00|----(---)|Fail(Air)", "7 Oct 2013|----(---)|Fail(Air)" } },
+        // 11 calibrations: all 11, an empty row, the total
+        { 11, 'H',
+            { "DateTime|Gas|Before|After", "8 Oct 2013 00:10:00|CH4(100.0%LEL)|10.0 %LEL|8.0 %LEL",
+                "8 Oct 2013 00:09:00|CH4(100.0%LEL)|10.0 %LEL|8.0 %LEL",
+                "8 Oct 2013 00:08:00|CH4(100.0%LEL)|10.0 %LEL|8.0 %LEL",
+                "8 Oct 2013 00:07:00|CH4(100.0%LEL)|10.0 %LEL|8.0 %LEL",
+                "8 Oct 2013 00:06:00|CH4(100.0%LEL)|10.0 %LEL|8.0 %LEL",
+                "8 Oct 2013 00:05:00|CH4(100.0%LEL)|10.0 %LEL|8.0 %LEL",
+                "8 Oct 2013 00:04:00|CH4(100.0%LEL)|10.0 %LEL|8.0 %LEL",
+                "8 Oct 2013 00:03:00|CH4(100.0%LEL)|10.0 %LEL|8.0 %LEL",
+                "8 Oct 2013 00:02:00|CH4(100.0%LEL)|10.0 %LEL|8.0 %LEL",
+                "8 Oct 2013 00:01:00|CH4(100.0%LEL)|10.0 %LEL|8.0 %LEL", "8 Oct 2013|CH4(100.0%LEL)|10.0 %LEL|8.0 %LEL",
+                "|||", "...|Total|11|Datas" } },
+        { 13, 'P',
+            { "DateTime|Power", "3 Oct 2013 12:00:00|OFF", "3 Oct 2013 08:00:00|ON", "3 Oct 2013 05:00:00|OFF",
+                "3 Oct 2013 01:00:00|ON" } },
+        // 11 power events: the 8 newest, an empty row, the total
+        { 15, 'P',
+            { "DateTime|Power", "3 Nov 2013 10:00:00|ON", "3 Nov 2013 09:00:00|OFF", "3 Nov 2013 08:00:00|ON",
+                "3 Nov 2013 07:00:00|OFF", "3 Nov 2013 06:00:00|ON", "3 Nov 2013 05:00:00|OFF",
+                "3 Nov 2013 04:00:00|ON", "3 Nov 2013 03:00:00|OFF", "|", "...|Total 11 Datas" } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(KeyOf(c.seq, c.leaf).toStdString());
+        lib->ShowLogProperties(KeyOf(c.seq, c.leaf));
+        EXPECT_EQ(GridDump(), c.grid);
+        EXPECT_TRUE(w->cmdDetail->isEnabled());
+    }
+}
+
+TEST_F(LibraryFixture, SelectionAlignmentMergeAndColour)
+{
+    SelectedLogType = 3;
+    SelectedSeqNo = 11;
+    lib->ShowLogProperties(KeyOf(7, 'd')); // leak checks and sensor histories select nothing
+    EXPECT_EQ(SelectedLogType, 3);
+    lib->ShowLogProperties(KeyOf(1, 'G'));
+    EXPECT_EQ(SelectedLogType, 1);
+    EXPECT_EQ(SelectedSeqNo, 1);
+    FlexGrid* g = w->vfgLog;
+    EXPECT_TRUE(g->MergeRow(0));
+    EXPECT_TRUE(g->MergeRow(7));
+    EXPECT_FALSE(g->MergeRow(8));
+    EXPECT_EQ(g->CellBackColorAt(8, 1), QColor(224, 224, 224));
+    EXPECT_EQ(g->CellAlignmentAt(9, 1), Qt::AlignCenter);
+    EXPECT_EQ(g->CellAlignmentAt(11, 1), Qt::AlignLeft | Qt::AlignVCenter);
+    EXPECT_EQ(g->CellAlignmentAt(3, 1), Qt::AlignLeft | Qt::AlignVCenter);
+
+    lib->ShowLogProperties(KeyOf(12, 'b'));
+    EXPECT_EQ(SelectedLogType, 10);
+    ASSERT_EQ(g->Rows(), 19) << "3 tests, six rows each";
+    EXPECT_EQ(GridDump().value(7), "9 Oct 2013 00:12:00|CH4(100.0%LEL)|10.0 %LEL|9.0 %LEL|PASS");
+    EXPECT_EQ(g->CellAlignmentAt(1, 4), Qt::AlignCenter);
+    EXPECT_EQ(g->CellAlignmentAt(1, 1), Qt::AlignLeft | Qt::AlignVCenter);
+
+    for (const char* key : { "0 #", "A123 S", "10/13 M", "10/13 I", "10/13 O", "----- X" }) {
+        w->cmdDetail->setEnabled(true);
+        lib->ShowLogProperties(key);
+        EXPECT_EQ(GridDump(), (QStringList { "Property|Value", "Type|Folder" })) << key;
+        EXPECT_FALSE(w->cmdDetail->isEnabled()) << key;
+    }
+}
+
+TEST_F(LibraryFixture, AlarmMomentAtRecord361)
+{
+    DbConnection c;
+    QSqlQuery q(c.db());
+    ASSERT_TRUE(q.exec("Select FolderID, Names From Log_Head Where SeqNo=8") && q.next());
+    const QString path = TrendFilePath(q.value(0).toString(), q.value(1).toString());
+    const struct {
+        const char* name;
+        int records; // the file cut to this many
+        float value; // record 361 set to this
+        const char* shown;
+    } cases[] = {
+        { "a stored -100 reads zero", 720, -100.0f, "0.0 %LEL" },
+        { "a stored 0 reads no value", 720, 0.0f, "-----" },
+        { "361 records", 361, -100.0f, "0.0 %LEL" },
+        { "exactly 360 records", 360, -100.0f, "-----" },
+    };
+    for (const auto& t : cases) {
+        SCOPED_TRACE(t.name);
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.seek(360 * 28 + 8));
+        ASSERT_EQ(f.write(reinterpret_cast<const char*>(&t.value), 4), 4);
+        ASSERT_TRUE(f.resize(t.records * 28));
+        f.close();
+        lib->ShowLogProperties(KeyOf(8, 'K'));
+        EXPECT_EQ(GridDump().value(9).toStdString(), std::string("Value|") + t.shown);
+    }
+    // no trend file at all
+    ASSERT_TRUE(QFile::remove(path));
+    lib->ShowLogProperties(KeyOf(8, 'K'));
+    EXPECT_EQ(GridDump().value(9), "Value|-----");
+}
+
+TEST_F(LibraryFixture, NullsLargeNumbersAndMissingTables)
+{
+    // a SeqNo beyond 16 bits
+    Exec("Update Log_Head Set SeqNo=40000 Where SeqNo=8");
+    lib->ShowLogProperties(KeyOf(40000, 'K'));
+    EXPECT_EQ(SelectedSeqNo, 40000);
+    EXPECT_EQ(GridDump().value(9), "Value|52.0 %LEL");
+    EXPECT_EQ(GridDump().value(1), "Name|al02000000_A123");
+
+    // Null fields
+    Exec("Update Log_Head Set Gas1Avr=Null, Gas1MaxDate=Null, Dcount=Null, Last=Null, Gas1Point=Null Where SeqNo=1");
+    lib->ShowLogProperties(KeyOf(1, 'G'));
+    const QStringList g = GridDump();
+    EXPECT_EQ(g.value(2), "Sampling Date/Time|4 Oct 2013 to ");
+    EXPECT_EQ(g.value(6), "Data Count|-----");
+    EXPECT_EQ(g.value(9), "Avg|-----");
+    EXPECT_EQ(g.value(10), "Max|12 %LEL") << "no decimals for a Null point";
+    EXPECT_EQ(g.value(11), "Max Date/Time|-----");
+
+    // gas disabled; a reading above the full scale
+    Exec("Update Log_Head Set Gas1Enable=0 Where SeqNo=2");
+    Exec("Update Log_Head Set Gas1Max=150 Where SeqNo=14");
+    lib->ShowLogProperties(KeyOf(2, 'a'));
+    EXPECT_EQ(GridDump().mid(8), (QStringList { "Gas(FullScale)|CH4(100.0%LEL)", "Avg|-----", "Max|-----",
+                                      "Max Date/Time|-----", "Warning|-----", "Alarm|-----" }));
+    lib->ShowLogProperties(KeyOf(14, 'G'));
+    EXPECT_EQ(GridDump().value(10), "Max|OVER");
+    EXPECT_EQ(GridDump().value(12), "Warning|10.0 %LEL");
+
+    // the sensor change history: the table is made by no writer
+    lib->ShowLogProperties("13 Q");
+    EXPECT_EQ(GridDump(), (QStringList { "DateTime|SensorNO|Gas|FullScale", "-----|-----|-----|-----" }));
+    // a log whose row is gone: the header and one empty row
+    lib->ShowLogProperties(KeyOf(999, 'V'));
+    EXPECT_EQ(GridDump(), (QStringList { "DateTime|Gas|Event", "||" }));
+    lib->ShowLogProperties(KeyOf(999, 'c'));
+    EXPECT_EQ(GridDump().value(1), "|");
+    EXPECT_EQ(w->vfgLog->Rows(), 10);
+}
+
+TEST_F(LibraryFixture, HistoryRowsShortAndFullForms)
+{
+    // bump tests: the result -101 shows no unit and no judgement
+    Exec("Update Bump Set Gas1Before=-101 Where Dates='2013-10-09 00:13:00'");
+    Exec("Update cHistory Set Gas1After=-104 Where Dates='2013-10-08 00:10:00'");
+    lib->ShowLogProperties(KeyOf(12, 'b'));
+    EXPECT_EQ(GridDump().value(1), "9 Oct 2013 00:13:00|CH4(100.0%LEL)|----- |9.0 %LEL|-----");
+    lib->ShowLogProperties(KeyOf(11, 'H'));
+    EXPECT_EQ(GridDump().value(1), "8 Oct 2013 00:10:00|CH4(100.0%LEL)|10.0 %LEL|ALARM ");
+    // a blank gas name in the log's row: every row in the short form
+    Exec("Update Log_Head Set Gas1Name=' ' Where SeqNo=12");
+    lib->ShowLogProperties(KeyOf(12, 'b'));
+    EXPECT_EQ(GridDump().value(1), "9 Oct 2013 00:13:00|----(---)|-----|-----|");
+    // up to ten records: the title from each record, at the log's full scale
+    Exec("Update Log_Head Set Gas1Full=50 Where SeqNo=11");
+    Exec("Delete From cHistory Where Dates<'2013-10-08 00:05:00'");
+    lib->ShowLogProperties(KeyOf(11, 'H'));
+    EXPECT_EQ(w->vfgLog->Rows(), 7);
+    EXPECT_EQ(GridDump().value(2), "8 Oct 2013 00:09:00|CH4(50.0%LEL)|10.0 %LEL|8.0 %LEL");
+}

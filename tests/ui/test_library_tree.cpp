@@ -1,0 +1,408 @@
+// The log tree and the log list of the Data panel: grouping, keys, bound
+// conditions, listing by kind and power-on period, and the panel's handlers.
+#include "LibraryFixture.h"
+
+#include "ResText.h"
+
+#include <QFile>
+#include <QHeaderView>
+#include <QRegularExpression>
+#include <QSqlQuery>
+#include <QTextStream>
+
+namespace {
+
+// The expected dumps, by the names of the ticked boxes.
+QMap<QString, QStringList> ExpectedTrees()
+{
+    QMap<QString, QStringList> out;
+    QFile f(QStringLiteral(ZD_SOURCE_DIR "/tests/data/library_tree.txt"));
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+        return out;
+    QString section;
+    QTextStream in(&f);
+    in.setEncoding(QStringConverter::Utf8);
+    while (!in.atEnd()) {
+        const QString line = in.readLine();
+        if (line.startsWith(QLatin1Char('#')) || line.isEmpty())
+            continue;
+        if (line.startsWith(QLatin1String("=== ")))
+            section = line.mid(4);
+        else
+            out[section] << line;
+    }
+    return out;
+}
+
+} // namespace
+
+TEST_F(LibraryFixture, TreeOfEveryGroupingMatchesItsDump)
+{
+    const QMap<QString, QStringList> expected = ExpectedTrees();
+    ASSERT_EQ(expected.size(), 8);
+    for (int m = 0; m < 8; ++m) {
+        QStringList names;
+        if (m & 1)
+            names << "serial";
+        if (m & 2)
+            names << "station";
+        if (m & 4)
+            names << "user";
+        const QString name = names.isEmpty() ? QStringLiteral("none") : names.join(' ');
+        Group(m & 1, m & 2, m & 4);
+        EXPECT_EQ(TreeDump(), expected.value(name)) << name.toStdString();
+        EXPECT_FALSE(w->LogTreeDirty);
+        // the root expanded, every other node collapsed
+        EXPECT_TRUE(lib->NodeByKey("0 #")->isExpanded());
+        for (const QString& key : lib->TreeKeys().mid(1))
+            EXPECT_FALSE(lib->NodeByKey(key)->isExpanded()) << key.toStdString();
+    }
+}
+
+TEST_F(LibraryFixture, NodesThatMeetInTheirKeysListTheirOwnLogs)
+{
+    Group(true, true, true);
+    // "ST1" + "2X" and "ST12" + "X" under A123: two nodes, each its own logs
+    ASSERT_TRUE(lib->NodeByKey("A123ST12X U"));
+    ASSERT_TRUE(lib->NodeByKey("A123ST12X~2 U"));
+    EXPECT_EQ(lib->NodeByKey("A123ST12X~2 U")->text(0), "X");
+    lib->ShowLogList("A123ST12X~211/13 I");
+    EXPECT_EQ(ListDump(), QStringList { "iv04000000_A123|A123|ST12|X|4 Nov 2013" });
+    lib->ShowLogList("A123ST12X10/13 A");
+    EXPECT_EQ(ListDump(), QStringList { "al02000000_A123|A123|ST1|2X|2 Oct 2013" });
+}
+
+TEST_F(LibraryFixture, QuotesInAnIdentifierAreAValueNotStatementText)
+{
+    Group(false, true, false);
+    const QString station = "x' Or 'a'='a";
+    lib->ShowLogList(station + "10/13 A");
+    EXPECT_EQ(ListDump(), QStringList { "al02000000_B7|B7|" + station + "|----------------|2 Oct 2013" });
+    lib->ShowLogList(station + "10/13 O");
+    EXPECT_EQ(ListDump(), QStringList { "ss03040000_B7|B7|3 Oct 2013 04:00:00|3 Oct 2013 04:00:00" });
+    const auto cond = lib->GetNodeCondition(station + "10/13 O");
+    ASSERT_TRUE(cond.has_value());
+    EXPECT_EQ(ConditionSql(*cond), "Types=? And FolderID=? And StationID=?");
+    EXPECT_EQ(lib->LastError(), QString());
+}
+
+TEST_F(LibraryFixture, ConditionsOfNodesAndKeysWithoutNode)
+{
+    Group(true, false, true);
+    const auto cond = lib->GetNodeCondition("A1232X10/13 O");
+    ASSERT_TRUE(cond);
+    EXPECT_EQ(*cond, (LogCondition { { LogColumn::Types, { 11 } }, { LogColumn::FolderID, { "10/13" } },
+                         { LogColumn::UserID, { "2X" } }, { LogColumn::SerialNo, { "A123" } } }));
+    EXPECT_EQ(lib->GetNodeCondition("0 #"), LogCondition {});
+    EXPECT_FALSE(lib->GetNodeCondition("nothing M").has_value());
+    // a blank identifier: its placeholder node stands for the stored value
+    const auto blank = lib->GetNodeCondition("B7----------------10/13 A");
+    ASSERT_TRUE(blank);
+    EXPECT_EQ(blank->value(2).values, QVariantList { "----------------" });
+}
+
+TEST_F(LibraryFixture, PowerEventFoldersOnlyWithTheSwitch)
+{
+    Group(false, false, false);
+    EXPECT_FALSE(lib->NodeByKey("----- R"));
+    PowerEventMode = true;
+    Group(false, false, false);
+    ASSERT_TRUE(lib->NodeByKey("----- R"));
+    EXPECT_EQ(lib->NodeByKey("----- R")->text(0), "Power Events");
+    lib->ShowLogList("----- R");
+    EXPECT_EQ(ListDump(),
+        (QStringList { "Power Events|A123|ST1|2X|15 Jan 2014 10:00:00", "Power Events|A123|ST12|X|15 Jan 2014 10:00:00" }));
+}
+
+TEST_F(LibraryFixture, EmptyOrMissingDatabase)
+{
+    {
+        QSqlDatabase::database(); // nothing
+        DbConnection c;
+        QSqlQuery q(c.db());
+        ASSERT_TRUE(q.exec("Delete From Log_Head"));
+    }
+    Group(true, true, true);
+    EXPECT_EQ(TreeDump(), QStringList { "0 #|ZD-4400 Data" });
+    EXPECT_TRUE(lib->NodeByKey("0 #")->isExpanded());
+    lib->ShowLogList("0 #");
+    EXPECT_EQ(w->lvwLog->topLevelItemCount(), 0);
+    EXPECT_EQ(w->lvwLog->columnCount(), 3);
+
+    // a missing database: the root alone and one red message; the next visit tries again
+    ASSERT_TRUE(QFile::rename(DatabasePath, DatabasePath + ".away"));
+    w->LogTreeDirty = true;
+    lib->BuildLogTree();
+    EXPECT_EQ(TreeDump(), QStringList { "0 #|ZD-4400 Data" });
+    EXPECT_FALSE(lib->LastError().isEmpty());
+    EXPECT_TRUE(w->LogTreeDirty);
+    ASSERT_TRUE(QFile::rename(DatabasePath + ".away", DatabasePath));
+    lib->BuildLogTree();
+    EXPECT_TRUE(lib->LastError().isEmpty());
+}
+
+TEST_F(LibraryFixture, RebuildOnlyWhenMarked)
+{
+    Group(false, false, false);
+    QTreeWidgetItem* before = lib->NodeByKey("10/13 M");
+    lib->BuildLogTree(); // not marked: the same nodes
+    EXPECT_EQ(lib->NodeByKey("10/13 M"), before);
+}
+
+TEST_F(LibraryFixture, RegroupingWaitsForTheDatabaseThenSelectsAndListsTheRoot)
+{
+    const QString saved = DatabasePath;
+    DatabasePath.clear();
+    w->chkLog[0]->setChecked(true); // the settings reader at start-up
+    EXPECT_EQ(w->tvwLog->topLevelItemCount(), 0);
+    DatabasePath = saved;
+    w->chkLog[1]->setChecked(true);
+    EXPECT_TRUE(lib->NodeByKey("A123ST1 T"));
+    EXPECT_EQ(w->tvwLog->currentItem(), lib->NodeByKey("0 #"));
+    EXPECT_EQ(lib->ListKeys(), (QStringList { "A123 S", "B7 S" }));
+    EXPECT_EQ(w->lvwLog->headerItem()->text(0), "Serial No.");
+    for (auto* b : w->cmdInst)
+        EXPECT_TRUE(b->isEnabled());
+}
+
+// ---- the list ----
+
+TEST_F(LibraryFixture, GroupListsShowTheChildNodes)
+{
+    Group(false, false, false);
+    SelectedLogType = 1;
+    SelectedSeqNo = 1;
+    lib->ShowLogList("0 #");
+    EXPECT_EQ(ListDump(), (QStringList { "-----||", "10/13||", "11/13||" }));
+    EXPECT_EQ(w->lvwLog->headerItem()->text(0), "(MM/YY)");
+    EXPECT_EQ(SelectedLogType, 0);
+    EXPECT_EQ(SelectedSeqNo, 0);
+    lib->ShowLogList("10/13 M");
+    EXPECT_EQ(ListDump(),
+        (QStringList { "Interval Trend||", "BarHole||", "SnapShot||", "Leak Check Snap Log||", "Alarm Trend||" }));
+    EXPECT_EQ(lib->ListKeys().first(), "10/13 I");
+    EXPECT_EQ(w->lvwLog->headerItem()->text(0), "Folder");
+    EXPECT_FALSE(lib->ListSorted());
+    EXPECT_TRUE(w->lvwLog->topLevelItem(0)->isSelected());
+}
+
+TEST_F(LibraryFixture, SnapshotsAndLeakChecksListOneItemPerPowerOnPeriod)
+{
+    Group(false, false, false);
+    // A123 was on from 01:00 to 05:00 and from 08:00 to 12:00; B7 has no power events
+    lib->ShowLogList("10/13 O");
+    EXPECT_EQ(ListDump(),
+        (QStringList { "ss03020000_A123|A123|3 Oct 2013 01:00:00|3 Oct 2013 05:00:00",
+            "ss03040000_B7|B7|3 Oct 2013 04:00:00|3 Oct 2013 04:00:00",
+            "ss03090200_A123|A123|3 Oct 2013 08:00:00|3 Oct 2013 12:00:00" }));
+    EXPECT_EQ(lib->ListKeys(), (QStringList { KeyOf(3, 'c'), KeyOf(16, 'c'), KeyOf(5, 'c') }));
+    EXPECT_EQ(w->lvwLog->headerItem()->text(2), "Start Date/Time");
+    lib->ShowLogList("10/13 Y");
+    EXPECT_EQ(ListDump(),
+        (QStringList { "lk03020300_A123|A123|3 Oct 2013 01:00:00|3 Oct 2013 05:00:00",
+            "lk03100400_A123|A123|3 Oct 2013 08:00:00|3 Oct 2013 12:00:00" }));
+
+    // without the power-off at 12:00 the period runs to the serial number's
+    // next power-off (stored from the same instrument at station ST12)
+    DbConnection c;
+    QSqlQuery q(c.db());
+    ASSERT_TRUE(q.exec("Delete From Power_Event Where Dates='2013-10-03 12:00:00'"));
+    lib->ShowLogList("10/13 O");
+    EXPECT_EQ(ListDump().last().toStdString(), "ss03090200_A123|A123|3 Oct 2013 08:00:00|3 Nov 2013 01:00:00");
+    ASSERT_TRUE(q.exec("Delete From Power_Event Where Power_Type=0 And Dates>'2013-10-03 08:00:00'"));
+    lib->ShowLogList("10/13 O");
+    EXPECT_EQ(ListDump().last().toStdString(), "ss03090200_A123|A123|3 Oct 2013 08:00:00|3 Oct 2013 09:02:00")
+        << "no power-off after it: the period ends at its last log";
+}
+
+TEST_F(LibraryFixture, ListEdgeCases)
+{
+    Group(false, false, false);
+    struct Case {
+        const char* name;
+        const char* sql; // run before the listing
+        const char* key;
+        int items;
+        bool folderRows; // the grid shows the folder rows, Detail disabled
+        bool selectionKept;
+    } cases[] = {
+        // in this order: each runs on what the one before left
+        { "alarm trends", "", "10/13 A", 2, false, false },
+        { "interval trend of an unknown sampling", "Update Log_Head Set Sampling=7 Where Types=1", "10/13 I", 0, true,
+            false },
+        { "alarm trends all of sampling 2", "Update Log_Head Set Sampling=2 Where Types=2", "10/13 A", 0, true, false },
+        { "empty type folder", "Delete From Log_Head Where Types=1 And FolderID='10/13'", "10/13 I", 0, true, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (*c.sql) {
+            DbConnection conn;
+            QSqlQuery q(conn.db());
+            ASSERT_TRUE(q.exec(c.sql));
+        }
+        w->cmdDetail->setEnabled(true);
+        SelectedLogType = 3;
+        SelectedSeqNo = 11;
+        lib->ShowLogList(c.key);
+        EXPECT_EQ(w->lvwLog->topLevelItemCount(), c.items);
+        if (c.folderRows) {
+            EXPECT_EQ(GridDump(), (QStringList { "Property|Value", "Type|Folder" }));
+            EXPECT_FALSE(w->cmdDetail->isEnabled());
+        }
+        EXPECT_EQ(SelectedLogType, c.selectionKept ? 3 : 0);
+        EXPECT_EQ(SelectedSeqNo, c.selectionKept ? 11 : 0);
+    }
+    // a log item's key leaves the list as it was
+    const QStringList before = ListDump();
+    lib->ShowLogList(KeyOf(8, 'K'));
+    EXPECT_EQ(ListDump(), before);
+}
+
+TEST_F(LibraryFixture, IntervalImagesBySampling)
+{
+    Group(false, false, false);
+    for (int sampling : { 0, 1, 2 }) {
+        DbConnection conn;
+        QSqlQuery q(conn.db());
+        ASSERT_TRUE(q.exec(QString("Update Log_Head Set Sampling=%1 Where SeqNo=1").arg(sampling)));
+        lib->ShowLogList("10/13 I");
+        ASSERT_EQ(w->lvwLog->topLevelItemCount(), 1);
+        EXPECT_EQ(w->lvwLog->topLevelItem(0)->icon(0).cacheKey(),
+            lib->imgSmallIcon().value(QString("Interval%1").arg(sampling)).cacheKey());
+    }
+}
+
+// ---- the handlers ----
+
+class LibraryHandlers : public LibraryFixture {
+protected:
+    void SetUp() override
+    {
+        LibraryFixture::SetUp();
+        w->show();
+        w->cmdInst_Click(2);
+    }
+    QPoint At(QTreeWidget* view, QTreeWidgetItem* item) { return view->visualItemRect(item).center(); }
+    QPoint Empty(QTreeWidget* view) { return QPoint(5, view->viewport()->height() - 3); }
+};
+
+TEST_F(LibraryHandlers, RightPressesOnEmptySpaceDoNothing)
+{
+    lib->LastClickedKey = "0 #";
+    lib->tvwLog_MouseDown(Qt::RightButton, Empty(w->tvwLog));
+    lib->lvwLog_MouseDown(Qt::RightButton, Empty(w->lvwLog));
+    EXPECT_EQ(popups, 0);
+    EXPECT_EQ(lib->LastClickedKey, "0 #");
+}
+
+TEST_F(LibraryHandlers, RightPressOnATypeFolderListsItAndPopsTheMenu)
+{
+    QTreeWidgetItem* m = lib->NodeByKey("10/13 M");
+    m->setExpanded(true);
+    const QStringList grid = GridDump();
+    lib->tvwLog_MouseDown(Qt::RightButton, At(w->tvwLog, lib->NodeByKey("10/13 O")));
+    EXPECT_EQ(popups, 1);
+    EXPECT_EQ(w->mnuDelete->data().toString(), "10/13 O");
+    EXPECT_EQ(w->lvwLog->topLevelItemCount(), 3);
+    EXPECT_EQ(GridDump(), grid) << "the grid is not changed";
+    EXPECT_EQ(SelectedLogType, 0);
+
+    // a right press on a list item shows and selects it, and the menu acts on it
+    QTreeWidgetItem* second = w->lvwLog->topLevelItem(1);
+    lib->lvwLog_MouseDown(Qt::RightButton, At(w->lvwLog, second));
+    EXPECT_EQ(popups, 2);
+    EXPECT_EQ(w->mnuDelete->data().toString(), KeyOf(16, 'c'));
+    EXPECT_TRUE(second->isSelected());
+    EXPECT_EQ(GridDump().value(1), "Name|ss03040000_B7");
+}
+
+TEST_F(LibraryHandlers, ClickOnATypeFolderSelectsItsFirstLogOfEveryKind)
+{
+    const struct {
+        const char* folder;
+        int type;
+        int seq;
+    } cases[] = {
+        { "10/13 I", 1, 1 }, { "10/13 J", 9, 2 }, { "10/13 O", 11, 3 }, { "10/13 A", 2, 8 },
+        { "----- D", 3, 11 }, { "----- N", 10, 12 }, { "----- E", 5, 9 }, { "----- B", 6, 10 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+        SelectedLogType = SelectedSeqNo = 0;
+        lib->tvwLog_NodeClick(lib->NodeByKey(c.folder));
+        EXPECT_EQ(SelectedLogType, c.type);
+        EXPECT_EQ(SelectedSeqNo, c.seq);
+        EXPECT_TRUE(w->cmdDetail->isEnabled());
+    }
+    // the leak checks too: the list's first item is recorded
+    lib->tvwLog_NodeClick(lib->NodeByKey("10/13 Y"));
+    EXPECT_EQ(SelectedLogType, 13);
+    EXPECT_EQ(SelectedSeqNo, 6);
+    EXPECT_EQ(GridDump().value(9), "BASE|0.3 %LEL");
+
+    // a group node lists its children and selects no log
+    lib->tvwLog_NodeClick(lib->NodeByKey("10/13 M"));
+    EXPECT_EQ(SelectedLogType, 0);
+    EXPECT_EQ(SelectedSeqNo, 0);
+    EXPECT_EQ(GridDump(), (QStringList { "Property|Value", "Type|Folder" }));
+    EXPECT_FALSE(w->cmdDetail->isEnabled());
+}
+
+TEST_F(LibraryHandlers, DoubleClicks)
+{
+    // on a folder item: the folder opens, its parent expanded in the tree
+    lib->tvwLog_NodeClick(lib->NodeByKey("10/13 M"));
+    QTreeWidgetItem* alarmFolder = w->lvwLog->topLevelItem(4);
+    lib->lvwLog_MouseDown(Qt::LeftButton, At(w->lvwLog, alarmFolder));
+    EXPECT_EQ(lib->LastClickedKey, "10/13 A");
+    lib->lvwLog_DblClick();
+    EXPECT_TRUE(lib->NodeByKey("10/13 M")->isExpanded());
+    EXPECT_EQ(ListDump().size(), 2);
+    EXPECT_EQ(SelectedLogType, 2);
+
+    // in empty space after a left press on the root: nothing
+    lib->tvwLog_MouseDown(Qt::LeftButton, At(w->tvwLog, lib->NodeByKey("0 #")));
+    EXPECT_EQ(lib->LastClickedKey, "0 #");
+    const QStringList list = ListDump();
+    lib->lvwLog_DblClick();
+    EXPECT_EQ(ListDump(), list);
+    EXPECT_TRUE(w->fraMenu[2]->isVisible());
+
+    // on a log item: the log opens in the browse panel
+    lib->tvwLog_NodeClick(lib->NodeByKey("10/13 I"));
+    QTreeWidgetItem* log = w->lvwLog->topLevelItem(0);
+    lib->lvwLog_MouseDown(Qt::LeftButton, At(w->lvwLog, log));
+    lib->lvwLog_ItemClick(log);
+    lib->lvwLog_DblClick();
+    EXPECT_TRUE(w->fraMenu[3]->isVisible());
+    EXPECT_FALSE(w->fraMenu[2]->isVisible());
+}
+
+TEST_F(LibraryHandlers, ColumnClicksFlipTheOrder)
+{
+    lib->tvwLog_NodeClick(lib->NodeByKey("10/13 O"));
+    const QStringList ascending = lib->ListKeys();
+    lib->lvwLog_ColumnClick(3);
+    QStringList descending = ascending;
+    std::reverse(descending.begin(), descending.end());
+    EXPECT_EQ(lib->ListKeys(), descending);
+    lib->lvwLog_ColumnClick(1);
+    EXPECT_EQ(lib->ListKeys(), ascending);
+
+    // a group listing is unsorted; the first click sorts it ascending
+    lib->tvwLog_NodeClick(lib->NodeByKey("10/13 M"));
+    lib->lvwLog_ColumnClick(0);
+    EXPECT_EQ(ListDump().first(), "Alarm Trend||");
+    EXPECT_FALSE(lib->ListDescending());
+}
+
+TEST_F(LibraryHandlers, DetailWithoutASelectionSaysSo)
+{
+    SelectedLogType = 0;
+    lib->cmdDetail_Click();
+    ASSERT_EQ(dialogs.asked.size(), 1);
+    EXPECT_EQ(dialogs.asked[0].text, LoadResText(5301));
+    EXPECT_EQ(dialogs.asked[0].title, LoadResText(5302));
+    EXPECT_EQ(dialogs.asked[0].style, vbOKOnly | vbInformation);
+    EXPECT_TRUE(w->fraMenu[2]->isVisible());
+}

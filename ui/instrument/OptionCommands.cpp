@@ -1,0 +1,125 @@
+// The Set panel's commands: Update (the flagged settings to the instrument)
+// and Date/Time Set (the PC clock to the instrument).
+#include "InstrumentPanels.h"
+
+#include "DateFormat.h"
+#include "Dialogs.h"
+#include "Globals.h"
+#include "OleDate.h"
+#include "OptionChecks.h"
+#include "DownloadSession.h"
+#include "ResText.h"
+#include "clsInstrument.h"
+#include "frmMain.h"
+#include "frmUpload.h"
+#include "uclZdif.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+
+#include <memory>
+
+namespace {
+const QColor Green(0, 192, 0);
+const QColor Red(255, 0, 0);
+// Information-box lines of a refused upload and of a refused clock.
+constexpr int UploadFailedText = 9201;
+constexpr int ClockFailedText = 9202;
+
+// The progress dialog of one command, closed when the command ends.
+struct UploadProgress {
+    explicit UploadProgress(frmMain& main)
+        : dialog(new frmUpload(main.uclZD4400, &main))
+    {
+        dialog->setAttribute(Qt::WA_DeleteOnClose, false);
+        dialog->show();
+        dialog->lblUpload->setText(LoadResText(6001));
+        dialog->setWindowTitle(LoadResText(6057));
+    }
+    ~UploadProgress() { dialog->close(); }
+    std::unique_ptr<frmUpload> dialog;
+};
+} // namespace
+
+bool InstrumentPanels::LinkBusy() const
+{
+    if (m_commandRunning || BusyState != 0)
+        return true;
+    switch (Main.uclZD4400->Status()) {
+    case LinkDumpListRunning:
+    case LinkRequestRunning:
+    case LinkCommandRunning:
+    case LinkBlockRunning: return true;
+    default: return false;
+    }
+}
+
+bool InstrumentPanels::RunUpload(const std::function<bool()>& operation)
+{
+    m_commandRunning = true;
+    bool result = false;
+    {
+        UploadProgress progress(Main);
+        Main.uclZD4400->AddLog(LoadResText(5535, FormatOleDate(OleNow(), QStringLiteral("General Date"))));
+        Main.Session->AppendInfoText(LoadResText(5428), Green);
+        result = operation();
+    }
+    m_commandRunning = false;
+    return result;
+}
+
+void InstrumentPanels::cmdOption_Click(int index)
+{
+    if (index != 0 && index != 1)
+        return;
+    // One link operation at a time: a click that arrives while another one
+    // (a download, the automatic mode, an upload in progress) waits is refused.
+    if (LinkBusy()) {
+        QApplication::beep();
+        return;
+    }
+    // A box still being edited gives its text to the model first.
+    for (int i = 0; i < 3; ++i)
+        if (Main.txtOption[i]->hasFocus())
+            txtOption_Validate(i);
+    clsInstrument& in = Main.Instrument();
+    uclZdif* link = Main.uclZD4400;
+
+    if (index == 0) {
+        if (!CheckAlarmOrder(in, 0)) {
+            AppDialogs().MsgBox(&Main, LoadResText(5361), vbOKOnly | vbCritical, LoadResText(5362));
+            return;
+        }
+        if (!CheckAutoCalRange(in, 0, in.AutoCalib(0))) {
+            AppDialogs().MsgBox(&Main, LoadResText(5380), vbOKOnly | vbCritical, LoadResText(5381));
+            return;
+        }
+        if (in.GasEnabled(0) == 0) {
+            AppDialogs().MsgBox(&Main, LoadResText(5365), vbOKOnly | vbCritical, LoadResText(5366));
+            return;
+        }
+        if (AppDialogs().MsgBox(&Main, LoadResText(5309), vbYesNo | vbQuestion, LoadResText(5310)) != vbYes)
+            return;
+        const bool anything = HasFlaggedSettings(in);
+        const bool result = RunUpload([&] { return link->SetInstrument(&in); });
+        // Nothing flagged is no failure: the instrument already holds the settings.
+        if (result || !anything)
+            Main.Session->AppendInfoText(LoadResText(5429), Green);
+        else
+            Main.Session->AppendInfoText(LoadResText(UploadFailedText), Red);
+        if (result)
+            AppDialogs().MsgBox(&Main, LoadResText(5311), vbOKOnly | vbInformation, LoadResText(5312));
+        return;
+    }
+
+    if (AppDialogs().MsgBox(&Main, LoadResText(5309), vbYesNo | vbQuestion, LoadResText(5310)) != vbYes)
+        return;
+    const bool result = RunUpload([&] { return link->SetDateTime(OleToDateTime(OleNow())); });
+    // The instrument's clock is the PC's only once the instrument took it.
+    if (result)
+        in.setSysDateOffset(0);
+    Main.Session->AppendInfoText(LoadResText(result ? 5429 : ClockFailedText), result ? Green : Red);
+    if (result)
+        AppDialogs().MsgBox(&Main, LoadResText(5311), vbOKOnly | vbInformation, LoadResText(5312));
+}

@@ -1,0 +1,294 @@
+// The Set panel: identifiers, interval, station list and the grid of the
+// alarm points and auto-calibration value of gas channel 0, with its edits.
+#include "InstrumentPanels.h"
+
+#include "Dialogs.h"
+#include "GasTable.h"
+#include "GridCellEditor.h"
+#include "GridLook.h"
+#include "OptionChecks.h"
+#include "ResText.h"
+#include "SmallRoutines.h"
+#include "ValueCodes.h"
+#include "clsInstrument.h"
+#include "frmMain.h"
+#include "uclZdif.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+
+#include <functional>
+
+namespace {
+const QString Dashes = QStringLiteral("-----");
+constexpr int IdLimits[3] = {20, 16, 16};
+const QColor Red(255, 0, 0);
+
+// Rows 0 and 1 and the gas title column are fixed cells.
+void PrepareOptionGrid(FlexGrid* g)
+{
+    g->Clear();
+    g->setRows(3);
+    g->setCols(6);
+    g->setMergeCells(2);
+    g->setMergeRow(0, true);
+    for (int c = 0; c < 6; ++c)
+        g->setColumnHidden(c, false);
+}
+
+QVariantList Captions()
+{
+    QVariantList row;
+    for (int id : {5648, 5650, 5651, 5652, 5653, 5654})
+        row << LoadResText(id);
+    return row;
+}
+
+// STEL and TWA are kept but not offered: hidden and read-only.
+void LockStelTwa(FlexGrid* g)
+{
+    g->setCellBackColorAt(2, 3, FixedCellColor(g));
+    g->setCellBackColorAt(2, 4, FixedCellColor(g));
+    g->setColumnHidden(3, true);
+    g->setColumnHidden(4, true);
+}
+
+// The ID box checks of typed keys, applied to every character of a text.
+bool IsIdText(const QString& text)
+{
+    for (const QChar c : text)
+        if (c.unicode() > 126 || c.unicode() == 8 || !IsIdKeyAllowed(static_cast<int16_t>(c.unicode())))
+            return false;
+    return true;
+}
+
+// Fills a list with the 128 entries as stored; the index of the ID's entry
+// (the last match), 0 when the ID is not listed.
+int FillIdList(QComboBox* list, const std::function<QString(int)>& entry, const QString& id)
+{
+    list->clear();
+    int selected = 0;
+    const QString wanted = id.trimmed();
+    for (int i = 0; i < clsInstrument::ListEntries; ++i) {
+        list->addItem(entry(i));
+        if (entry(i).trimmed() == wanted)
+            selected = i;
+    }
+    return selected;
+}
+
+int BadIdChars(const QString& text)
+{
+    int n = 0;
+    for (const QChar c : text)
+        if (c.unicode() > 126 || c.unicode() == 8 || !IsIdKeyAllowed(static_cast<int16_t>(c.unicode())))
+            ++n;
+    return n;
+}
+} // namespace
+
+void InstrumentPanels::FillOptionPanel()
+{
+    ShellFrame* panel = Main.fraMenu[5];
+    const bool wasShown = !panel->isHidden();
+    panel->hide();
+    m_optionEditor->CancelEdit();
+    OptionGridLock = true;
+    clsInstrument& in = Main.Instrument();
+
+    SelectStation(in);
+    SelectUser(in);
+
+    Main.vfgOption->setVisible(true);
+    Main.cmdOptionDisp[6]->hide();
+    Main.cmdOption[2]->hide();
+    const bool linked = Main.uclZD4400->Connected();
+    for (WrapButton* b : Main.cmdOption)
+        b->setEnabled(linked);
+
+    const bool shown = Main.uclZD4400->Status() != LinkIdle && in.CommFlags() != 0;
+    if (shown) {
+        SetOptionText(0, in.SerialNo());
+        SetOptionText(1, in.StationID());
+        SetOptionText(2, in.UserID());
+        Main.cmbInterval->setCurrentIndex(GetIntervalIndex(in.Intervals()));
+        cmbInterval_Click();
+        FillOptionGridShown(in);
+    } else {
+        for (int i = 0; i < 3; ++i)
+            SetOptionText(i, QString());
+        Main.cmbInterval->setCurrentIndex(5);
+        cmbInterval_Click();
+        FillOptionGridEmpty();
+    }
+    FlexGrid* g = Main.vfgOption;
+    g->setRangeAlignment(1, 1, g->Rows() - 1, g->Cols() - 1, Qt::AlignCenter);
+    g->horizontalHeader()->viewport()->update();
+
+    OptionGridLock = false;
+    panel->setVisible(wasShown);
+}
+
+void InstrumentPanels::SelectStation(clsInstrument& in)
+{
+    Main.cmbStation->setCurrentIndex(FillIdList(Main.cmbStation, [&in](int i) { return in.StationList(i); },
+                                                in.StationID()));
+    cmbStation_Click();
+}
+
+void InstrumentPanels::SelectUser(clsInstrument& in)
+{
+    cmbUser->setCurrentIndex(FillIdList(cmbUser, [&in](int i) { return in.UserList(i); }, in.UserID()));
+}
+
+void InstrumentPanels::FillOptionGridEmpty()
+{
+    FlexGrid* g = Main.vfgOption;
+    PrepareOptionGrid(g);
+    SetGridRowTexts(g, 0, 0, false, {QString(), LoadResText(5672), LoadResText(5672), LoadResText(5672),
+                                     LoadResText(5672), QString()});
+    SetGridRowTexts(g, 1, 0, false, Captions());
+    const clsInstrument& d = DefaultInstrument();
+    SetGridRowTexts(g, 2, 0, true,
+                    {MakeGasTitle(d.GasName(0), d.GasUnit(0), d.GasFullScale(0), d.GasPoint(0)), Dashes});
+    PaintFixedCells(g, 1, 1);
+    g->setCellAlignmentAt(0, 1, Qt::AlignCenter);
+    LockStelTwa(g);
+    g->Refresh();
+}
+
+void InstrumentPanels::FillOptionGridShown(clsInstrument& in)
+{
+    FlexGrid* g = Main.vfgOption;
+    PrepareOptionGrid(g);
+    SetGridRowTexts(g, 0, 0, true, {QString(), LoadResText(5647)});
+    SetGridRowTexts(g, 1, 0, false, Captions());
+    const int16_t decimals = in.GasPoint(0);
+    SetGridRowTexts(g, 2, 0, false,
+                    {MakeGasTitle(in.GasName(0), in.GasUnit(0), in.GasFullScale(0), decimals),
+                     FormatGasValue(in.Warning(0), decimals), FormatGasValue(in.Alarm(0), decimals),
+                     FormatGasValue(in.Stel(0), decimals), FormatGasValue(in.Twa(0), decimals),
+                     FormatGasValue(in.AutoCalib(0), decimals)});
+    PaintFixedCells(g, 1, 1);
+    g->setCellAlignmentAt(0, 1, Qt::AlignCenter);
+    LockStelTwa(g);
+    if (!CheckAlarmOrder(in, 0)) {
+        g->setCellBackColorAt(2, 1, Red);
+        g->setCellBackColorAt(2, 2, Red);
+    }
+    g->Refresh();
+}
+
+void InstrumentPanels::SetOptionText(int index, const QString& text)
+{
+    Main.txtOption[index]->setText(text);
+}
+
+void InstrumentPanels::cmbStation_Click()
+{
+    const int i = Main.cmbStation->currentIndex();
+    if (i >= 0)
+        Main.Instrument().setStationID(Main.Instrument().StationList(i));
+}
+
+void InstrumentPanels::cmbInterval_Click()
+{
+    bool ok = false;
+    const int seconds = Main.cmbInterval->currentText().toInt(&ok);
+    if (ok)
+        Main.Instrument().setIntervals(static_cast<int16_t>(seconds));
+}
+
+bool InstrumentPanels::txtOption_KeyPress(int index, int& keyAscii)
+{
+    if (index < 0 || index > 2)
+        return false;
+    QLineEdit* box = Main.txtOption[index];
+    const bool allowed = keyAscii <= 126 && IsIdKeyAllowed(static_cast<int16_t>(keyAscii))
+        && (keyAscii == 8 || box->text().size() < IdLimits[index]);
+    if (!allowed)
+        return false;
+    // The model follows the box as it was before this key.
+    clsInstrument& in = Main.Instrument();
+    switch (index) {
+    case 0: in.setSerialNo(box->text()); break;
+    case 1: in.setStationID(box->text()); break;
+    default: in.setUserID(box->text()); break;
+    }
+    if (keyAscii >= 'a' && keyAscii <= 'z')
+        keyAscii -= 'a' - 'A';
+    return true;
+}
+
+void InstrumentPanels::OptionTextEdited(int index, const QString& text)
+{
+    // Whatever reached the box other than by the key filter (a paste, a drop,
+    // an input method) passes the same character rules and length: upper-case
+    // letters, nothing the filter refuses, at most the limit. An edit that
+    // would add a refused character is undone; characters already there (as
+    // read from the instrument) may still be deleted.
+    QLineEdit* box = Main.txtOption[index];
+    const QString upper = text.toUpper();
+    const QString before = m_optionText[index];
+    const bool tooLong = upper.size() > IdLimits[index] && upper.size() > before.size();
+    if (tooLong || (!IsIdText(upper) && BadIdChars(upper) > BadIdChars(before))) {
+        const int pos = std::min(static_cast<int>(before.size()), std::max(0, box->cursorPosition() - 1));
+        box->setText(before);
+        box->setCursorPosition(pos);
+        QApplication::beep();
+        return;
+    }
+    if (upper != text) {
+        const int pos = box->cursorPosition();
+        box->setText(upper);
+        box->setCursorPosition(pos);
+    }
+}
+
+void InstrumentPanels::txtOption_Validate(int index)
+{
+    if (index < 0 || index > 2)
+        return;
+    clsInstrument& in = Main.Instrument();
+    const QString text = Main.txtOption[index]->text();
+    switch (index) {
+    case 0: in.setSerialNo(text); break;
+    case 1: in.setStationID(text); break;
+    default: in.setUserID(text); break;
+    }
+}
+
+bool InstrumentPanels::vfgOption_BeforeEdit(int row, int col)
+{
+    if (OptionGridLock)
+        return false;
+    OptionGridLock = true;
+    FlexGrid* g = Main.vfgOption;
+    const bool refused = row < 2 || g->CellBackColorAt(row, col) == FixedCellColor(g) || col == 0;
+    OptionGridLock = false;
+    return !refused;
+}
+
+bool InstrumentPanels::vfgOption_ValidateEdit(int row, int col, QString& text)
+{
+    if (OptionGridLock)
+        return true;
+    OptionGridLock = true;
+    const OptionEntry result = ValidateOptionEntry(Main.Instrument(), row - 2, col, text);
+    OptionGridLock = false;
+    MarkOptionGridErrors();
+    if (result == OptionEntry::RefusedOutOfRange)
+        AppDialogs().MsgBox(&Main, LoadResText(5361), vbOKOnly | vbCritical, LoadResText(5362));
+    return result == OptionEntry::Accepted;
+}
+
+void InstrumentPanels::MarkOptionGridErrors()
+{
+    FlexGrid* g = Main.vfgOption;
+    const clsInstrument& in = Main.Instrument();
+    const QColor order = CheckAlarmOrder(in, 0) ? QColor() : Red;
+    g->setCellBackColorAt(2, 1, order);
+    g->setCellBackColorAt(2, 2, order);
+    g->setCellBackColorAt(2, 5, CheckAutoCalRange(in, 0, in.AutoCalib(0)) ? QColor() : Red);
+}

@@ -1,0 +1,269 @@
+#include "LibraryKeys.h"
+
+#include "SmallRoutines.h"
+
+#include <QHash>
+#include <QSet>
+#include <QSqlError>
+
+#include <algorithm>
+#include <map>
+
+QString LogColumnName(LogColumn c)
+{
+    switch (c) {
+    case LogColumn::SerialNo: return QStringLiteral("SerialNo");
+    case LogColumn::StationID: return QStringLiteral("StationID");
+    case LogColumn::UserID: return QStringLiteral("UserID");
+    case LogColumn::FolderID: return QStringLiteral("FolderID");
+    case LogColumn::Types: return QStringLiteral("Types");
+    case LogColumn::SeqNo: return QStringLiteral("SeqNo");
+    }
+    return QString();
+}
+
+static bool IsNullValue(const QVariant& v)
+{
+    return !v.isValid() || v.isNull();
+}
+
+QString ConditionSql(const LogCondition& condition)
+{
+    QStringList terms;
+    for (const ConditionTerm& t : condition) {
+        const QString col = LogColumnName(t.column);
+        QStringList alternatives;
+        for (const QVariant& v : t.values)
+            alternatives << col + (IsNullValue(v) ? QStringLiteral(" Is Null") : QStringLiteral("=?"));
+        if (alternatives.isEmpty())
+            alternatives << QStringLiteral("0=1");
+        terms << (alternatives.size() == 1 ? alternatives[0]
+                                           : QLatin1Char('(') + alternatives.join(QStringLiteral(" Or ")) + QLatin1Char(')'));
+    }
+    return terms.join(QStringLiteral(" And "));
+}
+
+void BindCondition(QSqlQuery& q, const LogCondition& condition)
+{
+    for (const ConditionTerm& t : condition)
+        for (const QVariant& v : t.values)
+            if (!IsNullValue(v))
+                q.addBindValue(v);
+}
+
+const QList<LogKindInfo>& LogKinds()
+{
+    static const QList<LogKindInfo> kinds = {
+        { 'I', 'G', 1, 5624, "" },
+        { 'J', 'a', 9, 5677, "Barhole" },
+        { 'N', 'b', 10, 5678, "BumpTest" },
+        { 'O', 'c', 11, 5679, "SnapShot" },
+        { 'Y', 'd', 13, 5720, "Leak" },
+        { 'A', 'K', 2, 5625, "Alarm0" },
+        { 'D', 'H', 3, 5673, "History" },
+        { 'E', 'V', 5, 5627, "AEvent" },
+        { 'B', 'W', 6, 5628, "TEvent" },
+        { 'R', 'P', 7, 5629, "PEvent" },
+        { 'X', 'Q', 8, 5630, "Change" },
+    };
+    return kinds;
+}
+
+const LogKindInfo* KindByFolder(QChar letter)
+{
+    for (const LogKindInfo& k : LogKinds())
+        if (k.folder == letter)
+            return &k;
+    return nullptr;
+}
+
+const LogKindInfo* KindByLeaf(QChar letter)
+{
+    for (const LogKindInfo& k : LogKinds())
+        if (k.leaf == letter)
+            return &k;
+    return nullptr;
+}
+
+static const LogKindInfo* KindByType(int type)
+{
+    for (const LogKindInfo& k : LogKinds())
+        if (k.type == type)
+            return &k;
+    return nullptr;
+}
+
+int LeafLogType(const QString& letter)
+{
+    const LogKindInfo* k = letter.size() == 1 ? KindByLeaf(letter[0]) : nullptr;
+    return k ? k->type : 0;
+}
+
+bool IsGroupLetter(const QString& letter)
+{
+    return letter.size() == 1 && QStringLiteral("#STUM").contains(letter[0]);
+}
+
+bool IsTypeFolderLetter(const QString& letter)
+{
+    return letter.size() == 1 && KindByFolder(letter[0]) != nullptr;
+}
+
+bool IsLeafLetter(const QString& letter)
+{
+    return letter.size() == 1 && KindByLeaf(letter[0]) != nullptr;
+}
+
+bool ReadTreeSource(QSqlDatabase& db, QList<TreeSourceRow>& rows, QString* error)
+{
+    rows.clear();
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral("Select Distinct SerialNo, StationID, UserID, FolderID, Types From Log_Head"))) {
+        if (error)
+            *error = q.lastError().text();
+        return false;
+    }
+    while (q.next())
+        rows.append({ q.value(0), q.value(1), q.value(2), q.value(3), q.value(4).toInt() });
+    return true;
+}
+
+namespace {
+
+struct Level {
+    QChar letter;
+    int idKind;
+    QVariant TreeSourceRow::*column;
+};
+
+// The value of a level as the node shows it.
+QString NodeText(const QVariant& v, int idKind)
+{
+    return FormatIdText(v.isNull() ? QString() : v.toString(), idKind);
+}
+
+// Values of one level that share one node text ("", a blank and Null all
+// show the placeholder) make one node, which stands for all of them.
+struct Planner {
+    QList<TreeNodePlan> nodes;
+    QSet<QString> keys;
+    QList<Level> levels;
+    bool showPower = false;
+
+    QString UniqueKey(const QString& value, QChar letter)
+    {
+        QString key = value + QLatin1Char(' ') + letter;
+        // Texts joined without a separator can meet ("ST1"+"2X", "ST12"+"X"):
+        // a later path gets a number in its value, so each path keeps its node.
+        for (int n = 2; keys.contains(key); ++n)
+            key = value + QLatin1Char('~') + QString::number(n) + QLatin1Char(' ') + letter;
+        keys.insert(key);
+        return key;
+    }
+
+    void Add(int depth, int parent, const QList<const TreeSourceRow*>& rows)
+    {
+        const QString parentValue = StripKeyKind(nodes[parent].key);
+        const bool top = parent == 0;
+        if (depth < levels.size()) {
+            const Level& lv = levels[depth];
+            // group by the node text, in text order
+            std::map<QString, QList<const TreeSourceRow*>> byText;
+            std::map<QString, QVariantList> values;
+            for (const TreeSourceRow* r : rows) {
+                const QVariant& v = r->*lv.column;
+                const QString text = NodeText(v, lv.idKind);
+                byText[text].append(r);
+                QVariantList& vs = values[text];
+                if (!vs.contains(v))
+                    vs.append(v);
+            }
+            for (const auto& [text, sub] : byText) {
+                TreeNodePlan n;
+                n.key = UniqueKey((top ? QString() : parentValue) + text, lv.letter);
+                n.text = text;
+                n.letter = lv.letter;
+                n.parent = parent;
+                n.values = values[text];
+                nodes.append(n);
+                Add(depth + 1, static_cast<int>(nodes.size()) - 1, sub);
+            }
+            return;
+        }
+        // type folders of a folder node
+        QSet<int> types;
+        for (const TreeSourceRow* r : rows)
+            types.insert(r->types);
+        for (const LogKindInfo& k : LogKinds()) {
+            if (!types.contains(k.type) || (k.folder == QLatin1Char('R') && !showPower))
+                continue;
+            TreeNodePlan n;
+            n.key = UniqueKey(parentValue, k.folder);
+            n.text = QString(); // filled by the caller from the string table
+            n.letter = k.folder;
+            n.parent = parent;
+            n.values = { k.type };
+            nodes.append(n);
+        }
+    }
+};
+
+} // namespace
+
+QList<TreeNodePlan> PlanLogTree(const QList<TreeSourceRow>& rows, bool bySerial, bool byStation, bool byUser,
+    bool showPowerEvents)
+{
+    Planner p;
+    p.showPower = showPowerEvents;
+    if (bySerial)
+        p.levels.append({ 'S', IdKindSerial, &TreeSourceRow::serialNo });
+    if (byStation)
+        p.levels.append({ 'T', IdKindStation, &TreeSourceRow::stationID });
+    if (byUser)
+        p.levels.append({ 'U', IdKindUser, &TreeSourceRow::userID });
+    p.levels.append({ 'M', IdKindOther, &TreeSourceRow::folderID });
+    TreeNodePlan root;
+    root.key = QStringLiteral("0 #");
+    root.letter = QLatin1Char('#');
+    p.nodes.append(root);
+    p.keys.insert(root.key);
+    QList<const TreeSourceRow*> all;
+    for (const TreeSourceRow& r : rows)
+        all.append(&r);
+    if (!all.isEmpty())
+        p.Add(0, 0, all);
+    return p.nodes;
+}
+
+bool OpenDistinctLogHead(QSqlDatabase& db, QSqlQuery& q, const QString& column, const LogCondition& condition,
+    const QString& orderBy, QString* error)
+{
+    static const QSet<QString> allowed = { QStringLiteral("*"), QStringLiteral("SerialNo"),
+        QStringLiteral("StationID"), QStringLiteral("UserID"), QStringLiteral("FolderID"),
+        QStringLiteral("Types"), QStringLiteral("SeqNo"), QStringLiteral("Dates") };
+    if (!allowed.contains(column) || (!orderBy.isEmpty() && !allowed.contains(orderBy))) {
+        if (error)
+            *error = QStringLiteral("column not allowed");
+        return false;
+    }
+    QString sql = QStringLiteral("SELECT DISTINCT %1 FROM Log_Head ").arg(column);
+    if (!condition.isEmpty())
+        sql += QStringLiteral("WHERE ( ") + ConditionSql(condition) + QStringLiteral(" ) ");
+    if (!orderBy.isEmpty())
+        sql += QStringLiteral("ORDER BY ") + orderBy;
+    q = QSqlQuery(db);
+    q.setForwardOnly(true);
+    if (!q.prepare(sql)) {
+        if (error)
+            *error = q.lastError().text();
+        return false;
+    }
+    BindCondition(q, condition);
+    if (!q.exec()) {
+        if (error)
+            *error = q.lastError().text();
+        return false;
+    }
+    return true;
+}

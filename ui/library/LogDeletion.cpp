@@ -1,0 +1,191 @@
+#include "LogDeletion.h"
+
+#include "Database.h"
+#include "DateFormat.h"
+#include "FileNames.h"
+#include "Globals.h"
+#include "PowerOnPeriod.h"
+#include "SmallRoutines.h"
+#include "TrendDataFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+
+const QStringList& LogDetailTables()
+{
+    static const QStringList tables = { QStringLiteral("Interval_Data"), QStringLiteral("Interval_Event"),
+        QStringLiteral("Alarm_Data"), QStringLiteral("cHistory"), QStringLiteral("Alarm_Event"),
+        QStringLiteral("Trouble_Event"), QStringLiteral("Power_Event"), QStringLiteral("Bump"),
+        QStringLiteral("SnapShot"), QStringLiteral("Leak"), QStringLiteral("SensorHistory") };
+    return tables;
+}
+
+QString OwnTrendFile(const QString& dataFolder, const QString& folderID, const QString& names)
+{
+    if (dataFolder.isEmpty() || DataFolder.isEmpty())
+        return QString();
+    // The one file-name routine makes the name; its place is made relative
+    // to the data folder it was made for and then put below ours.
+    const QString made = TrendFilePath(folderID, names);
+    if (made.isEmpty())
+        return QString();
+    const QString rel = QDir(DataFolder).relativeFilePath(made);
+    if (rel.startsWith(QLatin1String("..")) || QDir::isAbsolutePath(rel))
+        return QString();
+    const QString path = QDir(dataFolder).filePath(rel);
+    if (!PathIsInside(path, dataFolder))
+        return QString();
+    // The month and year folders may be links: the real folder must still lie below.
+    const QString realFolder = QFileInfo(QFileInfo(path).absolutePath()).canonicalFilePath();
+    const QString realData = QFileInfo(dataFolder).canonicalFilePath();
+    if (realFolder.isEmpty() || realData.isEmpty() || !PathIsInside(realFolder, realData))
+        return QString();
+    return path;
+}
+
+namespace {
+
+bool Run(QSqlDatabase& db, const QString& sql, const LogCondition& condition, QString& error)
+{
+    QSqlQuery q(db);
+    if (!q.prepare(sql)) {
+        error = q.lastError().text();
+        return false;
+    }
+    BindCondition(q, condition);
+    if (!q.exec()) {
+        error = q.lastError().text();
+        return false;
+    }
+    return true;
+}
+
+bool TableExists(QSqlDatabase& db, const QString& table)
+{
+    return db.tables().contains(table, Qt::CaseInsensitive);
+}
+
+} // namespace
+
+DeleteResult DeleteLogs(const QString& databasePath, const QString& dataFolder, const LogCondition& condition)
+{
+    DeleteResult r;
+    QStringList files;
+    {
+        DbConnectedTransaction tx(databasePath);
+        if (!tx.isActive()) {
+            r.error = tx.errorText();
+            return r;
+        }
+        QSqlDatabase& db = tx.db();
+        const QString where = condition.isEmpty() ? QString() : QStringLiteral(" Where ") + ConditionSql(condition);
+        {
+            QSqlQuery q(db);
+            q.setForwardOnly(true);
+            if (!q.prepare(QStringLiteral("Select Types, FolderID, Names From Log_Head") + where)) {
+                r.error = q.lastError().text();
+                return r;
+            }
+            BindCondition(q, condition);
+            if (!q.exec()) {
+                r.error = q.lastError().text();
+                return r;
+            }
+            while (q.next()) {
+                ++r.logs;
+                const int types = q.value(0).toInt();
+                if (types != 1 && types != 2 && types != 9)
+                    continue;
+                const QString file = OwnTrendFile(dataFolder, q.value(1).toString(), q.value(2).toString());
+                if (!file.isEmpty() && QFileInfo::exists(file))
+                    files << file;
+            }
+        }
+        for (const QString& table : LogDetailTables()) {
+            if (!TableExists(db, table))
+                continue; // SensorHistory is made by no writer
+            if (!Run(db,
+                    QStringLiteral("Delete From %1 Where RelNo In (Select SeqNo From Log_Head%2)").arg(table, where),
+                    condition, r.error))
+                return r;
+        }
+        if (!Run(db, QStringLiteral("Delete From Log_Head") + where, condition, r.error))
+            return r;
+        if (!tx.commit()) {
+            r.error = db.lastError().text();
+            return r;
+        }
+    }
+    r.ok = true;
+    for (const QString& f : files)
+        (QFile::remove(f) ? r.files : r.keptFiles) << f;
+    return r;
+}
+
+DeleteResult DeleteAllLogs(const QString& databasePath, const QString& dataFolder)
+{
+    DeleteResult r = DeleteLogs(databasePath, dataFolder, {});
+    if (!r.ok)
+        return r;
+    // The data folder goes with everything in it and is made again; a part
+    // the file system keeps stays.
+    QDir dir(dataFolder);
+    if (!dataFolder.isEmpty() && dir.exists())
+        dir.removeRecursively();
+    QDir().mkpath(dataFolder);
+    return r;
+}
+
+DeleteResult DeleteLeakPeriod(const QString& databasePath, const QString& dataFolder, int seqNo)
+{
+    DeleteResult r;
+    LogCondition members;
+    {
+        DbConnection conn(databasePath);
+        if (!conn.isOpen()) {
+            r.error = conn.errorText();
+            return r;
+        }
+        QSqlQuery q(conn.db());
+        q.prepare(QStringLiteral("Select SerialNo, FolderID, Dates From Log_Head Where Types=13 And SeqNo=?"));
+        q.addBindValue(seqNo);
+        if (!q.exec()) {
+            r.error = q.lastError().text();
+            return r;
+        }
+        if (!q.next()) {
+            r.ok = true; // gone already
+            return r;
+        }
+        const QVariant serial = q.value(0), folder = q.value(1);
+        double at = 0, start = 0, end = 0;
+        DbDateFromText(q.value(2).toString(), at);
+        PowerOnPeriods periods(conn.db());
+        periods.Find(serial.toString(), at, start, end);
+        const QString periodStart = DbDateText(start);
+        // the logs that the list joins into this item
+        QSqlQuery all(conn.db());
+        all.prepare(QStringLiteral("Select SeqNo, Dates From Log_Head Where Types=13 And SerialNo=? And FolderID=?"));
+        all.addBindValue(serial);
+        all.addBindValue(folder);
+        if (!all.exec()) {
+            r.error = all.lastError().text();
+            return r;
+        }
+        QVariantList seqs;
+        while (all.next()) {
+            double d = 0, s = 0, e = 0;
+            DbDateFromText(all.value(1).toString(), d);
+            periods.Find(serial.toString(), d, s, e);
+            if (DbDateText(s) == periodStart)
+                seqs << all.value(0);
+        }
+        if (!seqs.contains(QVariant(seqNo)))
+            seqs << seqNo;
+        members = { { LogColumn::Types, { 13 } }, { LogColumn::SeqNo, seqs } };
+    }
+    return DeleteLogs(databasePath, dataFolder, members);
+}

@@ -1,0 +1,35 @@
+#pragma once
+// Deleting stored logs, apart from the window: the Log_Head rows chosen by a
+// bound condition, every detail row that belongs to them, and their trend
+// data files. The rows go in one transaction; the files only after it has
+// been committed, and only the log's own file below the data folder.
+#include "LibraryKeys.h"
+
+#include <QString>
+#include <QStringList>
+
+struct DeleteResult {
+    bool ok = false;
+    QString error;         // why nothing was deleted
+    int logs = 0;          // Log_Head rows deleted
+    QStringList files;     // trend files removed
+    QStringList keptFiles; // trend files that could not be removed (rows are gone)
+};
+
+// The tables whose rows carry a log's SeqNo in RelNo.
+const QStringList& LogDetailTables();
+
+// Every log whose Log_Head row matches condition (every log when it is
+// empty), with its detail rows and trend file.
+DeleteResult DeleteLogs(const QString& databasePath, const QString& dataFolder, const LogCondition& condition);
+
+// Every log, then the data folder emptied (made again when it is gone).
+DeleteResult DeleteAllLogs(const QString& databasePath, const QString& dataFolder);
+
+// The leak checks that the list shows as the item of seqNo: the logs of its
+// serial number and folder in the same power-on period, with their Leak rows.
+DeleteResult DeleteLeakPeriod(const QString& databasePath, const QString& dataFolder, int seqNo);
+
+// The trend data file of a stored log when it lies below dataFolder (a
+// symbolic link is never followed out of it); empty otherwise.
+QString OwnTrendFile(const QString& dataFolder, const QString& folderID, const QString& names);

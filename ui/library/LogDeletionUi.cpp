@@ -1,0 +1,123 @@
+// The delete command of the Data panel: the password, the confirmation, the
+// delete, and the views afterwards.
+#include "LogLibrary.h"
+
+#include "Dialogs.h"
+#include "Globals.h"
+#include "LogDeletion.h"
+#include "ResText.h"
+#include "SmallRoutines.h"
+#include "frmMain.h"
+#include "frmPassword.h"
+
+#include <QTreeWidget>
+
+bool AskDeletionPassword(QWidget* parent)
+{
+    return frmPassword::AskPassword(parent);
+}
+
+namespace {
+
+bool Confirmed(QWidget* parent, int text, int title, const QString& param = QString())
+{
+    const QString message = param.isNull() ? LoadResText(text) : LoadResText(text, param);
+    return AppDialogs().MsgBox(parent, message, vbYesNo | vbQuestion | vbDefaultButton1, LoadResText(title)) == vbYes;
+}
+
+} // namespace
+
+void LogLibrary::mnuDelete_Click()
+{
+    const QString key = Main.mnuDelete->data().toString();
+    // The grant is the dialog's answer; nothing keeps it for the next delete.
+    if (!AskPassword(&Main))
+        return;
+    if (key.isEmpty())
+        return;
+    const QString letter = GetKeyKind(key);
+    DeleteResult result;
+    if (letter == QLatin1String("#")) {
+        if (!Confirmed(&Main, 5317, 5318))
+            return;
+        {
+            BusyScopeGuard busy(m_busy);
+            result = DeleteAllLogs(DatabasePath, DataFolder);
+        }
+    } else if (IsGroupLetter(letter) || IsTypeFolderLetter(letter)) {
+        if (!Confirmed(&Main, 5339, 5340))
+            return;
+        const std::optional<LogCondition> cond = GetNodeCondition(key);
+        if (!cond)
+            return;
+        BusyScopeGuard busy(m_busy);
+        result = DeleteLogs(DatabasePath, DataFolder, *cond);
+    } else if (IsLeafLetter(letter)) {
+        QString text;
+        for (int i = 0; i < Main.lvwLog->topLevelItemCount(); ++i)
+            if (Main.lvwLog->topLevelItem(i)->data(0, Qt::UserRole).toString() == key)
+                text = Main.lvwLog->topLevelItem(i)->text(0);
+        if (!Confirmed(&Main, 5327, 5328, text))
+            return;
+        const int seq = GetKeyNumber(key).value_or(0);
+        BusyScopeGuard busy(m_busy);
+        if (letter == QLatin1String("d"))
+            result = DeleteLeakPeriod(DatabasePath, DataFolder, seq);
+        else
+            result = DeleteLogs(DatabasePath, DataFolder,
+                { { LogColumn::Types, { LeafLogType(letter) } }, { LogColumn::SeqNo, { seq } } });
+    } else {
+        return;
+    }
+    if (!result.ok) {
+        AppDialogs().MsgBox(&Main, LoadResText(5328) + QStringLiteral(": ") + result.error, vbOKOnly | vbCritical,
+            LoadResText(5328));
+        return;
+    }
+    if (!result.keptFiles.isEmpty())
+        ShowError(QStringLiteral("%1: %2").arg(LoadResText(5328), result.keptFiles.join(QStringLiteral(", "))));
+    FinishDelete(key, letter);
+}
+
+void LogLibrary::FinishDelete(const QString& key, const QString& letter)
+{
+    if (IsLeafLetter(letter)) {
+        // The list loses the item; the tree stays until its next rebuild.
+        QTreeWidget* list = Main.lvwLog;
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            if (list->topLevelItem(i)->data(0, Qt::UserRole).toString() == key)
+                delete list->takeTopLevelItem(i--);
+        list->viewport()->update();
+        // Nothing names the deleted log any more.
+        SelectedLogType = 0;
+        SelectedSeqNo = 0;
+        ShowGroupProperties();
+        Main.vfgLog->Refresh();
+        return;
+    }
+    if (letter == QLatin1String("#")) {
+        Main.LogTreeDirty = true;
+        BuildLogTree();
+        ShowLogList(QStringLiteral("0 #"));
+        SelectedLogType = 0;
+        SelectedSeqNo = 0;
+        return;
+    }
+    // A group or type folder: rebuild, then reselect by the parent's position.
+    int index = 0;
+    if (QTreeWidgetItem* node = NodeByKey(key); node && node->parent())
+        index = static_cast<int>(m_nodeOrder.indexOf(node->parent())) + 1;
+    Main.LogTreeDirty = true;
+    BuildLogTree();
+    SelectedLogType = 0;
+    SelectedSeqNo = 0;
+    if (index < 1 || m_nodeOrder.size() < index) {
+        ShowLogList(QStringLiteral("0 #"));
+        return;
+    }
+    QTreeWidgetItem* node = m_nodeOrder.at(index - 1);
+    for (QTreeWidgetItem* p = node->parent(); p; p = p->parent())
+        p->setExpanded(true);
+    Main.tvwLog->setCurrentItem(node);
+    ShowLogList(node->data(0, Qt::UserRole).toString());
+}
