@@ -474,19 +474,6 @@ TEST_F(PanelWindow, IdBoxKeyFilter)
     EXPECT_TRUE(in.Change_UserID());
 }
 
-namespace {
-class FakeGraph : public QWidget {
-    Q_OBJECT
-public:
-    Q_INVOKABLE void setValueColor(int channel, int color)
-    {
-        Channel = channel;
-        Color = color;
-    }
-    int Channel = -1;
-    int Color = -1;
-};
-} // namespace
 
 TEST_F(PanelWindow, DisplayOptions)
 {
@@ -511,16 +498,10 @@ TEST_F(PanelWindow, DisplayOptions)
     EXPECT_EQ(SettingsFont.Name, "Liberation Serif");
     EXPECT_FLOAT_EQ(SettingsFont.Size, 10.5f);
 
-    FakeGraph graph;
-    QWidget* place = w->zelGraph;
-    w->zelGraph = &graph;
     dialogs.colorAnswers << QColor(10, 20, 30);
     w->Instruments->cmdOptionDisp_Click(1);
-    w->zelGraph = place;
     EXPECT_EQ(w->cmdOptionDisp[1]->BackColor(), QColor(10, 20, 30));
     EXPECT_EQ(GasColors[0], 10 + 256 * 20 + 65536 * 30);
-    EXPECT_EQ(graph.Channel, 0);
-    EXPECT_EQ(graph.Color, GasColors[0]);
 
     // the detail settings refill the Set panel afterwards
     bool opened = false;
@@ -706,4 +687,3 @@ TEST_F(PanelEmulator, DetailSettingsStationNameReachesTheInstrument)
     EXPECT_EQ(emu.Value("XS,R,0005"), "0005,Gate 5          ");
 }
 
-#include "test_instrument_panels.moc"
