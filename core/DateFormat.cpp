@@ -8,43 +8,64 @@ namespace {
 
 QString pad2(int v) { return QString::number(v).rightJustified(2, QLatin1Char('0')); }
 
-QString localeTime(const QTime& t)
+// The locale's short date and its time with seconds but without a zone name,
+// worked out once per locale: the tables of the browse panel format tens of
+// thousands of dates in a row.
+struct LocaleFormats {
+    QLocale locale {QLocale::c()};
+    QString date;
+    QString time;
+    bool ready = false;
+};
+
+const LocaleFormats& formatsOf(const QLocale& loc)
 {
-    // The locale's time with seconds but without a zone name.
-    QString f = QLocale().timeFormat(QLocale::LongFormat);
-    f.remove(QLatin1Char('t'));
-    return QLocale().toString(t, f.trimmed());
+    thread_local LocaleFormats f;
+    if (!f.ready || !(f.locale == loc)) {
+        f.locale = loc;
+        f.date = loc.dateFormat(QLocale::ShortFormat);
+        f.time = loc.timeFormat(QLocale::LongFormat);
+        f.time.remove(QLatin1Char('t'));
+        f.time = f.time.trimmed();
+        f.ready = true;
+    }
+    return f;
 }
+
+QString localeTime(const QLocale& loc, const QTime& t) { return loc.toString(t, formatsOf(loc).time); }
+
+QString shortDate(const QLocale& loc, const QDate& d) { return loc.toString(d, formatsOf(loc).date); }
 
 } // namespace
 
 QString FormatOleDate(double ole, const QString& pattern)
 {
-    const QDateTime dt = OleToDateTime(ole);
-    const QDate d = dt.date();
-    const QTime t = dt.time();
+    // the date and time as they stand: no zone arithmetic
+    QDate d;
+    QTime t;
+    OleToDateAndTime(ole, d, t);
     const QLocale loc;
 
     if (pattern.compare(QLatin1String("General Date"), Qt::CaseInsensitive) == 0) {
         const bool hasTime = t != QTime(0, 0);
         const bool hasDate = ole >= 1.0 || ole < 0.0;
         if (hasDate && hasTime)
-            return loc.toString(d, QLocale::ShortFormat) + QLatin1Char(' ') + localeTime(t);
+            return shortDate(loc, d) + QLatin1Char(' ') + localeTime(loc, t);
         if (hasTime)
-            return localeTime(t);
-        return loc.toString(d, QLocale::ShortFormat);
+            return localeTime(loc, t);
+        return shortDate(loc, d);
     }
     if (pattern.compare(QLatin1String("Medium Date"), Qt::CaseInsensitive) == 0)
         return pad2(d.day()) + QLatin1Char('-') + QLocale::c().monthName(d.month(), QLocale::ShortFormat) + QLatin1Char('-')
             + pad2(d.year() % 100);
     if (pattern.compare(QLatin1String("Short Date"), Qt::CaseInsensitive) == 0)
-        return loc.toString(d, QLocale::ShortFormat);
+        return shortDate(loc, d);
     if (pattern.compare(QLatin1String("Long Date"), Qt::CaseInsensitive) == 0)
         return loc.toString(d, QLocale::LongFormat);
     if (pattern.compare(QLatin1String("Short Time"), Qt::CaseInsensitive) == 0)
         return pad2(t.hour()) + QLatin1Char(':') + pad2(t.minute());
     if (pattern.compare(QLatin1String("Long Time"), Qt::CaseInsensitive) == 0)
-        return localeTime(t);
+        return localeTime(loc, t);
 
     QString out;
     const int n = pattern.size();

@@ -61,6 +61,12 @@ public:
     int16_t GasPoint(int32_t row, int16_t gas) const;
     int16_t GasDesit(int32_t row, int16_t gas) const;
     float GasFullScale(int32_t row, int16_t gas) const;
+    // Direct access to row 0 .. LeakCount() - 1 (nullptr outside), for
+    // records filled without the database.
+    LeakRow* RowEntry(int32_t row)
+    {
+        return row >= 0 && row < LeakCount() ? &m_rows[static_cast<size_t>(row)] : nullptr;
+    }
 
 private:
     const LeakRow* rowAt(int32_t row) const;

@@ -157,16 +157,6 @@ bool ImageBuilder::Save(const QString& path) const
     return f.write(m_bytes) == m_bytes.size();
 }
 
-QByteArray ImageBuilder::PowerEvent(int index, const ImageDate& date, bool on)
-{
-    QByteArray b;
-    b.append(static_cast<char>(index >> 8));
-    b.append(static_cast<char>(index & 0xFF));
-    b.append(date.Bytes());
-    b.append(static_cast<char>(on ? 1 : 0));
-    return b;
-}
-
 void ImageBuilder::PutAlarmTrend(int slot, const ImageHeader& header)
 {
     const qint64 base = 0x10000 + slot * 0x3000;
@@ -189,17 +179,30 @@ QByteArray ImageBuilder::Sample(int index)
     return s;
 }
 
-QByteArray ImageBuilder::EventBlock(const ImageHeader& header, const QList<QPair<int, int>>& events)
+QByteArray ImageBuilder::HistoryBlock(const ImageHeader& header, const QByteArray& record)
 {
-    QByteArray b = header.Bytes() + QByteArray(2, '\0');
+    return header.Bytes() + QByteArray(2, '\0') + record + QByteArray(1, '\xFF');
+}
+
+QByteArray ImageBuilder::EventBlock(const ImageHeader& header, const QList<QPair<int, int>>& events, bool terminate)
+{
+    QByteArray b = header.Bytes();
+    b.append("\x00\x00", 2);
     for (const auto& e : events) {
         b.append(static_cast<char>(e.first));
         b.append(static_cast<char>(e.second));
     }
-    return b + QByteArray(1, '\xFF');
+    if (terminate)
+        b.append('\xFF');
+    return b;
 }
 
-QByteArray ImageBuilder::HistoryBlock(const ImageHeader& header, const QByteArray& record)
+QByteArray ImageBuilder::PowerBlock(int counter, const ImageDate& date, int flag)
 {
-    return header.Bytes() + QByteArray(2, '\0') + record + QByteArray(1, '\xFF');
+    QByteArray b;
+    b.append(static_cast<char>(counter >> 8));
+    b.append(static_cast<char>(counter & 0xFF));
+    b.append(date.Bytes());
+    b.append(static_cast<char>(flag));
+    return b;
 }

@@ -78,19 +78,23 @@ public:
     static QByteArray Event(int gas, int status, int offset);
     // A station event (status 60): the record and its 16 text bytes.
     static QByteArray StationEvent(int gas, int offset, const QString& station);
+    // An alarm or trouble event block: header, two skipped bytes, the event
+    // pairs, FF unless it runs on.
+    static QByteArray EventBlock(const ImageHeader& header, const QList<QPair<int, int>>& events,
+                                 bool terminate = true);
+    // A power event block: counter, date, flag.
+    static QByteArray PowerBlock(int counter, const ImageDate& date, int flag);
     static QByteArray Trailer(const QList<ImageTrailerGas>& gases, const QByteArray& last,
                               int endTag = 0x26);
 
     // Pieces of the other log areas, as the instrument lays them out.
     // A power event record (10 bytes): its number, the date, on or off.
-    static QByteArray PowerEvent(int index, const ImageDate& date, bool on);
+    static QByteArray PowerEvent(int index, const ImageDate& date, bool on) { return PowerBlock(index, date, on ? 1 : 0); }
     // An alarm trend in its ring slot: the header and 720 samples of gas 1.
     void PutAlarmTrend(int slot, const ImageHeader& header);
     // A snapshot or leak-check sample after its header, numbered index.
     static QByteArray Sample(int index);
-    // An event or history block: the header, two zero bytes, the records
-    // (pairs of bytes, or raw), the end mark FF.
-    static QByteArray EventBlock(const ImageHeader& header, const QList<QPair<int, int>>& events);
+    // A history block: the header, two zero bytes, the record, the end mark FF.
     static QByteArray HistoryBlock(const ImageHeader& header, const QByteArray& record);
     // Where a record of n bytes goes: records never cross a page end.
     static qint64 Place(qint64 address, int n) { return address + n > ((address | 0xFF) + 1) ? (address | 0xFF) + 1 : address; }

@@ -15,35 +15,11 @@
 
 namespace {
 
-// An event block: header, two skipped bytes, the event pairs, FF.
-QByteArray EventBlock(const ImageHeader& header, const QList<QPair<int, int>>& events, bool terminate = true)
-{
-    QByteArray b = header.Bytes();
-    b.append("\x00\x00", 2);
-    for (const auto& e : events) {
-        b.append(static_cast<char>(e.first));
-        b.append(static_cast<char>(e.second));
-    }
-    if (terminate)
-        b.append('\xFF');
-    return b;
-}
-
 QString SaveImage(const TestDatabase& db, const ImageBuilder& image)
 {
     const QString path = db.path() + "/ZD4400.DAT";
     EXPECT_TRUE(image.Save(path));
     return path;
-}
-
-QByteArray PowerBlock(int counter, const ImageDate& date, int flag)
-{
-    QByteArray b;
-    b.append(static_cast<char>(counter >> 8));
-    b.append(static_cast<char>(counter & 0xFF));
-    b.append(date.Bytes());
-    b.append(static_cast<char>(flag));
-    return b;
 }
 
 } // namespace
@@ -60,11 +36,11 @@ TEST(AlarmEvents, WalkDecodesUsedBlocksInOrder)
     h.gases = {ImageGasBlock(), ImageGasBlock()};
     h.gases[1].tag = 0x43;  // a bar-hole tag leaves Sampling alone in an event block
     h.gases[1].name = "O2";
-    image.PutBytes(0x50000, EventBlock(h, {{0x70, 2}, {0x7F, 0}, {0x6F, 200}}));
+    image.PutBytes(0x50000, ImageBuilder::EventBlock(h, {{0x70, 2}, {0x7F, 0}, {0x6F, 200}}));
     image.PutBytes(0x50100, QByteArray("\xEE\xFF", 2));
     ImageHeader h2;
     h2.date.day = 6;
-    image.PutBytes(0x50200, EventBlock(h2, {}));
+    image.PutBytes(0x50200, ImageBuilder::EventBlock(h2, {}));
 
     clsAlarmEvents events;
     ASSERT_TRUE(events.ReadBinaryLog(SaveImage(db, image)));
@@ -98,13 +74,13 @@ TEST(AlarmEvents, WalkStopsAtABlockWithoutEnd)
     TestDatabase db;
     ImageBuilder image;
     ImageHeader h;
-    image.PutBytes(0x50000, EventBlock(h, {{0x70, 1}}));
+    image.PutBytes(0x50000, ImageBuilder::EventBlock(h, {{0x70, 1}}));
     // The second block's events run to its end without FF.
-    QByteArray full = EventBlock(h, {}, false);
+    QByteArray full = ImageBuilder::EventBlock(h, {}, false);
     while (full.size() < 256)
         full.append("\x71\x02", 2);
     image.PutBytes(0x50100, full.left(256));
-    image.PutBytes(0x50200, EventBlock(h, {{0x70, 1}}));
+    image.PutBytes(0x50200, ImageBuilder::EventBlock(h, {{0x70, 1}}));
     clsAlarmEvents events;
     EXPECT_FALSE(events.ReadBinaryLog(SaveImage(db, image)));
     ASSERT_EQ(events.Count(), 2);
@@ -141,10 +117,10 @@ TEST(EventStore, AlarmEventsStoredOnceUnderOneRedatedRow)
     ImageHeader h;
     h.userID = "";
     h.stationID = "ST'1";   // a quote is data, not SQL
-    image.PutBytes(0x50000, EventBlock(h, {{0x70, 2}, {0x7F, 3}, {0x70, 2}}));
+    image.PutBytes(0x50000, ImageBuilder::EventBlock(h, {{0x70, 2}, {0x7F, 3}, {0x70, 2}}));
     ImageHeader later = h;
     later.date.hour = 15;
-    image.PutBytes(0x50100, EventBlock(later, {{0x70, 5}}));
+    image.PutBytes(0x50100, ImageBuilder::EventBlock(later, {{0x70, 5}}));
     const QString path = SaveImage(db, image);
 
     auto store = [&] {
@@ -193,7 +169,7 @@ TEST(EventStore, TroubleEventsOfANewRowSkipTheDuplicateTest)
     clsInstrument instrument;
     ImageBuilder image;
     ImageHeader h;
-    image.PutBytes(0x60000, EventBlock(h, {{0x71, 16}, {0x71, 16}, {0x7F, 32}}));
+    image.PutBytes(0x60000, ImageBuilder::EventBlock(h, {{0x71, 16}, {0x71, 16}, {0x7F, 32}}));
     const QString path = SaveImage(db, image);
     for (int pass = 0; pass < 2; ++pass) {
         if (pass == 1) {
@@ -232,7 +208,7 @@ TEST(EventStore, NothingToStoreAndMarkedRecords)
 
     // A record marked in error without a row of its kind stores nothing.
     ImageBuilder image;
-    image.PutBytes(0x50000, EventBlock(ImageHeader(), {{0x70, 2}}));
+    image.PutBytes(0x50000, ImageBuilder::EventBlock(ImageHeader(), {{0x70, 2}}));
     clsAlarmEvents events;
     events.setInstruments(&instrument);
     ASSERT_TRUE(events.ReadBinaryLog(SaveImage(db, image)));
@@ -255,7 +231,7 @@ TEST(EventStore, ReloadTakesHeaderAndDefaultsForNulls)
     TestDatabase db;
     clsInstrument instrument;
     ImageBuilder image;
-    image.PutBytes(0x50000, EventBlock(ImageHeader(), {{0x70, 2}}));
+    image.PutBytes(0x50000, ImageBuilder::EventBlock(ImageHeader(), {{0x70, 2}}));
     clsAlarmEvents events;
     events.setInstruments(&instrument);
     ASSERT_TRUE(events.ReadBinaryLog(SaveImage(db, image)));
@@ -319,12 +295,12 @@ TEST(PowerEvents, WalkAndStore)
     ImageDate on;
     ImageDate off = on;
     off.minute = 30;
-    image.PutBytes(0x0000, PowerBlock(0x1234, on, 1));
-    image.PutBytes(0x0100, PowerBlock(0xFF00, off, 0));   // FF 00 is a used block
-    image.PutBytes(0x0200, PowerBlock(0x00FF, off, 2));   // same second as the one before
+    image.PutBytes(0x0000, ImageBuilder::PowerBlock(0x1234, on, 1));
+    image.PutBytes(0x0100, ImageBuilder::PowerBlock(0xFF00, off, 0));   // FF 00 is a used block
+    image.PutBytes(0x0200, ImageBuilder::PowerBlock(0x00FF, off, 2));   // same second as the one before
     ImageDate bad;
     bad.month = 13;
-    image.PutBytes(0xFF00, PowerBlock(1, bad, 0xFF));
+    image.PutBytes(0xFF00, ImageBuilder::PowerBlock(1, bad, 0xFF));
     const QString path = SaveImage(db, image);
 
     clsInstrument instrument;

@@ -474,7 +474,6 @@ TEST_F(PanelWindow, IdBoxKeyFilter)
     EXPECT_TRUE(in.Change_UserID());
 }
 
-
 TEST_F(PanelWindow, DisplayOptions)
 {
     SettingsFont = {QStringLiteral("Liberation Sans"), 9, false, false, true};
@@ -502,6 +501,7 @@ TEST_F(PanelWindow, DisplayOptions)
     w->Instruments->cmdOptionDisp_Click(1);
     EXPECT_EQ(w->cmdOptionDisp[1]->BackColor(), QColor(10, 20, 30));
     EXPECT_EQ(GasColors[0], 10 + 256 * 20 + 65536 * 30);
+    EXPECT_EQ(w->zelGraph->ValueColor(0), GasColors[0]);
 
     // the detail settings refill the Set panel afterwards
     bool opened = false;
@@ -570,6 +570,7 @@ protected:
         ASSERT_TRUE(w->uclZD4400->GetInstrument(&w->Instrument()));
         w->Instrument().setCommFlags(-1);
         emu.ClearReceived();
+        w->rtbLog->clear(); // the connection's own line
     }
     void TearDown() override
     {

@@ -1,11 +1,361 @@
 #include "LogBrowse.h"
 
+#include "BrowseCommands.h"
+#include "Dialogs.h"
+#include "Globals.h"
+#include "ResText.h"
+#include "WaitCursor.h"
+#include "clsAlarm.h"
+#include "clsAlarmEvent.h"
+#include "clsHistory.h"
+#include "clsInstrument.h"
+#include "clsInterval.h"
+#include "clsLeak.h"
+#include "clsPowerEvent.h"
+#include "clsSnapShot.h"
+#include "clsTroubleEvent.h"
 #include "frmMain.h"
+#include "uclZelGraph.h"
+
+#include <QCheckBox>
+#include <QRadioButton>
 
 LogBrowse::LogBrowse(frmMain& main)
     : QObject(&main)
     , Main(main)
 {
+    // A value set from code runs none of these: the open sets the boxes to
+    // the state their handlers would leave.
+    for (int i = 0; i < 2; ++i)
+        connect(Main.optBrowse[i], &QAbstractButton::clicked, this, [this, i] {
+            // the pair is not exclusive by itself (both may be cleared): a click
+            // on the chosen option keeps it chosen, as an option button does
+            if (!Main.optBrowse[i]->isChecked())
+                Main.optBrowse[i]->setChecked(true);
+            optBrowse_Click(i);
+        });
+    connect(Main.chkEvent, &QAbstractButton::clicked, this, [this] { chkEvent_Click(); });
+    connect(Main.chkOutline, &QAbstractButton::clicked, this, [this] { chkOutline_Click(); });
+    for (int i : {3, 4})
+        connect(Main.cmdBrowse[i], &QAbstractButton::clicked, this, [this, i] { cmdBrowse_Click(i); });
+    Commands = new BrowseCommands(main, this);
+    Commands->Connect();
 }
 
-void LogBrowse::OpenLogBrowse() { }
+LogBrowse::~LogBrowse() = default;
+
+namespace {
+template <typename T> T& made(std::unique_ptr<T>& p)
+{
+    if (!p)
+        p = std::make_unique<T>();
+    return *p;
+}
+} // namespace
+
+clsInterval& LogBrowse::IntervalLog() { return made(m_interval); }
+clsAlarm& LogBrowse::AlarmLog() { return made(m_alarm); }
+clsHistory& LogBrowse::HistoryLog() { return made(m_history); }
+clsAlarmEvent& LogBrowse::AlarmEventLog() { return made(m_alarmEvent); }
+clsTroubleEvent& LogBrowse::TroubleEventLog() { return made(m_troubleEvent); }
+clsPowerEvent& LogBrowse::PowerEventLog() { return made(m_powerEvent); }
+clsSnapShot& LogBrowse::SnapShotLog() { return made(m_snapShot); }
+clsLeak& LogBrowse::LeakLog() { return made(m_leak); }
+
+void LogBrowse::ShareLogs()
+{
+    Commands->Logs.Interval = IntervalData();
+    Commands->Logs.Alarm = AlarmData();
+    Commands->Logs.History = HistoryData();
+    Commands->Logs.SnapShot = SnapData();
+    Commands->Logs.Leak = LeakData();
+}
+
+void LogBrowse::BuildBrowseGraph()
+{
+    ShareLogs();
+    Commands->BuildBrowseGraph();
+}
+
+int32_t LogBrowse::CountValidSamples(const clsInterval& interval)
+{
+    // only gas channel 0 is shown
+    int32_t counter = 0;
+    for (int32_t i = 0; i < interval.DataCount(); ++i) {
+        const float v = interval.GasValue(0, i).toFloat();
+        if (v >= 0 || v == -107.0f)
+            ++counter;
+    }
+    const bool enabled = interval.GasListInfo(0, GasInfoItem::Enable).toBool();
+    return enabled ? counter : 0;
+}
+
+void LogBrowse::SetChecked(QAbstractButton* box, bool on)
+{
+    if (box->isChecked() != on)
+        box->setChecked(on);
+}
+
+namespace {
+// Reloads a record; a failure is told once, and the builders then show what
+// the record holds.
+void reload(LogRecord& log, int32_t seqNo, bool reset, QWidget* parent)
+{
+    if (reset)
+        log.ClearDatas();
+    log.setSeqNo(seqNo);
+    if (!log.ReLoad())
+        AppDialogs().MsgBox(parent, LoadResText(5697, log.LastError()), vbOKOnly + vbExclamation, LoadResText(5151));
+}
+} // namespace
+
+void LogBrowse::OpenLogBrowse()
+{
+    WaitCursor hourglass;
+    ShellFrame* frame = Main.fraMenu[3];
+    const bool wasVisible = !frame->isHidden();
+    frame->hide();
+
+    // channel 0 of the graph follows the box, as the box's own handler leaves it
+    const bool channel0 = Main.Instrument().GasEnabled(0) != 0;
+    if (Main.chkBrowse[0]->isChecked() != channel0) {
+        Main.chkBrowse[0]->setChecked(channel0);
+        Main.zelGraph->setSampleVisible(0, channel0);
+        Main.zelGraph->setEventVisible(0, channel0 && Main.chkBrowse[5]->isChecked());
+    }
+    Main.optBrowse[0]->setEnabled(true);
+
+    const int kind = SelectedLogType;
+    const int32_t seqNo = SelectedSeqNo;
+    auto caption = [this](int id) {
+        Main.fraMenu[3]->setTitle(LoadResText(5151) + QLatin1Char('(') + LoadResText(id) + QLatin1Char(')'));
+    };
+    auto buttons = [this](bool summary) {
+        for (int i = 0; i < 3; ++i)
+            Main.cmdBrowse[i]->setEnabled(true);
+        Main.cmdBrowse[3]->setEnabled(summary);
+    };
+    auto tableOnly = [this] {
+        // the Graph option is not offered: Table, chosen and shown
+        SetChecked(Main.optBrowse[0], true);
+        SetChecked(Main.optBrowse[1], false);
+        Main.optBrowse[1]->setEnabled(false);
+    };
+    auto boxes = [this](bool on) {
+        Main.chkEvent->setEnabled(on);
+        Main.chkOutline->setEnabled(on);
+    };
+    auto chooseSomeView = [this] {
+        if (!Main.optBrowse[0]->isChecked() && !Main.optBrowse[1]->isChecked())
+            SetChecked(Main.optBrowse[0], true);
+    };
+
+    bool known = true;
+    bool graph = false;
+    switch (kind) {
+    case LogType::IntervalTrend: {
+        caption(5624);
+        clsInterval& log = IntervalLog();
+        log.ClearDatas();
+        buttons(true);
+        boxes(true);
+        SetChecked(Main.chkOutline, CondensedView);
+        reload(log, seqNo, false, &Main);
+        graph = CountValidSamples(log) >= 5;
+        break;
+    }
+    case LogType::AlarmTrend: {
+        clsAlarm& log = AlarmLog();
+        log.ClearDatas();
+        buttons(true);
+        boxes(false);
+        reload(log, seqNo, false, &Main);
+        caption(log.GasBaseInfo(BaseInfoItem::Sampling).toInt() == 2 ? 5624 : 5625);
+        graph = log.DataCount() >= 5;
+        break;
+    }
+    case LogType::CalHistory:
+    case LogType::BumpHistory:
+        caption(kind == LogType::CalHistory ? 5673 : 5678);
+        HistoryLog().ClearDatas();
+        buttons(true);
+        boxes(false);
+        reload(HistoryLog(), seqNo, false, &Main);
+        tableOnly();
+        break;
+    case LogType::AlarmEvents:
+    case LogType::TroubleEvents:
+    case LogType::PowerEvents: {
+        caption(kind == LogType::AlarmEvents ? 5627 : kind == LogType::TroubleEvents ? 5628 : 5629);
+        buttons(true);
+        boxes(false);
+        LogRecord& log = kind == LogType::AlarmEvents ? static_cast<LogRecord&>(AlarmEventLog())
+            : kind == LogType::TroubleEvents        ? static_cast<LogRecord&>(TroubleEventLog())
+                                                    : static_cast<LogRecord&>(PowerEventLog());
+        reload(log, seqNo, false, &Main);
+        tableOnly();
+        break;
+    }
+    case LogType::SensorChange:
+        caption(5630);
+        buttons(true);
+        boxes(false);
+        tableOnly();
+        break;
+    case LogType::BarHole:
+        caption(5677);
+        IntervalLog().ClearDatas();
+        buttons(false);
+        Main.vfgSummary->show();
+        boxes(false);
+        reload(IntervalLog(), seqNo, false, &Main);
+        for (QRadioButton* o : Main.optBrowse) {
+            SetChecked(o, false);
+            o->setEnabled(false);
+        }
+        break;
+    case LogType::SnapShot:
+    case LogType::LeakCheck:
+        caption(kind == LogType::SnapShot ? 5679 : 5720);
+        if (kind == LogType::SnapShot)
+            SnapShotLog().ClearDatas();
+        else
+            LeakLog().ClearDatas();
+        buttons(true);
+        boxes(false);
+        if (kind == LogType::SnapShot)
+            reload(SnapShotLog(), seqNo, false, &Main);
+        else
+            reload(LeakLog(), seqNo, false, &Main);
+        tableOnly();
+        Main.optBrowse[0]->setEnabled(true);
+        break;
+    default:
+        known = false;
+        break;
+    }
+
+    if (kind == LogType::IntervalTrend || kind == LogType::AlarmTrend) {
+        if (graph) {
+            Main.optBrowse[1]->setEnabled(true);
+            chooseSomeView();
+        } else {
+            tableOnly();
+        }
+    }
+    ShareLogs();
+    if (known) {
+        BuildBrowseTable();
+        if (graph && Main.optBrowse[1]->isEnabled())
+            BuildBrowseGraph();
+        // the view shown follows the option, as the option's handler leaves it
+        const bool table = Main.optBrowse[0]->isChecked();
+        const bool chart = Main.optBrowse[1]->isChecked();
+        Main.vfgBrowse->setVisible(table);
+        Main.zelGraph->setVisible(chart);
+    }
+
+    frame->setVisible(wasVisible);
+    BrowseViewBuilt = false;
+}
+
+void LogBrowse::BuildBrowseTable()
+{
+    WaitCursor hourglass;
+    BuildSummary();
+    FlexGrid* grid = Main.vfgBrowse;
+    const int kind = SelectedLogType;
+    if (Main.optBrowse[0]->isChecked()) {
+        grid->setRedraw(false);
+        switch (kind) {
+        case LogType::IntervalTrend: IntervalTable(); break;
+        case LogType::AlarmTrend: AlarmTable(); break;
+        case LogType::SnapShot: SnapShotTable(); break;
+        case LogType::LeakCheck: LeakTable(); break;
+        case LogType::CalHistory: HistoryTable(false); break;
+        case LogType::BumpHistory: HistoryTable(true); break;
+        case LogType::AlarmEvents:
+        case LogType::TroubleEvents:
+        case LogType::PowerEvents:
+        case LogType::SensorChange: EventTable(kind); break;
+        default: break;
+        }
+    }
+    if (kind == LogType::BarHole)
+        grid->Clear();
+    grid->setRedraw(true);
+    grid->Refresh();
+}
+
+// ---- the panel's handlers ----
+
+void LogBrowse::optBrowse_Click(int)
+{
+    WaitCursor hourglass;
+    const int kind = SelectedLogType;
+    if (Main.optBrowse[0]->isChecked()) {
+        if (!BrowseViewBuilt) {
+            BuildBrowseTable();
+            BrowseViewBuilt = true;
+        }
+        Main.zelGraph->hide();
+        Main.vfgBrowse->show();
+    } else if (Main.optBrowse[1]->isChecked()) {
+        Main.zelGraph->show();
+        Main.vfgBrowse->hide();
+        if (kind == LogType::IntervalTrend || kind == LogType::AlarmTrend) {
+            if (!BrowseViewBuilt) {
+                BuildBrowseGraph();
+                BrowseViewBuilt = true;
+            } else {
+                // the channel boxes again from the log's enabled gases
+                const LogRecord* log = kind == LogType::IntervalTrend ? static_cast<LogRecord*>(IntervalData())
+                                                                      : static_cast<LogRecord*>(AlarmData());
+                for (int g = 0; g < 4 && log; ++g) {
+                    bool on = log->GasListInfo(g, GasInfoItem::Enable).toBool();
+                    if (g == 0 && kind == LogType::IntervalTrend && !on)
+                        on = log->GasListInfo(4, GasInfoItem::Enable).toBool();
+                    SetChecked(Main.chkBrowse[g], on);
+                    Main.chkBrowse[g]->setVisible(on);
+                    Main.zelGraph->setSampleVisible(g, on);
+                }
+                Main.chkBrowse[5]->show();
+                Main.chkBrowse[6]->show();
+            }
+        }
+        Main.zelGraph->setFocus();
+    }
+    Main.Resize();
+}
+
+void LogBrowse::chkEvent_Click()
+{
+    BuildBrowseTable();
+    Main.chkOutline->setEnabled(!Main.chkEvent->isChecked());
+}
+
+void LogBrowse::chkOutline_Click()
+{
+    CondensedView = Main.chkOutline->isChecked();
+    OpenLogBrowse();
+    Main.Resize();
+}
+
+void LogBrowse::cmdBrowse_Click(int index)
+{
+    switch (index) {
+    case 3:
+        Main.vfgSummary->setVisible(Main.vfgSummary->isHidden());
+        Main.Resize();
+        break;
+    case 4:
+        Main.cmdInst_Click(2);
+        break;
+    default:
+        return;
+    }
+    if (!Main.zelGraph->isHidden()) {
+        Main.zelGraph->Refresh();
+        Main.zelGraph->setFocus();
+    }
+}

@@ -61,6 +61,17 @@ public:
     {
         return QFileDialog::getSaveFileName(parent, title, dir, filter);
     }
+    QString SaveFileNameFiltered(QWidget* parent, const QString& title, const QString& proposed,
+        const QStringList& filters, int& filterIndex) override
+    {
+        QString selected = filterIndex >= 1 && filterIndex <= filters.size() ? filters[filterIndex - 1] : QString();
+        const QString name = QFileDialog::getSaveFileName(
+            parent, title, proposed, filters.join(QStringLiteral(";;")), &selected, QFileDialog::DontConfirmOverwrite);
+        const qsizetype at = filters.indexOf(selected);
+        if (at >= 0)
+            filterIndex = static_cast<int>(at) + 1;
+        return name;
+    }
     bool ChooseFont(QWidget* parent, QFont& font) override
     {
         bool ok = false;
@@ -90,6 +101,13 @@ Dialogs* g_current = nullptr;
 
 } // namespace
 
+QString Dialogs::SaveFileNameFiltered(
+    QWidget* parent, const QString& title, const QString& proposed, const QStringList& filters, int& filterIndex)
+{
+    Q_UNUSED(filterIndex);
+    return SaveFileName(parent, title, proposed, filters.join(QStringLiteral(";;")));
+}
+
 Dialogs& AppDialogs() { return g_current ? *g_current : g_qt; }
 void SetAppDialogs(Dialogs* d) { g_current = d; }
 
@@ -107,6 +125,18 @@ QString ScriptedDialogs::SaveFileName(QWidget*, const QString& title, const QStr
 {
     asked.append({title, -2, title});
     return fileAnswers.isEmpty() ? QString() : fileAnswers.takeFirst();
+}
+QString ScriptedDialogs::SaveFileNameFiltered(
+    QWidget*, const QString& title, const QString& proposed, const QStringList& filters, int& filterIndex)
+{
+    asked.append({title, -2, title});
+    savedProposal = proposed;
+    savedFilters = filters;
+    if (fileAnswers.isEmpty())
+        return QString();
+    if (!filterIndexAnswers.isEmpty())
+        filterIndex = filterIndexAnswers.takeFirst();
+    return fileAnswers.takeFirst();
 }
 bool ScriptedDialogs::ChooseFont(QWidget*, QFont& font)
 {

@@ -25,6 +25,12 @@ public:
     // Empty when cancelled.
     virtual QString OpenFileName(QWidget* parent, const QString& title, const QString& dir, const QString& filter) = 0;
     virtual QString SaveFileName(QWidget* parent, const QString& title, const QString& dir, const QString& filter) = 0;
+    // The Save dialog with a list of filters (Qt form, "Text (*.txt)"):
+    // filterIndex (from 1) picks the filter shown first and returns the one
+    // chosen. It asks nothing about an existing file; the caller does. Empty
+    // when cancelled.
+    virtual QString SaveFileNameFiltered(QWidget* parent, const QString& title, const QString& proposed,
+        const QStringList& filters, int& filterIndex);
     virtual bool ChooseFont(QWidget* parent, QFont& font) = 0;
     virtual bool ChooseColor(QWidget* parent, QColor& color) = 0;
     virtual bool ChoosePrinter(QWidget* parent, QPrinter* printer) = 0;
@@ -56,10 +62,17 @@ public:
     // result; unset, the dialog is closed with its close box.
     std::function<int(QDialog*)> modalAnswer;
     QList<Asked> asked;
+    // SaveFileNameFiltered: the chosen filter indexes, popped in order (the
+    // one offered when empty); what it was offered last.
+    QList<int> filterIndexAnswers;
+    QString savedProposal;
+    QStringList savedFilters;
 
     int MsgBox(QWidget*, const QString& text, int style, const QString& title) override;
     QString OpenFileName(QWidget*, const QString& title, const QString&, const QString&) override;
     QString SaveFileName(QWidget*, const QString& title, const QString&, const QString&) override;
+    QString SaveFileNameFiltered(QWidget*, const QString& title, const QString& proposed, const QStringList& filters,
+        int& filterIndex) override;
     bool ChooseFont(QWidget*, QFont& font) override;
     bool ChooseColor(QWidget*, QColor& color) override;
     bool ChoosePrinter(QWidget*, QPrinter* printer) override;

@@ -2,6 +2,8 @@
 // main timer and the display options (font, graph colour, detail settings).
 #include "InstrumentPanels.h"
 
+#include "uclZelGraph.h"
+
 #include "DateFormat.h"
 #include "Dialogs.h"
 #include "GridCellEditor.h"
@@ -15,13 +17,13 @@
 #include "frmFsDialog.h"
 #include "frmMain.h"
 #include "uclZdif.h"
+#include "uclZelGraph.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMetaMethod>
 
 InstrumentPanels::InstrumentPanels(frmMain& main)
     : QObject(&main)
@@ -127,31 +129,6 @@ void InstrumentPanels::tmrInter_Timer()
         FormatOleDate(now - Main.Instrument().SysDateOffset(), QStringLiteral("General Date")));
 }
 
-namespace {
-// The graph's channel colour, when the graph in place offers one.
-void SetGraphValueColor(QObject* graph, int channel, const QColor& color)
-{
-    if (!graph)
-        return;
-    const QMetaObject* mo = graph->metaObject();
-    for (int m = mo->methodOffset(); m < mo->methodCount(); ++m) {
-        const QMetaMethod method = mo->method(m);
-        if (method.name() != "setValueColor" || method.parameterCount() != 2)
-            continue;
-        const int type = method.parameterType(1);
-        if (type == QMetaType::QColor)
-            method.invoke(graph, Q_ARG(int, channel), Q_ARG(QColor, color));
-        else if (type == QMetaType::Int)
-            method.invoke(graph, Q_ARG(int, channel), Q_ARG(int, VbFromColor(color)));
-        else
-            continue;
-        if (auto* w = qobject_cast<QWidget*>(graph))
-            w->update();
-        return;
-    }
-}
-} // namespace
-
 void InstrumentPanels::cmdOptionDisp_Click(int index)
 {
     switch (index) {
@@ -188,7 +165,11 @@ void InstrumentPanels::cmdOptionDisp_Click(int index)
         if (!color.isValid())
             break;
         Main.cmdOptionDisp[1]->setBackColor(color);
-        SetGraphValueColor(Main.zelGraph, 0, color);
+        if (Main.zelGraph) {
+            Main.zelGraph->setValueColor(0, VbFromColor(color));
+            if (Main.zelGraph->isVisible())
+                Main.zelGraph->Refresh();
+        }
         GasColors[0] = VbFromColor(color);
         break;
     }

@@ -196,6 +196,8 @@ void FlexGridModel::setCols(int n)
     if (n == m_cols)
         return;
     std::vector<Cell> cells(static_cast<size_t>(m_rows) * n);
+    for (int c = 0; c < n; ++c)
+        cells[static_cast<size_t>(c)].align = Qt::AlignCenter;
     const int keep = std::min(n, m_cols);
     for (int r = 0; r < m_rows; ++r)
         for (int c = 0; c < keep; ++c)
@@ -267,6 +269,8 @@ void FlexGridModel::ClearCells()
 {
     for (Cell& c : m_cells)
         c = Cell();
+    for (int c = 0; c < m_cols; ++c)
+        cell(0, c).align = Qt::AlignCenter;
     Touch();
 }
 
@@ -291,7 +295,26 @@ FlexGrid::FlexGrid(QWidget* parent)
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setMinimumSectionSize(1);
     horizontalHeader()->setDefaultSectionSize(TwipsToPixelsX(960));
+    // the last column reaches the right edge; one line per row, cut texts elided
+    horizontalHeader()->setStretchLastSection(true);
+    setWordWrap(false);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
+    FitRowHeight();
+}
+
+void FlexGrid::FitRowHeight()
+{
+    const int h = fontMetrics().height() + 6;
+    verticalHeader()->setMinimumSectionSize(1);
+    verticalHeader()->setDefaultSectionSize(h);
+    horizontalHeader()->setFixedHeight(h + 2);
+}
+
+void FlexGrid::changeEvent(QEvent* e)
+{
+    QTableView::changeEvent(e);
+    if (e->type() == QEvent::FontChange)
+        FitRowHeight();
 }
 
 void FlexGrid::setCols(int n) { m_model->setCols(n); }
@@ -430,8 +453,14 @@ int FlexGrid::TopRow() const
 
 void FlexGrid::setTopRow(int row)
 {
-    if (row >= 1 && row < Rows())
-        scrollTo(m_model->index(row - 1, 0), QAbstractItemView::PositionAtTop);
+    // a row beyond the last scrolls as far as the view goes
+    row = std::min(row, Rows() - 1);
+    if (row < 1)
+        return;
+    // the scroll range must be current, also in a hidden grid being filled
+    executeDelayedItemsLayout();
+    updateGeometries();
+    scrollTo(m_model->index(row - 1, 0), QAbstractItemView::PositionAtTop);
 }
 
 int FlexGrid::BottomRow() const

@@ -84,7 +84,8 @@ private:
 // The cells of a FlexGrid: text, back colour and alignment of every cell,
 // row 0 included, kept in one flat array so that a builder can fill tens of
 // thousands of rows without one object per cell. Row 0 is served as the
-// horizontal header, rows from 1 as the view's rows.
+// horizontal header, rows from 1 as the view's rows. A cell not aligned is
+// left-aligned (the caption row centred), as a text cell of the flex grid.
 class FlexGridModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -117,7 +118,7 @@ private:
         QString text;
         QRgb back = 0;
         bool hasBack = false;
-        quint16 align = Qt::AlignCenter;
+        quint16 align = Qt::AlignLeft | Qt::AlignVCenter;
     };
     Cell& cell(int row, int col) { return m_cells[static_cast<size_t>(row) * m_cols + col]; }
     const Cell& cell(int row, int col) const { return m_cells[static_cast<size_t>(row) * m_cols + col]; }
@@ -187,8 +188,12 @@ public:
     void Refresh();
     FlexGridModel* Model() const { return m_model; }
 
+protected:
+    void changeEvent(QEvent* e) override;
+
 private:
     void ApplyMerge(int row);
+    void FitRowHeight();
     FlexGridModel* m_model;
     int m_row = 0;
     int m_col = 0;

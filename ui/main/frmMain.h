@@ -7,6 +7,7 @@
 //
 // Controls carry the names of the form design as objectName, indexed members
 // written "name(i)" (cmdInst(0), fraMenu(3)).
+#include "BrowseCodes.h"
 #include "MainShellLayout.h"
 #include "MainShellWidgets.h"
 #include "uclZelGraph.h"
@@ -83,6 +84,9 @@ public:
     {
         return ::SetGridRowTexts(grid, row, start, fillRest, values);
     }
+
+    // End-of-table test of the trend tables (the browse panel's rule).
+    static bool fix001(int16_t code, int32_t sampleRows) { return ::fix001(code, sampleRows); }
 
     // The outer size (frame included) in pixels; -1 keeps that side.
     void setOuterSize(int width, int height);

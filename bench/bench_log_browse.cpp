@@ -1,0 +1,140 @@
+// Opening the longest interval trend in the Log Browse panel with the Table
+// view: 54,001 samples that all differ and 2,049 events, reloaded condensed
+// (Dcount above 54,000), 56,050 table rows. Goal: under 0.5 s, peak memory
+// under 100 MiB (the "peak_rss_mib" counter).
+#include "BinaryLogHeader.h"
+#include "Database.h"
+#include "DateFormat.h"
+#include "Globals.h"
+#include "LogBrowse.h"
+#include "OleDate.h"
+#include "TrendDataFile.h"
+#include "clsInstrument.h"
+#include "clsInterval.h"
+#include "frmMain.h"
+
+#include <QApplication>
+#include <QRadioButton>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+
+namespace {
+
+struct Setup {
+    QTemporaryDir dir;
+    clsInstrument instrument;
+    int32_t seqNo = 0;
+    Setup()
+    {
+        DataFolder = dir.filePath("Data");
+        QDir().mkpath(DataFolder);
+        DatabasePath = dir.filePath("ZD4400.mdb");
+        CreateDatabase(DatabasePath);
+        const double start = DateToOle(QDateTime(QDate(2013, 10, 5), QTime(14, 0, 0)));
+        const double step = 10.0 / 86400;
+        clsInterval r;
+        LogHeadInfo& h = r.HeadInfo();
+        h.Names = "iv05140000_SN1";
+        h.FolderID = "10/13";
+        h.Dates = start;
+        h.Last = start + 54001 * step;
+        h.SerialNo = "SN1";
+        h.Interval = 10;
+        GasInfoRecord& g = r.GasSlot(0);
+        g.Name = "HC";
+        g.FullScale = 10000;
+        g.Point = 0;
+        g.Unit = "ppm";
+        g.Enable = true;
+        MakeTrendFolders(h.FolderID);
+        QFile f(TrendFilePath(h.FolderID, h.Names));
+        f.open(QIODevice::ReadWrite | QIODevice::Truncate);
+        for (int n = 1; n <= 54001; ++n)
+            PutTrendValue(n, f, 1, static_cast<float>(n % 2 ? n : 54001 - n), start + n * step);
+        f.close();
+        for (int m = 0; m < 2049; ++m)
+            r.AddEvents(0, start + (m * 26 + 5) * step, m % 2 ? -103 : -104, start, QString());
+        instrument.setRomNumber(7);
+        r.setInstrument(&instrument);
+        if (!r.Update())
+            qFatal("store failed: %s", qPrintable(r.LastError()));
+        seqNo = 1;
+    }
+};
+
+void BM_OpenLongIntervalTable(benchmark::State& state)
+{
+    static Setup setup;
+    frmMain w;
+    SelectedLogType = LogType::IntervalTrend;
+    SelectedSeqNo = setup.seqNo;
+    w.optBrowse[0]->setChecked(true);
+    for (auto _ : state) {
+        CondensedView = false;
+        w.Browse->OpenLogBrowse();
+        if (w.vfgBrowse->Rows() != 56051)
+            state.SkipWithError("unexpected row count");
+    }
+    rusage u {};
+    getrusage(RUSAGE_SELF, &u);
+    state.counters["rows"] = w.vfgBrowse->Rows() - 1;
+    state.counters["peak_rss_mib"] = static_cast<double>(u.ru_maxrss) / 1024.0;
+}
+// The reload alone, for the share of the open that the log object takes.
+void BM_ReloadLongInterval(benchmark::State& state)
+{
+    static Setup& setup = *new Setup;
+    for (auto _ : state) {
+        CondensedView = false;
+        clsInterval r;
+        r.setSeqNo(setup.seqNo);
+        r.ReLoad();
+        benchmark::DoNotOptimize(r.DataCount());
+    }
+}
+BENCHMARK(BM_ReloadLongInterval)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Parts of the table build on a bare grid.
+void BM_GridGrowRowByRow(benchmark::State& state)
+{
+    FlexGrid g;
+    g.setCols(3);
+    for (auto _ : state) {
+        g.setRedraw(false);
+        g.Clear();
+        g.setRows(1);
+        for (int r = 1; r <= 56050; ++r) {
+            g.setRows(r + 1);
+            if (state.range(0))
+                SetGridRowTexts(&g, r, 0, false, {r, QStringLiteral("10/5/13 2:00:00 PM"), QStringLiteral("5 %LEL")});
+        }
+        g.setRedraw(true);
+    }
+}
+BENCHMARK(BM_GridGrowRowByRow)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_GeneralDates(benchmark::State& state)
+{
+    for (auto _ : state)
+        for (int r = 1; r <= 56050; ++r)
+            benchmark::DoNotOptimize(FormatOleDate(41552.5 + r / 8640.0, QStringLiteral("General Date")));
+}
+BENCHMARK(BM_GeneralDates)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+BENCHMARK(BM_OpenLongIntervalTable)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

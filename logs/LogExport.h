@@ -1,0 +1,72 @@
+#pragma once
+// The export text of a browsed log: title line, property lines, the gas
+// statistics of a trend, a header line and one line per sample, history
+// entry or event, cells separated by "," or a TAB. The Log Browse panel and
+// the alarm-trend viewer write the same format.
+//
+// A cell that holds the separator, a double quote or a line break (a log name,
+// an identifier or a gas name from the instrument, a decimal comma under ","
+// separation) is quoted as RFC 4180 does; every other cell is written as it is.
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+
+class QIODevice;
+class clsInterval;
+class clsAlarm;
+class clsHistory;
+class clsSnapShot;
+class clsLeak;
+
+// One cell as the export writes it: quoted only when it needs it.
+QString ExportCell(const QString& cell, QChar separator);
+// The cells joined by the separator (each through ExportCell).
+QString ExportLine(const QStringList& cells, QChar separator);
+
+class LogExport {
+public:
+    // What the export reads; the caller fills it from the window that browses.
+    int SelectedLogType = 0;
+    int32_t SelectedSeqNo = 0;
+    // The Save dialog's chosen filter (1-based): above 3 the unit gets a cell
+    // of its own.
+    int FilterIndex = 1;
+    bool DebugMode = false;
+    QString DatabasePath; // event and sensor-history kinds; empty: the program's
+    // The log objects as the panel loaded them; the kind's object may be null
+    // (an empty one is used then).
+    clsInterval* Interval = nullptr;
+    clsAlarm* Alarm = nullptr;
+    clsHistory* History = nullptr;
+    clsSnapShot* SnapShot = nullptr;
+    clsLeak* Leak = nullptr;
+    // Called every few hundred lines of an interval trend, so the window stays
+    // painted during a long export.
+    std::function<void()> Yield;
+
+    // Kinds 1 and 9 write their lines (UTF-8) into device when it is given and
+    // return the empty text; every other kind returns its whole text (the
+    // caller writes it followed by one CR LF). A kind without a layout gives
+    // the empty text. On a failure (a write, the database) the text is empty,
+    // Failed() is true and ErrorText() says why; lines written before stay.
+    QString ExportLogData(const QString& separator, QIODevice* device);
+
+    bool Failed() const { return m_failed; }
+    QString ErrorText() const { return m_error; }
+
+private:
+    QString intervalLike(QChar sep, QIODevice* device, bool barHole);
+    QString alarmTrend(QChar sep);
+    QString historyLog(QChar sep, bool bump);
+    QString eventLog(QChar sep);
+    QString snapShot(QChar sep);
+    QString leakCheck(QChar sep);
+    bool flush(QIODevice* device, QString& text);
+    void fail(const QString& why);
+
+    bool m_failed = false;
+    QString m_error;
+    QString m_spill; // kinds 1 and 9 without a device: the text collects here
+};

@@ -1,0 +1,270 @@
+// The Log Browse panel's graph handlers and Export command on the main window,
+// with a recording graph and scripted dialogs.
+#include "BrowseCommands.h"
+#include "LogBrowse.h"
+#include "Dialogs.h"
+#include "Globals.h"
+#include "LogExport.h"
+#include "OleDate.h"
+#include "BrowseTestSupport.h"
+#include "ResText.h"
+#include "TestUtil.h"
+#include "clsAlarm.h"
+#include "clsInterval.h"
+#include "clsSnapShot.h"
+#include "frmMain.h"
+#include "frmUpload.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QImage>
+#include <QLocale>
+#include <QRadioButton>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The cells of one CSV line, as a reader that follows RFC 4180 splits it.
+QStringList csvCells(const QString& line, QChar sep = u',')
+{
+    QStringList cells;
+    QString cell;
+    bool quoted = false;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const QChar c = line[i];
+        if (quoted) {
+            if (c == u'"' && i + 1 < line.size() && line[i + 1] == u'"') {
+                cell += u'"';
+                ++i;
+            } else if (c == u'"') {
+                quoted = false;
+            } else {
+                cell += c;
+            }
+        } else if (c == u'"') {
+            quoted = true;
+        } else if (c == sep) {
+            cells << cell;
+            cell.clear();
+        } else {
+            cell += c;
+        }
+    }
+    cells << cell;
+    return cells;
+}
+
+class BrowseCommandsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        SetAppDialogs(&dialogs);
+        savedDatabasePath = DatabasePath;
+        StartDir = dir.path();
+        BusyState = 0;
+        DebugMode = false;
+        commands.Graph = &graph;
+        commands.Logs.Interval = &interval;
+        commands.Logs.Alarm = &alarm;
+        commands.Logs.SnapShot = &snap;
+        SelectedLogType = 1;
+        SelectedSeqNo = 1;
+        SetHcGas(interval).Max = 50;
+        interval.HeadInfo().Names = "Tank 7, east";
+        for (int i = 0; i < 8; ++i) {
+            IntervalSample* s = interval.SampleEntry(i);
+            s->Datetimes = DateToOle(QDate(2026, 5, 14), QTime(9, 0, i));
+            s->Value[0] = float(i % 3);
+        }
+        interval.setDataCount(8);
+        main.vfgBrowse->setCols(3);
+        main.vfgBrowse->setRows(2);
+        main.vfgBrowse->setTextMatrix(0, 2, "HC(100.0%LEL)");
+        main.optBrowse[0]->setChecked(true);
+        main.show();
+    }
+    void TearDown() override
+    {
+        SetAppDialogs(nullptr);
+        DatabasePath = savedDatabasePath;
+        SelectedLogType = 0;
+        QLocale::setDefault(QLocale::system());
+    }
+
+    QString export_(const QString& name, int filterIndex = 1)
+    {
+        const QString path = dir.filePath(name);
+        dialogs.fileAnswers = { path };
+        dialogs.filterIndexAnswers = { filterIndex };
+        commands.ExportCommand();
+        return path;
+    }
+
+    ScriptedDialogs dialogs;
+    QString savedDatabasePath;
+    QTemporaryDir dir;
+    frmMain main;
+    // The panel's own commands, driving a recording graph.
+    BrowseCommands& commands = *main.Browse->Commands;
+    RecordingGraph graph;
+    clsInterval interval;
+    clsAlarm alarm;
+    clsSnapShot snap;
+};
+
+TEST_F(BrowseCommandsTest, TextExportOfTheTable)
+{
+    const QString path = export_("trend.csv");
+    const QString text = QString::fromUtf8(ReadAll(path));
+    // The written file is the export text; the name with its comma is one cell.
+    LogExport ex;
+    ex.SelectedLogType = 1;
+    ex.Interval = &interval;
+    QString expected;
+    {
+        QBuffer buf;
+        buf.open(QIODevice::WriteOnly);
+        ex.ExportLogData(",", &buf);
+        expected = QString::fromUtf8(buf.data());
+    }
+    EXPECT_EQ(text, expected);
+    EXPECT_EQ(csvCells(text.split("\r\n").at(2)), QStringList({ "Name", "Tank 7, east" }));
+    EXPECT_EQ(main.LastSavePath, path);
+    EXPECT_EQ(dialogs.savedProposal, dir.path() + "/Sample.csv");
+    EXPECT_EQ(dialogs.savedFilters.size(), 5); // the gas column reads %LEL
+    EXPECT_EQ(BusyState, 0);
+
+    // TAB for filter 2; the next proposal is the last file.
+    const QString tab = export_("trend.txt", 2);
+    EXPECT_EQ(dialogs.savedProposal, path);
+    EXPECT_TRUE(ReadAll(tab).contains("Name\tTank 7, east\r\n"));
+}
+
+TEST_F(BrowseCommandsTest, FiltersByKind)
+{
+    const struct {
+        int kind;
+        const char* heading;
+        int filters;
+    } cases[] = { { 1, "HC(100.0%LEL)", 5 }, { 1, "CO(500ppm)", 4 }, { 2, "", 5 }, { 11, "", 3 }, { 9, "", 3 } };
+    for (const auto& c : cases) {
+        SelectedLogType = c.kind;
+        main.vfgBrowse->setTextMatrix(0, 2, c.heading);
+        if (c.kind == 9) {
+            // A bar hole has neither Table nor Graph and still writes text.
+            main.optBrowse[0]->setAutoExclusive(false);
+            main.optBrowse[0]->setChecked(false);
+            main.optBrowse[1]->setChecked(false);
+        }
+        dialogs.fileAnswers.clear(); // cancel: nothing written
+        commands.ExportCommand();
+        EXPECT_EQ(dialogs.savedFilters.size(), c.filters) << c.kind << " " << c.heading;
+    }
+}
+
+TEST_F(BrowseCommandsTest, FailedExportKeepsOldFileAndPutsStateBack)
+{
+    const QString path = dir.filePath("events.csv");
+    QFile old(path);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("earlier export\r\n");
+    old.close();
+    main.LastSavePath = dir.filePath("before.csv");
+    SelectedLogType = 5; // an event log, but no database to read it from
+    DatabasePath = dir.filePath("missing.mdb");
+    dialogs.fileAnswers = { path };
+    dialogs.msgAnswers = { vbYes, vbOK };
+    commands.ExportCommand();
+    EXPECT_EQ(ReadAll(path), QByteArray("earlier export\r\n"));
+    ASSERT_EQ(dialogs.asked.size(), 3);
+    EXPECT_TRUE(dialogs.asked[2].text.startsWith(LoadResText(5716, QString(), QString()).left(10)));
+    EXPECT_EQ(main.LastSavePath, dir.filePath("before.csv"));
+    EXPECT_EQ(BusyState, 0);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_TRUE(main.isEnabled());
+    for (QWidget* w : QApplication::topLevelWidgets())
+        EXPECT_FALSE(qobject_cast<frmUpload*>(w) && w->isVisible());
+}
+
+TEST_F(BrowseCommandsTest, BitmapOfTheGraph)
+{
+    main.optBrowse[1]->setChecked(true);
+    main.LastSavePath = dir.filePath("trend.csv");
+    const QString path = dir.filePath("trend.bmp");
+    dialogs.fileAnswers = { path };
+    commands.ExportCommand();
+    EXPECT_EQ(dialogs.savedProposal, dir.filePath("trend.bmp"));
+    EXPECT_EQ(dialogs.savedFilters, QStringList({ "Bitmap bmp (*.bmp)" }));
+    QImage img;
+    ASSERT_TRUE(img.load(path, "BMP"));
+    EXPECT_EQ(img.size(), QSize(40, 30));
+    EXPECT_EQ(main.LastSavePath, path);
+}
+
+TEST_F(BrowseCommandsTest, BoxesAndZoom)
+{
+    graph.AddSample("HC", 0, "#0.0", 10);
+    graph.AddSample("CO", 0, "#0", 10);
+    main.zelGraph->show();
+    // Event cleared: every channel's marks and the graph-wide flags go.
+    main.chkBrowse[5]->setChecked(true);
+    main.chkBrowse[5]->setChecked(false);
+    EXPECT_FALSE(graph.channels[0].eventsVisible);
+    EXPECT_FALSE(graph.channels[1].eventsVisible);
+    EXPECT_FALSE(graph.globalFlagsVisible);
+    // A channel ticked while Event is clear: its line, not its marks.
+    main.chkBrowse[1]->setChecked(true);
+    main.chkBrowse[1]->setChecked(false);
+    EXPECT_FALSE(graph.channels[1].visible);
+    main.chkBrowse[1]->setChecked(true);
+    EXPECT_TRUE(graph.channels[1].visible);
+    EXPECT_FALSE(graph.channels[1].eventsVisible);
+    main.chkBrowse[5]->setChecked(true);
+    EXPECT_TRUE(graph.globalFlagsVisible);
+    main.chkBrowse[6]->setChecked(true);
+    EXPECT_TRUE(graph.cursor);
+    const int refreshes = graph.refreshes;
+    main.cmbBrowse->addItems({ "1", "3", "5" });
+    main.cmbBrowse->setCurrentIndex(2);
+    EXPECT_EQ(graph.zoom, 5);
+    EXPECT_GT(graph.refreshes, refreshes);
+
+    main.chkRawData->setChecked(true);
+    EXPECT_TRUE(ExportRawData);
+    main.chkRawData->setChecked(false);
+    EXPECT_FALSE(ExportRawData);
+}
+
+TEST_F(BrowseCommandsTest, GraphChoiceFeedsOnceThenReappliesBoxes)
+{
+    bool built = false;
+    commands.GraphChosen(built);
+    EXPECT_TRUE(built);
+    EXPECT_EQ(graph.clears, 1);
+    EXPECT_FALSE(main.zelGraph->isHidden());
+    EXPECT_TRUE(main.vfgBrowse->isHidden());
+    EXPECT_TRUE(main.chkBrowse[0]->isChecked());
+
+    // The user clears box 0; the next Graph choice ticks it again, without a new feed.
+    main.chkBrowse[0]->setChecked(false);
+    commands.GraphChosen(built);
+    EXPECT_EQ(graph.clears, 1);
+    EXPECT_TRUE(main.chkBrowse[0]->isChecked());
+    EXPECT_FALSE(main.chkBrowse[0]->isHidden());
+    EXPECT_FALSE(main.chkBrowse[5]->isHidden());
+
+    // Gas 0 off and gas 4 on: box 0 follows gas 4.
+    interval.GasSlot(0).Enable = false;
+    interval.GasSlot(4).Enable = true;
+    main.chkBrowse[0]->setChecked(false);
+    commands.GraphChosen(built);
+    EXPECT_TRUE(main.chkBrowse[0]->isChecked());
+}
+
+} // namespace

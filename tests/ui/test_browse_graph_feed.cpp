@@ -1,0 +1,268 @@
+// The browse graph feed against a graph that records what it is sent.
+#include "BrowseGraphFeed.h"
+#include "BrowseTestSupport.h"
+#include "ZelGraphSink.h"
+#include "uclZelGraph.h"
+#include "OleDate.h"
+#include "ResText.h"
+#include "clsAlarm.h"
+#include "clsInterval.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLocale>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+
+namespace {
+
+double second(int s) { return DateToOle(QDate(2026, 5, 14), QTime(9, 0, 0)) + s / 86400.0; }
+
+class GraphFeedTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        for (auto& b : boxes)
+            b = std::make_unique<QCheckBox>();
+        for (size_t i = 0; i < 7; ++i)
+            controls.chkBrowse[i] = boxes[i].get();
+        controls.cmbBrowse = &zoom;
+        controls.graphChosen = true;
+        boxes[5]->setChecked(true);
+        SetHcGas(interval).Ratio = 2;
+        interval.HeadInfo().Names = "iv0001";
+    }
+    void TearDown() override { QLocale::setDefault(QLocale::system()); }
+
+    // Samples one second apart; gas 0 from values, the other gases 0.
+    void samples(std::initializer_list<float> values)
+    {
+        for (float v : values)
+            sample(v);
+    }
+    void sample(float gas0, float gas1 = 0, float gas4 = 0)
+    {
+        const int32_t n = interval.DataCount();
+        IntervalSample* s = interval.SampleEntry(n);
+        s->Datetimes = second(n);
+        s->Value[0] = gas0;
+        s->Value[1] = gas1;
+        s->Value[4] = gas4;
+        interval.setDataCount(n + 1);
+    }
+    void event(int atSecond, float code)
+    {
+        const int32_t m = interval.EventCount();
+        IntervalEvent* e = interval.EventEntry(m);
+        e->Datetimes = second(atSecond);
+        e->Code[0] = code;
+        interval.setEventCount(m + 1);
+    }
+    void feed(int kind = 1) { BuildBrowseGraph(graph, controls, kind, &interval, &alarm); }
+    // The seconds (sample indexes) of the plotted points.
+    std::vector<int> plotted() const
+    {
+        std::vector<int> out;
+        for (const auto& [p, d] : graph.x)
+            out.push_back(int(std::lround((d - second(0)) * 86400.0)));
+        return out;
+    }
+    std::vector<float> ys() const
+    {
+        std::vector<float> out;
+        for (const auto& [p, v] : graph.channels.at(0).y)
+            out.push_back(v);
+        return out;
+    }
+
+    std::array<std::unique_ptr<QCheckBox>, 7> boxes;
+    QComboBox zoom;
+    BrowseGraphControls controls;
+    RecordingGraph graph;
+    clsInterval interval;
+    clsAlarm alarm;
+};
+
+TEST_F(GraphFeedTest, IntervalPlotsOnlyWhereSomethingChanges)
+{
+    samples({ 5, 5, 5, 5, 7, 7, 7 });
+    feed();
+    EXPECT_EQ(plotted(), (std::vector<int> { 0, 3, 4, 6 }));
+    EXPECT_EQ(ys(), (std::vector<float> { 5, 5, 7, 7 }));
+    EXPECT_EQ(graph.sampleCount, 4);
+    EXPECT_EQ(graph.clears, 1);
+    EXPECT_EQ(graph.refreshes, 1);
+    EXPECT_EQ(graph.zoom, 1);
+    ASSERT_EQ(graph.channels.size(), 1u);
+    EXPECT_EQ(graph.channels[0].name, "HC");
+    EXPECT_EQ(graph.channels[0].format, "##0.0");
+    EXPECT_EQ(graph.channels[0].fullScale, 10.0f); // the interval trend passes none
+    EXPECT_TRUE(graph.bold);
+    EXPECT_EQ(graph.top, LoadResText(5602, QString("iv0001")) + " - " + LoadResText(5624));
+    EXPECT_EQ(graph.bottom, LoadResText(5603, QString("14-May-26 09:00:00"), QString("14-May-26 09:00:06")));
+    EXPECT_EQ(boxes[0]->text(), "HC(100.0%LEL)");
+    EXPECT_TRUE(boxes[0]->isChecked());
+}
+
+TEST_F(GraphFeedTest, FlatLogAndOtherGases)
+{
+    samples({ 3, 3, 3, 3, 3 });
+    feed();
+    EXPECT_EQ(plotted(), (std::vector<int> { 0, 4 }));
+
+    // A change in gas 1 alone keeps its sample and the one before it.
+    interval.ClearDatas();
+    interval.GasSlot(0).Enable = true;
+    interval.GasSlot(0).FullScale = 100;
+    for (float g1 : { 0.f, 0.f, 0.f, 1.f, 1.f })
+        sample(3, g1);
+    feed();
+    EXPECT_EQ(plotted(), (std::vector<int> { 0, 2, 3, 4 }));
+}
+
+TEST_F(GraphFeedTest, ValueRules)
+{
+    // At or above full scale: the full scale; codes and -101: no value;
+    // 12.34 as shown with one decimal.
+    samples({ 150, 100, -107, -101, 12.34f });
+    feed();
+    const std::vector<float> y = ys();
+    ASSERT_EQ(y.size(), 5u);
+    EXPECT_EQ(y[0], 100.0f);
+    EXPECT_EQ(y[1], 100.0f);
+    EXPECT_EQ(y[2], -0.01f);
+    EXPECT_EQ(y[3], -0.01f);
+    EXPECT_EQ(y[4], 12.3f);
+
+    // A disabled gas plots no value anywhere and its box is hidden.
+    interval.GasSlot(0).Enable = false;
+    feed();
+    for (float v : ys())
+        EXPECT_EQ(v, -0.01f);
+    EXPECT_FALSE(boxes[0]->isChecked());
+    EXPECT_FALSE(graph.channels[0].visible);
+}
+
+TEST_F(GraphFeedTest, VolRangeConvertsGasFour)
+{
+    // Sample 1 shares the second of the switch: still the old range.
+    sample(10, 0, 0.5f);
+    sample(10, 0, 0.5f);
+    event(1, -175);
+    sample(20, 0, 0.25f);
+    sample(20, 0, -101);
+    feed();
+    EXPECT_EQ(ys(), (std::vector<float> { 10, 10, 0.25f * 1e6f / 2, -0.01f }));
+
+    // A ratio of 0 plots no value rather than failing.
+    interval.GasSlot(0).Ratio = 0;
+    feed();
+    EXPECT_EQ(ys()[2], -0.01f);
+}
+
+TEST_F(GraphFeedTest, EventFlags)
+{
+    samples({ 1, 2, 3, 4, 5, 6 });
+    event(0, -174);
+    event(1, -173);
+    event(2, -175);
+    event(3, -102);
+    event(4, -104);
+    event(5, -181);
+    event(5, -101);
+    feed();
+    const auto& ch = graph.channels.at(0);
+    EXPECT_EQ(ch.eventCount, 4);
+    EXPECT_EQ(ch.flags.at(0), "ppm");
+    EXPECT_EQ(ch.flags.at(1), "NORMAL");
+    EXPECT_EQ(ch.flags.at(2), "ALARM");
+    EXPECT_EQ(ch.flags.at(3), "-181.0");
+    EXPECT_DOUBLE_EQ(ch.eventX.at(1), second(3));
+    EXPECT_TRUE(ch.eventsVisible);
+}
+
+TEST_F(GraphFeedTest, PointsStopAtMaxSamplesFlagsDoNot)
+{
+    graph.maxSamples = 9;
+    for (int i = 0; i < 40; ++i)
+        sample(float(i));
+    event(39, -104);
+    feed();
+    EXPECT_EQ(graph.sampleCount, 10);
+    EXPECT_EQ(graph.channels[0].eventCount, 1);
+}
+
+TEST_F(GraphFeedTest, AlarmTrendMarksItsMoment)
+{
+    for (int count : { 362, 361 }) {
+        alarm.ClearDatas();
+        GasInfoRecord& g = alarm.GasSlot(0);
+        g.Name = "CO";
+        g.FullScale = 500;
+        g.Point = 0;
+        g.Enable = true;
+        alarm.setDataCount(int16_t(count));
+        for (int16_t i = 0; i < count; ++i) {
+            alarm.setDateTimes(i, second(i));
+            alarm.setValue(0, i, 7); // equal neighbours: all sent
+        }
+        feed(2);
+        EXPECT_EQ(graph.sampleCount, count);
+        EXPECT_EQ(graph.x.size(), size_t(count));
+        EXPECT_EQ(graph.channels[0].fullScale, 500.0f);
+        EXPECT_TRUE(graph.top.endsWith(LoadResText(5625)));
+        if (count == 362) {
+            EXPECT_EQ(graph.globalFlags.at(360), "Alarm");
+            EXPECT_TRUE(graph.globalFlagsVisible);
+        } else {
+            EXPECT_TRUE(graph.globalFlags.empty());
+        }
+    }
+}
+
+TEST_F(GraphFeedTest, ZoomChoices)
+{
+    EXPECT_EQ(ZoomFactorsFor(30), QStringList({ "1" }));
+    EXPECT_EQ(ZoomFactorsFor(31), QStringList({ "1", "3" }));
+    EXPECT_EQ(ZoomFactorsFor(501), QStringList({ "1", "3", "5", "10", "20", "30", "50" }));
+    EXPECT_EQ(ZoomFactorsFor(500).size(), 6);
+    for (int i = 0; i < 31; ++i)
+        sample(float(i));
+    feed();
+    ASSERT_EQ(zoom.count(), 2);
+    EXPECT_EQ(zoom.currentText(), "1");
+    // Any other kind: a cleared graph offering "1" only.
+    feed(11);
+    EXPECT_EQ(graph.channels.size(), 0u);
+    EXPECT_EQ(zoom.count(), 1);
+}
+
+} // namespace
+
+namespace {
+
+// The same feed on the real control: what it holds afterwards.
+TEST_F(GraphFeedTest, RealGraphHoldsTheFeed)
+{
+    samples({ 5, 5, 5, 5, 7, 7, 7 });
+    event(4, -104);
+    uclZelGraph real;
+    real.resize(600, 400);
+    ZelGraphSink sink(&real);
+    BuildBrowseGraph(sink, controls, 1, &interval, nullptr);
+    EXPECT_EQ(real.SampleCount(), 4);
+    EXPECT_EQ(real.valueY(0, 2), 7.0f);
+    EXPECT_EQ(real.PointSeconds(3), 6);
+    EXPECT_EQ(real.EventFlag(0, 0), "ALARM");
+    EXPECT_EQ(real.EventCount(0), 1);
+    EXPECT_TRUE(real.Font().bold());
+    EXPECT_FALSE(real.Picture().isNull());
+    if (qEnvironmentVariableIsSet("ZD_SHOTS"))
+        real.Picture().save(qEnvironmentVariable("ZD_SHOTS") + "/feed.png");
+}
+
+} // namespace

@@ -1,0 +1,252 @@
+// The file step of Export: proposal, filters, overwrite question, the write
+// through QSaveFile and what it puts back when the write fails.
+#include "Dialogs.h"
+#include "ExportSave.h"
+#include "Globals.h"
+#include "ResText.h"
+#include "TestUtil.h"
+#include "frmUpload.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QMessageBox>
+#include "Language.h"
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(ExportSave, ProposedNames)
+{
+    const struct {
+        const char* last;
+        const char* start;
+        bool bitmap;
+        const char* proposed;
+    } cases[] = {
+        { "", "/w", false, "/w/Sample.csv" },
+        { "", "/w/", false, "/w/Sample.csv" },
+        { "", "/", false, "/Sample.csv" },
+        { "", "/w", true, "/w/Sample.bmp" },
+        { "D:\\y.CSV", "/w", false, "D:\\y.CSV" },
+        { "/d/y.CSV", "/w", false, "/d/y.CSV" },
+        { "/d/x.bmp", "/w", false, "/d/x.csv" },
+        { "/d/y.txt", "/w", false, "/d/y.csv" },
+        { "/d/y.csv", "/w", true, "/d/y.bmp" },
+        { "/d/y.BMP", "/w", true, "/d/y.BMP" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ProposeExportPath(c.last, c.start, c.bitmap), QString(c.proposed)) << c.last << " " << c.start;
+}
+
+TEST(ExportSave, FiltersByList)
+{
+    EXPECT_EQ(QtFiltersFromList(LoadResText(5701)),
+        QStringList({ "Comma csv (*.csv)", "Tab csv (*.csv)", "Text Comma (*.txt)" }));
+    EXPECT_EQ(QtFiltersFromList(LoadResText(5703)).size(), 5);
+    EXPECT_EQ(QtFiltersFromList(LoadResText(5704)).size(), 4);
+    EXPECT_EQ(QtFiltersFromList(LoadResText(5712)), QStringList({ "Bitmap bmp (*.bmp)" }));
+    EXPECT_EQ(QtFiltersFromList("Plain|*.dat"), QStringList({ "Plain (*.dat)" }));
+}
+
+class ExportSaveRun : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SetAppDialogs(&dialogs);
+        BusyState = 0;
+        window.setLayout(new QVBoxLayout);
+        button = new QPushButton("other command", &window);
+        window.layout()->addWidget(button);
+        QObject::connect(button, &QPushButton::clicked, [this] { ++clicks; });
+        window.show();
+        path = dir.filePath("out.csv");
+    }
+    void TearDown() override { SetAppDialogs(nullptr); }
+
+    ExportSaveJob job(std::function<bool(QIODevice&, int, QString&)> write, bool bitmap = false)
+    {
+        ExportSaveJob j;
+        j.parent = &window;
+        j.lastSavePath = &lastSave;
+        j.startDir = dir.path();
+        j.bitmap = bitmap;
+        j.filterList = LoadResText(bitmap ? 5712 : 5703);
+        j.write = std::move(write);
+        return j;
+    }
+
+    static frmUpload* progressWindow()
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* f = qobject_cast<frmUpload*>(w); f && f->isVisible())
+                return f;
+        return nullptr;
+    }
+
+    void clickButton()
+    {
+        const QPointF p(5, 5);
+        QMouseEvent press(QEvent::MouseButtonPress, p, button->mapToGlobal(p), Qt::LeftButton, Qt::LeftButton, {});
+        QMouseEvent release(QEvent::MouseButtonRelease, p, button->mapToGlobal(p), Qt::LeftButton, {}, {});
+        QApplication::sendEvent(button, &press);
+        QApplication::sendEvent(button, &release);
+    }
+
+    ScriptedDialogs dialogs;
+    QTemporaryDir dir;
+    QWidget window;
+    QPushButton* button = nullptr;
+    int clicks = 0;
+    QString path;
+    QString lastSave;
+};
+
+TEST_F(ExportSaveRun, WritesWithBusyStateAndPutsAllBack)
+{
+    dialogs.fileAnswers = { path };
+    dialogs.filterIndexAnswers = { 4 };
+    int seenIndex = 0;
+    const ExportSaveOutcome outcome = RunExportSave(job([&](QIODevice& out, int index, QString&) {
+        seenIndex = index;
+        EXPECT_EQ(BusyState, 8);
+        frmUpload* progress = progressWindow();
+        EXPECT_NE(progress, nullptr);
+        if (progress)
+            EXPECT_EQ(progress->lblUpload->text(), LoadResText(6058));
+        EXPECT_NE(QApplication::overrideCursor(), nullptr);
+        // A click during the export changes nothing.
+        clickButton();
+        EXPECT_FALSE(window.isEnabled());
+        return out.write("a,b\r\n") == 5;
+    }));
+    EXPECT_EQ(outcome, ExportSaveOutcome::Saved);
+    EXPECT_EQ(seenIndex, 4);
+    EXPECT_EQ(clicks, 0);
+    EXPECT_EQ(ReadAll(path), QByteArray("a,b\r\n"));
+    EXPECT_EQ(lastSave, path);
+    EXPECT_EQ(BusyState, 0);
+    EXPECT_EQ(progressWindow(), nullptr);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_TRUE(window.isEnabled());
+    // Offered: the proposal on the start folder, five filters, and no question.
+    EXPECT_EQ(dialogs.savedProposal, dir.path() + "/Sample.csv");
+    EXPECT_EQ(dialogs.savedFilters.size(), 5);
+    for (const auto& a : dialogs.asked)
+        EXPECT_EQ(a.style, -2);
+    clickButton();
+    EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(ExportSaveRun, CancelAndNoWriteNothing)
+{
+    bool wrote = false;
+    auto write = [&](QIODevice&, int, QString&) { return wrote = true; };
+    lastSave = dir.filePath("before.csv");
+    EXPECT_EQ(RunExportSave(job(write)), ExportSaveOutcome::Cancelled);
+
+    QFile old(path);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old");
+    old.close();
+    dialogs.fileAnswers = { path };
+    dialogs.msgAnswers = { vbNo };
+    EXPECT_EQ(RunExportSave(job(write)), ExportSaveOutcome::Declined);
+    ASSERT_EQ(dialogs.asked.size(), 3);
+    EXPECT_EQ(dialogs.asked[2].text, LoadResText(5307));
+    EXPECT_EQ(dialogs.asked[2].title, LoadResText(5308));
+    EXPECT_EQ(dialogs.asked[2].style, int(vbYesNo) | vbQuestion);
+    EXPECT_FALSE(wrote);
+    EXPECT_EQ(ReadAll(path), QByteArray("old"));
+    EXPECT_EQ(lastSave, dir.filePath("before.csv"));
+    EXPECT_EQ(BusyState, 0);
+}
+
+TEST_F(ExportSaveRun, FailedOverwriteKeepsTheOldFile)
+{
+    QFile old(path);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old,contents\r\n");
+    old.close();
+    lastSave = dir.filePath("before.csv");
+    dialogs.fileAnswers = { path };
+    dialogs.msgAnswers = { vbYes, vbOK };
+    const ExportSaveOutcome outcome = RunExportSave(job([&](QIODevice& out, int, QString& error) {
+        out.write("half a file");
+        error = "disk full";
+        return false;
+    }));
+    EXPECT_EQ(outcome, ExportSaveOutcome::Failed);
+    EXPECT_EQ(ReadAll(path), QByteArray("old,contents\r\n"));
+    ASSERT_EQ(dialogs.asked.size(), 3);
+    EXPECT_EQ(dialogs.asked[2].text, ExportFailureText(path, "disk full"));
+    EXPECT_TRUE(dialogs.asked[2].text.contains("disk full"));
+    EXPECT_EQ(lastSave, dir.filePath("before.csv"));
+    EXPECT_EQ(BusyState, 0);
+    EXPECT_EQ(progressWindow(), nullptr);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_TRUE(window.isEnabled());
+
+    // A folder that does not exist: the file cannot even be made.
+    dialogs.asked.clear();
+    dialogs.fileAnswers = { dir.filePath("missing/out.csv") };
+    EXPECT_EQ(RunExportSave(job([](QIODevice&, int, QString&) { return true; })), ExportSaveOutcome::Failed);
+    ASSERT_EQ(dialogs.asked.size(), 2);
+    EXPECT_EQ(BusyState, 0);
+}
+
+TEST_F(ExportSaveRun, BitmapLeavesBusyStateAlone)
+{
+    dialogs.fileAnswers = { dir.filePath("graph.bmp") };
+    lastSave = dir.filePath("x.csv");
+    const ExportSaveOutcome outcome = RunExportSave(job(
+        [&](QIODevice& out, int index, QString&) {
+            EXPECT_EQ(index, 1);
+            EXPECT_EQ(BusyState, 0);
+            EXPECT_EQ(progressWindow(), nullptr);
+            EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+            return out.write("BM") == 2;
+        },
+        true));
+    EXPECT_EQ(outcome, ExportSaveOutcome::Saved);
+    EXPECT_EQ(dialogs.savedProposal, dir.filePath("x.bmp"));
+    EXPECT_EQ(dialogs.savedFilters, QStringList({ "Bitmap bmp (*.bmp)" }));
+    EXPECT_EQ(lastSave, dir.filePath("graph.bmp"));
+}
+
+} // namespace
+
+namespace {
+
+// Screens for a look by eye (ZD_SHOTS=folder): the progress window of a text
+// export and the failure message, in both languages.
+TEST(ExportSaveShots, ProgressAndFailure)
+{
+    if (!qEnvironmentVariableIsSet("ZD_SHOTS"))
+        GTEST_SKIP();
+    const QString dir = qEnvironmentVariable("ZD_SHOTS");
+    const Language saved = CurrentLanguage();
+    for (Language lang : { Language::English, Language::Japanese }) {
+        SetCurrentLanguage(lang);
+        const QString tag = lang == Language::English ? "en" : "jp";
+        BusyState = 8;
+        frmUpload progress(nullptr);
+        progress.show();
+        progress.grab().save(dir + "/progress-" + tag + ".png");
+        BusyState = 0;
+        QMessageBox box;
+        box.setIcon(QMessageBox::Warning);
+        box.setWindowTitle(LoadResText(5158));
+        box.setText(ExportFailureText("/home/user/ZD4400/Sample.csv", "No space left on device"));
+        box.show();
+        box.grab().save(dir + "/failure-" + tag + ".png");
+    }
+    SetCurrentLanguage(saved);
+}
+
+} // namespace

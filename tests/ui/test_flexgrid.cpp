@@ -1,0 +1,127 @@
+// The grid of every panel: one model of cells under a table view.
+#include "MainShellWidgets.h"
+#include "Twips.h"
+
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+TEST(FlexGridCells, TextColourAlignmentByAddress)
+{
+    FlexGrid g;
+    g.setCols(3);
+    g.setRows(4);
+    EXPECT_EQ(g.Rows(), 4);
+    EXPECT_EQ(g.model()->rowCount(), 3); // the caption row is the header
+    g.setFormatString(QStringLiteral("No|Date|Gas|Extra"));
+    EXPECT_EQ(g.Cols(), 4);
+    EXPECT_EQ(g.model()->headerData(2, Qt::Horizontal).toString(), QStringLiteral("Gas"));
+    EXPECT_TRUE(g.setTextMatrix(3, 3, QStringLiteral("x")));
+    EXPECT_FALSE(g.setTextMatrix(4, 0, QStringLiteral("x")));
+    EXPECT_FALSE(g.setTextMatrix(1, -1, QStringLiteral("x")));
+    EXPECT_EQ(g.TextMatrix(3, 3), QStringLiteral("x"));
+    EXPECT_EQ(g.model()->data(g.model()->index(2, 3)).toString(), QStringLiteral("x"));
+
+    // defaults: no colour, data cells left, captions centred
+    EXPECT_FALSE(g.CellBackColorAt(1, 1).isValid());
+    EXPECT_EQ(g.CellAlignmentAt(1, 1), Qt::AlignLeft | Qt::AlignVCenter);
+    EXPECT_EQ(g.CellAlignmentAt(0, 1), Qt::AlignCenter);
+    // column 0 is drawn as heading cells unless coloured
+    EXPECT_TRUE(g.model()->data(g.model()->index(0, 0), Qt::BackgroundRole).isValid());
+    EXPECT_FALSE(g.model()->data(g.model()->index(0, 1), Qt::BackgroundRole).isValid());
+
+    g.setRangeBackColor(3, 2, 2, 1, Qt::red); // corners in any order
+    for (int r : {2, 3})
+        for (int c : {1, 2})
+            EXPECT_EQ(g.CellBackColorAt(r, c), QColor(Qt::red)) << r << c;
+    EXPECT_FALSE(g.setCellBackColorAt(0, 1, Qt::red)); // the caption row has no colour
+    g.setRow(2);
+    g.setCol(1);
+    g.setCellBackColor(QColor());
+    EXPECT_FALSE(g.CellBackColor().isValid());
+    g.setColAlignment(-1, Qt::AlignCenter);
+    g.setColAlignment(1, Qt::AlignLeft | Qt::AlignVCenter);
+    EXPECT_EQ(g.CellAlignmentAt(3, 2), Qt::AlignCenter);
+    EXPECT_EQ(g.CellAlignmentAt(3, 1), Qt::AlignLeft | Qt::AlignVCenter);
+    EXPECT_EQ(g.CellAlignmentAt(0, 2), Qt::AlignCenter); // column alignment is for data rows
+    EXPECT_EQ(g.CellAlignmentAt(9, 9), Qt::Alignment());
+
+    // fewer columns keep the texts of those left; Clear keeps the counts
+    g.setCols(2);
+    EXPECT_EQ(g.TextMatrix(0, 1), QStringLiteral("Date"));
+    g.Clear();
+    EXPECT_EQ(g.Rows(), 4);
+    EXPECT_EQ(g.Cols(), 2);
+    EXPECT_EQ(g.TextMatrix(0, 1), QString());
+    EXPECT_FALSE(g.CellBackColorAt(3, 1).isValid());
+    EXPECT_EQ(g.CellAlignmentAt(3, 1), Qt::AlignLeft | Qt::AlignVCenter);
+    g.setRows(0);
+    EXPECT_EQ(g.Rows(), 1);
+}
+
+// Marked rows merge equal neighbours, also when their texts change while
+// redraw is off; unmarked rows never do.
+TEST(FlexGridCells, MergeMarksAsSpans)
+{
+    FlexGrid g;
+    g.setCols(4);
+    g.setRows(3);
+    for (int c = 0; c < 4; ++c) {
+        g.setTextMatrix(1, c, c == 0 ? QStringLiteral("a") : QStringLiteral("v"));
+        g.setTextMatrix(2, c, QStringLiteral("v"));
+    }
+    g.setMergeCells(2);
+    g.setMergeRow(1, true);
+    EXPECT_EQ(g.columnSpan(0, 1), 3);
+    EXPECT_EQ(g.columnSpan(0, 0), 1);
+    EXPECT_EQ(g.columnSpan(1, 0), 1);
+    g.setRedraw(false);
+    g.setTextMatrix(1, 3, QStringLiteral("w"));
+    g.setRedraw(true);
+    EXPECT_EQ(g.columnSpan(0, 1), 2);
+    g.setMergeRow(1, false);
+    EXPECT_EQ(g.columnSpan(0, 1), 1);
+    EXPECT_FALSE(g.MergeRow(1));
+}
+
+// While redraw is off the cells change without a signal each; switching it
+// on tells the view once.
+TEST(FlexGridCells, QuietFillTellsTheViewOnce)
+{
+    FlexGrid g;
+    g.setCols(3);
+    g.setRows(1);
+    int changed = 0;
+    QObject::connect(g.model(), &QAbstractItemModel::dataChanged, [&changed] { ++changed; });
+    g.setRedraw(false);
+    for (int r = 1; r <= 1000; ++r) {
+        g.setRows(r + 1);
+        g.setTextMatrix(r, 1, QString::number(r));
+        g.setCellBackColorAt(r, 2, Qt::yellow);
+    }
+    EXPECT_EQ(changed, 0);
+    g.setRedraw(true);
+    EXPECT_EQ(changed, 1);
+    EXPECT_EQ(g.TextMatrix(1000, 1), QStringLiteral("1000"));
+    g.setTextMatrix(5, 1, QStringLiteral("x"));
+    EXPECT_EQ(changed, 2);
+}
+
+TEST(FlexGridCells, FirstAndLastVisibleRow)
+{
+    FlexGrid g;
+    g.resize(300, 200);
+    g.setCols(2);
+    g.setRows(501);
+    g.show();
+    QApplication::processEvents();
+    EXPECT_EQ(g.TopRow(), 1);
+    const int bottom = g.BottomRow();
+    EXPECT_GT(bottom, 2);
+    EXPECT_LT(bottom, 20);
+    g.setTopRow(100);
+    EXPECT_EQ(g.TopRow(), 100);
+    EXPECT_EQ(g.BottomRow(), 100 + bottom - 1);
+    g.setTopRow(5000); // beyond the rows: as far as the view goes
+    EXPECT_EQ(g.BottomRow(), 500);
+}

@@ -1,0 +1,672 @@
+// The Log Browse panel on a fixture database stored by the logs' own store
+// code: the open, the summary and the table of every log kind, compared with
+// golden dumps (text, back colour, alignment and merge mark of every cell).
+// ZD4400_UPDATE_GOLDEN=1 rewrites the dumps; ZD4400_SHOT_DIR keeps pictures.
+#include "BrowseCodes.h"
+#include "Database.h"
+#include "Dialogs.h"
+#include "Globals.h"
+#include "ImageBuilder.h"
+#include "Language.h"
+#include "LogBrowse.h"
+#include "OleDate.h"
+#include "ResText.h"
+#include "SmallRoutinesUi.h"
+#include "TestDatabase.h"
+#include "TrendDataFile.h"
+#include "BinaryLogHeader.h"
+#include "Twips.h"
+#include "clsAlarm.h"
+#include "clsAlarmEvent.h"
+#include "clsHistory.h"
+#include "clsInstrument.h"
+#include "clsInterval.h"
+#include "clsPowerEvent.h"
+#include "clsSnapShot.h"
+#include "clsTroubleEvent.h"
+#include "frmMain.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QLocale>
+#include <QRadioButton>
+#include <QSqlQuery>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+double ole(int y, int mo, int d, int h, int mi, int s)
+{
+    return DateToOle(QDateTime(QDate(y, mo, d), QTime(h, mi, s)));
+}
+
+constexpr double kMinute = 1.0 / 1440;
+constexpr double kSecond = 1.0 / 86400;
+
+QString DumpGrid(const FlexGrid& g)
+{
+    QString out = QStringLiteral("rows %1 cols %2 hidden %3\n").arg(g.Rows()).arg(g.Cols()).arg(g.isHidden());
+    for (int r = 0; r < g.Rows(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < g.Cols(); ++c) {
+            const QColor back = g.CellBackColorAt(r, c);
+            const Qt::Alignment a = g.CellAlignmentAt(r, c);
+            const QString align = (a & Qt::AlignLeft) ? QStringLiteral("L") : QStringLiteral("C");
+            cells << QStringLiteral("%1{%2%3}").arg(g.TextMatrix(r, c), align,
+                         back.isValid() ? QLatin1Char(' ') + back.name() : QString());
+        }
+        out += QStringLiteral("%1%2: %3\n").arg(g.MergeRow(r) ? QStringLiteral("m") : QString()).arg(r).arg(
+            cells.join(QStringLiteral(" | ")));
+    }
+    return out;
+}
+
+// Compares with the stored dump of the name.
+void ExpectGolden(const QString& name, const QString& dump)
+{
+    const QString path = QStringLiteral(ZD_SOURCE_DIR "/tests/ui/golden/%1.txt").arg(name);
+    if (qEnvironmentVariableIsSet("ZD4400_UPDATE_GOLDEN")) {
+        QDir().mkpath(QFileInfo(path).path());
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(dump.toUtf8());
+        return;
+    }
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
+    EXPECT_EQ(QString::fromUtf8(f.readAll()).toStdString(), dump.toStdString()) << name.toStdString();
+}
+
+struct Ev {
+    double when;
+    int code;
+    QString common;
+};
+
+class LogBrowseTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(db.ok());
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        SetCurrentLanguage(Language::English);
+        SetAppDialogs(&dialogs);
+        SetOleNowOverride([] { return DateToOle(QDateTime(QDate(2014, 1, 2), QTime(9, 30, 0))); });
+        DebugMode = false;
+        CondensedView = false;
+        instrument.setRomNumber(7);
+        w = std::make_unique<frmMain>();
+        w->Instrument().setGasEnabled(0, 1);
+    }
+    void TearDown() override
+    {
+        w.reset();
+        SetAppDialogs(nullptr);
+        SetOleNowOverride(nullptr);
+        QLocale::setDefault(QLocale::system());
+        DebugMode = false;
+        CondensedView = false;
+    }
+
+    int32_t LastSeqNo()
+    {
+        const auto rows = db.Rows("Select Max(SeqNo) From Log_Head");
+        return rows.isEmpty() ? 0 : rows[0][0].toInt();
+    }
+
+    // The head of a trend of SN1 and its gas 0 "HC" (full scale 100, %LEL),
+    // with its trend folders made; the trend file's path.
+    QString TrendHead(LogRecord& r, const QString& prefix, double when, int interval, int16_t decimals)
+    {
+        LogHeadInfo& h = r.HeadInfo();
+        h.Names = prefix + OleToDateTime(when).toString(QStringLiteral("ddhhmmss")) + QStringLiteral("_SN1");
+        h.FolderID = OleToDateTime(when).toString(QStringLiteral("MM/yy"));
+        h.Dates = when;
+        h.UserID = QStringLiteral("USER1");
+        h.StationID = QStringLiteral("ST1");
+        h.SerialNo = QStringLiteral("SN1");
+        h.Interval = interval;
+        GasInfoRecord& g = r.GasSlot(0);
+        g.Name = QStringLiteral("HC");
+        g.FullScale = 100;
+        g.Point = decimals;
+        g.Unit = QStringLiteral("%LEL");
+        g.Enable = true;
+        g.Warning = 10;
+        g.Alarm = 50;
+        EXPECT_TRUE(MakeTrendFolders(h.FolderID));
+        return TrendFilePath(h.FolderID, h.Names);
+    }
+
+    // An interval trend (or a bar hole) stored by clsInterval: gas 0 "HC",
+    // full scale 100, no decimals, %LEL; one sample a minute.
+    int32_t StoreInterval(double start, const QList<float>& values, const QList<Ev>& events, bool barHole = false,
+        bool last = true, float ratio = kNoValue)
+    {
+        clsInterval r;
+        QFile f(TrendHead(r, QStringLiteral("iv"), start, 60, 0));
+        LogHeadInfo& h = r.HeadInfo();
+        h.Last = last ? start + values.size() * kMinute : kClearedDate;
+        h.Sampling = barHole ? 1 : 0;
+        GasInfoRecord& g = r.GasSlot(0);
+        g.Avr = 12;
+        g.Max = 40;
+        g.MaxDate = start + 2 * kMinute;
+        g.Ratio = ratio;
+        EXPECT_TRUE(f.open(QIODevice::ReadWrite | QIODevice::Truncate));
+        for (int n = 1; n <= values.size(); ++n)
+            PutTrendValue(n, f, 1, values[n - 1], start + n * kMinute);
+        f.close();
+        for (const Ev& e : events)
+            r.AddEvents(0, e.when, e.code, start, e.common);
+        r.setHasValues(true);
+        r.setInstrument(&instrument);
+        EXPECT_TRUE(r.Update()) << r.LastError().toStdString();
+        return LastSeqNo();
+    }
+
+    int32_t StoreAlarm(double moment, int samples)
+    {
+        clsAlarm r;
+        QFile f(TrendHead(r, QStringLiteral("al"), moment, 1, 1));
+        EXPECT_TRUE(f.open(QIODevice::ReadWrite | QIODevice::Truncate));
+        for (int n = 1; n <= samples; ++n)
+            PutTrendValue(n, f, 1, n == 361 ? 120.0f : static_cast<float>(n % 50), moment + (n - 361) * kSecond);
+        f.close();
+        r.setInstrument(&instrument);
+        EXPECT_TRUE(r.Update()) << r.LastError().toStdString();
+        return LastSeqNo();
+    }
+
+    // The event logs of an image, stored for the instrument SN123. Every
+    // image gets a power-on at 2013-10-05 14:03:09 and a power-off at 16:03:09.
+    void StoreEventLogs(ImageBuilder& image)
+    {
+        ImageDate on;
+        ImageDate off = on;
+        off.hour = 16;
+        image.PutBytes(0x0000, ImageBuilder::PowerBlock(1, on, 1));
+        image.PutBytes(0x0100, ImageBuilder::PowerBlock(2, off, 0));
+        const QString path = db.path() + "/ZD4400.DAT";
+        ASSERT_TRUE(image.Save(path));
+        instrument.setSerialNo(QStringLiteral("SN123"));
+        clsAlarmEvents alarms;
+        clsTroubleEvents troubles;
+        clsPowerEvents powers;
+        alarms.setInstruments(&instrument);
+        troubles.setInstruments(&instrument);
+        powers.setInstruments(&instrument);
+        ASSERT_TRUE(alarms.ReadBinaryLog(path));
+        ASSERT_TRUE(troubles.ReadBinaryLog(path));
+        ASSERT_TRUE(powers.ReadBinaryLog(path));
+        for (int i = 1; i <= alarms.Count(); ++i)
+            ASSERT_TRUE(alarms.Item(i)->Update());
+        for (int i = 1; i <= troubles.Count(); ++i)
+            ASSERT_TRUE(troubles.Item(i)->Update());
+        for (int i = 1; i <= powers.Count(); ++i)
+            ASSERT_TRUE(powers.Item(i)->Update()) << powers.Item(i)->LastError().toStdString();
+    }
+
+    // A snapshot (mode 0) or a leak-check reading (mode 2 PEAK, 3 BASE) of
+    // the instrument SN123, gas 0 "CH4".
+    int32_t StoreSnap(double when, int mode, float value)
+    {
+        clsSnapShot s;
+        LogHeadInfo& h = s.HeadInfo();
+        h.Names = QStringLiteral("Leak");
+        h.FolderID = OleToDateTime(when).toString(QStringLiteral("MM/yy"));
+        h.Dates = when;
+        h.SerialNo = QStringLiteral("SN123");
+        h.UserID = QStringLiteral("USER1");
+        h.StationID = QStringLiteral("ST1");
+        h.LunchBreak = static_cast<int16_t>(mode);
+        GasInfoRecord& slot = s.GasSlot(0);
+        slot.Name = QStringLiteral("CH4");
+        slot.FullScale = 100;
+        slot.Point = 1;
+        slot.Unit = QStringLiteral("%LEL");
+        slot.Enable = true;
+        s.setGasValue(0, value);
+        s.setInstrument(&instrument);
+        EXPECT_TRUE(s.Update()) << s.LastError().toStdString();
+        return LastSeqNo();
+    }
+
+    void Open(int kind, int32_t seqNo)
+    {
+        SelectedLogType = kind;
+        SelectedSeqNo = seqNo;
+        w->Browse->OpenLogBrowse();
+    }
+    QString Dump() { return DumpGrid(*w->vfgSummary) + QStringLiteral("----\n") + DumpGrid(*w->vfgBrowse); }
+
+    TestDatabase db;
+    ScriptedDialogs dialogs;
+    clsInstrument instrument;
+    std::unique_ptr<frmMain> w;
+};
+
+const double kStart = ole(2013, 10, 5, 14, 0, 0);
+
+// Samples and events of the interval fixture: a ppm range event, a station
+// change, a normal event, a RAM failure that ends the table.
+QList<Ev> IntervalEvents()
+{
+    return {
+        {kStart + 2 * kMinute, -103, {}},                       // same second as sample 2: after it
+        {kStart + 3 * kMinute + 30 * kSecond, -174, {}},        // range: hidden unless DebugMode
+        {kStart + 4 * kMinute + 10 * kSecond, -182, QStringLiteral("  ST2  ")},
+        {kStart + 5 * kMinute + 10 * kSecond, -102, {}},
+        {kStart + 6 * kMinute + 10 * kSecond, -153, {}},        // cut-off here
+        {kStart + 6 * kMinute + 10 * kSecond, -104, {}},        // same second: still shown
+        {kStart + 8 * kMinute + 10 * kSecond, -104, {}},
+    };
+}
+
+} // namespace
+
+TEST(BrowseCodes, ValueCodeColours)
+{
+    struct Case {
+        int code, current, expected;
+    };
+    const int grey = VbRgb(192, 192, 192);
+    const Case cases[] = {
+        {0, 0, 0}, {0, 5, grey}, {-101, 0, 0}, {-101, 255, grey},
+        {-102, 0, VbRgb(64, 192, 128)}, {-103, 0, VbRgb(255, 128, 0)}, {-104, 0, VbRgb(255, 0, 0)},
+        {-105, 0, VbRgb(255, 192, 192)}, {-106, 0, VbRgb(192, 128, 192)}, {-107, 0, VbRgb(255, 64, 64)},
+        {-130, 0, VbRgb(128, 128, 128)}, {-136, 0, VbRgb(128, 128, 128)}, {-137, 0, 0},
+        {-150, 0, VbRgb(128, 128, 128)}, {-157, 7, VbRgb(128, 128, 128)}, {-158, 0, 0},
+        {-170, 0, 0}, {-182, 0, 0}, {-193, 0, VbRgb(160, 160, 0)}, {-197, 0, VbRgb(160, 160, 0)},
+        {-192, 0, 0}, {-198, 0, 0}, {12, 0, 0}, {-129, 0, 0}, {-149, 0, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(GetValueCodeColor(c.code, c.current), c.expected) << c.code << " " << c.current;
+}
+
+TEST(BrowseCodes, TableEndTest)
+{
+    EXPECT_TRUE(frmMain::fix001(-132, 0));
+    EXPECT_FALSE(frmMain::fix001(-132, 5));
+    EXPECT_TRUE(frmMain::fix001(-152, 5));
+    EXPECT_FALSE(frmMain::fix001(-150, 0));
+    for (int code : {-151, -153, -154, -155, -156, -157})
+        EXPECT_FALSE(fix001(static_cast<int16_t>(code), 0)) << code;
+    for (int code : {-158, -149, -104, -101, 0})
+        EXPECT_TRUE(fix001(static_cast<int16_t>(code), 3)) << code;
+}
+
+TEST_F(LogBrowseTest, IntervalTrendDumps)
+{
+    const QList<float> values {5, 12, 12, 40, -107, 101, 7, 7, 8, 9};
+    // a gas with a ratio: samples after the -174 range event read ppm
+    const int32_t seq = StoreInterval(kStart, values, IntervalEvents(), false, true, 1.0f);
+    Open(LogType::IntervalTrend, seq);
+    EXPECT_EQ(w->fraMenu[3]->title(), QStringLiteral("Data View(Interval Trend)"));
+    EXPECT_TRUE(w->optBrowse[1]->isEnabled());
+    EXPECT_TRUE(w->chkOutline->isEnabled());
+    EXPECT_FALSE(w->Browse->BrowseViewBuilt);
+    ExpectGolden(QStringLiteral("interval"), Dump());
+
+    w->chkEvent->setChecked(true);
+    w->Browse->chkEvent_Click();
+    EXPECT_FALSE(w->chkOutline->isEnabled());
+    ExpectGolden(QStringLiteral("interval_event_only"), Dump());
+    w->chkEvent->setChecked(false);
+    w->Browse->chkEvent_Click();
+    EXPECT_TRUE(w->chkOutline->isEnabled());
+
+    DebugMode = true;
+    Open(LogType::IntervalTrend, seq);
+    ExpectGolden(QStringLiteral("interval_debug"), Dump());
+}
+
+// Samples of gas 0 that count: a reading of 0 or more, or -107.
+TEST_F(LogBrowseTest, GraphOfferedFromFiveValidSamples)
+{
+    const int32_t five = StoreInterval(kStart, {0, -107, 3, -101, -102, 4, 5}, {});
+    const int32_t four = StoreInterval(kStart + 1, {0, -107, 3, -101, -102, -103, -104, 4}, {});
+    w->optBrowse[1]->setChecked(true);
+    Open(LogType::IntervalTrend, five);
+    EXPECT_TRUE(w->optBrowse[1]->isEnabled());
+    EXPECT_TRUE(w->optBrowse[1]->isChecked()); // the user's choice stays
+    EXPECT_FALSE(w->zelGraph->isHidden());
+    EXPECT_TRUE(w->vfgBrowse->isHidden());
+    Open(LogType::IntervalTrend, four);
+    EXPECT_FALSE(w->optBrowse[1]->isEnabled());
+    EXPECT_TRUE(w->optBrowse[0]->isChecked());
+    EXPECT_TRUE(w->zelGraph->isHidden());
+    EXPECT_FALSE(w->vfgBrowse->isHidden());
+    EXPECT_EQ(w->vfgBrowse->Rows(), 9); // built although Graph had been chosen
+
+    const int32_t alarm4 = StoreAlarm(kStart + 2, 4);
+    const int32_t alarm5 = StoreAlarm(kStart + 3, 5);
+    Open(LogType::AlarmTrend, alarm4);
+    EXPECT_FALSE(w->optBrowse[1]->isEnabled());
+    Open(LogType::AlarmTrend, alarm5);
+    EXPECT_TRUE(w->optBrowse[1]->isEnabled());
+}
+
+TEST_F(LogBrowseTest, BarHoleShowsTheSummaryOnly)
+{
+    const int32_t seq = StoreInterval(kStart, {5, 6}, {}, true);
+    Open(LogType::IntervalTrend, StoreInterval(kStart + 1, {1, 2, 3}, {}));
+    Open(LogType::BarHole, seq);
+    EXPECT_FALSE(w->optBrowse[0]->isChecked());
+    EXPECT_FALSE(w->optBrowse[1]->isChecked());
+    EXPECT_FALSE(w->optBrowse[0]->isEnabled());
+    EXPECT_FALSE(w->optBrowse[1]->isEnabled());
+    EXPECT_FALSE(w->vfgSummary->isHidden());
+    EXPECT_FALSE(w->cmdBrowse[3]->isEnabled());
+    EXPECT_TRUE(w->cmdBrowse[2]->isEnabled());
+    ExpectGolden(QStringLiteral("barhole"), Dump());
+}
+
+TEST_F(LogBrowseTest, SummaryTexts)
+{
+    Open(LogType::IntervalTrend, StoreInterval(kStart, {5, 6}, {}, false, false));
+    EXPECT_EQ(w->vfgSummary->TextMatrix(8, 1), QStringLiteral("HC(100%LEL)"));
+    EXPECT_TRUE(w->vfgSummary->TextMatrix(2, 1).endsWith(QStringLiteral(" to "))); // no end date
+    EXPECT_EQ(w->vfgSummary->TextMatrix(9, 1), QStringLiteral("12 %LEL"));
+    EXPECT_EQ(w->vfgSummary->TextMatrix(12, 1), QStringLiteral("10 %LEL"));
+    {
+        DbConnection c;
+        QSqlQuery q(c.db());
+        ASSERT_TRUE(q.exec("Update Log_Head Set Gas1Max=-118"));
+    }
+    Open(LogType::IntervalTrend, LastSeqNo());
+    EXPECT_EQ(w->vfgSummary->TextMatrix(10, 1), QStringLiteral("-----"));
+    EXPECT_EQ(w->vfgSummary->TextMatrix(11, 1), QStringLiteral("-----"));
+}
+
+// Coloured cells are left-aligned up to 5,400 rows, or under CondensedView.
+TEST_F(LogBrowseTest, ColourPassLimit)
+{
+    for (int rows : {5400, 5401}) {
+        SCOPED_TRACE(rows);
+        QList<float> values;
+        for (int i = 0; i < rows - 2; ++i)
+            values << static_cast<float>(i % 2);
+        const int32_t seq = StoreInterval(kStart + rows, values, {{kStart + rows + 1.0 / 24, -104, {}}});
+        Open(LogType::IntervalTrend, seq);
+        ASSERT_EQ(w->vfgBrowse->Rows(), rows);
+        int coloured = 0;
+        for (int r = 1; r < rows; ++r)
+            if (w->vfgBrowse->CellBackColorAt(r, 2).isValid()) {
+                ++coloured;
+                EXPECT_EQ(w->vfgBrowse->CellAlignmentAt(r, 2) & Qt::AlignLeft, rows == 5400 ? Qt::AlignLeft : 0);
+            }
+        EXPECT_EQ(coloured, 1);
+    }
+    w->chkOutline->setChecked(true);
+    w->Browse->chkOutline_Click();
+    EXPECT_TRUE(CondensedView);
+    const FlexGrid& g = *w->vfgBrowse;
+    for (int r = 1; r < g.Rows(); ++r)
+        if (g.CellBackColorAt(r, 2).isValid())
+            EXPECT_TRUE(g.CellAlignmentAt(r, 2) & Qt::AlignLeft);
+}
+
+TEST_F(LogBrowseTest, AlarmTrendDumps)
+{
+    Open(LogType::AlarmTrend, StoreAlarm(kStart, 720));
+    EXPECT_EQ(w->fraMenu[3]->title(), QStringLiteral("Data View(Alarm Trend)"));
+    ASSERT_EQ(w->vfgBrowse->Rows(), 721);
+    EXPECT_EQ(w->vfgBrowse->CellBackColorAt(361, 1), QColor(255, 0, 0));
+    EXPECT_FALSE(w->vfgBrowse->CellBackColorAt(361, 0).isValid());
+    EXPECT_FALSE(w->vfgBrowse->CellBackColorAt(360, 1).isValid());
+    ExpectGolden(QStringLiteral("alarm720_summary"), DumpGrid(*w->vfgSummary));
+    QString rows;
+    for (int r : {0, 1, 360, 361, 362, 720})
+        rows += DumpGrid(*w->vfgBrowse).split(QLatin1Char('\n'))[r + 1] + QLatin1Char('\n');
+    ExpectGolden(QStringLiteral("alarm720_rows"), rows);
+
+    Open(LogType::AlarmTrend, StoreAlarm(kStart + 1, 360));
+    ASSERT_EQ(w->vfgBrowse->Rows(), 361);
+    rows.clear();
+    for (int r : {0, 1, 359, 360})
+        rows += DumpGrid(*w->vfgBrowse).split(QLatin1Char('\n'))[r + 1] + QLatin1Char('\n');
+    ExpectGolden(QStringLiteral("alarm360_rows"), DumpGrid(*w->vfgSummary) + rows);
+    for (int r = 1; r < 361; ++r)
+        for (int c = 0; c < 3; ++c)
+            ASSERT_FALSE(w->vfgBrowse->CellBackColorAt(r, c).isValid()) << r;
+}
+
+TEST_F(LogBrowseTest, SnapShotShowsGasFourWhenGasZeroHasNoValue)
+{
+    clsSnapShot s;
+    LogHeadInfo& h = s.HeadInfo();
+    h.Names = QStringLiteral("Snap");
+    h.FolderID = QStringLiteral("10/13");
+    h.Dates = kStart;
+    h.SerialNo = QStringLiteral("SN1");
+    h.UserID = QStringLiteral("USER1");
+    h.StationID = QStringLiteral("ST1");
+    for (int g : {0, 4}) {
+        GasInfoRecord& slot = s.GasSlot(g);
+        slot.Name = g == 0 ? QStringLiteral("HC") : QStringLiteral("O2");
+        slot.FullScale = g == 0 ? 100 : 25;
+        slot.Point = g == 0 ? 0 : 1;
+        slot.Unit = g == 0 ? QStringLiteral("%LEL") : QStringLiteral("vol%");
+        slot.Enable = true;
+    }
+    s.setGasValue(0, -101.0f);
+    s.setGasValue(4, 20.9f);
+    s.setGasEvent(4, 0, 8 + 2); // STEL over ALARM
+    s.setInstrument(&instrument);
+    ASSERT_TRUE(s.Update()) << s.LastError().toStdString();
+    Open(LogType::SnapShot, LastSeqNo());
+    EXPECT_EQ(w->vfgBrowse->TextMatrix(0, 2), QStringLiteral("O2(25.0vol%)"));
+    ExpectGolden(QStringLiteral("snapshot"), Dump());
+}
+
+TEST_F(LogBrowseTest, HistoryTables)
+{
+    for (bool bump : {false, true}) {
+        clsHistory hst;
+        LogHeadInfo& h = hst.HeadInfo();
+        h.SerialNo = QStringLiteral("SN1");
+        h.UserID = QStringLiteral("USER1");
+        h.StationID = QStringLiteral("ST1");
+        h.Sampling = bump ? 1 : 0;
+        GasInfoRecord& g = hst.GasSlot(0);
+        g.Name = QStringLiteral("HC");
+        g.Point = 0;
+        g.Unit = QStringLiteral("%LEL");
+        g.Enable = true;
+        for (int n = 0; n < 2; ++n) {
+            hst.setDates(n, kStart + n);
+            hst.setBefore(0, n, n == 0 ? -101.0f : 50.0f);
+            hst.setAfter(0, n, 48.0f);
+            hst.setJudge(0, n, bump ? static_cast<float>(2 - n) : 0.0f);
+        }
+        hst.setDcount(2);
+        hst.setInstrument(&instrument);
+        ASSERT_TRUE(hst.HistoryUpdate()) << hst.LastError().toStdString();
+        Open(bump ? LogType::BumpHistory : LogType::CalHistory, LastSeqNo());
+        EXPECT_EQ(w->vfgBrowse->Rows(), bump ? 9 : 7);
+        ExpectGolden(bump ? QStringLiteral("bump") : QStringLiteral("calibration"), Dump());
+    }
+}
+
+TEST_F(LogBrowseTest, EventTables)
+{
+    ImageBuilder image;
+    ImageHeader h;
+    image.PutBytes(0x50000, ImageBuilder::EventBlock(h, {{0x70, 2}, {0x70, 1}, {0x7F, 0}}));
+    ImageHeader later = h;
+    later.date.hour = 15;
+    image.PutBytes(0x50100, ImageBuilder::EventBlock(later, {{0x70, 3}}));
+    image.PutBytes(0x60000, ImageBuilder::EventBlock(h, {{0x71, 16}, {0x7F, 32}}));
+    StoreEventLogs(image);
+    ASSERT_FALSE(HasFatalFailure());
+    const struct {
+        int kind;
+        const char* name;
+    } kinds[] = {{LogType::AlarmEvents, "alarm_events"}, {LogType::TroubleEvents, "trouble_events"},
+        {LogType::PowerEvents, "power_events"}};
+    for (const auto& k : kinds) {
+        const auto seq = db.Rows("Select SeqNo From Log_Head Where Types=?", {k.kind});
+        ASSERT_EQ(seq.size(), 1) << k.name;
+        Open(k.kind, seq[0][0].toInt());
+        ExpectGolden(QString::fromLatin1(k.name), Dump());
+    }
+    // -104 reads "ALARM"
+    Open(LogType::AlarmEvents, db.Rows("Select SeqNo From Log_Head Where Types=5")[0][0].toInt());
+    QStringList events;
+    for (int r = 1; r < w->vfgBrowse->Rows(); ++r)
+        events << w->vfgBrowse->TextMatrix(r, 3);
+    EXPECT_TRUE(events.contains(QStringLiteral("ALARM")));
+    EXPECT_TRUE(dialogs.asked.isEmpty());
+}
+
+// Nothing creates SensorHistory: the kind-8 table keeps its heading row.
+TEST_F(LogBrowseTest, SensorChangeWithoutItsTable)
+{
+    {
+        DbConnection c;
+        QSqlQuery q(c.db());
+        q.prepare("Insert Into Log_Head(SeqNo,Types,SerialNo,UserID,Dates) Values (70000,8,'SN1','USER1',?)");
+        q.addBindValue(DbDate(kStart));
+        ASSERT_TRUE(q.exec());
+    }
+    Open(LogType::SensorChange, 70000);
+    EXPECT_TRUE(dialogs.asked.isEmpty());
+    ExpectGolden(QStringLiteral("sensor_change"), Dump());
+}
+
+TEST_F(LogBrowseTest, ViewHandlers)
+{
+    const int32_t seq = StoreInterval(kStart, {1, 2, 3, 4, 5, 6}, {});
+    w->fraMenu[3]->show();
+    Open(LogType::IntervalTrend, seq);
+    EXPECT_FALSE(w->fraMenu[3]->isHidden());
+    // Graph, then Table: the table is built once per open
+    w->optBrowse[1]->setChecked(true);
+    w->Browse->optBrowse_Click(1);
+    EXPECT_TRUE(w->Browse->BrowseViewBuilt);
+    EXPECT_TRUE(w->vfgBrowse->isHidden());
+    w->vfgBrowse->setTextMatrix(1, 1, QStringLiteral("kept"));
+    w->optBrowse[0]->setChecked(true);
+    w->Browse->optBrowse_Click(0);
+    EXPECT_EQ(w->vfgBrowse->TextMatrix(1, 1), QStringLiteral("kept"));
+    EXPECT_TRUE(w->zelGraph->isHidden());
+    // a click on the chosen option keeps it chosen and builds nothing again
+    w->optBrowse[0]->click();
+    EXPECT_TRUE(w->optBrowse[0]->isChecked());
+    EXPECT_FALSE(w->optBrowse[1]->isChecked());
+    EXPECT_EQ(w->vfgBrowse->TextMatrix(1, 1), QStringLiteral("kept"));
+    // a click on Graph runs the handler
+    w->optBrowse[1]->click();
+    EXPECT_TRUE(w->optBrowse[1]->isChecked());
+    EXPECT_FALSE(w->optBrowse[0]->isChecked());
+    EXPECT_FALSE(w->zelGraph->isHidden());
+    w->optBrowse[0]->click();
+    // Summary toggles the summary grid
+    const bool shown = !w->vfgSummary->isHidden();
+    w->Browse->cmdBrowse_Click(3);
+    EXPECT_EQ(!w->vfgSummary->isHidden(), !shown);
+    // Return shows the Data panel
+    w->Browse->cmdBrowse_Click(4);
+    EXPECT_FALSE(w->fraMenu[2]->isHidden());
+    EXPECT_TRUE(w->fraMenu[3]->isHidden());
+}
+
+// The leak check lists the readings of the power-on period around it; only
+// rows whose mode is exactly "BASE" are yellow.
+TEST_F(LogBrowseTest, LeakCheckRows)
+{
+    ImageBuilder image;
+    StoreEventLogs(image); // the power-on period 14:03:09 to 16:03:09
+    ASSERT_FALSE(HasFatalFailure());
+    const double t = ole(2013, 10, 5, 14, 30, 0);
+    const int32_t first = StoreSnap(t, 3, 1.5f);
+    StoreSnap(t + 10 * kMinute, 2, 45.0f);
+    const int32_t third = StoreSnap(t + 20 * kMinute, 3, 120.0f);
+    StoreSnap(ole(2013, 10, 5, 17, 0, 0), 3, 2.0f); // after the power-off: not listed
+    {
+        // a mode in other letters (not written by this program, but possible in a database)
+        DbConnection c;
+        QSqlQuery q(c.db());
+        q.prepare("Update Leak Set Mode='base' Where RelNo=?");
+        q.addBindValue(third);
+        ASSERT_TRUE(q.exec());
+    }
+    Open(LogType::LeakCheck, first);
+    EXPECT_EQ(w->fraMenu[3]->title(), QStringLiteral("Data View(Leak Check Snap Log)"));
+    ASSERT_EQ(w->vfgBrowse->Rows(), 4);
+    ExpectGolden(QStringLiteral("leak_check"), Dump());
+}
+
+// The panel of an interval and of an alarm trend in both languages, grabbed
+// offscreen; kept in ZD4400_SHOT_DIR when set.
+TEST_F(LogBrowseTest, PanelPictures)
+{
+    const int32_t interval = StoreInterval(kStart, {5, 12, 12, 40, -107, 101, 7, 7, 8, 9}, IntervalEvents(), false, true, 1.0f);
+    const int32_t alarm = StoreAlarm(kStart + 1, 720);
+    const QString keep = qEnvironmentVariable("ZD4400_SHOT_DIR");
+    for (Language lang : {Language::English, Language::Japanese}) {
+        SetCurrentLanguage(lang);
+        w->SetCaptions();
+        w->show();
+        SizeTw(w.get(), 12195, 9765);
+        for (ShellFrame* f : w->fraMenu)
+            f->hide();
+        w->fraMenu[3]->show();
+        w->vfgSummary->show();
+        for (int kind : {LogType::IntervalTrend, LogType::AlarmTrend}) {
+            w->optBrowse[0]->setChecked(true);
+            Open(kind, kind == LogType::IntervalTrend ? interval : alarm);
+            w->Resize();
+            if (kind == LogType::AlarmTrend) {
+                w->Browse->CentreAlarmMoment();
+                const int top = w->vfgBrowse->TopRow();
+                const int bottom = w->vfgBrowse->BottomRow();
+                EXPECT_LT(top, 361);
+                EXPECT_GT(bottom, 361);
+                EXPECT_LE(std::abs((361 - top) - (bottom - 361)), 2);
+            }
+            const QImage shot = w->grab().toImage();
+            ASSERT_FALSE(shot.isNull());
+            if (!keep.isEmpty())
+                EXPECT_TRUE(shot.save(QStringLiteral("%1/browse_%2_%3.png")
+                                          .arg(keep, kind == LogType::IntervalTrend ? QStringLiteral("interval")
+                                                                                    : QStringLiteral("alarm"),
+                                              lang == Language::English ? QStringLiteral("en") : QStringLiteral("jp"))));
+        }
+    }
+    SetCurrentLanguage(Language::English);
+}
+
+// A trend longer than the record holds is shown cut, and the summary says so.
+TEST_F(LogBrowseTest, CutLogIsMarked)
+{
+    const int32_t seq = StoreInterval(kStart, {1, 2}, {});
+    {
+        // the trend file grown to one sample beyond the capacity, every value new
+        const auto rows = db.Rows("Select Names, FolderID From Log_Head Where SeqNo=?", {seq});
+        QFile f(TrendFilePath(rows[0][1].toString(), rows[0][0].toString()));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QByteArray bytes(kTrendRecordSize * (kIntervalSampleCapacity + 1), '\0');
+        for (int n = 0; n <= kIntervalSampleCapacity; ++n) {
+            const double when = kStart + n * kSecond;
+            const float value = static_cast<float>(n + 1);
+            memcpy(bytes.data() + n * kTrendRecordSize, &when, 8);
+            memcpy(bytes.data() + n * kTrendRecordSize + 8, &value, 4);
+        }
+        f.write(bytes);
+    }
+    Open(LogType::IntervalTrend, seq);
+    const FlexGrid& s = *w->vfgSummary;
+    ASSERT_EQ(s.Rows(), 15);
+    EXPECT_EQ(s.TextMatrix(14, 0), QStringLiteral("Note"));
+    EXPECT_EQ(s.TextMatrix(14, 1), LoadResText(5696));
+    EXPECT_EQ(s.CellBackColorAt(14, 1), QColor(255, 0, 0));
+    EXPECT_EQ(w->vfgBrowse->Rows(), kIntervalSampleCapacity + 1);
+
+    Open(LogType::IntervalTrend, StoreInterval(kStart + 1, {1, 2}, {}));
+    EXPECT_EQ(w->vfgSummary->Rows(), 14);
+}

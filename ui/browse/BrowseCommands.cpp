@@ -1,0 +1,205 @@
+#include "BrowseCommands.h"
+
+#include "ExportSave.h"
+#include "Globals.h"
+#include "LogExport.h"
+#include "LogRecord.h"
+#include "ResText.h"
+#include "clsAlarm.h"
+#include "clsInterval.h"
+#include "frmMain.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QImageWriter>
+#include <QRadioButton>
+
+BrowseCommands::BrowseCommands(frmMain& main, QObject* parent)
+    : QObject(parent ? parent : &main)
+    , Main(main)
+    , m_zelGraph(main.zelGraph)
+{
+    Graph = &m_zelGraph;
+}
+
+void BrowseCommands::Connect()
+{
+    for (int i = 0; i < 7; ++i) {
+        // A value the program writes runs the handler as a click would.
+        if (QCheckBox* box = Main.chkBrowse[static_cast<size_t>(i)])
+            connect(box, &QCheckBox::toggled, this, [this, i] { chkBrowse_Click(i); });
+    }
+    if (Main.cmbBrowse)
+        connect(Main.cmbBrowse, &QComboBox::currentIndexChanged, this, [this] { cmbBrowse_Click(); });
+    if (Main.chkRawData)
+        connect(Main.chkRawData, &QCheckBox::toggled, this, [this] { chkRawData_Click(); });
+    if (Main.cmdBrowse[2])
+        connect(Main.cmdBrowse[2], &QPushButton::clicked, this, [this] { ExportCommand(); });
+}
+
+BrowseGraphControls BrowseCommands::Controls() const
+{
+    BrowseGraphControls c;
+    c.chkBrowse = Main.chkBrowse;
+    c.cmbBrowse = Main.cmbBrowse;
+    c.graphChosen = Main.optBrowse[1] && Main.optBrowse[1]->isChecked();
+    return c;
+}
+
+void BrowseCommands::BuildBrowseGraph()
+{
+    if (Graph)
+        ::BuildBrowseGraph(*Graph, Controls(), SelectedLogType, Logs.Interval, Logs.Alarm);
+}
+
+bool BrowseCommands::graphShown() const { return Main.zelGraph && !Main.zelGraph->isHidden(); }
+
+void BrowseCommands::FinalStep()
+{
+    if (!graphShown())
+        return;
+    if (Graph)
+        Graph->Refresh();
+    // The graph's own visibility may be set while its panel is hidden: no focus then.
+    if (Main.zelGraph->isVisible())
+        Main.zelGraph->setFocus();
+}
+
+void BrowseCommands::GraphChosen(bool& builtFlag)
+{
+    if (Main.zelGraph)
+        Main.zelGraph->show();
+    if (Main.vfgBrowse)
+        Main.vfgBrowse->hide();
+    const int kind = SelectedLogType;
+    const LogRecord* log = kind == LogType::IntervalTrend ? static_cast<const LogRecord*>(Logs.Interval)
+        : kind == LogType::AlarmTrend                     ? static_cast<const LogRecord*>(Logs.Alarm)
+                                                          : nullptr;
+    if (log) {
+        if (!builtFlag) {
+            BuildBrowseGraph();
+            builtFlag = true;
+        } else {
+            for (int g = 0; g <= 3; ++g) {
+                bool on = log->GasSlot(g).Enable;
+                // An interval trend whose gas 0 is off shows gas 4 in its place.
+                if (g == 0 && kind == LogType::IntervalTrend && !on && log->GasSlot(4).Enable)
+                    on = true;
+                QCheckBox* box = Main.chkBrowse[static_cast<size_t>(g)];
+                if (box) {
+                    box->setChecked(on);
+                    box->setVisible(on);
+                }
+                if (Graph)
+                    Graph->setSampleVisible(g, on);
+            }
+            for (int i : { 5, 6 })
+                if (QCheckBox* box = Main.chkBrowse[static_cast<size_t>(i)])
+                    box->setVisible(true);
+        }
+    }
+    if (Main.zelGraph && Main.zelGraph->isVisible())
+        Main.zelGraph->setFocus();
+}
+
+void BrowseCommands::chkBrowse_Click(int index)
+{
+    if (index < 0 || index > 6)
+        return;
+    const bool on = Main.chkBrowse[static_cast<size_t>(index)]->isChecked();
+    const bool events = Main.chkBrowse[5] && Main.chkBrowse[5]->isChecked();
+    if (Graph) {
+        if (index <= 4) {
+            Graph->setSampleVisible(index, on);
+            Graph->setEventVisible(index, on && events);
+        } else if (index == 5) {
+            for (int c = 0; c < Graph->SampleDataCount(); ++c)
+                Graph->setEventVisible(c, on);
+            Graph->setEventVisible(kGraphFlagChannel, on);
+        } else {
+            Graph->setCursorVisible(on);
+        }
+    }
+    FinalStep();
+}
+
+void BrowseCommands::cmbBrowse_Click()
+{
+    bool ok = false;
+    const int factor = Main.cmbBrowse->currentText().toShort(&ok);
+    if (ok && Graph)
+        Graph->setZoom(factor);
+    FinalStep();
+}
+
+void BrowseCommands::chkRawData_Click() { ExportRawData = Main.chkRawData->isChecked(); }
+
+int BrowseCommands::exportFilterText() const
+{
+    switch (SelectedLogType) {
+    case LogType::IntervalTrend:
+        // Five filters when the gas column reads in %LEL, four otherwise.
+        return Main.vfgBrowse && Main.vfgBrowse->TextMatrix(0, 2).contains(QStringLiteral("%LEL")) ? 5703 : 5704;
+    case LogType::AlarmTrend:
+        return 5703;
+    default:
+        return 5701;
+    }
+}
+
+bool BrowseCommands::writeText(QIODevice& out, int filterIndex, QString& error)
+{
+    LogExport ex;
+    ex.SelectedLogType = SelectedLogType;
+    ex.SelectedSeqNo = SelectedSeqNo;
+    ex.FilterIndex = filterIndex;
+    ex.DebugMode = DebugMode;
+    ex.Interval = Logs.Interval;
+    ex.Alarm = Logs.Alarm;
+    ex.History = Logs.History;
+    ex.SnapShot = Logs.SnapShot;
+    ex.Leak = Logs.Leak;
+    ex.Yield = [] { QCoreApplication::processEvents(); };
+    const QString separator = filterIndex == 2 ? QStringLiteral("\t") : QStringLiteral(",");
+    const bool direct = SelectedLogType == LogType::IntervalTrend || SelectedLogType == LogType::BarHole;
+    const QString text = ex.ExportLogData(separator, direct ? &out : nullptr);
+    if (ex.Failed()) {
+        error = ex.ErrorText();
+        return false;
+    }
+    if (direct)
+        return true;
+    const QByteArray bytes = (text + QStringLiteral("\r\n")).toUtf8();
+    if (out.write(bytes) != bytes.size()) {
+        error = out.errorString();
+        return false;
+    }
+    return true;
+}
+
+void BrowseCommands::ExportCommand()
+{
+    const bool text = (Main.optBrowse[0] && Main.optBrowse[0]->isChecked()) || SelectedLogType == LogType::BarHole;
+    ExportSaveJob job;
+    job.parent = &Main;
+    job.lastSavePath = &Main.LastSavePath;
+    job.startDir = StartDir;
+    job.bitmap = !text;
+    job.filterList = LoadResText(text ? exportFilterText() : 5712);
+    if (text) {
+        job.write = [this](QIODevice& out, int index, QString& error) { return writeText(out, index, error); };
+    } else {
+        job.write = [this](QIODevice& out, int, QString& error) {
+            QImageWriter writer(&out, "BMP");
+            if (!Graph || !writer.write(Graph->Picture())) {
+                error = writer.errorString();
+                return false;
+            }
+            return true;
+        };
+    }
+    const ExportSaveOutcome outcome = RunExportSave(job);
+    if (outcome == ExportSaveOutcome::Saved || outcome == ExportSaveOutcome::Declined)
+        FinalStep();
+}

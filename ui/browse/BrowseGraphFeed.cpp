@@ -1,0 +1,218 @@
+#include "BrowseGraphFeed.h"
+
+#include "DateFormat.h"
+#include "Numeric.h"
+#include "ResText.h"
+#include "Settings.h"
+#include "SmallRoutinesUi.h"
+#include "ValueCodes.h"
+#include "clsAlarm.h"
+#include "clsInterval.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+
+#include <cmath>
+
+namespace {
+
+constexpr float kNoPoint = -0.01f;
+
+// A value as the display shows it with the gas's decimals, read back; a text
+// that is no number (a raw sentinel shown as "*****") plots no value.
+float shown(float value, int16_t decimals)
+{
+    const std::optional<double> v = NumberFromText(FormatGasValue(value, decimals));
+    return v ? static_cast<float>(*v) : kNoPoint;
+}
+
+float single(const QVariant& v)
+{
+    bool ok = false;
+    const double d = v.toDouble(&ok);
+    return ok ? static_cast<float>(d) : 0.0f;
+}
+
+QString titleDate(double ole)
+{
+    return FormatOleDate(ole, QStringLiteral("Medium Date")) + FormatOleDate(ole, QStringLiteral(" hh:nn:ss"));
+}
+
+void setBox(QCheckBox* box, bool on)
+{
+    if (!box)
+        return;
+    box->setChecked(on);
+    box->setVisible(on);
+}
+
+bool ticked(QCheckBox* box) { return box && box->isChecked(); }
+
+// The channel of gas 0 and the box that names it.
+void channelSetUp(TrendGraphSink& graph, const BrowseGraphControls& c, const LogRecord& log, bool withFullScale)
+{
+    const GasInfoRecord& g = log.GasSlot(0);
+    if (QCheckBox* box = c.chkBrowse[0]) {
+        QPalette pal = box->palette();
+        pal.setColor(QPalette::WindowText, ColorFromVb(GasColors[0]));
+        box->setPalette(pal);
+        box->setText(GetGasTitle(&log, 0));
+    }
+    graph.AddSample(g.Name, GasColors[0], QStringLiteral("#") + GetDecimalFormat(g.Point),
+        withFullScale ? g.FullScale : 10.0f);
+    graph.setEventVisible(0, ticked(c.chkBrowse[5]));
+}
+
+// The plotted value of gas 0 at sample i of an interval trend.
+float intervalPoint(clsInterval& log, int32_t i, int16_t rangeCode)
+{
+    const GasInfoRecord& g = log.GasSlot(0);
+    if (!g.Enable)
+        return kNoPoint;
+    if (rangeCode == ValueCode::RangeVol) {
+        // Gas slot 4 holds the reading in vol% while the range is switched.
+        const float v4 = single(log.GasValue(4, i));
+        if (v4 <= ValueCode::NoValue || !(g.Ratio != 0.0f))
+            return kNoPoint;
+        const float v = static_cast<float>(static_cast<double>(v4) * 1e6 / g.Ratio);
+        return std::isfinite(v) ? v : kNoPoint;
+    }
+    const float v = single(log.GasValue(0, i));
+    if (v >= g.FullScale)
+        return shown(g.FullScale, g.Point);
+    if (v > ValueCode::NoValue)
+        return shown(v, g.Point);
+    return kNoPoint;
+}
+
+void feedInterval(TrendGraphSink& graph, const BrowseGraphControls& c, clsInterval& log)
+{
+    const GasInfoRecord& g = log.GasSlot(0);
+    channelSetUp(graph, c, log, false);
+    graph.setTitleTop(LoadResText(5602, log.HeadInfo().Names) + QStringLiteral(" - ") + LoadResText(5624));
+    const int32_t count = log.DataCount();
+    graph.setTitleBottom(LoadResText(5603, titleDate(log.DateTimes(0)), titleDate(log.DateTimes(count - 1))));
+    graph.setFormatX(QStringLiteral("hh:nn:ss"));
+
+    float remembered[kServedGases] = { -99, -99, -99, -99, -99 };
+    const int maxSamples = graph.MaxSamples();
+    int n = 0;
+    int16_t rangeCode = ValueCode::RangeLel;
+    log.setGetOrder(0);
+    for (int32_t k = log.getOrder(); k != 0; k = log.getOrder()) {
+        if (k < 0) {
+            const float code = single(log.GasEvent(0, -k - 1));
+            if (code == ValueCode::RangeLel || code == ValueCode::RangePpm || code == ValueCode::RangeVol)
+                rangeCode = static_cast<int16_t>(code);
+            continue;
+        }
+        const int32_t i = k - 1;
+        bool plot = i == 0 || i == count - 1;
+        for (int gas = 0; gas < kServedGases && !plot; ++gas) {
+            // A value outside the samples reads as 0, as the walk's last look ahead does.
+            plot = single(log.GasValue(gas, i)) != remembered[gas]
+                || single(log.GasValue(gas, i + 1)) != remembered[gas];
+        }
+        if (plot) {
+            graph.setValueX(n, log.DateTimes(i));
+            graph.setValueY(0, n, intervalPoint(log, i, rangeCode));
+            ++n;
+            for (int gas = 0; gas < kServedGases; ++gas)
+                remembered[gas] = single(log.GasValue(gas, i));
+        }
+        if (n > maxSamples)
+            break;
+    }
+
+    // Flags from the whole log, also beyond the points sent.
+    int flags = 0;
+    for (int32_t m = 0; m < log.EventCount(); ++m) {
+        const float code = single(log.GasEvent(0, m));
+        if (code < ValueCode::NoValue && code != ValueCode::RangeLel && code != ValueCode::RangeVol) {
+            graph.setEventX(0, flags, log.EventDateTimes(m));
+            graph.setEventFlag(0, flags, FormatGasValue(code, g.Point));
+            ++flags;
+        }
+    }
+    graph.setEventCount(0, flags);
+
+    graph.setSampleCount(n);
+    setBox(c.chkBrowse[0], g.Enable);
+    graph.setSampleVisible(0, g.Enable);
+}
+
+void feedAlarm(TrendGraphSink& graph, const BrowseGraphControls& c, const clsAlarm& log)
+{
+    const GasInfoRecord& g = log.GasSlot(0);
+    channelSetUp(graph, c, log, true);
+    graph.setTitleTop(LoadResText(5602, log.HeadInfo().Names) + QStringLiteral(" - ") + LoadResText(5625));
+    const int16_t count = log.DataCount();
+    graph.setTitleBottom(LoadResText(5603, titleDate(log.DateTimes(0)), titleDate(log.DateTimes(count - 1))));
+    graph.setFormatX(QStringLiteral("hh:nn:ss"));
+    for (int16_t i = 0; i < count; ++i) {
+        const float v = log.value(0, i);
+        float y = kNoPoint;
+        if (v >= g.FullScale && g.Enable)
+            y = shown(g.FullScale, g.Point);
+        else if (v > ValueCode::NoValue)
+            y = shown(v, g.Point);
+        graph.setValueX(i, log.DateTimes(i));
+        graph.setValueY(0, i, y);
+    }
+    graph.setSampleCount(count);
+    for (int gas = 0; gas <= 3; ++gas) {
+        const bool on = log.GasSlot(gas).Enable;
+        setBox(c.chkBrowse[static_cast<size_t>(gas)], on);
+        graph.setSampleVisible(gas, on);
+    }
+    if (count > kAlarmMomentPoint + 1) {
+        graph.setEventFlag(kGraphFlagChannel, kAlarmMomentPoint, QStringLiteral("Alarm"));
+        graph.setEventVisible(kGraphFlagChannel, ticked(c.chkBrowse[5]));
+    }
+}
+
+} // namespace
+
+QStringList ZoomFactorsFor(int sampleCount)
+{
+    static const struct {
+        const char* item;
+        int above;
+    } kZoom[] = { { "1", -1 }, { "3", 30 }, { "5", 50 }, { "10", 100 }, { "20", 200 }, { "30", 300 }, { "50", 500 } };
+    QStringList items;
+    for (const auto& z : kZoom)
+        if (sampleCount > z.above)
+            items << QString::fromLatin1(z.item);
+    return items;
+}
+
+void BuildBrowseGraph(TrendGraphSink& graph, const BrowseGraphControls& c, int logType, clsInterval* interval,
+    const clsAlarm* alarm)
+{
+    graph.Clear();
+    graph.setCursorVisible(ticked(c.chkBrowse[6]));
+    graph.setFontBold(true);
+
+    if (logType == 1 && interval) {
+        feedInterval(graph, c, *interval);
+    } else if (logType == 2 && alarm) {
+        feedAlarm(graph, c, *alarm);
+    }
+    if ((logType == 1 && interval) || (logType == 2 && alarm)) {
+        if (c.graphChosen) {
+            if (c.chkBrowse[5])
+                c.chkBrowse[5]->setVisible(true);
+            if (c.chkBrowse[6])
+                c.chkBrowse[6]->setVisible(true);
+        }
+    }
+
+    if (c.cmbBrowse) {
+        c.cmbBrowse->clear();
+        c.cmbBrowse->addItems(ZoomFactorsFor(graph.SampleCount()));
+        c.cmbBrowse->setCurrentIndex(0);
+    }
+    graph.setZoom(1);
+    graph.setRanges(0, 0, 0, 0);
+    graph.Refresh();
+}

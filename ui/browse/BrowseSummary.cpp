@@ -1,0 +1,248 @@
+// The summary grid of the Log Browse panel: caption and value rows that name
+// the log and, for the trends, the statistics of gas channel 0.
+#include "BrowseCodes.h"
+#include "BrowseText.h"
+#include "LogBrowse.h"
+
+#include "DateFormat.h"
+#include "Globals.h"
+#include "Numeric.h"
+#include "ResText.h"
+#include "SmallRoutines.h"
+#include "SmallRoutinesUi.h"
+#include "ValueCodes.h"
+#include "clsAlarm.h"
+#include "clsAlarmEvent.h"
+#include "clsPowerEvent.h"
+#include "clsTroubleEvent.h"
+#include "clsHistory.h"
+#include "clsInterval.h"
+#include "clsLeak.h"
+#include "clsSnapShot.h"
+#include "frmMain.h"
+
+namespace {
+
+// A property row: caption and value, the value repeated to the last column.
+void propertyRow(FlexGrid* g, int row, int caption, const QString& value)
+{
+    SetGridRowTexts(g, row, 0, true, {LoadResText(caption), value});
+}
+
+// A gas row: caption and the value of gas 0, no repetition.
+void gasRow(FlexGrid* g, int row, int caption, const QString& value)
+{
+    SetGridRowTexts(g, row, 0, false, {LoadResText(caption), value});
+}
+
+void startLayout(FlexGrid* g, int rows)
+{
+    g->Clear();
+    g->setCols(2);
+    g->setRows(rows);
+    g->setMergeCells(2);
+    SetGridRowTexts(g, 0, 0, true, {LoadResText(5604), LoadResText(5605)});
+}
+
+struct GasFacts {
+    float fullScale;
+    int16_t decimals;
+    QString unit;
+    bool hasData;
+    bool enabled;
+};
+
+GasFacts gasFacts(const LogRecord& log)
+{
+    GasFacts f;
+    f.fullScale = log.GasListInfo(0, GasInfoItem::FullScale).toFloat();
+    f.decimals = ToInt16(log.GasListInfo(0, GasInfoItem::Point).toDouble()).value_or(0);
+    f.unit = log.GasListInfo(0, GasInfoItem::Unit).toString();
+    f.hasData = log.GasListInfo(0, GasInfoItem::Max).toFloat() != kNoValue;
+    f.enabled = log.GasListInfo(0, GasInfoItem::Enable).toBool();
+    return f;
+}
+
+// Average and maximum: "-----" without data, "OVER" out of range, else the
+// number and its unit.
+QString statisticText(const GasFacts& f, float value)
+{
+    if (!f.hasData)
+        return QStringLiteral("-----");
+    QString text = CheckOverRange(FormatGasValue(value, f.decimals), f.fullScale);
+    if (IsNumberText(text))
+        text += QLatin1Char(' ') + f.unit;
+    return text;
+}
+
+QString pointText(const GasFacts& f, float point)
+{
+    return f.enabled ? FormatGasValue(point, f.decimals) : QStringLiteral("-----");
+}
+
+// Rows first to last: value cells still reading as a number get the unit.
+void unitPass(FlexGrid* g, int first, int last, const QString& unit)
+{
+    for (int r = first; r <= last; ++r)
+        for (int c = 1; c < g->Cols(); ++c)
+            if (IsNumberText(g->TextMatrix(r, c)))
+                g->setTextMatrix(r, c, g->TextMatrix(r, c) + QLatin1Char(' ') + unit);
+}
+
+// Grey gas-title row, alignments and merge marks of the two trend layouts.
+void trendFormat(FlexGrid* g, bool peakRow)
+{
+    const int last = g->Rows() - 1;
+    const int lastCol = g->Cols() - 1;
+    g->setRangeBackColor(8, 1, 8, lastCol, ColorFromVb(VbRgb(224, 224, 224)));
+    g->setRangeAlignment(0, 0, 0, lastCol, kAlignCentre);
+    g->setRangeAlignment(1, 0, 7, lastCol, kAlignLeft);
+    g->setRangeAlignment(8, 1, last, lastCol, kAlignCentre);
+    if (peakRow)
+        g->setRangeAlignment(11, 0, 11, lastCol, kAlignLeft);
+    for (int r = 0; r <= last; ++r)
+        g->setMergeRow(r, r <= 7);
+}
+
+} // namespace
+
+void LogBrowse::BuildSummary()
+{
+    FlexGrid* g = Main.vfgSummary;
+    switch (SelectedLogType) {
+    case LogType::IntervalTrend: TrendSummary(false); break;
+    case LogType::BarHole: TrendSummary(true); break;
+    case LogType::AlarmTrend: AlarmSummary(); break;
+    case LogType::CalHistory:
+    case LogType::AlarmEvents:
+    case LogType::TroubleEvents:
+    case LogType::PowerEvents:
+    case LogType::BumpHistory: IdentitySummary(5, false); break;
+    case LogType::SnapShot: IdentitySummary(6, true); break;
+    case LogType::LeakCheck: LeakSummary(); break;
+    case LogType::SensorChange: break; // its table step fills the summary
+    default:
+        g->Clear();
+        g->setCols(1);
+        g->setRows(1);
+        g->hide();
+        break;
+    }
+}
+
+void LogBrowse::TrendSummary(bool barHole)
+{
+    FlexGrid* g = Main.vfgSummary;
+    const clsInterval& log = IntervalLog();
+    startLayout(g, 14);
+    const GasFacts f = gasFacts(log);
+    propertyRow(g, 1, 5606, log.GasBaseInfo(BaseInfoItem::Names).toString());
+    propertyRow(g, 2, 5607, SamplingPeriodText(log.HeadInfo().Dates, log.HeadInfo().Last));
+    propertyRow(g, 3, 5608, log.GasBaseInfo(BaseInfoItem::SerialNo).toString());
+    propertyRow(g, 4, 5609, log.GasBaseInfo(BaseInfoItem::StationID).toString());
+    propertyRow(g, 5, 5610, log.GasBaseInfo(BaseInfoItem::UserID).toString());
+    if (barHole)
+        SetGridRowTexts(g, 6, 0, true, {QStringLiteral("-----"), QStringLiteral("-----")});
+    else
+        propertyRow(g, 6, 5611, QString::number(static_cast<qint64>(log.DataCount()) + log.EventCount()));
+    propertyRow(g, 7, 5612, QString::number(log.GasBaseInfo(BaseInfoItem::Interval).toLongLong()));
+    gasRow(g, 8, 5750, GetGasTitle(&log, 0));
+    gasRow(g, 9, 5613, statisticText(f, log.GasListInfo(0, GasInfoItem::Avr).toFloat()));
+    const float maximum = log.GasListInfo(0, GasInfoItem::Max).toFloat();
+    gasRow(g, 10, 5614, statisticText(f, maximum));
+    double maxDate = kClearedDate;
+    VariantDate(log.GasListInfo(0, GasInfoItem::MaxDate), maxDate);
+    gasRow(g, 11, 5663, f.hasData ? FormatPeakDate(maximum, maxDate) : QStringLiteral("-----"));
+    gasRow(g, 12, 5642, pointText(f, log.GasListInfo(0, GasInfoItem::Warning).toFloat()));
+    gasRow(g, 13, 5643, pointText(f, log.GasListInfo(0, GasInfoItem::Alarm).toFloat()));
+    unitPass(g, 9, 13, f.unit);
+    trendFormat(g, true);
+    if (log.Truncated())
+        MarkTruncated();
+}
+
+void LogBrowse::AlarmSummary()
+{
+    FlexGrid* g = Main.vfgSummary;
+    const clsAlarm& log = AlarmLog();
+    startLayout(g, 11);
+    const GasFacts f = gasFacts(log);
+    double when = 0;
+    VariantDate(log.GasBaseInfo(BaseInfoItem::Dates), when);
+    propertyRow(g, 1, 5606, log.GasBaseInfo(BaseInfoItem::Names).toString());
+    propertyRow(g, 2, 5616, GeneralDate(when));
+    propertyRow(g, 3, 5608, log.GasBaseInfo(BaseInfoItem::SerialNo).toString());
+    propertyRow(g, 4, 5609, log.GasBaseInfo(BaseInfoItem::StationID).toString());
+    propertyRow(g, 5, 5610, log.GasBaseInfo(BaseInfoItem::UserID).toString());
+    propertyRow(g, 6, 5611, QString::number(log.DataCount()));
+    propertyRow(g, 7, 5612, QString::number(log.GasBaseInfo(BaseInfoItem::Interval).toLongLong()));
+    gasRow(g, 8, 5750, GetGasTitle(&log, 0));
+    gasRow(g, 9, 5642, pointText(f, log.GasListInfo(0, GasInfoItem::Warning).toFloat()));
+    gasRow(g, 10, 5643, pointText(f, log.GasListInfo(0, GasInfoItem::Alarm).toFloat()));
+    unitPass(g, 9, 10, f.unit);
+    trendFormat(g, false);
+}
+
+// History, event and snapshot layouts: the identity of the log; the snapshot
+// adds its name and moment.
+void LogBrowse::IdentitySummary(int rows, bool named)
+{
+    FlexGrid* g = Main.vfgSummary;
+    const LogRecord* log = &SummaryRecord();
+    startLayout(g, rows);
+    double when = 0;
+    VariantDate(log->GasBaseInfo(BaseInfoItem::Dates), when);
+    int r = 1;
+    if (named) {
+        propertyRow(g, r++, 5606, log->GasBaseInfo(BaseInfoItem::Names).toString());
+        propertyRow(g, r++, 5607, GeneralDate(when));
+    }
+    propertyRow(g, r++, 5608, log->GasBaseInfo(BaseInfoItem::SerialNo).toString());
+    propertyRow(g, r++, 5609, log->GasBaseInfo(BaseInfoItem::StationID).toString());
+    propertyRow(g, r++, 5610, log->GasBaseInfo(BaseInfoItem::UserID).toString());
+    if (!named)
+        propertyRow(g, r++, 5668, GeneralDate(when));
+    const int lastCol = g->Cols() - 1;
+    g->setRangeAlignment(0, 0, 0, lastCol, kAlignCentre);
+    // rows 1 to 3 left; the last rows keep the grid's own alignment
+    g->setRangeAlignment(1, 0, 3, lastCol, kAlignLeft);
+}
+
+const LogRecord& LogBrowse::SummaryRecord()
+{
+    switch (SelectedLogType) {
+    case LogType::AlarmEvents: return AlarmEventLog();
+    case LogType::TroubleEvents: return TroubleEventLog();
+    case LogType::PowerEvents: return PowerEventLog();
+    case LogType::SnapShot: return SnapShotLog();
+    default: return HistoryLog();
+    }
+}
+
+void LogBrowse::LeakSummary()
+{
+    FlexGrid* g = Main.vfgSummary;
+    const clsLeak& log = LeakLog();
+    startLayout(g, 3);
+    double from = 0, to = 0;
+    VariantDate(log.GasBaseInfo(4), from);
+    VariantDate(log.GasBaseInfo(5), to);
+    propertyRow(g, 1, 5607, GeneralDate(from) + QStringLiteral(" - ") + GeneralDate(to));
+    propertyRow(g, 2, 5608, log.GasBaseInfo(BaseInfoItem::SerialNo).toString());
+    const int lastCol = g->Cols() - 1;
+    g->setRangeAlignment(0, 0, 0, lastCol, kAlignCentre);
+    g->setRangeAlignment(1, 0, 2, lastCol, kAlignLeft);
+}
+
+// A log cut at its record's capacity must never pass for the whole log: one
+// more row, in red, says so.
+void LogBrowse::MarkTruncated()
+{
+    FlexGrid* g = Main.vfgSummary;
+    const int r = g->Rows();
+    g->setRows(r + 1);
+    propertyRow(g, r, 5695, LoadResText(5696));
+    g->setMergeRow(r, true);
+    g->setRangeBackColor(r, 1, r, g->Cols() - 1, ColorFromVb(VbRgb(255, 0, 0)));
+    g->setRangeAlignment(r, 0, r, g->Cols() - 1, kAlignLeft);
+}

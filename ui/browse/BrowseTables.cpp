@@ -1,0 +1,244 @@
+// The data tables of the trend, snapshot and leak-check logs.
+#include "BrowseCodes.h"
+#include "BrowseText.h"
+#include "LogBrowse.h"
+
+#include "Globals.h"
+#include "Numeric.h"
+#include "ResText.h"
+#include "SmallRoutinesUi.h"
+#include "ValueCodes.h"
+#include "clsAlarm.h"
+#include "clsInterval.h"
+#include "clsLeak.h"
+#include "clsSnapShot.h"
+#include "frmMain.h"
+
+#include <QCheckBox>
+#include <QDate>
+
+#include <cmath>
+
+namespace {
+
+// Whole seconds of an OLE date, for the "one second or later" test.
+long long wholeSeconds(double ole) { return std::llround(ole * 86400.0); }
+
+// The value text of a reading: the code's text, "OVER" out of range, else
+// the number with the gas's decimals.
+QString readingText(float value, int16_t decimals, float fullScale)
+{
+    return CheckOverRange(FormatGasValue(value, decimals), fullScale);
+}
+
+int16_t decimalsOf(const IGasListInfo& log, int gas)
+{
+    return ToInt16(log.GasListInfo(gas, GasInfoItem::Point).toDouble()).value_or(0);
+}
+
+} // namespace
+
+void LogBrowse::CommonAlignment(FlexGrid* g)
+{
+    g->setColAlignment(-1, kAlignCentre);
+    g->setColAlignment(1, kAlignLeft);
+    g->setRangeAlignment(0, 0, 0, g->Cols() - 1, kAlignCentre);
+}
+
+void LogBrowse::IntervalTable()
+{
+    FlexGrid* g = Main.vfgBrowse;
+    FlexGrid* summary = Main.vfgSummary;
+    clsInterval& log = IntervalLog();
+    g->Clear();
+    g->setRows(1);
+    g->setCols(3);
+    SetGridRowTexts(g, 0, 0, false, {LoadResText(5620), LoadResText(5621), GetGasTitle(&log, 0)});
+
+    const int16_t decimals = decimalsOf(log, 0);
+    const float fullScale = log.GasListInfo(0, GasInfoItem::FullScale).toFloat();
+    const float ratio = log.GasListInfo(0, GasInfoItem::Ratio).toFloat();
+    const QString unit = log.GasListInfo(0, GasInfoItem::Unit).toString();
+    const bool eventOnly = Main.chkEvent->isChecked();
+
+    int32_t rowCounter = 0;
+    int32_t sampleRows = 0;
+    int32_t hiddenRange = 0;
+    int32_t visited = 0; // samples and events before a cut-off, hidden range events aside
+    int16_t rangeCode = ValueCode::RangeLel;
+    const double initialCutOff = 72686.0; // 2099-01-01 00:00:00
+    double cutOff = initialCutOff;
+    bool cut = false;
+
+    log.setGetOrder(0);
+    for (;;) {
+        const int32_t k = log.getOrder();
+        if (k == 0)
+            break;
+        if (k > 0) {
+            const int32_t n = k - 1;
+            const double when = log.DateTimes(n);
+            const bool late = wholeSeconds(when) - wholeSeconds(cutOff) >= 1;
+            if (eventOnly) {
+                // skipped without a row; counted while before any cut-off
+                if (!late)
+                    ++visited;
+                continue;
+            }
+            if (late) {
+                cut = true;
+                break;
+            }
+            g->setRows(rowCounter + 2);
+            const int32_t r = rowCounter + 1;
+            const float value = log.GasValue(0, n).toFloat();
+            QString text = readingText(value, decimals, fullScale);
+            if (IsNumberText(text))
+                text += GetUnitSuffix(rangeCode, ratio, unit);
+            SetGridRowTexts(g, r, 0, false, {r, GeneralDate(when), text});
+            ++rowCounter;
+            ++sampleRows;
+            ++visited;
+            continue;
+        }
+        const int32_t m = -k - 1;
+        const double when = log.EventDateTimes(m);
+        if (wholeSeconds(when) - wholeSeconds(cutOff) >= 1) {
+            cut = true;
+            break;
+        }
+        g->setRows(rowCounter + 2);
+        const int32_t code = static_cast<int32_t>(std::lround(log.GasEvent(0, m).toDouble()));
+        bool rangeEvent = false;
+        bool shown = false;
+        if (code == ValueCode::RangeLel || code == ValueCode::RangePpm || code == ValueCode::RangeVol) {
+            rangeCode = static_cast<int16_t>(code);
+            rangeEvent = !DebugMode;
+        } else if (code < -101) {
+            shown = true;
+        }
+        if (rangeEvent && !shown) {
+            ++hiddenRange;
+            continue;
+        }
+        const int32_t r = rowCounter + 1;
+        QString text = FormatGasValue(static_cast<float>(code), decimals);
+        if (code < -101) {
+            const int32_t present = VbFromColor(g->CellBackColorAt(r, 2));
+            g->setCellBackColorAt(r, 2, ColorFromVb(GetValueCodeColor(code, present)));
+        }
+        if (!fix001(static_cast<int16_t>(code), sampleRows))
+            cutOff = when;
+        if (code == -182)
+            text = QStringLiteral("S ID Change:") + log.ComEvent(m).toString().trimmed();
+        SetGridRowTexts(g, r, 0, false, {r, GeneralDate(when), text});
+        ++rowCounter;
+        ++visited;
+    }
+
+    if (cut) {
+        if (log.HeadInfo().Last != kClearedDate)
+            SetGridRowTexts(summary, 2, 0, true,
+                {LoadResText(5607), GeneralDate(log.HeadInfo().Dates) + LoadResText(5676) + GeneralDate(cutOff)});
+        // Only what the table holds: the rows written, and as the data count
+        // the samples and events before the cut-off.
+        SetGridRowTexts(summary, 6, 0, true, {LoadResText(5611), visited});
+        g->setRows(rowCounter + 1);
+    } else {
+        const qint64 all = static_cast<qint64>(log.DataCount()) + log.EventCount() - hiddenRange;
+        SetGridRowTexts(summary, 6, 0, true, {LoadResText(5611), all});
+        g->setRows(static_cast<int>((eventOnly ? 0 : log.DataCount()) + log.EventCount() - hiddenRange + 1));
+    }
+
+    CommonAlignment(g);
+    if (g->Rows() <= 5400 || CondensedView) {
+        for (int r = 1; r < g->Rows(); ++r)
+            for (int c = 0; c < g->Cols(); ++c)
+                if (g->CellBackColorAt(r, c).isValid())
+                    g->setCellAlignmentAt(r, c, kAlignLeft);
+    }
+}
+
+void LogBrowse::AlarmTable()
+{
+    FlexGrid* g = Main.vfgBrowse;
+    const clsAlarm& log = AlarmLog();
+    g->Clear();
+    g->setCols(3);
+    g->setRows(log.DataCount() + 1);
+    SetGridRowTexts(g, 0, 0, false, {LoadResText(5620), LoadResText(5621), GetGasTitle(&log, 0)});
+    const int16_t decimals = decimalsOf(log, 0);
+    const float fullScale = log.GasListInfo(0, GasInfoItem::FullScale).toFloat();
+    const float ratio = log.GasListInfo(0, GasInfoItem::Ratio).toFloat();
+    const QString unit = log.GasListInfo(0, GasInfoItem::Unit).toString();
+    for (int16_t i = 0; i < log.DataCount(); ++i) {
+        QString text = readingText(log.value(0, i), decimals, fullScale);
+        if (IsNumberText(text))
+            text += GetUnitSuffix(ValueCode::RangeLel, ratio, unit);
+        SetGridRowTexts(g, i + 1, 0, false, {i + 1, GeneralDate(log.DateTimes(i)), text});
+    }
+    // row 361 is the alarm moment
+    if (g->Rows() > 361)
+        g->setRangeBackColor(361, 1, 361, g->Cols() - 1, ColorFromVb(VbRgb(255, 0, 0)));
+    CentreAlarmMoment();
+    CommonAlignment(g);
+}
+
+void LogBrowse::CentreAlarmMoment()
+{
+    FlexGrid* g = Main.vfgBrowse;
+    g->setTopRow(1);
+    const int b = g->BottomRow();
+    g->setTopRow(static_cast<int>(RoundHalfEven(361.0 - b / 2.0 + 1.0)));
+}
+
+void LogBrowse::SnapShotTable()
+{
+    FlexGrid* g = Main.vfgBrowse;
+    const clsSnapShot& log = SnapShotLog();
+    g->Clear();
+    g->setCols(3);
+    g->setRows(3);
+    const int16_t gas = log.GasValue(0).toFloat() == kNoValue ? 4 : 0;
+    const int16_t decimals = decimalsOf(log, gas);
+    const float fullScale = log.GasListInfo(gas, GasInfoItem::FullScale).toFloat();
+    const QString unit = log.GasListInfo(gas, GasInfoItem::Unit).toString();
+    SetGridRowTexts(g, 0, 0, false, {LoadResText(5620), LoadResText(5621), GetGasTitle(&log, gas)});
+    double when = 0;
+    VariantDate(log.GasBaseInfo(BaseInfoItem::Dates), when);
+    QString text = readingText(log.GasValue(gas).toFloat(), decimals, fullScale);
+    if (IsNumberText(text))
+        text += QLatin1Char(' ') + unit;
+    SetGridRowTexts(g, 1, 0, false, {1, GeneralDate(when), text});
+    const int16_t flags = static_cast<int16_t>(std::lround(log.GasEvent(gas, 0).toDouble()));
+    const int16_t state = DecodeAlarmFlags(flags);
+    SetGridRowTexts(g, 2, 0, false, {QString(), QString(), FormatGasValue(state, decimals)});
+    g->setCellBackColorAt(2, 2, ColorFromVb(GetValueCodeColor(state, 0)));
+    CommonAlignment(g);
+}
+
+void LogBrowse::LeakTable()
+{
+    FlexGrid* g = Main.vfgBrowse;
+    const clsLeak& log = LeakLog();
+    g->Clear();
+    g->setCols(6);
+    g->setRows(log.LeakCount() + 1);
+    const int16_t decimals = decimalsOf(log, 0);
+    const QString unit = log.GasListInfo(0, GasInfoItem::Unit).toString();
+    SetGridRowTexts(g, 0, 0, false,
+        {LoadResText(5620), LoadResText(5610), LoadResText(5609), QString(), LoadResText(5621),
+            MakeGasTitle(log.GasListInfo(0, GasInfoItem::Name).toString(), unit,
+                log.GasListInfo(0, GasInfoItem::FullScale).toFloat(), decimals)});
+    for (int32_t n = 0; n < log.LeakCount(); ++n) {
+        const int32_t r = n + 1;
+        QString text = readingText(log.GasValue(n, 0), log.GasPoint(n, 0), log.GasFullScale(n, 0));
+        if (IsNumberText(text))
+            text += QLatin1Char(' ') + unit;
+        SetGridRowTexts(g, r, 0, false,
+            {r, log.UserID(n), log.StationID(n), log.GasMode(n), GeneralDate(log.GasDate(n)), text});
+        if (log.GasMode(n) == QLatin1String("BASE"))
+            g->setRangeBackColor(r, 0, r, g->Cols() - 1, ColorFromVb(VbRgb(255, 255, 0)));
+    }
+    CommonAlignment(g);
+}

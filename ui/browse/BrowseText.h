@@ -1,0 +1,14 @@
+#pragma once
+// Texts and cell forms shared by the browse panel's builders.
+#include <QString>
+#include <Qt>
+
+constexpr Qt::Alignment kAlignLeft = Qt::AlignLeft | Qt::AlignVCenter;
+constexpr Qt::Alignment kAlignCentre = Qt::AlignCenter;
+
+// Whether a cell text reads as a number (blanks around it allowed).
+bool IsNumberText(const QString& text);
+// An OLE date as "General Date".
+QString GeneralDate(double ole);
+// "start to end"; without an end (1900-01-01) "start to ".
+QString SamplingPeriodText(double start, double end);

@@ -1,0 +1,141 @@
+#include "ExportSave.h"
+
+#include "Dialogs.h"
+#include "Globals.h"
+#include "ResText.h"
+#include "frmUpload.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QPointer>
+#include <QSaveFile>
+#include <QWidget>
+
+namespace {
+
+constexpr int kTextOverwrite = 5307;  // "File Found. Over Write OK?"
+constexpr int kTitleOverwrite = 5308; // "Override"
+constexpr int kTitleExport = 5158;    // "Export"
+constexpr int kTextWriteFailed = 5716;
+
+// What a text write changes, put back however the write ends.
+class BusyScope {
+public:
+    explicit BusyScope(QWidget* parent)
+        : m_savedBusy(BusyState)
+        , m_window(parent ? parent->window() : nullptr)
+    {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        BusyState = 8;
+        // A click while the text is written must not start anything.
+        if (m_window && m_window->isEnabled()) {
+            m_window->setEnabled(false);
+            m_disabled = true;
+        }
+        m_progress = new frmUpload(nullptr, m_window);
+        m_progress->setAttribute(Qt::WA_DeleteOnClose, false);
+        m_progress->show();
+    }
+    ~BusyScope()
+    {
+        delete m_progress.data();
+        BusyState = m_savedBusy;
+        if (m_disabled && m_window)
+            m_window->setEnabled(true);
+        QApplication::restoreOverrideCursor();
+    }
+    BusyScope(const BusyScope&) = delete;
+    BusyScope& operator=(const BusyScope&) = delete;
+
+private:
+    int m_savedBusy;
+    QPointer<QWidget> m_window;
+    QPointer<frmUpload> m_progress;
+    bool m_disabled = false;
+};
+
+bool writeFile(const ExportSaveJob& job, const QString& path, int filterIndex, QString& error)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        error = file.errorString();
+        return false;
+    }
+    if (!job.write || !job.write(file, filterIndex, error)) {
+        file.cancelWriting();
+        return false;
+    }
+    if (!file.commit()) {
+        error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+QString ProposeExportPath(const QString& lastSavePath, const QString& startDir, bool bitmap)
+{
+    const QString ext = bitmap ? QStringLiteral("bmp") : QStringLiteral("csv");
+    if (lastSavePath.isEmpty()) {
+        QString dir = startDir;
+        if (!dir.endsWith(u'/'))
+            dir += u'/';
+        return dir + QStringLiteral("Sample.") + ext;
+    }
+    if (lastSavePath.right(3).compare(ext, Qt::CaseInsensitive) == 0)
+        return lastSavePath;
+    return lastSavePath.left(lastSavePath.size() - 3) + ext;
+}
+
+QStringList QtFiltersFromList(const QString& pipeList)
+{
+    const QStringList parts = pipeList.split(u'|');
+    QStringList filters;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        const QString name = parts[i].trimmed();
+        const QString pattern = parts[i + 1].trimmed();
+        if (name.isEmpty())
+            continue;
+        // Qt reads the patterns from the parentheses of the name.
+        filters << (name.contains(u'(') ? name : name + QStringLiteral(" (") + pattern + u')');
+    }
+    return filters;
+}
+
+QString ExportFailureText(const QString& path, const QString& reason)
+{
+    return LoadResText(kTextWriteFailed, QDir::toNativeSeparators(path), reason);
+}
+
+ExportSaveOutcome RunExportSave(const ExportSaveJob& job)
+{
+    Dialogs& dialogs = AppDialogs();
+    const QString proposal = ProposeExportPath(job.lastSavePath ? *job.lastSavePath : QString(), job.startDir, job.bitmap);
+    int filterIndex = 1;
+    const QString path = dialogs.SaveFileNameFiltered(
+        job.parent, LoadResText(kTitleExport), proposal, QtFiltersFromList(job.filterList), filterIndex);
+    if (path.isEmpty())
+        return ExportSaveOutcome::Cancelled;
+    if (QFileInfo::exists(path)
+        && dialogs.MsgBox(job.parent, LoadResText(kTextOverwrite), int(vbYesNo) | vbQuestion, LoadResText(kTitleOverwrite))
+            != vbYes)
+        return ExportSaveOutcome::Declined;
+
+    QString error;
+    bool ok = false;
+    if (job.bitmap) {
+        ok = writeFile(job, path, filterIndex, error);
+    } else {
+        BusyScope busy(job.parent);
+        ok = writeFile(job, path, filterIndex, error);
+    }
+    if (!ok) {
+        dialogs.MsgBox(job.parent, ExportFailureText(path, error), int(vbOKOnly) | vbExclamation, LoadResText(kTitleExport));
+        return ExportSaveOutcome::Failed;
+    }
+    if (job.lastSavePath)
+        *job.lastSavePath = path;
+    return ExportSaveOutcome::Saved;
+}

@@ -1,0 +1,47 @@
+#pragma once
+// The file step of a browse window's Export, shared by the Log Browse panel
+// and the alarm-trend viewer: the proposed name from the last saved path, the
+// Save dialog with the filters of a string-table list, the overwrite question,
+// and the write through QSaveFile, so an old file stays whole until the new
+// one is complete. A text write runs with BusyState 8, the "Now Writing"
+// progress window, the hourglass and the window's input off; all of them come
+// back however the write ends.
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class QIODevice;
+class QWidget;
+
+// The proposal: the last saved path with its last three characters made
+// "csv" (or "bmp") unless they already read so in any case; with nothing saved
+// yet, startDir + "/" (unless it ends with one) + "Sample.csv" (or ".bmp").
+QString ProposeExportPath(const QString& lastSavePath, const QString& startDir, bool bitmap);
+
+// A string-table filter list "Name (*.csv)|*.csv|..." as Qt filters, one per
+// name and pattern pair ("Name (*.csv)"); a lone trailing item is dropped.
+QStringList QtFiltersFromList(const QString& pipeList);
+
+// The message text of a failed write (path and the system's reason).
+QString ExportFailureText(const QString& path, const QString& reason);
+
+struct ExportSaveJob {
+    QWidget* parent = nullptr;          // parent of the dialogs; its window's input is off while a text is written
+    QString* lastSavePath = nullptr;    // the proposal's source; set after a complete write only
+    QString startDir;
+    bool bitmap = false;                // no progress window, hourglass or BusyState
+    QString filterList;                 // the string-table text of the filters
+    // Writes the content for the chosen filter (from 1) into out. False with
+    // error set when it cannot.
+    std::function<bool(QIODevice& out, int filterIndex, QString& error)> write;
+};
+
+enum class ExportSaveOutcome {
+    Cancelled, // the Save dialog was cancelled
+    Declined,  // the overwrite question was answered No
+    Saved,
+    Failed,    // the message has been shown; an old file is unchanged
+};
+
+ExportSaveOutcome RunExportSave(const ExportSaveJob& job);
