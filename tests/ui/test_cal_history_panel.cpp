@@ -14,6 +14,7 @@
 #include "CalHistoryPanel.h"
 #include "frmMain.h"
 #include "frmPassword.h"
+#include "frmPrint.h"
 
 #include <QAction>
 #include <QContextMenuEvent>
@@ -534,4 +535,19 @@ TEST_F(HistoryPanel, Screenshots)
         QCoreApplication::processEvents();
         w->grab().save(QDir(dir).filePath(QStringLiteral("history-view2-1-%1.png").arg(tag)));
     }
+}
+
+TEST_F(HistoryPanel, PrintButtonsStartTheLastCalibrationReports)
+{
+    Insert(false, { "SN1", "U1", "ST1", 1, 30, "CH4", 0, true, 10.0, { 0.0, 50.0, 50.0 } });
+    View(false, 1);
+    frmPrint& form = frmPrint::Instance();
+    form.setPrintType(-1); // as a graph print from the browse panel leaves it
+    w->cmdLastCal->click(); // the chooser is closed: nothing printed
+    ASSERT_EQ(dialogs.asked.size(), 1);
+    EXPECT_EQ(dialogs.asked[0].title, QStringLiteral("Printer List"));
+    EXPECT_EQ(form.DataType(), 4);
+    EXPECT_EQ(form.PrintType(), 0);
+    w->cmdLastBump->click();
+    EXPECT_EQ(form.DataType(), 12);
 }

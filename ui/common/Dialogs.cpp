@@ -1,6 +1,7 @@
 #include "Dialogs.h"
 
 #include <QColorDialog>
+#include <QDialog>
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QMessageBox>
@@ -92,6 +93,7 @@ public:
         QPrintDialog dlg(printer, parent);
         return dlg.exec() == QDialog::Accepted;
     }
+    int ExecModal(QDialog* dialog) override { return dialog->exec(); }
 };
 
 QtDialogs g_qt;
@@ -153,4 +155,12 @@ bool ScriptedDialogs::ChooseColor(QWidget*, QColor& color)
 bool ScriptedDialogs::ChoosePrinter(QWidget*, QPrinter* printer)
 {
     return printerAnswer ? printerAnswer(printer) : false;
+}
+int ScriptedDialogs::ExecModal(QDialog* dialog)
+{
+    asked.append({dialog->windowTitle(), -3, dialog->windowTitle()});
+    if (modalAnswer)
+        return modalAnswer(dialog);
+    dialog->reject();
+    return dialog->result();
 }

@@ -9,6 +9,7 @@
 
 class QWidget;
 class QPrinter;
+class QDialog;
 
 // Button sets, icons and answers as the message boxes of the program use them.
 enum MsgButtons { vbOKOnly = 0, vbOKCancel = 1, vbAbortRetryIgnore = 2, vbYesNoCancel = 3, vbYesNo = 4, vbRetryCancel = 5 };
@@ -33,6 +34,9 @@ public:
     virtual bool ChooseFont(QWidget* parent, QFont& font) = 0;
     virtual bool ChooseColor(QWidget* parent, QColor& color) = 0;
     virtual bool ChoosePrinter(QWidget* parent, QPrinter* printer) = 0;
+    // Runs one of the program's own modal dialogs (the printer chooser);
+    // returns its QDialog result.
+    virtual int ExecModal(QDialog* dialog) = 0;
 };
 
 // The dialogs in use: the real Qt ones unless a test installed others.
@@ -54,6 +58,9 @@ public:
     QList<QFont> fontAnswers;
     QList<QColor> colorAnswers;
     std::function<bool(QPrinter*)> printerAnswer;
+    // Plays the user on a modal dialog (clicks, choices) and returns the
+    // result; unset, the dialog is closed with its close box.
+    std::function<int(QDialog*)> modalAnswer;
     QList<Asked> asked;
     // SaveFileNameFiltered: the chosen filter indexes, popped in order (the
     // one offered when empty); what it was offered last.
@@ -69,4 +76,5 @@ public:
     bool ChooseFont(QWidget*, QFont& font) override;
     bool ChooseColor(QWidget*, QColor& color) override;
     bool ChoosePrinter(QWidget*, QPrinter* printer) override;
+    int ExecModal(QDialog* dialog) override;
 };

@@ -10,7 +10,9 @@
 #include "ValueCodes.h"
 #include "frmMain.h"
 #include "frmPassword.h"
+#include "frmPrint.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -220,6 +222,8 @@ CalHistoryPanel::CalHistoryPanel(frmMain& main)
     mnuHistDels->setObjectName(QStringLiteral("mnuHistDels"));
     mnuHistDels->addAction(Main.mnuHistDel);
     connect(Main.mnuHistDel, &QAction::triggered, this, [this] { mnuHistDel_Click(); });
+    connect(Main.cmdLastCal, &QAbstractButton::clicked, this, [this] { cmdLastCal_Click(); });
+    connect(Main.cmdLastBump, &QAbstractButton::clicked, this, [this] { cmdLastBump_Click(); });
 
     // The last column reaches the grid's right edge; the layout sizes the others.
     for (FlexGrid* grid : { Main.vfgHistory, Main.vfgBumpHistory })
@@ -340,3 +344,19 @@ void CalHistoryPanel::mnuHistDel_Click()
         AppDialogs().MsgBox(&Main, LoadResText(22002, error), int(vbOKOnly) | vbCritical, LoadResText(5358));
     ShowCalHistory();
 }
+
+void CalHistoryPanel::PrintGrid(FlexGrid* grid, int32_t dataType)
+{
+    if (grid->Rows() <= 0)
+        return;
+    frmPrint& form = frmPrint::Instance();
+    form.setDataType(dataType);
+    form.setPrintType(0);
+    form.Load();
+    form.MainForm = &Main;
+    form.GoPrinter();
+}
+
+void CalHistoryPanel::cmdLastCal_Click() { PrintGrid(Main.vfgHistory, 4); }
+
+void CalHistoryPanel::cmdLastBump_Click() { PrintGrid(Main.vfgBumpHistory, 12); }

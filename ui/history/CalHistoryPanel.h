@@ -8,6 +8,8 @@
 // 2 "... Record" (values and days left).
 #include <QObject>
 
+#include <cstdint>
+
 class QMenu;
 class QPoint;
 class FlexGrid;
@@ -33,6 +35,10 @@ public:
     // Deletes the current row's instrument (serial number and user ID as
     // shown) after the password and a Yes.
     void mnuHistDel_Click();
+    // The Print buttons: the grid's report (nothing while the grid has no
+    // rows at all), landscape.
+    void cmdLastCal_Click();
+    void cmdLastBump_Click();
 
     // The popup menu of the calibration grid (holds the window's mnuHistDel).
     QMenu* mnuHistDels = nullptr;
@@ -40,6 +46,7 @@ public:
 private:
     enum class Frame { Calibration, Bump };
     void Fill(Frame frame);
+    void PrintGrid(FlexGrid* grid, int32_t dataType);
     // The grid's current row follows the user's current cell, and the
     // selection stays that one row.
     void vfgHistory_RowChange(int row);

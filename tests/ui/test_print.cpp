@@ -1,0 +1,545 @@
+// Report printing: reports go to PDF files through a scripted printer chooser
+// and are read back with poppler's pdftotext / pdfinfo.
+#include "DateFormat.h"
+#include "Dialogs.h"
+#include "Globals.h"
+#include "MainShellWidgets.h"
+#include "OleDate.h"
+#include "PrintCommands.h"
+#include "Printers.h"
+#include "PrintTarget.h"
+#include "ResText.h"
+#include "TestDatabase.h"
+#include "frmPrint.h"
+#include "frmSetPrinter.h"
+#include "uclZelGraph.h"
+
+#include "clsAlarm.h"
+#include "clsInterval.h"
+#include "clsLeak.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QPrinter>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSqlQuery>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString RunTool(const QString& program, const QStringList& args)
+{
+    QProcess p;
+    p.start(program, args);
+    p.waitForFinished(60000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+QStringList PdfPages(const QString& file)
+{
+    QStringList pages = RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")})
+                            .split(QLatin1Char('\f'));
+    if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
+        pages.removeLast();
+    return pages;
+}
+
+// Width and height of page 1 in points.
+QSizeF PdfPageSize(const QString& file)
+{
+    const QString info = RunTool(QStringLiteral("pdfinfo"), {file});
+    const auto m = QRegularExpression(QStringLiteral("Page size:\\s+([0-9.]+) x ([0-9.]+)")).match(info);
+    return m.hasMatch() ? QSizeF(m.captured(1).toDouble(), m.captured(2).toDouble()) : QSizeF();
+}
+
+// A window target that records where every text and line went.
+struct RecordingTarget : PrintTarget {
+    struct Text {
+        QString s;
+        double x1, x2, y;
+    };
+    QList<Text> texts;
+    QList<QLineF> lines;
+    RecordingTarget() : PrintTarget(11000, 15000) {}
+    void Print(const QString& s) override
+    {
+        texts.append({s, CurrentX, CurrentX + TextWidth(s), CurrentY});
+        PrintTarget::Print(s);
+    }
+    void Line(double x1, double y1, double x2, double y2, const QColor& c = QColor()) override
+    {
+        lines.append(QLineF(x1, y1, x2, y2));
+        PrintTarget::Line(x1, y1, x2, y2, c);
+    }
+};
+
+class Printing : public ::testing::Test {
+protected:
+    TestDatabase db;
+    ScriptedDialogs dialogs;
+    QList<PrinterEntry> printers {{QStringLiteral("Office"), true, true}, {QStringLiteral("PDF"), true, false}};
+    int choose = 1;            // entry chosen in the chooser; -1 Cancel
+    QList<int> preselected;    // what each chooser showed selected
+    QWidget caller;            // the calling window with its browse table
+    QWidget main;              // the main window with the history grids
+    FlexGrid* vfgBrowse = nullptr;
+    frmPrint& form = frmPrint::Instance();
+    int pdfs = 0;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(db.ok());
+        SetAppDialogs(&dialogs);
+        SetPrinterListOverride(&printers);
+        frmSetPrinter::ResetSelNo();
+        SetOleNowOverride([] { return 46000.5; });
+        vfgBrowse = new FlexGrid(&caller);
+        vfgBrowse->setObjectName(QStringLiteral("vfgBrowse"));
+        for (const char* name : {"vfgHistory", "vfgBumpHistory"})
+            (new FlexGrid(&main))->setObjectName(QString::fromLatin1(name));
+        dialogs.modalAnswer = [this](QDialog* d) {
+            auto* chooser = static_cast<frmSetPrinter*>(d);
+            preselected.append(chooser->cmbList->currentIndex());
+            // ZD_SHOT_DIR: keep a picture of the chooser for a look by eye.
+            if (qEnvironmentVariableIsSet("ZD_SHOT_DIR")) {
+                chooser->adjustSize();
+                chooser->grab().save(qEnvironmentVariable("ZD_SHOT_DIR") + QStringLiteral("/chooser.png"));
+            }
+            if (choose < 0) {
+                chooser->cmdCan->click();
+            } else {
+                chooser->cmbList->setCurrentIndex(choose);
+                chooser->cmdOk->click();
+            }
+            return d->result();
+        };
+        form.TargetHook = nullptr;
+        form.frmObj = &caller;
+        form.MainForm = &main;
+    }
+    void TearDown() override
+    {
+        SetAppDialogs(nullptr);
+        SetPrinterListOverride(nullptr);
+        SetOleNowOverride(nullptr);
+        form.TargetHook = nullptr;
+    }
+    // Prints kind dataType to a new PDF and returns its path ("" when none).
+    QString Print(int dataType, int16_t printType = 0)
+    {
+        const QString file = db.filePath(QStringLiteral("out%1.pdf").arg(++pdfs));
+        dialogs.fileAnswers = {file};
+        form.setDataType(dataType);
+        form.setPrintType(printType);
+        form.Load();
+        form.GoPrinter();
+        if (qEnvironmentVariableIsSet("ZD_SHOT_DIR"))
+            QFile::copy(file, qEnvironmentVariable("ZD_SHOT_DIR") + QStringLiteral("/kind%1_%2.pdf").arg(dataType).arg(pdfs));
+        return QFile::exists(file) ? file : QString();
+    }
+    void FillGrid(FlexGrid* g, const QStringList& heading, const QList<QStringList>& rows)
+    {
+        g->setCols(static_cast<int>(heading.size()));
+        g->setRows(static_cast<int>(rows.size()) + 1);
+        for (int c = 0; c < heading.size(); ++c)
+            g->setTextMatrix(0, c, heading[c]);
+        for (int r = 0; r < rows.size(); ++r)
+            for (int c = 0; c < rows[r].size(); ++c)
+                g->setTextMatrix(r + 1, c, rows[r][c]);
+    }
+    static void Gas0(LogRecord& log, const QString& name = QStringLiteral("CH4"))
+    {
+        GasInfoRecord& g = log.GasSlot(0);
+        g.Name = name;
+        g.FullScale = 100;
+        g.Point = 0;
+        g.Unit = QStringLiteral("%LEL");
+        g.Enable = true;
+        g.Warning = 10;
+        g.Alarm = 50;
+        g.Max = 20;
+        g.Avr = 5;
+    }
+    void Exec(const QString& sql, const QVariantList& values)
+    {
+        QSqlDatabase d = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("printtest"));
+        d.setDatabaseName(DatabasePath);
+        ASSERT_TRUE(d.open());
+        {
+            QSqlQuery q(d);
+            ASSERT_TRUE(q.prepare(sql));
+            for (const QVariant& v : values)
+                q.addBindValue(v);
+            ASSERT_TRUE(q.exec()) << sql.toStdString();
+        }
+        d.close();
+        d = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("printtest"));
+    }
+    void AddHead(int seqNo, int types)
+    {
+        Exec(QStringLiteral("INSERT INTO Log_Head (SeqNo, SerialNo, StationID, UserID, Types, Dates) VALUES (?,?,?,?,?,?)"),
+             {seqNo, QStringLiteral("SN123"), QStringLiteral("ST1"), QStringLiteral("US1"), types,
+              QStringLiteral("2025-06-01 10:00:00")});
+    }
+};
+
+TEST_F(Printing, TitleCarriesTheKindsSubtitleAndTheDate)
+{
+    clsAlarm alarm;
+    Gas0(alarm);
+    alarm.setDataCount(3);
+    form.setAlarmData(&alarm);
+    FillGrid(vfgBrowse, {"No", "Date/Time", "CH4"}, {{"1", "a", "1"}, {"2", "b", "2"}, {"3", "c", "3"}});
+
+    struct Case {
+        int sampling;
+        const char* subtitle;
+    };
+    for (const Case& c : {Case {2, "(Interval Trend)"}, Case {1, "(Alarm Trend)"}}) {
+        alarm.HeadInfo().Sampling = static_cast<int16_t>(c.sampling);
+        const QString file = Print(2);
+        ASSERT_FALSE(file.isEmpty());
+        const QString first = PdfPages(file).value(0).section(QLatin1Char('\n'), 0, 0);
+        // (pdftotext writes the two blanks before the subtitle as one)
+        EXPECT_TRUE(first.contains(QRegularExpression(QStringLiteral("ZD-4400 Data Logger\\s+")
+                                                      + QRegularExpression::escape(QString::fromLatin1(c.subtitle)))))
+            << first.toStdString();
+        EXPECT_TRUE(first.contains(FormatOleDate(46000.5, QStringLiteral("General Date")))) << first.toStdString();
+    }
+
+    // A leak check has no subtitle.
+    clsLeak leak;
+    form.setLeakData(&leak);
+    FillGrid(vfgBrowse, {"No", "Date", "Time", "Gas", "Value", "Event"}, {{"1", "d", "t", "g", "v", "e"}});
+    const QString first = PdfPages(Print(13)).value(0).section(QLatin1Char('\n'), 0, 0);
+    EXPECT_TRUE(first.contains(QStringLiteral("ZD-4400 Data Logger")));
+    EXPECT_FALSE(first.contains(QLatin1Char('(')));
+}
+
+TEST_F(Printing, RowCellsSitByTheirAlignmentCodes)
+{
+    RecordingTarget t;
+    t.setFontSize(9);
+    form.ColumnStops.fill(0);
+    for (int i = 0; i < 7; ++i)
+        form.ColumnStops[i] = 1000.0f * static_cast<float>(i + 1);
+    struct Case {
+        int code;
+        QString text;
+        double expectX1; // <0: check the end instead
+        double expectX2;
+    };
+    // column 1000 wide from 1000: code 2 ends at 1800
+    form.ColumnAligns = {2, 3, 3, 4, 4, 4, 0, 0, 0, 0, 0};
+    const double y0 = t.CurrentY;
+    form.PrintRow(t, {"42", " 7 ", "OVER", "-----", "word", "5"});
+    ASSERT_EQ(t.texts.size(), 6);
+    EXPECT_NEAR(t.texts[0].x2, 1800, 1);                                   // code 2
+    EXPECT_NEAR(t.texts[1].x2, 2800, 1);                                   // code 3, number
+    EXPECT_NEAR((t.texts[2].x1 + t.texts[2].x2) / 2, 3500, 1);             // code 3, word: centred
+    EXPECT_NEAR((t.texts[3].x1 + t.texts[3].x2) / 2, 4500, 1);             // code 4, dashes: centred
+    EXPECT_NEAR(t.texts[4].x1, 5000, 1);                                   // code 4, word: at the stop
+    EXPECT_NEAR((t.texts[5].x1 + t.texts[5].x2) / 2, 6500, 1);             // code 4, number: centred
+    const double rowHeight = static_cast<float>(1.1 * t.TextHeight(QStringLiteral("W")));
+    EXPECT_NEAR(t.CurrentY - y0, rowHeight, 0.01);
+    // An empty row moves down one row and draws nothing.
+    form.PrintRow(t, {QString()});
+    EXPECT_EQ(t.texts.size(), 6);
+    EXPECT_NEAR(t.CurrentY - y0, 2 * rowHeight, 0.02);
+}
+
+TEST_F(Printing, IntervalTableRepeatsTitleAndHeadingOnEveryPage)
+{
+    clsInterval iv;
+    Gas0(iv);
+    iv.HeadInfo().Names = QStringLiteral("LOG01");
+    form.setIntervalData(&iv);
+    QList<QStringList> rows;
+    for (int i = 1; i <= 150; ++i)
+        rows.append({QString::number(i), QStringLiteral("06/01 10:%1").arg(i % 60, 2, 10, QLatin1Char('0')),
+                     i == 40 ? QStringLiteral("WARNING") : i == 80 ? QStringLiteral("ALARM") : QString::number(i % 7)});
+    FillGrid(vfgBrowse, {"No", "Date/Time", "CH4"}, rows);
+    vfgBrowse->setCellBackColorAt(40, 2, Qt::yellow);
+    const QString file = Print(1);
+    ASSERT_FALSE(file.isEmpty());
+    const QStringList pages = PdfPages(file);
+    ASSERT_GE(pages.size(), 2);
+    for (int i = 0; i < pages.size(); ++i) {
+        EXPECT_TRUE(pages[i].contains(QStringLiteral("ZD-4400 Data Logger (Interval Trend)")));
+        // the table heading once per page (and the gas row of the block on page 1)
+        EXPECT_EQ(pages[i].count(QStringLiteral("CH4(100%LEL)")), i == 0 ? 2 : 1) << pages[i].toStdString();
+    }
+    // The last page ends with the last row: no empty page behind it.
+    EXPECT_TRUE(pages.last().contains(QStringLiteral("06/01 10:30")));
+    EXPECT_TRUE(pages.join(QString()).contains(QStringLiteral("WARNING")));
+}
+
+TEST_F(Printing, AlarmTableUnderlinesTheAlarmRow)
+{
+    clsAlarm alarm;
+    Gas0(alarm);
+    form.setAlarmData(&alarm);
+    QList<QStringList> rows;
+    for (int i = 1; i <= 400; ++i)
+        rows.append({QString::number(i), QStringLiteral("t%1").arg(i), QStringLiteral("v%1").arg(i)});
+    FillGrid(vfgBrowse, {"No", "Date/Time", "CH4"}, rows);
+    form.setDataType(2);
+    RecordingTarget t;
+    form.PrintTrendTable(t);
+    double y361 = -1;
+    for (const auto& x : t.texts)
+        if (x.s == QStringLiteral("t361"))
+            y361 = x.y;
+    ASSERT_GE(y361, 0);
+    const double rowHeight = static_cast<float>(1.1 * t.TextHeight(QStringLiteral("W")));
+    int under = 0;
+    for (const QLineF& l : t.lines)
+        if (l.y1() == l.y2() && std::abs(l.y1() - (y361 + rowHeight)) < 1 && l.x2() - l.x1() >= t.ScaleWidth() - 1)
+            ++under;
+    EXPECT_EQ(under, 1);
+    // With fewer rows: only the heading rule.
+    rows.resize(300);
+    FillGrid(vfgBrowse, {"No", "Date/Time", "CH4"}, rows);
+    RecordingTarget s;
+    form.PrintTrendTable(s);
+    EXPECT_EQ(s.lines.size(), 1);
+}
+
+TEST_F(Printing, LongLeakCheckBreaksPages)
+{
+    clsLeak leak;
+    form.setLeakData(&leak);
+    QList<QStringList> rows;
+    for (int i = 1; i <= 300; ++i)
+        rows.append({QString::number(i), "2025/06/01", "10:00", "CH4", QStringLiteral("L%1").arg(i), "-"});
+    FillGrid(vfgBrowse, {"No", "Date", "Time", "Gas", "Value", "Event"}, rows);
+    const QStringList pages = PdfPages(Print(13));
+    ASSERT_GE(pages.size(), 3);
+    const QString all = pages.join(QString());
+    for (int i : {1, 150, 300})
+        EXPECT_TRUE(all.contains(QStringLiteral("L%1 ").arg(i)) || all.contains(QStringLiteral("L%1\n").arg(i)));
+    for (const QString& p : pages)
+        EXPECT_TRUE(p.contains(QStringLiteral("Event")));
+}
+
+TEST_F(Printing, EventReportsListNewestFirst)
+{
+    AddHead(40000, 7); // past the 16-bit range
+    Exec(QStringLiteral("INSERT INTO Power_Event (RelNo, Dates, Power_Type) VALUES (40000, '2025-06-01 08:00:00', -1)"), {});
+    Exec(QStringLiteral("INSERT INTO Power_Event (RelNo, Dates, Power_Type) VALUES (40000, '2025-06-01 09:00:00', 0)"), {});
+    form.setSeqNo(40000);
+    QString text = PdfPages(Print(7)).join(QString());
+    const QString newest = FormatOleDate(DateToOle(QDateTime(QDate(2025, 6, 1), QTime(9, 0))), "General Date");
+    const auto off = text.indexOf(QRegularExpression(QStringLiteral("1\\s+") + QRegularExpression::escape(newest) + QStringLiteral("\\s+OFF")));
+    const auto on = text.indexOf(QRegularExpression(QStringLiteral("2\\s+\\S.*ON")));
+    EXPECT_GE(off, 0) << text.toStdString();
+    EXPECT_GT(on, off);
+    EXPECT_TRUE(text.contains(QStringLiteral("SN123")));
+
+    AddHead(7, 6);
+    Exec(QStringLiteral("INSERT INTO Trouble_Event (RelNo, GasName, Alarm_Type, Dates) VALUES (7, 'Body', -151, '2025-06-01 08:00:00')"), {});
+    form.setSeqNo(7);
+    text = PdfPages(Print(6)).join(QString());
+    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("Body\\s+Fail\\(Li-ion\\)")))) << text.toStdString();
+
+    // No sensor history table: the header block alone.
+    AddHead(8, 8);
+    form.setSeqNo(8);
+    text = PdfPages(Print(8)).join(QString());
+    EXPECT_TRUE(text.contains(LoadResText(5668)));
+    EXPECT_FALSE(text.contains(QStringLiteral("SensorNO")));
+}
+
+TEST_F(Printing, BumpHistoryReportJudgesAndValueCodes)
+{
+    Exec(QStringLiteral("INSERT INTO Log_Head (SeqNo, SerialNo, StationID, UserID, Types, Dates, Gas1Name, Gas1Full, "
+                        "Gas1Point, Gas1Unit, Gas1Enable) VALUES (3, 'SN9', 'ST', 'US', 10, '2025-06-01 10:00:00', "
+                        "'CH4', 100, 0, '%LEL', -1)"), {});
+    struct Entry {
+        const char* date;
+        double before, after;
+        int judge;
+    };
+    const Entry entries[] = {{"2025-05-01 10:00:00", 50, -101, 2}, {"2025-05-02 10:00:00", 45, 40, 1},
+                             {"2025-05-03 10:00:00", 30, 20, 0}};
+    for (const Entry& e : entries)
+        Exec(QStringLiteral("INSERT INTO Bump (RelNo, Dates, Gas1Name, Gas1Point, Gas1Unit, Gas1Before, Gas1After, "
+                            "Gas1Judge) VALUES (3, ?, 'CH4', 0, '%LEL', ?, ?, ?)"),
+             {QString::fromLatin1(e.date), e.before, e.after, e.judge});
+    form.setSeqNo(3);
+    const QString text = PdfPages(Print(10)).join(QString());
+    // newest first: entry 1 is 05/03 with judge 0, then FAIL, then PASS
+    const auto dash = text.indexOf(QRegularExpression(LoadResText(5683) + QStringLiteral("\\s+-----")));
+    const auto fail = text.indexOf(QStringLiteral("FAIL"));
+    const auto pass = text.indexOf(QStringLiteral("PASS"));
+    EXPECT_GE(dash, 0) << text.toStdString();
+    EXPECT_GT(fail, dash);
+    EXPECT_GT(pass, fail);
+    EXPECT_TRUE(text.contains(QStringLiteral("50 %LEL")));
+    // -101 prints "-----" without a unit
+    EXPECT_TRUE(text.contains(QRegularExpression(LoadResText(5681) + QStringLiteral("\\s+-----\\s*\\n"))));
+    EXPECT_FALSE(text.contains(QStringLiteral("----- %LEL")));
+}
+
+TEST_F(Printing, LastCalibrationReportsGoLandscape)
+{
+    for (const char* name : {"vfgHistory", "vfgBumpHistory"})
+        FillGrid(main.findChild<FlexGrid*>(name), {"No.", "SerialNo", "UserID", "StationID", "CH4", "Last Download"},
+                 {{"7", "SN1", "U1", "S1", "2025/01/01", "2025/02/01"}});
+    for (int kind : {4, 12}) {
+        const QString file = Print(kind);
+        ASSERT_FALSE(file.isEmpty());
+        const QSizeF size = PdfPageSize(file);
+        EXPECT_GT(size.width(), size.height()) << kind;
+    }
+    // The bump report's numbers are centred between 0 and 0.04 of the width.
+    const QString file = db.filePath(QStringLiteral("out%1.pdf").arg(pdfs));
+    const QString bbox = RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), file, QStringLiteral("-")});
+    const auto m = QRegularExpression(QStringLiteral("xMin=\"([0-9.]+)\"[^>]*xMax=\"([0-9.]+)\"[^>]*>7<")).match(bbox);
+    ASSERT_TRUE(m.hasMatch());
+    const double mid = (m.captured(1).toDouble() + m.captured(2).toDouble()) / 2;
+    EXPECT_LT(mid, 0.04 * PdfPageSize(file).width());
+}
+
+TEST_F(Printing, GraphPlotsTheEndsOfFlatStretches)
+{
+    clsInterval iv;
+    Gas0(iv);
+    const int count = 30;
+    for (int i = 0; i < count; ++i) {
+        IntervalSample* s = iv.SampleEntry(i);
+        s->Datetimes = 46000 + i / 1440.0;
+        s->Value[0] = 5;
+    }
+    iv.setDataCount(count);
+    form.setIntervalData(&iv);
+    form.setDataType(1);
+    form.SetPrintGraph();
+    EXPECT_EQ(form.zelPrint->SampleCount(), 2);
+
+    for (int i = 10; i < count; ++i)
+        iv.SampleEntry(i)->Value[0] = 9;
+    form.SetPrintGraph();
+    ASSERT_EQ(form.zelPrint->SampleCount(), 4);
+    EXPECT_DOUBLE_EQ(form.zelPrint->valueX(1), iv.DateTimes(9));
+    EXPECT_DOUBLE_EQ(form.zelPrint->valueX(2), iv.DateTimes(10));
+    EXPECT_FLOAT_EQ(form.zelPrint->valueY(0, 1), 5);
+    EXPECT_FLOAT_EQ(form.zelPrint->valueY(0, 2), 9);
+
+    // A graph print puts the graph at 2 % / 40 % of the printable area.
+    const QString file = Print(1, -1);
+    ASSERT_FALSE(file.isEmpty());
+    EXPECT_GT(form.zelPrint->SetDrawLeft(), 0);
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(db.filePath(QStringLiteral("probe.pdf")));
+    bool ok = false;
+    PrintTarget page(&printer, ok);
+    ASSERT_TRUE(ok);
+    EXPECT_NEAR(form.zelPrint->SetDrawLeft(), 0.02 * page.ScaleWidth(), 1);
+    EXPECT_NEAR(form.zelPrint->SetDrawTop(), 0.4 * page.ScaleHeight(), 1);
+    EXPECT_NEAR(form.zelPrint->SetDrawWidth(), 0.95 * page.ScaleWidth(), 1);
+    EXPECT_NEAR(form.zelPrint->SetDrawHeight(), 0.45 * page.ScaleHeight(), 1);
+}
+
+TEST_F(Printing, AlarmGraphFlagsTheAlarmMoment)
+{
+    clsAlarm alarm;
+    Gas0(alarm);
+    for (int16_t n = 0; n < 721; ++n) {
+        alarm.setDateTimes(n, 46000 + n / 86400.0);
+        alarm.setValue(0, n, n == 360 ? 60.0f : 1.0f);
+    }
+    alarm.setDataCount(721);
+    form.setAlarmData(&alarm);
+    const QString file = Print(2, -1);
+    ASSERT_FALSE(file.isEmpty());
+    EXPECT_EQ(form.zelPrint->EventFlag(uclZelGraph::GlobalFlags, 360), QStringLiteral("Alarm"));
+    EXPECT_TRUE(PdfPages(file).join(QString()).contains(QStringLiteral("Alarm")));
+}
+
+TEST_F(Printing, CancelAndCloseBoxPrintNothing)
+{
+    form.setSeqNo(1);
+    choose = -1;
+    EXPECT_TRUE(Print(5).isEmpty());
+    EXPECT_EQ(dialogs.fileAnswers.size(), 1); // no file name asked
+    // The close box (nothing clicked) after an earlier OK: still nothing.
+    choose = 1;
+    AddHead(1, 5);
+    EXPECT_FALSE(Print(5).isEmpty());
+    dialogs.modalAnswer = nullptr;
+    EXPECT_TRUE(Print(5).isEmpty());
+}
+
+TEST_F(Printing, ChoiceLastsOnePrintAndSameNamesUseTheLaterEntry)
+{
+    printers = {{QStringLiteral("Twin"), true, false}, {QStringLiteral("Twin"), true, false},
+                {QStringLiteral("PDF"), true, true}};
+    SetPrinterListOverride(&printers);
+    AddHead(1, 5);
+    form.setSeqNo(1);
+    SetCurrentPrinter(0);
+    choose = 2;
+    EXPECT_FALSE(Print(5).isEmpty());
+    EXPECT_EQ(preselected.value(0), 1); // the later "Twin"
+    EXPECT_EQ(CurrentPrinterIndex(), 1); // restored by name: the later one
+    EXPECT_FALSE(Print(5).isEmpty());
+    EXPECT_EQ(preselected.value(1), 1);
+}
+
+TEST_F(Printing, FailureMidReportAbortsWithAMessage)
+{
+    AddHead(1, 7);
+    for (int i = 0; i < 50; ++i)
+        Exec(QStringLiteral("INSERT INTO Power_Event (RelNo, Dates, Power_Type) VALUES (1, ?, -1)"),
+             {QStringLiteral("2025-06-01 08:%1:00").arg(i, 2, 10, QLatin1Char('0'))});
+    form.setSeqNo(1);
+    SetCurrentPrinter(0);
+    int texts = 0;
+    form.TargetHook = [&](PrintTarget& t) {
+        t.BeforeText = [&] {
+            if (++texts == 30)
+                throw PrintError("paper jam");
+        };
+    };
+    EXPECT_TRUE(Print(7).isEmpty());
+    ASSERT_EQ(dialogs.asked.size(), 3); // the chooser, the file name, the message
+    EXPECT_TRUE(dialogs.asked.last().text.contains(QStringLiteral("paper jam")));
+    EXPECT_EQ(CurrentPrinterIndex(), 0);
+}
+
+TEST_F(Printing, BrowsePrintPicksTableOrGraphAndTheLogObject)
+{
+    clsInterval iv;
+    Gas0(iv);
+    iv.HeadInfo().Names = QStringLiteral("BARHOLE7");
+    FillGrid(vfgBrowse, {"No", "Date/Time", "CH4"}, {{"1", "a", "1"}});
+    dialogs.fileAnswers.clear();
+    // A bar-hole log prints its block whatever the view.
+    const QString file = db.filePath(QStringLiteral("bar.pdf"));
+    dialogs.fileAnswers = {file};
+    PrintBrowsedLog(&caller, 9, 40000, false, BrowsedLogs {&iv, nullptr, nullptr, nullptr});
+    EXPECT_EQ(form.PrintType(), 0);
+    EXPECT_EQ(form.SeqNo(), 40000);
+    EXPECT_EQ(form.IntervalData(), &iv);
+    const QString text = PdfPages(file).join(QString());
+    EXPECT_TRUE(text.contains(QStringLiteral("(Bar Hole)")));
+    EXPECT_TRUE(text.contains(QStringLiteral("BARHOLE7")));
+    // An interval trend with the Graph view chosen prints the graph.
+    for (int i = 0; i < 10; ++i) {
+        iv.SampleEntry(i)->Datetimes = 46000 + i / 1440.0;
+        iv.SampleEntry(i)->Value[0] = static_cast<float>(i);
+    }
+    iv.setDataCount(10);
+    dialogs.fileAnswers = {db.filePath(QStringLiteral("graph.pdf"))};
+    PrintBrowsedLog(&caller, 1, 5, false, BrowsedLogs {&iv, nullptr, nullptr, nullptr});
+    EXPECT_EQ(form.PrintType(), -1);
+    EXPECT_EQ(form.zelPrint->SampleCount(), 10);
+}
+
+} // namespace

@@ -1,0 +1,26 @@
+#include "PrintCommands.h"
+
+#include "frmPrint.h"
+
+#include <QApplication>
+
+void PrintBrowsedLog(QWidget* caller, int32_t logType, int32_t seqNo, bool tableChosen, const BrowsedLogs& logs)
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    frmPrint& form = frmPrint::Instance();
+    form.setPrintType(tableChosen || logType == 9 ? 0 : -1);
+    form.setDataType(logType);
+    form.setSeqNo(seqNo);
+    switch (logType) {
+    case 1: case 9: form.setIntervalData(logs.Interval); break;
+    case 2: form.setAlarmData(logs.Alarm); break;
+    case 11: form.setSnapData(logs.Snap); break;
+    case 13: form.setLeakData(logs.Leak); break;
+    default: break; // the reports read the database by SeqNo
+    }
+    form.Load();
+    form.frmObj = caller;
+    // The chooser is a dialog: the user needs the normal pointer there.
+    QApplication::restoreOverrideCursor();
+    form.GoPrinter();
+}

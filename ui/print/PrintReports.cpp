@@ -1,0 +1,634 @@
+// The report routines of the print window: log information block, graph
+// feed, trend table, event, history and last calibration reports.
+#include "frmPrint.h"
+
+#include "Database.h"
+#include "DateFormat.h"
+#include "Globals.h"
+#include "MainShellWidgets.h"
+#include "Numeric.h"
+#include "ResText.h"
+#include "Settings.h"
+#include "SmallRoutines.h"
+#include "ValueCodes.h"
+#include <QPrinter>
+#include "uclZelGraph.h"
+
+#include "clsAlarm.h"
+#include "clsHistory.h"
+#include "clsInterval.h"
+#include "clsLeak.h"
+#include "clsSnapShot.h"
+
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <array>
+
+namespace {
+
+const QString kDashes = QStringLiteral("-----");
+
+QString Txt(const QVariant& v)
+{
+    QString s;
+    VariantText(v, s);
+    return s;
+}
+
+QString GeneralDate(double ole) { return FormatOleDate(ole, QStringLiteral("General Date")); }
+
+QString GeneralDate(const QVariant& v)
+{
+    double ole = 0;
+    return VariantDate(v, ole) ? GeneralDate(ole) : Txt(v);
+}
+
+double Num(const QVariant& v)
+{
+    double d = 0;
+    VariantNumber(v, d);
+    return d;
+}
+
+bool Flag(const QVariant& v)
+{
+    bool b = false;
+    VariantBool(v, b);
+    return b;
+}
+
+int16_t Decimals(const IGasListInfo* log)
+{
+    return ToInt16(Num(log->GasListInfo(0, GasInfoItem::Point))).value_or(0);
+}
+
+bool IsNumber(const QString& s) { return NumberFromText(s.trimmed()).has_value(); }
+
+// A gas value as the tables print it, read back as a number.
+float Rounded(float v, int16_t decimals)
+{
+    return static_cast<float>(NumberFromText(FormatGasValue(v, decimals)).value_or(v));
+}
+
+// The value cell of gas 0's item in the information block.
+QString GasCell(const LogRecord* log, int item)
+{
+    if (!Flag(log->GasListInfo(0, GasInfoItem::Enable)))
+        return kDashes;
+    QString text = FormatGasValue(static_cast<float>(Num(log->GasListInfo(0, item))), Decimals(log));
+    text = CheckOverRange(text, static_cast<float>(Num(log->GasListInfo(0, GasInfoItem::FullScale))));
+    if (IsNumber(text))
+        text += QLatin1Char(' ') + Txt(log->GasListInfo(0, GasInfoItem::Unit));
+    return text;
+}
+
+void Need(bool ok, const char* what)
+{
+    if (!ok)
+        throw PrintError(what);
+}
+
+} // namespace
+
+LogRecord* frmPrint::InfoRecord() const
+{
+    switch (m_dataType) {
+    case 1: case 9: return m_interval;
+    case 11: return m_snap;
+    case 13: return m_leak;
+    default: return m_alarm;
+    }
+}
+
+FlexGrid* frmPrint::Grid(QWidget* owner, const char* name) const
+{
+    FlexGrid* g = owner ? owner->findChild<FlexGrid*>(QString::fromLatin1(name)) : nullptr;
+    Need(g != nullptr, "the table to print is missing");
+    return g;
+}
+
+// ---- log information block ----
+
+void frmPrint::PrintLogInfo(PrintTarget& t)
+{
+    LogRecord* log = InfoRecord();
+    Need(log != nullptr, "no log to print");
+    const double sw = t.ScaleWidth();
+    const std::array<double, 7> stops {0.02, 0.25, 0.40, 0.55, 0.70, 0.85, 1.0};
+    for (int i = 0; i < 7; ++i)
+        ColumnStops[i] = static_cast<float>(i == 6 ? sw : stops[i] * sw);
+    SetAligns(0);
+    t.ForeColor = Qt::black;
+    t.CurrentY = t.ScaleHeight() / 20;
+
+    auto row = [&](int label, const QString& value) { PrintRow(t, {LoadResText(label), value}); };
+    auto empty = [&] { PrintRow(t, {QString()}); };
+    auto ids = [&] {
+        row(5608, Txt(log->GasBaseInfo(BaseInfoItem::SerialNo)));
+        row(5609, Txt(log->GasBaseInfo(BaseInfoItem::StationID)));
+        row(5610, Txt(log->GasBaseInfo(BaseInfoItem::UserID)));
+    };
+    auto gasPart = [&] {
+        Rule(t, 1);
+        SetAligns(1);
+        ColumnAligns[0] = 0;
+        empty();
+        PrintRow(t, {LoadResText(5750), GetGasTitle(log, 0)});
+    };
+
+    PrintRow(t, {LoadResText(5604), LoadResText(5605)});
+    Rule(t, 1);
+    empty();
+    switch (m_dataType) {
+    case 1:
+    case 9: {
+        row(5606, Txt(log->GasBaseInfo(BaseInfoItem::Names)));
+        double last = 0;
+        VariantDate(log->GasBaseInfo(BaseInfoItem::Last), last);
+        const QString end = last == kClearedDate ? QString() : GeneralDate(last);
+        row(5607, GeneralDate(log->GasBaseInfo(BaseInfoItem::Dates)) + LoadResText(5676) + end);
+        ids();
+        if (m_dataType == 1) {
+            const auto* iv = static_cast<clsInterval*>(log);
+            row(5611, QString::number(static_cast<int64_t>(iv->DataCount()) + iv->EventCount()));
+            // A log cut at its capacity must not pass for a whole one.
+            if (iv->Truncated())
+                PrintRow(t, {QString(), LoadResText(22103)});
+        } else {
+            PrintRow(t, {kDashes, kDashes});
+        }
+        row(5612, Txt(log->GasBaseInfo(BaseInfoItem::Interval)));
+        gasPart();
+        row(5613, GasCell(log, GasInfoItem::Avr));
+        row(5614, GasCell(log, GasInfoItem::Max));
+        double maxDate = 0;
+        VariantDate(log->GasListInfo(0, GasInfoItem::MaxDate), maxDate);
+        row(5663, Flag(log->GasListInfo(0, GasInfoItem::Enable))
+                      ? FormatPeakDate(static_cast<float>(Num(log->GasListInfo(0, GasInfoItem::Max))), maxDate)
+                      : kDashes);
+        row(5642, GasCell(log, GasInfoItem::Warning));
+        row(5643, GasCell(log, GasInfoItem::Alarm));
+        Rule(t, 4);
+        break;
+    }
+    case 11:
+        row(5606, Txt(log->GasBaseInfo(BaseInfoItem::Names)));
+        row(5607, GeneralDate(log->GasBaseInfo(BaseInfoItem::Dates)));
+        ids();
+        Rule(t, 1);
+        Rule(t, 4);
+        break;
+    case 13:
+        row(5607, GeneralDate(log->GasBaseInfo(4)) + QStringLiteral(" - ") + GeneralDate(log->GasBaseInfo(5)));
+        row(5608, Txt(log->GasBaseInfo(BaseInfoItem::SerialNo)));
+        Rule(t, 1);
+        Rule(t, 4);
+        break;
+    default: {
+        const auto* al = static_cast<clsAlarm*>(log);
+        row(5606, Txt(log->GasBaseInfo(BaseInfoItem::Names)));
+        row(Num(log->GasBaseInfo(BaseInfoItem::Sampling)) == 2 ? 5607 : 5616,
+            GeneralDate(log->GasBaseInfo(BaseInfoItem::Dates)));
+        ids();
+        row(5611, QString::number(al->DataCount()));
+        row(5612, Txt(log->GasBaseInfo(BaseInfoItem::Interval)));
+        gasPart();
+        row(5642, GasCell(log, GasInfoItem::Warning));
+        row(5643, GasCell(log, GasInfoItem::Alarm));
+        Rule(t, 4);
+        break;
+    }
+    }
+    t.DrawWidth = 1;
+}
+
+// ---- graph feed ----
+
+void frmPrint::SetPrintGraph()
+{
+    uclZelGraph& g = *zelPrint;
+    g.Clear();
+    g.setCursorVisible(false);
+    QFont f = g.font();
+    f.setBold(true);
+    g.setFont(f);
+    g.setDrawLineWidth(PrintLineWidths[0]);
+    g.setScaleLineWidth(PrintLineWidths[1]);
+
+    const bool interval = m_dataType == 1;
+    LogRecord* log = interval ? static_cast<LogRecord*>(m_interval) : static_cast<LogRecord*>(m_alarm);
+    Need(log != nullptr, "no trend to print");
+    const int16_t dec = Decimals(log);
+    const QString format = QStringLiteral("#") + GetDecimalFormat(dec);
+    const QString name = Txt(log->GasListInfo(0, GasInfoItem::Name));
+    const float fullScale = static_cast<float>(Num(log->GasListInfo(0, GasInfoItem::FullScale)));
+    const bool enabled = Flag(log->GasListInfo(0, GasInfoItem::Enable));
+    if (interval)
+        g.AddSample(name, GasColors[0], format);
+    else
+        g.AddSample(name, GasColors[0], format, fullScale);
+    g.setEventVisible(0, false);
+    g.setTitleTop(LoadResText(5602, Txt(log->GasBaseInfo(BaseInfoItem::Names))) + QStringLiteral(" - ")
+                  + LoadResText(interval ? 5624 : 5625));
+    auto stamp = [](double d) {
+        return FormatOleDate(d, QStringLiteral("Medium Date")) + FormatOleDate(d, QStringLiteral(" hh:nn:ss"));
+    };
+
+    if (interval) {
+        clsInterval& iv = *m_interval;
+        const int32_t count = iv.DataCount();
+        g.setTitleBottom(LoadResText(5603, stamp(iv.DateTimes(0)), stamp(iv.DateTimes(count - 1))));
+        g.setFormatX(QStringLiteral("hh:nn:ss"));
+        auto values = [&](int32_t n) {
+            std::array<float, 5> v {};
+            for (int s = 0; s < 5; ++s)
+                v[s] = static_cast<float>(Num(iv.GasValue(s, n)));
+            return v;
+        };
+        std::array<float, 5> last;
+        last.fill(-99.0f);
+        int32_t point = 0;
+        iv.setGetOrder(0);
+        for (;;) {
+            const int32_t item = iv.getOrder();
+            if (item == 0)
+                break;
+            if (item < 0)
+                continue; // events plot nothing (range events included)
+            const int32_t n = item - 1;
+            const auto cur = values(n);
+            const bool plot = n == 0 || n == count - 1 || cur != last || (n + 1 < count && values(n + 1) != last);
+            if (plot) {
+                g.setValueX(point, iv.DateTimes(n));
+                float y;
+                if (!enabled)
+                    y = uclZelGraph::NoValue();
+                else if (cur[0] >= fullScale)
+                    y = Rounded(fullScale, dec);
+                else if (cur[0] <= -101.0f)
+                    y = uclZelGraph::NoValue();
+                else
+                    y = Rounded(cur[0], dec);
+                g.setValueY(0, point, y);
+                ++point;
+                last = cur;
+            }
+            if (point > uclZelGraph::MaxSamples())
+                break;
+        }
+        int16_t k = 0;
+        for (int32_t m = 0; m < iv.EventCount() && k < 2048; ++m) {
+            const int32_t code = static_cast<int32_t>(Num(iv.GasEvent(0, m)));
+            if (code < -101 && code != -173 && code != -175) {
+                g.setEventX(0, k, iv.EventDateTimes(m));
+                g.setEventFlag(0, k, FormatGasValue(static_cast<float>(code), dec));
+                ++k;
+            }
+        }
+        g.setEventCount(0, k);
+        g.setSampleCount(static_cast<int16_t>(point));
+        g.setSampleVisible(0, enabled || Flag(log->GasListInfo(4, GasInfoItem::Enable)));
+    } else {
+        clsAlarm& al = *m_alarm;
+        const int16_t count = al.DataCount();
+        g.setTitleBottom(LoadResText(5603, stamp(al.DateTimes(0)), stamp(al.DateTimes(count - 1))));
+        g.setFormatX(QStringLiteral("hh:nn:ss"));
+        const float fs4 = static_cast<float>(Num(log->GasListInfo(4, GasInfoItem::FullScale)));
+        const float ratio = static_cast<float>(Num(log->GasListInfo(0, GasInfoItem::Ratio)));
+        for (int16_t n = 0; n < count; ++n) {
+            g.setValueX(n, al.DateTimes(n));
+            const float v = al.value(0, n);
+            float y;
+            if (v >= fullScale && enabled) {
+                const float r4 = al.value(4, n);
+                y = r4 > 0 && r4 <= fs4 && ratio != 0 ? r4 * 1000000.0f / ratio : Rounded(fullScale, dec);
+            } else if (v > -101.0f) {
+                y = Rounded(v, dec);
+            } else {
+                y = uclZelGraph::NoValue();
+            }
+            g.setValueY(0, n, y);
+        }
+        g.setSampleCount(count);
+        g.setSampleVisible(0, enabled);
+        if (count > 361) {
+            g.setEventFlag(uclZelGraph::GlobalFlags, 360, QStringLiteral("Alarm"));
+            g.setEventVisible(uclZelGraph::GlobalFlags, true);
+        }
+    }
+    g.setZoom(1);
+    g.setMinX(0);
+    g.setMaxX(0);
+    g.setMinY(0);
+    g.setMaxY(0);
+    g.Refresh();
+}
+
+// ---- trend table ----
+
+void frmPrint::PrintTrendTable(PrintTarget& t)
+{
+    const double sw = t.ScaleWidth();
+    const std::array<double, 8> stops {0.02, 0.05, 0.25, 0.40, 0.55, 0.70, 0.85, 1.0};
+    for (int i = 0; i < 8; ++i)
+        ColumnStops[i] = static_cast<float>(i == 7 ? sw : stops[i] * sw);
+    SetAligns(1);
+    t.ForeColor = Qt::black;
+    PrintRow(t, {QString()});
+    PrintRow(t, {QString()});
+
+    FlexGrid* grid = Grid(frmObj, "vfgBrowse");
+    const int rows = grid->Rows();
+    const int n = rows - 1;
+    auto cells = [&](int r, int cols) {
+        QStringList c;
+        for (int k = 0; k < cols; ++k)
+            c << grid->TextMatrix(r, k);
+        return c;
+    };
+    auto heading = [&](const IGasListInfo* log) {
+        SetAligns(1);
+        PrintRow(t, {LoadResText(5620), LoadResText(5621), GetGasTitle(log, 0)});
+        Rule(t, 1);
+    };
+
+    switch (m_dataType) {
+    case 1: {
+        Need(m_interval != nullptr, "no interval trend to print");
+        heading(m_interval);
+        const int cols = std::min(grid->Cols(), 11);
+        for (int r = 1; r <= n; ++r) {
+            // Coloured value-code cells stand out by sitting at their stop.
+            for (int c = 0; c < cols; ++c) {
+                const QColor back = grid->CellBackColorAt(r, c);
+                ColumnAligns[c] = back.isValid() && back != Qt::black ? 0 : 1;
+            }
+            PrintRow(t, cells(r, 3));
+            if (PageCheck(t, r < n))
+                heading(m_interval);
+        }
+        break;
+    }
+    case 11:
+        Need(m_snap != nullptr, "no snapshot to print");
+        heading(m_snap);
+        ColumnAligns[1] = 0;
+        for (int r = 1; r <= n; ++r) {
+            PrintRow(t, cells(r, 3));
+            if (PageCheck(t, r < n)) {
+                heading(m_snap);
+                ColumnAligns[1] = 0;
+            }
+        }
+        break;
+    case 13: {
+        auto leakHeading = [&] {
+            SetAligns(1);
+            PrintRow(t, cells(0, 6));
+            Rule(t, 1);
+            ColumnAligns[1] = ColumnAligns[2] = ColumnAligns[4] = 0;
+        };
+        leakHeading();
+        // A long leak check breaks pages like the trend tables do, instead of
+        // running off the foot of the first page.
+        for (int r = 1; r <= n; ++r) {
+            PrintRow(t, cells(r, 6));
+            if (PageCheck(t, r < n))
+                leakHeading();
+        }
+        break;
+    }
+    default:
+        Need(m_alarm != nullptr, "no alarm trend to print");
+        heading(m_alarm);
+        ColumnAligns[1] = 0;
+        for (int r = 1; r <= n; ++r) {
+            PrintRow(t, cells(r, 3));
+            if (r == 361) {
+                t.CurrentX = 0;
+                t.Line(0, t.CurrentY, t.ScaleWidth(), t.CurrentY, Qt::black);
+            }
+            if (PageCheck(t, r < n)) {
+                heading(m_alarm);
+                ColumnAligns[1] = 0;
+            }
+        }
+        break;
+    }
+}
+
+// ---- event reports ----
+
+void frmPrint::PrintEventReport(PrintTarget& t)
+{
+    const double sw = t.ScaleWidth();
+    const std::array<double, 7> stops {0.02, 0.10, 0.40, 0.55, 0.70, 0.85, 1.0};
+    for (int i = 0; i < 7; ++i)
+        ColumnStops[i] = static_cast<float>(i == 6 ? sw : stops[i] * sw);
+    t.ForeColor = Qt::black;
+    PrintRow(t, {QString()});
+    PrintRow(t, {QString()});
+    if (m_dataType < 5 || m_dataType > 8)
+        return;
+
+    DbConnection conn(DatabasePath);
+    Need(conn.isOpen(), "the database could not be opened");
+    QSqlQuery head(conn.db());
+    head.prepare(QStringLiteral("SELECT SeqNo, SerialNo, StationID, UserID, Dates FROM Log_Head WHERE SeqNo = ?"));
+    head.addBindValue(m_seqNo);
+    Need(head.exec(), "the log could not be read");
+    const bool found = head.next();
+    const int64_t relNo = found ? head.value(0).toLongLong() : 0;
+
+    auto rule = [&] { Rule(t, 1); };
+    ColumnAligns[0] = ColumnAligns[1] = ColumnAligns[2] = 1;
+    PrintRow(t, {LoadResText(5604), QString(), LoadResText(5605)});
+    ColumnAligns[0] = ColumnAligns[1] = ColumnAligns[2] = 0;
+    rule();
+    PrintRow(t, {QString()});
+    Need(found, "the log is not in the database");
+    double last = 0;
+    const QString lastText = DbDateFromText(head.value(4).toString(), last) ? GeneralDate(last) : head.value(4).toString();
+    PrintRow(t, {LoadResText(5608), QString(), head.value(1).toString()});
+    PrintRow(t, {LoadResText(5609), QString(), head.value(2).toString()});
+    PrintRow(t, {LoadResText(5610), QString(), head.value(3).toString()});
+    PrintRow(t, {LoadResText(5668), QString(), lastText});
+    PrintRow(t, {QString()});
+    PrintRow(t, {QString()});
+
+    QString table, columns;
+    QStringList headings {LoadResText(5620), LoadResText(5621)};
+    switch (m_dataType) {
+    case 5: table = QStringLiteral("Alarm_Event"); columns = QStringLiteral("Dates, GasName, Alarm_Type");
+        headings << QStringLiteral("Gas") << QStringLiteral("Event"); break;
+    case 6: table = QStringLiteral("Trouble_Event"); columns = QStringLiteral("Dates, GasName, Alarm_Type");
+        headings << QStringLiteral("Gas/Body") << QStringLiteral("Event"); break;
+    case 7: table = QStringLiteral("Power_Event"); columns = QStringLiteral("Dates, Power_Type");
+        headings << QStringLiteral("Power"); break;
+    default: table = QStringLiteral("SensorHistory"); columns = QStringLiteral("Dates, SensorNo, GasName, FullScale");
+        headings << QStringLiteral("SensorNO") << QStringLiteral("Gas") << QStringLiteral("FullScale"); break;
+    }
+    // No writer creates the sensor history table: its report is then the
+    // header block alone.
+    if (!conn.db().tables().contains(table, Qt::CaseInsensitive))
+        return;
+    QSqlQuery q(conn.db());
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE RelNo = ? ORDER BY Dates DESC").arg(columns, table));
+    q.addBindValue(static_cast<qlonglong>(relNo));
+    Need(q.exec(), "the events could not be read");
+    QList<QStringList> lines;
+    while (q.next()) {
+        QStringList c;
+        double d = 0;
+        c << (DbDateFromText(q.value(0).toString(), d) ? GeneralDate(d) : q.value(0).toString());
+        switch (m_dataType) {
+        case 5:
+        case 6:
+            c << q.value(1).toString() << GetEventCodeText(q.value(2).toInt());
+            break;
+        case 7: c << (q.value(1).toInt() != 0 ? QStringLiteral("ON") : QStringLiteral("OFF")); break;
+        default: c << q.value(1).toString() << q.value(2).toString() << q.value(3).toString(); break;
+        }
+        lines.append(c);
+    }
+    if (lines.isEmpty())
+        return;
+    auto dataAligns = [&] {
+        SetAligns(0);
+        ColumnAligns[0] = 1;
+        if (m_dataType == 8)
+            ColumnAligns[4] = 1;
+    };
+    auto heading = [&] {
+        SetAligns(1);
+        PrintRow(t, headings);
+        dataAligns();
+        rule();
+    };
+    heading();
+    const int64_t n = lines.size();
+    for (int64_t i = 0; i < n; ++i) {
+        PrintRow(t, QStringList {QString::number(i + 1)} + lines[i]);
+        if (PageCheck(t, i < n - 1))
+            heading();
+    }
+}
+
+// ---- calibration and bump-test history ----
+
+void frmPrint::PrintHistoryReport(PrintTarget& t)
+{
+    clsHistory h;
+    h.setSeqNo(m_seqNo);
+    Need(h.ReLoad(), "the history could not be read");
+    const double sw = t.ScaleWidth();
+    const std::array<double, 9> stops {0.02, 0.05, 0.20, 0.28, 0.42, 0.56, 0.70, 0.84, 1.0};
+    for (int i = 0; i < 9; ++i)
+        ColumnStops[i] = static_cast<float>(i == 8 ? sw : stops[i] * sw);
+    SetAligns(0);
+    t.ForeColor = Qt::black;
+    t.CurrentY = t.ScaleHeight() / 20;
+
+    const QString title = GetGasTitle(&h, 0);
+    const bool noGas = title == QStringLiteral("----(---)");
+    const int16_t dec = Decimals(&h);
+    const QString unit = Txt(h.GasListInfo(0, GasInfoItem::Unit));
+    auto value = [&](float x) {
+        if (noGas)
+            return kDashes;
+        QString s = FormatGasValue(x, dec);
+        if (IsNumber(s))
+            s += QLatin1Char(' ') + unit;
+        return s;
+    };
+
+    PrintRow(t, {LoadResText(5604), QString(), LoadResText(5605)});
+    Rule(t, 1);
+    PrintRow(t, {QString()});
+    PrintRow(t, {LoadResText(5608), QString(), Txt(h.GasBaseInfo(BaseInfoItem::SerialNo))});
+    PrintRow(t, {LoadResText(5609), QString(), Txt(h.GasBaseInfo(BaseInfoItem::StationID))});
+    PrintRow(t, {LoadResText(5610), QString(), Txt(h.GasBaseInfo(BaseInfoItem::UserID))});
+    PrintRow(t, {LoadResText(5668), QString(), GeneralDate(h.GasBaseInfo(BaseInfoItem::Dates))});
+    PrintRow(t, {QString()});
+    PrintRow(t, {QString()});
+
+    SetAligns(1);
+    PrintRow(t, {LoadResText(5620), LoadResText(5621), QString(), QString()});
+    ColumnAligns[1] = ColumnAligns[2] = 0;
+    Rule(t, 1);
+    PrintRow(t, {QString()});
+
+    const bool bump = m_dataType != 3;
+    const int32_t n = h.DataCount();
+    for (int32_t i = 0; i < n; ++i) {
+        PrintRow(t, {QString::number(i + 1), GeneralDate(h.Dates(i)), LoadResText(5631), h.GasName(0, i)});
+        PrintRow(t, {QString(), QString(), LoadResText(bump ? 5682 : 5633), value(h.Before(0, i))});
+        PrintRow(t, {QString(), QString(), LoadResText(bump ? 5681 : 5634), value(h.After(0, i))});
+        if (bump) {
+            const float j = h.Judge(0, i);
+            const QString judge = noGas ? kDashes : j == 2 ? QStringLiteral("PASS") : j == 1 ? QStringLiteral("FAIL") : kDashes;
+            PrintRow(t, {QString(), QString(), LoadResText(5683), judge});
+        }
+        if (PageCheck(t, i < n - 1)) {
+            ColumnAligns[1] = 1;
+            PrintRow(t, {LoadResText(5620), LoadResText(5621), QString(), title});
+            Rule(t, 1);
+            ColumnAligns[1] = 0;
+        }
+    }
+    Rule(t, 4);
+    t.DrawWidth = 1;
+}
+
+// ---- last calibration and last bump test ----
+
+void frmPrint::PrintLastTable(PrintTarget& t, const char* gridName, float stop0)
+{
+    FlexGrid* grid = Grid(MainForm, gridName);
+    const bool portrait = !t.Printer() || t.Printer()->pageLayout().orientation() == QPageLayout::Portrait;
+    if (portrait)
+        t.setFontSize(0.65 * font().pointSizeF());
+    const double sw = t.ScaleWidth();
+    const std::array<double, 11> stops {0, 0.04, 0.17, 0.27, 0.37, 0.57, 0.57, 0.67, 0.77, 0.87, 1.0};
+    for (int i = 0; i < 11; ++i)
+        ColumnStops[i] = static_cast<float>(i == 10 ? sw : stops[i] * sw);
+    ColumnStops[0] = static_cast<float>(stop0 * sw);
+    auto bodyAligns = [&] {
+        SetAligns(0);
+        ColumnAligns[0] = 1;
+    };
+    auto heading = [&] {
+        SetAligns(1);
+        QStringList c;
+        for (int k = 0; k < 6; ++k)
+            c << grid->TextMatrix(0, k);
+        PrintRow(t, c);
+    };
+    bodyAligns();
+    t.ForeColor = Qt::black;
+    t.CurrentY = t.ScaleHeight() / 20;
+    Rule(t, 1);
+    PrintRow(t, {QString()});
+    heading();
+    bodyAligns();
+    const int r = grid->Rows();
+    for (int i = 1; i < r; ++i) {
+        QStringList c;
+        for (int k = 0; k < 6; ++k)
+            c << grid->TextMatrix(i, k);
+        PrintRow(t, c);
+        if (PageCheck(t, i < r - 1)) {
+            heading();
+            Rule(t, 1);
+            bodyAligns();
+        }
+    }
+    Rule(t, 4);
+    t.DrawWidth = 1;
+}
+
+void frmPrint::PrintLastCalibration(PrintTarget& t) { PrintLastTable(t, "vfgHistory", 0.02f); }
+
+void frmPrint::PrintLastBumpTest(PrintTarget& t) { PrintLastTable(t, "vfgBumpHistory", 0.0f); }

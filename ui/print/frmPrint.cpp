@@ -1,0 +1,259 @@
+#include "frmPrint.h"
+
+#include "DateFormat.h"
+#include "Dialogs.h"
+#include "Globals.h"
+#include "MainShellWidgets.h"
+#include "Numeric.h"
+#include "OleDate.h"
+#include "Printers.h"
+#include "ResText.h"
+#include "SettingsFontUi.h"
+#include "Twips.h"
+#include "ValueCodes.h"
+#include "frmSetPrinter.h"
+#include "uclZelGraph.h"
+
+#include "LogRecord.h"
+#include "clsAlarm.h"
+#include "clsInterval.h"
+#include "clsLeak.h"
+#include "clsSnapShot.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QPointer>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QPushButton>
+
+#include <cmath>
+
+namespace {
+
+double Num(const QVariant& v)
+{
+    double d = 0;
+    VariantNumber(v, d);
+    return d;
+}
+
+bool IsNumber(const QString& s) { return NumberFromText(s.trimmed()).has_value(); }
+
+} // namespace
+
+frmPrint& frmPrint::Instance()
+{
+    static QPointer<frmPrint> form;
+    if (!form) {
+        form = new frmPrint;
+        QObject::connect(qApp, &QObject::destroyed, [] { delete form.data(); });
+    }
+    return *form;
+}
+
+frmPrint::frmPrint(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("frmPrint"));
+    setWindowTitle(QStringLiteral("Print Preview"));
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    setPalette(pal);
+    zelPrint = new uclZelGraph(this);
+    zelPrint->setObjectName(QStringLiteral("zelPrint"));
+    cmdPrint = new QPushButton(QStringLiteral("Print"), this);
+    cmdPrint->setObjectName(QStringLiteral("cmdPrint"));
+    connect(cmdPrint, &QPushButton::clicked, this, &frmPrint::cmdPrint_Click);
+}
+
+void frmPrint::Load()
+{
+    m_remembered = LastPrinterNamed(CurrentPrinterName());
+    for (QWidget* w : {static_cast<QWidget*>(zelPrint), static_cast<QWidget*>(cmdPrint)})
+        w->setFont(SettingsFontAsQFont(w->font()));
+}
+
+void frmPrint::Unload()
+{
+    if (m_remembered >= 0 && m_remembered < PrinterList().size())
+        SetCurrentPrinter(m_remembered);
+}
+
+void frmPrint::GoPrinter()
+{
+    zelPrint->setVisible(false);
+    if ((m_dataType == 1 || m_dataType == 2 || m_dataType == 9) && m_printType != 0)
+        SetPrintGraph();
+    cmdPrint_Click();
+}
+
+void frmPrint::cmdPrint_Click()
+{
+    m_lastFile.clear();
+    frmSetPrinter::ShowModal(this);
+    const int32_t sel = frmSetPrinter::SelNo();
+    const QList<PrinterEntry> list = PrinterList();
+    if (sel < 0 || sel >= list.size()) {
+        Unload();
+        return;
+    }
+    SetCurrentPrinter(sel);
+    const PrinterEntry entry = list[sel];
+
+    std::unique_ptr<QPrinter> printer;
+    if (entry.Pdf) {
+        const QString file = AppDialogs().SaveFileName(this, LoadResText(22102), StartDir,
+                                                       QStringLiteral("PDF (*.pdf)"));
+        if (file.isEmpty()) {
+            Unload();
+            return;
+        }
+        printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(file);
+        m_lastFile = file;
+    } else {
+        printer = std::make_unique<QPrinter>(QPrinterInfo::printerInfo(entry.DeviceName), QPrinter::HighResolution);
+    }
+    printer->setDocName(QStringLiteral("ZD-4400 Data Logger"));
+    // A printer that refuses keeps its own orientation.
+    printer->setPageOrientation(m_dataType == 4 || m_dataType == 12 ? QPageLayout::Landscape : QPageLayout::Portrait);
+
+    bool ok = false;
+    PrintTarget target(printer.get(), ok);
+    try {
+        if (!ok)
+            throw PrintError("the printer could not be opened");
+        if (TargetHook)
+            TargetHook(target);
+        PrintTitle(target);
+        if (m_printType != 0) {
+            if (m_dataType == 1 || m_dataType == 2)
+                PrintLogInfo(target);
+            const double sw = target.ScaleWidth(), sh = target.ScaleHeight();
+            zelPrint->setGeometry(TwipsToPixelsX(0.02 * sw), TwipsToPixelsY(0.4 * sh),
+                                  TwipsToPixelsX(0.95 * printer->width() / target.PixelsPerTwipX()),
+                                  TwipsToPixelsY(0.45 * printer->height() / target.PixelsPerTwipY()));
+            zelPrint->setSetDrawLeft(static_cast<float>(0.02 * sw));
+            zelPrint->setSetDrawTop(static_cast<float>(0.4 * sh));
+            zelPrint->setSetDrawWidth(static_cast<float>(0.95 * sw));
+            zelPrint->setSetDrawHeight(static_cast<float>(0.45 * sh));
+            zelPrint->setDrawObj(&target);
+            zelPrint->Refresh();
+            zelPrint->setDrawObj(nullptr);
+        } else {
+            switch (m_dataType) {
+            case 1: case 2: case 11: case 13:
+                PrintLogInfo(target);
+                PrintTrendTable(target);
+                break;
+            case 9: PrintLogInfo(target); break;
+            case 3: case 10: PrintHistoryReport(target); break;
+            case 4: PrintLastCalibration(target); break;
+            case 12: PrintLastBumpTest(target); break;
+            default: PrintEventReport(target); break;
+            }
+        }
+        target.EndDoc();
+    } catch (const std::exception& e) {
+        // A report that failed half-way is not sent: the pages drawn are
+        // dropped and the user is told.
+        zelPrint->setDrawObj(nullptr);
+        target.Abort();
+        if (!m_lastFile.isEmpty())
+            QFile::remove(m_lastFile);
+        m_lastFile.clear();
+        Unload();
+        AppDialogs().MsgBox(this, LoadResText(22101, QString::fromUtf8(e.what())), static_cast<int>(vbExclamation),
+                            QStringLiteral("ZD-4400"));
+        return;
+    }
+    Unload();
+}
+
+void frmPrint::SetAligns(int32_t code) { ColumnAligns.fill(code); }
+
+void frmPrint::Rule(PrintTarget& t, float width)
+{
+    t.DrawWidth = width;
+    t.CurrentX = 0;
+    t.Line(0, t.CurrentY + 30, t.ScaleWidth(), t.CurrentY + 30, Qt::black);
+    if (width != 1)
+        t.DrawWidth = 1;
+}
+
+bool frmPrint::PageCheck(PrintTarget& t, bool more)
+{
+    if (!t.IsPrinter() || !more || !(t.CurrentY > 0.95 * t.ScaleHeight()))
+        return false;
+    t.NewPage();
+    PrintTitle(t);
+    t.CurrentY = static_cast<float>(0.1 * t.ScaleWidth());
+    return true;
+}
+
+// ---- page title and rows ----
+
+void frmPrint::PrintTitle(PrintTarget& t)
+{
+    t.ForeColor = Qt::black;
+    if (t.IsPrinter())
+        t.setFontName(font().family());
+    t.setFontSize(12);
+    t.setFontBold(true);
+    t.CurrentX = 10 + 0.02 * t.ScaleWidth();
+    t.CurrentY = 10;
+    t.Print(QStringLiteral("ZD-4400 Data Logger"));
+    QString sub;
+    switch (m_dataType) {
+    case 1: sub = QStringLiteral("  (Interval Trend)"); break;
+    case 2:
+        sub = m_alarm && Num(m_alarm->GasBaseInfo(BaseInfoItem::Sampling)) == 2 ? QStringLiteral("  (Interval Trend)")
+                                                                               : QStringLiteral("  (Alarm Trend)");
+        break;
+    case 3: sub = QStringLiteral("  (Calibration History)"); break;
+    case 4: sub = QStringLiteral("  (Last Calibration)"); break;
+    case 5: sub = QStringLiteral("  (Alarm Event)"); break;
+    case 6: sub = QStringLiteral("  (Trouble Event)"); break;
+    case 7: sub = QStringLiteral("  (Power Event)"); break;
+    case 8: sub = QStringLiteral("  (Sensor History)"); break;
+    case 9: sub = QStringLiteral("  (Bar Hole)"); break;
+    case 10: sub = QStringLiteral("  (Bump Test)"); break;
+    case 11: sub = QStringLiteral("  (Snap Shot)"); break;
+    case 12: sub = QStringLiteral("  (Last Bump Test)"); break;
+    default: break;
+    }
+    if (!sub.isEmpty())
+        t.Print(sub);
+    t.setFontSize(9);
+    const QString date = FormatOleDate(OleNow(), QStringLiteral("General Date"));
+    t.CurrentX = t.ScaleWidth() - t.TextWidth(date) - 300;
+    t.PrintLine(date);
+    t.setFontBold(false);
+}
+
+void frmPrint::PrintRow(PrintTarget& t, const QStringList& cells)
+{
+    const float rowHeight = static_cast<float>(1.1 * t.TextHeight(QStringLiteral("W")));
+    t.CurrentX = ColumnStops[0];
+    const double y = t.CurrentY;
+    for (int i = 0; i < cells.size() && i < 10; ++i) {
+        const QString& s = cells[i];
+        const double w = ColumnStops[i + 1] - ColumnStops[i];
+        const double tw = t.TextWidth(s);
+        double offset = 0;
+        switch (ColumnAligns[i]) {
+        case 1: offset = (w - tw) / 2; break;
+        case 2: offset = w - tw - 0.2 * w; break;
+        case 3: offset = IsNumber(s) ? w - tw - 0.2 * w : (w - tw) / 2; break;
+        case 4: offset = s.contains(QStringLiteral("---")) || IsNumber(s) ? (w - tw) / 2 : 0; break;
+        default: break;
+        }
+        t.CurrentX = ColumnStops[i] + offset;
+        t.CurrentY = y;
+        if (!s.isEmpty())
+            t.Print(s);
+    }
+    t.CurrentY = y + rowHeight;
+}

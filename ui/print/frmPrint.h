@@ -1,0 +1,108 @@
+#pragma once
+// The print window: never shown. A caller sets the members, calls Load, keeps
+// the window hidden and calls GoPrinter, which asks for a printer, lays the
+// report of DataType out on it, ends the document and unloads. One object
+// serves the whole run, so a member a caller leaves unset keeps its value.
+//
+// DataType (PrintDataType): 1 interval trend, 2 alarm trend, 3 calibration
+// history, 4 last calibration, 5 alarm events, 6 trouble events, 7 power
+// events, 8 sensor change history, 9 bar hole, 10 bump-test history,
+// 11 snapshot, 12 last bump test, 13 leak check.
+#include "PrintTarget.h"
+
+#include <QStringList>
+#include <QWidget>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+
+class QPushButton;
+class FlexGrid;
+class LogRecord;
+class clsAlarm;
+class clsInterval;
+class clsLeak;
+class clsSnapShot;
+class uclZelGraph;
+
+class frmPrint : public QWidget {
+    Q_OBJECT
+public:
+    // The one print window of the run.
+    static frmPrint& Instance();
+
+    // ---- members ----
+    int32_t DataType() const { return m_dataType; }
+    void setDataType(int32_t t) { m_dataType = t; }
+    // 0 table or report, any other value the graph (callers use -1).
+    int16_t PrintType() const { return m_printType; }
+    void setPrintType(int16_t t) { m_printType = t; }
+    // Log_Head SeqNo of the event and history reports (32-bit, so logs past
+    // 32767 print).
+    int32_t SeqNo() const { return m_seqNo; }
+    void setSeqNo(int32_t n) { m_seqNo = n; }
+    clsInterval* IntervalData() const { return m_interval; }
+    void setIntervalData(clsInterval* d) { m_interval = d; }
+    clsAlarm* AlarmData() const { return m_alarm; }
+    void setAlarmData(clsAlarm* d) { m_alarm = d; }
+    clsSnapShot* SnapData() const { return m_snap; }
+    void setSnapData(clsSnapShot* d) { m_snap = d; }
+    void setLeakData(clsLeak* d) { m_leak = d; }
+    // The calling window: its vfgBrowse is the trend table's source.
+    QWidget* frmObj = nullptr;
+    // The main window: its vfgHistory / vfgBumpHistory feed the last
+    // calibration and bump-test reports.
+    QWidget* MainForm = nullptr;
+
+    // ---- lifecycle ----
+    // Remembers the current printer (the last list entry of its name).
+    void Load();
+    // Puts the remembered printer back: a choice lasts one print.
+    void Unload();
+    void GoPrinter();
+    // The print command (Click of cmdPrint).
+    void cmdPrint_Click();
+
+    // ---- report routines (the target is the printer, or a window image) ----
+    void PrintTitle(PrintTarget& t);
+    void PrintRow(PrintTarget& t, const QStringList& cells);
+    void PrintLogInfo(PrintTarget& t);
+    void SetPrintGraph();
+    void PrintTrendTable(PrintTarget& t);
+    void PrintEventReport(PrintTarget& t);
+    void PrintHistoryReport(PrintTarget& t);
+    void PrintLastCalibration(PrintTarget& t);
+    void PrintLastBumpTest(PrintTarget& t);
+
+    std::array<float, 11> ColumnStops {};
+    std::array<int32_t, 11> ColumnAligns {};
+
+    uclZelGraph* zelPrint = nullptr;
+    QPushButton* cmdPrint = nullptr;
+
+    // Test hook: called with the target before the report is laid out.
+    std::function<void(PrintTarget&)> TargetHook;
+    // The file the last print wrote through the PDF writer ("" otherwise).
+    QString LastOutputFile() const { return m_lastFile; }
+
+private:
+    explicit frmPrint(QWidget* parent = nullptr);
+    void SetAligns(int32_t code);
+    // The page-break step; true when a new page was started.
+    bool PageCheck(PrintTarget& t, bool more);
+    void Rule(PrintTarget& t, float width);
+    void PrintLastTable(PrintTarget& t, const char* grid, float stop0);
+    LogRecord* InfoRecord() const;
+    FlexGrid* Grid(QWidget* owner, const char* name) const;
+
+    int32_t m_dataType = 0;
+    int16_t m_printType = 0;
+    int32_t m_seqNo = 0;
+    clsInterval* m_interval = nullptr;
+    clsAlarm* m_alarm = nullptr;
+    clsSnapShot* m_snap = nullptr;
+    clsLeak* m_leak = nullptr;
+    int32_t m_remembered = -1;
+    QString m_lastFile;
+};
