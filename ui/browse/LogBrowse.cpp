@@ -3,6 +3,7 @@
 #include "BrowseCommands.h"
 #include "Dialogs.h"
 #include "Globals.h"
+#include "PrintCommands.h"
 #include "ResText.h"
 #include "WaitCursor.h"
 #include "clsAlarm.h"
@@ -40,6 +41,14 @@ LogBrowse::LogBrowse(frmMain& main)
         connect(Main.cmdBrowse[i], &QAbstractButton::clicked, this, [this, i] { cmdBrowse_Click(i); });
     Commands = new BrowseCommands(main, this);
     Commands->Connect();
+    connect(Main.cmdBrowse[0], &QAbstractButton::clicked, this, [this] {
+        BrowsedLogs logs;
+        logs.Interval = IntervalData();
+        logs.Alarm = AlarmData();
+        logs.Snap = SnapData();
+        logs.Leak = LeakData();
+        PrintBrowsedLog(&Main, SelectedLogType, SelectedSeqNo, Main.optBrowse[0]->isChecked(), logs);
+    });
 }
 
 LogBrowse::~LogBrowse() = default;

@@ -5,6 +5,7 @@
 #include "GasTable.h"
 #include "Dialogs.h"
 #include "ExportSave.h"
+#include "PrintCommands.h"
 #include "Globals.h"
 #include "MainShellWidgets.h"
 #include "Numeric.h"
@@ -500,8 +501,13 @@ void frmIntermittence::cmdBrowse_Click(int index)
         r.SeqNo = 0;
         r.AlarmData = m_viewAlarm.get();
         r.frmObj = this;
-        if (PrintSeam)
+        if (PrintSeam) {
             PrintSeam(r);
+        } else {
+            BrowsedLogs logs;
+            logs.Alarm = m_viewAlarm.get();
+            PrintBrowsedLog(this, r.DataType, r.SeqNo, r.PrintType == 0, logs);
+        }
         break;
     }
     case 2: ExportCommand(); break;
