@@ -125,7 +125,7 @@ ExportSaveOutcome RunExportSave(const ExportSaveJob& job)
 
     QString error;
     bool ok = false;
-    if (job.bitmap) {
+    if (job.bitmap || job.quiet) {
         ok = writeFile(job, path, filterIndex, error);
     } else {
         BusyScope busy(job.parent);

@@ -30,7 +30,8 @@ struct ExportSaveJob {
     QWidget* parent = nullptr;          // parent of the dialogs; its window's input is off while a text is written
     QString* lastSavePath = nullptr;    // the proposal's source; set after a complete write only
     QString startDir;
-    bool bitmap = false;                // no progress window, hourglass or BusyState
+    bool bitmap = false;                // a .bmp proposal; no progress window, hourglass or BusyState
+    bool quiet = false;                 // a text written without progress window or BusyState (the trend viewer)
     QString filterList;                 // the string-table text of the filters
     // Writes the content for the chosen filter (from 1) into out. False with
     // error set when it cannot.

@@ -532,6 +532,7 @@ void frmIntermittence::ExportCommand()
     job.lastSavePath = &LastSavePath;
     job.startDir = StartDir;
     job.bitmap = !text;
+    job.quiet = true; // the viewer shows no progress window and keeps BusyState
     job.filterList = LoadResText(text ? 5703 : 5712);
     if (text) {
         job.write = [this](QIODevice& out, int index, QString& error) {
