@@ -12,6 +12,7 @@
 #include "clsInstrument.h"
 #include "clsInterval.h"
 #include "frmMain.h"
+#include "uclZelGraph.h"
 
 #include <QApplication>
 #include <QRadioButton>
@@ -84,6 +85,29 @@ void BM_OpenLongIntervalTable(benchmark::State& state)
     state.counters["rows"] = w.vfgBrowse->Rows() - 1;
     state.counters["peak_rss_mib"] = static_cast<double>(u.ru_maxrss) / 1024.0;
 }
+// The same open with Graph chosen: table, graph feed and the first drawing.
+// Goal: under 0.5 s.
+void BM_OpenLongIntervalGraph(benchmark::State& state)
+{
+    static Setup& setup = *new Setup;
+    frmMain w;
+    w.resize(1000, 700);
+    SelectedLogType = LogType::IntervalTrend;
+    SelectedSeqNo = setup.seqNo;
+    w.optBrowse[0]->setChecked(false);
+    w.optBrowse[1]->setChecked(true);
+    w.zelGraph->resize(800, 500);
+    for (auto _ : state) {
+        CondensedView = false;
+        w.Browse->OpenLogBrowse();
+        w.zelGraph->Refresh();
+        if (w.zelGraph->SampleCount() < 2)
+            state.SkipWithError("the graph was not fed");
+    }
+    state.counters["points"] = w.zelGraph->SampleCount();
+}
+BENCHMARK(BM_OpenLongIntervalGraph)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 // The reload alone, for the share of the open that the log object takes.
 void BM_ReloadLongInterval(benchmark::State& state)
 {
