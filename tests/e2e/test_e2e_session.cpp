@@ -3,6 +3,9 @@
 #include "DownloadSession.h"
 #include "EmulatorLink.h"
 #include "Globals.h"
+#include "LogLibrary.h"
+#include "uclZelGraph.h"
+#include "LogRecord.h"
 #include "ResText.h"
 #include "RoadImage.h"
 #include "SerialLog.h"
@@ -19,6 +22,8 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QTextEdit>
+#include <QRadioButton>
+#include <QTreeWidget>
 #include <QDirIterator>
 #include <QSqlQuery>
 
@@ -327,4 +332,35 @@ TEST_F(SessionOnEmulator, AutomaticModeSwitchesOffAfterAFailedInformationRead)
     EXPECT_EQ(LogHeads(), 0);
     EXPECT_EQ(BusyState, 0);
     EXPECT_EQ(w->Session->Upload(), nullptr);
+}
+
+// What a user does next: the Data panel lists the downloaded logs, and an
+// interval trend opens in the Log Browse panel with its table and graph.
+TEST_F(SessionOnEmulator, DownloadedLogsReachTheLibraryAndTheBrowsePanel)
+{
+    StartWindow(&emu);
+    w->cmdDown[0]->click();
+    w->cmdInst_Click(2);
+    ASSERT_EQ(w->tvwLog->topLevelItemCount(), 1);
+    EXPECT_GT(w->tvwLog->topLevelItem(0)->childCount(), 0);
+
+    const auto heads = db.Rows("Select SeqNo From Log_Head Where Types=1 Order By SeqNo");
+    ASSERT_FALSE(heads.isEmpty());
+    SelectedLogType = LogType::IntervalTrend;
+    SelectedSeqNo = heads.first().first().toInt();
+    w->optBrowse[0]->setChecked(true);
+    w->Library->cmdDetail_Click(); // as the Detail button does
+    EXPECT_EQ(w->VisiblePanel(), 3);
+    EXPECT_GT(w->vfgBrowse->Rows(), 1);
+    EXPECT_FALSE(w->vfgSummary->TextMatrix(1, 1).isEmpty());
+    const QString shots = qEnvironmentVariable("ZD4400_SHOTS");
+    if (!shots.isEmpty())
+        w->grab().save(shots + "/browse-after-download.png");
+
+    // the Graph option shows the fed graph
+    w->optBrowse[1]->click();
+    EXPECT_TRUE(w->zelGraph->isVisible());
+    EXPECT_GE(w->zelGraph->SampleCount(), 2);
+    if (!shots.isEmpty())
+        w->grab().save(shots + "/graph-after-download.png");
 }
