@@ -188,6 +188,20 @@ frmMain::frmMain(QWidget* parent)
 
 frmMain::~frmMain()
 {
+    // The panels' behaviour goes before the controls it watches: their event
+    // filters must not see the controls' destruction through a half-destroyed window.
+    delete History;
+    delete TrendLookup;
+    delete Browse;
+    delete Library;
+    delete Instruments;
+    delete Session;
+    History = nullptr;
+    TrendLookup = nullptr;
+    Browse = nullptr;
+    Library = nullptr;
+    Instruments = nullptr;
+    Session = nullptr;
     if (g_settingsWindow) {
         SetSettingsWindow(nullptr);
         g_settingsWindow.reset();
