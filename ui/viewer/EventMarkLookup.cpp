@@ -80,18 +80,26 @@ bool EventMarkLookup::LookUp(double eventDate)
     return true;
 }
 
+bool EventMarkLookup::GraphMarkAt(float x, float y, double& date)
+{
+    uclZelGraph* g = Main.zelGraph;
+    if (!Main.chkBrowse[5]->isChecked())
+        return false;
+    QString flag;
+    g->SearchEvent(g->xData(x), static_cast<int32_t>(RoundHalfEven(y)), date, flag);
+    return IsEventFlag(flag);
+}
+
 void EventMarkLookup::GraphMouseDown(float x, float y)
 {
     uclZelGraph* g = Main.zelGraph;
-    if (!Main.chkBrowse[5]->isChecked()) {
-        g->setMousePointer(0);
+    double date = 0;
+    const bool events = Main.chkBrowse[5]->isChecked();
+    if (!GraphMarkAt(x, y, date)) {
+        if (!events)
+            g->setMousePointer(0);
         return;
     }
-    double date = 0;
-    QString flag;
-    g->SearchEvent(g->xData(x), static_cast<int32_t>(RoundHalfEven(y)), date, flag);
-    if (!IsEventFlag(flag))
-        return;
     g->setMousePointer(11); // hourglass
     LookUp(date);
     g->setMousePointer(0);
@@ -100,14 +108,8 @@ void EventMarkLookup::GraphMouseDown(float x, float y)
 void EventMarkLookup::GraphMouseMove(float x, float y)
 {
     uclZelGraph* g = Main.zelGraph;
-    if (!Main.chkBrowse[5]->isChecked()) {
-        g->setMousePointer(0);
-        return;
-    }
     double date = 0;
-    QString flag;
-    g->SearchEvent(g->xData(x), static_cast<int32_t>(RoundHalfEven(y)), date, flag);
-    if (IsEventFlag(flag)) {
+    if (GraphMarkAt(x, y, date)) {
         g->setMouseIcon(pictureCursor(Main.Alarm0));
         g->setMousePointer(99);
     } else {

@@ -35,6 +35,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
+    // The date of a WARNING/ALARM/OVER mark under the pointer, with the Event box ticked.
+    bool GraphMarkAt(float x, float y, double& date);
     // True when a trend was found and shown.
     bool LookUp(double eventDate);
     bool TableCellAt(const QPoint& pos, int& row, int& col) const;
