@@ -131,6 +131,7 @@ void clsAlarm::ClearDatas()
     m_seqNo = 0;
     m_error = false;
     m_duplicate = false;
+    m_truncated = false;
     m_dataCount = 0;
     for (int g = 0; g < 5; ++g)
         m_sampleCounter[g] = 0;
@@ -243,8 +244,11 @@ bool clsAlarm::ReLoad()
         setLastError(QStringLiteral("No trend data file: ") + file.fileName());
         return false;
     }
-    // The decoder writes 720 records; a longer file fills what the samples hold.
-    const int64_t records = std::min<int64_t>(TrendRecordCount(file.size()), kSamples);
+    // The decoder writes 720 records; a longer file fills what the samples
+    // hold and is marked cut, so it never passes for the whole trend.
+    const int64_t stored = TrendRecordCount(file.size());
+    m_truncated = stored > kSamples;
+    const int64_t records = std::min<int64_t>(stored, kSamples);
     m_dataCount = static_cast<int16_t>(records);
     for (int i = 0; i < m_dataCount; ++i) {
         const QByteArray bytes = file.read(kTrendRecordSize);

@@ -55,6 +55,9 @@ public:
             m_sampleCounter[g] = n;
     }
 
+    // Whether the last reload met more records than the samples hold.
+    bool Truncated() const { return m_truncated; }
+
     bool Duplicate() const { return m_duplicate; }
     void setDuplicate(bool v) { m_duplicate = v; }
 
@@ -85,4 +88,5 @@ private:
     int16_t m_dataCount = 0;
     int16_t m_sampleCounter[6] = { 0, 0, 0, 0, 0, 0 };
     bool m_duplicate = false;
+    bool m_truncated = false;
 };

@@ -5,6 +5,7 @@
 #include "Globals.h"
 #include "MainShellWidgets.h"
 #include "OleDate.h"
+#include "PdfProbe.h"
 #include "PrintCommands.h"
 #include "Printers.h"
 #include "PrintTarget.h"
@@ -29,23 +30,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QString RunTool(const QString& program, const QStringList& args)
-{
-    QProcess p;
-    p.start(program, args);
-    p.waitForFinished(60000);
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-QStringList PdfPages(const QString& file)
-{
-    QStringList pages = RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")})
-                            .split(QLatin1Char('\f'));
-    if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
-        pages.removeLast();
-    return pages;
-}
 
 // Width and height of page 1 in points.
 QSizeF PdfPageSize(const QString& file)

@@ -7,6 +7,8 @@
 #include "Language.h"
 #include "MainShellWidgets.h"
 #include "OleDate.h"
+#include "PdfProbe.h"
+#include "Printers.h"
 #include "Settings.h"
 #include "TestDatabase.h"
 #include "TrendDataFile.h"
@@ -14,6 +16,7 @@
 #include "clsAlarm.h"
 #include "frmIntermittence.h"
 #include "frmMain.h"
+#include "frmSetPrinter.h"
 #include "uclZelGraph.h"
 
 #include <QCheckBox>
@@ -90,7 +93,11 @@ protected:
         main.optBrowse[0]->setChecked(true);
         main.vfgSummary->hide();
     }
-    void TearDown() override { SetAppDialogs(nullptr); }
+    void TearDown() override
+    {
+        SetAppDialogs(nullptr);
+        SetPrinterListOverride(nullptr);
+    }
     std::unique_ptr<frmIntermittence> open(int seqNo)
     {
         TrendViewRequest = { seqNo, 2, at(10, 15, 30) };
@@ -98,8 +105,26 @@ protected:
         v->Load();
         return v;
     }
+    // The viewer's Print command, the PDF writer chosen; the file ("" when none).
+    QString printToPdf(frmIntermittence& v, const QString& name)
+    {
+        SetPrinterListOverride(&printers);
+        frmSetPrinter::ResetSelNo();
+        dialogs.modalAnswer = [](QDialog* d) {
+            auto* chooser = static_cast<frmSetPrinter*>(d);
+            chooser->cmbList->setCurrentIndex(0);
+            chooser->cmdOk->click();
+            return d->result();
+        };
+        const QString file = db.filePath(name);
+        dialogs.fileAnswers = { file };
+        v.cmdBrowse[0]->click();
+        dialogs.modalAnswer = nullptr;
+        return QFile::exists(file) ? file : QString();
+    }
     TestDatabase db;
     ScriptedDialogs dialogs;
+    QList<PrinterEntry> printers { { QStringLiteral("PDF"), true, true } };
     frmMain main;
 };
 
@@ -157,6 +182,12 @@ TEST_F(TrendViewer, FullTrendOpensWithTheAlarmRowRed)
     EXPECT_FALSE(t->CellBackColorAt(360, 1).isValid());
     EXPECT_EQ(t->TextMatrix(1, 2), QStringLiteral("37.5 %LEL"));
     EXPECT_EQ(t->TextMatrix(361, 2), QStringLiteral("47.5 %LEL"));
+    // laid out before it is filled: the alarm row opens in the middle of the view
+    v->show();
+    const int top = t->TopRow(), bottom = t->BottomRow();
+    EXPECT_LT(top, 361);
+    EXPECT_GT(bottom, 361);
+    EXPECT_LE(std::abs((361 - top) - (bottom - 361)), 2);
     EXPECT_TRUE(v->optBrowse[0]->isChecked());
     EXPECT_TRUE(v->optBrowse[1]->isEnabled());
     EXPECT_FALSE(v->vfgBrowse->isHidden());
@@ -303,6 +334,68 @@ TEST_F(TrendViewer, ExportWritesThroughTheSharedSaveStep)
     EXPECT_TRUE(written.endsWith("\r\n\r\n"));
     EXPECT_EQ(frmIntermittence::LastSavePath, path);
     EXPECT_TRUE(main.LastSavePath.isEmpty()); // the viewer keeps its own
+}
+
+TEST_F(TrendViewer, PrintedTableUnderlinesTheAlarmRowAndTheGraphFlagsIt)
+{
+    StoreTrend({});
+    auto v = open(7);
+    const QString table = printToPdf(*v, QStringLiteral("table.pdf"));
+    ASSERT_FALSE(table.isEmpty());
+    // Row 361 is the only one reading 47.5.
+    QList<PdfWord> alarmRow;
+    for (const PdfWord& w : PdfWords(table))
+        if (w.text == QStringLiteral("47.5"))
+            alarmRow.append(w);
+    ASSERT_EQ(alarmRow.size(), 1);
+    const QRectF box = alarmRow[0].box;
+    const QImage page = PdfPageImage(table, alarmRow[0].page);
+    ASSERT_FALSE(page.isNull());
+    const int h = static_cast<int>(std::ceil(box.height()));
+    EXPECT_FALSE(RuleRows(page, static_cast<int>(box.bottom()), static_cast<int>(box.bottom()) + h, 0.6).isEmpty());
+    // the row before it has none
+    EXPECT_TRUE(RuleRows(page, static_cast<int>(box.top()) - h, static_cast<int>(box.top()) - 1, 0.6).isEmpty());
+
+    v->optBrowse[1]->click();
+    const QString graph = printToPdf(*v, QStringLiteral("graph.pdf"));
+    ASSERT_FALSE(graph.isEmpty());
+    // The flag is the one "Alarm" below the graph's title, near the middle
+    // of the time axis (sample 361 of 720).
+    const QList<PdfWord> words = PdfWords(graph);
+    double titleBottom = -1;
+    for (const PdfWord& w : words)
+        if (w.text == QStringLiteral("Browse"))
+            titleBottom = w.box.bottom();
+    ASSERT_GT(titleBottom, 0);
+    QList<QRectF> flags;
+    for (const PdfWord& w : words)
+        if (w.text == QStringLiteral("Alarm") && w.box.top() > titleBottom)
+            flags.append(w.box);
+    ASSERT_EQ(flags.size(), 1);
+    const double width = PdfPageImage(graph, 1).width();
+    EXPECT_GT(flags[0].center().x(), 0.4 * width);
+    EXPECT_LT(flags[0].center().x(), 0.65 * width);
+}
+
+TEST_F(TrendViewer, ACutTrendSaysSoInTheSummaryAndThePrint)
+{
+    StoreTrend({ .samples = 721 });
+    auto v = open(7);
+    ASSERT_TRUE(v->LoadError().isEmpty());
+    EXPECT_TRUE(v->ViewAlarm()->Truncated());
+    EXPECT_EQ(v->vfgBrowse->Rows(), 721);
+    FlexGrid* s = v->vfgSummary;
+    ASSERT_EQ(s->Rows(), 12);
+    EXPECT_EQ(s->TextMatrix(11, 0), QStringLiteral("Note"));
+    EXPECT_EQ(s->CellBackColorAt(11, 1), QColor(255, 0, 0));
+    const QString file = printToPdf(*v, QStringLiteral("cut.pdf"));
+    ASSERT_FALSE(file.isEmpty());
+    EXPECT_TRUE(PdfPages(file).join(QString()).contains(QStringLiteral("The log was cut at its capacity")));
+    // A whole trend carries no such row.
+    StoreTrend({ .seqNo = 8, .names = QStringLiteral("al05101531_SN") });
+    auto w = open(8);
+    EXPECT_FALSE(w->ViewAlarm()->Truncated());
+    EXPECT_EQ(w->vfgSummary->Rows(), 11);
 }
 
 TEST_F(TrendViewer, SummaryTogglesAndReturnCloses)

@@ -1,5 +1,6 @@
 // The summary grid of the Log Browse panel: caption and value rows that name
 // the log and, for the trends, the statistics of gas channel 0.
+#include "AlarmTrendGrids.h"
 #include "BrowseCodes.h"
 #include "BrowseText.h"
 #include "LogBrowse.h"
@@ -161,10 +162,10 @@ void LogBrowse::TrendSummary(bool barHole)
         MarkTruncated();
 }
 
-void LogBrowse::AlarmSummary()
+void LogBrowse::AlarmSummary() { FillAlarmTrendSummary(Main.vfgSummary, AlarmLog()); }
+
+void FillAlarmTrendSummary(FlexGrid* g, const clsAlarm& log)
 {
-    FlexGrid* g = Main.vfgSummary;
-    const clsAlarm& log = AlarmLog();
     startLayout(g, 11);
     const GasFacts f = gasFacts(log);
     double when = 0;
@@ -181,6 +182,8 @@ void LogBrowse::AlarmSummary()
     gasRow(g, 10, 5643, pointText(f, log.GasListInfo(0, GasInfoItem::Alarm).toFloat()));
     unitPass(g, 9, 10, f.unit);
     trendFormat(g, false);
+    if (log.Truncated())
+        MarkSummaryTruncated(g);
 }
 
 // History, event and snapshot layouts: the identity of the log; the snapshot
@@ -236,9 +239,10 @@ void LogBrowse::LeakSummary()
 
 // A log cut at its record's capacity must never pass for the whole log: one
 // more row, in red, says so.
-void LogBrowse::MarkTruncated()
+void LogBrowse::MarkTruncated() { MarkSummaryTruncated(Main.vfgSummary); }
+
+void MarkSummaryTruncated(FlexGrid* g)
 {
-    FlexGrid* g = Main.vfgSummary;
     const int r = g->Rows();
     g->setRows(r + 1);
     propertyRow(g, r, 5695, LoadResText(5696));

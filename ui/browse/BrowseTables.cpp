@@ -1,4 +1,5 @@
 // The data tables of the trend, snapshot and leak-check logs.
+#include "AlarmTrendGrids.h"
 #include "BrowseCodes.h"
 #include "BrowseText.h"
 #include "LogBrowse.h"
@@ -36,14 +37,14 @@ int16_t decimalsOf(const IGasListInfo& log, int gas)
     return ToInt16(log.GasListInfo(gas, GasInfoItem::Point).toDouble()).value_or(0);
 }
 
-} // namespace
-
-void LogBrowse::CommonAlignment(FlexGrid* g)
+void CommonAlignment(FlexGrid* g)
 {
     g->setColAlignment(-1, kAlignCentre);
     g->setColAlignment(1, kAlignLeft);
     g->setRangeAlignment(0, 0, 0, g->Cols() - 1, kAlignCentre);
 }
+
+} // namespace
 
 void LogBrowse::IntervalTable()
 {
@@ -96,7 +97,6 @@ void LogBrowse::IntervalTable()
             if (IsNumberText(text))
                 text += GetUnitSuffix(rangeCode, ratio, unit);
             SetGridRowTexts(g, r, 0, false, {r, GeneralDate(when), text});
-        g->setRowData(r, when); // the event-mark lookup reads the date here
             g->setRowData(r, when); // the event-mark lookup reads the date here
             ++rowCounter;
             ++sampleRows;
@@ -162,10 +162,10 @@ void LogBrowse::IntervalTable()
     }
 }
 
-void LogBrowse::AlarmTable()
+void LogBrowse::AlarmTable() { FillAlarmTrendTable(Main.vfgBrowse, AlarmLog()); }
+
+void FillAlarmTrendTable(FlexGrid* g, const clsAlarm& log)
 {
-    FlexGrid* g = Main.vfgBrowse;
-    const clsAlarm& log = AlarmLog();
     g->Clear();
     g->setCols(3);
     g->setRows(log.DataCount() + 1);
@@ -180,20 +180,21 @@ void LogBrowse::AlarmTable()
             text += GetUnitSuffix(ValueCode::RangeLel, ratio, unit);
         SetGridRowTexts(g, i + 1, 0, false, {i + 1, GeneralDate(log.DateTimes(i)), text});
     }
-    // row 361 is the alarm moment
-    if (g->Rows() > 361)
-        g->setRangeBackColor(361, 1, 361, g->Cols() - 1, ColorFromVb(VbRgb(255, 0, 0)));
-    CentreAlarmMoment();
+    if (g->Rows() > kAlarmMomentRow)
+        g->setRangeBackColor(kAlarmMomentRow, 1, kAlarmMomentRow, g->Cols() - 1, ColorFromVb(VbRgb(255, 0, 0)));
+    CentreAlarmRow(g);
     CommonAlignment(g);
 }
 
-void LogBrowse::CentreAlarmMoment()
+int AlarmRowTop(int bottomRow) { return static_cast<int>(RoundHalfEven(kAlarmMomentRow - bottomRow / 2.0 + 1.0)); }
+
+void CentreAlarmRow(FlexGrid* g)
 {
-    FlexGrid* g = Main.vfgBrowse;
     g->setTopRow(1);
-    const int b = g->BottomRow();
-    g->setTopRow(static_cast<int>(RoundHalfEven(361.0 - b / 2.0 + 1.0)));
+    g->setTopRow(AlarmRowTop(g->BottomRow()));
 }
+
+void LogBrowse::CentreAlarmMoment() { CentreAlarmRow(Main.vfgBrowse); }
 
 void LogBrowse::SnapShotTable()
 {

@@ -90,7 +90,6 @@ private:
     void LeakTable();
     void HistoryTable(bool bump);
     void EventTable(int kind);
-    void CommonAlignment(FlexGrid* grid);
 
     void SetChecked(class QAbstractButton* box, bool on);
     // Hands the loaded log objects to the graph and export commands.

@@ -1,5 +1,6 @@
 #include "LogLibrary.h"
 
+#include "AlarmTrendGrids.h"
 #include "Database.h"
 #include "DateFormat.h"
 #include "Dialogs.h"
@@ -24,7 +25,6 @@
 #include <QSqlError>
 #include <QTreeWidget>
 
-#include <cmath>
 
 namespace {
 
@@ -667,11 +667,7 @@ void LogLibrary::cmdDetail_Click()
         f->setVisible(false);
     Main.fraMenu[3]->setVisible(true);
     Main.Resize();
-    if (SelectedLogType == 2) {
-        // row 361, the alarm moment, in the middle of the view
-        FlexGrid* g = Main.vfgBrowse;
-        g->setTopRow(1);
-        const int v = g->BottomRow();
-        g->setTopRow(static_cast<int>(std::nearbyint(361.0 - v / 2.0 + 1.0)));
-    }
+    // row 361, the alarm moment, in the middle of the view as now laid out
+    if (SelectedLogType == 2)
+        CentreAlarmRow(Main.vfgBrowse);
 }

@@ -192,6 +192,8 @@ void frmPrint::PrintLogInfo(PrintTarget& t)
             GeneralDate(log->GasBaseInfo(BaseInfoItem::Dates)));
         ids();
         row(5611, QString::number(al->DataCount()));
+        if (al->Truncated())
+            PrintRow(t, {QString(), LoadResText(22103)});
         row(5612, Txt(log->GasBaseInfo(BaseInfoItem::Interval)));
         gasPart();
         row(5642, GasCell(log, GasInfoItem::Warning));

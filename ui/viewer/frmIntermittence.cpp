@@ -1,5 +1,8 @@
 #include "frmIntermittence.h"
 
+#include "AlarmTrendGrids.h"
+#include "BrowseText.h"
+
 #include "DateFormat.h"
 #include "DueDates.h"
 #include "GasTable.h"
@@ -42,12 +45,7 @@ std::function<void(const frmIntermittence::PrintRequest&)> frmIntermittence::Pri
 
 namespace {
 
-constexpr int kAlarmRow = 361; // the table row of the alarm moment
 const QString kNoPoint = QStringLiteral("-----");
-
-bool IsNumberText(const QString& text) { return NumberFromText(text).has_value(); }
-
-QString GeneralDate(double ole) { return FormatOleDate(ole, QStringLiteral("General Date")); }
 
 int16_t decimalsOf(const clsAlarm& log)
 {
@@ -98,9 +96,6 @@ void place(QWidget* w, const TwipRect& r, bool size)
 }
 
 } // namespace
-
-// The first visible row that puts the alarm row about in the middle of b rows.
-int AlarmRowTop(int bottomRow) { return static_cast<int>(RoundHalfEven(kAlarmRow - bottomRow / 2.0 + 1)); }
 
 frmIntermittence::frmIntermittence(frmMain& main)
     : QDialog(nullptr)
@@ -195,6 +190,9 @@ void frmIntermittence::Load()
         chkBrowse[i]->setChecked(Main.chkBrowse[i]->isChecked());
     optBrowse[0]->setChecked(Main.optBrowse[0]->isChecked());
     optBrowse[1]->setChecked(graph);
+    // Qt holds back a hidden window's resize until it shows: lay the window
+    // out now, so the table is filled and centred at its real size.
+    LayoutPass();
     // 10. - 11.
     OpenTrendView();
     optBrowse_Click(optBrowse[1]->isChecked() ? 1 : 0);
@@ -297,62 +295,15 @@ void frmIntermittence::LayoutPass()
 void frmIntermittence::BuildTrendViewTable()
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const clsAlarm& log = *m_viewAlarm;
-    FlexGrid* s = vfgSummary;
-    s->setRedraw(false);
-    s->Clear();
-    s->setCols(2);
-    s->setRows(11);
-    s->setMergeCells(2);
-    const bool enabled = log.GasListInfo(0, GasInfoItem::Enable).toBool();
-    double when = 0;
-    VariantDate(log.GasBaseInfo(BaseInfoItem::Dates), when);
-    auto row = [s](int r, int text, const QVariant& value, bool fill) {
-        SetGridRowTexts(s, r, 0, fill, { LoadResText(text), value });
-    };
-    row(0, 5604, LoadResText(5605), true);
-    row(1, 5606, log.GasBaseInfo(BaseInfoItem::Names), true);
-    row(2, 5616, GeneralDate(when), true);
-    row(3, 5608, log.GasBaseInfo(BaseInfoItem::SerialNo), true);
-    row(4, 5609, log.GasBaseInfo(BaseInfoItem::StationID), true);
-    row(5, 5610, log.GasBaseInfo(BaseInfoItem::UserID), true);
-    row(6, 5611, QString::number(log.DataCount()), true);
-    row(7, 5612, log.GasBaseInfo(BaseInfoItem::Interval), true);
-    row(8, 5750, GetGasTitle(&log, 0), false);
-    row(9, 5642, pointText(log, enabled, GasInfoItem::Warning), false);
-    row(10, 5643, pointText(log, enabled, GasInfoItem::Alarm), false);
-    const int lastCol = s->Cols() - 1;
-    s->setRangeBackColor(8, 1, 8, lastCol, ColorFromVb(VbRgb(224, 224, 224)));
-    s->setRangeAlignment(0, 0, 0, lastCol, Qt::AlignCenter);
-    s->setRangeAlignment(1, 0, 7, lastCol, Qt::AlignLeft | Qt::AlignVCenter);
-    s->setRangeAlignment(8, 1, s->Rows() - 1, lastCol, Qt::AlignCenter);
-    for (int r = 0; r < s->Rows(); ++r)
-        s->setMergeRow(r, r <= 7);
-    s->setRedraw(true);
-
-    FlexGrid* t = vfgBrowse;
-    t->setRedraw(false);
-    t->Clear();
-    t->setCols(3);
-    t->setRows(log.DataCount() + 1);
-    SetGridRowTexts(t, 0, 0, false, { LoadResText(5620), LoadResText(5621), GetGasTitle(&log, 0) });
-    const QString suffix = unitSuffix(log);
-    for (int16_t i = 0; i < log.DataCount(); ++i) {
-        QString text = readingText(log, i);
-        if (IsNumberText(text))
-            text += suffix;
-        SetGridRowTexts(t, i + 1, 0, false, { i + 1, GeneralDate(log.DateTimes(i)), text });
-    }
-    if (t->Rows() > kAlarmRow)
-        t->setRangeBackColor(kAlarmRow, 1, kAlarmRow, 2, ColorFromVb(VbRgb(255, 0, 0)));
-    t->setColAlignment(-1, Qt::AlignCenter);
-    t->setColAlignment(1, Qt::AlignLeft | Qt::AlignVCenter);
-    t->setRangeAlignment(0, 0, 0, t->Cols() - 1, Qt::AlignCenter);
-    t->setRedraw(true);
-    // scrolled so that the alarm row stands in the middle, never past the end
-    t->setTopRow(1);
-    t->setTopRow(std::clamp(AlarmRowTop(t->BottomRow()), 1, std::max(1, t->Rows() - 1)));
-    t->Refresh();
+    vfgSummary->setRedraw(false);
+    FillAlarmTrendSummary(vfgSummary, *m_viewAlarm);
+    vfgSummary->setRedraw(true);
+    vfgBrowse->setRedraw(false);
+    FillAlarmTrendTable(vfgBrowse, *m_viewAlarm);
+    vfgBrowse->setRedraw(true);
+    // scrolled again now that the rows are drawn: the alarm row in the middle
+    CentreAlarmRow(vfgBrowse);
+    vfgBrowse->Refresh();
     QApplication::restoreOverrideCursor();
 }
 
@@ -418,8 +369,8 @@ void frmIntermittence::BuildTrendViewGraph()
         chkBrowse[5]->show();
         chkBrowse[6]->show();
     }
-    if (n > kAlarmRow) {
-        g->setEventFlag(1000, kAlarmRow - 1, QStringLiteral("Alarm"));
+    if (n > kAlarmMomentRow) {
+        g->setEventFlag(1000, kAlarmMomentRow - 1, QStringLiteral("Alarm"));
         g->setEventVisible(1000, chkBrowse[5]->isChecked());
     }
     cmbBrowse->clear();
