@@ -237,6 +237,7 @@ TEST_F(TrendViewer, FewSamplesOpenInTableWithGraphOffAndASecondOpeningKeepsNothi
 TEST_F(TrendViewer, GraphFeedClipsRoundsAndConvertsTheFifthSlot)
 {
     StoreTrend({});
+    main.optBrowse[1]->setChecked(true); // opened straight into Graph
     auto v = open(7);
     clsAlarm& log = *v->ViewAlarm();
     log.setGasListInfo(0, GasInfoItem::Ratio, 50000.0);
@@ -259,6 +260,9 @@ TEST_F(TrendViewer, GraphFeedClipsRoundsAndConvertsTheFifthSlot)
     EXPECT_EQ(g->SampleCount(), 720);
     EXPECT_EQ(g->EventFlag(1000, 360), QStringLiteral("Alarm"));
     EXPECT_TRUE(g->EventVisible(1000));
+    // only the boxes with something behind them: the gas, Event and Cursor
+    for (int i = 0; i < 7; ++i)
+        EXPECT_EQ(v->chkBrowse[i]->isHidden(), i >= 1 && i <= 4) << i;
     QStringList zooms;
     for (int i = 0; i < v->cmbBrowse->count(); ++i)
         zooms << v->cmbBrowse->itemText(i);

@@ -110,7 +110,7 @@ frmIntermittence::~frmIntermittence() = default;
 
 void frmIntermittence::BuildControls()
 {
-    fraMenu = child<QGroupBox>(this, QStringLiteral("fraMenu"));
+    fraMenu = child<ShellFrame>(this, QStringLiteral("fraMenu")); // drawn as the main window's frames
     QWidget* f = fraMenu;
     for (int i = 0; i < 2; ++i) {
         optBrowse[i] = child<QRadioButton>(f, indexed("optBrowse", i), 1000, 300);
@@ -128,7 +128,9 @@ void frmIntermittence::BuildControls()
         connect(chkBrowse[i], &QCheckBox::clicked, this, [this, i] { chkBrowse_Click(i); });
     }
     chkBrowse[4]->setText(QStringLiteral("Temp"));
-    chkBrowse[4]->hide();
+    // An alarm trend has one gas: no channel stands behind boxes 1 to 4.
+    for (int i = 1; i <= 4; ++i)
+        chkBrowse[i]->hide();
     lblTitle1 = child<QLabel>(f, indexed("lblTitle", 1));
     cmbBrowse = child<QComboBox>(f, QStringLiteral("cmbBrowse"), 1452, 345);
     connect(cmbBrowse, &QComboBox::activated, this, [this] { cmbBrowse_Click(); });
