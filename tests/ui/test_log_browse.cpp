@@ -10,6 +10,8 @@
 #include "Language.h"
 #include "LogBrowse.h"
 #include "OleDate.h"
+#include "PdfProbe.h"
+#include "Printers.h"
 #include "ResText.h"
 #include "SmallRoutinesUi.h"
 #include "TestDatabase.h"
@@ -25,8 +27,11 @@
 #include "clsSnapShot.h"
 #include "clsTroubleEvent.h"
 #include "frmMain.h"
+#include "frmSetPrinter.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QPushButton>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -670,3 +675,41 @@ TEST_F(LogBrowseTest, CutLogIsMarked)
     Open(LogType::IntervalTrend, StoreInterval(kStart + 1, {1, 2}, {}));
     EXPECT_EQ(w->vfgSummary->Rows(), 14);
 }
+
+namespace {
+
+// The panel's Print button: the shown log goes to the PDF writer as the
+// table the panel shows, or as its graph.
+TEST_F(LogBrowseTest, PrintButtonPrintsTheShownTableOrGraph)
+{
+    const QList<PrinterEntry> printers {{QStringLiteral("PDF"), true, true}};
+    SetPrinterListOverride(&printers);
+    frmSetPrinter::ResetSelNo();
+    dialogs.modalAnswer = [](QDialog* d) {
+        static_cast<frmSetPrinter*>(d)->cmdOk->click();
+        return d->result();
+    };
+    const int32_t seq = StoreInterval(kStart, {5, 12, 12, 40, 7, 7, 8, 9}, {});
+    w->optBrowse[0]->setChecked(true);
+    Open(LogType::IntervalTrend, seq);
+    const QString name = w->vfgSummary->TextMatrix(1, 1);
+    const QString table = db.filePath(QStringLiteral("table.pdf"));
+    dialogs.fileAnswers = {table};
+    w->cmdBrowse[0]->click();
+    const QString tableText = PdfPages(table).join(QString());
+    EXPECT_TRUE(tableText.contains(name));
+    // every row of the panel's table, by its date as shown
+    for (int r = 1; r < w->vfgBrowse->Rows(); ++r)
+        EXPECT_TRUE(tableText.contains(w->vfgBrowse->TextMatrix(r, 1))) << r;
+
+    w->optBrowse[1]->click();
+    const QString graph = db.filePath(QStringLiteral("graph.pdf"));
+    dialogs.fileAnswers = {graph};
+    w->cmdBrowse[0]->click();
+    const QString graphText = PdfPages(graph).join(QString());
+    EXPECT_TRUE(graphText.contains(QStringLiteral("Data Browse (") + name + QLatin1Char(')')));
+    EXPECT_FALSE(graphText.contains(w->vfgBrowse->TextMatrix(1, 1)));
+    SetPrinterListOverride(nullptr);
+}
+
+} // namespace
