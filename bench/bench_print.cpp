@@ -2,7 +2,7 @@
 // printed to a PDF file through the print window. Goal: under 10 s and under
 // 200 MiB peak memory (reported as the counter peak_rss_mib).
 #include "Dialogs.h"
-#include "MainShellWidgets.h"
+#include "FlexGrid.h"
 #include "Printers.h"
 #include "clsInterval.h"
 #include "frmPrint.h"

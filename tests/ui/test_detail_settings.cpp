@@ -8,7 +8,7 @@
 #include "ResText.h"
 #include "clsInstrument.h"
 #include "frmFsDialog.h"
-#include "MainShellWidgets.h"
+#include "FlexGrid.h"
 
 #include <QApplication>
 #include <QDir>

@@ -5,7 +5,7 @@
 #include "EventMarkLookup.h"
 #include "Globals.h"
 #include "LogRecord.h"
-#include "MainShellWidgets.h"
+#include "FlexGrid.h"
 #include "OleDate.h"
 #include "Settings.h"
 #include "TestDatabase.h"

@@ -1,5 +1,5 @@
 // The grid of every panel: one model of cells under a table view.
-#include "MainShellWidgets.h"
+#include "FlexGrid.h"
 #include "Twips.h"
 
 #include <QApplication>

@@ -5,7 +5,7 @@
 #include "Dialogs.h"
 #include "Globals.h"
 #include "Language.h"
-#include "MainShellWidgets.h"
+#include "FlexGrid.h"
 #include "OleDate.h"
 #include "PdfProbe.h"
 #include "Printers.h"

@@ -17,6 +17,10 @@ enum MsgIcon { vbCritical = 16, vbQuestion = 32, vbExclamation = 48, vbInformati
 enum MsgDefault { vbDefaultButton1 = 0, vbDefaultButton2 = 256, vbDefaultButton3 = 512 };
 enum MsgResult { vbOK = 1, vbCancel = 2, vbAbort = 3, vbRetry = 4, vbIgnore = 5, vbYes = 6, vbNo = 7 };
 
+// A message box style is buttons, icon and default button added together.
+constexpr int operator|(MsgButtons b, MsgIcon i) { return int(b) | int(i); }
+constexpr int operator+(MsgButtons b, MsgIcon i) { return int(b) + int(i); }
+
 class Dialogs {
 public:
     virtual ~Dialogs() = default;

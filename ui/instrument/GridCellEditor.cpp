@@ -1,6 +1,6 @@
 #include "GridCellEditor.h"
 
-#include "MainShellWidgets.h"
+#include "FlexGrid.h"
 
 #include <QApplication>
 #include <QHeaderView>

@@ -1,6 +1,6 @@
 #include "GridLook.h"
 
-#include "MainShellWidgets.h"
+#include "FlexGrid.h"
 
 #include <QPainter>
 

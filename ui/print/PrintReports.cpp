@@ -5,7 +5,7 @@
 #include "Database.h"
 #include "DateFormat.h"
 #include "Globals.h"
-#include "MainShellWidgets.h"
+#include "FlexGrid.h"
 #include "Numeric.h"
 #include "ResText.h"
 #include "Settings.h"

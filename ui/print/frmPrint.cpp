@@ -3,7 +3,7 @@
 #include "DateFormat.h"
 #include "Dialogs.h"
 #include "Globals.h"
-#include "MainShellWidgets.h"
+#include "FlexGrid.h"
 #include "Numeric.h"
 #include "OleDate.h"
 #include "Printers.h"

@@ -4,7 +4,7 @@
 #include "Dialogs.h"
 #include "Globals.h"
 #include "LogRecord.h"
-#include "MainShellWidgets.h"
+#include "FlexGrid.h"
 #include "Numeric.h"
 #include "ResText.h"
 #include "TrendLookup.h"

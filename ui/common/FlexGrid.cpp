@@ -1,0 +1,427 @@
+#include "FlexGrid.h"
+
+#include "ResText.h"
+#include "Twips.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QScrollBar>
+
+#include <algorithm>
+#include <utility>
+
+// ---- FlexGridModel ----
+
+FlexGridModel::FlexGridModel(QObject* parent)
+    : QAbstractTableModel(parent)
+{
+}
+
+int FlexGridModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : m_rows - 1; }
+
+int FlexGridModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : m_cols; }
+
+QVariant FlexGridModel::data(const QModelIndex& index, int role) const
+{
+    const int row = index.row() + 1;
+    const int col = index.column();
+    if (!index.isValid() || !Has(row, col))
+        return {};
+    const Cell& c = cell(row, col);
+    switch (role) {
+    case Qt::DisplayRole:
+        return c.text;
+    case Qt::TextAlignmentRole:
+        return QVariant::fromValue(Qt::Alignment(c.align));
+    case Qt::BackgroundRole:
+        if (c.hasBack)
+            return QColor::fromRgb(c.back);
+        // the fixed column looks like the caption row
+        if (col == 0)
+            return QApplication::palette().color(QPalette::Button);
+        return {};
+    default:
+        return {};
+    }
+}
+
+QVariant FlexGridModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || !Has(0, section))
+        return {};
+    if (role == Qt::DisplayRole)
+        return cell(0, section).text;
+    if (role == Qt::TextAlignmentRole)
+        return QVariant::fromValue(Qt::Alignment(cell(0, section).align));
+    return {};
+}
+
+Qt::ItemFlags FlexGridModel::flags(const QModelIndex& index) const
+{
+    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+}
+
+void FlexGridModel::setRows(int n)
+{
+    n = std::max(n, 1); // the caption row always stays
+    if (n == m_rows)
+        return;
+    if (n > m_rows) {
+        beginInsertRows(QModelIndex(), m_rows - 1, n - 2);
+        m_cells.resize(static_cast<size_t>(n) * m_cols);
+        m_rows = n;
+        endInsertRows();
+    } else {
+        beginRemoveRows(QModelIndex(), n - 1, m_rows - 2);
+        m_cells.resize(static_cast<size_t>(n) * m_cols);
+        m_cells.shrink_to_fit();
+        m_rows = n;
+        endRemoveRows();
+    }
+}
+
+void FlexGridModel::setCols(int n)
+{
+    n = std::max(n, 0);
+    if (n == m_cols)
+        return;
+    std::vector<Cell> cells(static_cast<size_t>(m_rows) * n);
+    for (int c = 0; c < n; ++c)
+        cells[static_cast<size_t>(c)].align = Qt::AlignCenter;
+    const int keep = std::min(n, m_cols);
+    for (int r = 0; r < m_rows; ++r)
+        for (int c = 0; c < keep; ++c)
+            cells[static_cast<size_t>(r) * n + c] = std::move(cell(r, c));
+    if (n > m_cols) {
+        beginInsertColumns(QModelIndex(), m_cols, n - 1);
+        m_cells.swap(cells);
+        m_cols = n;
+        endInsertColumns();
+    } else {
+        beginRemoveColumns(QModelIndex(), n, m_cols - 1);
+        m_cells.swap(cells);
+        m_cols = n;
+        endRemoveColumns();
+    }
+}
+
+void FlexGridModel::changed(int row, int col, int role)
+{
+    if (m_quiet)
+        return;
+    if (row == 0) {
+        emit headerDataChanged(Qt::Horizontal, col, col);
+        return;
+    }
+    const QModelIndex i = index(row - 1, col);
+    emit dataChanged(i, i, {role});
+}
+
+void FlexGridModel::setText(int row, int col, const QString& text)
+{
+    if (!Has(row, col))
+        return;
+    cell(row, col).text = text;
+    changed(row, col, Qt::DisplayRole);
+}
+
+QColor FlexGridModel::Back(int row, int col) const
+{
+    if (!Has(row, col) || !cell(row, col).hasBack)
+        return {};
+    return QColor::fromRgb(cell(row, col).back);
+}
+
+void FlexGridModel::setBack(int row, int col, const QColor& c)
+{
+    if (!Has(row, col))
+        return;
+    Cell& x = cell(row, col);
+    x.hasBack = c.isValid();
+    x.back = c.isValid() ? c.rgb() : 0;
+    changed(row, col, Qt::BackgroundRole);
+}
+
+Qt::Alignment FlexGridModel::Align(int row, int col) const
+{
+    return Has(row, col) ? Qt::Alignment(cell(row, col).align) : Qt::Alignment();
+}
+
+void FlexGridModel::setAlign(int row, int col, Qt::Alignment a)
+{
+    if (!Has(row, col))
+        return;
+    cell(row, col).align = static_cast<quint16>(a.toInt());
+    changed(row, col, Qt::TextAlignmentRole);
+}
+
+void FlexGridModel::ClearCells()
+{
+    for (Cell& c : m_cells)
+        c = Cell();
+    for (int c = 0; c < m_cols; ++c)
+        cell(0, c).align = Qt::AlignCenter;
+    Touch();
+}
+
+void FlexGridModel::Touch()
+{
+    if (m_quiet || m_cols == 0)
+        return;
+    emit headerDataChanged(Qt::Horizontal, 0, m_cols - 1);
+    if (m_rows > 1)
+        emit dataChanged(index(0, 0), index(m_rows - 2, m_cols - 1));
+}
+
+// ---- FlexGrid ----
+
+FlexGrid::FlexGrid(QWidget* parent)
+    : QTableView(parent)
+    , m_model(new FlexGridModel(this))
+{
+    setModel(m_model);
+    verticalHeader()->hide();
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setMinimumSectionSize(1);
+    horizontalHeader()->setDefaultSectionSize(TwipsToPixelsX(960));
+    // the last column reaches the right edge; one line per row, cut texts elided
+    horizontalHeader()->setStretchLastSection(true);
+    setWordWrap(false);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    FitRowHeight();
+}
+
+void FlexGrid::FitRowHeight()
+{
+    const int h = fontMetrics().height() + 6;
+    verticalHeader()->setMinimumSectionSize(1);
+    verticalHeader()->setDefaultSectionSize(h);
+    horizontalHeader()->setFixedHeight(h + 2);
+}
+
+void FlexGrid::changeEvent(QEvent* e)
+{
+    QTableView::changeEvent(e);
+    if (e->type() == QEvent::FontChange)
+        FitRowHeight();
+}
+
+void FlexGrid::setCols(int n) { m_model->setCols(n); }
+
+void FlexGrid::setRows(int n) { m_model->setRows(n); }
+
+bool FlexGrid::setTextMatrix(int row, int col, const QString& text)
+{
+    if (!m_model->Has(row, col))
+        return false;
+    m_model->setText(row, col, text);
+    if (m_mergeMode != 0 && m_mergeRows.contains(row)) {
+        if (m_redraw)
+            ApplyMerge(row);
+        else
+            m_mergeDirty = true;
+    }
+    return true;
+}
+
+double FlexGrid::ColWidth(int col) const { return PixelsToTwipsX(columnWidth(col)); }
+
+void FlexGrid::setColWidth(int col, double twips)
+{
+    if (col >= 0 && col < Cols())
+        setColumnWidth(col, TwipsToPixelsX(twips));
+}
+
+void FlexGrid::setFormatString(const QString& format)
+{
+    const QStringList captions = format.split(QLatin1Char('|'));
+    if (captions.size() > Cols())
+        setCols(static_cast<int>(captions.size()));
+    for (int c = 0; c < captions.size(); ++c)
+        setTextMatrix(0, c, captions[c]);
+}
+
+void FlexGrid::Clear()
+{
+    m_model->ClearCells();
+    m_rowData.clear();
+    m_mergeRows.clear();
+    m_mergeDirty = false;
+    clearSpans();
+}
+
+void FlexGrid::setRow(int row) { m_row = row; }
+void FlexGrid::setCol(int col) { m_col = col; }
+
+QColor FlexGrid::CellBackColorAt(int row, int col) const { return row == 0 ? QColor() : m_model->Back(row, col); }
+
+bool FlexGrid::setCellBackColorAt(int row, int col, const QColor& c)
+{
+    if (row == 0 || !m_model->Has(row, col))
+        return false;
+    m_model->setBack(row, col, c);
+    return true;
+}
+
+Qt::Alignment FlexGrid::CellAlignmentAt(int row, int col) const { return m_model->Align(row, col); }
+
+bool FlexGrid::setCellAlignmentAt(int row, int col, Qt::Alignment a)
+{
+    if (!m_model->Has(row, col))
+        return false;
+    m_model->setAlign(row, col, a);
+    return true;
+}
+
+void FlexGrid::setRangeBackColor(int row1, int col1, int row2, int col2, const QColor& c)
+{
+    for (int r = std::min(row1, row2); r <= std::max(row1, row2); ++r)
+        for (int k = std::min(col1, col2); k <= std::max(col1, col2); ++k)
+            setCellBackColorAt(r, k, c);
+}
+
+void FlexGrid::setRangeAlignment(int row1, int col1, int row2, int col2, Qt::Alignment a)
+{
+    for (int r = std::min(row1, row2); r <= std::max(row1, row2); ++r)
+        for (int k = std::min(col1, col2); k <= std::max(col1, col2); ++k)
+            setCellAlignmentAt(r, k, a);
+}
+
+void FlexGrid::setColAlignment(int col, Qt::Alignment a)
+{
+    if (col < 0) {
+        for (int c = 0; c < Cols(); ++c)
+            setColAlignment(c, a);
+        return;
+    }
+    setRangeAlignment(1, col, Rows() - 1, col, a);
+}
+
+void FlexGrid::setMergeCells(int mode)
+{
+    m_mergeMode = mode;
+    for (int r : std::as_const(m_mergeRows))
+        ApplyMerge(r);
+}
+
+void FlexGrid::setMergeRow(int row, bool merge)
+{
+    if (merge)
+        m_mergeRows.insert(row);
+    else
+        m_mergeRows.remove(row);
+    ApplyMerge(row);
+}
+
+bool FlexGrid::MergeRow(int row) const { return m_mergeRows.contains(row); }
+
+void FlexGrid::ApplyMerge(int row)
+{
+    if (row <= 0 || row >= Rows())
+        return;
+    for (int c = 0; c < Cols(); ++c)
+        if (rowSpan(row - 1, c) != 1 || columnSpan(row - 1, c) != 1)
+            setSpan(row - 1, c, 1, 1);
+    if (m_mergeMode == 0 || !m_mergeRows.contains(row))
+        return;
+    int c = 0;
+    while (c < Cols()) {
+        int e = c + 1;
+        while (e < Cols() && TextMatrix(row, e) == TextMatrix(row, c))
+            ++e;
+        if (e - c > 1)
+            setSpan(row - 1, c, 1, e - c);
+        c = e;
+    }
+}
+
+int FlexGrid::TopRow() const
+{
+    const int r = rowAt(0);
+    return r < 0 ? (Rows() > 1 ? 1 : 0) : r + 1;
+}
+
+void FlexGrid::setTopRow(int row)
+{
+    // a row beyond the last scrolls as far as the view goes
+    row = std::min(row, Rows() - 1);
+    if (row < 1)
+        return;
+    // the scroll range must be current, also in a hidden grid being filled
+    executeDelayedItemsLayout();
+    updateGeometries();
+    scrollTo(m_model->index(row - 1, 0), QAbstractItemView::PositionAtTop);
+}
+
+int FlexGrid::BottomRow() const
+{
+    const int r = rowAt(viewport()->height() - 1);
+    return r < 0 ? Rows() - 1 : r + 1;
+}
+
+void FlexGrid::setRowSelection(bool wholeRows, bool alwaysHighlight)
+{
+    setSelectionBehavior(wholeRows ? QAbstractItemView::SelectRows : QAbstractItemView::SelectItems);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    QPalette p = palette();
+    if (alwaysHighlight) {
+        p.setColor(QPalette::Inactive, QPalette::Highlight, p.color(QPalette::Active, QPalette::Highlight));
+        p.setColor(QPalette::Inactive, QPalette::HighlightedText, p.color(QPalette::Active, QPalette::HighlightedText));
+    } else {
+        for (auto g : {QPalette::Active, QPalette::Inactive}) {
+            p.setColor(g, QPalette::Highlight, p.color(g, QPalette::Base));
+            p.setColor(g, QPalette::HighlightedText, p.color(g, QPalette::Text));
+        }
+    }
+    setPalette(p);
+}
+
+void FlexGrid::setRedraw(bool on)
+{
+    if (on == m_redraw)
+        return;
+    m_redraw = on;
+    // while off, the cells change without a signal each; on tells the view once
+    m_model->setQuiet(!on);
+    setUpdatesEnabled(on);
+    if (on)
+        Refresh();
+}
+
+void FlexGrid::Refresh()
+{
+    if (m_mergeDirty) {
+        m_mergeDirty = false;
+        for (int r : std::as_const(m_mergeRows))
+            ApplyMerge(r);
+    }
+    m_model->Touch();
+    viewport()->update();
+}
+
+// ---- the grid row writer ----
+
+bool SetGridRowTexts(FlexGrid* grid, int row, int start, bool fillRest, const QVariantList& values)
+{
+    if (!grid || row < 0 || row >= grid->Rows() || start < 0)
+        return false;
+    const int cols = grid->Cols();
+    // start + highest index, in 64 bits so a large start cannot wrap
+    long long last = static_cast<long long>(start) + values.size() - 1;
+    if (last >= cols)
+        last = cols - 1;
+    QString text; // the text of the value written last
+    int c = start;
+    for (; c <= last; ++c) {
+        const QVariant& v = values[c - start];
+        if (v.isValid() && v.isNull())
+            return false; // a Null has no text
+        text = v.isValid() ? ResTextArg(v) : QString();
+        grid->setTextMatrix(row, c, text);
+    }
+    if (fillRest && c < cols)
+        for (; c < cols; ++c)
+            grid->setTextMatrix(row, c, text);
+    return true;
+}

@@ -1,0 +1,144 @@
+#pragma once
+// The table grid of the panels and windows, addressed like a flex grid: cell
+// texts, back colours and alignments by row and column, column widths in twips.
+#include <QAbstractTableModel>
+#include <QColor>
+#include <QHash>
+#include <QSet>
+#include <QTableView>
+#include <QVariant>
+
+#include <vector>
+
+// The cells of a FlexGrid: text, back colour and alignment of every cell,
+// row 0 included, kept in one flat array so that a builder can fill tens of
+// thousands of rows without one object per cell. Row 0 is served as the
+// horizontal header, rows from 1 as the view's rows. A cell not aligned is
+// left-aligned (the caption row centred), as a text cell of the flex grid.
+class FlexGridModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit FlexGridModel(QObject* parent = nullptr);
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+    // Counts with the caption row.
+    int Rows() const { return m_rows; }
+    int Cols() const { return m_cols; }
+    void setRows(int n);
+    void setCols(int n);
+    bool Has(int row, int col) const { return row >= 0 && row < m_rows && col >= 0 && col < m_cols; }
+    QString Text(int row, int col) const { return Has(row, col) ? cell(row, col).text : QString(); }
+    void setText(int row, int col, const QString& text);
+    QColor Back(int row, int col) const;
+    void setBack(int row, int col, const QColor& c);
+    Qt::Alignment Align(int row, int col) const;
+    void setAlign(int row, int col, Qt::Alignment a);
+    void ClearCells();
+    // While quiet no change is signalled; Touch then tells the views once.
+    void setQuiet(bool quiet) { m_quiet = quiet; }
+    void Touch();
+
+private:
+    struct Cell {
+        QString text;
+        QRgb back = 0;
+        bool hasBack = false;
+        quint16 align = Qt::AlignLeft | Qt::AlignVCenter;
+    };
+    Cell& cell(int row, int col) { return m_cells[static_cast<size_t>(row) * m_cols + col]; }
+    const Cell& cell(int row, int col) const { return m_cells[static_cast<size_t>(row) * m_cols + col]; }
+    void changed(int row, int col, int role);
+    std::vector<Cell> m_cells;
+    int m_rows = 1;
+    int m_cols = 0;
+    bool m_quiet = false;
+};
+
+// A table grid addressed like the flex grid of the panels: row 0 is the fixed
+// caption row (shown as the header), data rows follow from 1; column 0 is the
+// fixed column, drawn as heading cells. Column widths are in twips. A back
+// colour that is not valid means "none" (the grid's own colour).
+class FlexGrid : public QTableView {
+    Q_OBJECT
+public:
+    explicit FlexGrid(QWidget* parent = nullptr);
+    int Cols() const { return m_model->Cols(); }
+    void setCols(int n);
+    int Rows() const { return m_model->Rows(); } // with the caption row
+    void setRows(int n);
+    QString TextMatrix(int row, int col) const { return m_model->Text(row, col); }
+    // False for a row or column outside the grid.
+    bool setTextMatrix(int row, int col, const QString& text);
+    double ColWidth(int col) const;
+    void setColWidth(int col, double twips);
+    // Column captions separated by "|"; sets Cols when it has more.
+    void setFormatString(const QString& format);
+
+    // Clears the text and formatting of every cell; the counts stay.
+    void Clear();
+    // The current cell (Row 0 is the caption row).
+    int Row() const { return m_row; }
+    int Col() const { return m_col; }
+    void setRow(int row);
+    void setCol(int col);
+    // Back colour and alignment of the current cell.
+    QColor CellBackColor() const { return CellBackColorAt(m_row, m_col); }
+    void setCellBackColor(const QColor& c) { setCellBackColorAt(m_row, m_col, c); }
+    Qt::Alignment CellAlignment() const { return CellAlignmentAt(m_row, m_col); }
+    void setCellAlignment(Qt::Alignment a) { setCellAlignmentAt(m_row, m_col, a); }
+    // The same by address; outside the grid: nothing stored, none read.
+    QColor CellBackColorAt(int row, int col) const;
+    bool setCellBackColorAt(int row, int col, const QColor& c);
+    Qt::Alignment CellAlignmentAt(int row, int col) const;
+    bool setCellAlignmentAt(int row, int col, Qt::Alignment a);
+    // A rectangular range, corners in any order.
+    void setRangeBackColor(int row1, int col1, int row2, int col2, const QColor& c);
+    void setRangeAlignment(int row1, int col1, int row2, int col2, Qt::Alignment a);
+    // Alignment of a whole column's data rows; -1 every column.
+    void setColAlignment(int col, Qt::Alignment a);
+    // Merge mode 2 (free, by row): rows marked merge equal neighbouring texts.
+    void setMergeCells(int mode);
+    int MergeCells() const { return m_mergeMode; }
+    void setMergeRow(int row, bool merge);
+    bool MergeRow(int row) const;
+    // First and last data row (1-based like Row) in view; setTopRow scrolls.
+    int TopRow() const;
+    void setTopRow(int row);
+    int BottomRow() const;
+    // Whole-row selection, with the selection always highlighted or never.
+    void setRowSelection(bool wholeRows, bool alwaysHighlight);
+    // Redraw off while a builder fills the grid; on repaints once.
+    void setRedraw(bool on);
+    bool Redraw() const { return m_redraw; }
+    void Refresh();
+    FlexGridModel* Model() const { return m_model; }
+    // A value a builder keeps with a row (a sample's date, so a handler need
+    // not read it back from display text); invalid when none. Clear drops all.
+    QVariant RowData(int row) const { return row >= 0 && row < Rows() ? m_rowData.value(row) : QVariant(); }
+    void setRowData(int row, const QVariant& v) { m_rowData.insert(row, v); }
+
+protected:
+    void changeEvent(QEvent* e) override;
+
+private:
+    void ApplyMerge(int row);
+    void FitRowHeight();
+    FlexGridModel* m_model;
+    QHash<int, QVariant> m_rowData;
+    int m_row = 0;
+    int m_col = 0;
+    int m_mergeMode = 0;
+    bool m_redraw = true;
+    bool m_mergeDirty = false;
+    QSet<int> m_mergeRows;
+};
+
+// Writes values into one row from column start, never beyond the last
+// column; with fillRest the last value written (or the empty text when none
+// was) is repeated up to the last column. False, with the cells written
+// before kept, for a row the grid lacks, a negative start or a Null value.
+bool SetGridRowTexts(FlexGrid* grid, int row, int start, bool fillRest, const QVariantList& values);
