@@ -357,15 +357,15 @@ TEST_F(PanelWindow, SetPanelFills)
     EXPECT_TRUE(g->isColumnHidden(4));
     EXPECT_FALSE(w->Instruments->OptionGridLock);
 
-    // a station ID that is not listed becomes entry 0; 600 is listed
+    // a station ID that is not listed stays as read, unflagged; 600 is listed
     in.setStationID(QStringLiteral("ELSEWHERE"));
     in.setIntervals(600);
     in.setWarning(0, -101);
     in.ClearChangeFlags();
     w->FillOptionPanel();
-    EXPECT_EQ(in.StationID(), in.StationList(0));
-    EXPECT_EQ(w->txtOption[1]->text(), in.StationList(0));
-    EXPECT_TRUE(in.Change_StationID());
+    EXPECT_EQ(in.StationID(), QStringLiteral("ELSEWHERE"));
+    EXPECT_EQ(w->txtOption[1]->text(), QStringLiteral("ELSEWHERE"));
+    EXPECT_FALSE(in.Change_StationID());
     EXPECT_EQ(w->cmbInterval->currentIndex(), 6);
     EXPECT_FALSE(in.Change_Interval());
     EXPECT_FALSE(Back(g, 2, 1).isValid());
@@ -595,7 +595,7 @@ TEST_F(PanelEmulator, UpdateSendsTheFlaggedSettingsOnly)
 {
     now = OleNow();
     clsInstrument& in = w->Instrument();
-    w->FillOptionPanel(); // flags the station ID (entry 0: the read one is not listed)
+    w->FillOptionPanel(); // the read station ID is not listed: kept, not flagged
     EXPECT_TRUE(w->cmdOption[0]->isEnabled());
     w->txtOption[2]->setText(QStringLiteral("NIGHT"));
     w->Instruments->txtOption_Validate(2);
@@ -605,11 +605,10 @@ TEST_F(PanelEmulator, UpdateSendsTheFlaggedSettingsOnly)
     dialogs.msgAnswers << vbYes << vbOK;
     w->Instruments->cmdOption_Click(0);
     const QStringList sent = Sent();
-    ASSERT_EQ(sent.size(), 4) << sent.join(" | ").toStdString();
+    ASSERT_EQ(sent.size(), 3) << sent.join(" | ").toStdString();
     EXPECT_EQ(sent[0], "XZ,W,NIGHT           ");
-    EXPECT_EQ(sent[1], "XS,W,****,STATION-0       ");
-    EXPECT_TRUE(sent[2].startsWith("A1,W,")) << sent[2].toStdString();
-    EXPECT_EQ(sent[3], "DW,W,");
+    EXPECT_TRUE(sent[1].startsWith("A1,W,")) << sent[1].toStdString();
+    EXPECT_EQ(sent[2], "DW,W,");
     ASSERT_GE(dialogs.asked.size(), 2);
     EXPECT_EQ(dialogs.asked.last().text, LoadResText(5311));
     const auto lines = InfoLines();
@@ -621,7 +620,7 @@ TEST_F(PanelEmulator, UpdateSendsTheFlaggedSettingsOnly)
     ASSERT_TRUE(w->uclZD4400->GetInstrument(&in));
     in.setCommFlags(-1);
     EXPECT_EQ(in.UserID(), "NIGHT");
-    EXPECT_EQ(in.StationID(), "STATION-0");
+    EXPECT_EQ(in.StationID(), "STATION-01");
     EXPECT_FLOAT_EQ(in.Warning(0), 12);
     w->ShowInstrumentInfo(in);
     EXPECT_EQ(w->lblInst[5]->text(), "NIGHT");
@@ -682,9 +681,9 @@ TEST_F(PanelEmulator, DetailSettingsStationNameReachesTheInstrument)
     w->Instruments->cmdOptionDisp_Click(5);
     dialogs.msgAnswers << vbYes << vbOK;
     w->Instruments->cmdOption_Click(0);
-    // the list entry at its index; besides it only the station ID that every
-    // fill of the Set panel flags, and the closing commit
-    EXPECT_EQ(Sent(), (QStringList {"XS,W,****,STATION-0       ", "XS,W,0005,Gate 5          ", "DW,W,"}));
+    // the list entry at its index and the closing commit; the station ID,
+    // not listed, is not flagged by the fill
+    EXPECT_EQ(Sent(), (QStringList {"XS,W,0005,Gate 5          ", "DW,W,"}));
     EXPECT_EQ(emu.Value("XS,R,0005"), "0005,Gate 5          ");
 }
 

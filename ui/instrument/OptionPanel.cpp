@@ -64,11 +64,11 @@ bool IsIdText(const QString& text)
 }
 
 // Fills a list with the 128 entries as stored; the index of the ID's entry
-// (the last match), 0 when the ID is not listed.
+// (the last match), -1 when the ID is not listed.
 int FillIdList(QComboBox* list, const std::function<QString(int)>& entry, const QString& id)
 {
     list->clear();
-    int selected = 0;
+    int selected = -1;
     const QString wanted = id.trimmed();
     for (int i = 0; i < clsInstrument::ListEntries; ++i) {
         list->addItem(entry(i));
@@ -132,14 +132,18 @@ void InstrumentPanels::FillOptionPanel()
 
 void InstrumentPanels::SelectStation(clsInstrument& in)
 {
-    Main.cmbStation->setCurrentIndex(FillIdList(Main.cmbStation, [&in](int i) { return in.StationList(i); },
-                                                in.StationID()));
-    cmbStation_Click();
+    const int listed = FillIdList(Main.cmbStation, [&in](int i) { return in.StationList(i); }, in.StationID());
+    Main.cmbStation->setCurrentIndex(std::max(listed, 0));
+    // Selecting the listed entry writes it back as the station ID. An ID the
+    // list lacks stays as read: replacing it with entry 0 would overwrite the
+    // instrument's station ID at the next Update without the user asking.
+    if (listed >= 0)
+        cmbStation_Click();
 }
 
 void InstrumentPanels::SelectUser(clsInstrument& in)
 {
-    cmbUser->setCurrentIndex(FillIdList(cmbUser, [&in](int i) { return in.UserList(i); }, in.UserID()));
+    cmbUser->setCurrentIndex(std::max(FillIdList(cmbUser, [&in](int i) { return in.UserList(i); }, in.UserID()), 0));
 }
 
 void InstrumentPanels::FillOptionGridEmpty()
