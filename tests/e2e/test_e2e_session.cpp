@@ -136,6 +136,14 @@ TEST_F(SessionOnEmulator, CompleteDownloadStoresEveryKindOnce)
     EXPECT_EQ(w->Instrument().SerialNo(), RoadImage::Serial());
     EXPECT_TRUE(w->Instrument().CommFlags());
     EXPECT_EQ(w->lblStatus[5]->text(), RoadImage::Serial());
+    // The station ID as the instrument gave it (its list lacks it), in the
+    // model and in what the download stored, never a list entry in its place.
+    const QString station = QString::fromLatin1(emu.Value("XS,R,****")).section(QLatin1Char(','), 1).trimmed();
+    ASSERT_FALSE(station.isEmpty());
+    EXPECT_EQ(w->Instrument().StationID(), station);
+    const auto stored = db.Rows("Select Distinct StationID From cLatestHist");
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(stored[0][0].toString(), station);
     EXPECT_TRUE(w->LogTreeDirty);
     EXPECT_EQ(BusyState, 0);
     EXPECT_EQ(w->Session->Upload(), nullptr);

@@ -365,6 +365,9 @@ TEST_F(PanelWindow, SetPanelFills)
     w->FillOptionPanel();
     EXPECT_EQ(in.StationID(), QStringLiteral("ELSEWHERE"));
     EXPECT_EQ(w->txtOption[1]->text(), QStringLiteral("ELSEWHERE"));
+    EXPECT_EQ(w->cmbStation->currentIndex(), -1);
+    EXPECT_EQ(w->cmbStation->currentText(), QString());
+    EXPECT_EQ(w->cmbStation->placeholderText(), QStringLiteral("ELSEWHERE"));
     EXPECT_FALSE(in.Change_StationID());
     EXPECT_EQ(w->cmbInterval->currentIndex(), 6);
     EXPECT_FALSE(in.Change_Interval());

@@ -133,10 +133,12 @@ void InstrumentPanels::FillOptionPanel()
 void InstrumentPanels::SelectStation(clsInstrument& in)
 {
     const int listed = FillIdList(Main.cmbStation, [&in](int i) { return in.StationList(i); }, in.StationID());
-    Main.cmbStation->setCurrentIndex(std::max(listed, 0));
     // Selecting the listed entry writes it back as the station ID. An ID the
-    // list lacks stays as read: replacing it with entry 0 would overwrite the
-    // instrument's station ID at the next Update without the user asking.
+    // list lacks stays as read, shown with no entry selected: replacing it with
+    // entry 0 would overwrite the instrument's station ID at the next Update
+    // without the user asking.
+    Main.cmbStation->setPlaceholderText(in.StationID());
+    Main.cmbStation->setCurrentIndex(listed);
     if (listed >= 0)
         cmbStation_Click();
 }
