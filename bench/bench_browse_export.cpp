@@ -2,6 +2,7 @@
 // hold (54,000 samples with 2,049 events): the export text into a file, and
 // the graph feed. Goals: the export under 1 s; the open with Graph (table,
 // feed and first drawing) under 0.5 s.
+#include "BenchSupport.h"
 #include "BrowseGraphFeed.h"
 #include "LogExport.h"
 #include "OleDate.h"
@@ -107,9 +108,7 @@ BENCHMARK(BM_GraphFeed)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    UseOffscreenUnlessNamed();
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
+    return RunRegisteredBenchmarks(argc, argv);
 }

@@ -3,6 +3,7 @@
 // last store line. The figure that matters is "wire_ratio": the time taken
 // divided by the wire time of the memory transfer (1024 blocks of 512 bytes
 // plus their 18-byte requests, at 10 bits a byte). Target: at most 1.12.
+#include "BenchSupport.h"
 #include "Database.h"
 #include "Dialogs.h"
 #include "EmulatorLink.h"
@@ -93,13 +94,8 @@ BENCHMARK(BM_CompleteDownload)->UseManualTime()->Unit(benchmark::kMillisecond)->
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    UseOffscreenUnlessNamed();
     QApplication app(argc, argv);
     SetCurrentLanguage(Language::English);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunRegisteredBenchmarks(argc, argv);
 }

@@ -4,6 +4,7 @@
 // time taken as a share of the time the complete transfer of the image takes
 // on the wire at 921600 baud. Target: at most 0.05 each, and a peak memory
 // ("peak_rss_mib") under 100 MiB.
+#include "BenchSupport.h"
 #include "Database.h"
 #include "Globals.h"
 #include "RoadImage.h"
@@ -39,10 +40,7 @@ struct Rig {
 
     Rig()
     {
-        StartDir = dir.path();
-        DataLocation = dir.path();
-        DataFolder = dir.filePath("Data");
-        DatabasePath = dir.filePath("ZD4400.mdb");
+        UseRunFolder(dir); // Fresh() empties it before every measured run
         image = dir.filePath("ZD4400.DAT");
         instrument.setSerialNo(RoadImage::Serial());
         instrument.setStationID(RoadImage::Station());
@@ -145,10 +143,5 @@ BENCHMARK(BM_DecodeIntoDatabaseHoldingIt)->UseManualTime()->Unit(benchmark::kMil
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunRegisteredBenchmarks(argc, argv);
 }

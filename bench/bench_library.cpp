@@ -4,6 +4,7 @@
 // third instrument): rebuilding the tree, and listing the largest type folder
 // (the snapshots of one month: one item per power-on period). Target: each
 // under 0.2 s. Figures: "logs" stored, "items" listed.
+#include "BenchSupport.h"
 #include "Database.h"
 #include "Globals.h"
 #include "LibraryImages.h"
@@ -30,11 +31,7 @@ struct Rig {
 
     Rig()
     {
-        StartDir = dir.path();
-        DataLocation = dir.path();
-        DataFolder = dir.filePath("Data");
-        DatabasePath = dir.filePath("ZD4400.mdb");
-        if (!QDir().mkpath(DataFolder) || !CreateDatabase(DatabasePath))
+        if (!UseRunFolder(dir))
             return;
         const QString image = dir.filePath("ZD4400.DAT");
         for (int i = 0; i < 25; ++i) {
@@ -125,12 +122,7 @@ BENCHMARK(BM_ListLargestFolder)->UseManualTime()->Unit(benchmark::kMillisecond)-
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    UseOffscreenUnlessNamed();
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunRegisteredBenchmarks(argc, argv);
 }

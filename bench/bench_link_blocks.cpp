@@ -1,5 +1,6 @@
 // Memory blocks over the link against the emulator paced at the instrument's
 // 921600 baud: the time of one 512-byte block exchange, as the real link has it.
+#include "BenchSupport.h"
 #include "EmulatorLink.h"
 #include "Globals.h"
 #include "Zd4400Emulator.h"
@@ -60,8 +61,5 @@ BENCHMARK(BM_MemoryBlock)->Arg(921600)->Arg(0)->Unit(benchmark::kMillisecond)->U
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunRegisteredBenchmarks(argc, argv);
 }

@@ -2,6 +2,7 @@
 // view: 54,001 samples that all differ and 2,049 events, reloaded condensed
 // (Dcount above 54,000), 56,050 table rows. Goal: under 0.5 s, peak memory
 // under 100 MiB (the "peak_rss_mib" counter).
+#include "BenchSupport.h"
 #include "BinaryLogHeader.h"
 #include "Database.h"
 #include "DateFormat.h"
@@ -31,10 +32,7 @@ struct Setup {
     int32_t seqNo = 0;
     Setup()
     {
-        DataFolder = dir.filePath("Data");
-        QDir().mkpath(DataFolder);
-        DatabasePath = dir.filePath("ZD4400.mdb");
-        CreateDatabase(DatabasePath);
+        UseRunFolder(dir);
         const double start = DateToOle(QDateTime(QDate(2013, 10, 5), QTime(14, 0, 0)));
         const double step = 10.0 / 86400;
         clsInterval r;
@@ -155,10 +153,7 @@ BENCHMARK(BM_OpenLongIntervalTable)->Unit(benchmark::kMillisecond)->Iterations(3
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    UseOffscreenUnlessNamed();
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunRegisteredBenchmarks(argc, argv);
 }

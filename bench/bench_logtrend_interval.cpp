@@ -3,6 +3,7 @@
 // longest quiet log the ring can hold (every record a run of 255 steady
 // readings: about 4 million samples, 117 MB of trend data), first into an
 // empty data folder and then a second time over its own trend file.
+#include "BenchSupport.h"
 #include "Database.h"
 #include "Globals.h"
 #include "clsInstrument.h"
@@ -67,10 +68,7 @@ struct Setup {
     QString image;
     explicit Setup(int runLength = 1)
     {
-        DataFolder = dir.filePath("Data");
-        QDir().mkpath(DataFolder);
-        DatabasePath = dir.filePath("ZD4400.mdb");
-        CreateDatabase(DatabasePath);
+        UseRunFolder(dir);
         image = dir.filePath("ZD4400.DAT");
         QFile f(image);
         f.open(QIODevice::WriteOnly);
@@ -166,8 +164,5 @@ BENCHMARK(BM_StoreLongQuietLog)->Iterations(1)->Unit(benchmark::kSecond);
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunRegisteredBenchmarks(argc, argv);
 }

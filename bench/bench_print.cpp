@@ -1,6 +1,7 @@
 // The largest interval trend table (56,050 rows: samples and event rows)
 // printed to a PDF file through the print window. Goal: under 10 s and under
 // 200 MiB peak memory (reported as the counter peak_rss_mib).
+#include "BenchSupport.h"
 #include "Dialogs.h"
 #include "FlexGrid.h"
 #include "Printers.h"
@@ -82,10 +83,7 @@ BENCHMARK(BM_PrintIntervalTable)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    UseOffscreenUnlessNamed();
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunRegisteredBenchmarks(argc, argv);
 }

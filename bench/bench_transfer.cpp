@@ -1,6 +1,7 @@
 // Memory transfer speed against the instrument emulator paced at 921600 baud.
 // The figure that matters is "wire_ratio": the time taken divided by the time
 // the bytes exchanged need on the wire (10 bits a byte). Target: at most 1.10.
+#include "BenchSupport.h"
 #include "EmulatorLink.h"
 #include "Globals.h"
 #include "Zd4400Emulator.h"
@@ -125,10 +126,5 @@ BENCHMARK(BM_FastReadUsed)->UseManualTime()->Unit(benchmark::kMillisecond)->Iter
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunRegisteredBenchmarks(argc, argv);
 }

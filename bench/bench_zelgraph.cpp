@@ -2,6 +2,7 @@
 // 16,361 changing points with 2,048 marks onto a 1200 x 800 image (goal: a
 // repaint under 16 ms), and SearchEvent over 2,048 marks per channel (goal:
 // under 1 ms, so a mouse move over the graph never waits).
+#include "BenchSupport.h"
 #include "uclZelGraph.h"
 
 #include <QApplication>
@@ -79,10 +80,7 @@ BENCHMARK(BM_SearchEvent)->Arg(1)->Arg(5)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    UseOffscreenUnlessNamed();
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunRegisteredBenchmarks(argc, argv);
 }
