@@ -1,5 +1,6 @@
 // The alarm-trend viewer: loading from the browse panel's state, layout,
 // table, graph feed, export text and commands, offscreen.
+#include "AlarmTrendGrids.h"
 #include "BinaryLogHeader.h"
 #include "Database.h"
 #include "Dialogs.h"
@@ -33,8 +34,6 @@
 #include <QSqlQuery>
 
 #include <gtest/gtest.h>
-
-int AlarmRowTop(int bottomRow);
 
 namespace {
 

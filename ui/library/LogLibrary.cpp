@@ -25,7 +25,6 @@
 #include <QSqlError>
 #include <QTreeWidget>
 
-
 namespace {
 
 constexpr int KeyRole = Qt::UserRole;

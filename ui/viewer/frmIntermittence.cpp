@@ -2,7 +2,6 @@
 
 #include "AlarmTrendGrids.h"
 #include "BrowseText.h"
-
 #include "DateFormat.h"
 #include "DueDates.h"
 #include "GasTable.h"
