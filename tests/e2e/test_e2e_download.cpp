@@ -6,6 +6,7 @@
 #include "Database.h"
 #include "EmulatorLink.h"
 #include "Globals.h"
+#include "RoadChecks.h"
 #include "RoadImage.h"
 #include "TestDatabase.h"
 #include "TestUtil.h"
@@ -100,12 +101,7 @@ protected:
     void ExpectStored()
     {
         const RoadImage& s = spec;
-        EXPECT_EQ(Rows("Select Count(*) From Log_Head Where Types=1"), s.intervalLogs);
-        EXPECT_EQ(Rows("Select Count(*) From Log_Head Where Types=11"), s.snapShots);
-        EXPECT_EQ(Rows("Select Count(*) From Log_Head Where Types=13"), s.leakChecks);
-        EXPECT_EQ(Rows("Select Count(*) From Log_Head Where Types=2 And Dcount=720"), s.alarmTrends);
-        for (int kind : { 3, 5, 6, 7, 10 })
-            EXPECT_EQ(Rows(QString("Select Count(*) From Log_Head Where Types=%1").arg(kind)), 1) << kind;
+        ExpectLogHeadsOf(s, [this](const QString& sql) { return Rows(sql); });
         EXPECT_EQ(Rows("Select Count(*) From Log_Head"),
             s.intervalLogs + s.snapShots + s.leakChecks + s.alarmTrends + 5);
         EXPECT_EQ(Rows("Select Count(*) From Log_Head Where SerialNo<>'ZD001' Or StationID<>'ST-1' Or "

@@ -7,6 +7,7 @@
 #include "uclZelGraph.h"
 #include "LogRecord.h"
 #include "ResText.h"
+#include "RoadChecks.h"
 #include "RoadImage.h"
 #include "SerialLog.h"
 #include "SessionWindow.h"
@@ -151,12 +152,7 @@ TEST_F(SessionOnEmulator, CompleteDownloadStoresEveryKindOnce)
         EXPECT_TRUE(w->cmdDown[i]->isEnabled()) << i;
 
     const RoadImage& s = spec;
-    EXPECT_EQ(Rows("Select Count(*) From Log_Head Where Types=1"), s.intervalLogs);
-    EXPECT_EQ(Rows("Select Count(*) From Log_Head Where Types=11"), s.snapShots);
-    EXPECT_EQ(Rows("Select Count(*) From Log_Head Where Types=13"), s.leakChecks);
-    EXPECT_EQ(Rows("Select Count(*) From Log_Head Where Types=2"), s.alarmTrends);
-    for (int kind : { 3, 5, 6, 7, 10 })
-        EXPECT_EQ(Rows(QString("Select Count(*) From Log_Head Where Types=%1").arg(kind)), 1) << kind;
+    ExpectLogHeadsOf(s, [this](const QString& sql) { return Rows(sql); });
     EXPECT_EQ(db.Count("Power_Event"), s.powerEvents);
     EXPECT_EQ(db.Count("cHistory"), s.calPages);
     EXPECT_EQ(TrendFiles(), s.intervalLogs + s.alarmTrends);
