@@ -9,6 +9,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <vector>
+
+#include <sys/resource.h>
+
 // The program's folders and a fresh database inside dir; false when they
 // cannot be made.
 inline bool UseRunFolder(const QTemporaryDir& dir)
@@ -25,6 +32,59 @@ inline void UseOffscreenUnlessNamed()
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+// The largest resident set the process has had, in MiB.
+inline double PeakRssMiB()
+{
+    rusage u {};
+    getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_maxrss) / 1024.0;
+}
+
+// CPU seconds the whole process has used (all its threads).
+inline double ProcessCpuSeconds()
+{
+    timespec t {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+// The machine's load average over the last minute, to read a figure against.
+inline double LoadAverage()
+{
+    double load = 0;
+    if (std::FILE* f = std::fopen("/proc/loadavg", "r")) {
+        if (std::fscanf(f, "%lf", &load) != 1)
+            load = 0;
+        std::fclose(f);
+    }
+    return load;
+}
+
+// A wait the user sees, timed once per repetition: five repetitions, reported
+// with their minimum (and maximum, for peaks) next to the usual median.
+inline void UserWait(benchmark::internal::Benchmark* b)
+{
+    b->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1)
+        ->Repetitions(5)
+        ->ComputeStatistics("min",
+            [](const std::vector<double>& v) { return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end()); })
+        ->ComputeStatistics("max",
+            [](const std::vector<double>& v) { return v.empty() ? 0.0 : *std::max_element(v.begin(), v.end()); });
+}
+
+// The counters every user wait reports: its time, the time of its floor
+// measured in the same run, their ratio and the load it ran under.
+inline void ReportAgainstFloor(benchmark::State& state, double seconds, double floorSeconds)
+{
+    state.SetIterationTime(seconds);
+    state.counters["ms"] = seconds * 1e3;
+    state.counters["floor_ms"] = floorSeconds * 1e3;
+    state.counters["ratio_to_floor"] = floorSeconds > 0 ? seconds / floorSeconds : 0.0;
+    state.counters["load1"] = LoadAverage();
 }
 
 // Google Benchmark's run, once the program has made its Qt application.

@@ -1,8 +1,9 @@
 // Complete Download of a fully used memory image through the main window,
 // against the instrument emulator paced at 921600 baud: from the click to the
 // last store line. The figure that matters is "wire_ratio": the time taken
-// divided by the wire time of the memory transfer (1024 blocks of 512 bytes
-// plus their 18-byte requests, at 10 bits a byte). Target: at most 1.12.
+// divided by the wire time of what the download moved (every frame the
+// emulator received and every byte it sent, at 10 bits a byte: the fast read
+// skips erased areas, so fewer than the 1,024 blocks). Target: at most 1.12.
 #include "BenchSupport.h"
 #include "Database.h"
 #include "Dialogs.h"
@@ -29,11 +30,13 @@
 namespace {
 
 constexpr int kBaud = 921600;
-constexpr double kWireSeconds = 1024.0 * (512 + 18) * 10 / kBaud;
 
 void BM_CompleteDownload(benchmark::State& state)
 {
     double seconds = 0;
+    double wire = 0;
+    qint64 frames = 0;
+    qint64 blocks = 0;
     for (auto _ : state) {
         // A fresh folder and database each time, so every log is stored anew.
         state.PauseTiming();
@@ -59,6 +62,8 @@ void BM_CompleteDownload(benchmark::State& state)
             state.SkipWithError("the window did not connect");
             return;
         }
+        emu.ClearReceived();
+        const qint64 sent0 = emu.BytesSent();
         state.ResumeTiming();
 
         QElapsedTimer clock;
@@ -67,6 +72,12 @@ void BM_CompleteDownload(benchmark::State& state)
         const double s = clock.nsecsElapsed() / 1e9;
 
         state.PauseTiming();
+        qint64 moved = emu.BytesSent() - sent0;
+        for (const QByteArray& f : emu.Received())
+            moved += f.size();
+        frames += emu.Received().size();
+        blocks += emu.ReceivedCount("EP,R");
+        wire += moved * 10.0 / kBaud;
         const bool stored = w->cmdDown[3]->isEnabled(); // released only after full success
         w->Unload();
         w.reset();
@@ -81,11 +92,15 @@ void BM_CompleteDownload(benchmark::State& state)
         seconds += s;
         state.SetIterationTime(s);
     }
-    const double per = seconds / state.iterations();
-    state.counters["wire_s"] = kWireSeconds;
-    state.counters["wire_ratio"] = per / kWireSeconds;
-    std::printf("complete download, full image: %.3f s for %.3f s of transfer wire time, ratio %.3f x (target 1.12)\n",
-        per, kWireSeconds, per / kWireSeconds);
+    const double n = static_cast<double>(state.iterations());
+    const double per = seconds / n;
+    state.counters["wire_s"] = wire / n;
+    state.counters["wire_ratio"] = seconds / wire;
+    state.counters["frames"] = frames / n;
+    state.counters["blocks"] = blocks / n;
+    std::printf("complete download, full image: %.3f s for %.3f s of wire time (%.0f frames, %.0f blocks moved), "
+                "ratio %.3f x (target 1.12)\n",
+        per, wire / n, frames / n, blocks / n, seconds / wire);
 }
 
 } // namespace

@@ -4,6 +4,14 @@
 // time taken as a share of the time the complete transfer of the image takes
 // on the wire at 921600 baud. Target: at most 0.05 each, and a peak memory
 // ("peak_rss_mib") under 100 MiB.
+//
+// BM_StoreAgainstShell is the same store into an empty database as the user
+// waits for it, against its floor measured in the same run: the sqlite3 shell
+// inserting the rows the store produced (dumped from its database as INSERT
+// statements) into an empty database of the same schema, in one transaction,
+// counted from the shell's start to its end. Goal: within 120 ms, at most
+// 1.5 x that floor, peak memory under 100 MiB. Skipped when there is no
+// sqlite3 shell.
 #include "BenchSupport.h"
 #include "Database.h"
 #include "Globals.h"
@@ -22,6 +30,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
@@ -86,13 +96,6 @@ struct Rig {
     }
 };
 
-double PeakRssMiB()
-{
-    rusage u {};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_maxrss / 1024.0;
-}
-
 // Times the download of the image; fresh: into an empty database each time,
 // else into one that holds the image already.
 void Measure(benchmark::State& state, bool fresh)
@@ -135,8 +138,92 @@ void BM_DecodeIntoDatabaseHoldingIt(benchmark::State& state)
     Measure(state, false);
 }
 
+// Runs the sqlite3 shell on database with script as its input; its output,
+// or a null array when it failed.
+QByteArray RunShell(const QString& shell, const QString& database, const QByteArray& script)
+{
+    QProcess p;
+    p.start(shell, { QStringLiteral("-batch"), QStringLiteral("-bail"), database });
+    if (!p.waitForStarted())
+        return {};
+    p.write(script);
+    p.closeWriteChannel();
+    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        std::fprintf(stderr, "sqlite3: %s\n", p.readAllStandardError().constData());
+        return {};
+    }
+    QByteArray out = p.readAllStandardOutput();
+    return out.isNull() ? QByteArray("") : out;
+}
+
+// Every row of the tables of database as INSERT statements, and their count.
+QByteArray DumpRows(const QString& shell, const QString& database, qint64& rows)
+{
+    const QByteArray names = RunShell(shell, database,
+        "select name from sqlite_master where type = 'table' and name not like 'sqlite_%' order by name;\n");
+    QByteArray script;
+    QByteArray count = "select 0";
+    for (const QByteArray& t : names.split('\n')) {
+        if (t.isEmpty())
+            continue;
+        script += ".mode insert \"" + t + "\"\nselect * from \"" + t + "\";\n";
+        count += " + (select count(*) from \"" + t + "\")";
+    }
+    rows = RunShell(shell, database, count + ";\n").trimmed().toLongLong();
+    return names.isNull() ? QByteArray() : RunShell(shell, database, script);
+}
+
+void BM_StoreAgainstShell(benchmark::State& state)
+{
+    const QString shell = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
+    if (shell.isEmpty()) {
+        state.SkipWithError("no sqlite3 shell: install the sqlite3 package for this floor");
+        return;
+    }
+    Rig rig;
+    if (!rig.ok) {
+        state.SkipWithError("no image");
+        return;
+    }
+    const QString floorDb = rig.dir.filePath(QStringLiteral("floor.mdb"));
+    qint64 rows = 0;
+    for (auto _ : state) {
+        if (!rig.Fresh()) {
+            state.SkipWithError("no database");
+            return;
+        }
+        QElapsedTimer clock;
+        clock.start();
+        const bool done = rig.Download();
+        const double s = clock.nsecsElapsed() / 1e9;
+        if (!done) {
+            state.SkipWithError("a store step failed");
+            return;
+        }
+        // the same rows through the shell, into the same empty schema
+        const QByteArray inserts = DumpRows(shell, DatabasePath, rows);
+        QFile::remove(floorDb);
+        if (inserts.isEmpty() || rows == 0 || !CreateDatabase(floorDb)) {
+            state.SkipWithError("no rows dumped for the floor");
+            return;
+        }
+        clock.restart();
+        const bool floorDone = !RunShell(shell, floorDb, "BEGIN;\n" + inserts + "COMMIT;\n").isNull();
+        const double floor = clock.nsecsElapsed() / 1e9;
+        if (!floorDone) {
+            state.SkipWithError("the shell did not insert the rows");
+            return;
+        }
+        ReportAgainstFloor(state, s, floor);
+    }
+    state.counters["rows"] = static_cast<double>(rows);
+    state.counters["wire_share"] = state.counters["ms"] / 1e3 / kWireSeconds;
+    state.counters["peak_rss_mib"] = PeakRssMiB();
+}
+
 } // namespace
 
+BENCHMARK(BM_StoreAgainstShell)->Apply(UserWait);
 BENCHMARK(BM_DecodeIntoEmptyDatabase)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_DecodeIntoDatabaseHoldingIt)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -4,7 +4,14 @@
 // third instrument): rebuilding the tree, and listing the largest type folder
 // (the snapshots of one month: one item per power-on period). Target: each
 // under 0.2 s. Figures: "logs" stored, "items" listed.
+//
+// BM_ClickFolderToPainted is the wait the user sees: a click on a type folder
+// holding 10,240 (or 100,000) interval trends until the list has painted.
+// Its floor, measured in the same run: the folder's rows stepped straight
+// from the database with the listing's query, and one paint of the filled
+// list. Goal: 10,240 logs within 30 ms, 100,000 within 0.2 s.
 #include "BenchSupport.h"
+#include "BenchWidgets.h"
 #include "Database.h"
 #include "Globals.h"
 #include "LibraryImages.h"
@@ -15,6 +22,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTreeWidget>
@@ -114,7 +122,151 @@ void BM_ListLargestFolder(benchmark::State& state)
     state.counters["items"] = rig.w->lvwLog->topLevelItemCount();
 }
 
+// One month of `count` interval trends: 128 stored by the store code from a
+// memory image, copied under other serial numbers until the count is reached.
+struct FolderRig {
+    QTemporaryDir dir;
+    std::unique_ptr<frmMain> w;
+    QString folderKey = QStringLiteral("10/13 I");
+    QVariant types; // Log_Head.Types of the folder's logs
+    int logs = 0;
+    bool ok = false;
+
+    explicit FolderRig(int count)
+    {
+        if (!UseRunFolder(dir))
+            return;
+        LibraryImage li;
+        li.serial = QStringLiteral("ZD00000");
+        li.intervalLogs = 128;
+        if (!li.Store(dir.filePath("ZD4400.DAT")) || !Copy(count))
+            return;
+        w = std::make_unique<frmMain>();
+        w->resize(1000, 700);
+        w->show();
+        w->cmdInst_Click(2); // the Data panel
+        for (int i = 0; i < 3; ++i)
+            w->chkLog[i]->setChecked(false);
+        w->LogTreeDirty = true;
+        w->Library->BuildLogTree();
+        QTreeWidgetItem* folder = w->Library->NodeByKey(folderKey);
+        if (!folder)
+            return;
+        for (QTreeWidgetItem* n = folder->parent(); n; n = n->parent())
+            n->setExpanded(true);
+        w->tvwLog->scrollToItem(folder);
+        Settle();
+        ok = true;
+    }
+
+    bool Copy(int count)
+    {
+        DbConnection c;
+        QSqlDatabase db = c.db();
+        QSqlQuery q(db);
+        if (!q.exec("Select Count(*), Max(SeqNo), Min(Types) From Log_Head") || !q.next())
+            return false;
+        const int seed = q.value(0).toInt();
+        const int top = q.value(1).toInt();
+        types = q.value(2);
+        if (seed == 0 || !db.transaction() || !q.exec("Create Temp Table seed As Select * From Log_Head"))
+            return false;
+        int n = seed;
+        for (int copy = 1; n < count; ++copy) {
+            QSqlQuery up(db);
+            up.prepare("Update seed Set SeqNo = SeqNo + ?, SerialNo = ?");
+            up.addBindValue(top);
+            up.addBindValue(QStringLiteral("ZD%1").arg(copy, 5, 10, QLatin1Char('0')));
+            QSqlQuery in(db);
+            in.prepare("Insert Into Log_Head Select * From seed Limit ?");
+            in.addBindValue(count - n);
+            if (!up.exec() || !in.exec()) {
+                qWarning("copying logs failed: %s", qPrintable(up.lastError().text() + in.lastError().text()));
+                return false;
+            }
+            n += in.numRowsAffected();
+        }
+        q.exec("Drop Table seed");
+        if (!db.commit())
+            return false;
+        logs = n;
+        return true;
+    }
+
+    // The floor: the folder's rows through the listing's query, and a paint
+    // of the list as it stands.
+    double Floor(QSqlDatabase& db)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        q.prepare("Select SeqNo, Names, SerialNo, StationID, UserID, Dates, Sampling From Log_Head "
+                  "Where FolderID = ? And Types = ? Order By Dates, SeqNo");
+        q.addBindValue(QStringLiteral("10/13"));
+        q.addBindValue(types);
+        int rows = 0;
+        if (q.exec())
+            while (q.next()) {
+                for (int i = 0; i < 7; ++i)
+                    benchmark::DoNotOptimize(q.value(i));
+                ++rows;
+            }
+        w->lvwLog->viewport()->repaint();
+        const double s = clock.nsecsElapsed() / 1e9;
+        return rows == logs ? s : 0;
+    }
+};
+
+// One rig at a time, kept over the repetitions of one count; main ends it
+// while the application still stands.
+std::unique_ptr<FolderRig> rig;
+
+void BM_ClickFolderToPainted(benchmark::State& state)
+{
+    const int count = static_cast<int>(state.range(0));
+    if (!rig || rig->logs != count) {
+        rig.reset();
+        rig = std::make_unique<FolderRig>(count);
+    }
+    if (!rig->ok) {
+        state.SkipWithError("no database or no folder node");
+        return;
+    }
+    frmMain& w = *rig->w;
+    QTreeWidget* tree = w.tvwLog;
+    QTreeWidgetItem* root = tree->topLevelItem(0);
+    QTreeWidgetItem* folder = w.Library->NodeByKey(rig->folderKey);
+    PaintCounter painted(w.lvwLog->viewport());
+    DbConnection c;
+    QSqlDatabase db = c.db();
+    for (auto _ : state) {
+        // from another node, as a user comes to the folder
+        ClickAt(tree->viewport(), tree->visualItemRect(root).center());
+        Settle();
+        const int seen = painted.Count();
+        QElapsedTimer clock;
+        clock.start();
+        ClickAt(tree->viewport(), tree->visualItemRect(folder).center());
+        if (!painted.WaitPaintedAfter(seen)) {
+            state.SkipWithError("the list did not paint");
+            return;
+        }
+        const double s = clock.nsecsElapsed() / 1e9;
+        const double floor = rig->Floor(db);
+        if (floor <= 0) {
+            state.SkipWithError("the floor query did not list the folder");
+            return;
+        }
+        ReportAgainstFloor(state, s, floor);
+    }
+    state.counters["logs"] = rig->logs;
+    state.counters["rows_in_view_model"] = w.lvwLog->model()->rowCount();
+}
+
 } // namespace
+
+BENCHMARK(BM_ClickFolderToPainted)->Arg(10240)->Arg(100000)->Apply(UserWait);
 
 // 0: grouped by folder only; 1: by serial number, station and user too
 BENCHMARK(BM_RebuildTree)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -124,5 +276,7 @@ int main(int argc, char** argv)
 {
     UseOffscreenUnlessNamed();
     QApplication app(argc, argv);
-    return RunRegisteredBenchmarks(argc, argv);
+    const int rc = RunRegisteredBenchmarks(argc, argv);
+    rig.reset();
+    return rc;
 }

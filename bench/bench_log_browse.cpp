@@ -2,12 +2,20 @@
 // view: 54,001 samples that all differ and 2,049 events, reloaded condensed
 // (Dcount above 54,000), 56,050 table rows. Goal: under 0.5 s, peak memory
 // under 100 MiB (the "peak_rss_mib" counter).
+//
+// BM_DetailToPaintedTable is the wait the user sees: Detail clicked on that
+// log, with Table chosen, until the table has painted. Its floor, measured in
+// the same run: the log's stored data read as it lies (its Log_Head row, its
+// events, its trend data file) and one paint of the filled table. Goal:
+// within 120 ms.
 #include "BenchSupport.h"
+#include "BenchWidgets.h"
 #include "BinaryLogHeader.h"
 #include "Database.h"
 #include "DateFormat.h"
 #include "Globals.h"
 #include "LogBrowse.h"
+#include "MainShellWidgets.h"
 #include "OleDate.h"
 #include "TrendDataFile.h"
 #include "clsInstrument.h"
@@ -19,6 +27,9 @@
 #include <QRadioButton>
 #include <QDir>
 #include <QFile>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
@@ -148,6 +159,72 @@ void BM_GeneralDates(benchmark::State& state)
 BENCHMARK(BM_GeneralDates)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 BENCHMARK(BM_OpenLongIntervalTable)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The floor: the log's stored data read as it lies, and a paint of the table
+// as it stands.
+double ReadAndPaintFloor(frmMain& w, int32_t seqNo)
+{
+    QElapsedTimer clock;
+    clock.start();
+    qint64 got = 0;
+    {
+        DbConnection c;
+        QSqlQuery q(c.db());
+        q.setForwardOnly(true);
+        q.prepare("Select * From Log_Head Where SeqNo = ?");
+        q.addBindValue(seqNo);
+        if (q.exec() && q.next())
+            ++got;
+        QSqlQuery e(c.db());
+        e.setForwardOnly(true);
+        if (e.exec("Select * From Interval_Event Order By SeqNo"))
+            while (e.next())
+                for (int i = 0; i < e.record().count(); ++i)
+                    benchmark::DoNotOptimize(e.value(i));
+    }
+    QFile f(TrendFilePath(QStringLiteral("10/13"), QStringLiteral("iv05140000_SN1")));
+    if (f.open(QIODevice::ReadOnly))
+        got += f.readAll().size();
+    w.vfgBrowse->viewport()->repaint();
+    const double s = clock.nsecsElapsed() / 1e9;
+    return got > 1 ? s : 0;
+}
+
+void BM_DetailToPaintedTable(benchmark::State& state)
+{
+    static Setup& setup = *new Setup;
+    frmMain w;
+    w.resize(1000, 700);
+    w.show();
+    w.optBrowse[1]->setChecked(false);
+    w.optBrowse[0]->setChecked(true);
+    PaintCounter painted(w.vfgBrowse->viewport());
+    for (auto _ : state) {
+        // the log chosen in the Data panel's list
+        w.cmdInst_Click(2);
+        SelectedLogType = LogType::IntervalTrend;
+        SelectedSeqNo = setup.seqNo;
+        w.cmdDetail->setEnabled(true);
+        Settle();
+        const int seen = painted.Count();
+        QElapsedTimer clock;
+        clock.start();
+        w.cmdDetail->click();
+        if (!painted.WaitPaintedAfter(seen)) {
+            state.SkipWithError("the table did not paint");
+            return;
+        }
+        const double s = clock.nsecsElapsed() / 1e9;
+        const double floor = ReadAndPaintFloor(w, setup.seqNo);
+        if (floor <= 0) {
+            state.SkipWithError("the floor found no data");
+            return;
+        }
+        ReportAgainstFloor(state, s, floor);
+    }
+    state.counters["rows"] = w.vfgBrowse->Rows() - 1;
+}
+BENCHMARK(BM_DetailToPaintedTable)->Apply(UserWait);
 
 } // namespace
 

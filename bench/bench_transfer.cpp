@@ -1,6 +1,14 @@
 // Memory transfer speed against the instrument emulator paced at 921600 baud.
 // The figure that matters is "wire_ratio": the time taken divided by the time
 // the bytes exchanged need on the wire (10 bits a byte). Target: at most 1.10.
+//
+// BM_CompleteReadAgainstClient is the complete read (all 1,024 blocks) as the
+// user waits for it, against the emulator running as its own program, as an
+// instrument is its own device. Its floor, measured in the same run against
+// the same emulator: a minimal client that sends each block's request frame,
+// waits for the whole 512-byte reply and asks for the next. Goal: at most
+// 1.02 x that floor on an idle machine, and a link CPU time per block
+// ("cpu_ms_per_block", the whole process) of at most 0.3 ms.
 #include "BenchSupport.h"
 #include "EmulatorLink.h"
 #include "Globals.h"
@@ -10,11 +18,18 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <functional>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
 
 namespace {
 
@@ -117,8 +132,129 @@ void BM_FastReadUsed(benchmark::State& state)
     Run(state, "fast read, used memory", UsedMemory(), [](Rig& r) { return r.link.GetFastBinDump(r.image); });
 }
 
+// The emulator program serving memory at the instrument's pace.
+struct EmulatorProcess {
+    QProcess process;
+    QString port;
+
+    bool Start(const QString& image)
+    {
+        process.start(QString::fromLocal8Bit(ZD_EMU_PROGRAM),
+            { QStringLiteral("--image"), image, QStringLiteral("--baud"), QString::number(kBaud) });
+        if (!process.waitForStarted(5000))
+            return false;
+        while (!process.canReadLine())
+            if (!process.waitForReadyRead(5000))
+                return false;
+        port = QString::fromLocal8Bit(process.readLine()).trimmed();
+        return !port.isEmpty();
+    }
+    ~EmulatorProcess()
+    {
+        if (process.state() == QProcess::NotRunning)
+            return;
+        process.terminate();
+        if (!process.waitForFinished(3000)) {
+            process.kill();
+            process.waitForFinished(3000);
+        }
+    }
+};
+
+// The least a program can do: request a block, wait for all its bytes,
+// request the next; the image written once at the end. Seconds taken (0 when
+// the image read differs from memory) and the process CPU seconds used.
+double MinimalClientRead(const QString& port, const QString& path, const QByteArray& memory, double& cpu)
+{
+    const int fd = ::open(port.toLocal8Bit().constData(), O_RDWR | O_NOCTTY);
+    if (fd < 0)
+        return 0;
+    termios tio {};
+    ::tcgetattr(fd, &tio);
+    ::cfmakeraw(&tio);
+    ::cfsetspeed(&tio, B921600);
+    ::tcsetattr(fd, TCSANOW, &tio);
+    ::tcflush(fd, TCIOFLUSH);
+    QByteArray image(DumpImageSize, char(0));
+    const double cpu0 = ProcessCpuSeconds();
+    QElapsedTimer clock;
+    clock.start();
+    bool ok = true;
+    for (int block = 0; ok && block < DumpBlockCount; ++block) {
+        const QByteArray frame
+            = Zd4400Emulator::Frame("EP,R," + QByteArray::number(block, 16).toUpper().rightJustified(4, '0'), 4);
+        ok = ::write(fd, frame.constData(), static_cast<size_t>(frame.size())) == frame.size();
+        char* at = image.data() + qsizetype(block) * DumpBlockSize;
+        int got = 0;
+        while (ok && got < DumpBlockSize) {
+            pollfd p { fd, POLLIN, 0 };
+            const ssize_t n = ::poll(&p, 1, 3000) == 1 ? ::read(fd, at + got, size_t(DumpBlockSize - got)) : -1;
+            ok = n > 0;
+            got += ok ? static_cast<int>(n) : 0;
+        }
+    }
+    QFile f(path);
+    ok = ok && f.open(QIODevice::WriteOnly) && f.write(image) == image.size() && f.flush();
+    f.close();
+    const double s = clock.nsecsElapsed() / 1e9;
+    cpu = ProcessCpuSeconds() - cpu0;
+    ::close(fd);
+    return ok && image == memory ? s : 0;
+}
+
+void BM_CompleteReadAgainstClient(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    StartDir = dir.path();
+    const QByteArray memory = UsedMemory();
+    const QString served = dir.filePath(QStringLiteral("served.DAT"));
+    QFile m(served);
+    if (!m.open(QIODevice::WriteOnly) || m.write(memory) != memory.size() || !m.flush()) {
+        state.SkipWithError("cannot write the served image");
+        return;
+    }
+    m.close();
+    EmulatorProcess emu;
+    if (!emu.Start(served)) {
+        state.SkipWithError("the emulator program did not start");
+        return;
+    }
+    for (auto _ : state) {
+        double floorCpu = 0;
+        const double floor = MinimalClientRead(emu.port, dir.filePath(QStringLiteral("client.DAT")), memory, floorCpu);
+        if (floor <= 0) {
+            state.SkipWithError("the minimal client did not read the image");
+            return;
+        }
+        uclZdif link;
+        SetUpEmulatorPort(link, emu.port);
+        if (!OpenAndConnect(link)) {
+            state.SkipWithError("no connection");
+            return;
+        }
+        const QString image = dir.filePath(QStringLiteral("ZD4400.DAT"));
+        const double cpu0 = ProcessCpuSeconds();
+        QElapsedTimer clock;
+        clock.start();
+        const bool done = link.GetBinDump(image, 0, DumpBlockCount - 1);
+        const double s = clock.nsecsElapsed() / 1e9;
+        const double cpu = ProcessCpuSeconds() - cpu0;
+        link.setPortOpen(false);
+        QFile got(image);
+        if (!done || !got.open(QIODevice::ReadOnly) || got.readAll() != memory) {
+            state.SkipWithError("the program's read failed or differs");
+            return;
+        }
+        ReportAgainstFloor(state, s, floor);
+        state.counters["cpu_ms_per_block"] = cpu * 1e3 / DumpBlockCount;
+        state.counters["floor_cpu_ms_per_block"] = floorCpu * 1e3 / DumpBlockCount;
+    }
+    StartDir.clear();
+}
+
 } // namespace
 
+BENCHMARK(BM_CompleteReadAgainstClient)->Apply(UserWait);
 BENCHMARK(BM_CompleteRead)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_FastReadErased)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_FastReadUsed)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);

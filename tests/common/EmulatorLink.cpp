@@ -23,10 +23,15 @@ bool PumpUntil(const std::function<bool()>& cond, int ms)
 
 void SetUpEmulatorPort(uclZdif& link, const Zd4400Emulator& emu, int timeoutSeconds)
 {
+    SetUpEmulatorPort(link, emu.PortPath(), timeoutSeconds);
+}
+
+void SetUpEmulatorPort(uclZdif& link, const QString& portPath, int timeoutSeconds)
+{
     link.setRetry(3);
     link.setTimeout(timeoutSeconds);
     link.setSerialComm(true);
-    link.setCommPort(emu.PortPath());
+    link.setCommPort(portPath);
     link.setSettings(QStringLiteral("921600,n,8,1"));
     link.setDTREnable(true);
     link.setRTSEnable(true);

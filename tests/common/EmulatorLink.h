@@ -14,6 +14,8 @@ bool PumpUntil(const std::function<bool()>& cond, int ms = 5000);
 // instrument's (Retry 3, the given time-out, "921600,n,8,1", DTR and RTS on,
 // handshaking 2), without opening it. The emulator must be started.
 void SetUpEmulatorPort(uclZdif& link, const Zd4400Emulator& emu, int timeoutSeconds = 3);
+// The same for an emulator in another process, by its port path.
+void SetUpEmulatorPort(uclZdif& link, const QString& portPath, int timeoutSeconds = 3);
 
 // The lines of the serial log (none when there is no log).
 QStringList SerialLogLines();

@@ -395,6 +395,7 @@ void Zd4400Emulator::Pump()
     if (w > 0) {
         m_output.remove(0, w);
         m_paceSent += w;
+        m_bytesSent += w;
     }
     if (m_output.isEmpty())
         m_paceTimer.stop();
@@ -411,6 +412,7 @@ void Zd4400Emulator::OnWritable()
         const ssize_t w = ::write(m_master, m_output.constData(), m_output.size());
         if (w > 0) {
             m_output.remove(0, w);
+            m_bytesSent += w;
             continue;
         }
         if (w < 0 && errno == EINTR)

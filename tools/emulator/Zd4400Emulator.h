@@ -78,6 +78,8 @@ public:
     QList<QByteArray> Received() const { return m_received; }
     int ReceivedCount(const QByteArray& head) const;
     void ClearReceived() { m_received.clear(); }
+    // Bytes written to the program since the start, for wire-time figures.
+    qint64 BytesSent() const { return m_bytesSent; }
     // Whether the instrument was switched off ("RO,W,").
     bool PoweredOff() const { return m_poweredOff; }
 
@@ -110,6 +112,7 @@ private:
     QTimer m_paceTimer;
     QElapsedTimer m_paceClock;
     qint64 m_paceSent = 0;
+    qint64 m_bytesSent = 0;
     int m_baud = 0;
 
     QByteArray m_memory;

@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# Runs the benchmarks of the waits a user sees, five repetitions each with its
+# floor measured in the same run, and prints their table (min / median).
+#   bench/run_user_waits.sh [build folder]    (default: build)
+# The figures depend on the machine's load: the load average is printed with
+# each one. Needs python3 for the table, and the sqlite3 shell for the store's
+# floor (that row is skipped without it).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build}
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
+
+run() { # program filter name
+  echo "== $3  ($(uptime | sed 's/.*load/load/'))" >&2
+  "$build/bench/$1" --benchmark_filter="$2" --benchmark_report_aggregates_only=true \
+    --benchmark_out="$out/$3.json" --benchmark_out_format=json >&2
+}
+
+run bench_library 'BM_ClickFolderToPainted/10240/' list_10k
+run bench_library 'BM_ClickFolderToPainted/100000/' list_100k
+run bench_log_browse 'BM_DetailToPaintedTable' table_54k
+run bench_decode 'BM_StoreAgainstShell' store
+run bench_transfer 'BM_CompleteReadAgainstClient' read
+
+python3 - "$out" <<'EOF'
+import json, os, sys
+
+rows = [
+    ("list_10k", "Data panel list, 10,240 logs (click -> painted)", "<= 30 ms"),
+    ("list_100k", "Data panel list, 100,000 logs (click -> painted)", "<= 200 ms"),
+    ("table_54k", "Log Browse table, 54,000 samples (Detail -> painted)", "<= 120 ms"),
+    ("store", "decode + store of the road image, empty database", "<= 120 ms, <= 1.5 x shell"),
+    ("read", "complete read (1,024 blocks) vs minimal client", "<= 1.02 x client"),
+]
+extras = {"store": [("peak_rss_mib", "max", "peak MiB (< 100)"), ("rows", "median", "rows")],
+          "read": [("cpu_ms_per_block", "median", "CPU ms/block (<= 0.3)"),
+                   ("floor_cpu_ms_per_block", "median", "client CPU ms/block")],
+          "list_10k": [("logs", "median", "logs")], "list_100k": [("logs", "median", "logs")],
+          "table_54k": [("rows", "median", "rows")]}
+
+def agg(data, name):
+    return {b["aggregate_name"]: b for b in data["benchmarks"]
+            if b.get("run_type") == "aggregate"}.get(name, {})
+
+fmt = "{:<56} {:>17} {:>17} {:>13} {:>6}  {}"
+print(fmt.format("what", "ms min / median", "floor min / med", "ratio min/med", "load", "goal"))
+notes = []
+for key, what, goal in rows:
+    path = os.path.join(sys.argv[1], key + ".json")
+    try:
+        data = json.load(open(path))
+    except (OSError, ValueError):
+        print(fmt.format(what, "-", "-", "-", "-", goal + "  (no result)"))
+        continue
+    lo, med = agg(data, "min"), agg(data, "median")
+    if not med:
+        errs = [b.get("error_message", "") for b in data["benchmarks"] if b.get("error_occurred")]
+        print(fmt.format(what, "-", "-", "-", "-", goal + "  (skipped: " + "; ".join(set(errs)) + ")"))
+        continue
+    pair = lambda c, d=1: "{:.{d}f} / {:.{d}f}".format(lo.get(c, 0), med.get(c, 0), d=d)
+    print(fmt.format(what, pair("ms"), pair("floor_ms"), pair("ratio_to_floor", 2),
+                     "{:.1f}".format(med.get("load1", 0)), goal))
+    for counter, stat, label in extras.get(key, []):
+        value = agg(data, stat).get(counter)
+        if value is not None:
+            notes.append("  {}: {} {} = {:.3f}".format(key, label, stat, value))
+print("\n".join(notes))
+EOF
