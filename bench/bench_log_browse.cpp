@@ -192,7 +192,7 @@ double ReadAndPaintFloor(frmMain& w, int32_t seqNo)
 
 void BM_DetailToPaintedTable(benchmark::State& state)
 {
-    static Setup& setup = *new Setup;
+    static Setup setup;
     frmMain w;
     w.resize(1000, 700);
     w.show();
