@@ -1,6 +1,30 @@
 #include "SafeSave.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
+#include <QStorageInfo>
+
+#include <algorithm>
+#include <cerrno>
+
+namespace {
+
+// The system's reason of a failed write. A short write (the disk filled
+// during it) sets no error number, and Qt then knows no reason: on a file
+// system without room that reason is the lack of room.
+QString FailureReason(const QSaveFile& file)
+{
+    const QString reason = file.errorString();
+    if (reason != QFile().errorString())
+        return reason;
+    const QStorageInfo storage(QFileInfo(file.fileName()).absolutePath());
+    if (storage.isValid() && std::min(storage.bytesAvailable(), storage.bytesFree()) < 64 * 1024)
+        return qt_error_string(ENOSPC);
+    return reason;
+}
+
+} // namespace
 
 bool CommitSaveFile(QSaveFile& file, QString* error)
 {
@@ -9,16 +33,21 @@ bool CommitSaveFile(QSaveFile& file, QString* error)
             *error = file.errorString();
         return false;
     }
-    if (!file.flush() || file.error() != QFileDevice::NoError) {
+    // A write that failed before (the buffer was full) left its error set.
+    const bool writesOk = file.error() == QFileDevice::NoError;
+    if (!file.flush() || !writesOk) {
+        // A short write sets no system error: a second attempt meets it and
+        // gives its reason (no space, no rights).
+        file.flush();
         if (error)
-            *error = file.errorString();
+            *error = FailureReason(file);
         file.cancelWriting();
         file.commit(); // closes and removes the new file; the old one stays
         return false;
     }
     if (!file.commit()) {
         if (error)
-            *error = file.errorString();
+            *error = FailureReason(file);
         return false;
     }
     return true;
@@ -35,8 +64,13 @@ bool SaveWholeFile(const QString& path, const std::function<bool(QIODevice& out,
     }
     QString reason;
     if (write && !write(file, reason)) {
-        if (reason.isEmpty())
-            reason = file.errorString();
+        if (file.error() != QFileDevice::NoError) {
+            // The file refused a write: its reason, as the system gives it.
+            file.flush();
+            reason = FailureReason(file);
+        } else if (reason.isEmpty() || reason == QFile().errorString()) {
+            reason = FailureReason(file); // a short write
+        }
         if (error)
             *error = reason;
         file.cancelWriting();

@@ -46,7 +46,7 @@ QString SmallTmpfs::filePath(const QString& name) const
     return QDir(m_path).filePath(name);
 }
 
-bool SmallTmpfs::Fill()
+bool SmallTmpfs::Fill(qint64 room)
 {
     if (!m_mounted)
         return false;
@@ -62,7 +62,11 @@ bool SmallTmpfs::Fill()
         if (n <= 0)
             break;
     }
-    const bool full = errno == ENOSPC;
+    bool full = errno == ENOSPC;
+    if (full && room > 0) {
+        const off_t size = ::lseek(fd, 0, SEEK_END);
+        full = size >= room && ::ftruncate(fd, size - room) == 0;
+    }
     ::close(fd);
     return full;
 }

@@ -16,9 +16,9 @@ public:
     QString path() const { return m_path; }
     QString filePath(const QString& name) const;
 
-    // Takes every free byte with a filler file: the next write that needs
-    // room fails with ENOSPC. Free() gives the room back.
-    bool Fill();
+    // Takes every free byte but room (whole pages) with a filler file: a
+    // write beyond that fails with ENOSPC. Free() gives the room back.
+    bool Fill(qint64 room = 0);
     void Free();
 
 private:

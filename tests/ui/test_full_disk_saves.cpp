@@ -21,6 +21,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -85,7 +86,14 @@ const Writer kWriters[] = {
             job.parent = &window;
             job.startDir = c.fs.path();
             job.filterList = LoadResText(5703);
-            job.write = [](QIODevice& out, int, QString&) { return out.write("new,text\r\n") == 10; };
+            // Larger than the write buffer, written as the panels write theirs.
+            job.write = [](QIODevice& out, int, QString& error) {
+                const QByteArray text = QByteArray("new,text\r\n").repeated(4000);
+                if (out.write(text) == text.size())
+                    return true;
+                error = out.errorString();
+                return false;
+            };
             return RunExportSave(job) == ExportSaveOutcome::Failed
                 && c.LastAsked() == ExportFailureText(c.target, kNoSpace);
         } },
@@ -110,9 +118,7 @@ const Writer kWriters[] = {
             c.main->Load();
         },
         {},
-        [](Context& c) {
-            c.dialogs.asked.clear();
-            return !c.main->SaveDisplaySettings() && c.AskedWriteFailure(5716);
+        [](Context& c) { return !c.main->SaveDisplaySettings() && c.AskedWriteFailure(5716);
         } },
     // The reader reports nothing (a failed rewrite only waits for the next reading).
     { "SettingsPasswordRewrite", "ZD4400.ini", nullptr,
@@ -188,6 +194,9 @@ protected:
     QString oldCurrent;
 };
 
+// The disk fills at every page of the new file in turn: a failure in the
+// middle of the writes and one in the last flush alone (the one Qt's commit
+// does not see) are both among them.
 TEST_P(FullDiskSave, KeepsTheOldFileAndReportsTheFailure)
 {
     const Writer& w = GetParam();
@@ -197,12 +206,22 @@ TEST_P(FullDiskSave, KeepsTheOldFileAndReportsTheFailure)
     ASSERT_FALSE(c.target.isEmpty());
     const QByteArray old = w.old.isEmpty() ? kOld : w.old;
     WriteFile(c.target, old);
-    ASSERT_TRUE(fs.Fill());
-    EXPECT_TRUE(w.run(c)) << "last message: " << c.LastAsked().toStdString();
-    EXPECT_EQ(ReadAll(c.target), old);
-    // No half-made file is left beside it.
-    for (const QString& name : QDir(fs.path()).entryList(QDir::Files | QDir::Hidden))
-        EXPECT_FALSE(name.startsWith(QFileInfo(c.target).fileName() + u'.')) << name.toStdString();
+    w.run(c); // with room: the new file's size
+    const qint64 size = QFileInfo(c.target).size();
+    ASSERT_GT(size, 0);
+    ASSERT_NE(ReadAll(c.target), old);
+    for (qint64 room = 0; room < size; room += 4096) {
+        SCOPED_TRACE(room);
+        WriteFile(c.target, old);
+        ASSERT_TRUE(fs.Fill(room));
+        dialogs.asked.clear();
+        EXPECT_TRUE(w.run(c)) << "last message: " << c.LastAsked().toStdString();
+        EXPECT_EQ(ReadAll(c.target), old);
+        // No half-made file is left beside it.
+        for (const QString& name : QDir(fs.path()).entryList(QDir::Files | QDir::Hidden))
+            EXPECT_FALSE(name.startsWith(QFileInfo(c.target).fileName() + u'.')) << name.toStdString();
+        fs.Free();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Writers, FullDiskSave, ::testing::ValuesIn(kWriters),
