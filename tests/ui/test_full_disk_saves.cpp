@@ -86,13 +86,15 @@ const Writer kWriters[] = {
             job.parent = &window;
             job.startDir = c.fs.path();
             job.filterList = LoadResText(5703);
-            // Larger than the write buffer, written as the panels write theirs.
+            // Larger than the write buffer: a block, then lines, each write checked.
             job.write = [](QIODevice& out, int, QString& error) {
-                const QByteArray text = QByteArray("new,text\r\n").repeated(4000);
-                if (out.write(text) == text.size())
-                    return true;
-                error = out.errorString();
-                return false;
+                const QByteArray block = QByteArray("new,text\r\n").repeated(2000);
+                bool ok = out.write(block) == block.size();
+                for (int i = 0; ok && i < 2000; ++i)
+                    ok = out.write("new,line\r\n") == 10;
+                if (!ok)
+                    error = out.errorString();
+                return ok;
             };
             return RunExportSave(job) == ExportSaveOutcome::Failed
                 && c.LastAsked() == ExportFailureText(c.target, kNoSpace);
