@@ -13,6 +13,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <cerrno>
 #include <charconv>
 #include <limits>
 
@@ -332,11 +333,15 @@ DatabaseOpenResult OpenDatabaseLocked()
     DatabaseOpenResult result;
     const QString location = ResolvedDataLocation(DataLocation);
     DataFolder = DataFolderFor(location);
-    if (!QFileInfo(DataFolder).isDir() && !QDir().mkdir(DataFolder)) {
-        // No folder: go on without database and lock, and say so.
-        result.message = LoadResText(kNoDatabaseText, QDir::toNativeSeparators(DataFolder),
-            QStringLiteral("the folder could not be made"));
-        return result;
+    if (!QFileInfo(DataFolder).isDir()) {
+        errno = 0;
+        if (!QDir().mkdir(DataFolder)) {
+            const int reason = errno;
+            // No folder: go on without database and lock, and say so.
+            result.message = LoadResText(kNoDatabaseText, QDir::toNativeSeparators(DataFolder),
+                reason != 0 ? qt_error_string(reason) : QStringLiteral("the folder could not be made"));
+            return result;
+        }
     }
     DatabasePath = DatabasePathFor(location);
     QString error;

@@ -290,7 +290,7 @@ TEST(DatabaseOpen, MissingParentFolderGivesAnUnlockedRun)
     EXPECT_EQ(r.state, DatabaseLockState::Unlocked);
     // The run goes on, but says that nothing can be stored.
     EXPECT_EQ(r.message,
-        LoadResText(22201, QDir::toNativeSeparators(DataLocation + "/Data"), QString("the folder could not be made")));
+        LoadResText(22201, QDir::toNativeSeparators(DataLocation + "/Data"), QString("No such file or directory")));
     EXPECT_FALSE(QFileInfo::exists(DataLocation));
 }
 

@@ -194,7 +194,7 @@ TEST_F(ShellWindow, StartWithoutUsableDataFolderWarnsOnce)
     ASSERT_EQ(m_dialogs.asked.size(), 1);
     EXPECT_EQ(m_dialogs.asked[0].text,
               LoadResText(22201, QDir::toNativeSeparators(Path("missing/deeper/Data")),
-                          QStringLiteral("the folder could not be made")));
+                          QStringLiteral("No such file or directory")));
     EXPECT_EQ(m_dialogs.asked[0].style, int(vbOKOnly) | vbExclamation);
     EXPECT_FALSE(QFile::exists(Path("missing")));
     EXPECT_FALSE(DatabaseLockHeld());
