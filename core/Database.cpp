@@ -6,12 +6,14 @@
 #include "ResText.h"
 
 #include <QAtomicInteger>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <cerrno>
 #include <charconv>
 #include <limits>
 
@@ -188,6 +190,10 @@ bool EndsWithSeparator(const QString& s)
     return s.endsWith(QLatin1Char('/')) || s.endsWith(QLatin1Char('\\'));
 }
 
+// Warnings of a start that runs without a database or without the lock.
+constexpr int kNoDatabaseText = 22201;
+constexpr int kNoLockText = 22202;
+
 LockFile& TheLock()
 {
     static LockFile lock;
@@ -220,12 +226,18 @@ bool CreateDatabase(const QString& path, QString* error)
 {
     if (QFileInfo::exists(path))
         return true;
+    // Made aside and renamed into place once every table is in it: a start
+    // killed half-way leaves no file that a later start would take as complete.
+    // The engine makes the file (with the usual permissions); a name of this
+    // process, so two copies starting together never share it.
+    const QString aside = path + QStringLiteral(".%1.new").arg(QCoreApplication::applicationPid());
+    QFile::remove(aside); // a leftover of a killed start with the same number
     bool ok = false;
     {
         const QString name = UniqueConnectionName();
         {
             QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-            db.setDatabaseName(path);
+            db.setDatabaseName(aside);
             if (!db.open()) {
                 if (error)
                     *error = db.lastError().text();
@@ -243,9 +255,15 @@ bool CreateDatabase(const QString& path, QString* error)
         }
         QSqlDatabase::removeDatabase(name);
     }
+    if (ok && !QFile::rename(aside, path)) {
+        ok = false;
+        if (error)
+            *error = QStringLiteral("%1 could not be renamed to %2").arg(aside, path);
+    }
     if (!ok)
-        QFile::remove(path); // no half-made file that a later start would take as complete
-    return ok;
+        QFile::remove(aside);
+    // Another copy may have made the file meanwhile: then it is there all the same.
+    return ok || QFileInfo::exists(path);
 }
 
 bool UpgradeDatabase(QSqlDatabase& db, QString* error)
@@ -258,6 +276,12 @@ bool UpgradeDatabase(QSqlDatabase& db, QString* error)
     if (!Probe(db, QStringLiteral("Select FolderID From Leak "))
         && !Exec(db, QStringLiteral("alter Table Leak add FolderID varchar(10);"), error))
         return false;
+    // Any other table the file lacks (a file left empty by a start that was
+    // killed before its tables were made).
+    for (const QString& t : DatabaseTableNames()) {
+        if (!Probe(db, QStringLiteral("Select count(*) From %1").arg(t)) && !Exec(db, TableDefinition(t), error))
+            return false;
+    }
     // Indexes that an older file lacks.
     QSqlQuery q(db);
     if (!q.exec(QStringLiteral("Select name From sqlite_master Where type='index'"))) {
@@ -295,23 +319,47 @@ QString LockFilePathFor(const QString& databasePath)
     return databasePath.left(databasePath.size() - 4) + QStringLiteral(".LCK");
 }
 
+QString ResolvedDataLocation(const QString& dataLocation)
+{
+    if (dataLocation.isEmpty())
+        return StartDir;
+    if (QDir::isRelativePath(dataLocation))
+        return QDir(StartDir).filePath(dataLocation);
+    return dataLocation;
+}
+
 DatabaseOpenResult OpenDatabaseLocked()
 {
     DatabaseOpenResult result;
-    DataFolder = DataFolderFor(DataLocation);
-    if (!QFileInfo(DataFolder).isDir() && !QDir().mkdir(DataFolder))
-        return result; // no folder: go on without database and lock
-    DatabasePath = DatabasePathFor(DataLocation);
-    if (!CreateDatabase(DatabasePath))
+    const QString location = ResolvedDataLocation(DataLocation);
+    DataFolder = DataFolderFor(location);
+    if (!QFileInfo(DataFolder).isDir()) {
+        errno = 0;
+        if (!QDir().mkdir(DataFolder)) {
+            const int reason = errno;
+            // No folder: go on without database and lock, and say so.
+            result.message = LoadResText(kNoDatabaseText, QDir::toNativeSeparators(DataFolder),
+                reason != 0 ? qt_error_string(reason) : QStringLiteral("the folder could not be made"));
+            return result;
+        }
+    }
+    DatabasePath = DatabasePathFor(location);
+    QString error;
+    if (!CreateDatabase(DatabasePath, &error)) {
+        result.message = LoadResText(kNoDatabaseText, QDir::toNativeSeparators(DatabasePath), error);
         return result;
+    }
 
     const QString lockPath = LockFilePathFor(DatabasePath);
     LockFile& lock = TheLock();
     const LockFile::Result taken = lock.take(lockPath, LockFile::computerName(), LockFile::userName());
     if (taken != LockFile::Result::Taken) {
         QString computer, user;
-        if (!LockFile::readNames(lockPath, computer, user))
-            return result; // unreadable: run without a lock
+        if (!LockFile::readNames(lockPath, computer, user)) {
+            // Unreadable: run without a lock, and say so.
+            result.message = LoadResText(kNoLockText, QDir::toNativeSeparators(lockPath));
+            return result;
+        }
         result.state = DatabaseLockState::Refused;
         result.message = LoadResText(300, { computer, user });
         return result;
@@ -319,7 +367,6 @@ DatabaseOpenResult OpenDatabaseLocked()
     result.state = DatabaseLockState::Locked;
 
     DbConnection conn(DatabasePath);
-    QString error;
     if (!conn.isOpen())
         result.message = conn.errorText();
     else if (!UpgradeDatabase(conn.db(), &error))

@@ -33,7 +33,7 @@ QString IndexDefinition(const QString& index);
 bool CreateDatabase(const QString& path, QString* error = nullptr);
 
 // Adds what an older file lacks: a missing cLatestBumpHist, a missing Leak
-// table, Leak's FolderID column, and missing indexes. Runs no statement on an
+// table, Leak's FolderID column, any other missing table, and missing indexes. Runs no statement on an
 // up-to-date file. False with the engine's text when a statement fails (the
 // statements after it do not run).
 bool UpgradeDatabase(QSqlDatabase& db, QString* error = nullptr);
@@ -48,10 +48,16 @@ enum class DatabaseLockState {
 struct DatabaseOpenResult {
     DatabaseLockState state = DatabaseLockState::Unlocked;
     // Refused: text 300 with the holder's computer and user names.
-    // Otherwise, when not empty: the engine's description of a failed upgrade
+    // Unlocked, when not empty: a warning that the run has no usable database
+    // folder or database, or no lock file.
+    // Locked, when not empty: the engine's description of a failed upgrade
     // statement, for a message box (the lock stays held).
     QString message;
 };
+
+// The folder DataLocation names: empty means StartDir, a relative one lies
+// in StartDir.
+QString ResolvedDataLocation(const QString& dataLocation);
 
 // The start-up step: computes DataFolder and DatabasePath from DataLocation,
 // makes the Data folder and the database file when missing, takes the lock file

@@ -6,6 +6,7 @@
 #include "Language.h"
 #include "Numeric.h"
 #include "OleDate.h"
+#include "SafeSave.h"
 #include "SmallRoutines.h"
 #include "clsInstrument.h"
 #include "clsToken.h"
@@ -16,7 +17,6 @@
 #include <QLocale>
 #include <QMessageAuthenticationCode>
 #include <QRandomGenerator>
-#include <QSaveFile>
 #include <QStringList>
 
 #include <charconv>
@@ -292,11 +292,8 @@ void RewritePasswordLines(const QString& path)
         line = KeyLine(QStringLiteral("ZD-4400"), { SettingsPassword })
             + (cr ? QStringLiteral("\r") : QString());
     }
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly))
-        return;
-    out.write(lines.join(QLatin1Char('\n')).toUtf8());
-    out.commit();
+    // A failed write keeps the file as it was: the next reading converts again.
+    SaveWholeFile(path, lines.join(QLatin1Char('\n')).toUtf8());
 }
 
 // ---- reading ---------------------------------------------------------------------
@@ -538,10 +535,13 @@ void ReadSettingsFile()
         RewritePasswordLines(path);
 }
 
-bool WriteSettingsFile()
+bool WriteSettingsFile(QString* error)
 {
-    if (ExecuteCount == std::numeric_limits<int32_t>::max())
+    if (ExecuteCount == std::numeric_limits<int32_t>::max()) {
+        if (error)
+            *error = QStringLiteral("Execute Count has no successor");
         return false;
+    }
     if (!SettingsPassword.isEmpty() && !IsHashedSettingsPassword(SettingsPassword))
         SettingsPassword = HashSettingsPassword(SettingsPassword);
 
@@ -636,13 +636,9 @@ bool WriteSettingsFile()
     l << KeyLine(QStringLiteral("UserPassword2"), { UserPassword2Setting });
     l << KeyLine(QStringLiteral("DataLocation"), { DataLocation });
 
-    QSaveFile out(SettingsFilePath());
-    if (!out.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray bytes = (l.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8();
-    if (out.write(bytes) != bytes.size())
-        return false; // QSaveFile discards the new text, the old file stays
-    return out.commit();
+    // The old file stays whole when the new one cannot be written.
+    return SaveWholeFile(
+        SettingsFilePath(), (l.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8(), error);
 }
 
 // ---- the password -------------------------------------------------------------------

@@ -115,8 +115,8 @@ QString SettingsFilePath();
 // hashed.
 void ReadSettingsFile();
 // Replaces the file by a complete new one (written aside, then renamed: a
-// failure keeps the old file). False on failure.
-bool WriteSettingsFile();
+// failure keeps the old file). False on failure, with the reason in error.
+bool WriteSettingsFile(QString* error = nullptr);
 
 // The delete password: sets SettingsPassword from plain text (stored hashed;
 // the main window's defaults use it for the language's default word).

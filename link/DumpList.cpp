@@ -3,15 +3,17 @@
 #include "uclZdif.h"
 
 #include "ResText.h"
+#include "SafeSave.h"
 
 #include <QDateTime>
-#include <QFile>
+#include <QDir>
+#include <QSaveFile>
 
 namespace {
 
 const char* const kCompanyLine = "ZD-4400 Manager";
 
-void WriteLine(QFile* f, const QString& text)
+void WriteLine(QFileDevice* f, const QString& text)
 {
     f->write((text + QStringLiteral("\r\n")).toUtf8());
 }
@@ -23,8 +25,10 @@ bool uclZdif::GetRomDump2(const QString& path)
     const QDateTime start = QDateTime::currentDateTime();
     AddLog(LoadResText(5569, start));
 
-    QFile file(path);
-    const bool open = file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    // Written aside and renamed at the end: a list that cannot be written
+    // whole (a full disk) leaves the old one as it was.
+    QSaveFile file(path);
+    const bool open = file.open(QIODevice::WriteOnly);
     if (open) {
         DumpListFile = &file;
         WriteLine(&file, QStringLiteral(";\tZD-4400 Data Logger Program"));
@@ -48,14 +52,20 @@ bool uclZdif::GetRomDump2(const QString& path)
         }
         PrintDumpBlock();
     }
+    bool written = open;
     if (open) {
         WriteLine(&file, QString());
         WriteLine(&file, ";\tTotal Download Time = " + ElapsedSince(start));
-        file.close();
+        QString error;
+        written = CommitSaveFile(file, &error);
+        if (!written)
+            AddLog(LoadResText(5716, QDir::toNativeSeparators(path), error));
+    } else {
+        AddLog(LoadResText(5716, QDir::toNativeSeparators(path), file.errorString()));
     }
     DumpListFile = nullptr;
 
-    if (Status() == LinkCompleted && open)
+    if (Status() == LinkCompleted && written)
         return true;
     setStatus(LinkReady);
     return false;

@@ -194,7 +194,7 @@ public:
     qint32 DumpAddresses[17] = {};
     int DumpLineCount = 0;
     // The open dump list file while GetRomDump2 runs; null otherwise.
-    QFile* DumpListFile = nullptr;
+    QFileDevice* DumpListFile = nullptr;
     // Writes the 16 lines of DumpLines to DumpListFile (when open) and raises
     // DumpMessage "Get Dump aaaaaa-bbbbbb". Called by the parser per full block.
     void PrintDumpBlock();

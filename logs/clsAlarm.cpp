@@ -6,6 +6,7 @@
 #include "Globals.h"
 #include "LogHeadRow.h"
 #include "OleDate.h"
+#include "SafeSave.h"
 #include "TrendDataFile.h"
 #include "modBinaryDump.h"
 
@@ -276,8 +277,9 @@ bool clsAlarm::ReLoad()
         }
         for (const QString& l : lines)
             out.write(l.toUtf8() + "\r\n");
-        if (!out.commit()) {
-            setLastError(out.errorString());
+        QString error;
+        if (!CommitSaveFile(out, &error)) {
+            setLastError(error);
             return false;
         }
     }

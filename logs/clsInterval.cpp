@@ -6,6 +6,7 @@
 #include "Globals.h"
 #include "LogHeadRow.h"
 #include "OleDate.h"
+#include "SafeSave.h"
 #include "SmallRoutines.h"
 #include "TrendDataFile.h"
 #include "ValueCodes.h"
@@ -533,8 +534,9 @@ bool clsInterval::ReLoad()
             s << '\n';
         }
         s.flush();
-        if (!out.commit()) {
-            setLastError(out.errorString());
+        QString error;
+        if (!CommitSaveFile(out, &error)) {
+            setLastError(error);
             return false;
         }
     }

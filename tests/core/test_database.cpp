@@ -1,6 +1,7 @@
 #include "Database.h"
 #include "Globals.h"
 #include "LockFile.h"
+#include "ResText.h"
 
 #include "TestUtil.h"
 
@@ -12,6 +13,9 @@
 #include <QSqlRecord>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <sys/inotify.h>
+#include <unistd.h>
 
 namespace {
 
@@ -284,8 +288,94 @@ TEST(DatabaseOpen, MissingParentFolderGivesAnUnlockedRun)
     DataLocation = dir.path() + "/missing/deeper";
     const DatabaseOpenResult r = OpenDatabaseLocked();
     EXPECT_EQ(r.state, DatabaseLockState::Unlocked);
-    EXPECT_TRUE(r.message.isEmpty());
+    // The run goes on, but says that nothing can be stored.
+    EXPECT_EQ(r.message,
+        LoadResText(22201, QDir::toNativeSeparators(DataLocation + "/Data"), QString("No such file or directory")));
     EXPECT_FALSE(QFileInfo::exists(DataLocation));
+}
+
+TEST(DatabaseOpen, EmptyOrRelativeDataLocationLiesInTheStartFolder)
+{
+    PathsGuard guard;
+    const QString savedStart = StartDir;
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkdir("logs"));
+    StartDir = dir.path();
+    struct Case {
+        QString location, folder;
+    };
+    for (const Case& c : { Case { "logs", dir.path() + "/logs" }, Case { "", dir.path() } }) {
+        SCOPED_TRACE(c.location.toStdString());
+        ReleaseDatabaseLock();
+        DataLocation = c.location;
+        const DatabaseOpenResult r = OpenDatabaseLocked();
+        // (An assertion: the old paths lay at the root of the file system.)
+        ASSERT_EQ(DataFolder, c.folder + "/Data");
+        EXPECT_EQ(DatabasePath, c.folder + "/ZD4400.mdb");
+        EXPECT_EQ(r.state, DatabaseLockState::Locked);
+        EXPECT_TRUE(QFileInfo(DatabasePath).isFile());
+        EXPECT_TRUE(QFileInfo(c.folder + "/ZD4400.LCK").isFile());
+        EXPECT_EQ(DataLocation, c.location); // the setting itself stays as written
+    }
+    StartDir = savedStart;
+}
+
+// A start killed while it made the database left an empty file: the next
+// start makes every table in it.
+TEST(DatabaseOpen, FileWithoutTablesGetsThemAtStart)
+{
+    PathsGuard guard;
+    QTemporaryDir dir;
+    {
+        QFile f(dir.path() + "/ZD4400.mdb");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    DataLocation = dir.path();
+    const DatabaseOpenResult r = OpenDatabaseLocked();
+    EXPECT_EQ(r.state, DatabaseLockState::Locked);
+    EXPECT_TRUE(r.message.isEmpty()) << r.message.toStdString();
+    ReleaseDatabaseLock();
+    DbConnection c(DatabasePath);
+    ASSERT_TRUE(c.isOpen());
+    QStringList expected = DatabaseTableNames();
+    expected.sort(Qt::CaseInsensitive);
+    EXPECT_EQ(J(Tables(c.db())), J(expected));
+    QString error;
+    EXPECT_TRUE(UpgradeDatabase(c.db(), &error)) << error.toStdString();
+    QSqlQuery q(c.db());
+    EXPECT_TRUE(q.exec("Select count(*) From Log_Head"));
+}
+
+// The database file appears under its name only when complete: made aside,
+// then renamed into place, so a kill half-way leaves no file a later start
+// would take as complete.
+TEST(DatabaseSchema, NewFileAppearsOnlyByRename)
+{
+    QTemporaryDir dir;
+    const int fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_GE(inotify_add_watch(fd, QFile::encodeName(dir.path()).constData(), IN_CREATE | IN_MOVED_TO), 0);
+    const QString path = dir.path() + "/ZD4400.mdb";
+    ASSERT_TRUE(CreateDatabase(path));
+    bool created = false, renamed = false;
+    alignas(inotify_event) char buffer[8192];
+    for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) {
+        for (char* p = buffer; p < buffer + n;) {
+            const auto* e = reinterpret_cast<const inotify_event*>(p);
+            if (e->len > 0 && QString::fromLocal8Bit(e->name) == "ZD4400.mdb") {
+                created = created || (e->mask & IN_CREATE);
+                renamed = renamed || (e->mask & IN_MOVED_TO);
+            }
+            p += sizeof(inotify_event) + e->len;
+        }
+    }
+    close(fd);
+    EXPECT_FALSE(created);
+    EXPECT_TRUE(renamed);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList { "ZD4400.mdb" }); // nothing left aside
+    DbConnection c(path);
+    ASSERT_TRUE(c.isOpen());
+    EXPECT_EQ(c.db().tables().size(), 13);
 }
 
 TEST(DatabaseOpen, StaleLockFileIsTakenOver)
@@ -331,7 +421,7 @@ TEST(DatabaseOpen, RefusedCopyLeavesTheHoldersFileOnShutdown)
     }
     const DatabaseOpenResult r2 = OpenDatabaseLocked();
     EXPECT_EQ(r2.state, DatabaseLockState::Unlocked);
-    EXPECT_TRUE(r2.message.isEmpty());
+    EXPECT_EQ(r2.message, LoadResText(22202, QDir::toNativeSeparators(lockPath)));
 }
 
 TEST(DatabaseOpen, SecondProcessIsRefusedWithTheHoldersNames)

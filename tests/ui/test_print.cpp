@@ -10,7 +10,9 @@
 #include "Printers.h"
 #include "PrintTarget.h"
 #include "ResText.h"
+#include "SmallTmpfs.h"
 #include "TestDatabase.h"
+#include "TestUtil.h"
 #include "frmPrint.h"
 #include "frmSetPrinter.h"
 #include "uclZelGraph.h"
@@ -26,8 +28,12 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <sys/fsuid.h>
+#include <unistd.h>
 
 namespace {
 
@@ -495,6 +501,60 @@ TEST_F(Printing, FailureMidReportAbortsWithAMessage)
     ASSERT_EQ(dialogs.asked.size(), 3); // the chooser, the file name, the message
     EXPECT_TRUE(dialogs.asked.last().text.contains(QStringLiteral("paper jam")));
     EXPECT_EQ(CurrentPrinterIndex(), 0);
+}
+
+// A PDF file that cannot be written is left as it was: the print removes only
+// a file it opened itself.
+TEST_F(Printing, PdfThatCannotBeOpenedIsKept)
+{
+    AddHead(1, 7);
+    form.setSeqNo(1);
+    SetCurrentPrinter(0);
+    QTemporaryDir shared;
+    // A folder anyone may change, holding a read-only PDF of another owner.
+    ASSERT_TRUE(QFile::setPermissions(shared.path(), QFileDevice::Permissions(0x7777)));
+    const QString file = shared.filePath(QStringLiteral("report.pdf"));
+    const QByteArray old("%PDF-1.4 an earlier report");
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(old);
+    }
+    ASSERT_TRUE(QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    dialogs.fileAnswers = {file};
+    form.setDataType(7);
+    form.setPrintType(0);
+    form.Load();
+    // Root writes read-only files: print as an ordinary user would.
+    const uid_t savedFsUid = ::geteuid() == 0 ? ::setfsuid(65534) : ::geteuid();
+    form.GoPrinter();
+    if (::geteuid() == 0)
+        ::setfsuid(savedFsUid);
+    EXPECT_EQ(ReadAll(file), old);
+    ASSERT_FALSE(dialogs.asked.isEmpty());
+    EXPECT_TRUE(dialogs.asked.last().text.startsWith(LoadResText(22101, QString()).trimmed()));
+}
+
+// The PDF engine says nothing when its file cannot be written: a report on a
+// full file system is reported and its broken file removed.
+TEST_F(Printing, PdfOnAFullDiskIsReportedAndRemoved)
+{
+    SmallTmpfs fs;
+    if (!fs.ok())
+        GTEST_SKIP() << fs.skipReason().toStdString();
+    AddHead(1, 7);
+    form.setSeqNo(1);
+    SetCurrentPrinter(0);
+    const QString file = fs.filePath(QStringLiteral("report.pdf"));
+    ASSERT_TRUE(fs.Fill());
+    dialogs.fileAnswers = {file};
+    form.setDataType(7);
+    form.setPrintType(0);
+    form.Load();
+    form.GoPrinter();
+    EXPECT_FALSE(QFile::exists(file));
+    ASSERT_FALSE(dialogs.asked.isEmpty());
+    EXPECT_TRUE(dialogs.asked.last().text.startsWith(LoadResText(22101, QString()).trimmed()));
 }
 
 TEST_F(Printing, BrowsePrintPicksTableOrGraphAndTheLogObject)

@@ -181,6 +181,25 @@ TEST_F(ShellWindow, CopyFacingAnotherLockGetsText300AndLeavesIt)
     EXPECT_EQ(user, QStringLiteral("someone"));
 }
 
+TEST_F(ShellWindow, StartWithoutUsableDataFolderWarnsOnce)
+{
+    {
+        QFile f(Path("ZD4400.ini"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("DataLocation\t" + Path("missing/deeper").toUtf8() + "\r\n");
+    }
+    frmMain w;
+    ASSERT_TRUE(w.Load());
+    w.Activate();
+    ASSERT_EQ(m_dialogs.asked.size(), 1);
+    EXPECT_EQ(m_dialogs.asked[0].text,
+              LoadResText(22201, QDir::toNativeSeparators(Path("missing/deeper/Data")),
+                          QStringLiteral("No such file or directory")));
+    EXPECT_EQ(m_dialogs.asked[0].style, int(vbOKOnly) | vbExclamation);
+    EXPECT_FALSE(QFile::exists(Path("missing")));
+    EXPECT_FALSE(DatabaseLockHeld());
+}
+
 TEST_F(ShellWindow, EndAnsweredYesSavesSettingsAndRemovesLock)
 {
     frmMain w;

@@ -3,13 +3,13 @@
 #include "Dialogs.h"
 #include "Globals.h"
 #include "ResText.h"
+#include "SafeSave.h"
 #include "frmUpload.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
-#include <QSaveFile>
 #include <QWidget>
 
 namespace {
@@ -57,20 +57,10 @@ private:
 
 bool writeFile(const ExportSaveJob& job, const QString& path, int filterIndex, QString& error)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        error = file.errorString();
-        return false;
-    }
-    if (!job.write || !job.write(file, filterIndex, error)) {
-        file.cancelWriting();
-        return false;
-    }
-    if (!file.commit()) {
-        error = file.errorString();
-        return false;
-    }
-    return true;
+    return SaveWholeFile(
+        path,
+        [&](QIODevice& out, QString& reason) { return job.write && job.write(out, filterIndex, reason); },
+        &error);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "MainShellWidgets.h"
 #include "Numeric.h"
 #include "ResText.h"
+#include "SafeSave.h"
 #include "SettingsFontUi.h"
 #include "SmallRoutines.h"
 #include "SmallRoutinesUi.h"
@@ -19,7 +20,6 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
-#include <QSaveFile>
 #include <QScrollBar>
 #include <QShowEvent>
 
@@ -468,8 +468,7 @@ void frmFsDialog::ExportList(int list)
     QByteArray out;
     for (int i = 0; i < ListLines; ++i)
         out += (QString::number(i + 1) + u',' + ListName(list, i) + QStringLiteral("\r\n")).toUtf8();
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(out) != out.size() || !file.commit()) {
+    if (!SaveWholeFile(path, out)) {
         AppDialogs().MsgBox(this, LoadResText(WriteFailedText, QDir::toNativeSeparators(path)),
                             vbOKOnly | vbCritical, LoadResText(5001));
         return;

@@ -264,7 +264,9 @@ bool frmMain::Load()
         return false;
     }
     if (!db.message.isEmpty())
-        AppDialogs().MsgBox(this, db.message, vbOKOnly, LoadResText(5001));
+        AppDialogs().MsgBox(this, db.message,
+                            db.state == DatabaseLockState::Unlocked ? vbOKOnly | vbExclamation : int(vbOKOnly),
+                            LoadResText(5001));
 
     Step([this] {
         AutoLoadClicksOn = false;
@@ -642,8 +644,11 @@ bool frmMain::SaveDisplaySettings()
     SettingsFont.Underline = f.underline();
     if (cmdOptionDisp[1]->BackColor().isValid())
         GasColors[0] = SettingFromColor(cmdOptionDisp[1]->BackColor());
-    if (!WriteSettingsFile()) {
-        qWarning("the settings file %s could not be written", qPrintable(SettingsFilePath()));
+    QString error;
+    if (!WriteSettingsFile(&error)) {
+        // The old file stays; the user learns that this run's settings were not kept.
+        AppDialogs().MsgBox(this, LoadResText(5716, QDir::toNativeSeparators(SettingsFilePath()), error),
+                            vbOKOnly | vbExclamation, LoadResText(5001));
         return false;
     }
     return true;

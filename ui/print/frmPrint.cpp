@@ -40,6 +40,15 @@ double Num(const QVariant& v)
 
 bool IsNumber(const QString& s) { return NumberFromText(s.trimmed()).has_value(); }
 
+// True when the file ends with the PDF trailer, the last thing written.
+bool PdfFileComplete(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly) || f.size() < 16 || !f.seek(f.size() - 16))
+        return false;
+    return f.read(16).trimmed().endsWith("%%EOF");
+}
+
 } // namespace
 
 frmPrint& frmPrint::Instance()
@@ -122,6 +131,9 @@ void frmPrint::cmdPrint_Click()
 
     bool ok = false;
     PrintTarget target(printer.get(), ok);
+    // Only a file this print opened is its own to remove on failure: one it
+    // could not open (read-only, a folder in its place) stays as it was.
+    const bool ownsFile = ok && !m_lastFile.isEmpty();
     try {
         if (!ok)
             throw PrintError("the printer could not be opened");
@@ -156,12 +168,16 @@ void frmPrint::cmdPrint_Click()
             }
         }
         target.EndDoc();
+        // The PDF engine does not report a failed write (a full disk): a
+        // document without its closing trailer did not reach the file whole.
+        if (ownsFile && !PdfFileComplete(m_lastFile))
+            throw PrintError("the PDF file could not be written whole");
     } catch (const std::exception& e) {
         // A report that failed half-way is not sent: the pages drawn are
         // dropped and the user is told.
         zelPrint->setDrawObj(nullptr);
         target.Abort();
-        if (!m_lastFile.isEmpty())
+        if (ownsFile)
             QFile::remove(m_lastFile);
         m_lastFile.clear();
         Unload();

@@ -1,0 +1,27 @@
+#pragma once
+// Writes that replace a whole file (settings, exports, lists, copies): through
+// QSaveFile, so the old file stays until the new one is complete. Qt's
+// commit() can rename a file whose last buffered bytes never reached the disk
+// (a full disk fails only at the flush inside it), so the buffer is flushed
+// and every error checked before the commit, and the new file dropped when
+// anything failed.
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+
+class QIODevice;
+class QSaveFile;
+
+// Ends a QSaveFile write: commits only when every write and the flush
+// succeeded, else drops the new file and keeps the old one. False with the
+// system's reason in error.
+bool CommitSaveFile(QSaveFile& file, QString* error = nullptr);
+
+// Writes path through QSaveFile: write puts the content into out and returns
+// false, with its reason in error, when it cannot. False, with the reason,
+// when the file cannot be made, write fails, or a write, flush or commit
+// fails; the old file at path is then unchanged.
+bool SaveWholeFile(const QString& path, const std::function<bool(QIODevice& out, QString& error)>& write,
+    QString* error = nullptr);
+bool SaveWholeFile(const QString& path, const QByteArray& bytes, QString* error = nullptr);
