@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLocale>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -210,16 +211,17 @@ TEST_F(GraphFeedTest, LongTrendIsThinnedToTheWholePeriod)
     EXPECT_NE(std::find(y.begin(), y.end(), 0.5f), y.end());   // the dip
     EXPECT_NE(std::find(y.begin(), y.end(), -0.01f), y.end()); // the gap
     EXPECT_EQ(graph.channels[0].eventCount, 2);
-    EXPECT_TRUE(graph.bottom.startsWith(LoadResText(5603, QString("14-May-26 09:00:00"), QString("14-May-26 09:01:39"))));
-    EXPECT_TRUE(graph.bottom.contains(QStringLiteral("Thinned to fit"))) << graph.bottom.toStdString();
-    EXPECT_TRUE(graph.bottom.contains(QStringLiteral("(100 samples shown as %1 points)").arg(graph.sampleCount)))
-        << graph.bottom.toStdString();
+    EXPECT_EQ(graph.bottom, LoadResText(5603, QString("14-May-26 09:00:00"), QString("14-May-26 09:01:39")));
+    EXPECT_TRUE(graph.top.startsWith(LoadResText(5602, QString("iv0001")) + " - " + LoadResText(5624) + "  [thinned"))
+        << graph.top.toStdString();
+    EXPECT_TRUE(graph.top.contains(QRegularExpression(QStringLiteral("of every [0-9]+ samples\\]$"))))
+        << graph.top.toStdString();
 
     // A trend whose changes fit is not thinned and not marked.
     graph.maxSamples = 16360;
     feed();
     EXPECT_EQ(graph.sampleCount, 100);
-    EXPECT_FALSE(graph.bottom.contains(QStringLiteral("Thinned")));
+    EXPECT_EQ(graph.top, LoadResText(5602, QString("iv0001")) + " - " + LoadResText(5624));
 }
 
 TEST(GraphThinning, GroupsKeepTheirExtremesAndGaps)

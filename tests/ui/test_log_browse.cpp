@@ -672,7 +672,7 @@ TEST_F(LogBrowseTest, CutLogIsMarked)
     EXPECT_EQ(s.TextMatrix(14, 1), LoadResText(5696));
     EXPECT_EQ(s.CellBackColorAt(14, 1), QColor(255, 0, 0));
     EXPECT_EQ(s.TextMatrix(15, 0), QStringLiteral("Note"));
-    EXPECT_TRUE(s.TextMatrix(15, 1).startsWith(QStringLiteral("Thinned to fit"))) << s.TextMatrix(15, 1).toStdString();
+    EXPECT_TRUE(s.TextMatrix(15, 1).startsWith(QStringLiteral("Graph thinned"))) << s.TextMatrix(15, 1).toStdString();
     EXPECT_TRUE(s.TextMatrix(15, 1).contains(QLocale().toString(kIntervalSampleCapacity))) << s.TextMatrix(15, 1).toStdString();
     EXPECT_EQ(w->vfgBrowse->Rows(), kIntervalSampleCapacity + 1);
 

@@ -19,6 +19,9 @@
 namespace {
 
 constexpr float kNoPoint = -0.01f;
+// Readings from here up may be raw two-byte values that read as "-----" or
+// "*****" rather than as numbers.
+constexpr float kRawTextsFrom = 50000.0f;
 
 // A value as the display shows it with the gas's decimals, read back; a text
 // that is no number (a raw sentinel shown as "*****") plots no value.
@@ -145,11 +148,29 @@ IntervalGraphPlan PlanIntervalGraph(clsInterval& log, int32_t capacity)
     int32_t points = 0;
     for (bool w : wanted)
         points += w ? 1 : 0;
-    const bool thin = points > capacity;
-    for (size_t at = 0; at < wanted.size(); ++at)
-        if (thin || wanted[at])
-            plan.Values[at] = value(at);
-    plan.Fit = GraphThinning::Fit(plan.Values, wanted, capacity);
+    if (points > capacity) {
+        // The groups are ranked on a key that orders the samples as their
+        // plotted values do and marks the same gaps, without working out the
+        // displayed value of every sample.
+        const float fullScale = g.Enable ? shown(g.FullScale, g.Point) : kNoPoint;
+        std::vector<float> keys(static_cast<size_t>(count), kNoPoint);
+        for (size_t at = 0; at < keys.size(); ++at) {
+            const float v0 = raw0[at];
+            if (!g.Enable)
+                keys[at] = kNoPoint;
+            else if (range[at] == ValueCode::RangeVol)
+                keys[at] = value(at);
+            else if (v0 >= g.FullScale)
+                keys[at] = fullScale;
+            else if (v0 > ValueCode::NoValue)
+                keys[at] = v0 >= kRawTextsFrom ? value(at) : v0; // raw sentinels are shown as texts
+        }
+        plan.Fit = GraphThinning::Fit(keys, wanted, capacity);
+    } else {
+        plan.Fit = GraphThinning::Fit(plan.Values, wanted, capacity);
+    }
+    for (int32_t i : plan.Fit.Samples)
+        plan.Values[static_cast<size_t>(i)] = value(static_cast<size_t>(i));
     return plan;
 }
 
@@ -159,15 +180,13 @@ void feedInterval(TrendGraphSink& graph, const BrowseGraphControls& c, clsInterv
 {
     const GasInfoRecord& g = log.GasSlot(0);
     channelSetUp(graph, c, log, false);
-    graph.setTitleTop(LoadResText(5602, log.HeadInfo().Names) + QStringLiteral(" - ") + LoadResText(5624));
     const int32_t count = log.DataCount();
     // The whole period: a log with more points to plot than the graph holds
     // is thinned to fit, and the graph says so.
     const IntervalGraphPlan plan = PlanIntervalGraph(log, graph.MaxSamples() + 1);
-    QString bottom = LoadResText(5603, titleDate(log.DateTimes(0)), titleDate(log.DateTimes(count - 1)));
-    if (plan.Fit.Thinned())
-        bottom += QStringLiteral("   ") + GraphThinning::Note(plan.Fit);
-    graph.setTitleBottom(bottom);
+    graph.setTitleTop(GraphThinning::Titled(
+        LoadResText(5602, log.HeadInfo().Names) + QStringLiteral(" - ") + LoadResText(5624), plan.Fit));
+    graph.setTitleBottom(LoadResText(5603, titleDate(log.DateTimes(0)), titleDate(log.DateTimes(count - 1))));
     graph.setFormatX(QStringLiteral("hh:nn:ss"));
 
     int n = 0;

@@ -65,9 +65,9 @@ constexpr int kAlarmMomentPoint = 360;
 // The zoom factors offered for a graph of sampleCount points.
 QStringList ZoomFactorsFor(int sampleCount);
 
-// The points of an interval trend's graph: the plotted value of gas 0 at every
-// sample (worked out where it can be plotted) and the samples plotted, thinned
-// when more of them change than capacity points hold.
+// The points of an interval trend's graph: the samples plotted, thinned when
+// more of them change than capacity points hold, and the plotted value of gas
+// 0 at each of them (Values is indexed by sample; the others hold no value).
 struct IntervalGraphPlan {
     std::vector<float> Values;
     GraphThinning::Result Fit;

@@ -73,4 +73,14 @@ QString Note(const Result& r)
                        loc.toString(static_cast<qlonglong>(r.Samples.size())));
 }
 
+QString ShortNote(const Result& r)
+{
+    return r.Thinned() ? LoadResText(5752, QString::number(r.Group)) : QString();
+}
+
+QString Titled(const QString& title, const Result& r)
+{
+    return r.Thinned() ? title + QStringLiteral("  [") + ShortNote(r) + u']' : title;
+}
+
 } // namespace GraphThinning

@@ -24,7 +24,11 @@ struct Result {
 // points the table holds (at least 5).
 Result Fit(const std::vector<float>& values, const std::vector<bool>& wanted, int32_t capacity);
 
-// The note that says a graph is thinned and by how much ("" when it is not).
+// The note that says a graph is thinned and by how much ("" when it is not),
+// for a summary; the short form goes on the graph's title.
 QString Note(const Result& r);
+QString ShortNote(const Result& r);
+// The graph's top title with the short note when the graph is thinned.
+QString Titled(const QString& title, const Result& r);
 
 } // namespace GraphThinning

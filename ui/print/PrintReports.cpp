@@ -383,8 +383,7 @@ void frmPrint::SetPrintGraph()
                 ys[n] = plotted(raw[n]);
         const GraphThinning::Result fit = GraphThinning::Fit(ys, wanted, uclZelGraph::PointSlots);
         m_graphNote = GraphThinning::Note(fit);
-        if (!m_graphNote.isEmpty())
-            g.setTitleBottom(g.TitleBottom() + QStringLiteral("   ") + m_graphNote);
+        g.setTitleTop(GraphThinning::Titled(g.TitleTop(), fit));
         int32_t point = 0;
         for (int32_t n : fit.Samples) {
             g.setValueX(point, iv.DateTimes(n));
