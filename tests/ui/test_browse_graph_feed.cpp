@@ -1,6 +1,7 @@
 // The browse graph feed against a graph that records what it is sent.
 #include "BrowseGraphFeed.h"
 #include "BrowseTestSupport.h"
+#include "GraphThinning.h"
 #include "ZelGraphSink.h"
 #include "uclZelGraph.h"
 #include "OleDate.h"
@@ -11,9 +12,11 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLocale>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 
@@ -185,15 +188,63 @@ TEST_F(GraphFeedTest, EventFlags)
     EXPECT_TRUE(ch.eventsVisible);
 }
 
-TEST_F(GraphFeedTest, PointsStopAtMaxSamplesFlagsDoNot)
+TEST_F(GraphFeedTest, LongTrendIsThinnedToTheWholePeriod)
 {
-    graph.maxSamples = 9;
-    for (int i = 0; i < 40; ++i)
-        sample(float(i));
-    event(39, -104);
+    // 100 changing samples for a table of 20 points: every group keeps its
+    // lowest and highest reading and its gap, the last sample stays, every
+    // flag stays, and the graph says it is thinned.
+    graph.maxSamples = 19;
+    for (int i = 0; i < 100; ++i)
+        sample(i == 57 ? 99.0f : i == 71 ? 0.5f : i == 33 ? -101.0f : 1.0f + float(i % 3));
+    event(2, -103);
+    event(99, -104);
     feed();
-    EXPECT_EQ(graph.sampleCount, 10);
-    EXPECT_EQ(graph.channels[0].eventCount, 1);
+    EXPECT_LE(graph.sampleCount, 20);
+    EXPECT_GE(graph.sampleCount, 10);
+    const std::vector<int> at = plotted();
+    ASSERT_FALSE(at.empty());
+    EXPECT_EQ(at.front(), 0);
+    EXPECT_EQ(at.back(), 99);
+    EXPECT_TRUE(std::is_sorted(at.begin(), at.end()));
+    const std::vector<float> y = ys();
+    EXPECT_NE(std::find(y.begin(), y.end(), 99.0f), y.end());  // the peak
+    EXPECT_NE(std::find(y.begin(), y.end(), 0.5f), y.end());   // the dip
+    EXPECT_NE(std::find(y.begin(), y.end(), -0.01f), y.end()); // the gap
+    EXPECT_EQ(graph.channels[0].eventCount, 2);
+    EXPECT_EQ(graph.bottom, LoadResText(5603, QString("14-May-26 09:00:00"), QString("14-May-26 09:01:39")));
+    EXPECT_TRUE(graph.top.startsWith(LoadResText(5602, QString("iv0001")) + " - " + LoadResText(5624) + "  [thinned"))
+        << graph.top.toStdString();
+    EXPECT_TRUE(graph.top.contains(QRegularExpression(QStringLiteral("of every [0-9]+ samples\\]$"))))
+        << graph.top.toStdString();
+
+    // A trend whose changes fit is not thinned and not marked.
+    graph.maxSamples = 16360;
+    feed();
+    EXPECT_EQ(graph.sampleCount, 100);
+    EXPECT_EQ(graph.top, LoadResText(5602, QString("iv0001")) + " - " + LoadResText(5624));
+}
+
+TEST(GraphThinning, GroupsKeepTheirExtremesAndGaps)
+{
+    const float nv = uclZelGraph::NoValue();
+    std::vector<float> v(40, 5.0f);
+    v[13] = 9;
+    v[14] = 1;
+    v[25] = nv;
+    v[38] = 7;
+    const std::vector<bool> every(v.size(), true);
+    // Fits: the points an unthinned graph plots, as they are.
+    GraphThinning::Result r = GraphThinning::Fit(v, {true, false, true}, 16361);
+    EXPECT_FALSE(r.Thinned());
+    EXPECT_EQ(r.Samples, (std::vector<int32_t> {0, 2}));
+    r = GraphThinning::Fit(v, every, 20);
+    ASSERT_TRUE(r.Thinned());
+    EXPECT_LE(r.Samples.size(), 20u);
+    for (int32_t keep : {0, 13, 14, 25, 38, 39})
+        EXPECT_NE(std::find(r.Samples.begin(), r.Samples.end(), keep), r.Samples.end()) << keep;
+    EXPECT_EQ(r.SampleCount, 40);
+    const QString note = GraphThinning::Note(r);
+    EXPECT_TRUE(note.contains(QStringLiteral("every %1 samples").arg(r.Group))) << note.toStdString();
 }
 
 TEST_F(GraphFeedTest, AlarmTrendMarksItsMoment)

@@ -666,10 +666,14 @@ TEST_F(LogBrowseTest, CutLogIsMarked)
     }
     Open(LogType::IntervalTrend, seq);
     const FlexGrid& s = *w->vfgSummary;
-    ASSERT_EQ(s.Rows(), 15);
+    // ... and, as its graph is thinned to fit, by how much.
+    ASSERT_EQ(s.Rows(), 16);
     EXPECT_EQ(s.TextMatrix(14, 0), QStringLiteral("Note"));
     EXPECT_EQ(s.TextMatrix(14, 1), LoadResText(5696));
     EXPECT_EQ(s.CellBackColorAt(14, 1), QColor(255, 0, 0));
+    EXPECT_EQ(s.TextMatrix(15, 0), QStringLiteral("Note"));
+    EXPECT_TRUE(s.TextMatrix(15, 1).startsWith(QStringLiteral("Graph thinned"))) << s.TextMatrix(15, 1).toStdString();
+    EXPECT_TRUE(s.TextMatrix(15, 1).contains(QLocale().toString(kIntervalSampleCapacity))) << s.TextMatrix(15, 1).toStdString();
     EXPECT_EQ(w->vfgBrowse->Rows(), kIntervalSampleCapacity + 1);
 
     Open(LogType::IntervalTrend, StoreInterval(kStart + 1, {1, 2}, {}));

@@ -21,6 +21,7 @@
 #include "clsInterval.h"
 #include "clsLeak.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QPrinter>
@@ -31,6 +32,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <limits>
 
 #include <sys/fsuid.h>
 #include <unistd.h>
@@ -43,6 +46,29 @@ QSizeF PdfPageSize(const QString& file)
     const QString info = RunTool(QStringLiteral("pdfinfo"), {file});
     const auto m = QRegularExpression(QStringLiteral("Page size:\\s+([0-9.]+) x ([0-9.]+)")).match(info);
     return m.hasMatch() ? QSizeF(m.captured(1).toDouble(), m.captured(2).toDouble()) : QSizeF();
+}
+
+// For every whole word `text` of the PDF: the room in points to the word
+// left (or right) of it on its line; a large number when there is none.
+// Empty when no word reads `text` whole (texts run together).
+QList<double> Gaps(const QList<PdfWord>& words, const QString& text, bool after = false)
+{
+    QList<double> gaps;
+    for (const PdfWord& w : words) {
+        if (w.text != text)
+            continue;
+        double gap = 1e9;
+        for (const PdfWord& o : words) {
+            if (&o == &w || o.page != w.page || std::abs(o.box.center().y() - w.box.center().y()) > 2)
+                continue;
+            if (!after && o.box.left() < w.box.left())
+                gap = std::min(gap, w.box.left() - o.box.right());
+            if (after && o.box.left() > w.box.left())
+                gap = std::min(gap, o.box.left() - w.box.right());
+        }
+        gaps.append(gap);
+    }
+    return gaps;
 }
 
 // A window target that records where every text and line went.
@@ -450,6 +476,146 @@ TEST_F(Printing, AlarmGraphFlagsTheAlarmMoment)
     ASSERT_FALSE(file.isEmpty());
     EXPECT_EQ(form.zelPrint->EventFlag(uclZelGraph::GlobalFlags, 360), QStringLiteral("Alarm"));
     EXPECT_TRUE(PdfPages(file).join(QString()).contains(QStringLiteral("Alarm")));
+}
+
+TEST_F(Printing, LongTrendPrintsWhollyThinned)
+{
+    clsInterval iv;
+    Gas0(iv);
+    const int count = 20000; // every sample a change: more than the graph holds
+    for (int i = 0; i < count; ++i) {
+        IntervalSample* s = iv.SampleEntry(i);
+        s->Datetimes = 46000 + i / 8640.0;
+        s->Value[0] = static_cast<float>(i % 97);
+    }
+    iv.SampleEntry(15000)->Value[0] = 99; // a peak late in the log
+    iv.setDataCount(count);
+    form.setIntervalData(&iv);
+    const QString file = Print(1, -1);
+    ASSERT_FALSE(file.isEmpty());
+    const uclZelGraph& g = *form.zelPrint;
+    ASSERT_LE(g.SampleCount(), uclZelGraph::PointSlots);
+    EXPECT_DOUBLE_EQ(g.valueX(g.SampleCount() - 1), iv.DateTimes(count - 1));
+    bool peak = false;
+    for (int n = 0; n < g.SampleCount(); ++n)
+        peak = peak || g.valueY(0, n) == 99.0f;
+    EXPECT_TRUE(peak);
+    EXPECT_TRUE(g.TitleTop().contains(QStringLiteral("[thinned: lowest and highest of every")));
+    // Said on the graph and, with the counts, in the information block.
+    const QString text = PdfPages(file).join(QString());
+    EXPECT_TRUE(text.contains(QStringLiteral("thinned: lowest and highest of every"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("(20,000 samples, %1 points)").arg(QLocale().toString(g.SampleCount()))))
+        << text.toStdString();
+}
+
+TEST_F(Printing, GraphPrintsTheMarksAsTheScreenShowsThem)
+{
+    clsInterval iv;
+    Gas0(iv);
+    for (int i = 0; i < 30; ++i) {
+        iv.SampleEntry(i)->Datetimes = 46000 + i / 1440.0;
+        iv.SampleEntry(i)->Value[0] = static_cast<float>(i % 4);
+    }
+    iv.setDataCount(30);
+    IntervalEvent* e = iv.EventEntry(0);
+    e->Datetimes = 46000 + 12 / 1440.0;
+    e->Code[0] = -103;
+    iv.setEventCount(1);
+    form.setIntervalData(&iv);
+    auto* eventBox = new QCheckBox(&caller);
+    eventBox->setObjectName(QStringLiteral("chkBrowse(5)"));
+    for (bool ticked : {true, false}) {
+        eventBox->setChecked(ticked);
+        const QString text = PdfPages(Print(1, -1)).join(QString());
+        EXPECT_EQ(text.contains(QStringLiteral("WARNING")), ticked) << text.toStdString();
+    }
+}
+
+TEST_F(Printing, GraphLeavesANoNumberReadingAsAGap)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    clsInterval iv;
+    Gas0(iv);
+    iv.GasSlot(0).FullScale = 100000;
+    const float values[] = {5, nan, 56797, 7}; // 56797 is shown as "*****"
+    for (int i = 0; i < 4; ++i) {
+        iv.SampleEntry(i)->Datetimes = 46000 + i / 1440.0;
+        iv.SampleEntry(i)->Value[0] = values[i];
+    }
+    iv.setDataCount(4);
+    form.setIntervalData(&iv);
+    form.setDataType(1);
+    form.SetPrintGraph();
+    ASSERT_EQ(form.zelPrint->SampleCount(), 4);
+    EXPECT_EQ(form.zelPrint->valueY(0, 0), 5.0f);
+    EXPECT_TRUE(uclZelGraph::IsNoValue(form.zelPrint->valueY(0, 1)));
+    EXPECT_TRUE(uclZelGraph::IsNoValue(form.zelPrint->valueY(0, 2)));
+
+    clsAlarm alarm;
+    Gas0(alarm);
+    alarm.GasSlot(0).Enable = false;
+    const float readings[] = {1, 65535, nan};
+    for (int16_t n = 0; n < 3; ++n) {
+        alarm.setDateTimes(n, 46000 + n / 86400.0);
+        alarm.setValue(0, n, readings[n]);
+    }
+    alarm.setDataCount(3);
+    form.setAlarmData(&alarm);
+    form.setDataType(2);
+    form.SetPrintGraph();
+    EXPECT_EQ(form.zelPrint->valueY(0, 0), 1.0f);
+    EXPECT_TRUE(uclZelGraph::IsNoValue(form.zelPrint->valueY(0, 1)));
+    EXPECT_TRUE(uclZelGraph::IsNoValue(form.zelPrint->valueY(0, 2)));
+}
+
+TEST_F(Printing, ReportTextsDoNotRunIntoTheNextColumn)
+{
+    // Measured on the PDF: each text stands whole, a few points from its
+    // neighbour (pdftotext runs touching texts together into one word).
+    const double room = 2.0;
+    const QString date = FormatOleDate(DateToOle(QDateTime(QDate(2024, 3, 10), QTime(10, 0))), "General Date");
+
+    // History: an entry's date and its "Gas" label.
+    Exec(QStringLiteral("INSERT INTO Log_Head (SeqNo, SerialNo, StationID, UserID, Types, Dates, Gas1Name, Gas1Full, "
+                        "Gas1Point, Gas1Unit, Gas1Enable) VALUES (3, 'SN9', 'ST', 'US', 3, '2024-03-10 10:00:00', "
+                        "'CH4', 100, 0, '%LEL', -1)"), {});
+    for (int i = 0; i < 3; ++i)
+        Exec(QStringLiteral("INSERT INTO cHistory (RelNo, Dates, Gas1Name, Gas1Point, Gas1Unit, Gas1Before, Gas1After) "
+                            "VALUES (3, ?, 'CH4', 0, '%LEL', 50, 49)"),
+             {QStringLiteral("2024-03-1%1 10:00:00").arg(i)});
+    form.setSeqNo(3);
+    QList<PdfWord> words = PdfWords(Print(3));
+    QList<double> gaps = Gaps(words, QStringLiteral("Gas"));
+    ASSERT_EQ(gaps.size(), 3);
+    for (double g : gaps)
+        EXPECT_GE(g, room);
+
+    // Alarm trend: row numbers and their dates.
+    clsAlarm alarm;
+    Gas0(alarm);
+    form.setAlarmData(&alarm);
+    QList<QStringList> rows;
+    for (int i = 1; i <= 400; ++i)
+        rows.append({QString::number(i), date, QString::number(i % 9)});
+    FillGrid(vfgBrowse, {"No", "Date/Time", "CH4"}, rows);
+    words = PdfWords(Print(2));
+    for (const char* number : {"9", "99", "359", "400"}) {
+        gaps = Gaps(words, QString::fromLatin1(number), true);
+        ASSERT_FALSE(gaps.isEmpty()) << number;
+        for (double g : gaps)
+            EXPECT_GE(g, room) << number;
+    }
+
+    // Interval trend: a wide centred text and the date before it.
+    clsInterval iv;
+    Gas0(iv);
+    form.setIntervalData(&iv);
+    const QString wide = QStringLiteral("Station-Change:ABCDEFGHIJKLMNOPQRSTUVWXYZ-0123456789");
+    FillGrid(vfgBrowse, {"No", "Date/Time", "CH4"}, {{"1", date, "5"}, {"2", date, wide}, {"3", date, "6"}});
+    words = PdfWords(Print(1));
+    gaps = Gaps(words, wide);
+    ASSERT_EQ(gaps.size(), 1);
+    EXPECT_GE(gaps[0], room);
 }
 
 TEST_F(Printing, CancelAndCloseBoxPrintNothing)

@@ -236,15 +236,19 @@ TEST(ZelGraphMath, AxisScaling)
     EXPECT_EQ(ZelGraphMath::BlendColor(0xFFFFFF, 0x0000FF, 0.8f), 0xCCCCFF);
 }
 
-TEST(ZelGraphMath, TimeLabelsSkipOverlaps)
+TEST(ZelGraphMath, TimeLabelsSkipOverlapsAndStayInside)
 {
-    double lastEnd = 0;
-    EXPECT_TRUE(ZelGraphMath::TimeLabelFits(lastEnd, 1000, 300));
+    using ZelGraphMath::PlaceTimeLabel;
+    double lastEnd = -1e9;
+    EXPECT_EQ(PlaceTimeLabel(lastEnd, 1000, 300, 0, 5000), 850.0);
     EXPECT_DOUBLE_EQ(lastEnd, 1168.75);
-    EXPECT_FALSE(ZelGraphMath::TimeLabelFits(lastEnd, 1100, 300));
-    EXPECT_TRUE(ZelGraphMath::TimeLabelFits(lastEnd, 1400, 300));
-    lastEnd = 0;
-    EXPECT_FALSE(ZelGraphMath::TimeLabelFits(lastEnd, 150, 300)); // left edge at 0
+    EXPECT_FALSE(PlaceTimeLabel(lastEnd, 1100, 300, 0, 5000));
+    EXPECT_EQ(PlaceTimeLabel(lastEnd, 1400, 300, 0, 5000), 1250.0);
+    // A label at an edge of the drawing is moved inside, not cut.
+    lastEnd = -1e9;
+    EXPECT_EQ(PlaceTimeLabel(lastEnd, 100, 300, 0, 5000), 0.0);
+    EXPECT_EQ(PlaceTimeLabel(lastEnd, 4950, 300, 0, 5000), 4700.0);
+    EXPECT_DOUBLE_EQ(lastEnd, 5018.75);
 }
 
 TEST(ZelGraph, LayoutAndAutomaticScale)
@@ -335,23 +339,136 @@ TEST(ZelGraph, TimeLabelsAndGrid)
     g.setSetDrawHeight(8000);
     Feed(g, 101, 60, [](int i) { return float(i % 7); });
     g.Refresh();
-    // Labels are 1400 wide: none overlaps the one before.
+    // Labels are 1400 wide: none overlaps the one before, and the first and
+    // the last stay whole inside the drawing instead of being cut or dropped.
     std::vector<RecordingTarget::Text> labels;
     for (const auto& tx : t.texts)
         if (tx.text.size() == 14)
             labels.push_back(tx);
     ASSERT_GE(labels.size(), 3u);
     for (size_t i = 1; i < labels.size(); ++i)
-        EXPECT_GT(labels[i].x, labels[i - 1].x + 1400 * 0.5625 - 700);
-    EXPECT_EQ(labels[0].text, FormatOleDate(g.valueX(10), "mm/dd hh:nn:ss"));
+        EXPECT_GT(labels[i].x, labels[i - 1].x + 1400 * 1.0625 - 1);
+    EXPECT_EQ(labels.front().text, FormatOleDate(g.valueX(0), "mm/dd hh:nn:ss"));
+    EXPECT_GE(labels.front().x, 0);
+    EXPECT_EQ(labels.back().text, FormatOleDate(g.valueX(100), "mm/dd hh:nn:ss"));
+    EXPECT_LE(labels.back().x + 1400, t.ScaleWidth());
     int dashed = 0;
     for (const auto& l : t.lines)
         if (l.style == GraphTarget::StyleDashDotDot) {
             ++dashed;
             EXPECT_EQ(l.colour, QColor(204, 204, 204));
         }
-    EXPECT_EQ(dashed, 9 + int(labels.size()));
+    // no grid line under the labels at the window's two ends
+    EXPECT_EQ(dashed, 9 + int(labels.size()) - 2);
     g.setDrawObj(nullptr);
+}
+
+TEST(ZelGraph, ValueLabelsStandClearOfTheFrame)
+{
+    // Gases without decimals, the alarm trend's 0-10 scale, and four channels
+    // (three left, one right): no value label reaches the frame or its ticks.
+    struct Case {
+        const char* format;
+        float fullScale;
+        float top;
+        int channels;
+    };
+    for (const Case& k : {Case {"#0", 100, 50, 1}, Case {"#0", 5, 7, 1}, Case {"#0.00", 100, 1234, 4}}) {
+        SCOPED_TRACE(k.format + std::to_string(k.channels));
+        uclZelGraph g;
+        RecordingTarget t;
+        g.setDrawObj(&t);
+        g.setSetDrawWidth(12000);
+        g.setSetDrawHeight(8000);
+        g.Clear();
+        const int32_t colours[] = {0x0000FF, 0x00FF00, 0xFF0000, 0x808080};
+        for (int ch = 0; ch < k.channels; ++ch)
+            g.AddSample(QStringLiteral("G%1").arg(ch), colours[ch], k.format, k.fullScale);
+        for (int i = 0; i < 20; ++i) {
+            g.setValueX(i, At(i * 60));
+            for (int ch = 0; ch < k.channels; ++ch)
+                g.setValueY(ch, i, k.top * float(i) / 19);
+        }
+        g.setSampleCount(20);
+        ShowWhole(g);
+        g.Refresh();
+        const QRectF plot = g.PlotRect();
+        const double tick = PixelsToTwipsX(4);
+        int labels = 0;
+        for (int ch = 0; ch < k.channels; ++ch) {
+            const QColor c(colours[ch] & 0xFF, (colours[ch] >> 8) & 0xFF, (colours[ch] >> 16) & 0xFF);
+            for (const auto& tx : t.texts) {
+                if (tx.colour != c || tx.text.startsWith(u'G'))
+                    continue;
+                ++labels;
+                if (ch < 3)
+                    EXPECT_LT(tx.x + t.TextWidth(tx.text), plot.left() - tick) << tx.text.toStdString();
+                else
+                    EXPECT_GT(tx.x, plot.right() + tick) << tx.text.toStdString();
+            }
+        }
+        EXPECT_EQ(labels, 11 * k.channels);
+        g.setDrawObj(nullptr);
+    }
+}
+
+TEST(ZelGraph, NearbyFlagsAreStaggeredOrLeftOut)
+{
+    uclZelGraph g;
+    RecordingTarget t;
+    g.setDrawObj(&t);
+    g.setSetDrawWidth(10000);
+    g.setSetDrawHeight(6000);
+    Feed(g, 41, 100, [](int) { return 1.0f; }); // window 0 .. 4000 seconds
+    const std::pair<int, const char*> events[] = {
+        {1000, "ALARM"}, {1010, "OVER"}, {2000, "CAL ON"}, {2004, "CAL OFF"}, {2006, "AIR"}};
+    int k = 0;
+    for (const auto& [at, flag] : events) {
+        ASSERT_TRUE(g.setEventX(0, k, At(at)));
+        g.setEventFlag(0, k++, flag);
+    }
+    g.setEventCount(0, k);
+    g.setEventVisible(0, true);
+    g.Refresh();
+    EXPECT_EQ(t.polys.size(), 5u); // every mark stays
+    std::vector<QRectF> boxes;
+    QStringList shown;
+    for (const auto& tx : t.texts)
+        for (const auto& [at, flag] : events)
+            if (tx.text == flag) {
+                shown << tx.text;
+                boxes.push_back(QRectF(tx.x, tx.y, t.TextWidth(tx.text), t.TextHeight(tx.text)));
+            }
+    for (const char* flag : {"ALARM", "OVER", "CAL ON", "CAL OFF"})
+        EXPECT_TRUE(shown.contains(flag)) << flag;
+    EXPECT_EQ(shown.size(), 4); // the third at once has no room: its text is left out
+    for (size_t i = 0; i < boxes.size(); ++i)
+        for (size_t j = i + 1; j < boxes.size(); ++j)
+            EXPECT_FALSE(boxes[i].intersects(boxes[j])) << shown[int(i)].toStdString() << " / "
+                                                        << shown[int(j)].toStdString();
+    g.setDrawObj(nullptr);
+}
+
+TEST(ZelGraph, ReadoutKeepsOffTheMarks)
+{
+    uclZelGraph g;
+    g.resize(800, 500);
+    Feed(g, 41, 100, [](int) { return 0.0f; }); // the line on the bottom edge
+    g.setEventX(0, 0, At(2000));
+    g.setEventFlag(0, 0, "ALARM");
+    g.setEventCount(0, 1);
+    g.setEventVisible(0, true);
+    g.setCursorPoint(20);
+    g.Refresh();
+    ASSERT_EQ(g.CursorPoint(), 20);
+    const QRect px = g.lblMsg()->geometry();
+    const QRectF readout(PixelsToTwipsX(px.left()), PixelsToTwipsY(px.top()), PixelsToTwipsX(px.width()),
+                         PixelsToTwipsY(px.height()));
+    const double x = g.xPos(2000), row = g.MarkRow(0);
+    // the mark, 83 wide and 110 high above its row, and its flag below it
+    const QRectF marks(x - 41.5, row - 110, 83, 120 + g.TextHeight("ALARM") + 110);
+    EXPECT_FALSE(readout.intersects(marks)) << readout.top() << " " << readout.bottom() << " / " << marks.top();
+    EXPECT_GE(readout.top(), 0);
 }
 
 TEST(ZelGraph, MarksAndSearchEvent)
@@ -732,4 +849,87 @@ TEST(ZelGraph, PrinterPageMarksLandOnTheLine)
     EXPECT_GT(plot.left(), 720 * 2);
     if (const QString shots = qEnvironmentVariable("ZD4400_SHOT_DIR"); !shots.isEmpty())
         page.save(shots + "/zelgraph-page.png");
+}
+
+TEST(ZelGraphMath, InkOnWhiteDarkensOnlyWhatWouldNotShow)
+{
+    auto contrast = [](int32_t c) {
+        auto lin = [](int v) {
+            const double x = v / 255.0;
+            return x <= 0.03928 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
+        };
+        const double l = 0.2126 * lin(c & 0xFF) + 0.7152 * lin((c >> 8) & 0xFF) + 0.0722 * lin((c >> 16) & 0xFF);
+        return 1.05 / (l + 0.05);
+    };
+    for (int32_t dark : {0x000000, 0xC00000, 0x0000C0, 0x008000})
+        EXPECT_EQ(ZelGraphMath::InkOnWhite(dark), dark);
+    for (int32_t bright : {0x00FF00, 0x00FFFF, 0xFFFF00, 0xFFFFFF}) {
+        const int32_t ink = ZelGraphMath::InkOnWhite(bright);
+        EXPECT_GE(contrast(ink), 4.5) << std::hex << bright;
+        EXPECT_LT(contrast(ink), 4.8) << std::hex << bright; // no darker than needed
+        for (int shift : {0, 8, 16}) // the hue stays: an unused component stays 0
+            if (((bright >> shift) & 0xFF) == 0)
+                EXPECT_EQ((ink >> shift) & 0xFF, 0);
+    }
+}
+
+TEST(ZelGraph, PaperGetsVisibleLinesAndInk)
+{
+    // A 1200 dpi page: a line of one printer dot is a hairline, bright green
+    // vanishes on white. On paper lines are 0.3 mm or more and colours dark
+    // enough; the screen keeps the user's colours and widths.
+    struct Paper : RecordingTarget {
+        bool printer = true;
+        bool IsPrinter() const override { return printer; }
+        double DevicePixelTwips() const override { return printer ? 1.2 : 15; }
+        std::vector<float> widths;
+        void Lines(const QVector<QLineF>& ls, const QColor& c) override
+        {
+            widths.push_back(DrawWidth);
+            RecordingTarget::Lines(ls, c);
+        }
+        void Polygon(const QVector<QPointF>& corners) override
+        {
+            widths.push_back(DrawWidth);
+            RecordingTarget::Polygon(corners);
+        }
+    };
+    const QColor green(0, 255, 0);
+    const QColor ink(ZelGraphMath::InkOnWhite(0x00FF00) & 0xFF, (ZelGraphMath::InkOnWhite(0x00FF00) >> 8) & 0xFF, 0);
+    for (bool printer : {true, false}) {
+        SCOPED_TRACE(printer);
+        uclZelGraph g;
+        Paper t;
+        t.printer = printer;
+        g.setDrawObj(&t);
+        g.setScaleColor(0x00FFFF); // yellow frame and titles
+        Feed(g, 30, 60, [](int i) { return float(i % 5); });
+        g.setValueColor(0, 0x00FF00);
+        g.setEventX(0, 0, At(600));
+        g.setEventFlag(0, 0, "WARNING");
+        g.setEventCount(0, 1);
+        g.setEventVisible(0, true);
+        g.setTitleTop("Trend");
+        g.Refresh();
+        ASSERT_EQ(t.batches.size(), 1u);
+        ASSERT_EQ(t.polys.size(), 1u);
+        const QColor line = printer ? ink : green;
+        EXPECT_EQ(t.batches[0].second, line);
+        EXPECT_EQ(t.polys[0].fill, line);
+        for (float w : t.widths)
+            EXPECT_GE(w * t.DevicePixelTwips(), printer ? 0.3 / 25.4 * 1440 - 0.01 : 15);
+        int values = 0;
+        for (const auto& tx : t.texts) {
+            if (tx.text == "4.0" || tx.text == "WARNING") {
+                ++values;
+                EXPECT_EQ(tx.colour, line) << tx.text.toStdString();
+            }
+            if (tx.text == "Trend")
+                EXPECT_EQ(tx.colour, printer ? QColor(ZelGraphMath::InkOnWhite(0x00FFFF) & 0xFF,
+                                                      (ZelGraphMath::InkOnWhite(0x00FFFF) >> 8) & 0xFF, 0)
+                                             : QColor(255, 255, 0));
+        }
+        EXPECT_EQ(values, 2);
+        g.setDrawObj(nullptr);
+    }
 }

@@ -8,15 +8,20 @@
 #include "ValueCodes.h"
 #include "clsAlarm.h"
 #include "clsInterval.h"
+#include "GraphThinning.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
 
 constexpr float kNoPoint = -0.01f;
+// Readings from here up may be raw two-byte values that read as "-----" or
+// "*****" rather than as numbers.
+constexpr float kRawTextsFrom = 50000.0f;
 
 // A value as the display shows it with the gas's decimals, read back; a text
 // that is no number (a raw sentinel shown as "*****") plots no value.
@@ -63,40 +68,49 @@ void channelSetUp(TrendGraphSink& graph, const BrowseGraphControls& c, const Log
     graph.setEventVisible(0, ticked(c.chkBrowse[5]));
 }
 
-// The plotted value of gas 0 at sample i of an interval trend.
-float intervalPoint(clsInterval& log, int32_t i, int16_t rangeCode)
+// The plotted value of gas 0 at a sample of an interval trend, from the
+// sample's five gas values.
+float intervalPoint(const GasInfoRecord& g, const float (&v)[kServedGases], int16_t rangeCode)
 {
-    const GasInfoRecord& g = log.GasSlot(0);
     if (!g.Enable)
         return kNoPoint;
     if (rangeCode == ValueCode::RangeVol) {
         // Gas slot 4 holds the reading in vol% while the range is switched.
-        const float v4 = single(log.GasValue(4, i));
+        const float v4 = v[4];
         if (v4 <= ValueCode::NoValue || !(g.Ratio != 0.0f))
             return kNoPoint;
-        const float v = static_cast<float>(static_cast<double>(v4) * 1e6 / g.Ratio);
-        return std::isfinite(v) ? v : kNoPoint;
+        const float y = static_cast<float>(static_cast<double>(v4) * 1e6 / g.Ratio);
+        return std::isfinite(y) ? y : kNoPoint;
     }
-    const float v = single(log.GasValue(0, i));
-    if (v >= g.FullScale)
+    if (v[0] >= g.FullScale)
         return shown(g.FullScale, g.Point);
-    if (v > ValueCode::NoValue)
-        return shown(v, g.Point);
+    if (v[0] > ValueCode::NoValue)
+        return shown(v[0], g.Point);
     return kNoPoint;
 }
 
-void feedInterval(TrendGraphSink& graph, const BrowseGraphControls& c, clsInterval& log)
+} // namespace
+
+IntervalGraphPlan PlanIntervalGraph(clsInterval& log, int32_t capacity)
 {
     const GasInfoRecord& g = log.GasSlot(0);
-    channelSetUp(graph, c, log, false);
-    graph.setTitleTop(LoadResText(5602, log.HeadInfo().Names) + QStringLiteral(" - ") + LoadResText(5624));
-    const int32_t count = log.DataCount();
-    graph.setTitleBottom(LoadResText(5603, titleDate(log.DateTimes(0)), titleDate(log.DateTimes(count - 1))));
-    graph.setFormatX(QStringLiteral("hh:nn:ss"));
+    const int32_t count = std::max<int32_t>(0, log.DataCount());
+    IntervalGraphPlan plan;
+    plan.Values.assign(static_cast<size_t>(count), kNoPoint);
+    std::vector<bool> wanted(static_cast<size_t>(count), false);
+    // Raw values and the range in force at every sample; the plotted value is
+    // worked out only for the samples that can be plotted.
+    std::vector<float> raw0(static_cast<size_t>(count)), raw4(static_cast<size_t>(count));
+    std::vector<int16_t> range(static_cast<size_t>(count), ValueCode::RangeLel);
 
+    auto read = [&log](int32_t i, float (&v)[kServedGases]) {
+        // A value outside the samples reads as 0, as the walk's last look ahead does.
+        for (int gas = 0; gas < kServedGases; ++gas)
+            v[gas] = single(log.GasValue(gas, i));
+    };
     float remembered[kServedGases] = { -99, -99, -99, -99, -99 };
-    const int maxSamples = graph.MaxSamples();
-    int n = 0;
+    float cur[kServedGases], next[kServedGases];
+    int32_t nextIndex = -1;
     int16_t rangeCode = ValueCode::RangeLel;
     log.setGetOrder(0);
     for (int32_t k = log.getOrder(); k != 0; k = log.getOrder()) {
@@ -107,24 +121,82 @@ void feedInterval(TrendGraphSink& graph, const BrowseGraphControls& c, clsInterv
             continue;
         }
         const int32_t i = k - 1;
+        if (i < 0 || i >= count)
+            continue;
+        if (nextIndex == i)
+            std::copy(std::begin(next), std::end(next), std::begin(cur));
+        else
+            read(i, cur);
+        read(i + 1, next);
+        nextIndex = i + 1;
         bool plot = i == 0 || i == count - 1;
-        for (int gas = 0; gas < kServedGases && !plot; ++gas) {
-            // A value outside the samples reads as 0, as the walk's last look ahead does.
-            plot = single(log.GasValue(gas, i)) != remembered[gas]
-                || single(log.GasValue(gas, i + 1)) != remembered[gas];
-        }
-        if (plot) {
-            graph.setValueX(n, log.DateTimes(i));
-            graph.setValueY(0, n, intervalPoint(log, i, rangeCode));
-            ++n;
-            for (int gas = 0; gas < kServedGases; ++gas)
-                remembered[gas] = single(log.GasValue(gas, i));
-        }
-        if (n > maxSamples)
-            break;
+        for (int gas = 0; gas < kServedGases && !plot; ++gas)
+            plot = cur[gas] != remembered[gas] || next[gas] != remembered[gas];
+        const auto at = static_cast<size_t>(i);
+        raw0[at] = cur[0];
+        raw4[at] = cur[4];
+        range[at] = rangeCode;
+        wanted[at] = plot;
+        if (plot)
+            std::copy(std::begin(cur), std::end(cur), std::begin(remembered));
     }
 
-    // Flags from the whole log, also beyond the points sent.
+    auto value = [&](size_t at) {
+        float v[kServedGases] = { raw0[at], 0, 0, 0, raw4[at] };
+        return intervalPoint(g, v, range[at]);
+    };
+    int32_t points = 0;
+    for (bool w : wanted)
+        points += w ? 1 : 0;
+    if (points > capacity) {
+        // The groups are ranked on a key that orders the samples as their
+        // plotted values do and marks the same gaps, without working out the
+        // displayed value of every sample.
+        const float fullScale = g.Enable ? shown(g.FullScale, g.Point) : kNoPoint;
+        std::vector<float> keys(static_cast<size_t>(count), kNoPoint);
+        for (size_t at = 0; at < keys.size(); ++at) {
+            const float v0 = raw0[at];
+            if (!g.Enable)
+                keys[at] = kNoPoint;
+            else if (range[at] == ValueCode::RangeVol)
+                keys[at] = value(at);
+            else if (v0 >= g.FullScale)
+                keys[at] = fullScale;
+            else if (v0 > ValueCode::NoValue)
+                keys[at] = v0 >= kRawTextsFrom ? value(at) : v0; // raw sentinels are shown as texts
+        }
+        plan.Fit = GraphThinning::Fit(keys, wanted, capacity);
+    } else {
+        plan.Fit = GraphThinning::Fit(plan.Values, wanted, capacity);
+    }
+    for (int32_t i : plan.Fit.Samples)
+        plan.Values[static_cast<size_t>(i)] = value(static_cast<size_t>(i));
+    return plan;
+}
+
+namespace {
+
+void feedInterval(TrendGraphSink& graph, const BrowseGraphControls& c, clsInterval& log)
+{
+    const GasInfoRecord& g = log.GasSlot(0);
+    channelSetUp(graph, c, log, false);
+    const int32_t count = log.DataCount();
+    // The whole period: a log with more points to plot than the graph holds
+    // is thinned to fit, and the graph says so.
+    const IntervalGraphPlan plan = PlanIntervalGraph(log, graph.MaxSamples() + 1);
+    graph.setTitleTop(GraphThinning::Titled(
+        LoadResText(5602, log.HeadInfo().Names) + QStringLiteral(" - ") + LoadResText(5624), plan.Fit));
+    graph.setTitleBottom(LoadResText(5603, titleDate(log.DateTimes(0)), titleDate(log.DateTimes(count - 1))));
+    graph.setFormatX(QStringLiteral("hh:nn:ss"));
+
+    int n = 0;
+    for (int32_t i : plan.Fit.Samples) {
+        graph.setValueX(n, log.DateTimes(i));
+        graph.setValueY(0, n, plan.Values[static_cast<size_t>(i)]);
+        ++n;
+    }
+
+    // Flags from the whole log.
     int flags = 0;
     for (int32_t m = 0; m < log.EventCount(); ++m) {
         const float code = single(log.GasEvent(0, m));

@@ -6,11 +6,14 @@
 //
 // The feed talks to the graph through TrendGraphSink, so tests record what it
 // sends; the panel hands it the real graph control.
+#include "GraphThinning.h"
+
 #include <QImage>
 #include <QString>
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -61,6 +64,15 @@ constexpr int kAlarmMomentPoint = 360;
 
 // The zoom factors offered for a graph of sampleCount points.
 QStringList ZoomFactorsFor(int sampleCount);
+
+// The points of an interval trend's graph: the samples plotted, thinned when
+// more of them change than capacity points hold, and the plotted value of gas
+// 0 at each of them (Values is indexed by sample; the others hold no value).
+struct IntervalGraphPlan {
+    std::vector<float> Values;
+    GraphThinning::Result Fit;
+};
+IntervalGraphPlan PlanIntervalGraph(clsInterval& log, int32_t capacity);
 
 // Feeds the graph from the log of logType (1 interval, 2 alarm; any other kind
 // only clears the graph and offers zoom "1"). The kind's object may be null

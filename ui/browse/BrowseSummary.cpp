@@ -1,6 +1,7 @@
 // The summary grid of the Log Browse panel: caption and value rows that name
 // the log and, for the trends, the statistics of gas channel 0.
 #include "AlarmTrendGrids.h"
+#include "BrowseGraphFeed.h"
 #include "BrowseCodes.h"
 #include "BrowseText.h"
 #include "LogBrowse.h"
@@ -21,6 +22,7 @@
 #include "clsLeak.h"
 #include "clsSnapShot.h"
 #include "frmMain.h"
+#include "uclZelGraph.h"
 
 namespace {
 
@@ -105,6 +107,16 @@ void trendFormat(FlexGrid* g, bool peakRow)
         g->setMergeRow(r, r <= 7);
 }
 
+// A graph thinned to fit its point table: one more row says by how much.
+void noteThinnedGraph(FlexGrid* g, const QString& note)
+{
+    const int r = g->Rows();
+    g->setRows(r + 1);
+    propertyRow(g, r, 5695, note);
+    g->setMergeRow(r, true);
+    g->setRangeAlignment(r, 0, r, g->Cols() - 1, kAlignLeft);
+}
+
 } // namespace
 
 void LogBrowse::BuildSummary()
@@ -160,6 +172,11 @@ void LogBrowse::TrendSummary(bool barHole)
     trendFormat(g, true);
     if (log.Truncated())
         MarkTruncated();
+    if (!barHole) {
+        const QString thinned = GraphThinning::Note(PlanIntervalGraph(IntervalLog(), uclZelGraph::PointSlots).Fit);
+        if (!thinned.isEmpty())
+            noteThinnedGraph(g, thinned);
+    }
 }
 
 void LogBrowse::AlarmSummary() { FillAlarmTrendSummary(Main.vfgSummary, AlarmLog()); }

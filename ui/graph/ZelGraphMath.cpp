@@ -2,6 +2,7 @@
 
 #include "Numeric.h"
 
+#include <array>
 #include <cmath>
 
 namespace ZelGraphMath {
@@ -34,12 +35,17 @@ std::optional<float> AutoMaxY(float M, float fullScale)
     return static_cast<float>(v);
 }
 
-bool TimeLabelFits(double& lastEnd, double x, double w)
+std::optional<double> PlaceTimeLabel(double& lastEnd, double x, double w, double areaLeft, double areaRight)
 {
-    if (!(lastEnd < x - w / 2))
-        return false;
-    lastEnd = x + 0.5625 * w;
-    return true;
+    double left = x - w / 2;
+    if (left + w > areaRight)
+        left = areaRight - w;
+    if (left < areaLeft)
+        left = areaLeft;
+    if (!(lastEnd < left))
+        return std::nullopt;
+    lastEnd = left + 1.0625 * w;
+    return left;
 }
 
 int32_t BlendColor(int32_t background, int32_t foreground, float part)
@@ -53,6 +59,39 @@ int32_t BlendColor(int32_t background, int32_t foreground, float part)
         out |= (c < 0 ? 0 : c > 255 ? 255 : c) << shift;
     }
     return out;
+}
+
+namespace {
+
+double Linear(int c)
+{
+    const double v = c / 255.0;
+    return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+}
+
+double Luminance(int r, int g, int b) { return 0.2126 * Linear(r) + 0.7152 * Linear(g) + 0.0722 * Linear(b); }
+
+} // namespace
+
+int32_t InkOnWhite(int32_t colour)
+{
+    // Contrast with white (1.05 / (L + 0.05)) of 4.5 : 1 at most this luminance.
+    constexpr double kDarkEnough = 1.05 / 4.5 - 0.05;
+    const int r = colour & 0xFF, g = (colour >> 8) & 0xFF, b = (colour >> 16) & 0xFF;
+    if (Luminance(r, g, b) <= kDarkEnough)
+        return colour & 0xFFFFFF;
+    auto scaled = [&](double f) {
+        return std::array<int, 3> {static_cast<int>(std::floor(r * f)), static_cast<int>(std::floor(g * f)),
+                                   static_cast<int>(std::floor(b * f))};
+    };
+    double lo = 0, hi = 1;
+    for (int i = 0; i < 30; ++i) {
+        const double mid = (lo + hi) / 2;
+        const auto c = scaled(mid);
+        (Luminance(c[0], c[1], c[2]) <= kDarkEnough ? lo : hi) = mid;
+    }
+    const auto c = scaled(lo);
+    return c[0] | (c[1] << 8) | (c[2] << 16);
 }
 
 } // namespace ZelGraphMath

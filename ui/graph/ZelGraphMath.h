@@ -15,11 +15,17 @@ std::optional<float> AutoMinY(float m);
 // the no-value marker, else (nearest(1.2 M) \ a + 1) * a with a = 10 for a
 // full scale of 10 or more, else 1.
 std::optional<float> AutoMaxY(float M, float fullScale);
-// Time labels: a label w wide centred on x is drawn when it starts after the
-// previous label's end; lastEnd then moves to x + 0.5625 w.
-bool TimeLabelFits(double& lastEnd, double x, double w);
+// Time labels: a label w wide centred on x, moved inside areaLeft .. areaRight
+// where it would stick out of the drawing, is drawn when it starts after the
+// previous label's end (lastEnd, -infinity before the first label); lastEnd
+// then moves 0.0625 w past its end. Its left edge, or nullopt when skipped.
+std::optional<double> PlaceTimeLabel(double& lastEnd, double x, double w, double areaLeft, double areaRight);
 // 80 % background and 20 % foreground per component (colours as
 // red + 256 green + 65536 blue).
 int32_t BlendColor(int32_t background, int32_t foreground, float part);
+// A colour as it prints on white paper: the same colour while it stands out
+// from white (a contrast of 4.5 : 1 or more), else darkened, hue kept, just
+// enough to do so.
+int32_t InkOnWhite(int32_t colour);
 
 } // namespace ZelGraphMath

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -38,6 +39,11 @@ QColor vbColor(int32_t c)
 
 double screenPixelX() { return PixelsToTwipsX(1); }
 double screenPixelY() { return PixelsToTwipsY(1); }
+
+// Room between a value label and what stands next to it.
+constexpr double kAxisGap = 60;
+// The thinnest line that shows on paper: 0.3 mm in twips.
+constexpr double kPaperLineTwips = 0.3 / 25.4 * 1440;
 
 const QString kFormatX = QStringLiteral("mm/dd hh:nn:ss");
 
@@ -524,6 +530,19 @@ float uclZelGraph::yData(float y, int ch) const
     return (m_top + m_height - y) / c.YScale + c.MinY;
 }
 
+float uclZelGraph::PenWidth(const GraphTarget& t, float width)
+{
+    // A pen of a few printer dots is a hairline on paper.
+    if (!t.IsPrinter() || t.DevicePixelTwips() <= 0)
+        return width;
+    return std::max(width, static_cast<float>(kPaperLineTwips / t.DevicePixelTwips()));
+}
+
+int32_t uclZelGraph::Ink(const GraphTarget& t, int32_t colour)
+{
+    return t.IsPrinter() ? ZelGraphMath::InkOnWhite(colour) : colour;
+}
+
 GraphTarget& uclZelGraph::target() const
 {
     if (m_drawObj)
@@ -713,31 +732,49 @@ bool uclZelGraph::SetLayout(GraphTarget& t)
     const int titles = (m_titleTop.isEmpty() ? 0 : 1) + (m_titleBottom.isEmpty() ? 0 : 1);
     const int count = SampleDataCount();
     const int half = nearestI(count / 2.0);
+    // The value ranges first: the widest value label decides where the
+    // frame may stand.
+    AutoRangeY();
     double rightSum = 0, leftSum = m_drawLeft;
+    double leftColumns = 0, rightColumns = 0;
+    m_axisWidth.assign(static_cast<size_t>(count), 530.0);
     for (int n = 0; n < count; ++n) {
         const double w = t.TextWidth(m_ch[n].FormatY);
         rightSum += w + 240;
         if (n <= half)
             leftSum += w + 180;
+        if (!m_ch[n].SampleVisible)
+            continue;
+        const double column = AxisColumnWidth(t, n);
+        m_axisWidth[static_cast<size_t>(n)] = column;
+        (n <= half ? leftColumns : rightColumns) += column;
     }
+    // The value labels stand clear of the frame and its ticks.
+    m_axisClear = 4 * screenPixelX() + kAxisGap;
+    if (rightColumns > 0)
+        rightSum = std::max(rightSum, rightColumns + m_axisClear);
+    const double leftNeeded = m_drawLeft + leftColumns + m_axisClear;
     const double h1 = t.TextHeight(m_titleBottom);
     const double top = titles > 0 ? h1 + 120 : 120;
     const double rest = t.TextHeight(QStringLiteral("8")) + (titles + 1) * h1 + 120;
     if (ownTarget()) {
-        m_left = static_cast<float>(leftSum);
+        m_left = static_cast<float>(std::max(leftSum, leftNeeded));
         m_top = static_cast<float>(top);
-        m_width = static_cast<float>(t.ScaleWidth() - rightSum);
+        m_width = static_cast<float>(t.ScaleWidth() - rightSum - (m_left - leftSum));
         m_height = static_cast<float>(t.ScaleHeight() - rest);
     } else {
-        m_left = static_cast<float>(leftSum + m_drawLeft);
+        m_left = static_cast<float>(std::max(leftSum + m_drawLeft, leftNeeded));
         m_top = static_cast<float>(m_drawTop + top);
-        m_width = static_cast<float>(m_drawWidth - rightSum);
+        m_width = static_cast<float>(m_drawWidth - rightSum - (m_left - (leftSum + m_drawLeft)));
         m_height = static_cast<float>(m_drawHeight - rest);
     }
     if (m_width <= 0)
         m_width = 1;
     if (m_height <= 0)
         m_height = 1;
+    // Where the time labels may reach.
+    m_areaLeft = ownTarget() ? 0.0 : m_drawLeft;
+    m_areaRight = std::min(t.ScaleWidth(), static_cast<double>(m_left) + m_width + rightSum);
 
     if (m_maxX == 0)
         m_minX = 0;
@@ -753,7 +790,25 @@ bool uclZelGraph::SetLayout(GraphTarget& t)
     return true;
 }
 
-void uclZelGraph::AutoScaleY()
+double uclZelGraph::AxisColumnWidth(GraphTarget& t, int n) const
+{
+    const GraphChannel& c = m_ch[n];
+    double widest = 0;
+    const int32_t labels = c.PosYStp == 0 ? 0 : nearestI((c.MaxY - c.MinY) / c.PosYStp);
+    for (int k = 0; k <= labels; ++k)
+        widest = std::max(widest, t.TextWidth(FormatDecimalNumber(k * c.PosYStp + c.MinY, c.FormatY)));
+    const QFont saved = t.Font;
+    if (c.ValueName.size() >= 4 && saved.pointSizeF() > 0) {
+        QFont f = t.Font;
+        f.setPointSizeF(f.pointSizeF() * 2 / 3);
+        t.Font = f;
+    }
+    widest = std::max(widest, t.TextWidth(c.ValueName));
+    t.Font = saved;
+    return std::max(530.0, widest + kAxisGap);
+}
+
+void uclZelGraph::AutoRangeY()
 {
     const int count = SampleDataCount();
     for (int n = 0; n < count; ++n) {
@@ -778,6 +833,13 @@ void uclZelGraph::AutoScaleY()
             c.MaxY = *v;
         }
         c.PosYStp = (c.MaxY - c.MinY) / 10;
+    }
+}
+
+void uclZelGraph::AutoScaleY()
+{
+    for (int n = 0; n < SampleDataCount(); ++n) {
+        GraphChannel& c = m_ch[n];
         c.YScale = c.MaxY != c.MinY ? m_height / (c.MaxY - c.MinY) : 0.0f;
     }
 }
@@ -786,11 +848,12 @@ void uclZelGraph::DrawScale(GraphTarget& t)
 {
     const QColor b = t.BackColor;
     const int32_t background = t.IsPrinter() ? 0xFFFFFF : b.red() + 256 * b.green() + 65536 * b.blue();
-    t.DrawWidth = m_scaleLineWidth;
+    t.DrawWidth = PenWidth(t, m_scaleLineWidth);
     const double left = m_left, top = m_top, width = m_width, height = m_height;
-    t.Box(left, top, left + width, top + height, vbColor(m_scaleColor));
-    t.ForeColor = vbColor(m_scaleColor);
-    const QColor grid = vbColor(ZelGraphMath::BlendColor(background, m_scaleColor, 0.8f));
+    const int32_t scale = Ink(t, m_scaleColor);
+    t.Box(left, top, left + width, top + height, vbColor(scale));
+    t.ForeColor = vbColor(scale);
+    const QColor grid = vbColor(ZelGraphMath::BlendColor(background, scale, 0.8f));
 
     const double th = t.TextHeight(QStringLiteral("8888"));
     if (!m_titleTop.isEmpty()) {
@@ -805,12 +868,13 @@ void uclZelGraph::DrawScale(GraphTarget& t)
     }
 
     // Time labels, each skipped with its tick and grid line when it would
-    // overlap the one before.
+    // overlap the one before; the first and the last are kept inside the
+    // drawing rather than cut at its edge.
     const int32_t lines = nearestI((m_maxX - m_minX) / (m_posXStp / m_zoom));
     int32_t step = lines != 0 ? nearestI(static_cast<double>(m_sampleCount) / lines) : 0;
     if (step <= 0)
         step = 1;
-    double lastEnd = 0;
+    double lastEnd = -std::numeric_limits<double>::infinity();
     for (int i = 0; i <= m_sampleCount - 1 && i < PointSlots; i += step) {
         const float s = static_cast<float>(m_points[i].Seconds);
         if (s < m_minX || s > m_maxX)
@@ -818,10 +882,11 @@ void uclZelGraph::DrawScale(GraphTarget& t)
         const double x = xPos(s);
         const QString text = FormatOleDate(m_points[i].Date, m_formatX);
         const double w = t.TextWidth(text);
-        if (!ZelGraphMath::TimeLabelFits(lastEnd, x, w))
+        const auto at = ZelGraphMath::PlaceTimeLabel(lastEnd, x, w, m_areaLeft, m_areaRight);
+        if (!at)
             continue;
         t.Line(x, top + height, x, top + height + 40);
-        t.CurrentX = x - w / 2;
+        t.CurrentX = *at;
         t.CurrentY = top + height + 80;
         t.Print(text);
         if (s != m_minX && s != m_maxX) {
@@ -841,20 +906,22 @@ void uclZelGraph::DrawScale(GraphTarget& t)
         t.DrawStyle = GraphTarget::StyleSolid;
     }
 
-    // Value axes in 530-wide columns: the first half of the channels on the
-    // left from SetDrawLeft, the rest on the right of the plot.
+    // Value axes in columns as wide as their widest label (530 at least): the
+    // first half of the channels on the left from SetDrawLeft, the rest right
+    // of the plot; the labels end clear of the frame and its ticks.
     const int count = SampleDataCount();
     const int half = nearestI(count / 2.0);
-    double colLeft = m_drawLeft, colRight = left + width;
+    double colLeft = m_drawLeft, colRight = left + width + m_axisClear;
     const double lineH = t.TextHeight(QStringLiteral("00000"));
     for (int n = 0; n < count; ++n) {
         const GraphChannel& c = m_ch[n];
         if (!c.SampleVisible)
             continue;
         const int32_t labels = c.PosYStp == 0 ? 0 : nearestI((c.MaxY - c.MinY) / c.PosYStp);
+        const double column = n < static_cast<int>(m_axisWidth.size()) ? m_axisWidth[static_cast<size_t>(n)] : 530.0;
         double& col = n <= half ? colLeft : colRight;
-        const double end = col + 530;
-        t.ForeColor = vbColor(c.ValueColor);
+        const double end = col + column;
+        t.ForeColor = vbColor(Ink(t, c.ValueColor));
         const QFont saved = t.Font;
         if (c.ValueName.size() >= 4 && saved.pointSizeF() > 0) {
             QFont f = t.Font;
@@ -872,13 +939,13 @@ void uclZelGraph::DrawScale(GraphTarget& t)
             t.CurrentY = yPos(v, n) - lineH / 2;
             t.Print(text);
         }
-        col += 530;
+        col += column;
     }
 }
 
 void uclZelGraph::DrawSamples(GraphTarget& t)
 {
-    t.DrawWidth = m_drawLineWidth;
+    t.DrawWidth = PenWidth(t, m_drawLineWidth);
     t.DrawStyle = GraphTarget::StyleSolid;
     const int count = SampleDataCount();
     QVector<QLineF> segs;
@@ -904,46 +971,70 @@ void uclZelGraph::DrawSamples(GraphTarget& t)
                 segs.append(QLineF(x0, yPos(v0, n), x1, yPos(v1, n)));
             }
         }
-        t.Lines(segs, vbColor(c.ValueColor));
+        t.Lines(segs, vbColor(Ink(t, c.ValueColor)));
     }
     t.FillStyle = 1;
 }
 
 void uclZelGraph::DrawEvents(GraphTarget& t)
 {
+    m_markRects.clear();
     const QFont saved = t.Font;
     QFont f = t.Font;
     f.setBold(false);
     if (f.pointSizeF() > 0)
         f.setPointSizeF(std::max(1.0, f.pointSizeF() - 3.5));
     t.Font = f;
+    const double gap = t.TextWidth(QStringLiteral(" "));
     const int count = SampleDataCount();
     const int n = nearestI(count / 2.0);
     for (int i = 0; i < count; ++i) {
         GraphEvents& ev = m_ev[i];
         if (!ev.EventVisible)
             continue;
-        const QColor colour = vbColor(m_ch[i].ValueColor);
+        const QColor colour = vbColor(Ink(t, m_ch[i].ValueColor));
         const int events = std::min<int>(m_evCount[i], EventSlots);
         const double r = i / 2.0;
+        std::vector<int> order;
         for (int j = 0; j < events; ++j) {
             const float s = static_cast<float>(ev.Events[j].Seconds);
-            if (s < m_minX || s > m_maxX || ev.Flags[j].isEmpty())
-                continue;
-            const double x = xPos(s);
-            double y, ty;
+            if (!(s < m_minX || s > m_maxX || ev.Flags[j].isEmpty()))
+                order.push_back(j);
+        }
+        std::stable_sort(order.begin(), order.end(),
+                         [&ev](int a, int b) { return ev.Events[a].Seconds < ev.Events[b].Seconds; });
+        // A flag text that would overlap the one before on its side of the
+        // marks goes to the other side; when both are taken it is left out
+        // (its mark stays, and the mark lookup still finds it).
+        double ends[2] = {-std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
+        for (int j : order) {
+            const double x = xPos(static_cast<float>(ev.Events[j].Seconds));
+            const QString& text = ev.Flags[j];
+            const double w = t.TextWidth(text), h = t.TextHeight(text);
+            double y, ty[2];
             if (i < n) {
                 y = m_top + (r + 1) * 300;
-                ty = y - 240;
+                ty[0] = y - 240;
+                ty[1] = y + 30;
             } else {
                 y = m_top + m_height - (r + 2) * 300;
-                ty = y + 120;
+                ty[0] = y + 120;
+                ty[1] = y - 110 - 30 - h;
             }
             DrawMark(t, x, y, false, 50, colour);
             ev.MarkRow = static_cast<float>(y);
-            t.CurrentX = x - t.TextWidth(ev.Flags[j]) / 2;
-            t.CurrentY = ty;
-            t.Print(ev.Flags[j]);
+            m_markRects.push_back(QRectF(x - 0.83 * 50, y - 2.2 * 50, 1.66 * 50, 2.2 * 50));
+            const double textLeft = x - w / 2;
+            for (int level = 0; level < 2; ++level) {
+                if (!(ends[level] + gap <= textLeft))
+                    continue;
+                ends[level] = textLeft + w;
+                t.CurrentX = textLeft;
+                t.CurrentY = ty[level];
+                t.Print(text);
+                m_markRects.push_back(QRectF(textLeft, ty[level], w, h));
+                break;
+            }
         }
     }
     if (m_globalVisible) {
@@ -955,9 +1046,12 @@ void uclZelGraph::DrawEvents(GraphTarget& t)
             const double y = m_top + m_height - 300;
             DrawMark(t, x, y, true, 50, QColor(1, 0, 0));
             m_globalRow = static_cast<float>(y);
-            t.CurrentX = x - t.TextWidth(m_globalFlags[i]) / 2;
+            const double w = t.TextWidth(m_globalFlags[i]);
+            t.CurrentX = x - w / 2;
             t.CurrentY = m_top + m_height - 180;
             t.Print(m_globalFlags[i]);
+            m_markRects.push_back(QRectF(x - 0.83 * 50, y, 1.66 * 50, 2.2 * 50));
+            m_markRects.push_back(QRectF(x - w / 2, m_top + m_height - 180, w, t.TextHeight(m_globalFlags[i])));
         }
     }
     t.Font = saved;
@@ -968,7 +1062,7 @@ void uclZelGraph::DrawMark(GraphTarget& t, double x, double y, bool up, double s
     t.FillColor = colour;
     t.ForeColor = colour;
     t.FillStyle = 0;
-    t.DrawWidth = m_drawLineWidth;
+    t.DrawWidth = PenWidth(t, m_drawLineWidth);
     // Corners in the lines' own coordinates, so a mark lands where the line
     // of the same moment lands; the apex one device pixel off the row.
     const double dp = t.DevicePixelTwips();
@@ -1095,9 +1189,36 @@ void uclZelGraph::PlaceCursor()
     m_lblMsg->adjustSize();
     const double hTw = PixelsToTwipsY(m_lblMsg->height());
     const double wTw = PixelsToTwipsX(m_lblMsg->width());
-    const double top = d - hTw + m_readoutOffset * screenPixelY();
     const double left = s <= m_minX + (m_maxX - m_minX) / 2 ? x1 + 2 * screenPixelX() : x1 - wTw - 2 * screenPixelX();
+    const double top = ReadoutClearOfMarks(QRectF(left, d - hTw, wTw, hTw)) + m_readoutOffset * screenPixelY();
     m_lblMsg->move(TwipsToPixelsX(left), TwipsToPixelsY(top));
+}
+
+double uclZelGraph::ReadoutClearOfMarks(const QRectF& box) const
+{
+    // The readout moves off the event marks and their flags: above them when
+    // it fits there, else below them, else it stays.
+    const double px = screenPixelY();
+    auto hit = [this](const QRectF& r) -> const QRectF* {
+        for (const QRectF& m : m_markRects)
+            if (r.intersects(m))
+                return &m;
+        return nullptr;
+    };
+    if (!hit(box))
+        return box.top();
+    QRectF up = box;
+    for (const QRectF* m = hit(up); m && up.top() >= 0; m = hit(up))
+        up.moveBottom(m->top() - px);
+    if (up.top() >= 0)
+        return up.top();
+    QRectF down = box;
+    const double floor = m_top + m_height;
+    for (const QRectF* m = hit(down); m && down.bottom() <= floor; m = hit(down))
+        down.moveTop(m->bottom() + px);
+    if (down.bottom() <= floor)
+        return down.top();
+    return box.top();
 }
 
 // ---- Input and zoom ----

@@ -332,7 +332,16 @@ private:
 
     void Repaint();
     bool SetLayout(GraphTarget& t);
+    // The value range and label step of each channel, then its y scale.
+    void AutoRangeY();
     void AutoScaleY();
+    // The width of channel n's value-label column: its widest label or name.
+    double AxisColumnWidth(GraphTarget& t, int n) const;
+    // On paper: lines at least 0.3 mm wide, colours dark enough for white.
+    static float PenWidth(const GraphTarget& t, float width);
+    static int32_t Ink(const GraphTarget& t, int32_t colour);
+    // The readout's top: box moved off the event marks drawn last.
+    double ReadoutClearOfMarks(const QRectF& box) const;
     void DrawScale(GraphTarget& t);
     void DrawSamples(GraphTarget& t);
     void DrawEvents(GraphTarget& t);
@@ -380,6 +389,12 @@ private:
     float m_posXStp = 0, m_xScale = 0;
     float m_cursorPoint = 0, m_readoutOffset = 0;
     float m_left = 0, m_top = 0, m_width = 0, m_height = 0;
+    // The value-label columns, their distance from the frame, and how far the
+    // time labels may reach, as the last layout found them.
+    std::vector<double> m_axisWidth;
+    double m_axisClear = 0, m_areaLeft = 0, m_areaRight = 0;
+    // Where the last drawing put event marks and their flag texts.
+    std::vector<QRectF> m_markRects;
 
     int m_appearance = 1, m_borderStyle = 1;
     QStringList m_changed;

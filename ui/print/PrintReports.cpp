@@ -12,6 +12,7 @@
 #include "SmallRoutines.h"
 #include "ValueCodes.h"
 #include <QPrinter>
+#include "GraphThinning.h"
 #include "uclZelGraph.h"
 
 #include "clsAlarm.h"
@@ -20,10 +21,15 @@
 #include "clsLeak.h"
 #include "clsSnapShot.h"
 
+#include <QCheckBox>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -65,10 +71,12 @@ int16_t Decimals(const IGasListInfo* log)
 
 bool IsNumber(const QString& s) { return NumberFromText(s.trimmed()).has_value(); }
 
-// A gas value as the tables print it, read back as a number.
+// A gas value as the tables print it, read back as a number; a text that is
+// no number (a raw sentinel, NaN) plots no value, as on the screen graph.
 float Rounded(float v, int16_t decimals)
 {
-    return static_cast<float>(NumberFromText(FormatGasValue(v, decimals)).value_or(v));
+    const std::optional<double> d = NumberFromText(FormatGasValue(v, decimals));
+    return d && std::isfinite(*d) ? static_cast<float>(*d) : uclZelGraph::NoValue();
 }
 
 // The value cell of gas 0's item in the information block.
@@ -87,6 +95,79 @@ void Need(bool ok, const char* what)
 {
     if (!ok)
         throw PrintError(what);
+}
+
+// The column stops a report needs so that none of its texts runs into the
+// next one: every cell is measured in the font the report prints with, and
+// where a text would reach the next non-empty cell of its row (or a centred
+// text would reach left of its own stop), the stops right of it move right,
+// only as far as needed. Apply once all rows of the table are added.
+class ColumnFit {
+public:
+    explicit ColumnFit(PrintTarget& t) : m_t(t), m_gap(t.TextWidth(QStringLiteral("0"))) {}
+
+    void Add(const QStringList& cells, const std::array<int32_t, 11>& aligns)
+    {
+        const int last = std::min<int>(static_cast<int>(cells.size()), 10) - 1;
+        for (int i = 0; i <= last; ++i) {
+            const QString& s = cells[i];
+            if (s.isEmpty())
+                continue;
+            int next = i + 1;
+            while (next <= last && cells[next].isEmpty())
+                ++next;
+            const bool followed = next <= last;
+            const double tw = m_t.TextWidth(s);
+            switch (Resolved(aligns[static_cast<size_t>(i)], s)) {
+            case 1: // centred: inside its own column
+                Require(i, i + 1, followed ? tw + 2 * m_gap : tw);
+                break;
+            case 2: // ends at 80 % of its column
+                Require(i, i + 1, followed ? std::max(tw / 0.8, 5 * m_gap) : tw / 0.8);
+                break;
+            default: // from its stop, possibly over empty cells
+                if (followed)
+                    Require(i, next, tw + m_gap);
+                break;
+            }
+        }
+    }
+
+    void Apply(std::array<float, 11>& stops) const
+    {
+        for (int b = 1; b < 11; ++b) {
+            double x = std::max(stops[static_cast<size_t>(b)], stops[static_cast<size_t>(b - 1)]);
+            for (int a = 0; a < b; ++a)
+                x = std::max(x, stops[static_cast<size_t>(a)] + m_need[static_cast<size_t>(a)][static_cast<size_t>(b)]);
+            stops[static_cast<size_t>(b)] = static_cast<float>(x);
+        }
+    }
+
+private:
+    static int Resolved(int32_t code, const QString& s)
+    {
+        switch (code) {
+        case 3: return IsNumber(s) ? 2 : 1;
+        case 4: return s.contains(QStringLiteral("---")) || IsNumber(s) ? 1 : 0;
+        default: return code;
+        }
+    }
+    void Require(int a, int b, double distance)
+    {
+        double& n = m_need[static_cast<size_t>(a)][static_cast<size_t>(b)];
+        n = std::max(n, distance);
+    }
+
+    PrintTarget& m_t;
+    double m_gap;
+    std::array<std::array<double, 11>, 11> m_need {};
+};
+
+std::array<int32_t, 11> Aligned(int32_t code)
+{
+    std::array<int32_t, 11> a;
+    a.fill(code);
+    return a;
 }
 
 } // namespace
@@ -118,6 +199,13 @@ void frmPrint::PrintLogInfo(PrintTarget& t)
     const std::array<double, 7> stops {0.02, 0.25, 0.40, 0.55, 0.70, 0.85, 1.0};
     for (int i = 0; i < 7; ++i)
         ColumnStops[i] = static_cast<float>(i == 6 ? sw : stops[i] * sw);
+    {
+        // No label runs into its value.
+        ColumnFit fit(t);
+        for (int label : {5604, 5606, 5607, 5608, 5609, 5610, 5611, 5612, 5613, 5614, 5616, 5642, 5643, 5663, 5695, 5750})
+            fit.Add({LoadResText(label), QStringLiteral("0")}, Aligned(0));
+        fit.Apply(ColumnStops);
+    }
     SetAligns(0);
     t.ForeColor = Qt::black;
     t.CurrentY = t.ScaleHeight() / 20;
@@ -155,6 +243,9 @@ void frmPrint::PrintLogInfo(PrintTarget& t)
             // A log cut at its capacity must not pass for a whole one.
             if (iv->Truncated())
                 PrintRow(t, {QString(), LoadResText(22103)});
+            // A graph thinned to fit says so and by how much.
+            if (m_printType != 0 && !m_graphNote.isEmpty())
+                row(5695, m_graphNote);
         } else {
             PrintRow(t, {kDashes, kDashes});
         }
@@ -230,7 +321,10 @@ void frmPrint::SetPrintGraph()
         g.AddSample(name, GasColors[0], format);
     else
         g.AddSample(name, GasColors[0], format, fullScale);
-    g.setEventVisible(0, false);
+    // The marks print as the screen shows them: with the caller's Event box.
+    const QCheckBox* eventBox = frmObj ? frmObj->findChild<QCheckBox*>(QStringLiteral("chkBrowse(5)")) : nullptr;
+    g.setEventVisible(0, eventBox && eventBox->isChecked());
+    m_graphNote.clear();
     g.setTitleTop(LoadResText(5602, Txt(log->GasBaseInfo(BaseInfoItem::Names))) + QStringLiteral(" - ")
                   + LoadResText(interval ? 5624 : 5625));
     auto stamp = [](double d) {
@@ -248,36 +342,53 @@ void frmPrint::SetPrintGraph()
                 v[s] = static_cast<float>(Num(iv.GasValue(s, n)));
             return v;
         };
+        auto plotted = [&](float v) {
+            if (!enabled)
+                return uclZelGraph::NoValue();
+            if (v >= fullScale)
+                return Rounded(fullScale, dec);
+            if (v <= -101.0f)
+                return uclZelGraph::NoValue();
+            return Rounded(v, dec);
+        };
+        // The whole trend: flat stretches compressed to their ends, and a
+        // trend with more points than the graph holds thinned to fit.
+        const size_t samples = static_cast<size_t>(std::max<int32_t>(0, count));
+        std::vector<float> raw(samples, 0.0f), ys(samples, uclZelGraph::NoValue());
+        std::vector<bool> wanted(samples, false);
         std::array<float, 5> last;
         last.fill(-99.0f);
-        int32_t point = 0;
         iv.setGetOrder(0);
         for (;;) {
             const int32_t item = iv.getOrder();
             if (item == 0)
                 break;
-            if (item < 0)
+            if (item < 0 || item > count)
                 continue; // events plot nothing (range events included)
             const int32_t n = item - 1;
             const auto cur = values(n);
             const bool plot = n == 0 || n == count - 1 || cur != last || (n + 1 < count && values(n + 1) != last);
+            raw[static_cast<size_t>(n)] = cur[0];
             if (plot) {
-                g.setValueX(point, iv.DateTimes(n));
-                float y;
-                if (!enabled)
-                    y = uclZelGraph::NoValue();
-                else if (cur[0] >= fullScale)
-                    y = Rounded(fullScale, dec);
-                else if (cur[0] <= -101.0f)
-                    y = uclZelGraph::NoValue();
-                else
-                    y = Rounded(cur[0], dec);
-                g.setValueY(0, point, y);
-                ++point;
+                wanted[static_cast<size_t>(n)] = true;
                 last = cur;
             }
-            if (point > uclZelGraph::MaxSamples())
-                break;
+        }
+        int32_t points = 0;
+        for (bool w : wanted)
+            points += w ? 1 : 0;
+        const bool thin = points > uclZelGraph::PointSlots;
+        for (size_t n = 0; n < samples; ++n)
+            if (thin || wanted[n])
+                ys[n] = plotted(raw[n]);
+        const GraphThinning::Result fit = GraphThinning::Fit(ys, wanted, uclZelGraph::PointSlots);
+        m_graphNote = GraphThinning::Note(fit);
+        g.setTitleTop(GraphThinning::Titled(g.TitleTop(), fit));
+        int32_t point = 0;
+        for (int32_t n : fit.Samples) {
+            g.setValueX(point, iv.DateTimes(n));
+            g.setValueY(0, point, ys[static_cast<size_t>(n)]);
+            ++point;
         }
         int16_t k = 0;
         for (int32_t m = 0; m < iv.EventCount() && k < 2048; ++m) {
@@ -354,18 +465,50 @@ void frmPrint::PrintTrendTable(PrintTarget& t)
         PrintRow(t, {LoadResText(5620), LoadResText(5621), GetGasTitle(log, 0)});
         Rule(t, 1);
     };
+    // Coloured value-code cells of an interval trend stand out by sitting at
+    // their stop.
+    auto intervalAligns = [&](int r) {
+        const int cols = std::min(grid->Cols(), 11);
+        for (int c = 0; c < cols; ++c) {
+            const QColor back = grid->CellBackColorAt(r, c);
+            ColumnAligns[c] = back.isValid() && back != Qt::black ? 0 : 1;
+        }
+    };
+
+    // Every row is measured before the first is printed, so that no text
+    // runs into the next column and the columns are the same on every page.
+    {
+        ColumnFit fit(t);
+        const bool leak = m_dataType == 13;
+        const IGasListInfo* log = m_dataType == 1 ? static_cast<const IGasListInfo*>(m_interval)
+                                  : m_dataType == 11 ? static_cast<const IGasListInfo*>(m_snap)
+                                                     : static_cast<const IGasListInfo*>(m_alarm);
+        if (leak)
+            fit.Add(cells(0, 6), Aligned(1));
+        else if (log)
+            fit.Add({LoadResText(5620), LoadResText(5621), GetGasTitle(log, 0)}, Aligned(1));
+        std::array<int32_t, 11> data = Aligned(1);
+        if (leak)
+            data[1] = data[2] = data[4] = 0;
+        else if (m_dataType != 1)
+            data[1] = 0;
+        for (int r = 1; r <= n; ++r) {
+            if (m_dataType == 1) {
+                intervalAligns(r);
+                data = ColumnAligns;
+            }
+            fit.Add(cells(r, leak ? 6 : 3), data);
+        }
+        SetAligns(1);
+        fit.Apply(ColumnStops);
+    }
 
     switch (m_dataType) {
     case 1: {
         Need(m_interval != nullptr, "no interval trend to print");
         heading(m_interval);
-        const int cols = std::min(grid->Cols(), 11);
         for (int r = 1; r <= n; ++r) {
-            // Coloured value-code cells stand out by sitting at their stop.
-            for (int c = 0; c < cols; ++c) {
-                const QColor back = grid->CellBackColorAt(r, c);
-                ColumnAligns[c] = back.isValid() && back != Qt::black ? 0 : 1;
-            }
+            intervalAligns(r);
             PrintRow(t, cells(r, 3));
             if (PageCheck(t, r < n))
                 heading(m_interval);
@@ -443,21 +586,13 @@ void frmPrint::PrintEventReport(PrintTarget& t)
     const bool found = head.next();
     const int64_t relNo = found ? head.value(0).toLongLong() : 0;
 
-    auto rule = [&] { Rule(t, 1); };
-    ColumnAligns[0] = ColumnAligns[1] = ColumnAligns[2] = 1;
-    PrintRow(t, {LoadResText(5604), QString(), LoadResText(5605)});
-    ColumnAligns[0] = ColumnAligns[1] = ColumnAligns[2] = 0;
-    rule();
-    PrintRow(t, {QString()});
-    Need(found, "the log is not in the database");
     double last = 0;
-    const QString lastText = DbDateFromText(head.value(4).toString(), last) ? GeneralDate(last) : head.value(4).toString();
-    PrintRow(t, {LoadResText(5608), QString(), head.value(1).toString()});
-    PrintRow(t, {LoadResText(5609), QString(), head.value(2).toString()});
-    PrintRow(t, {LoadResText(5610), QString(), head.value(3).toString()});
-    PrintRow(t, {LoadResText(5668), QString(), lastText});
-    PrintRow(t, {QString()});
-    PrintRow(t, {QString()});
+    const QString lastText = !found ? QString()
+        : DbDateFromText(head.value(4).toString(), last) ? GeneralDate(last) : head.value(4).toString();
+    const QList<QStringList> block {{LoadResText(5608), QString(), found ? head.value(1).toString() : QString()},
+                                    {LoadResText(5609), QString(), found ? head.value(2).toString() : QString()},
+                                    {LoadResText(5610), QString(), found ? head.value(3).toString() : QString()},
+                                    {LoadResText(5668), QString(), lastText}};
 
     QString table, columns;
     QStringList headings {LoadResText(5620), LoadResText(5621)};
@@ -471,38 +606,65 @@ void frmPrint::PrintEventReport(PrintTarget& t)
     default: table = QStringLiteral("SensorHistory"); columns = QStringLiteral("Dates, SensorNo, GasName, FullScale");
         headings << QStringLiteral("SensorNO") << QStringLiteral("Gas") << QStringLiteral("FullScale"); break;
     }
-    // No writer creates the sensor history table: its report is then the
-    // header block alone.
-    if (!conn.db().tables().contains(table, Qt::CaseInsensitive))
-        return;
-    QSqlQuery q(conn.db());
-    q.setForwardOnly(true);
-    q.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE RelNo = ? ORDER BY Dates DESC").arg(columns, table));
-    q.addBindValue(static_cast<qlonglong>(relNo));
-    Need(q.exec(), "the events could not be read");
+    // The events are read before anything is printed: the header block and
+    // the event lines share the column stops, measured on all of them. No
+    // writer creates the sensor history table: its report is then the header
+    // block alone.
     QList<QStringList> lines;
-    while (q.next()) {
-        QStringList c;
-        double d = 0;
-        c << (DbDateFromText(q.value(0).toString(), d) ? GeneralDate(d) : q.value(0).toString());
-        switch (m_dataType) {
-        case 5:
-        case 6:
-            c << q.value(1).toString() << GetEventCodeText(q.value(2).toInt());
-            break;
-        case 7: c << (q.value(1).toInt() != 0 ? QStringLiteral("ON") : QStringLiteral("OFF")); break;
-        default: c << q.value(1).toString() << q.value(2).toString() << q.value(3).toString(); break;
+    if (found && conn.db().tables().contains(table, Qt::CaseInsensitive)) {
+        QSqlQuery q(conn.db());
+        q.setForwardOnly(true);
+        q.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE RelNo = ? ORDER BY Dates DESC").arg(columns, table));
+        q.addBindValue(static_cast<qlonglong>(relNo));
+        Need(q.exec(), "the events could not be read");
+        while (q.next()) {
+            QStringList c;
+            double d = 0;
+            c << (DbDateFromText(q.value(0).toString(), d) ? GeneralDate(d) : q.value(0).toString());
+            switch (m_dataType) {
+            case 5:
+            case 6:
+                c << q.value(1).toString() << GetEventCodeText(q.value(2).toInt());
+                break;
+            case 7: c << (q.value(1).toInt() != 0 ? QStringLiteral("ON") : QStringLiteral("OFF")); break;
+            default: c << q.value(1).toString() << q.value(2).toString() << q.value(3).toString(); break;
+            }
+            lines.append(c);
         }
-        lines.append(c);
     }
+    std::array<int32_t, 11> eventAligns = Aligned(0);
+    eventAligns[0] = 1;
+    if (m_dataType == 8)
+        eventAligns[4] = 1;
+    {
+        ColumnFit fit(t);
+        std::array<int32_t, 11> property = Aligned(0);
+        property[0] = property[1] = property[2] = 1;
+        fit.Add({LoadResText(5604), QString(), LoadResText(5605)}, property);
+        for (const QStringList& c : block)
+            fit.Add(c, Aligned(0));
+        if (!lines.isEmpty())
+            fit.Add(headings, Aligned(1));
+        for (qsizetype i = 0; i < lines.size(); ++i)
+            fit.Add(QStringList {QString::number(i + 1)} + lines[i], eventAligns);
+        fit.Apply(ColumnStops);
+    }
+
+    auto rule = [&] { Rule(t, 1); };
+    ColumnAligns[0] = ColumnAligns[1] = ColumnAligns[2] = 1;
+    PrintRow(t, {LoadResText(5604), QString(), LoadResText(5605)});
+    ColumnAligns[0] = ColumnAligns[1] = ColumnAligns[2] = 0;
+    rule();
+    PrintRow(t, {QString()});
+    Need(found, "the log is not in the database");
+    for (const QStringList& c : block)
+        PrintRow(t, c);
+    PrintRow(t, {QString()});
+    PrintRow(t, {QString()});
+
     if (lines.isEmpty())
         return;
-    auto dataAligns = [&] {
-        SetAligns(0);
-        ColumnAligns[0] = 1;
-        if (m_dataType == 8)
-            ColumnAligns[4] = 1;
-    };
+    auto dataAligns = [&] { ColumnAligns = eventAligns; };
     auto heading = [&] {
         SetAligns(1);
         PrintRow(t, headings);
@@ -546,33 +708,60 @@ void frmPrint::PrintHistoryReport(PrintTarget& t)
         return s;
     };
 
+    const bool bump = m_dataType != 3;
+    const int32_t n = h.DataCount();
+    const QList<QStringList> block {{LoadResText(5608), QString(), Txt(h.GasBaseInfo(BaseInfoItem::SerialNo))},
+                                    {LoadResText(5609), QString(), Txt(h.GasBaseInfo(BaseInfoItem::StationID))},
+                                    {LoadResText(5610), QString(), Txt(h.GasBaseInfo(BaseInfoItem::UserID))},
+                                    {LoadResText(5668), QString(), GeneralDate(h.GasBaseInfo(BaseInfoItem::Dates))}};
+    // The rows of entry i, newest first.
+    auto entry = [&](int32_t i) {
+        QList<QStringList> rows {
+            {QString::number(i + 1), GeneralDate(h.Dates(i)), LoadResText(5631), h.GasName(0, i)},
+            {QString(), QString(), LoadResText(bump ? 5682 : 5633), value(h.Before(0, i))},
+            {QString(), QString(), LoadResText(bump ? 5681 : 5634), value(h.After(0, i))}};
+        if (bump) {
+            const float j = h.Judge(0, i);
+            const QString judge = noGas ? kDashes : j == 2 ? QStringLiteral("PASS") : j == 1 ? QStringLiteral("FAIL") : kDashes;
+            rows.append({QString(), QString(), LoadResText(5683), judge});
+        }
+        return rows;
+    };
+    std::array<int32_t, 11> entryAligns = Aligned(1);
+    entryAligns[1] = entryAligns[2] = 0;
+    {
+        // A date must not run into the row label, nor the label into its value.
+        ColumnFit fit(t);
+        fit.Add({LoadResText(5604), QString(), LoadResText(5605)}, Aligned(0));
+        for (const QStringList& c : block)
+            fit.Add(c, Aligned(0));
+        fit.Add({LoadResText(5620), LoadResText(5621), QString(), QString()}, Aligned(1));
+        std::array<int32_t, 11> later = entryAligns;
+        later[1] = 1;
+        fit.Add({LoadResText(5620), LoadResText(5621), QString(), title}, later);
+        for (int32_t i = 0; i < n; ++i)
+            for (const QStringList& c : entry(i))
+                fit.Add(c, entryAligns);
+        fit.Apply(ColumnStops);
+    }
+
     PrintRow(t, {LoadResText(5604), QString(), LoadResText(5605)});
     Rule(t, 1);
     PrintRow(t, {QString()});
-    PrintRow(t, {LoadResText(5608), QString(), Txt(h.GasBaseInfo(BaseInfoItem::SerialNo))});
-    PrintRow(t, {LoadResText(5609), QString(), Txt(h.GasBaseInfo(BaseInfoItem::StationID))});
-    PrintRow(t, {LoadResText(5610), QString(), Txt(h.GasBaseInfo(BaseInfoItem::UserID))});
-    PrintRow(t, {LoadResText(5668), QString(), GeneralDate(h.GasBaseInfo(BaseInfoItem::Dates))});
+    for (const QStringList& c : block)
+        PrintRow(t, c);
     PrintRow(t, {QString()});
     PrintRow(t, {QString()});
 
     SetAligns(1);
     PrintRow(t, {LoadResText(5620), LoadResText(5621), QString(), QString()});
-    ColumnAligns[1] = ColumnAligns[2] = 0;
+    ColumnAligns = entryAligns;
     Rule(t, 1);
     PrintRow(t, {QString()});
 
-    const bool bump = m_dataType != 3;
-    const int32_t n = h.DataCount();
     for (int32_t i = 0; i < n; ++i) {
-        PrintRow(t, {QString::number(i + 1), GeneralDate(h.Dates(i)), LoadResText(5631), h.GasName(0, i)});
-        PrintRow(t, {QString(), QString(), LoadResText(bump ? 5682 : 5633), value(h.Before(0, i))});
-        PrintRow(t, {QString(), QString(), LoadResText(bump ? 5681 : 5634), value(h.After(0, i))});
-        if (bump) {
-            const float j = h.Judge(0, i);
-            const QString judge = noGas ? kDashes : j == 2 ? QStringLiteral("PASS") : j == 1 ? QStringLiteral("FAIL") : kDashes;
-            PrintRow(t, {QString(), QString(), LoadResText(5683), judge});
-        }
+        for (const QStringList& c : entry(i))
+            PrintRow(t, c);
         if (PageCheck(t, i < n - 1)) {
             ColumnAligns[1] = 1;
             PrintRow(t, {LoadResText(5620), LoadResText(5621), QString(), title});
@@ -589,14 +778,27 @@ void frmPrint::PrintHistoryReport(PrintTarget& t)
 void frmPrint::PrintLastTable(PrintTarget& t, const char* gridName, float stop0)
 {
     FlexGrid* grid = Grid(MainForm, gridName);
-    const bool portrait = !t.Printer() || t.Printer()->pageLayout().orientation() == QPageLayout::Portrait;
-    if (portrait)
-        t.setFontSize(0.65 * font().pointSizeF());
     const double sw = t.ScaleWidth();
     const std::array<double, 11> stops {0, 0.04, 0.17, 0.27, 0.37, 0.57, 0.57, 0.67, 0.77, 0.87, 1.0};
     for (int i = 0; i < 11; ++i)
         ColumnStops[i] = static_cast<float>(i == 10 ? sw : stops[i] * sw);
     ColumnStops[0] = static_cast<float>(stop0 * sw);
+    {
+        // Measured in the font of the later pages, the larger one.
+        ColumnFit fit(t);
+        std::array<int32_t, 11> body = Aligned(0);
+        body[0] = 1;
+        for (int i = 0; i < grid->Rows(); ++i) {
+            QStringList c;
+            for (int k = 0; k < 6; ++k)
+                c << grid->TextMatrix(i, k);
+            fit.Add(c, i == 0 ? Aligned(1) : body);
+        }
+        fit.Apply(ColumnStops);
+    }
+    const bool portrait = !t.Printer() || t.Printer()->pageLayout().orientation() == QPageLayout::Portrait;
+    if (portrait)
+        t.setFontSize(0.65 * font().pointSizeF());
     auto bodyAligns = [&] {
         SetAligns(0);
         ColumnAligns[0] = 1;

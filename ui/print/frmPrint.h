@@ -104,5 +104,7 @@ private:
     clsSnapShot* m_snap = nullptr;
     clsLeak* m_leak = nullptr;
     int32_t m_remembered = -1;
+    // What SetPrintGraph says of a trend thinned to fit the graph ("" when whole).
+    QString m_graphNote;
     QString m_lastFile;
 };
