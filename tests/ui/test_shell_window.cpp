@@ -10,7 +10,10 @@
 #include "Settings.h"
 #include "Twips.h"
 #include "clsInstrument.h"
+#include "frmFsDialog.h"
 #include "frmMain.h"
+#include "frmPassword.h"
+#include "frmSetPrinter.h"
 #include "frmOpen.h"
 #include "uclZdif.h"
 
@@ -818,6 +821,14 @@ void ExpectCaptionsFit(QWidget* panel, const QString& where)
     for (QWidget* w : panel->findChildren<QWidget*>()) {
         if (!w->isVisibleTo(panel) || w->objectName().isEmpty())
             continue;
+        if (auto* b = qobject_cast<WrapButton*>(w)) {
+            // A button's caption wraps inside it: every line shows whole.
+            const QRect need = b->CaptionTextRect(), box = b->CaptionBox();
+            EXPECT_TRUE(box.contains(need)) << qPrintable(where + w->objectName()) << ": the caption needs "
+                                            << need.width() << "x" << need.height() << " in " << box.width()
+                                            << "x" << box.height();
+            continue;
+        }
         const QRect text = TextBox(w);
         if (text.isEmpty())
             continue;
@@ -959,4 +970,35 @@ TEST_F(PanelLayout, OptionPanel)
              })
             ExpectNear(e);
     });
+}
+
+// The dialogs of the panels in both languages: every caption (a button's too)
+// shows whole.
+TEST_F(ShellWindow, DialogCaptionsFit)
+{
+    for (Language lang : { Language::English, Language::Japanese }) {
+        SetCurrentLanguage(lang);
+        const QString where = lang == Language::English ? "EN " : "JP ";
+        frmMain w;
+        ASSERT_TRUE(w.Load());
+        w.show();
+        {
+            frmFsDialog detail(&w);
+            detail.show();
+            ExpectCaptionsFit(&detail, where + "frmFsDialog ");
+        }
+        {
+            frmPassword password(&w);
+            password.show();
+            ExpectCaptionsFit(&password, where + "frmPassword ");
+        }
+        {
+            frmSetPrinter printers(&w);
+            printers.show();
+            ExpectCaptionsFit(&printers, where + "frmSetPrinter ");
+        }
+        w.Unload();
+        ReleaseDatabaseLock();
+    }
+    SetCurrentLanguage(Language::English);
 }
