@@ -1,6 +1,7 @@
 // The instrument emulator program: prints its port path and serves until
 // stopped (Ctrl+C or SIGTERM). Point the program at it with ZD4400_PORT.
-//   zd4400-emu [--image FILE] [--baud N]
+//   zd4400-emu [--image FILE | --demo] [--baud N]
+#include "DemoMemory.h"
 #include "Zd4400Emulator.h"
 
 #include <QCommandLineParser>
@@ -29,10 +30,17 @@ int main(int argc, char** argv)
     cli.setApplicationDescription("ZD-4400 instrument emulator on a pseudo-terminal");
     cli.addHelpOption();
     cli.addOption({ "image", "Memory image served to EP,R and EF,R requests.", "file" });
+    cli.addOption({ "demo", "Serve a demonstration instrument: a few days of use with every log kind, dated up to now." });
     cli.addOption({ "baud", "Pace output at this baud rate (10 bits a byte); 0 = unpaced.", "rate", "0" });
     cli.process(app);
 
     Zd4400Emulator emu;
+    if (cli.isSet("image") && cli.isSet("demo")) {
+        std::fprintf(stderr, "--image and --demo exclude each other\n");
+        return 1;
+    }
+    if (cli.isSet("demo"))
+        DemoMemory(QDateTime::currentDateTime()).ApplyTo(emu);
     if (cli.isSet("image") && !emu.LoadMemoryImage(cli.value("image"))) {
         std::fprintf(stderr, "cannot read %s\n", qPrintable(cli.value("image")));
         return 1;
