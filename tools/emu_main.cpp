@@ -1,11 +1,13 @@
 // The instrument emulator program: prints its port path and serves until
 // stopped (Ctrl+C or SIGTERM). Point the program at it with ZD4400_PORT.
-//   zd4400-emu [--image FILE | --demo] [--baud N]
+//   zd4400-emu [--image FILE | --demo] [--baud N] [--link PATH]
 #include "DemoMemory.h"
 #include "Zd4400Emulator.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QSocketNotifier>
 
 #include <csignal>
@@ -31,6 +33,9 @@ int main(int argc, char** argv)
     cli.addHelpOption();
     cli.addOption({ "image", "Memory image served to EP,R and EF,R requests.", "file" });
     cli.addOption({ "demo", "Serve a demonstration instrument: a few days of use with every log kind, dated up to now." });
+    cli.addOption({ "link",
+        "Make PATH a symbolic link to the terminal (a stable name, as udev gives a converter); removed at exit.",
+        "path" });
     cli.addOption({ "baud", "Pace output at this baud rate (10 bits a byte); 0 = unpaced.", "rate", "0" });
     cli.process(app);
 
@@ -57,9 +62,21 @@ int main(int argc, char** argv)
         std::signal(SIGINT, OnSignal);
         std::signal(SIGTERM, OnSignal);
     }
+    const QString link = cli.value("link");
+    if (!link.isEmpty()) {
+        // Only a link (of an earlier run) is replaced, never a file.
+        if (QFileInfo(link).isSymLink())
+            QFile::remove(link);
+        if (!QFile::link(emu.PortPath(), link)) {
+            std::fprintf(stderr, "cannot make the link %s\n", qPrintable(link));
+            return 1;
+        }
+    }
     std::printf("%s\n", qPrintable(emu.PortPath()));
     std::fflush(stdout);
     const int rc = app.exec();
     emu.Stop();
+    if (!link.isEmpty() && QFileInfo(link).isSymLink() && QFileInfo(link).symLinkTarget() == emu.PortPath())
+        QFile::remove(link);
     return rc;
 }
