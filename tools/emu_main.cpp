@@ -23,6 +23,13 @@ void OnSignal(int)
     const char c = 1;
     [[maybe_unused]] const auto n = ::write(g_signalPipe[1], &c, 1);
 }
+// What a symbolic link names, as written in it ("" when it is none).
+QString LinkTarget(const QString& path)
+{
+    char target[4096];
+    const ssize_t n = ::readlink(QFile::encodeName(path).constData(), target, sizeof target - 1);
+    return n > 0 ? QFile::decodeName(QByteArray(target, static_cast<int>(n))) : QString();
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -75,8 +82,10 @@ int main(int argc, char** argv)
     std::printf("%s\n", qPrintable(emu.PortPath()));
     std::fflush(stdout);
     const int rc = app.exec();
-    emu.Stop();
-    if (!link.isEmpty() && QFileInfo(link).isSymLink() && QFileInfo(link).symLinkTarget() == emu.PortPath())
+    // The link goes while it still names this terminal (a later run may
+    // have taken the name over).
+    if (!link.isEmpty() && LinkTarget(link) == emu.PortPath())
         QFile::remove(link);
+    emu.Stop();
     return rc;
 }

@@ -146,8 +146,7 @@ bool DownloadSession::FindUsbSerialPort(const QString& deviceId)
 bool DownloadSession::OpenLinkPort()
 {
     if (!FindUsbSerialPort(QStringLiteral("VID_10C4&PID_EA60"))) {
-        // The program goes on without an open port; the next power-off or
-        // start looks again.
+        // The program goes on without an open port; the scan looks again.
         qWarning("the USB serial converter lookup failed; the link port stays closed");
         ShowPortState(LoadResText(20028));
         return false;
