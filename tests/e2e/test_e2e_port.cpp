@@ -55,7 +55,7 @@ protected:
 TEST_F(PortStates, APortThatCannotBeHadIsToldOnceAndLookedForAgain)
 {
     ASSERT_TRUE(dir.isValid());
-    const QString missing = dir.filePath(QStringLiteral("zd4400")); // a udev-style name: no number
+    const QString missing = dir.filePath(QStringLiteral("instrument")); // a udev-style name: no number
     const struct {
         const char* name;
         QString port; // ZD4400_PORT; empty: the converter search
@@ -137,7 +137,7 @@ TEST_F(PortStates, AHungUpPortIsShownLostAndReopenedWhenItReturns)
     Zd4400Emulator emu;
     ASSERT_TRUE(emu.Start());
     // A stable name for the converter, as udev gives one; used as it stands.
-    const QString port = dir.filePath(QStringLiteral("zd4400"));
+    const QString port = dir.filePath(QStringLiteral("instrument"));
     ASSERT_TRUE(QFile::link(emu.PortPath(), port));
     qputenv("ZD4400_PORT", port.toLocal8Bit());
     StartWindow();
@@ -145,8 +145,10 @@ TEST_F(PortStates, AHungUpPortIsShownLostAndReopenedWhenItReturns)
     EXPECT_EQ(Lamp(0), LampGreen);
     EXPECT_EQ(InfoLines(), (QList<InfoLine> { { Line(5432), Blue } }));
 
-    // Unplugged: the lamp shows the loss at once, the box says it once.
+    // Unplugged: the lamp shows the loss at once, the box says it once. The
+    // name goes with the converter (another terminal may take its number).
     emu.HangUp();
+    ASSERT_TRUE(QFile::remove(port));
     ASSERT_TRUE(PumpUntil([&] { return Lamp(0) == LampRed; }, 2000));
     EXPECT_EQ(Lamp(1), LampGrey);
     EXPECT_FALSE(w->uclZD4400->PortOpen());
@@ -160,7 +162,6 @@ TEST_F(PortStates, AHungUpPortIsShownLostAndReopenedWhenItReturns)
 
     // Plugged in again: the port opens and the connect polls run as at start-up.
     ASSERT_TRUE(emu.Start());
-    ASSERT_TRUE(QFile::remove(port));
     ASSERT_TRUE(QFile::link(emu.PortPath(), port));
     ASSERT_TRUE(PumpUntil([&] { return w->uclZD4400->Connected(); }, 10000));
     EXPECT_EQ(Lamp(0), LampGreen);

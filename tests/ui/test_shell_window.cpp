@@ -294,7 +294,8 @@ TEST_F(ShellWindow, DefaultsWithoutSettingsFile)
         EXPECT_EQ(GasTable[0][1].Name, QStringLiteral("HC "));
         EXPECT_EQ(GasTable[0][1].AutoCal, 10.f);
         EXPECT_TRUE(GasTable[0][2].Name.isEmpty());
-        EXPECT_EQ(w.shpStatus[0]->FillColor(), QColor(0, 255, 0));
+        // green only while a port is open (none here without a converter)
+        EXPECT_EQ(w.shpStatus[0]->FillColor(), w.uclZD4400->PortOpen() ? QColor(0, 255, 0) : QColor(254, 0, 0));
         EXPECT_EQ(w.shpStatus[1]->BorderColor(), QColor(128, 128, 128));
         EXPECT_EQ(w.LampRed.Fill, QColor(254, 0, 0));
         EXPECT_TRUE(w.shpStatus[2]->isHidden());

@@ -189,7 +189,8 @@ void DownloadSession::ShowPortState(const QString& problem)
         if (!m_portProblem.isEmpty()) {
             const QString text = LoadResText(20027, Main.uclZD4400->CommPort());
             AppendInfoText(text, LinkText);
-            Log(text);
+            if (!Main.FirstActivation)
+                Log(text);
         }
         m_portProblem.clear();
         m_lost = false;
@@ -207,7 +208,10 @@ void DownloadSession::ShowPortState(const QString& problem)
     }
     if (problem != m_portProblem) {
         AppendInfoText(problem, Failure);
-        Log(problem);
+        // While the window loads, the serial log of the last run is still in
+        // place: the first activation writes the problem after its standby line.
+        if (!Main.FirstActivation)
+            Log(problem);
         m_portProblem = problem;
     }
     m_portScan.start();
