@@ -3,6 +3,37 @@
 #include <QFile>
 #include <QSerialPortInfo>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+// QSerialPort reports a port held by another program and one the user may
+// not open alike (PermissionError): a plain open of the device tells them
+// apart. The probe runs only after a failed open and closes at once.
+SerialTransport::OpenFailure ProbeOpenFailure(const QString& path, QSerialPort::SerialPortError error)
+{
+    using F = SerialTransport::OpenFailure;
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) {
+        ::close(fd);
+        return error == QSerialPort::PermissionError ? F::Busy : F::Other;
+    }
+    switch (errno) {
+    case ENOENT:
+    case ENODEV:
+    case ENXIO:
+    case ENOTDIR: return F::NotFound;
+    case EACCES:
+    case EPERM: return F::NoPermission;
+    case EBUSY: return F::Busy;
+    default: return error == QSerialPort::DeviceNotFoundError ? F::NotFound : F::Other;
+    }
+}
+
+} // namespace
+
 SerialTransport::SerialTransport(QObject* parent)
     : QObject(parent)
 {
@@ -100,13 +131,27 @@ void SerialTransport::setPortOpen(bool open)
         return;
     }
     m_hungUp = false;
-    if (!m_port.open(QIODevice::ReadWrite))
+    m_openFailure = OpenFailure::None;
+    m_openError.clear();
+    if (m_portName.isEmpty() || !m_port.open(QIODevice::ReadWrite)) {
+        m_openError = m_portName.isEmpty() ? QString() : m_port.errorString();
+        m_openFailure = m_portName.isEmpty() ? OpenFailure::NotFound
+                                             : ProbeOpenFailure(DevicePath(m_portName), m_port.error());
+        m_port.clearError();
         return;
+    }
     m_port.setDataTerminalReady(m_dtr);
     if (m_port.flowControl() != QSerialPort::HardwareControl)
         m_port.setRequestToSend(m_rts);
     m_port.clear();
     m_port.clearError();
+}
+
+QString SerialTransport::DevicePath(const QString& name)
+{
+    const bool path = name.startsWith(QLatin1Char('/')) || name.startsWith(QLatin1String("./"))
+        || name.startsWith(QLatin1String("../"));
+    return path ? name : QStringLiteral("/dev/") + name;
 }
 
 void SerialTransport::Output(const QByteArray& bytes)

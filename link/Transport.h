@@ -42,6 +42,15 @@ public:
     // True after the device went away under an open port.
     bool HungUp() const { return m_hungUp; }
 
+    // Why the last open failed.
+    enum class OpenFailure { None, NotFound, NoPermission, Busy, Other };
+    OpenFailure LastOpenFailure() const { return m_openFailure; }
+    // The system's own words for the last failure (for Other).
+    QString LastOpenError() const { return m_openError; }
+    // The device path a port name stands for (as QSerialPort reads it): a
+    // path as it is, a bare name below /dev.
+    static QString DevicePath(const QString& name);
+
 signals:
     void DataArrival();
     void HangUp();
@@ -57,6 +66,8 @@ private:
     bool m_rts = false;
     int m_handshaking = 0;
     bool m_hungUp = false;
+    OpenFailure m_openFailure = OpenFailure::None;
+    QString m_openError;
 };
 
 class IrdaTransport : public QObject {

@@ -1,10 +1,13 @@
 // The instrument emulator program: prints its port path and serves until
 // stopped (Ctrl+C or SIGTERM). Point the program at it with ZD4400_PORT.
-//   zd4400-emu [--image FILE] [--baud N]
+//   zd4400-emu [--image FILE | --demo] [--baud N] [--link PATH]
+#include "DemoMemory.h"
 #include "Zd4400Emulator.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QSocketNotifier>
 
 #include <csignal>
@@ -20,6 +23,13 @@ void OnSignal(int)
     const char c = 1;
     [[maybe_unused]] const auto n = ::write(g_signalPipe[1], &c, 1);
 }
+// What a symbolic link names, as written in it ("" when it is none).
+QString LinkTarget(const QString& path)
+{
+    char target[4096];
+    const ssize_t n = ::readlink(QFile::encodeName(path).constData(), target, sizeof target - 1);
+    return n > 0 ? QFile::decodeName(QByteArray(target, static_cast<int>(n))) : QString();
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -29,10 +39,20 @@ int main(int argc, char** argv)
     cli.setApplicationDescription("ZD-4400 instrument emulator on a pseudo-terminal");
     cli.addHelpOption();
     cli.addOption({ "image", "Memory image served to EP,R and EF,R requests.", "file" });
+    cli.addOption({ "demo", "Serve a demonstration instrument: a few days of use with every log kind, dated up to now." });
+    cli.addOption({ "link",
+        "Make PATH a symbolic link to the terminal (a stable name, as udev gives a converter); removed at exit.",
+        "path" });
     cli.addOption({ "baud", "Pace output at this baud rate (10 bits a byte); 0 = unpaced.", "rate", "0" });
     cli.process(app);
 
     Zd4400Emulator emu;
+    if (cli.isSet("image") && cli.isSet("demo")) {
+        std::fprintf(stderr, "--image and --demo exclude each other\n");
+        return 1;
+    }
+    if (cli.isSet("demo"))
+        DemoMemory(QDateTime::currentDateTime()).ApplyTo(emu);
     if (cli.isSet("image") && !emu.LoadMemoryImage(cli.value("image"))) {
         std::fprintf(stderr, "cannot read %s\n", qPrintable(cli.value("image")));
         return 1;
@@ -49,9 +69,23 @@ int main(int argc, char** argv)
         std::signal(SIGINT, OnSignal);
         std::signal(SIGTERM, OnSignal);
     }
+    const QString link = cli.value("link");
+    if (!link.isEmpty()) {
+        // Only a link (of an earlier run) is replaced, never a file.
+        if (QFileInfo(link).isSymLink())
+            QFile::remove(link);
+        if (!QFile::link(emu.PortPath(), link)) {
+            std::fprintf(stderr, "cannot make the link %s\n", qPrintable(link));
+            return 1;
+        }
+    }
     std::printf("%s\n", qPrintable(emu.PortPath()));
     std::fflush(stdout);
     const int rc = app.exec();
+    // The link goes while it still names this terminal (a later run may
+    // have taken the name over).
+    if (!link.isEmpty() && LinkTarget(link) == emu.PortPath())
+        QFile::remove(link);
     emu.Stop();
     return rc;
 }

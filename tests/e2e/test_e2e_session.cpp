@@ -113,8 +113,9 @@ TEST_F(SessionOnEmulator, ConnectEnablesCommandsAndHangUpDisablesThem)
     EXPECT_TRUE(w->cmdOption[1]->isEnabled());
 
     emu.HangUp();
-    ASSERT_TRUE(PumpUntil([&] { return w->shpStatus[1]->FillColor() == QColor(160, 160, 160); }));
-    EXPECT_EQ(w->shpStatus[0]->FillColor(), QColor(0, 255, 0));
+    ASSERT_TRUE(PumpUntil([&] { return !w->cmdDown[0]->isEnabled(); }));
+    EXPECT_EQ(w->shpStatus[1]->FillColor(), QColor(160, 160, 160));
+    EXPECT_EQ(w->shpStatus[0]->FillColor(), QColor(254, 0, 0)) << "the port is gone";
     for (int i = 0; i < 6; ++i)
         EXPECT_FALSE(w->cmdDown[i]->isEnabled()) << i;
     EXPECT_FALSE(w->cmdOption[0]->isEnabled());

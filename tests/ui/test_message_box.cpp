@@ -2,12 +2,14 @@
 // since it carries names from outside (computer and user names of the lock
 // file, instrument IDs).
 #include "Dialogs.h"
+#include "QtTranslations.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
 #include <QTimer>
+#include <QTranslator>
 #include <gtest/gtest.h>
 
 TEST(MessageBox, ShowsItsTextAsPlainText)
@@ -36,4 +38,23 @@ TEST(MessageBox, ShowsItsTextAsPlainText)
     ASSERT_TRUE(answered);
     EXPECT_EQ(format, Qt::PlainText);
     EXPECT_EQ(shown, text);
+}
+
+// Qt's own texts (the message box buttons, the file dialog) follow the
+// language of the string table.
+TEST(MessageBox, QtTextsFollowTheLanguage)
+{
+    EXPECT_TRUE(InstallQtTranslations(Language::English).isEmpty());
+    const QList<QTranslator*> installed = InstallQtTranslations(Language::Japanese);
+    ASSERT_FALSE(installed.isEmpty()) << "the package qt6-translations-l10n is missing";
+    QMessageBox box;
+    box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+    const QString yes = box.button(QMessageBox::Yes)->text();
+    const QString lookIn = QCoreApplication::translate("QFileDialog", "Look in:");
+    for (QTranslator* t : installed) {
+        QCoreApplication::removeTranslator(t);
+        delete t;
+    }
+    EXPECT_TRUE(yes.contains(QStringLiteral("はい"))) << yes.toStdString();
+    EXPECT_NE(lookIn, QStringLiteral("Look in:"));
 }

@@ -753,3 +753,23 @@ TEST_F(Printing, BrowsePrintPicksTableOrGraphAndTheLogObject)
 }
 
 } // namespace
+
+namespace {
+
+// The print window is never shown: its chooser, file dialog and messages
+// open over the window that asked (the main window for the last calibration
+// and bump-test reports), never at the screen's corner.
+TEST_F(Printing, DialogsOpenOverTheCallingWindow)
+{
+    FillGrid(main.findChild<FlexGrid*>("vfgHistory"), {"No.", "SerialNo"}, {{"1", "SN1"}});
+    FillGrid(vfgBrowse, {"No", "Date/Time", "CH4"}, {{"1", "a", "1"}});
+    for (const auto& [kind, owner] : {std::pair {4, &main}, std::pair {5, &caller}}) {
+        dialogs.parents.clear();
+        Print(kind);
+        ASSERT_GE(dialogs.parents.size(), 2) << "the chooser and the file name";
+        for (QWidget* p : dialogs.parents)
+            EXPECT_EQ(p, owner) << kind;
+    }
+}
+
+} // namespace

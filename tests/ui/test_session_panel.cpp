@@ -70,6 +70,7 @@ TEST_F(SessionPanel, PortChoice)
         { QStringList {}, false, 0, false },
         { QStringList { "COM12" }, true, 12, false },
         { QStringList { "/dev/ttyUSB0" }, true, 0, false },
+        { QStringList { "/dev/instrument" }, true, 0, false }, // a path is used as given
         { QStringList { "COM3", "COM4" }, false, 0, true },
         { QStringList { "COM" }, false, 0, false },
         { QStringList { "com3" }, false, 0, false },

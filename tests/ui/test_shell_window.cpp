@@ -10,7 +10,10 @@
 #include "Settings.h"
 #include "Twips.h"
 #include "clsInstrument.h"
+#include "frmFsDialog.h"
 #include "frmMain.h"
+#include "frmPassword.h"
+#include "frmSetPrinter.h"
 #include "frmOpen.h"
 #include "uclZdif.h"
 
@@ -310,7 +313,8 @@ TEST_F(ShellWindow, DefaultsWithoutSettingsFile)
         EXPECT_EQ(GasTable[0][1].Name, QStringLiteral("HC "));
         EXPECT_EQ(GasTable[0][1].AutoCal, 10.f);
         EXPECT_TRUE(GasTable[0][2].Name.isEmpty());
-        EXPECT_EQ(w.shpStatus[0]->FillColor(), QColor(0, 255, 0));
+        // green only while a port is open (none here without a converter)
+        EXPECT_EQ(w.shpStatus[0]->FillColor(), w.uclZD4400->PortOpen() ? QColor(0, 255, 0) : QColor(254, 0, 0));
         EXPECT_EQ(w.shpStatus[1]->BorderColor(), QColor(128, 128, 128));
         EXPECT_EQ(w.LampRed.Fill, QColor(254, 0, 0));
         EXPECT_TRUE(w.shpStatus[2]->isHidden());
@@ -837,6 +841,14 @@ void ExpectCaptionsFit(QWidget* panel, const QString& where)
     for (QWidget* w : panel->findChildren<QWidget*>()) {
         if (!w->isVisibleTo(panel) || w->objectName().isEmpty())
             continue;
+        if (auto* b = qobject_cast<WrapButton*>(w)) {
+            // A button's caption wraps inside it: every line shows whole.
+            const QRect need = b->CaptionTextRect(), box = b->CaptionBox();
+            EXPECT_TRUE(box.contains(need)) << qPrintable(where + w->objectName()) << ": the caption needs "
+                                            << need.width() << "x" << need.height() << " in " << box.width()
+                                            << "x" << box.height();
+            continue;
+        }
         const QRect text = TextBox(w);
         if (text.isEmpty())
             continue;
@@ -978,4 +990,35 @@ TEST_F(PanelLayout, OptionPanel)
              })
             ExpectNear(e);
     });
+}
+
+// The dialogs of the panels in both languages: every caption (a button's too)
+// shows whole.
+TEST_F(ShellWindow, DialogCaptionsFit)
+{
+    for (Language lang : { Language::English, Language::Japanese }) {
+        SetCurrentLanguage(lang);
+        const QString where = lang == Language::English ? "EN " : "JP ";
+        frmMain w;
+        ASSERT_TRUE(w.Load());
+        w.show();
+        {
+            frmFsDialog detail(&w);
+            detail.show();
+            ExpectCaptionsFit(&detail, where + "frmFsDialog ");
+        }
+        {
+            frmPassword password(&w);
+            password.show();
+            ExpectCaptionsFit(&password, where + "frmPassword ");
+        }
+        {
+            frmSetPrinter printers(&w);
+            printers.show();
+            ExpectCaptionsFit(&printers, where + "frmSetPrinter ");
+        }
+        w.Unload();
+        ReleaseDatabaseLock();
+    }
+    SetCurrentLanguage(Language::English);
 }

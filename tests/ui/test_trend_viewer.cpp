@@ -172,6 +172,7 @@ TEST_F(TrendViewer, FullTrendOpensWithTheAlarmRowRed)
     auto v = open(7);
     ASSERT_TRUE(v->LoadError().isEmpty()) << v->LoadError().toStdString();
     EXPECT_EQ(v->windowTitle(), QStringLiteral("ZD-4400  - Data Logger Management Program [P.No.40021]"));
+    EXPECT_EQ(v->parentWidget(), &main) << "opens over the main window";
     EXPECT_EQ(v->fraMenu->title(), QStringLiteral("Data View(Alarm Trend)"));
     FlexGrid* t = v->vfgBrowse;
     ASSERT_EQ(t->Rows(), 721);

@@ -1,5 +1,7 @@
 #include "frmMain.h"
 #include "frmOpen.h"
+#include "Language.h"
+#include "QtTranslations.h"
 
 #include <QApplication>
 
@@ -7,6 +9,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("ZD4400 Manager"));
+    InstallQtTranslations(CurrentLanguage());
     std::unique_ptr<frmMain> mainWindow;
     {
         frmOpen splash;

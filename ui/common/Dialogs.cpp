@@ -111,24 +111,28 @@ QString Dialogs::SaveFileNameFiltered(
 Dialogs& AppDialogs() { return g_current ? *g_current : g_qt; }
 void SetAppDialogs(Dialogs* d) { g_current = d; }
 
-int ScriptedDialogs::MsgBox(QWidget*, const QString& text, int style, const QString& title)
+int ScriptedDialogs::MsgBox(QWidget* parent, const QString& text, int style, const QString& title)
 {
+    parents.append(parent);
     asked.append({text, style, title});
     return msgAnswers.isEmpty() ? defaultAnswer : msgAnswers.takeFirst();
 }
-QString ScriptedDialogs::OpenFileName(QWidget*, const QString& title, const QString&, const QString&)
+QString ScriptedDialogs::OpenFileName(QWidget* parent, const QString& title, const QString&, const QString&)
 {
+    parents.append(parent);
     asked.append({title, -1, title});
     return fileAnswers.isEmpty() ? QString() : fileAnswers.takeFirst();
 }
-QString ScriptedDialogs::SaveFileName(QWidget*, const QString& title, const QString&, const QString&)
+QString ScriptedDialogs::SaveFileName(QWidget* parent, const QString& title, const QString&, const QString&)
 {
+    parents.append(parent);
     asked.append({title, -2, title});
     return fileAnswers.isEmpty() ? QString() : fileAnswers.takeFirst();
 }
 QString ScriptedDialogs::SaveFileNameFiltered(
-    QWidget*, const QString& title, const QString& proposed, const QStringList& filters, int& filterIndex)
+    QWidget* parent, const QString& title, const QString& proposed, const QStringList& filters, int& filterIndex)
 {
+    parents.append(parent);
     asked.append({title, -2, title});
     savedProposal = proposed;
     savedFilters = filters;
@@ -158,6 +162,7 @@ bool ScriptedDialogs::ChoosePrinter(QWidget*, QPrinter* printer)
 }
 int ScriptedDialogs::ExecModal(QDialog* dialog)
 {
+    parents.append(dialog->parentWidget());
     asked.append({dialog->windowTitle(), -3, dialog->windowTitle()});
     if (modalAnswer)
         return modalAnswer(dialog);

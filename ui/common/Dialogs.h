@@ -66,6 +66,8 @@ public:
     // result; unset, the dialog is closed with its close box.
     std::function<int(QDialog*)> modalAnswer;
     QList<Asked> asked;
+    // The parent each dialog was given, in the order of asked.
+    QList<QWidget*> parents;
     // SaveFileNameFiltered: the chosen filter indexes, popped in order (the
     // one offered when empty); what it was offered last.
     QList<int> filterIndexAnswers;

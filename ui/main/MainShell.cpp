@@ -540,6 +540,9 @@ void frmMain::Activate()
         }
         fraMenu[0]->show();
         uclZD4400->AddLog(LoadResText(5541, FormatOleDate(OleNow(), QStringLiteral("General Date"))));
+        // The standby line alone would hide a port that did not open.
+        if (Session && !Session->PortProblem().isEmpty())
+            uclZD4400->AddLog(Session->PortProblem());
         FirstActivation = false;
     }
     Resize();

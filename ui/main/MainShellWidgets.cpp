@@ -112,5 +112,30 @@ void WrapButton::paintEvent(QPaintEvent*)
     if (m_back.isValid())
         p.fillRect(rect().adjusted(4, 4, -4, -4), m_back);
     p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
-    p.drawText(rect().adjusted(3, 1, -3, -1), Qt::AlignCenter | Qt::TextWordWrap, caption);
+    p.setFont(CaptionFont());
+    p.drawText(CaptionBox(), Qt::AlignCenter | Qt::TextWordWrap, caption);
+}
+
+QRect WrapButton::CaptionTextRect() const
+{
+    return QFontMetrics(CaptionFont()).boundingRect(CaptionBox(), Qt::AlignCenter | Qt::TextWordWrap, text());
+}
+
+QFont WrapButton::CaptionFont() const
+{
+    // A long caption (a Japanese one in a narrow button) wraps to more lines
+    // than the button holds: a smaller step of the font shows it whole.
+    QFont f = font();
+    const QRect box = CaptionBox();
+    const double smallest = 6;
+    double size = f.pointSizeF();
+    if (size <= 0 || text().isEmpty())
+        return f;
+    for (;;) {
+        const QRect need = QFontMetrics(f).boundingRect(box, Qt::AlignCenter | Qt::TextWordWrap, text());
+        if ((need.height() <= box.height() && need.width() <= box.width()) || size <= smallest)
+            return f;
+        size = std::max(smallest, size - 0.5);
+        f.setPointSizeF(size);
+    }
 }

@@ -68,6 +68,12 @@ public:
     QColor BackColor() const { return m_back; }
     void setBackColor(const QColor& c);
     QSize sizeHint() const override;
+    // The box the caption is drawn in, and the font it is drawn with: the
+    // button's font, stepped down until the wrapped caption fits whole.
+    QRect CaptionBox() const { return rect().adjusted(3, 1, -3, -1); }
+    QFont CaptionFont() const;
+    // The room the wrapped caption takes in CaptionFont.
+    QRect CaptionTextRect() const;
 
 protected:
     void paintEvent(QPaintEvent* e) override;

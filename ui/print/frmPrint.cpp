@@ -89,6 +89,14 @@ void frmPrint::Unload()
         SetCurrentPrinter(m_remembered);
 }
 
+QWidget* frmPrint::DialogParent() const
+{
+    // This window is never shown: the chooser, the file dialog and the
+    // messages open over the window that asked for the print.
+    QWidget* caller = m_dataType == 4 || m_dataType == 12 ? MainForm : frmObj;
+    return caller ? caller->window() : nullptr;
+}
+
 void frmPrint::GoPrinter()
 {
     zelPrint->setVisible(false);
@@ -100,7 +108,7 @@ void frmPrint::GoPrinter()
 void frmPrint::cmdPrint_Click()
 {
     m_lastFile.clear();
-    frmSetPrinter::ShowModal(this);
+    frmSetPrinter::ShowModal(DialogParent());
     const int32_t sel = frmSetPrinter::SelNo();
     const QList<PrinterEntry> list = PrinterList();
     if (sel < 0 || sel >= list.size()) {
@@ -112,7 +120,7 @@ void frmPrint::cmdPrint_Click()
 
     std::unique_ptr<QPrinter> printer;
     if (entry.Pdf) {
-        const QString file = AppDialogs().SaveFileName(this, LoadResText(22102), StartDir,
+        const QString file = AppDialogs().SaveFileName(DialogParent(), LoadResText(22102), StartDir,
                                                        QStringLiteral("PDF (*.pdf)"));
         if (file.isEmpty()) {
             Unload();
@@ -181,7 +189,7 @@ void frmPrint::cmdPrint_Click()
             QFile::remove(m_lastFile);
         m_lastFile.clear();
         Unload();
-        AppDialogs().MsgBox(this, LoadResText(22101, QString::fromUtf8(e.what())), static_cast<int>(vbExclamation),
+        AppDialogs().MsgBox(DialogParent(), LoadResText(22101, QString::fromUtf8(e.what())), static_cast<int>(vbExclamation),
                             QStringLiteral("ZD-4400"));
         return;
     }

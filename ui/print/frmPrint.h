@@ -54,6 +54,9 @@ public:
     // The main window: its vfgHistory / vfgBumpHistory feed the last
     // calibration and bump-test reports.
     QWidget* MainForm = nullptr;
+    // The window the print's dialogs open over: the main window for the last
+    // calibration and bump-test reports, else the calling window.
+    QWidget* DialogParent() const;
 
     // ---- lifecycle ----
     // Remembers the current printer (the last list entry of its name).

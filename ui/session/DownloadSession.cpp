@@ -52,6 +52,9 @@ DownloadSession::DownloadSession(frmMain& main)
     connect(link, &uclZdif::AlarmMessage, this, &DownloadSession::AlarmMessage);
     connect(link, &uclZdif::DumpMessage, this, &DownloadSession::DumpMessage);
     connect(link, &uclZdif::IrDAError, this, &DownloadSession::IrDAError);
+    connect(&link->SerialPort(), &SerialTransport::HangUp, this, &DownloadSession::OnPortHangUp);
+    m_portScan.setInterval(PortScanMs);
+    connect(&m_portScan, &QTimer::timeout, this, &DownloadSession::PortScanTick);
 }
 
 DownloadSession::~DownloadSession()
@@ -115,14 +118,26 @@ bool DownloadSession::FindUsbSerialPort(const QString& deviceId)
     if (!m_finder || !m_finder(deviceId, table))
         return false;
     m_portName.clear();
+    m_lookupProblem.clear();
     if (table.size() == 1) {
-        const int n = PortNumberOf(table.first().PortName);
-        if (n >= 0)
-            m_portName = table.first().PortName;
+        const QString name = table.first().PortName;
+        const int n = PortNumberOf(name);
+        // A device path is used as given, numbered or not (a udev name such
+        // as /dev/zd4400); a Windows-style name needs its number.
+        if (n >= 0 || name.contains(QLatin1Char('/')))
+            m_portName = name;
+        else
+            m_lookupProblem = LoadResText(20022, name, LoadResText(20029));
         IrCommPort = static_cast<int16_t>(std::max(0, n));
     } else {
-        if (table.size() > 1)
-            AppDialogs().MsgBox(&Main, LoadResText(20014), int(vbOKOnly) | vbCritical, LoadResText(20015));
+        if (table.size() > 1) {
+            m_lookupProblem = LoadResText(20014);
+            // The scan asks again every few seconds: the box comes once.
+            if (!m_scanning || m_portProblem != m_lookupProblem)
+                AppDialogs().MsgBox(&Main, LoadResText(20014), int(vbOKOnly) | vbCritical, LoadResText(20015));
+        } else {
+            m_lookupProblem = LoadResText(20021);
+        }
         IrCommPort = 0;
     }
     return true;
@@ -131,10 +146,9 @@ bool DownloadSession::FindUsbSerialPort(const QString& deviceId)
 bool DownloadSession::OpenLinkPort()
 {
     if (!FindUsbSerialPort(QStringLiteral("VID_10C4&PID_EA60"))) {
-        // The program goes on without an open port; the next power-off or
-        // start looks again.
+        // The program goes on without an open port; the scan looks again.
         qWarning("the USB serial converter lookup failed; the link port stays closed");
-        Log(QStringLiteral("USB serial converter lookup failed."));
+        ShowPortState(LoadResText(20028));
         return false;
     }
     uclZdif* link = Main.uclZD4400;
@@ -151,7 +165,84 @@ bool DownloadSession::OpenLinkPort()
         link->setSerialComm(false);
     }
     link->setPortOpen(true);
+    QString problem = m_lookupProblem;
+    if (serial && !link->PortOpen()) {
+        const SerialTransport& port = link->SerialPort();
+        int reason = 0;
+        switch (port.LastOpenFailure()) {
+        case SerialTransport::OpenFailure::NotFound: reason = 20023; break;
+        case SerialTransport::OpenFailure::NoPermission: reason = 20024; break;
+        case SerialTransport::OpenFailure::Busy: reason = 20025; break;
+        default: break;
+        }
+        problem = LoadResText(20022, m_portName, reason ? LoadResText(reason) : port.LastOpenError());
+    }
+    ShowPortState(problem);
     return serial;
+}
+
+void DownloadSession::ShowPortState(const QString& problem)
+{
+    if (Main.uclZD4400->PortOpen()) {
+        SetLamp(0, Main.LampGreen);
+        m_portScan.stop();
+        if (!m_portProblem.isEmpty()) {
+            const QString text = LoadResText(20027, Main.uclZD4400->CommPort());
+            AppendInfoText(text, LinkText);
+            if (!Main.FirstActivation)
+                Log(text);
+        }
+        m_portProblem.clear();
+        m_lost = false;
+        return;
+    }
+    SetLamp(0, Main.LampRed);
+    SetLamp(1, Main.LampGrey);
+    // After a hang-up the converter is simply away until it comes back: the
+    // loss was told, its absence is not told again.
+    const bool away = problem == LoadResText(20021)
+        || problem == LoadResText(20022, m_portName, LoadResText(20023));
+    if (m_lost && away) {
+        m_portScan.start();
+        return;
+    }
+    if (problem != m_portProblem) {
+        AppendInfoText(problem, Failure);
+        // While the window loads, the serial log of the last run is still in
+        // place: the first activation writes the problem after its standby line.
+        if (!Main.FirstActivation)
+            Log(problem);
+        m_portProblem = problem;
+    }
+    m_portScan.start();
+}
+
+void DownloadSession::OnPortHangUp()
+{
+    // The link sees the lines drop on its next tick (OnDisconnect); the lamp
+    // and the box tell the loss now.
+    const QString text = LoadResText(20026, Main.uclZD4400->SerialPort().CommPort());
+    SetLamp(0, Main.LampRed);
+    SetLamp(1, Main.LampGrey);
+    AppendInfoText(text, Failure);
+    Log(text);
+    m_portProblem = text;
+    m_lost = true;
+    m_portScan.start();
+}
+
+void DownloadSession::PortScanTick()
+{
+    // A running command owns the link; a port that is open needs nothing.
+    if (m_running || m_scanning)
+        return;
+    if (Main.uclZD4400->PortOpen()) {
+        m_portScan.stop();
+        return;
+    }
+    m_scanning = true;
+    OpenLinkPort();
+    m_scanning = false;
 }
 
 // ---- information box and identity labels ----
@@ -219,7 +310,8 @@ void DownloadSession::OnConnect()
 
 void DownloadSession::OnDisconnect()
 {
-    SetLamp(0, Main.LampGreen);
+    // The serial-port lamp stays green only while the port is still open.
+    SetLamp(0, Main.uclZD4400->PortOpen() ? Main.LampGreen : Main.LampRed);
     SetLamp(1, Main.LampGrey);
     for (WrapButton* b : Main.cmdDown)
         b->setEnabled(false);

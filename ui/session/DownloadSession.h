@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 
 #include <array>
 #include <functional>
@@ -64,6 +65,12 @@ public:
     void setModuleFinder(ModuleFinder finder) { m_finder = std::move(finder); }
     // The port name of the last lookup (empty: none, so IrDA).
     QString LinkPortName() const { return m_portName; }
+    // While no port is open (none found, the open failed, or the port hung
+    // up), the lookup and open are tried again at this interval.
+    static constexpr int PortScanMs = 3000;
+    bool PortScanRunning() const { return m_portScan.isActive(); }
+    // The port problem last told ("" while the port is open).
+    QString PortProblem() const { return m_portProblem; }
 
     // ---- information box and identity labels ----
     void AppendInfoText(const QString& text, const QColor& colour);
@@ -122,6 +129,12 @@ public:
     bool UploadCanceled() const;
 
 private:
+    // The serial-port lamp and the information box after an open: green only
+    // while the port is open; otherwise red, the reason told once, and the
+    // scan started.
+    void ShowPortState(const QString& problem);
+    void OnPortHangUp();
+    void PortScanTick();
     void SetLamp(int index, const LampColors& colours);
     void OpenUpload();
     void UnloadUpload();
@@ -136,6 +149,11 @@ private:
     frmMain& Main;
     ModuleFinder m_finder;
     QString m_portName;
+    QString m_lookupProblem; // why the last lookup chose no port ("": one was chosen)
+    QString m_portProblem;   // the last port problem told ("": none since the port opened)
+    QTimer m_portScan;
+    bool m_scanning = false;
+    bool m_lost = false; // the port hung up and has not opened since
     QPointer<frmUpload> m_upload;
     bool m_lastCanceled = false;
     bool m_running = false;

@@ -97,7 +97,7 @@ void place(QWidget* w, const TwipRect& r, bool size)
 } // namespace
 
 frmIntermittence::frmIntermittence(frmMain& main)
-    : QDialog(nullptr)
+    : QDialog(&main)
     , Main(main)
 {
     setObjectName(QStringLiteral("frmIntermittence"));

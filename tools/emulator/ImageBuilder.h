@@ -1,7 +1,8 @@
 #pragma once
-// Builds memory images for the decoder tests from the byte layouts of the
-// logs: an erased (0xFF) image of 512 KiB by default, bytes and big-endian
-// words put at addresses, log headers, interval-trend records and trailers.
+// Builds memory images from the byte layouts of the logs (for the decoder
+// tests and the emulator's demonstration memory): an erased (0xFF) image of
+// 512 KiB by default, bytes and big-endian words put at addresses, log
+// headers, interval-trend records and trailers.
 #include <QByteArray>
 #include <QList>
 #include <QPair>
@@ -92,6 +93,9 @@ public:
     static QByteArray PowerEvent(int index, const ImageDate& date, bool on) { return PowerBlock(index, date, on ? 1 : 0); }
     // An alarm trend in its ring slot: the header and 720 samples of gas 1.
     void PutAlarmTrend(int slot, const ImageHeader& header);
+    // The same with the sample words of gas 1 given (720 at most; the rest
+    // of the slot's samples are not written).
+    void PutAlarmTrend(int slot, const ImageHeader& header, const QList<int>& words);
     // A snapshot or leak-check sample after its header, numbered index.
     static QByteArray Sample(int index);
     // A history block: the header, two zero bytes, the record, the end mark FF.

@@ -159,13 +159,21 @@ bool ImageBuilder::Save(const QString& path) const
 
 void ImageBuilder::PutAlarmTrend(int slot, const ImageHeader& header)
 {
+    QList<int> words;
+    for (int k = 0; k < 720; ++k)
+        words << (k * 7 + slot) % 1000;
+    PutAlarmTrend(slot, header, words);
+}
+
+void ImageBuilder::PutAlarmTrend(int slot, const ImageHeader& header, const QList<int>& words)
+{
     const qint64 base = 0x10000 + slot * 0x3000;
     PutLogHeader(base, header);
-    for (int k = 0; k < 720; ++k) {
+    for (int k = 0; k < 720 && k < words.size(); ++k) {
         const qint64 s = base + 384 + 16 * k;
         PutByte(s, 0);
         PutByte(s + 1, 0x01);
-        PutWord(s + 2, (k * 7 + slot) % 1000);
+        PutWord(s + 2, words[k]);
         Fill(s + 4, 12, 0);
     }
 }

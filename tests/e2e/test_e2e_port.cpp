@@ -1,0 +1,173 @@
+// The link port as the Download panel shows it: the serial-port lamp is green
+// only while a port is open; a port that cannot be opened or hangs up is told
+// once, in red, and the program keeps looking until it opens again.
+#include "Database.h"
+#include "DownloadSession.h"
+#include "EmulatorLink.h"
+#include "ResText.h"
+#include "SessionWindow.h"
+#include "Transport.h"
+#include "Zd4400Emulator.h"
+#include "frmMain.h"
+#include "frmOpen.h"
+#include "uclZdif.h"
+
+#include <QFile>
+#include <QSerialPort>
+#include <QTemporaryDir>
+#include <QTextEdit>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+namespace {
+
+const QColor Red(255, 0, 0);
+const QColor Blue(0, 0, 255);
+const QColor LinkBlue(0, 0, 192);
+const QColor LampGreen(0, 255, 0);
+const QColor LampRed(254, 0, 0);
+const QColor LampGrey(160, 160, 160);
+
+class PortStates : public SessionWindowTest {
+protected:
+    // Pumps events past one look-up of the port scan.
+    static void PastOneScan() { PumpUntil([] { return false; }, DownloadSession::PortScanMs + 700); }
+
+    QColor Lamp(int i) const { return w->shpStatus[i]->FillColor(); }
+
+    // Counts the look-ups from now on (the system's, with ZD4400_PORT).
+    void CountLookups()
+    {
+        w->Session->setModuleFinder([this](const QString& id, QList<UsbPortRecord>& table) {
+            ++lookups;
+            return SystemModuleFinder(id, table);
+        });
+    }
+
+    QTemporaryDir dir;
+    int lookups = 0;
+};
+
+} // namespace
+
+TEST_F(PortStates, APortThatCannotBeHadIsToldOnceAndLookedForAgain)
+{
+    ASSERT_TRUE(dir.isValid());
+    const QString missing = dir.filePath(QStringLiteral("instrument")); // a udev-style name: no number
+    const struct {
+        const char* name;
+        QString port; // ZD4400_PORT; empty: the converter search
+        QString line;
+    } cases[] = {
+        { "no converter", QString(), LoadResText(20021) },
+        { "missing path", missing, LoadResText(20022, missing, LoadResText(20023)) },
+        { "missing device", QStringLiteral("/dev/ttyUSB97"), LoadResText(20022, "/dev/ttyUSB97", LoadResText(20023)) },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.port.isEmpty() && !FindUsbSerialPort().isEmpty())
+            GTEST_SKIP() << "a USB serial converter is plugged in here";
+        if (c.port.isEmpty())
+            qunsetenv("ZD4400_PORT");
+        else
+            qputenv("ZD4400_PORT", c.port.toLocal8Bit());
+        StartWindow();
+        EXPECT_FALSE(w->uclZD4400->PortOpen());
+        EXPECT_EQ(Lamp(0), LampRed);
+        EXPECT_EQ(Lamp(1), LampGrey);
+        EXPECT_EQ(InfoLines(), (QList<InfoLine> { { c.line, Red } }));
+        EXPECT_EQ(SerialLogCount(c.line), 1);
+        EXPECT_TRUE(w->Session->PortScanRunning());
+
+        CountLookups();
+        PastOneScan();
+        EXPECT_GE(lookups, 1) << "looked for again";
+        EXPECT_EQ(InfoLines(), (QList<InfoLine> { { c.line, Red } })) << "told once";
+        EXPECT_EQ(Lamp(0), LampRed);
+        w->Unload();
+        w.reset();
+        ReleaseDatabaseLock();
+        ReleaseInstanceLock();
+    }
+}
+
+TEST_F(PortStates, ABusyOrForbiddenPortSaysWhy)
+{
+    Zd4400Emulator emu;
+    ASSERT_TRUE(emu.Start());
+    qputenv("ZD4400_PORT", emu.PortPath().toLocal8Bit());
+    {
+        // Another program holds the port.
+        QSerialPort other(emu.PortPath());
+        ASSERT_TRUE(other.open(QIODevice::ReadWrite));
+        StartWindow();
+        EXPECT_FALSE(w->uclZD4400->PortOpen());
+        EXPECT_EQ(Lamp(0), LampRed);
+        EXPECT_EQ(InfoLines(),
+            (QList<InfoLine> { { LoadResText(20022, emu.PortPath(), LoadResText(20025)), Red } }));
+    }
+    // It lets go: the next look-up opens the port and the instrument connects.
+    ASSERT_TRUE(PumpUntil([&] { return w->uclZD4400->Connected(); }, 10000));
+    EXPECT_EQ(Lamp(0), LampGreen);
+    EXPECT_EQ(Lamp(1), LampGreen);
+    EXPECT_EQ(InfoLines().mid(1),
+        (QList<InfoLine> { { LoadResText(20027, emu.PortPath()), LinkBlue }, { Line(5432), Blue } }));
+    EXPECT_FALSE(w->Session->PortScanRunning());
+
+    // A user outside the dialout group: the device refuses the open.
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to open the port as another user";
+    w->uclZD4400->setPortOpen(false);
+    w->rtbLog->clear();
+    ASSERT_EQ(::seteuid(65534), 0);
+    w->Session->OpenLinkPort();
+    ASSERT_EQ(::seteuid(0), 0);
+    EXPECT_FALSE(w->uclZD4400->PortOpen());
+    EXPECT_EQ(Lamp(0), LampRed);
+    const QString line = LoadResText(20022, emu.PortPath(), LoadResText(20024));
+    EXPECT_TRUE(line.contains(QLatin1String("dialout")));
+    EXPECT_EQ(InfoLines(), (QList<InfoLine> { { line, Red } }));
+}
+
+TEST_F(PortStates, AHungUpPortIsShownLostAndReopenedWhenItReturns)
+{
+    ASSERT_TRUE(dir.isValid());
+    Zd4400Emulator emu;
+    ASSERT_TRUE(emu.Start());
+    // A stable name for the converter, as udev gives one; used as it stands.
+    const QString port = dir.filePath(QStringLiteral("instrument"));
+    ASSERT_TRUE(QFile::link(emu.PortPath(), port));
+    qputenv("ZD4400_PORT", port.toLocal8Bit());
+    StartWindow();
+    ASSERT_TRUE(PumpUntil([&] { return w->uclZD4400->Connected(); }));
+    EXPECT_EQ(Lamp(0), LampGreen);
+    EXPECT_EQ(InfoLines(), (QList<InfoLine> { { Line(5432), Blue } }));
+
+    // Unplugged: the lamp shows the loss at once, the box says it once. The
+    // name goes with the converter (another terminal may take its number).
+    emu.HangUp();
+    ASSERT_TRUE(QFile::remove(port));
+    ASSERT_TRUE(PumpUntil([&] { return Lamp(0) == LampRed; }, 2000));
+    EXPECT_EQ(Lamp(1), LampGrey);
+    EXPECT_FALSE(w->uclZD4400->PortOpen());
+    const QList<InfoLine> lost { { Line(5432), Blue }, { LoadResText(20026, port), Red } };
+    EXPECT_EQ(InfoLines(), lost);
+    PastOneScan();
+    EXPECT_EQ(InfoLines(), lost) << "its absence is not told again";
+    EXPECT_EQ(Lamp(0), LampRed);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_FALSE(w->cmdDown[i]->isEnabled()) << i;
+
+    // Plugged in again: the port opens and the connect polls run as at start-up.
+    ASSERT_TRUE(emu.Start());
+    ASSERT_TRUE(QFile::link(emu.PortPath(), port));
+    ASSERT_TRUE(PumpUntil([&] { return w->uclZD4400->Connected(); }, 10000));
+    EXPECT_EQ(Lamp(0), LampGreen);
+    EXPECT_EQ(Lamp(1), LampGreen);
+    const QList<InfoLine> back { { LoadResText(20027, port), LinkBlue }, { Line(5432), Blue } };
+    EXPECT_EQ(InfoLines(), lost + back);
+    EXPECT_TRUE(w->cmdDown[0]->isEnabled());
+    EXPECT_GE(emu.ReceivedCount("RC,R"), 1);
+}
