@@ -44,6 +44,8 @@ DownloadSession::DownloadSession(frmMain& main)
         connect(Main.chkAutoLoad[i], &QCheckBox::clicked, this, [this, i] { chkAutoLoad_Click(i); });
 
     uclZdif* link = Main.uclZD4400;
+    // Every connect may bring another instrument: counted before any handler runs.
+    connect(link, &uclZdif::OnConnect, this, [this] { ++m_connection; });
     connect(link, &uclZdif::OnConnect, this, &DownloadSession::OnConnect);
     connect(link, &uclZdif::OnDisconnect, this, &DownloadSession::OnDisconnect);
     connect(link, &uclZdif::ConnectRetry, this, &DownloadSession::ConnectRetry);
