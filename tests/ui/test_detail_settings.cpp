@@ -378,10 +378,13 @@ TEST_F(DetailDialog, ImportReadsRegularFilesOnly)
 {
     const QByteArray fifo = QFile::encodeName(Path("pipe.csv"));
     ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
-    // Were the import to open it, this writer would end its wait.
+    // Were the import to open it, this writer would find it waiting as a
+    // reader, and end its wait.
+    bool readerWaited = false;
     std::thread writer([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(1500));
         const int fd = ::open(fifo.constData(), O_WRONLY | O_NONBLOCK);
+        readerWaited = fd >= 0;
         if (fd >= 0) {
             const char line[] = "1,FROMFIFO\r\n";
             [[maybe_unused]] const auto n = ::write(fd, line, sizeof line - 1);
@@ -392,6 +395,7 @@ TEST_F(DetailDialog, ImportReadsRegularFilesOnly)
     dialogs.fileAnswers << Path("pipe.csv");
     d->ImportList(0);
     writer.join();
+    EXPECT_FALSE(readerWaited);
     EXPECT_EQ(d->ListName(0, 0), "ST 0");
     EXPECT_FALSE(d->WorkInstrument().Change_StationList(0));
     // a folder is refused alike
