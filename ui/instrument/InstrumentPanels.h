@@ -43,6 +43,7 @@ public:
     // connected instrument's settings as read in this connection.
     void SetOptionEditable(bool editable);
     bool OptionEditable() const { return m_optionEditable; }
+    bool OptionEditsAllowed() const;
     GridCellEditor* OptionEditor() const { return m_optionEditor; }
     QComboBox* cmbUser = nullptr;
 

@@ -202,6 +202,13 @@ void InstrumentPanels::SetOptionEditable(bool editable)
     Main.cmbInterval->setEnabled(editable);
 }
 
+bool InstrumentPanels::OptionEditsAllowed() const
+{
+    // The state shown, and the state now: a power-off leaves the panel as it
+    // was until its next fill.
+    return m_optionEditable && Main.Session->SettingsFromConnectedInstrument();
+}
+
 void InstrumentPanels::SetOptionText(int index, const QString& text)
 {
     Main.txtOption[index]->setText(text);
@@ -227,7 +234,7 @@ bool InstrumentPanels::txtOption_KeyPress(int index, int& keyAscii)
     if (index < 0 || index > 2)
         return false;
     QLineEdit* box = Main.txtOption[index];
-    const bool allowed = m_optionEditable && keyAscii <= 126 && IsIdKeyAllowed(static_cast<int16_t>(keyAscii))
+    const bool allowed = OptionEditsAllowed() && keyAscii <= 126 && IsIdKeyAllowed(static_cast<int16_t>(keyAscii))
         && (keyAscii == 8 || box->text().size() < IdLimits[index]);
     if (!allowed)
         return false;
@@ -270,7 +277,7 @@ void InstrumentPanels::OptionTextEdited(int index, const QString& text)
 
 void InstrumentPanels::txtOption_Validate(int index)
 {
-    if (index < 0 || index > 2 || !m_optionEditable)
+    if (index < 0 || index > 2 || !OptionEditsAllowed())
         return;
     clsInstrument& in = Main.Instrument();
     const QString text = Main.txtOption[index]->text();
@@ -283,7 +290,7 @@ void InstrumentPanels::txtOption_Validate(int index)
 
 bool InstrumentPanels::vfgOption_BeforeEdit(int row, int col)
 {
-    if (OptionGridLock || !m_optionEditable)
+    if (OptionGridLock || !OptionEditsAllowed())
         return false;
     OptionGridLock = true;
     FlexGrid* g = Main.vfgOption;

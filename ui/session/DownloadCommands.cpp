@@ -134,17 +134,17 @@ void DownloadSession::ClockCheck()
 
 bool DownloadSession::BeginLinkOperation()
 {
-    if (m_running) {
+    if (Running()) {
         QApplication::beep();
         return false;
     }
-    m_running = true;
+    m_otherRunning = true;
     return true;
 }
 
 void DownloadSession::EndLinkOperation()
 {
-    m_running = false;
+    m_otherRunning = false;
 }
 
 void DownloadSession::CancelForExit()
@@ -187,7 +187,7 @@ void DownloadSession::cmdDown_Click(int index)
 {
     if (index < 0 || index > 4 || !Main.cmdDown[index]->isEnabled())
         return;
-    if (m_running) {
+    if (Running()) {
         QApplication::beep();
         return;
     }
@@ -297,7 +297,7 @@ void DownloadSession::cmdInportDat_Click()
 {
     if (!Main.cmdInportDat->isVisible())
         return;
-    if (m_running) {
+    if (Running()) {
         QApplication::beep();
         return;
     }

@@ -205,7 +205,7 @@ void DownloadSession::OnConnect()
     if (AutoLoad) {
         // A connect inside a running command or run (a reconnect while it
         // waits) starts no second one.
-        if (!m_running)
+        if (!Running())
             RunAutomaticMode();
     } else if (m_running) {
         // The running command gives the buttons back when it ends.

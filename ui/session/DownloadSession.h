@@ -83,7 +83,7 @@ public:
     bool DownloadLogData();
     // One link operation at a time: true while a download command, the
     // automatic mode (its waits included), the import or a Set panel upload runs.
-    bool Running() const { return m_running; }
+    bool Running() const { return m_running || m_otherRunning; }
     // Starts an operation of another panel (the Set panel's upload): false,
     // with a beep, while another runs; else it runs until EndLinkOperation.
     bool BeginLinkOperation();
@@ -155,7 +155,10 @@ private:
     QString m_portName;
     QPointer<frmUpload> m_upload;
     bool m_lastCanceled = false;
+    // A download command or the automatic mode (they give the buttons back
+    // at their end), and an operation of another panel.
     bool m_running = false;
+    bool m_otherRunning = false;
     bool m_autoRunning = false;
     // Connections counted at every connect; the one the model was read in
     // (0: none) and the serial number that read gave.
