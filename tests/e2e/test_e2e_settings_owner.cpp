@@ -86,9 +86,11 @@ TEST_F(SettingsOwner, UpdateWritesOnlyTheInstrumentReadInThisConnection)
     EXPECT_FALSE(w->Instruments->OptionEditable());
     for (QLineEdit* box : w->txtOption) {
         EXPECT_TRUE(box->text().isEmpty());
-        EXPECT_TRUE(box->isReadOnly());
+        EXPECT_FALSE(box->isEnabled());
     }
     EXPECT_FALSE(w->cmbInterval->isEnabled());
+    EXPECT_TRUE(w->cmbStation->currentText().isEmpty());
+    EXPECT_TRUE(w->cmbStation->placeholderText().isEmpty()) << "not A's station ID";
     EXPECT_FALSE(w->Instruments->OptionEditor()->StartEdit(2, 1));
 
     // Update, Date/Time Set and the detail settings' OK are refused.
@@ -155,7 +157,7 @@ TEST_F(SettingsOwner, ADisconnectEndsTheReadsOwnership)
     ASSERT_TRUE(PumpUntil([&] { return !w->uclZD4400->Connected(); }));
     EXPECT_FALSE(w->Session->SettingsFromConnectedInstrument());
     EXPECT_FALSE(w->Instruments->OptionEditable());
-    EXPECT_TRUE(w->txtOption[1]->isReadOnly());
+    EXPECT_FALSE(w->txtOption[1]->isEnabled());
 }
 
 // Clicks during the automatic mode's waits: refused, nothing sent, the run's

@@ -101,8 +101,14 @@ void InstrumentPanels::FillOptionPanel()
     // all, read-only, and the fill writes nothing into the model for them.
     const bool current = Main.Session->SettingsFromConnectedInstrument();
 
+    const bool shown = Main.uclZD4400->Status() != LinkIdle && in.CommFlags() != 0;
     SelectStation(in, current);
     SelectUser(in);
+    if (!shown) {
+        // No station ID of an instrument that is not shown.
+        Main.cmbStation->setPlaceholderText(QString());
+        Main.cmbStation->setCurrentIndex(-1);
+    }
 
     Main.vfgOption->setVisible(true);
     Main.cmdOptionDisp[6]->hide();
@@ -111,7 +117,6 @@ void InstrumentPanels::FillOptionPanel()
     for (WrapButton* b : Main.cmdOption)
         b->setEnabled(linked);
 
-    const bool shown = Main.uclZD4400->Status() != LinkIdle && in.CommFlags() != 0;
     if (shown) {
         SetOptionText(0, in.SerialNo());
         SetOptionText(1, in.StationID());
@@ -196,8 +201,9 @@ void InstrumentPanels::SetOptionEditable(bool editable)
     m_optionEditable = editable;
     if (!editable)
         m_optionEditor->CancelEdit();
+    // Disabled, not only read-only: the boxes must not look editable.
     for (QLineEdit* box : Main.txtOption)
-        box->setReadOnly(!editable);
+        box->setEnabled(editable);
     Main.cmbStation->setEnabled(editable);
     Main.cmbInterval->setEnabled(editable);
 }
