@@ -82,8 +82,6 @@ public:
     void Unload();
     // After Unload nothing may write the database: the lock is gone.
     bool Unloaded() const { return m_unloaded; }
-    // An exit was confirmed while a link operation ran; it follows its end.
-    bool ClosePending() const { return m_closePending; }
 
     bool SetGridRowTexts(FlexGrid* grid, int row, int start, bool fillRest, const QVariantList& values)
     {
