@@ -17,6 +17,13 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 
+#include <chrono>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -296,4 +303,153 @@ TEST_F(DetailDialog, ExportRefusalsKeepFiles)
     QFile f(Path("Station.csv"));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), "old\r\n");
+}
+
+// Whatever an import put into a row, OK judges it before it reaches the model:
+// also when the import stopped before marking, leaving earlier white marks.
+TEST_F(DetailDialog, ImportedNamesAreJudgedAtOk)
+{
+    QByteArray clean;
+    for (int i = 1; i <= 6; ++i)
+        clean += QByteArray::number(i) + ",GOOD " + QByteArray::number(i) + "\r\n";
+    QByteArray fields("9");
+    for (int f = 0; f < 52; ++f)
+        fields += ",x";
+    const struct {
+        const char* name;
+        QByteArray line;
+    } bad[] = {
+        {"characters", "1,BAD*NAME.!?\r\n"},
+        {"only stars", "1,***\r\n"},
+        {"22 characters", "1,ABCDEFGHIJKLMNOPQRSTUV\r\n"},
+        {"letters outside the rules", QByteArray("1,") + QString::fromUtf8("ÄÖÜ").toUtf8() + "\r\n"},
+    };
+    for (const auto& b : bad) {
+        SCOPED_TRACE(b.name);
+        auto d = Open();
+        Write("clean.csv", clean);
+        dialogs.fileAnswers << Path("clean.csv");
+        d->ImportList(0);
+        ASSERT_EQ(d->ListMark(0, 0), White);
+        // the bad name, then a line of more than 51 fields: the import stops unmarked
+        Write("bad.csv", b.line + fields + "\r\n");
+        dialogs.fileAnswers << Path("bad.csv");
+        d->ImportList(0);
+        const int row = 0; // the first line read fills the first row
+        EXPECT_NE(d->ListName(0, row), QStringLiteral("GOOD %1").arg(row + 1));
+        EXPECT_EQ(d->ListName(0, 1), "GOOD 2"); // the long line is not read
+        dialogs.asked.clear();
+        d->cmdOK_Click();
+        EXPECT_NE(d->result(), QDialog::Accepted);
+        ASSERT_EQ(dialogs.asked.size(), 1);
+        EXPECT_EQ(dialogs.asked[0].text, LoadResText(8056, LoadResText(8038)));
+        EXPECT_EQ(d->ListMark(0, row), Red);
+        EXPECT_EQ(RaisedStationFlags(model), 0);
+        EXPECT_EQ(model.StationList(row), QStringLiteral("ST %1").arg(row));
+    }
+}
+
+// A line longer than 4 KiB ends the import at that line; one of 4 KiB passes.
+TEST_F(DetailDialog, ImportLineLengthLimit)
+{
+    const struct {
+        const char* name;
+        int nameBytes; // of the third line's name
+        bool read;
+    } cases[] = {
+        {"4096 bytes with CR LF", 4094, true},
+        {"4097 bytes", 4095, false},
+        {"far beyond", 9000, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto d = Open();
+        Write("long.csv", "1,ONE\r\n2,TWO\r\n3," + QByteArray(c.nameBytes, 'L') + "\r\n4,FOUR\r\n");
+        dialogs.fileAnswers << Path("long.csv");
+        d->ImportList(0);
+        EXPECT_EQ(d->ListName(0, 1), "TWO");
+        EXPECT_EQ(d->ListName(0, 2).size(), c.read ? c.nameBytes : 4); // "ST 2" kept
+        EXPECT_EQ(d->ListName(0, 3), c.read ? "FOUR" : "ST 3");
+    }
+}
+
+// A FIFO is not read (it would wait for a writer); nothing changes.
+TEST_F(DetailDialog, ImportReadsRegularFilesOnly)
+{
+    const QByteArray fifo = QFile::encodeName(Path("pipe.csv"));
+    ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
+    // Were the import to open it, this writer would find it waiting as a
+    // reader, and end its wait.
+    bool readerWaited = false;
+    std::thread writer([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        const int fd = ::open(fifo.constData(), O_WRONLY | O_NONBLOCK);
+        readerWaited = fd >= 0;
+        if (fd >= 0) {
+            const char line[] = "1,FROMFIFO\r\n";
+            [[maybe_unused]] const auto n = ::write(fd, line, sizeof line - 1);
+            ::close(fd);
+        }
+    });
+    auto d = Open();
+    dialogs.fileAnswers << Path("pipe.csv");
+    d->ImportList(0);
+    writer.join();
+    EXPECT_FALSE(readerWaited);
+    EXPECT_EQ(d->ListName(0, 0), "ST 0");
+    EXPECT_FALSE(d->WorkInstrument().Change_StationList(0));
+    // a folder is refused alike
+    dialogs.fileAnswers << dir.path();
+    d->ImportList(0);
+    EXPECT_EQ(d->ListName(0, 0), "ST 0");
+}
+
+// After "Improper data" the rows under the pointer stay where they were; a
+// marked name out of view is brought into view and made current.
+TEST_F(DetailDialog, ImproperDataKeepsTheListWhereItIs)
+{
+    auto d = Open();
+    d->show();
+    FlexGrid* g = d->vfgStation;
+    QApplication::processEvents();
+    g->setTopRow(11);
+    const int top = g->TopRow();
+    ASSERT_GT(g->BottomRow(), 14);
+    d->SetListName(0, 12, QStringLiteral("bad*name")); // row 13, in view
+    d->cmdOK_Click();
+    ASSERT_EQ(dialogs.asked.size(), 1);
+    EXPECT_EQ(g->TopRow(), top);
+    EXPECT_EQ(g->currentIndex().row(), 12);
+    QApplication::processEvents();
+    EXPECT_EQ(g->TopRow(), top);
+
+    // out of view: scrolled in, and current
+    d->SetListName(0, 12, QStringLiteral("fine"));
+    d->SetListName(0, 100, QStringLiteral("bad*name"));
+    d->cmdOK_Click();
+    QApplication::processEvents();
+    EXPECT_LE(g->TopRow(), 101);
+    EXPECT_GE(g->BottomRow(), 101);
+    EXPECT_EQ(g->currentIndex().row(), 100);
+}
+
+// The caller's check comes first at OK: refused, nothing is taken over.
+TEST_F(DetailDialog, OkAsksTheCallerFirst)
+{
+    auto d = Open();
+    d->SetListName(0, 4, QStringLiteral("Gate 4"));
+    int asked = 0;
+    d->TakeOverAllowed = [&](QWidget* dialog) {
+        ++asked;
+        EXPECT_EQ(dialog, d.get());
+        return false;
+    };
+    d->cmdOK_Click();
+    EXPECT_EQ(asked, 1);
+    EXPECT_NE(d->result(), QDialog::Accepted);
+    EXPECT_EQ(model.StationList(4), "ST 4");
+    EXPECT_FALSE(model.Change_FlowLevel());
+    d->TakeOverAllowed = [](QWidget*) { return true; };
+    d->cmdOK_Click();
+    EXPECT_EQ(model.StationList(4), "Gate 4");
 }

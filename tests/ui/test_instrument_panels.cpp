@@ -3,6 +3,7 @@
 // filter, the Set panel's fills, the display options, and Update and
 // Date/Time Set against the emulator.
 #include "DateFormat.h"
+#include "DownloadSession.h"
 #include "Dialogs.h"
 #include "EmulatorLink.h"
 #include "GasTable.h"
@@ -208,6 +209,8 @@ protected:
         in.setSerialNo(QStringLiteral("SN-1"));
         in.setCommFlags(-1);
         w->uclZD4400->setStatus(LinkCompleted);
+        w->uclZD4400->setConnectState(ConnectConnected);
+        w->Session->NoteInstrumentRead();
         return in;
     }
     QColor Back(FlexGrid* g, int row, int col) const { return g->CellBackColorAt(row, col); }
@@ -375,6 +378,7 @@ TEST_F(PanelWindow, SetPanelFills)
 
     // no link: empty boxes, 300, dashes under the default instrument's title
     w->uclZD4400->setStatus(LinkIdle);
+    w->uclZD4400->setConnectState(ConnectOffline);
     w->FillOptionPanel();
     for (QLineEdit* box : w->txtOption)
         EXPECT_TRUE(box->text().isEmpty());
@@ -572,6 +576,7 @@ protected:
         ASSERT_TRUE(OpenAndConnect(*w->uclZD4400));
         ASSERT_TRUE(w->uclZD4400->GetInstrument(&w->Instrument()));
         w->Instrument().setCommFlags(-1);
+        w->Session->NoteInstrumentRead();
         emu.ClearReceived();
         w->rtbLog->clear(); // the connection's own line
     }
@@ -690,3 +695,52 @@ TEST_F(PanelEmulator, DetailSettingsStationNameReachesTheInstrument)
     EXPECT_EQ(emu.Value("XS,R,0005"), "0005,Gate 5          ");
 }
 
+
+// An entry still open in the grid's editor is ended through the same checks
+// before Update: a refused one stops it with nothing sent.
+TEST_F(PanelEmulator, UpdateEndsTheOpenGridEditFirst)
+{
+    clsInstrument& in = w->Instrument();
+    w->FillOptionPanel();
+    GridCellEditor* ed = w->Instruments->OptionEditor();
+    const struct {
+        const char* name;
+        int column;
+        QString text;
+        bool accepted;
+        QStringList sent;
+    } cases[] = {
+        {"alarm above 60 % of the full scale", 2, "61", false, {}},
+        {"letters", 1, "abc", false, {}},
+        {"blank warning", 1, "", false, {}},
+        {"auto-calibration below the warning", 5, "5", false, {}},
+        {"beyond the field", 1, "35000", false, {}},
+        {"an accepted warning", 1, "12", true, {"XZ,W,NIGHT           ", "A1,W,", "DW,W,"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        in.setUserID(QStringLiteral("NIGHT"));
+        const float before = c.column == 5 ? in.AutoCalib(0) : c.column == 1 ? in.Warning(0) : in.Alarm(0);
+        ASSERT_TRUE(ed->StartEdit(2, c.column));
+        ed->Editor()->setText(c.text);
+        emu.ClearReceived();
+        dialogs.asked.clear();
+        dialogs.msgAnswers = {vbYes, vbOK};
+        w->Instruments->cmdOption_Click(0);
+        QStringList sent = Sent();
+        for (QString& t : sent)
+            if (t.startsWith("A1,W,"))
+                t = "A1,W,";
+        EXPECT_EQ(sent, c.sent) << sent.join(" | ").toStdString();
+        bool complete = false;
+        for (const auto& a : dialogs.asked)
+            complete = complete || a.text == LoadResText(5311);
+        EXPECT_EQ(complete, c.accepted);
+        EXPECT_EQ(ed->Editing(), !c.accepted);
+        if (!c.accepted) {
+            const float after = c.column == 5 ? in.AutoCalib(0) : c.column == 1 ? in.Warning(0) : in.Alarm(0);
+            EXPECT_FLOAT_EQ(after, before);
+            ed->CancelEdit();
+        }
+    }
+}

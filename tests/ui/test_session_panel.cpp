@@ -298,3 +298,20 @@ TEST_F(SessionPanel, ImportButtonStoresTheImageTwiceWithoutDuplicates)
     EXPECT_EQ(SerialLogCount(QStringLiteral("Snap Shot start ")), 1);
     EXPECT_EQ(SerialLogCount(QStringLiteral("Snap Shot finished[Time =")), 1);
 }
+
+TEST_F(SessionPanel, GroupingBoxesGiveEveryButtonItsStateBack)
+{
+    // Set and Exit as a running power-off leaves them.
+    w->cmdInst_Click(2);
+    w->cmdInst[4]->setEnabled(false);
+    w->cmdInst[5]->setEnabled(false);
+    w->chkLog[1]->click();
+    EXPECT_FALSE(w->cmdInst[4]->isEnabled());
+    EXPECT_FALSE(w->cmdInst[5]->isEnabled());
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(w->cmdInst[i]->isEnabled()) << i;
+    for (QCheckBox* b : w->chkLog)
+        EXPECT_TRUE(b->isEnabled());
+    w->cmdInst[4]->setEnabled(true);
+    w->cmdInst[5]->setEnabled(true);
+}

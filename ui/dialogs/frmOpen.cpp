@@ -15,6 +15,8 @@
 #include <QScreen>
 #include <QStandardPaths>
 
+#include <unistd.h>
+
 namespace {
 QString g_instancePath;
 std::unique_ptr<QLockFile> g_instanceLock;
@@ -23,9 +25,11 @@ QString InstanceLockPath()
 {
     if (!g_instancePath.isEmpty())
         return g_instancePath;
-    QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    // The runtime folder is the user's own; without one, the shared temporary
+    // folder gets a name per user, so that each user runs a copy of his own.
+    const QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (dir.isEmpty())
-        dir = QDir::tempPath();
+        return QDir(QDir::tempPath()).filePath(QStringLiteral("zd4400-manager-%1.lock").arg(::geteuid()));
     return QDir(dir).filePath(QStringLiteral("zd4400-manager.lock"));
 }
 

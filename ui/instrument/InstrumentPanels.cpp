@@ -5,6 +5,7 @@
 #include "uclZelGraph.h"
 
 #include "DateFormat.h"
+#include "DownloadSession.h"
 #include "Dialogs.h"
 #include "GridCellEditor.h"
 #include "GridLook.h"
@@ -69,10 +70,16 @@ InstrumentPanels::InstrumentPanels(frmMain& main)
     for (int i : {0, 1, 5})
         connect(Main.cmdOptionDisp[i], &QPushButton::clicked, this, [this, i] { cmdOptionDisp_Click(i); });
     connect(&Main.tmrInter, &QTimer::timeout, this, [this] { tmrInter_Timer(); });
-    ShowDetailSettings = [](QWidget* parent, clsInstrument& model) {
+    // A connect or a disconnect may change whose settings the panel shows.
+    const auto follow = [this] { SetOptionEditable(Main.Session->SettingsFromConnectedInstrument()); };
+    connect(Main.uclZD4400, &uclZdif::OnConnect, this, follow);
+    connect(Main.uclZD4400, &uclZdif::OnDisconnect, this, follow);
+    SetOptionEditable(false);
+    ShowDetailSettings = [this](QWidget* parent, clsInstrument& model) {
         frmFsDialog dialog(parent);
         dialog.setInstrument(&model);
-        dialog.exec();
+        dialog.TakeOverAllowed = [this](QWidget* d) { return !RefuseUnlessRead(d); };
+        AppDialogs().ExecModal(&dialog);
     };
 }
 

@@ -12,6 +12,7 @@ class GridCellEditor;
 class QColor;
 class QComboBox;
 class QLineEdit;
+class QWidget;
 
 class InstrumentPanels : public QObject {
     Q_OBJECT
@@ -38,6 +39,11 @@ public:
     bool vfgOption_BeforeEdit(int row, int col);
     bool vfgOption_ValidateEdit(int row, int col, QString& text);
     void MarkOptionGridErrors();
+    // The boxes, lists and grid take edits only while the model holds the
+    // connected instrument's settings as read in this connection.
+    void SetOptionEditable(bool editable);
+    bool OptionEditable() const { return m_optionEditable; }
+    bool OptionEditsAllowed() const;
     GridCellEditor* OptionEditor() const { return m_optionEditor; }
     QComboBox* cmbUser = nullptr;
 
@@ -58,7 +64,8 @@ protected:
 private:
     void FillOptionGridEmpty();
     void FillOptionGridShown(clsInstrument& in);
-    void SelectStation(clsInstrument& in);
+    // writeBack: the listed entry becomes the station ID (a user's choice would).
+    void SelectStation(clsInstrument& in, bool writeBack);
     void SelectUser(clsInstrument& in);
     void SetOptionText(int index, const QString& text);
     void OptionTextEdited(int index, const QString& text);
@@ -66,9 +73,12 @@ private:
     bool LinkBusy() const;
     // The progress dialog, the start lines and one link operation.
     bool RunUpload(const std::function<bool()>& operation);
+    // True, after telling the user to read the instrument first, when the
+    // model does not hold the connected instrument's settings as read.
+    bool RefuseUnlessRead(QWidget* parent);
 
     frmMain& Main;
     GridCellEditor* m_optionEditor = nullptr;
     std::array<QString, 3> m_optionText; // the boxes' texts as last accepted
-    bool m_commandRunning = false;
+    bool m_optionEditable = false;
 };

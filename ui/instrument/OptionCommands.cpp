@@ -5,6 +5,7 @@
 #include "DateFormat.h"
 #include "Dialogs.h"
 #include "Globals.h"
+#include "GridCellEditor.h"
 #include "OleDate.h"
 #include "OptionChecks.h"
 #include "DownloadSession.h"
@@ -26,6 +27,9 @@ const QColor Red(255, 0, 0);
 // Information-box lines of a refused upload and of a refused clock.
 constexpr int UploadFailedText = 9201;
 constexpr int ClockFailedText = 9202;
+// Update, Date/Time Set or the detail settings' OK without a read of the
+// instrument now connected.
+constexpr int ReadFirstText = 9211;
 
 // The progress dialog of one command, closed when the command ends.
 struct UploadProgress {
@@ -44,7 +48,7 @@ struct UploadProgress {
 
 bool InstrumentPanels::LinkBusy() const
 {
-    if (m_commandRunning || BusyState != 0)
+    if (Main.Session->Running() || BusyState != 0)
         return true;
     switch (Main.uclZD4400->Status()) {
     case LinkDumpListRunning:
@@ -57,7 +61,8 @@ bool InstrumentPanels::LinkBusy() const
 
 bool InstrumentPanels::RunUpload(const std::function<bool()>& operation)
 {
-    m_commandRunning = true;
+    if (!Main.Session->BeginLinkOperation())
+        return false;
     bool result = false;
     {
         UploadProgress progress(Main);
@@ -65,8 +70,16 @@ bool InstrumentPanels::RunUpload(const std::function<bool()>& operation)
         Main.Session->AppendInfoText(LoadResText(5428), Green);
         result = operation();
     }
-    m_commandRunning = false;
+    Main.Session->EndLinkOperation();
     return result;
+}
+
+bool InstrumentPanels::RefuseUnlessRead(QWidget* parent)
+{
+    if (Main.Session->SettingsFromConnectedInstrument())
+        return false;
+    AppDialogs().MsgBox(parent, LoadResText(ReadFirstText), vbOKOnly | vbExclamation, LoadResText(5001));
+    return true;
 }
 
 void InstrumentPanels::cmdOption_Click(int index)
@@ -79,6 +92,9 @@ void InstrumentPanels::cmdOption_Click(int index)
         QApplication::beep();
         return;
     }
+    // Settings and the clock go only to the instrument they were read from.
+    if (RefuseUnlessRead(&Main))
+        return;
     // A box still being edited gives its text to the model first.
     for (int i = 0; i < 3; ++i)
         if (Main.txtOption[i]->hasFocus())
@@ -87,6 +103,10 @@ void InstrumentPanels::cmdOption_Click(int index)
     uclZdif* link = Main.uclZD4400;
 
     if (index == 0) {
+        // So does a grid cell, through the same checks: a refused entry
+        // stops the upload with nothing sent.
+        if (m_optionEditor->Editing() && !m_optionEditor->Commit())
+            return;
         if (!CheckAlarmOrder(in, 0)) {
             AppDialogs().MsgBox(&Main, LoadResText(5361), vbOKOnly | vbCritical, LoadResText(5362));
             return;

@@ -10,6 +10,7 @@
 #include "ResText.h"
 #include "SmallRoutines.h"
 #include "ValueCodes.h"
+#include "DownloadSession.h"
 #include "clsInstrument.h"
 #include "frmMain.h"
 #include "uclZdif.h"
@@ -96,9 +97,18 @@ void InstrumentPanels::FillOptionPanel()
     m_optionEditor->CancelEdit();
     OptionGridLock = true;
     clsInstrument& in = Main.Instrument();
+    // Values that are not the connected instrument's as read are shown, if at
+    // all, read-only, and the fill writes nothing into the model for them.
+    const bool current = Main.Session->SettingsFromConnectedInstrument();
 
-    SelectStation(in);
+    const bool shown = Main.uclZD4400->Status() != LinkIdle && in.CommFlags() != 0;
+    SelectStation(in, current);
     SelectUser(in);
+    if (!shown) {
+        // No station ID of an instrument that is not shown.
+        Main.cmbStation->setPlaceholderText(QString());
+        Main.cmbStation->setCurrentIndex(-1);
+    }
 
     Main.vfgOption->setVisible(true);
     Main.cmdOptionDisp[6]->hide();
@@ -107,21 +117,21 @@ void InstrumentPanels::FillOptionPanel()
     for (WrapButton* b : Main.cmdOption)
         b->setEnabled(linked);
 
-    const bool shown = Main.uclZD4400->Status() != LinkIdle && in.CommFlags() != 0;
     if (shown) {
         SetOptionText(0, in.SerialNo());
         SetOptionText(1, in.StationID());
         SetOptionText(2, in.UserID());
         Main.cmbInterval->setCurrentIndex(GetIntervalIndex(in.Intervals()));
-        cmbInterval_Click();
+        if (current)
+            cmbInterval_Click();
         FillOptionGridShown(in);
     } else {
         for (int i = 0; i < 3; ++i)
             SetOptionText(i, QString());
         Main.cmbInterval->setCurrentIndex(5);
-        cmbInterval_Click();
         FillOptionGridEmpty();
     }
+    SetOptionEditable(current);
     FlexGrid* g = Main.vfgOption;
     g->setRangeAlignment(1, 1, g->Rows() - 1, g->Cols() - 1, Qt::AlignCenter);
     g->horizontalHeader()->viewport()->update();
@@ -130,7 +140,7 @@ void InstrumentPanels::FillOptionPanel()
     panel->setVisible(wasShown);
 }
 
-void InstrumentPanels::SelectStation(clsInstrument& in)
+void InstrumentPanels::SelectStation(clsInstrument& in, bool writeBack)
 {
     const int listed = FillIdList(Main.cmbStation, [&in](int i) { return in.StationList(i); }, in.StationID());
     // Selecting the listed entry writes it back as the station ID. An ID the
@@ -139,7 +149,7 @@ void InstrumentPanels::SelectStation(clsInstrument& in)
     // without the user asking.
     Main.cmbStation->setPlaceholderText(in.StationID());
     Main.cmbStation->setCurrentIndex(listed);
-    if (listed >= 0)
+    if (listed >= 0 && writeBack)
         cmbStation_Click();
 }
 
@@ -186,6 +196,25 @@ void InstrumentPanels::FillOptionGridShown(clsInstrument& in)
     g->Refresh();
 }
 
+void InstrumentPanels::SetOptionEditable(bool editable)
+{
+    m_optionEditable = editable;
+    if (!editable)
+        m_optionEditor->CancelEdit();
+    // Disabled, not only read-only: the boxes must not look editable.
+    for (QLineEdit* box : Main.txtOption)
+        box->setEnabled(editable);
+    Main.cmbStation->setEnabled(editable);
+    Main.cmbInterval->setEnabled(editable);
+}
+
+bool InstrumentPanels::OptionEditsAllowed() const
+{
+    // The state shown, and the state now: a power-off leaves the panel as it
+    // was until its next fill.
+    return m_optionEditable && Main.Session->SettingsFromConnectedInstrument();
+}
+
 void InstrumentPanels::SetOptionText(int index, const QString& text)
 {
     Main.txtOption[index]->setText(text);
@@ -211,7 +240,7 @@ bool InstrumentPanels::txtOption_KeyPress(int index, int& keyAscii)
     if (index < 0 || index > 2)
         return false;
     QLineEdit* box = Main.txtOption[index];
-    const bool allowed = keyAscii <= 126 && IsIdKeyAllowed(static_cast<int16_t>(keyAscii))
+    const bool allowed = OptionEditsAllowed() && keyAscii <= 126 && IsIdKeyAllowed(static_cast<int16_t>(keyAscii))
         && (keyAscii == 8 || box->text().size() < IdLimits[index]);
     if (!allowed)
         return false;
@@ -254,7 +283,7 @@ void InstrumentPanels::OptionTextEdited(int index, const QString& text)
 
 void InstrumentPanels::txtOption_Validate(int index)
 {
-    if (index < 0 || index > 2)
+    if (index < 0 || index > 2 || !OptionEditsAllowed())
         return;
     clsInstrument& in = Main.Instrument();
     const QString text = Main.txtOption[index]->text();
@@ -267,7 +296,7 @@ void InstrumentPanels::txtOption_Validate(int index)
 
 bool InstrumentPanels::vfgOption_BeforeEdit(int row, int col)
 {
-    if (OptionGridLock)
+    if (OptionGridLock || !OptionEditsAllowed())
         return false;
     OptionGridLock = true;
     FlexGrid* g = Main.vfgOption;

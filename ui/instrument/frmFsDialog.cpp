@@ -18,6 +18,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QScrollBar>
@@ -421,8 +422,11 @@ void frmFsDialog::ShowMarkedCell(int list)
         // The user list lies beyond the window's edge: open the window up to it.
         if (list == 1)
             setFixedSize(TwipsToPixelsX(10815), height());
-        g->setTopRow(i + 1);
-        g->setCurrentIndex(g->model()->index(i, 1));
+        // Into view only when it is not: rows the user sees stay where they
+        // are, so the next click edits the name under the pointer.
+        const QModelIndex cell = g->model()->index(i, 1);
+        g->scrollTo(cell, QAbstractItemView::EnsureVisible);
+        g->setCurrentIndex(cell);
         g->setFocus();
         return;
     }
@@ -430,12 +434,16 @@ void frmFsDialog::ShowMarkedCell(int list)
 
 void frmFsDialog::cmdOK_Click()
 {
-    // A name that differs from the model is judged even when no edit marked it.
+    if (TakeOverAllowed && !TakeOverAllowed(this))
+        return;
+    // Every name that OK would take over is judged, whatever its mark: an
+    // import that stopped part-way leaves earlier marks on new text.
     const clsInstrument& work = WorkInstrument();
     for (int list = 0; list < 2; ++list)
         for (int i = 0; i < ListLines; ++i) {
             const QString model = list == 0 ? work.StationList(i) : work.UserList(i);
-            if (ListName(list, i) != model && !ListMark(list, i).isValid())
+            const bool flagged = list == 0 ? work.Change_StationList(i) : work.Change_UserList(i);
+            if (ListName(list, i) != model || flagged)
                 MarkCell(list, i);
         }
     // Nothing unchecked reaches the model: a marked name in either list keeps the dialog open.
@@ -482,16 +490,27 @@ void frmFsDialog::ImportList(int list)
                                                    QStringLiteral("Comma separated (*.csv);;All files (*.*)"));
     if (path.isEmpty())
         return;
+    // A regular file only: opening a FIFO would wait for a writer, a device
+    // would never end.
+    if (!QFileInfo(path).isFile())
+        return;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly) || file.isSequential())
         return;
     // What the lists hold, and no more: 128 lines of a bounded length.
     QByteArray bytes;
     int lines = 0;
     bool tooLong = false;
     while (lines < ListLines && !file.atEnd()) {
-        const QByteArray line = file.readLine(ListLineBytes + 1);
-        if (line.size() > ListLineBytes && !line.endsWith('\n')) {
+        // readLine(n) returns at most n - 1 bytes: room for the longest line
+        // with its CR LF, and one byte more to see a longer one.
+        const QByteArray line = file.readLine(ListLineBytes + 3);
+        QByteArray text = line;
+        if (text.endsWith('\n'))
+            text.chop(1);
+        if (text.endsWith('\r'))
+            text.chop(1);
+        if (text.size() > ListLineBytes) {
             tooLong = true;
             break;
         }
@@ -523,6 +542,8 @@ void frmFsDialog::ImportList(int list)
         for (int t = 1; t < token.TokenCount(); ++t)
             fields << token.Tokens(t);
         ListGrid(list)->setTextMatrix(i + 1, 1, fields.join(u','));
+        // The text is new: a mark judged the one before it.
+        ListGrid(list)->setCellBackColorAt(i + 1, 1, QColor());
         if (list == 0)
             work.setChange_StationList(i, true);
         else

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <array>
+#include <functional>
 #include <memory>
 
 class clsInstrument;
@@ -59,6 +60,10 @@ public:
     QString ListName(int list, int entry) const;
     // The cell's mark: white valid, red invalid, none when never judged.
     QColor ListMark(int list, int entry) const;
+
+    // Asked first at OK: false keeps the dialog open with nothing taken over
+    // (the hook has told the user why). Unset, OK takes over.
+    std::function<bool(QWidget* dialog)> TakeOverAllowed;
 
     // Commands.
     void cmdOK_Click();

@@ -330,12 +330,14 @@ void LogLibrary::chkLog_Click(int)
         return; // the settings reader at start-up
     if (m_busy)
         return;
-    QList<QWidget*> off;
+    // Each control gets back the state it had: a running download or
+    // power-off keeps Set and Exit disabled.
+    QList<QPair<QWidget*, bool>> off;
     for (QCheckBox* b : Main.chkLog)
-        off << b;
+        off.append({ b, b->isEnabled() });
     for (auto* b : Main.cmdInst)
-        off << b;
-    for (QWidget* w : off)
+        off.append({ b, b->isEnabled() });
+    for (const auto& [w, was] : off)
         w->setEnabled(false);
     Main.LogTreeDirty = true;
     BuildLogTree();
@@ -344,8 +346,8 @@ void LogLibrary::chkLog_Click(int)
         tree->setCurrentItem(tree->topLevelItem(0));
     if (tree->currentItem())
         tvwLog_NodeClick(tree->currentItem());
-    for (QWidget* w : off)
-        w->setEnabled(true);
+    for (const auto& [w, was] : off)
+        w->setEnabled(was);
 }
 
 void LogLibrary::RefreshLogViews()

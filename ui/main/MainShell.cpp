@@ -601,6 +601,9 @@ void frmMain::cmdInst_Click(int index)
 
 bool frmMain::QueryUnload()
 {
+    // An exit already confirmed waits for the running link operation.
+    if (m_closePending)
+        return !Session->Running();
     // a second request while "End ?" is still open asks nothing again
     if (!cmdInst[5]->isEnabled() || m_querying)
         return false;
@@ -609,6 +612,24 @@ bool frmMain::QueryUnload()
     m_querying = false;
     if (answer != vbYes)
         return false;
+    if (Session->Running()) {
+        // The request came in while a download (or another link operation)
+        // waits: its transfer is canceled, a store step ends its transaction,
+        // and only then are the settings saved and the lock released.
+        m_closePending = true;
+        Session->CancelForExit();
+        if (!m_closeWait) {
+            m_closeWait = new QTimer(this);
+            connect(m_closeWait, &QTimer::timeout, this, [this] {
+                if (!Session->Running()) {
+                    m_closeWait->stop();
+                    close();
+                }
+            });
+        }
+        m_closeWait->start(100);
+        return false;
+    }
     tmrInter.stop();
     return true;
 }
@@ -623,6 +644,7 @@ void frmMain::closeEvent(QCloseEvent* e)
         e->ignore();
         return;
     }
+    tmrInter.stop();
     Unload();
     e->accept();
 }
@@ -632,6 +654,8 @@ void frmMain::Unload()
     if (m_unloaded)
         return;
     m_unloaded = true;
+    if (m_closeWait)
+        m_closeWait->stop();
     uclZD4400->setTimerEnabled(false);
     SaveDisplaySettings();
     ReleaseDatabaseLock();

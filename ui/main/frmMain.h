@@ -80,6 +80,8 @@ public:
     bool QueryUnload();
     // Release: link timer off, display settings saved, lock file released.
     void Unload();
+    // After Unload nothing may write the database: the lock is gone.
+    bool Unloaded() const { return m_unloaded; }
 
     bool SetGridRowTexts(FlexGrid* grid, int row, int start, bool fillRest, const QVariantList& values)
     {
@@ -244,4 +246,6 @@ private:
     QSize m_outer {-1, -1};      // outer size still to be matched once the frame is known
     bool m_centre = false;       // centre once more when first shown
     bool m_querying = false;     // "End ?" is open
+    bool m_closePending = false; // "End ?" answered Yes while a link operation ran
+    QTimer* m_closeWait = nullptr; // looks for that operation's end
 };

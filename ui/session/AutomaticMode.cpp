@@ -42,7 +42,7 @@ void DownloadSession::WaitInterTicks(int ticks)
 
 void DownloadSession::RunAutomaticMode()
 {
-    if (m_running)
+    if (Running())
         return;
     m_running = true;
     m_autoRunning = true;

@@ -130,6 +130,47 @@ void DownloadSession::ClockCheck()
         AppendInfoText(LoadResText(5591), Failure);
 }
 
+// ---- one link operation at a time ----
+
+bool DownloadSession::BeginLinkOperation()
+{
+    if (Running()) {
+        QApplication::beep();
+        return false;
+    }
+    m_otherRunning = true;
+    return true;
+}
+
+void DownloadSession::EndLinkOperation()
+{
+    m_otherRunning = false;
+}
+
+void DownloadSession::CancelForExit()
+{
+    if (m_upload)
+        m_upload->cmdUpload_Click();
+}
+
+// ---- whose settings the model holds ----
+
+void DownloadSession::NoteInstrumentRead()
+{
+    m_readConnection = m_connection;
+    m_readSerial = Main.Instrument().SerialNo();
+}
+
+bool DownloadSession::SettingsFromConnectedInstrument() const
+{
+    const clsInstrument& inst = Main.Instrument();
+    if (m_readConnection == 0 || m_readConnection != m_connection || !Main.uclZD4400->Connected()
+        || !inst.CommFlags())
+        return false;
+    // The serial number the read gave, unless the user typed a new one to write.
+    return inst.SerialNo() == m_readSerial || inst.Change_SerialNo();
+}
+
 // ---- commands ----
 
 bool DownloadSession::LockAndConfirm(int text)
@@ -144,8 +185,12 @@ bool DownloadSession::LockAndConfirm(int text)
 
 void DownloadSession::cmdDown_Click(int index)
 {
-    if (index < 0 || index > 4 || m_running || !Main.cmdDown[index]->isEnabled())
+    if (index < 0 || index > 4 || !Main.cmdDown[index]->isEnabled())
         return;
+    if (Running()) {
+        QApplication::beep();
+        return;
+    }
     RunningFlag running(m_running);
     uclZdif* link = Main.uclZD4400;
     switch (index) {
@@ -250,7 +295,13 @@ void DownloadSession::cmdDown_Click(int index)
 
 void DownloadSession::cmdInportDat_Click()
 {
-    if (m_running || !Main.cmdInportDat->isVisible())
+    if (!Main.cmdInportDat->isVisible())
+        return;
+    if (Running()) {
+        QApplication::beep();
+        return;
+    }
+    if (Main.Unloaded())
         return;
     RunningFlag running(m_running);
     BusyPointer busy;
@@ -271,8 +322,11 @@ bool DownloadSession::DownloadInstrument()
     Log(LoadResText(5517, SessionNowText()));
     QElapsedTimer start;
     start.start();
+    // The read replaces the model: until it succeeds, it holds nobody's settings.
+    m_readConnection = 0;
     if (link->GetInstrument(&inst)) {
         inst.setCommFlags(-1);
+        NoteInstrumentRead();
         RefreshInstrumentPanels();
         if (link->GetLatestHistory(&inst)) {
             link->GetLatestBumpHistory(&inst);
@@ -344,7 +398,8 @@ bool DownloadSession::DownloadLogData()
     }
     UnloadUpload();
     BusyState = 0;
-    if (!transferred)
+    // Without the database lock (the window was unloaded) nothing is stored.
+    if (!transferred || Main.Unloaded())
         return false;
     return StoreAllLogs();
 }

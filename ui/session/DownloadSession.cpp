@@ -44,6 +44,8 @@ DownloadSession::DownloadSession(frmMain& main)
         connect(Main.chkAutoLoad[i], &QCheckBox::clicked, this, [this, i] { chkAutoLoad_Click(i); });
 
     uclZdif* link = Main.uclZD4400;
+    // Every connect may bring another instrument: counted before any handler runs.
+    connect(link, &uclZdif::OnConnect, this, [this] { ++m_connection; });
     connect(link, &uclZdif::OnConnect, this, &DownloadSession::OnConnect);
     connect(link, &uclZdif::OnDisconnect, this, &DownloadSession::OnDisconnect);
     connect(link, &uclZdif::ConnectRetry, this, &DownloadSession::ConnectRetry);
@@ -294,7 +296,7 @@ void DownloadSession::OnConnect()
     if (AutoLoad) {
         // A connect inside a running command or run (a reconnect while it
         // waits) starts no second one.
-        if (!m_running)
+        if (!Running())
             RunAutomaticMode();
     } else if (m_running) {
         // The running command gives the buttons back when it ends.

@@ -88,8 +88,25 @@ public:
     // The memory transfer and the seven store steps. True only when the
     // transfer succeeded and every step stored every record it decoded.
     bool DownloadLogData();
-    // A command or the automatic mode is running.
-    bool Running() const { return m_running; }
+    // One link operation at a time: true while a download command, the
+    // automatic mode (its waits included), the import or a Set panel upload runs.
+    bool Running() const { return m_running || m_otherRunning; }
+    // Starts an operation of another panel (the Set panel's upload): false,
+    // with a beep, while another runs; else it runs until EndLinkOperation.
+    bool BeginLinkOperation();
+    void EndLinkOperation();
+    // The exit was confirmed while an operation runs: a transfer or read
+    // that the progress dialog can cancel is canceled as its Cancel would;
+    // anything else runs to its end.
+    void CancelForExit();
+
+    // ---- whose settings the model holds ----
+    // Records that the model was just filled by a successful information read
+    // of the instrument now connected.
+    void NoteInstrumentRead();
+    // True when the model's settings were read from the instrument now
+    // connected, in this connection: only those may be edited and written.
+    bool SettingsFromConnectedInstrument() const;
 
     // ---- store steps (each one store transaction; true when all stored) ----
     bool StoreIntervalTrends();
@@ -156,8 +173,16 @@ private:
     bool m_lost = false; // the port hung up and has not opened since
     QPointer<frmUpload> m_upload;
     bool m_lastCanceled = false;
+    // A download command or the automatic mode (they give the buttons back
+    // at their end), and an operation of another panel.
     bool m_running = false;
+    bool m_otherRunning = false;
     bool m_autoRunning = false;
+    // Connections counted at every connect; the one the model was read in
+    // (0: none) and the serial number that read gave.
+    quint64 m_connection = 1;
+    quint64 m_readConnection = 0;
+    QString m_readSerial;
     // The Enabled states that LockDownloadButtons saved: cmdInst(4), then cmdDown(0..5).
     std::array<bool, 7> m_saved {};
 };

@@ -1,0 +1,246 @@
+// Settings reach only the instrument they were read from, one link operation
+// runs at a time (the automatic mode's waits included), and an exit during a
+// download waits for it: the real window against the emulator.
+#include "Database.h"
+#include "DownloadSession.h"
+#include "EmulatorLink.h"
+#include "Globals.h"
+#include "GridCellEditor.h"
+#include "InstrumentPanels.h"
+#include "ResText.h"
+#include "RoadImage.h"
+#include "SessionWindow.h"
+#include "Settings.h"
+#include "Zd4400Emulator.h"
+#include "clsInstrument.h"
+#include "frmFsDialog.h"
+#include "frmMain.h"
+#include "frmUpload.h"
+#include "uclZdif.h"
+
+#include <QComboBox>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int ReadFirstText = 9211;
+
+class SettingsOwner : public SessionWindowTest {
+protected:
+    void SetUp() override
+    {
+        SessionWindowTest::SetUp();
+        ASSERT_TRUE(emu.Start());
+    }
+
+    // The texts of the frames the instrument received, in order.
+    QStringList Sent() const
+    {
+        QStringList texts;
+        for (const QByteArray& f : emu.Received()) {
+            const int stx = f.indexOf('\x02');
+            const int etx = f.lastIndexOf('\x03');
+            texts << QString::fromLatin1(f.mid(stx + 5, etx - stx - 5));
+        }
+        return texts;
+    }
+    QStringList Writes() const { return Sent().filter(QStringLiteral(",W,")); }
+    int Rows(const QString& sql) const { return db.Rows(sql).value(0).value(0).toInt(); }
+
+    Zd4400Emulator emu;
+};
+
+} // namespace
+
+// A read, switched off, B connected but not read: nothing of A's reaches B;
+// once B is read, Update sends B's changed values only.
+TEST_F(SettingsOwner, UpdateWritesOnlyTheInstrumentReadInThisConnection)
+{
+    StartWindow(&emu);
+    w->cmdDown[1]->click();
+    ASSERT_TRUE(w->Session->SettingsFromConnectedInstrument());
+    w->cmdInst_Click(4);
+    EXPECT_TRUE(w->Instruments->OptionEditable());
+    EXPECT_EQ(w->txtOption[0]->text(), "ZD4400-000123");
+
+    // Power off; the next instrument to connect is B.
+    QObject::connect(&emu, &Zd4400Emulator::FrameReceived, &emu, [this](const QByteArray& f) {
+        if (!f.contains("RO,W"))
+            return;
+        emu.SetValue("IN,R,", "ZD4400-000999");
+        emu.SetValue("XZ,R,", "USER-B");
+        emu.SetValue("XS,R,****", "****,STATION-B");
+        emu.SetValue("XP,R,", "003C");
+    });
+    dialogs.msgAnswers = { vbYes };
+    w->cmdDown[4]->click();
+    ASSERT_TRUE(PumpUntil([&] { return w->cmdDown[0]->isEnabled(); }, 15000));
+    emu.ClearReceived();
+
+    // The Set panel shows nothing of A's as editable, and writes nothing.
+    w->cmdInst_Click(4);
+    EXPECT_FALSE(w->Instruments->OptionEditable());
+    for (QLineEdit* box : w->txtOption) {
+        EXPECT_TRUE(box->text().isEmpty());
+        EXPECT_FALSE(box->isEnabled());
+    }
+    EXPECT_FALSE(w->cmbInterval->isEnabled());
+    EXPECT_TRUE(w->cmbStation->currentText().isEmpty());
+    EXPECT_TRUE(w->cmbStation->placeholderText().isEmpty()) << "not A's station ID";
+    EXPECT_FALSE(w->Instruments->OptionEditor()->StartEdit(2, 1));
+
+    // Update, Date/Time Set and the detail settings' OK are refused.
+    const struct {
+        const char* name;
+        std::function<void()> click;
+    } refused[] = {
+        { "Update", [&] { w->cmdOption[0]->click(); } },
+        { "Date/Time Set", [&] { w->cmdOption[1]->click(); } },
+        { "detail OK", [&] {
+             dialogs.modalAnswer = [](QDialog* d) {
+                 auto* f = static_cast<frmFsDialog*>(d);
+                 f->Activate();
+                 f->SetListName(0, 5, QStringLiteral("Gate 5"));
+                 f->cmdOK_Click();
+                 return f->result();
+             };
+             w->Instruments->cmdOptionDisp_Click(5);
+         } },
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.name);
+        dialogs.asked.clear();
+        dialogs.msgAnswers = { vbYes, vbOK };
+        r.click();
+        ASSERT_FALSE(dialogs.asked.isEmpty());
+        const auto told = std::find_if(dialogs.asked.begin(), dialogs.asked.end(),
+            [](const ScriptedDialogs::Asked& a) { return a.text == LoadResText(ReadFirstText); });
+        EXPECT_NE(told, dialogs.asked.end());
+        for (const auto& a : dialogs.asked) {
+            EXPECT_NE(a.text, LoadResText(5309)) << "no Update question";
+            EXPECT_NE(a.text, LoadResText(5311)) << "no Upload Complete";
+        }
+    }
+    EXPECT_EQ(w->Instrument().StationList(5), "STATION-5") << "the OK took nothing over";
+    EXPECT_TRUE(Writes().isEmpty()) << Writes().join(" | ").toStdString();
+
+    // B read: Update sends B's one changed value.
+    w->cmdDown[1]->click();
+    w->cmdInst_Click(4);
+    ASSERT_TRUE(w->Instruments->OptionEditable());
+    EXPECT_EQ(w->txtOption[0]->text(), "ZD4400-000999");
+    EXPECT_EQ(w->Instrument().Intervals(), 60);
+    w->txtOption[2]->setText(QStringLiteral("NIGHT"));
+    w->Instruments->txtOption_Validate(2);
+    emu.ClearReceived();
+    dialogs.asked.clear();
+    dialogs.msgAnswers = { vbYes, vbOK };
+    w->cmdOption[0]->click();
+    EXPECT_EQ(Writes(), (QStringList { "XZ,W,NIGHT           ", "DW,W," }));
+    EXPECT_EQ(dialogs.asked.last().text, LoadResText(5311));
+    EXPECT_EQ(emu.Value("XS,R,****"), "****,STATION-B");
+    EXPECT_EQ(emu.Value("XP,R,"), "003C");
+}
+
+// A hang-up after the read: the panel stops taking edits and Update is refused.
+TEST_F(SettingsOwner, ADisconnectEndsTheReadsOwnership)
+{
+    StartWindow(&emu);
+    w->cmdDown[1]->click();
+    w->cmdInst_Click(4);
+    ASSERT_TRUE(w->Instruments->OptionEditable());
+    emu.HangUp();
+    ASSERT_TRUE(PumpUntil([&] { return !w->uclZD4400->Connected(); }));
+    EXPECT_FALSE(w->Session->SettingsFromConnectedInstrument());
+    EXPECT_FALSE(w->Instruments->OptionEditable());
+    EXPECT_FALSE(w->txtOption[1]->isEnabled());
+}
+
+// Clicks during the automatic mode's waits: refused, nothing sent, the run's
+// frames in their order.
+TEST_F(SettingsOwner, CommandsDuringTheAutomaticModeAreRefused)
+{
+    RoadImage spec;
+    emu.SetMemory(spec.Build());
+    emu.SetValue("IN,R,", RoadImage::Serial().toLatin1());
+    AutoLoad = true;
+    QObject::connect(&emu, &Zd4400Emulator::FrameReceived, &emu, [this](const QByteArray& f) {
+        if (f.contains("RO,W"))
+            emu.DropReplies("RC,R", -1);
+    });
+    // Every question that would come is answered Yes.
+    dialogs.defaultAnswer = vbYes;
+    bool clicked = false;
+    int askedBefore = 0;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (clicked || !w || !w->Session->Running() || emu.ReceivedCount("EP,R") == 0 || BusyState != 0
+            || w->Session->Upload())
+            return;
+        // The transfer and the store steps are done: the mode waits before
+        // switching the instrument off.
+        clicked = true;
+        askedBefore = dialogs.asked.size();
+        w->Instrument().setUserID(QStringLiteral("NIGHT"));
+        w->cmdOption[0]->setEnabled(true);
+        w->cmdOption[1]->setEnabled(true);
+        w->cmdDown[3]->setEnabled(true);
+        w->cmdOption[0]->click();
+        w->cmdOption[1]->click();
+        w->cmdDown[3]->click();
+    });
+    poll.start(20);
+    StartWindow(&emu, false);
+    ASSERT_TRUE(PumpUntil([&] { return emu.PoweredOff() && !w->Session->Running(); }, 60000));
+    poll.stop();
+    ASSERT_TRUE(clicked);
+    EXPECT_EQ(dialogs.asked.size(), askedBefore) << "no question, no message";
+    const QStringList sent = Sent();
+    EXPECT_EQ(Writes(), QStringList { "RO,W," }) << sent.join(" | ").toStdString();
+    EXPECT_EQ(emu.ReceivedCount("XC,W"), 0);
+    // The last memory block is followed by the power-off, nothing between.
+    int lastBlock = -1;
+    for (int i = 0; i < sent.size(); ++i)
+        if (sent[i].startsWith("EP,R"))
+            lastBlock = i;
+    ASSERT_GE(lastBlock, 0);
+    ASSERT_LT(lastBlock + 1, sent.size());
+    EXPECT_EQ(sent[lastBlock + 1], "RO,W,");
+}
+
+// Exit (the close box) during a download: the transfer is canceled, the lock
+// is held until nothing more is written, and then the window goes.
+TEST_F(SettingsOwner, ExitDuringADownloadWaitsForItsEnd)
+{
+    RoadImage spec;
+    emu.SetMemory(spec.Build());
+    emu.SetValue("IN,R,", RoadImage::Serial().toLatin1());
+    StartWindow(&emu);
+    const QString lock = LockFilePathFor(DatabasePath);
+    ASSERT_TRUE(QFileInfo::exists(lock));
+    int blocks = 0;
+    bool lockedAfterClose = false;
+    bool closedAtOnce = true;
+    const auto hook = QObject::connect(&emu, &Zd4400Emulator::FrameReceived, &emu, [&](const QByteArray& f) {
+        if (!f.contains("EP,R") || ++blocks != 3)
+            return;
+        dialogs.msgAnswers = { vbYes };
+        w->close();
+        closedAtOnce = !w->isVisible();
+        lockedAfterClose = DatabaseLockHeld() && QFileInfo::exists(lock);
+    });
+    w->cmdDown[0]->click();
+    QObject::disconnect(hook);
+    ASSERT_GE(blocks, 3);
+    EXPECT_FALSE(closedAtOnce) << "the window waits for the download";
+    EXPECT_TRUE(lockedAfterClose);
+    ASSERT_TRUE(PumpUntil([&] { return w->Unloaded(); }));
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_FALSE(QFileInfo::exists(lock));
+    EXPECT_EQ(Rows("Select Count(*) From Log_Head"), 0) << "the canceled transfer stored nothing";
+    EXPECT_EQ(dialogs.asked.size(), 1) << "End ? once";
+}
