@@ -155,6 +155,8 @@ void frmPrint::PrintLogInfo(PrintTarget& t)
             // A log cut at its capacity must not pass for a whole one.
             if (iv->Truncated())
                 PrintRow(t, {QString(), LoadResText(22103)});
+            if (iv->SamplesMissing())
+                PrintRow(t, {QString(), LoadResText(22104)});
         } else {
             PrintRow(t, {kDashes, kDashes});
         }
