@@ -14,6 +14,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QSqlError>
@@ -379,9 +380,8 @@ bool clsInterval::saveLog(QSqlDatabase& db)
             setLastError(db.lastError().text());
             return false;
         }
-        QSqlQuery q(db);
-        q.prepare(QStringLiteral("Insert Into Interval_Data(SeqNo,RelNo,Datetimes,EvtTime,Gas1Value,Gas2Value,"
-                                 "Gas3Value,Gas4Value) Values (?,?,?,?,?,?,?,?);"));
+        QSqlQuery q = DbPrepared(db, QStringLiteral("Insert Into Interval_Data(SeqNo,RelNo,Datetimes,EvtTime,"
+                                                    "Gas1Value,Gas2Value,Gas3Value,Gas4Value) Values (?,?,?,?,?,?,?,?);"));
         for (int32_t n = 0; n < samples; ++n) {
             const IntervalSample& s = m_samples[static_cast<size_t>(n)];
             q.addBindValue(dataSeq++);
@@ -404,9 +404,9 @@ bool clsInterval::saveLog(QSqlDatabase& db)
             setLastError(db.lastError().text());
             return false;
         }
-        QSqlQuery q(db);
-        q.prepare(QStringLiteral("Insert Into Interval_Event(SeqNo,RelNo,Datetimes,BaseDate,Gas1Event,Gas2Event,"
-                                 "Gas3Event,Gas4Event,Gas5Event,CommonData) Values (?,?,?,?,?,?,?,?,?,?);"));
+        QSqlQuery q = DbPrepared(db, QStringLiteral("Insert Into Interval_Event(SeqNo,RelNo,Datetimes,BaseDate,"
+                                                    "Gas1Event,Gas2Event,Gas3Event,Gas4Event,Gas5Event,CommonData) "
+                                                    "Values (?,?,?,?,?,?,?,?,?,?);"));
         for (int32_t m = 0; m < events; ++m) {
             const IntervalEvent& e = m_events[static_cast<size_t>(m)];
             q.addBindValue(eventSeq++);
@@ -825,7 +825,16 @@ bool clsIntervals::ReadBinaryLog(const QString& path)
         return go;
     };
     auto atPageEnd = [&]() { return pos >= buffer.size() || byteAt(pos) == 0xFF; };
-    auto pump = []() { QCoreApplication::processEvents(); };
+    // The window stays alive during a long walk; a poll per record would
+    // cost more than the walk itself.
+    QElapsedTimer pumped;
+    pumped.start();
+    auto pump = [&pumped]() {
+        if (pumped.elapsed() >= 50) {
+            QCoreApplication::processEvents();
+            pumped.restart();
+        }
+    };
 
     for (;;) {
         bool going = true;
