@@ -87,8 +87,11 @@ TrendFileWriter::TrendFileWriter(QFile& file)
 
 void TrendFileWriter::fail()
 {
+    // A short write (the disk filled up within it) leaves no error on the file.
     if (!m_failed)
-        m_error = m_file.fileName() + QStringLiteral(": ") + m_file.errorString();
+        m_error = m_file.fileName() + QStringLiteral(": ")
+            + (m_file.error() == QFileDevice::NoError ? QStringLiteral("not every byte could be written")
+                                                      : m_file.errorString());
     m_failed = true;
 }
 
