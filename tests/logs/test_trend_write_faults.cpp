@@ -15,6 +15,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -266,6 +268,18 @@ TEST_F(TrendReaders, AMissingOrShortIntervalFileSaysSo)
 
 TEST_F(TrendReaders, AnyBytesAsDatesAreReadWithoutFault)
 {
+    // An event beside the samples, so the time-ordered merge compares dates.
+    const QVariant dates = db.Rows("Select Dates From Log_Head Where SeqNo=?", { interval }).value(0).value(0);
+    {
+        DbConnection c;
+        QSqlQuery q(c.db());
+        ASSERT_TRUE(q.prepare("Insert Into Interval_Event (SeqNo, RelNo, Datetimes, BaseDate, Gas1Event) "
+                              "Values (1, ?, ?, ?, -104)"));
+        q.addBindValue(interval);
+        q.addBindValue(dates);
+        q.addBindValue(dates);
+        ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+    }
     // Text where the dates go: huge, tiny, not-a-number doubles.
     for (const QByteArray& pattern : { QByteArray("ABCDEFGHIJKLMNOPQRSTUVWXYZ01"), QByteArray(28, char(0xFF)),
              QByteArray::fromHex("000000000000F07F") + QByteArray(20, 'x') }) {
