@@ -448,9 +448,11 @@ DbTransaction::DbTransaction(QSqlDatabase& db)
 {
     StoreStepShare& step = TheStoreStep();
     if (!step.name.isEmpty() && m_db.connectionName() == step.name) {
-        m_savepoint = QStringLiteral("zd_step_%1").arg(++step.savepoints);
-        QSqlQuery q(m_db);
-        m_active = q.exec(QStringLiteral("Savepoint ") + m_savepoint);
+        // Savepoints nest by name, the latest first: one name serves them all,
+        // and its statements are prepared once per step.
+        m_savepoint = QStringLiteral("zd_step");
+        QSqlQuery q = DbPrepared(m_db, QStringLiteral("Savepoint zd_step"));
+        m_active = q.exec();
         return;
     }
     m_active = m_db.transaction();
@@ -475,9 +477,10 @@ bool DbTransaction::commit()
         return false;
     m_active = false;
     if (!m_savepoint.isEmpty()) {
-        QSqlQuery q(m_db);
-        if (q.exec(QStringLiteral("Release ") + m_savepoint))
+        QSqlQuery release = DbPrepared(m_db, QStringLiteral("Release zd_step"));
+        if (release.exec())
             return true;
+        QSqlQuery q(m_db);
         q.exec(QStringLiteral("Rollback To ") + m_savepoint);
         q.exec(QStringLiteral("Release ") + m_savepoint);
         return false;
@@ -586,10 +589,11 @@ int32_t NextSeqNo(QSqlDatabase& db, const QString& table)
         [&](const QString& t) { return t.compare(table, Qt::CaseInsensitive) == 0; });
     if (it == tables.end())
         return 0;
-    QSqlQuery q(db);
-    if (!q.exec(QStringLiteral("Select Max(SeqNo) As MaxSeq From %1;").arg(*it)) || !q.next())
+    QSqlQuery q = DbPrepared(db, QStringLiteral("Select Max(SeqNo) As MaxSeq From %1;").arg(*it));
+    if (!q.exec() || !q.next())
         return 0;
     const QVariant v = q.value(0);
+    q.finish();
     if (v.isNull())
         return 1;
     bool ok = false;

@@ -154,8 +154,29 @@ QString DbDateText(double ole)
     OleToDateAndTime(ole, d, t);
     if (!d.isValid())
         return QString();
-    return QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d", d.year(), d.month(), d.day(), t.hour(), t.minute(),
-                             t.second());
+    const int year = d.year();
+    if (year < 0 || year > 9999)
+        return QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d", year, d.month(), d.day(), t.hour(), t.minute(),
+                                 t.second());
+    // The common case by hand: a formatted print per date cost more than the row's insert.
+    char text[19];
+    auto two = [&text](int at, int v) {
+        text[at] = static_cast<char>('0' + v / 10);
+        text[at + 1] = static_cast<char>('0' + v % 10);
+    };
+    two(0, year / 100);
+    two(2, year % 100);
+    text[4] = '-';
+    two(5, d.month());
+    text[7] = '-';
+    two(8, d.day());
+    text[10] = ' ';
+    two(11, t.hour());
+    text[13] = ':';
+    two(14, t.minute());
+    text[16] = ':';
+    two(17, t.second());
+    return QString::fromLatin1(text, sizeof text);
 }
 
 bool DbDateFromText(const QString& text, double& ole)

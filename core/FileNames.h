@@ -7,3 +7,8 @@ QString CleanFileName(const QString& name);
 
 // True when path is folder itself or lies below it (after resolving "." and "..").
 bool PathIsInside(const QString& path, const QString& folder);
+
+// True when path, every symbolic link in it followed, is folder or lies below
+// it (folder's links followed too). False when either does not exist. The one
+// rule for what the program reads from, or deletes in, its data folder.
+bool RealPathIsInside(const QString& path, const QString& folder);

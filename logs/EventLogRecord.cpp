@@ -18,15 +18,26 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
-EventLogRecord::EventLogRecord(const EventKind& kind) : m_kind(kind), m_entries(kEventEntries) {}
+#include <limits>
+
+EventLogRecord::EventLogRecord(const EventKind& kind) : m_kind(kind) {}
 
 void EventLogRecord::ClearDatas()
 {
     m_seqNo = 0;
     m_dataCount = 0;
     ResetHeadAndGases();
-    for (int i = 0; i < kEventEntries - 1; ++i)
-        ClearEntry(m_entries[static_cast<size_t>(i)]);
+    for (EventEntry& e : m_entries)
+        ClearEntry(e);
+    m_blank = EventEntry();
+    ClearEntry(m_blank);
+}
+
+EventEntry& EventLogRecord::entryForWrite(int index)
+{
+    if (static_cast<size_t>(index) >= m_entries.size())
+        m_entries.resize(static_cast<size_t>(index) + 1, m_blank);
+    return m_entries[static_cast<size_t>(index)];
 }
 
 QVariant EventLogRecord::GasBaseInfo(int item) const
@@ -50,7 +61,7 @@ bool EventLogRecord::SetData(const QByteArray& block, int16_t& position)
         return false;
     if (position < 0 || position + 1 >= block.size())
         return false;
-    EventEntry& e = m_entries[static_cast<size_t>(m_dataCount)];
+    EventEntry& e = entryForWrite(m_dataCount);
     e.GasNo = static_cast<int16_t>(static_cast<quint8>(block[position]) - 0x70);
     e.Events = DecodeStatusCode(QString::number(static_cast<quint8>(block[position + 1])));
     e.Dates = m_head.Dates;
@@ -61,35 +72,35 @@ bool EventLogRecord::SetData(const QByteArray& block, int16_t& position)
 
 double EventLogRecord::Dates(int index) const
 {
-    return inRange(index) ? m_entries[static_cast<size_t>(index)].Dates : OleNow();
+    return inRange(index) ? entry(index).Dates : OleNow();
 }
 
 void EventLogRecord::setDates(int index, double date)
 {
     if (inRange(index))
-        m_entries[static_cast<size_t>(index)].Dates = date;
+        entryForWrite(index).Dates = date;
 }
 
 int16_t EventLogRecord::Events(int index) const
 {
-    return inRange(index) ? m_entries[static_cast<size_t>(index)].Events : int16_t(0);
+    return inRange(index) ? entry(index).Events : int16_t(0);
 }
 
 void EventLogRecord::setEvents(int index, int16_t value)
 {
     if (inRange(index))
-        m_entries[static_cast<size_t>(index)].Events = value;
+        entryForWrite(index).Events = value;
 }
 
 int16_t EventLogRecord::GasNo(int index) const
 {
-    return inRange(index) ? m_entries[static_cast<size_t>(index)].GasNo : int16_t(0);
+    return inRange(index) ? entry(index).GasNo : int16_t(0);
 }
 
 void EventLogRecord::setGasNo(int index, int16_t value)
 {
     if (inRange(index))
-        m_entries[static_cast<size_t>(index)].GasNo = value;
+        entryForWrite(index).GasNo = value;
 }
 
 QString EventLogRecord::EventGasName(int gasNo) const
@@ -125,15 +136,16 @@ bool EventLogRecord::Update()
         return true;
 
     const QString table = QString::fromLatin1(m_kind.eventTable);
-    QSqlQuery exists(db);
-    exists.prepare(QStringLiteral("Select SeqNo From ") + table
-                   + QStringLiteral(" Where RelNo=? And GasNo=? And Dates=? And Alarm_Type=?;"));
-    QSqlQuery insert(db);
-    insert.prepare(QStringLiteral("Insert Into ") + table
-                   + QStringLiteral("(SeqNo,RelNo,GasNo,GasName,Alarm_Type,Dates) Values (?,?,?,?,?,?);"));
+    // Prepared once per store step (DbPrepared keeps them on its connection).
+    QSqlQuery exists = DbPrepared(db, QStringLiteral("Select SeqNo From ") + table
+            + QStringLiteral(" Where RelNo=? And GasNo=? And Dates=? And Alarm_Type=?;"));
+    QSqlQuery insert = DbPrepared(db, QStringLiteral("Insert Into ") + table
+            + QStringLiteral("(SeqNo,RelNo,GasNo,GasName,Alarm_Type,Dates) Values (?,?,?,?,?,?);"));
     const bool testDuplicates = !(newHead && m_kind.skipsDuplicateTestOnNewHead);
+    // Max + 1 once: the rows that follow are this transaction's own.
+    int32_t seq = 0;
     for (int32_t i = 0; i < m_dataCount && i < kEventEntries; ++i) {
-        const EventEntry& e = m_entries[static_cast<size_t>(i)];
+        const EventEntry& e = entry(i);
         if (testDuplicates) {
             exists.addBindValue(rel);
             exists.addBindValue(e.GasNo);
@@ -148,10 +160,17 @@ bool EventLogRecord::Update()
             if (stored)
                 continue;
         }
-        const int32_t seq = NextSeqNo(db, table);
-        if (seq <= 0) {
-            setLastError(db.lastError().text());
+        if (seq == 0) {
+            seq = NextSeqNo(db, table);
+            if (seq <= 0) {
+                setLastError(db.lastError().text());
+                return false;
+            }
+        } else if (seq == std::numeric_limits<int32_t>::max()) {
+            setLastError(QStringLiteral("No row number for ") + table);
             return false;
+        } else {
+            ++seq;
         }
         insert.addBindValue(seq);
         insert.addBindValue(rel);
@@ -296,7 +315,7 @@ bool EventLogRecord::TextEvent(const QString& line, bool testFlag)
     if (testFlag)
         return true;
     // The line carries no date of its own: the event takes the record's.
-    EventEntry& e = m_entries[0];
+    EventEntry& e = entryForWrite(0);
     e.GasNo = static_cast<int16_t>(gas - 1);
     e.Events = DecodeStatusCode(LineField(line, 5, 2));
     e.Dates = m_head.Dates;

@@ -70,6 +70,13 @@ public:
 protected:
     static bool inRange(int index) { return index >= 0 && index < kEventEntries - 1; }
     virtual void ClearEntry(EventEntry& e) = 0;
+    // Entries are held only as far as they were written: an entry beyond
+    // reads as the cleared entry (index 0 to kEventEntries - 1).
+    const EventEntry& entry(int index) const
+    {
+        return static_cast<size_t>(index) < m_entries.size() ? m_entries[static_cast<size_t>(index)] : m_blank;
+    }
+    EventEntry& entryForWrite(int index);
 
     // The text-line members (codes xB, xC, x0-x5, xD of the two kinds).
     bool TextSerial(const QString& line, bool testFlag);
@@ -82,6 +89,7 @@ protected:
     const EventKind& m_kind;
     int32_t m_dataCount = 0;
     std::vector<EventEntry> m_entries;
+    EventEntry m_blank;
 };
 
 // The walk over one event area: 256 blocks of 256 bytes; a block that opens

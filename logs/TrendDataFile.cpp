@@ -36,6 +36,12 @@ QString TrendFilePath(const QString& folderID, const QString& names)
     return QDir(folder).filePath(TrendFileName(names) + QStringLiteral(".Dat"));
 }
 
+QString ReadableTrendFilePath(const QString& folderID, const QString& names)
+{
+    const QString path = TrendFilePath(folderID, names);
+    return RealPathIsInside(path, DataFolder) ? path : QString();
+}
+
 bool PutTrendValue(int32_t n, QFile& file, int16_t gas, float value, double date)
 {
     const qint64 record = (static_cast<qint64>(n) - 1) * kTrendRecordSize;
@@ -49,7 +55,19 @@ bool PutTrendValue(int32_t n, QFile& file, int16_t gas, float value, double date
     const float stored = value == 0.0f ? -100.0f : value;
     char v[4];
     qToLittleEndian(stored, v);
-    return file.seek(place) && file.write(v, 4) == 4;
+    return file.seek(place) && file.write(v, 4) == 4 && file.flush();
+}
+
+bool CloseWrittenTrendFile(QFile& file, QString* error)
+{
+    if (!file.isOpen())
+        return true;
+    const bool flushed = file.flush();
+    file.close();
+    const bool ok = flushed && file.error() == QFileDevice::NoError;
+    if (!ok && error)
+        *error = file.fileName() + QStringLiteral(": ") + file.errorString();
+    return ok;
 }
 
 namespace {
@@ -63,7 +81,18 @@ TrendFileWriter::TrendFileWriter(QFile& file)
     , m_end(m_fileSize)
 {
     m_chunks.reserve(kChunks);
-    m_failed = !file.isOpen();
+    if (!file.isOpen())
+        fail();
+}
+
+void TrendFileWriter::fail()
+{
+    // A short write (the disk filled up within it) leaves no error on the file.
+    if (!m_failed)
+        m_error = m_file.fileName() + QStringLiteral(": ")
+            + (m_file.error() == QFileDevice::NoError ? QStringLiteral("not every byte could be written")
+                                                      : m_file.errorString());
+    m_failed = true;
 }
 
 TrendFileWriter::~TrendFileWriter()
@@ -130,7 +159,7 @@ TrendFileWriter::Chunk* TrendFileWriter::chunk(qint64 index)
     if (start < m_fileSize) {
         const qint64 n = qMin(kChunkSize, m_fileSize - start);
         if (!m_file.seek(start) || m_file.read(slot->bytes.data(), n) != n) {
-            m_failed = true;
+            fail();
             slot->index = -1;
             return nullptr;
         }
@@ -145,7 +174,7 @@ bool TrendFileWriter::writeBack(Chunk& c)
     const qint64 start = c.index * kChunkSize;
     const qint64 n = qMin(kChunkSize, m_end - start);
     if (n > 0 && (!m_file.seek(start) || m_file.write(c.bytes.constData(), n) != n))
-        m_failed = true;
+        fail();
     else
         m_fileSize = qMax(m_fileSize, start + qMax<qint64>(n, 0));
     c.index = -1;
@@ -160,7 +189,7 @@ bool TrendFileWriter::Flush()
         writeBack(c);
     m_chunks.clear();
     if (!m_failed && m_file.isOpen() && !m_file.flush())
-        m_failed = true;
+        fail();
     return !m_failed;
 }
 

@@ -21,9 +21,18 @@ QString TrendFileName(const QString& name);
 // when DataFolder is not set.
 QString TrendFilePath(const QString& folderID, const QString& names);
 
-// Writes date at the record's start and value (0 as -100) at its gas place.
-// n is 1-based, gas 1 to 5. False on a file failure or a place before the start.
+// The path of a log's trend data file for reading: only a file that, every
+// link followed, lies inside DataFolder (the rule the deletion uses); empty
+// otherwise, so a link out of the data folder reads as no file.
+QString ReadableTrendFilePath(const QString& folderID, const QString& names);
+
+// Writes date at the record's start and value (0 as -100) at its gas place,
+// flushed, so a full disk is seen here. n is 1-based, gas 1 to 5. False on a
+// file failure or a place before the start.
 bool PutTrendValue(int32_t n, QFile& file, int16_t gas, float value, double date);
+// Flushes and closes a trend data file that was written; False (with the
+// file's error text) when what was written did not reach the file.
+bool CloseWrittenTrendFile(QFile& file, QString* error = nullptr);
 // The same writes as PutTrendValue, made in memory and written back in large
 // pieces in file order: a long log costs a few writes, not two system calls
 // per sample. The file ends where the last write ends, as with PutTrendValue.
@@ -38,6 +47,9 @@ public:
 
     bool Put(int32_t n, int16_t gas, float value, double date);
     bool Flush();
+    // A write, read or flush failed; what the file said then.
+    bool Failed() const { return m_failed; }
+    QString ErrorString() const { return m_error; }
 
 private:
     struct Chunk {
@@ -48,6 +60,7 @@ private:
     bool write(qint64 at, const char* data, int n);
     Chunk* chunk(qint64 index);
     bool writeBack(Chunk& c);
+    void fail();
 
     QFile& m_file;
     qint64 m_fileSize = 0; // what the file holds
@@ -55,6 +68,7 @@ private:
     std::vector<Chunk> m_chunks;
     uint64_t m_clock = 0;
     bool m_failed = false;
+    QString m_error;
 };
 
 // Reads the gas's value of record n: stored 0 gives -101, -100 gives 0.

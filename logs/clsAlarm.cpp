@@ -81,46 +81,24 @@ float clsAlarm::sampleValue(const uint8_t* sample, int g) const
     return std::fabs(q) <= std::numeric_limits<float>::max() ? static_cast<float>(q) : -101.0f;
 }
 
-bool clsAlarm::setDataByGas(const uint8_t* sample, QFile& file, double date)
+bool clsAlarm::setDataByGas(const uint8_t* sample, TrendFileWriter& file, double date)
 {
     for (int g = 0; g < 5; ++g) {
         ++m_sampleCounter[g];
-        if (!PutTrendValue(
-                m_sampleCounter[g], file, static_cast<int16_t>(g + 1), sampleValue(sample, g), date))
+        if (!file.Put(m_sampleCounter[g], static_cast<int16_t>(g + 1), sampleValue(sample, g), date))
             return false;
     }
     return true;
 }
 
-bool clsAlarm::SetData(const QByteArray& block, int16_t& pos, QFile& file, int16_t offset)
+bool clsAlarm::SetData(const QByteArray& block, int16_t& pos, TrendFileWriter& file, int16_t offset)
 {
     const int s = pos;
     if (s < 0 || s + kSampleBytes > block.size())
         return false;
     const auto* b = reinterpret_cast<const uint8_t*>(block.constData());
-    const uint8_t mask = b[s + 1];
     const double date = m_head.Dates + static_cast<double>(offset) * m_head.Interval / 86400.0;
-    bool together = true;
-    for (int g = 1; g < 5; ++g)
-        together = together && m_sampleCounter[g] == m_sampleCounter[0];
-    if (!together) {
-        if (!setDataByGas(b + s, file, date))
-            return false;
-        pos = static_cast<int16_t>(s + kSampleBytes);
-        return true;
-    }
-    // Every sample advances the counters of all five gases together, so the
-    // sample is record n for each of them: written as one record.
-    char record[kTrendRecordSize];
-    qToLittleEndian(date, record);
-    for (int g = 0; g < 5; ++g) {
-        ++m_sampleCounter[g];
-        const float v = sampleValue(b + s, g);
-        qToLittleEndian(v == 0.0f ? -100.0f : v, record + 8 + 4 * g);
-    }
-    const int16_t n = m_sampleCounter[0];
-    if (n < 1 || !file.seek((static_cast<qint64>(n) - 1) * kTrendRecordSize)
-        || file.write(record, kTrendRecordSize) != kTrendRecordSize)
+    if (!setDataByGas(b + s, file, date))
         return false;
     pos = static_cast<int16_t>(s + kSampleBytes);
     return true;
@@ -240,7 +218,7 @@ bool clsAlarm::ReLoad()
     if (!conn)
         return true;
 
-    QFile file(TrendFilePath(m_head.FolderID, m_head.Names));
+    QFile file(ReadableTrendFilePath(m_head.FolderID, m_head.Names));
     if (!file.open(QIODevice::ReadOnly)) {
         setLastError(QStringLiteral("No trend data file: ") + file.fileName());
         return false;

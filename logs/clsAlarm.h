@@ -3,6 +3,7 @@
 // before it, the moment itself and 359 after it. Decoding writes the samples
 // straight into the log's trend data file; a reload reads gas 0 back.
 #include "LogRecord.h"
+#include "TrendDataFile.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -29,7 +30,8 @@ public:
     // at pos of the data block into the open trend data file; offset is the
     // sample's place relative to the alarm moment (-360 .. 359).
     bool SetHeader(const QByteArray& block, int16_t& pos);
-    bool SetData(const QByteArray& block, int16_t& pos, QFile& file, int16_t offset);
+    // False also when a write to the file failed (see the writer's Failed).
+    bool SetData(const QByteArray& block, int16_t& pos, TrendFileWriter& file, int16_t offset);
 
     // Stores the log once (Types 2); false when storing failed (nothing of
     // it is then kept).
@@ -80,7 +82,7 @@ public:
 private:
     float sampleValue(const uint8_t* sample, int g) const;
     // The sample gas by gas, for counters that went apart.
-    bool setDataByGas(const uint8_t* sample, QFile& file, double date);
+    bool setDataByGas(const uint8_t* sample, TrendFileWriter& file, double date);
 
     void textLineFailure(const QString& what);
     QString m_lastDataCode;

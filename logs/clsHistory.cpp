@@ -215,8 +215,7 @@ bool clsHistory::HistoryUpdate()
         if (rel <= 0)
             return fail(QStringLiteral("No row number for Log_Head"));
     } else {
-        QSqlQuery del(db);
-        del.prepare(QStringLiteral("Delete From Log_Head Where SeqNo=?"));
+        QSqlQuery del = DbPrepared(db, QStringLiteral("Delete From Log_Head Where SeqNo=?"));
         del.addBindValue(rel);
         if (!del.exec())
             return fail(del.lastError().text());

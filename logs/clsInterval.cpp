@@ -15,6 +15,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QSqlError>
@@ -72,9 +73,19 @@ bool isTrailerKind(int kind)
     return (kind >= 0x20 && kind <= 0x25) || (kind >= 0x60 && kind <= 0x65);
 }
 
+// Whole seconds of an OLE date, held within 64 bits: a trend file may hold
+// any bytes where a date goes.
 qint64 wholeSeconds(double ole)
 {
-    return std::llround(ole * kSecondsPerDay);
+    const double s = std::round(ole * kSecondsPerDay);
+    constexpr double limit = 9.0e18;
+    if (std::isnan(s))
+        return 0;
+    if (s >= limit)
+        return static_cast<qint64>(limit);
+    if (s <= -limit)
+        return -static_cast<qint64>(limit);
+    return static_cast<qint64>(s);
 }
 
 bool execOrFail(QSqlQuery& q, QString& error)
@@ -102,6 +113,7 @@ void clsInterval::ClearDatas()
         c = 0;
     m_hasValues = false;
     m_truncated = false;
+    m_samplesMissing = false;
 }
 
 bool clsInterval::SetHeader(const QByteArray& block, int16_t& position)
@@ -312,11 +324,24 @@ bool clsInterval::saveLog(QSqlDatabase& db)
 {
     QString error;
     int64_t records = 0;
+    int32_t decoded = 0;
+    for (int32_t n : m_sampleCounter)
+        decoded = qMax(decoded, n);
     if (!m_head.Names.isEmpty()) {
         // A log without data segment has no file: no samples.
         QFileInfo info(TrendFilePath(m_head.FolderID, m_head.Names));
+        if (info.exists() && !info.isFile()) {
+            setLastError(info.filePath() + QStringLiteral(": not a trend data file"));
+            return false;
+        }
         if (info.exists())
             records = TrendRecordCount(info.size());
+    }
+    // The file must hold every sample decoded into it: a log is never stored
+    // without its samples.
+    if (records < decoded) {
+        setLastError(QStringLiteral("the trend data file holds %1 of %2 samples").arg(records).arg(decoded));
+        return false;
     }
     const int64_t dcount = records + qMax(0, m_eventCount);
     if (dcount > std::numeric_limits<int32_t>::max()) {
@@ -356,9 +381,8 @@ bool clsInterval::saveLog(QSqlDatabase& db)
             setLastError(db.lastError().text());
             return false;
         }
-        QSqlQuery q(db);
-        q.prepare(QStringLiteral("Insert Into Interval_Data(SeqNo,RelNo,Datetimes,EvtTime,Gas1Value,Gas2Value,"
-                                 "Gas3Value,Gas4Value) Values (?,?,?,?,?,?,?,?);"));
+        QSqlQuery q = DbPrepared(db, QStringLiteral("Insert Into Interval_Data(SeqNo,RelNo,Datetimes,EvtTime,"
+                                                    "Gas1Value,Gas2Value,Gas3Value,Gas4Value) Values (?,?,?,?,?,?,?,?);"));
         for (int32_t n = 0; n < samples; ++n) {
             const IntervalSample& s = m_samples[static_cast<size_t>(n)];
             q.addBindValue(dataSeq++);
@@ -381,9 +405,9 @@ bool clsInterval::saveLog(QSqlDatabase& db)
             setLastError(db.lastError().text());
             return false;
         }
-        QSqlQuery q(db);
-        q.prepare(QStringLiteral("Insert Into Interval_Event(SeqNo,RelNo,Datetimes,BaseDate,Gas1Event,Gas2Event,"
-                                 "Gas3Event,Gas4Event,Gas5Event,CommonData) Values (?,?,?,?,?,?,?,?,?,?);"));
+        QSqlQuery q = DbPrepared(db, QStringLiteral("Insert Into Interval_Event(SeqNo,RelNo,Datetimes,BaseDate,"
+                                                    "Gas1Event,Gas2Event,Gas3Event,Gas4Event,Gas5Event,CommonData) "
+                                                    "Values (?,?,?,?,?,?,?,?,?,?);"));
         for (int32_t m = 0; m < events; ++m) {
             const IntervalEvent& e = m_events[static_cast<size_t>(m)];
             q.addBindValue(eventSeq++);
@@ -411,6 +435,7 @@ bool clsInterval::saveLog(QSqlDatabase& db)
 bool clsInterval::ReLoad()
 {
     setLastError(QString());
+    m_samplesMissing = false;
     int32_t eventsRead = 0;
     if (QFileInfo::exists(m_databasePath)) {
         DbConnection connection(m_databasePath);
@@ -434,14 +459,17 @@ bool clsInterval::ReLoad()
 
         // Samples, condensed to the change points while the file is read.
         int32_t stored = 0;
+        int64_t records = 0;
         if (!m_head.Names.isEmpty()) {
-            QFile file(TrendFilePath(m_head.FolderID, m_head.Names));
+            // A link out of the data folder is never read: as no file.
+            QFile file(ReadableTrendFilePath(m_head.FolderID, m_head.Names));
             if (file.exists()) {
                 if (!file.open(QIODevice::ReadOnly)) {
                     setLastError(file.errorString());
                     return false;
                 }
                 const int64_t count = TrendRecordCount(file.size());
+                records = count;
                 IntervalSample previous;
                 bool previousChange = false;
                 auto store = [this, &stored](const IntervalSample& s) {
@@ -509,6 +537,9 @@ bool clsInterval::ReLoad()
         }
         if (eventsRead > 0)
             m_eventCount = eventsRead;
+        // The stored count says how many samples the file must hold: a
+        // missing or short file never passes for the whole log.
+        m_samplesMissing = records < static_cast<int64_t>(m_head.Dcount) - eventsRead;
     }
 
     if (ExportRawData) {
@@ -698,7 +729,7 @@ int32_t clsInterval::getOrder()
     if (sampleLeft && eventLeft) {
         const double s = m_samples[static_cast<size_t>(m_sampleCursor)].Datetimes;
         const double e = m_events[static_cast<size_t>(m_eventCursor)].Datetimes;
-        if (wholeSeconds(e) - wholeSeconds(s) >= 0)
+        if (wholeSeconds(e) >= wholeSeconds(s))
             return ++m_sampleCursor;
         return -(++m_eventCursor);
     }
@@ -761,13 +792,17 @@ int32_t clsInterval::SerchValue(double when) const
 bool clsIntervals::ReadBinaryLog(const QString& path)
 {
     DumpImage image;
-    if (!image.Open(path))
+    if (!image.Open(path) || image.Size() != DumpImageSize) {
+        setDecodeError(QStringLiteral("the memory image could not be read whole"));
         return false;
+    }
     qint64 start = -1, end = 0;
     int mode = RingEmpty;
     FindIntervalTrendArea(image, start, end, mode);
-    if (start < 0 || mode == RingEmpty)
+    if (start < 0 || mode == RingEmpty) {
+        setAreaEmpty(!image.Failed());
         return false;
+    }
 
     // A start inside a page: read the whole page and begin at the offset, so
     // the next page read does not cover the same bytes again.
@@ -792,6 +827,16 @@ bool clsIntervals::ReadBinaryLog(const QString& path)
         return go;
     };
     auto atPageEnd = [&]() { return pos >= buffer.size() || byteAt(pos) == 0xFF; };
+    // The window stays alive during a long walk; a poll per record would
+    // cost more than the walk itself.
+    QElapsedTimer pumped;
+    pumped.start();
+    auto pump = [&pumped]() {
+        if (pumped.elapsed() >= 50) {
+            QCoreApplication::processEvents();
+            pumped.restart();
+        }
+    };
 
     for (;;) {
         bool going = true;
@@ -833,9 +878,22 @@ bool clsIntervals::ReadBinaryLog(const QString& path)
             } else {
                 const LogHeadInfo& head = current->HeadInfo();
                 trendFile.setFileName(TrendFilePath(head.FolderID, head.Names));
-                if (trendFile.fileName().isEmpty() || !trendFile.open(QIODevice::ReadWrite))
+                if (trendFile.fileName().isEmpty() || !trendFile.open(QIODevice::ReadWrite)) {
+                    // Samples that cannot be written are samples lost: the kind fails.
+                    setDecodeError(trendFile.fileName() + QStringLiteral(": ") + trendFile.errorString());
                     return false;
+                }
                 TrendFileWriter writer(trendFile);
+                // Every write failure fails the decode of the kind; the file
+                // is closed (and its end checked) on every way out.
+                auto finish = [&]() {
+                    QString error;
+                    const bool written = writer.Flush() && CloseWrittenTrendFile(trendFile, &error);
+                    if (!written)
+                        setDecodeError(writer.Failed() ? writer.ErrorString() : error);
+                    trendFile.close();
+                    return written;
+                };
                 pos += 2;
                 for (;;) {
                     if (isMarkerAt(buffer, pos))
@@ -849,22 +907,23 @@ bool clsIntervals::ReadBinaryLog(const QString& path)
                         continue;
                     }
                     if (pos + 2 >= buffer.size()) {
-                        writer.Flush();
-                        trendFile.close();
+                        finish();
                         return false;  // a record not inside the page
                     }
                     int16_t p = static_cast<int16_t>(pos);
                     current->SetData(buffer, p, writer);
                     pos = p;
+                    if (writer.Failed()) {
+                        finish();
+                        return false;
+                    }
                     if (atPageEnd() && !nextPage()) {
                         going = false;
                         break;
                     }
-                    QCoreApplication::processEvents();
+                    pump();
                 }
-                writer.Flush();
-                trendFile.close();
-                if (image.Failed())
+                if (!finish() || image.Failed())
                     return false;
             }
         }
@@ -874,7 +933,7 @@ bool clsIntervals::ReadBinaryLog(const QString& path)
             break;
         if (image.Failed())
             return false;
-        QCoreApplication::processEvents();
+        pump();
     }
     return !image.Failed();
 }

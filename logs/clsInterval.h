@@ -72,6 +72,9 @@ public:
     void setHasValues(bool v) { m_hasValues = v; }
     // A capacity (events or samples) was reached and the rest dropped.
     bool Truncated() const { return m_truncated; }
+    // After a reload: the trend data file is missing or holds fewer samples
+    // than the stored log counts.
+    bool SamplesMissing() const { return m_samplesMissing; }
 
     int32_t DataCount() const { return m_dataCount; }
     void setDataCount(int32_t n);  // 0 to 53,999 only
@@ -142,6 +145,7 @@ private:
     int32_t m_sampleCounter[kServedGases] = {0, 0, 0, 0, 0};
     bool m_hasValues = false;
     bool m_truncated = false;
+    bool m_samplesMissing = false;
     std::vector<IntervalEvent> m_events;
     std::vector<IntervalSample> m_samples;
     int32_t m_dataCount = 0;

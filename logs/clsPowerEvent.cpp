@@ -15,9 +15,16 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
-clsPowerEvent::clsPowerEvent() : m_entries(kPowerEntries)
+clsPowerEvent::clsPowerEvent()
 {
     ClearDatas();
+}
+
+PowerEntry& clsPowerEvent::entryForWrite(int index)
+{
+    if (static_cast<size_t>(index) >= m_entries.size())
+        m_entries.resize(static_cast<size_t>(index) + 1);
+    return m_entries[static_cast<size_t>(index)];
 }
 
 void clsPowerEvent::ClearDatas()
@@ -26,8 +33,8 @@ void clsPowerEvent::ClearDatas()
     m_seqNo = 0;
     m_dataCount = 0;
     ResetHeadAndGases();
-    for (int i = 0; i < kPowerEntries - 1; ++i)
-        m_entries[static_cast<size_t>(i)] = PowerEntry();
+    for (PowerEntry& e : m_entries)
+        e = PowerEntry();
 }
 
 QVariant clsPowerEvent::GasBaseInfo(int item) const
@@ -44,7 +51,7 @@ bool clsPowerEvent::SetData(const QByteArray& block)
     const auto date = DumpDate(block, 2);
     if (!date || block.size() < 9)
         return false;
-    PowerEntry& e = m_entries[static_cast<size_t>(m_dataCount)];
+    PowerEntry& e = entryForWrite(m_dataCount);
     e.LogCnt = static_cast<quint8>(block[0]) * 256 + static_cast<quint8>(block[1]);
     e.Dates = *date;
     e.Flags = static_cast<quint8>(block[8]) == 1;
@@ -59,35 +66,35 @@ void clsPowerEvent::setDataCount(int16_t value)
 
 int32_t clsPowerEvent::LogCnt(int index) const
 {
-    return inRange(index) ? m_entries[static_cast<size_t>(index)].LogCnt : 0;
+    return inRange(index) ? entry(index).LogCnt : 0;
 }
 
 void clsPowerEvent::setLogCnt(int index, int32_t value)
 {
     if (inRange(index))
-        m_entries[static_cast<size_t>(index)].LogCnt = value;
+        entryForWrite(index).LogCnt = value;
 }
 
 bool clsPowerEvent::Flags(int index) const
 {
-    return inRange(index) && m_entries[static_cast<size_t>(index)].Flags;
+    return inRange(index) && entry(index).Flags;
 }
 
 void clsPowerEvent::setFlags(int index, bool value)
 {
     if (inRange(index))
-        m_entries[static_cast<size_t>(index)].Flags = value;
+        entryForWrite(index).Flags = value;
 }
 
 double clsPowerEvent::Dates(int index) const
 {
-    return inRange(index) ? m_entries[static_cast<size_t>(index)].Dates : 0.0;
+    return inRange(index) ? entry(index).Dates : 0.0;
 }
 
 void clsPowerEvent::setDates(int index, double value)
 {
     if (inRange(index))
-        m_entries[static_cast<size_t>(index)].Dates = value;
+        entryForWrite(index).Dates = value;
 }
 
 bool clsPowerEvent::Update()
@@ -119,12 +126,11 @@ bool clsPowerEvent::Update()
         setLastError(db.lastError().text());
         return false;
     }
-    QSqlQuery exists(db);
-    exists.prepare(QStringLiteral("Select SeqNo From Power_Event Where RelNo=? And Dates=?;"));
-    QSqlQuery insert(db);
-    insert.prepare(QStringLiteral("Insert Into Power_Event(SeqNo,RelNo,LogCnt,Dates,Power_Type) Values (?,?,?,?,?);"));
+    QSqlQuery exists = DbPrepared(db, QStringLiteral("Select SeqNo From Power_Event Where RelNo=? And Dates=?;"));
+    QSqlQuery insert = DbPrepared(
+        db, QStringLiteral("Insert Into Power_Event(SeqNo,RelNo,LogCnt,Dates,Power_Type) Values (?,?,?,?,?);"));
     for (int32_t i = 0; i < m_dataCount && i < kPowerEntries; ++i) {
-        const PowerEntry& e = m_entries[static_cast<size_t>(i)];
+        const PowerEntry& e = entry(i);
         exists.addBindValue(rel);
         exists.addBindValue(DbDate(e.Dates));
         if (!exists.exec()) {
@@ -184,7 +190,7 @@ bool clsPowerEvent::SetDataF0(const QString& line, bool testFlag)
         return true;
     if (m_dataCount < 0 || m_dataCount >= kPowerEntries)
         return false;
-    PowerEntry& e = m_entries[static_cast<size_t>(m_dataCount)];
+    PowerEntry& e = entryForWrite(m_dataCount);
     bool improper = false;
     if (const auto date = LineDate(LineField(line, 5, 2), LineField(line, 7, 2), LineField(line, 9, 2))) {
         e.Dates = *date;

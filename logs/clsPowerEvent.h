@@ -55,6 +55,13 @@ public:
 
 private:
     static bool inRange(int index) { return index >= 0 && index < kPowerEntries - 1; }
+    // Entries are held only as far as they were written; beyond, a cleared one.
+    const PowerEntry& entry(int index) const
+    {
+        static const PowerEntry blank;
+        return static_cast<size_t>(index) < m_entries.size() ? m_entries[static_cast<size_t>(index)] : blank;
+    }
+    PowerEntry& entryForWrite(int index);
     int32_t m_dataCount = 0;
     std::vector<PowerEntry> m_entries;
 };

@@ -24,7 +24,7 @@ void clsTroubleEvent::ClearEntry(EventEntry& e)
 
 double clsTroubleEvent::DateTimes(int index) const
 {
-    return inRange(index) ? m_entries[static_cast<size_t>(index)].Dates : 0.0;
+    return inRange(index) ? entry(index).Dates : 0.0;
 }
 
 void clsTroubleEvent::setDateTimes(int index, double date)

@@ -1,5 +1,6 @@
 // The Download panel against the instrument emulator over a pseudo-terminal:
 // the real window offscreen, its commands clicked as a user would.
+#include "Database.h"
 #include "DownloadSession.h"
 #include "EmulatorLink.h"
 #include "Globals.h"
@@ -13,10 +14,13 @@
 #include "SessionWindow.h"
 #include "Settings.h"
 #include "TestUtil.h"
+#include "TmpfsMount.h"
 #include "TrendDataFile.h"
 #include "Zd4400Emulator.h"
 #include "clsInstrument.h"
+#include "clsInterval.h"
 #include "frmMain.h"
+#include "frmOpen.h"
 #include "frmUpload.h"
 #include "uclZdif.h"
 
@@ -27,6 +31,8 @@
 #include <QTreeWidget>
 #include <QDirIterator>
 #include <QSqlQuery>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -79,6 +85,63 @@ protected:
             if (f.contains("RO,W"))
                 emu.DropReplies("RC,R", -1);
         });
+    }
+
+    // Starts the window in automatic mode and waits until it switched the
+    // instrument off; the window is closed first when one is open.
+    void RunAutomaticMode()
+    {
+        CloseWindow();
+        emu.ClearFaults();
+        emu.ClearReceived();
+        StartWindow(&emu, false);
+        ASSERT_TRUE(PumpUntil(
+            [&] { return emu.ReceivedCount("RO,W") > 0 && emu.PoweredOff() && !w->Session->Running(); }, 60000));
+    }
+
+    void FailsThenDownloadsWithRoom(const std::function<void()>& room)
+    {
+        const QByteArray memory = emu.Memory();
+        AutoLoad = AutoRemove = true;
+        StayOffAfterPowerOff();
+        RunAutomaticMode();
+        EXPECT_EQ(emu.ReceivedCount("XC,W"), 0);
+        EXPECT_EQ(emu.Memory(), memory) << "the instrument keeps its data";
+        EXPECT_EQ(InfoLines(), (QList<InfoLine> { { Line(5411), Red }, { QString(), Red } }));
+        EXPECT_GE(SerialLogIndex(Line(5511).left(30)), 0);
+        EXPECT_GE(SerialLogIndex("Update Database Failed"), 0);
+        EXPECT_LT(SerialLogIndex(Line(5510).left(30)), 0);
+        EXPECT_EQ(Rows("Select Count(*) From Log_Head Where Types=1"), 0)
+            << "no trend stands without its samples";
+
+        // Room again: the same instrument, one complete download.
+        room();
+        QFile::remove(SerialLogPath());
+        RunAutomaticMode();
+        EXPECT_EQ(emu.ReceivedCount("XC,W"), 1);
+        EXPECT_EQ(emu.Memory(), QByteArray(Zd4400Emulator::MemorySize, char(0xFF)));
+        EXPECT_EQ(InfoLines(),
+            (QList<InfoLine> { { Line(5410), QColor(32, 128, 0) }, { QString(), QColor(32, 128, 0) } }));
+        EXPECT_GE(SerialLogIndex(Line(5510).left(30)), 0);
+        ExpectLogHeadsOf(spec, [this](const QString& sql) { return Rows(sql); });
+        EXPECT_EQ(db.Count("Power_Event"), spec.powerEvents);
+        EXPECT_EQ(db.Count("cHistory"), spec.calPages);
+        EXPECT_EQ(db.Count("Alarm_Event"), spec.alarmEventBlocks * RoadImage::kAlarmEventsPerBlock);
+        EXPECT_EQ(TrendFiles(), spec.intervalLogs + spec.alarmTrends);
+    }
+
+    void CloseWindow()
+    {
+        if (!w)
+            return;
+        w->Unload();
+        w.reset();
+        ReleaseDatabaseLock();
+        ReleaseInstanceLock();
+        // The next start as the first: the settings the window wrote (and
+        // read back at its re-initialisation) go.
+        QFile::remove(db.filePath("ZD4400.ini"));
+        ClearDelay = 0;
     }
 
     Zd4400Emulator emu;
@@ -285,6 +348,39 @@ TEST_F(SessionOnEmulator, AutomaticRemovalKeepsTheDataWhenAStoreFails)
     EXPECT_GE(SerialLogIndex(Line(5511).left(30)), 0);
     EXPECT_GE(SerialLogIndex("Update Database Failed"), 0);
     EXPECT_LT(SerialLogIndex(Line(5510).left(30)), 0);
+}
+
+// A trend data file that cannot be written (Data/ full, a directory where the
+// file goes): the automatic mode keeps the instrument's memory and says so in
+// red, with no finish-as-success line; with room again the same instrument
+// downloads completely, is cleared, and nothing is stored twice.
+TEST_F(SessionOnEmulator, AutomaticRemovalKeepsTheDataWhenDataIsFull)
+{
+    TmpfsMount disk;
+    ZD_MOUNT_TMPFS_OR_SKIP(disk, DataFolder, 256);
+    ASSERT_TRUE(disk.Fill());
+    FailsThenDownloadsWithRoom([&] { disk.Free(); });
+}
+
+TEST_F(SessionOnEmulator, AutomaticRemovalKeepsTheDataWhenATrendFileIsADirectory)
+{
+    // Where the first interval log's samples go.
+    const QString image = db.filePath("probe.DAT");
+    QFile f(image);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(spec.Build());
+    f.close();
+    QString blocked;
+    {
+        clsIntervals logs;
+        ASSERT_TRUE(logs.ReadBinaryLog(image));
+        const LogHeadInfo& head = logs.Item(1)->HeadInfo();
+        blocked = TrendFilePath(head.FolderID, head.Names);
+    }
+    ASSERT_TRUE(QDir(DataFolder).removeRecursively());
+    ASSERT_TRUE(QDir().mkpath(blocked));
+    QFile::remove(image);
+    FailsThenDownloadsWithRoom([&] { QDir(blocked).removeRecursively(); });
 }
 
 TEST_F(SessionOnEmulator, PowerOffReinitialisesAndTheNextConnectWorks)

@@ -1,5 +1,7 @@
 // The Download panel without an instrument: the port choice, the link events,
 // the information box, the automatic-mode boxes and the commands' checks.
+#include "../e2e/RoadChecks.h"
+
 #include "DownloadSession.h"
 #include "Globals.h"
 #include "ResText.h"
@@ -16,6 +18,8 @@
 #include <QLabel>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -297,6 +301,53 @@ TEST_F(SessionPanel, ImportButtonStoresTheImageTwiceWithoutDuplicates)
     EXPECT_EQ(Rows("Select Count(*) From Log_Head"), 0);
     EXPECT_EQ(SerialLogCount(QStringLiteral("Snap Shot start ")), 1);
     EXPECT_EQ(SerialLogCount(QStringLiteral("Snap Shot finished[Time =")), 1);
+
+    // An image with every kind, imported twice: each log stored once.
+    const RoadImage spec;
+    ASSERT_TRUE(image.open(QIODevice::WriteOnly));
+    image.write(spec.Build());
+    image.close();
+    const auto stored = [this] {
+        QList<int> counts;
+        for (const char* table : { "Interval_Event", "SnapShot", "Leak", "Alarm_Event", "Trouble_Event",
+                 "Power_Event", "cHistory", "Bump" })
+            counts << db.Count(QString::fromLatin1(table));
+        return std::pair { db.Rows("Select SeqNo, Types, Names, Dcount From Log_Head Order By SeqNo"), counts };
+    };
+    for (int pass = 1; pass <= 2; ++pass) {
+        SCOPED_TRACE(pass);
+        const auto before = stored();
+        w->rtbLog->clear();
+        w->Session->cmdInportDat_Click();
+        for (const InfoLine& l : InfoLines())
+            EXPECT_NE(l.colour, Red) << l.text.toStdString();
+        ExpectLogHeadsOf(spec, [this](const QString& sql) { return Rows(sql); });
+        EXPECT_EQ(db.Count("Power_Event"), spec.powerEvents);
+        EXPECT_EQ(db.Count("Alarm_Event"), spec.alarmEventBlocks * RoadImage::kAlarmEventsPerBlock);
+        if (pass == 2)
+            EXPECT_EQ(stored(), before) << "the second import stores nothing new";
+    }
+}
+
+TEST_F(SessionPanel, ImportOfAnImageCutShortFailsEveryStepInRed)
+{
+    // Records the decoders cannot read are not "no data": each step fails.
+    QFile image(w->LocalDumpPath);
+    ASSERT_TRUE(image.open(QIODevice::WriteOnly));
+    image.write(RoadImage().Build().left(0x40000));
+    image.close();
+    DebugMode = true;
+    w->InitMainDefaults();
+    w->rtbLog->clear();
+    w->Session->cmdInportDat_Click();
+    const QList<InfoLine> lines = InfoLines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                  [](const InfoLine& l) { return l.colour == Red && l.text.startsWith(Line(5472).left(20)); }),
+        7);
+    for (int noData : { 5443, 5471, 5444, 5451, 5456, 5461 })
+        EXPECT_FALSE(InfoTexts().contains(Line(noData))) << noData;
+    EXPECT_EQ(Rows("Select Count(*) From Log_Head"), 0);
+    EXPECT_EQ(SerialLogCount(QStringLiteral("Update Database Failed")), 7);
 }
 
 TEST_F(SessionPanel, GroupingBoxesGiveEveryButtonItsStateBack)

@@ -17,5 +17,6 @@ void FillAlarmTrendTable(FlexGrid* grid, const clsAlarm& log);
 int AlarmRowTop(int bottomRow);
 // Scrolls grid to AlarmRowTop (again after the grid is shown and sized).
 void CentreAlarmRow(FlexGrid* grid);
-// One more summary row, in red, saying the log was cut at its capacity.
-void MarkSummaryTruncated(FlexGrid* grid);
+// One more summary row, in red, saying the log was cut at its capacity (or,
+// with 5698, that its trend data file lacks samples).
+void MarkSummaryTruncated(FlexGrid* grid, int textId = 5696);

@@ -177,6 +177,8 @@ void LogBrowse::TrendSummary(bool barHole)
         if (!thinned.isEmpty())
             noteThinnedGraph(g, thinned);
     }
+    if (log.SamplesMissing())
+        MarkSummaryTruncated(g, 5698);
 }
 
 void LogBrowse::AlarmSummary() { FillAlarmTrendSummary(Main.vfgSummary, AlarmLog()); }
@@ -258,11 +260,11 @@ void LogBrowse::LeakSummary()
 // more row, in red, says so.
 void LogBrowse::MarkTruncated() { MarkSummaryTruncated(Main.vfgSummary); }
 
-void MarkSummaryTruncated(FlexGrid* g)
+void MarkSummaryTruncated(FlexGrid* g, int textId)
 {
     const int r = g->Rows();
     g->setRows(r + 1);
-    propertyRow(g, r, 5695, LoadResText(5696));
+    propertyRow(g, r, 5695, LoadResText(textId));
     g->setMergeRow(r, true);
     g->setRangeBackColor(r, 1, r, g->Cols() - 1, ColorFromVb(VbRgb(255, 0, 0)));
     g->setRangeAlignment(r, 0, r, g->Cols() - 1, kAlignLeft);

@@ -38,10 +38,9 @@ QString OwnTrendFile(const QString& dataFolder, const QString& folderID, const Q
     const QString path = QDir(dataFolder).filePath(rel);
     if (!PathIsInside(path, dataFolder))
         return QString();
-    // The month and year folders may be links: the real folder must still lie below.
-    const QString realFolder = QFileInfo(QFileInfo(path).absolutePath()).canonicalFilePath();
-    const QString realData = QFileInfo(dataFolder).canonicalFilePath();
-    if (realFolder.isEmpty() || realData.isEmpty() || !PathIsInside(realFolder, realData))
+    // The month and year folders may be links: the real folder must still lie
+    // below. The file itself may be a link: deleting removes the link only.
+    if (!RealPathIsInside(QFileInfo(path).absolutePath(), dataFolder))
         return QString();
     return path;
 }

@@ -483,7 +483,7 @@ void LogLibrary::ReadAlarmMomentValue(int seqNo)
         folderID = TextOf(q.value(0));
         names = TextOf(q.value(1));
     }
-    const QString path = TrendFilePath(folderID, names);
+    const QString path = ReadableTrendFilePath(folderID, names);
     QFile file(path);
     if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
         return; // no trend file: the value row shows "-----"

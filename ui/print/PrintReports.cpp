@@ -246,6 +246,8 @@ void frmPrint::PrintLogInfo(PrintTarget& t)
             // A graph thinned to fit says so and by how much.
             if (m_printType != 0 && !m_graphNote.isEmpty())
                 row(5695, m_graphNote);
+            if (iv->SamplesMissing())
+                PrintRow(t, {QString(), LoadResText(22104)});
         } else {
             PrintRow(t, {kDashes, kDashes});
         }

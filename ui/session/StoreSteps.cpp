@@ -61,13 +61,22 @@ bool DownloadSession::RunStoreStep(const StoreStepTexts* texts, Store store)
     clsInstrument& inst = Main.Instrument();
     auto logs = std::make_shared<Collection>();
     logs->setInstruments(&inst);
-    // The decoder's result is not a store failure: an erased area reads as no
-    // data, and whatever was decoded is stored.
-    Main.uclZD4400->ReadBinDump(Main.LocalDumpPath, logs);
+    // An erased area reads as no data. Anything else the decoder could not
+    // decode (or write into a trend data file) fails the step, and nothing of
+    // the kind is stored: the instrument must keep it.
+    const bool decoded = Main.uclZD4400->ReadBinDump(Main.LocalDumpPath, logs);
+    const bool decodeFailed = !decoded && !logs->AreaEmpty();
     const int n = logs->Count();
     bool ok = true;
     QString error;
-    if (n > 0) {
+    if (decodeFailed) {
+        ok = false;
+        error = logs->DecodeError();
+        if (error.isEmpty())
+            error = QStringLiteral("the memory image holds records that could not be decoded");
+        AppendInfoText(LoadResText(StoreFailedText, error), Failure);
+        Log(LoadResText(StoreFailedText, error));
+    } else if (n > 0) {
         if (texts)
             AppendInfoText(LoadResText(texts->update), Progress);
         DbStoreStep step;

@@ -1,0 +1,302 @@
+// Trend data files that cannot be written: the writers see every failure, a
+// failure fails the decode of its kind (never read as "no data"), and no log
+// is stored without its samples.
+#include "../e2e/RoadImage.h"
+
+#include "Database.h"
+#include "Globals.h"
+#include "TestDatabase.h"
+#include "TmpfsMount.h"
+#include "TrendDataFile.h"
+#include "clsAlarms.h"
+#include "clsInstrument.h"
+#include "clsInterval.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+class TrendWriteFaults : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(db.ok());
+        image = db.filePath("ZD4400.DAT");
+        instrument.setSerialNo(RoadImage::Serial());
+        QFile f(image);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(spec.Build()), 0x80000);
+    }
+
+    // The trend data files a clean decode of the kind writes, in log order.
+    template <typename Collection>
+    QStringList TrendFiles()
+    {
+        Collection logs;
+        logs.setInstruments(&instrument);
+        EXPECT_TRUE(logs.ReadBinaryLog(image));
+        QStringList out;
+        for (auto* r : logs)
+            out << TrendFilePath(r->HeadInfo().FolderID, r->HeadInfo().Names);
+        return out;
+    }
+
+    int count(const QString& sql) const { return db.Rows(sql).value(0).value(0).toInt(); }
+
+    TestDatabase db;
+    QString image;
+    RoadImage spec;
+    clsInstrument instrument;
+};
+
+// A decode whose samples could not all be written: False, and not an empty area.
+template <typename Collection>
+void ExpectDecodeFails(const QString& image, clsInstrument& instrument, const char* what)
+{
+    Collection logs;
+    logs.setInstruments(&instrument);
+    EXPECT_FALSE(logs.ReadBinaryLog(image)) << what;
+    EXPECT_FALSE(logs.AreaEmpty()) << what;
+    EXPECT_FALSE(logs.DecodeError().isEmpty()) << what;
+}
+
+} // namespace
+
+TEST_F(TrendWriteFaults, WritersReportAFullFileSystem)
+{
+    TmpfsMount disk;
+    const QString folder = db.filePath("full");
+    ZD_MOUNT_TMPFS_OR_SKIP(disk, folder, 64);
+    ASSERT_TRUE(disk.Fill());
+    const struct {
+        const char* name;
+        std::function<bool(QFile&)> write;
+    } writers[] = {
+        { "PutTrendValue", [](QFile& f) { return PutTrendValue(1, f, 1, 5.0f, 41000.0); } },
+        { "TrendFileWriter",
+            [](QFile& f) {
+                TrendFileWriter w(f);
+                const bool put = w.Put(1, 1, 5.0f, 41000.0);
+                return put && w.Flush() && !w.Failed();
+            } },
+        { "CloseWrittenTrendFile",
+            [](QFile& f) {
+                f.write(QByteArray(kTrendRecordSize, '\1'));
+                QString error;
+                const bool ok = CloseWrittenTrendFile(f, &error);
+                EXPECT_EQ(ok, error.isEmpty());
+                return ok;
+            } },
+    };
+    for (const auto& w : writers) {
+        QFile f(QDir(folder).filePath(QString::fromLatin1(w.name) + ".Dat"));
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite)) << w.name;
+        EXPECT_FALSE(w.write(f)) << w.name << " reported a write to a full disk as done";
+        f.close();
+    }
+}
+
+TEST_F(TrendWriteFaults, AFullDataFolderFailsBothTrendKinds)
+{
+    TmpfsMount disk;
+    ZD_MOUNT_TMPFS_OR_SKIP(disk, DataFolder, 256);
+    ASSERT_TRUE(disk.Fill());
+    ExpectDecodeFails<clsIntervals>(image, instrument, "interval trends");
+    ExpectDecodeFails<clsAlarms>(image, instrument, "alarm trends");
+
+    // With room again both decode whole.
+    disk.Free();
+    for (const QString& path : TrendFiles<clsIntervals>() + TrendFiles<clsAlarms>())
+        EXPECT_TRUE(QFileInfo(path).size() > 0) << path.toStdString();
+}
+
+TEST_F(TrendWriteFaults, ADirectoryInPlaceOfATrendFileFailsTheDecode)
+{
+    const QStringList intervals = TrendFiles<clsIntervals>();
+    const QStringList alarms = TrendFiles<clsAlarms>();
+    ASSERT_EQ(intervals.size(), spec.intervalLogs);
+    ASSERT_EQ(alarms.size(), spec.alarmTrends);
+    for (const QString& path : { intervals.first(), alarms.first() }) {
+        ASSERT_TRUE(QFile::remove(path));
+        ASSERT_TRUE(QDir().mkdir(path));
+    }
+    ExpectDecodeFails<clsIntervals>(image, instrument, "interval trends");
+    ExpectDecodeFails<clsAlarms>(image, instrument, "alarm trends");
+}
+
+TEST_F(TrendWriteFaults, AnIntervalLogIsNotStoredWithoutItsSamples)
+{
+    clsIntervals logs;
+    logs.setInstruments(&instrument);
+    ASSERT_TRUE(logs.ReadBinaryLog(image));
+    ASSERT_GE(logs.Count(), 2);
+    clsInterval& gone = *logs.Item(1);
+    clsInterval& cut = *logs.Item(2);
+    // One file replaced by a directory, the other cut short after the decode.
+    const QString dir = TrendFilePath(gone.HeadInfo().FolderID, gone.HeadInfo().Names);
+    ASSERT_TRUE(QFile::remove(dir));
+    ASSERT_TRUE(QDir().mkdir(dir));
+    ASSERT_TRUE(QFile::resize(TrendFilePath(cut.HeadInfo().FolderID, cut.HeadInfo().Names), kTrendRecordSize));
+    for (clsInterval* r : { &gone, &cut }) {
+        r->setInstrument(&instrument);
+        EXPECT_FALSE(r->Update()) << r->HeadInfo().Names.toStdString();
+        EXPECT_FALSE(r->LastError().isEmpty());
+    }
+    EXPECT_EQ(count("Select Count(*) From Log_Head"), 0);
+}
+
+TEST_F(TrendWriteFaults, OnlyAWholeErasedImageReadsAsNoData)
+{
+    QFile f(image);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(0x80000, char(0xFF)));
+    f.close();
+    clsIntervals intervals;
+    clsAlarms alarms;
+    EXPECT_FALSE(intervals.ReadBinaryLog(image));
+    EXPECT_FALSE(alarms.ReadBinaryLog(image));
+    EXPECT_TRUE(intervals.AreaEmpty());
+    EXPECT_TRUE(alarms.AreaEmpty());
+
+    // An image cut short is not an erased one.
+    ASSERT_TRUE(QFile::resize(image, 0x40000));
+    ExpectDecodeFails<clsIntervals>(image, instrument, "interval trends");
+    ExpectDecodeFails<clsAlarms>(image, instrument, "alarm trends");
+}
+
+namespace {
+
+// The road image's interval and alarm trends stored, for the readers.
+class TrendReaders : public TrendWriteFaults {
+protected:
+    void SetUp() override
+    {
+        TrendWriteFaults::SetUp();
+        clsIntervals intervals;
+        intervals.setInstruments(&instrument);
+        ASSERT_TRUE(intervals.ReadBinaryLog(image));
+        clsAlarms alarms;
+        alarms.setInstruments(&instrument);
+        ASSERT_TRUE(alarms.ReadBinaryLog(image));
+        for (clsInterval* r : intervals)
+            ASSERT_TRUE(r->Update()) << r->LastError().toStdString();
+        for (clsAlarm* r : alarms)
+            ASSERT_TRUE(r->Update()) << r->LastError().toStdString();
+        interval = db.Rows("Select SeqNo From Log_Head Where Types=1 Order By SeqNo").value(0).value(0).toInt();
+        alarm = db.Rows("Select SeqNo From Log_Head Where Types=2 Order By SeqNo").value(0).value(0).toInt();
+        ASSERT_GT(interval, 0);
+        ASSERT_GT(alarm, 0);
+        intervalFile = fileOf(interval);
+        alarmFile = fileOf(alarm);
+    }
+
+    QString fileOf(int seqNo) const
+    {
+        const auto row = db.Rows("Select FolderID, Names From Log_Head Where SeqNo=?", { seqNo }).value(0);
+        return TrendFilePath(row.value(0).toString(), row.value(1).toString());
+    }
+
+    int interval = 0;
+    int alarm = 0;
+    QString intervalFile;
+    QString alarmFile;
+};
+
+} // namespace
+
+TEST_F(TrendReaders, ALinkOutOfTheDataFolderIsNotRead)
+{
+    // The same bytes, but through a link to a file outside the data folder.
+    const QString outside = db.filePath("outside.Dat");
+    for (const QString& file : { intervalFile, alarmFile }) {
+        const QString copy = outside + QFileInfo(file).fileName();
+        ASSERT_TRUE(QFile::copy(file, copy));
+        ASSERT_TRUE(QFile::remove(file));
+        ASSERT_TRUE(QFile::link(copy, file));
+    }
+    clsInterval iv;
+    iv.setSeqNo(interval);
+    ASSERT_TRUE(iv.ReLoad()) << iv.LastError().toStdString();
+    EXPECT_EQ(iv.DataCount(), 0);
+    EXPECT_TRUE(iv.SamplesMissing());
+    clsAlarm al;
+    al.setSeqNo(alarm);
+    EXPECT_FALSE(al.ReLoad());
+    EXPECT_EQ(al.DataCount(), 0);
+
+    // A link that stays inside the data folder reads as before.
+    const QString inside = QFileInfo(intervalFile).absolutePath() + "/real.Dat";
+    ASSERT_TRUE(QFile::remove(intervalFile));
+    ASSERT_TRUE(QFile::copy(outside + QFileInfo(intervalFile).fileName(), inside));
+    ASSERT_TRUE(QFile::link(inside, intervalFile));
+    clsInterval again;
+    again.setSeqNo(interval);
+    ASSERT_TRUE(again.ReLoad());
+    EXPECT_EQ(again.DataCount(), spec.IntervalSamples());
+    EXPECT_FALSE(again.SamplesMissing());
+}
+
+TEST_F(TrendReaders, AMissingOrShortIntervalFileSaysSo)
+{
+    const struct {
+        const char* name;
+        qint64 size; // -1: no file
+        bool missing;
+    } cases[] = {
+        { "whole", QFileInfo(intervalFile).size(), false },
+        { "short", 3 * kTrendRecordSize, true },
+        { "missing", -1, true },
+    };
+    for (const auto& c : cases) {
+        if (c.size < 0)
+            ASSERT_TRUE(QFile::remove(intervalFile));
+        else
+            ASSERT_TRUE(QFile::resize(intervalFile, c.size));
+        clsInterval r;
+        r.setSeqNo(interval);
+        ASSERT_TRUE(r.ReLoad()) << c.name;
+        EXPECT_EQ(r.SamplesMissing(), c.missing) << c.name;
+    }
+}
+
+TEST_F(TrendReaders, AnyBytesAsDatesAreReadWithoutFault)
+{
+    // An event beside the samples, so the time-ordered merge compares dates.
+    const QVariant dates = db.Rows("Select Dates From Log_Head Where SeqNo=?", { interval }).value(0).value(0);
+    {
+        DbConnection c;
+        QSqlQuery q(c.db());
+        ASSERT_TRUE(q.prepare("Insert Into Interval_Event (SeqNo, RelNo, Datetimes, BaseDate, Gas1Event) "
+                              "Values (1, ?, ?, ?, -104)"));
+        q.addBindValue(interval);
+        q.addBindValue(dates);
+        q.addBindValue(dates);
+        ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+    }
+    // Text where the dates go: huge, tiny, not-a-number doubles.
+    for (const QByteArray& pattern : { QByteArray("ABCDEFGHIJKLMNOPQRSTUVWXYZ01"), QByteArray(28, char(0xFF)),
+             QByteArray::fromHex("000000000000F07F") + QByteArray(20, 'x') }) {
+        QFile f(intervalFile);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        for (int n = 0; n < 50; ++n)
+            f.write(pattern);
+        f.close();
+        clsInterval r;
+        r.setSeqNo(interval);
+        ASSERT_TRUE(r.ReLoad());
+        r.setGetOrder(0);
+        int steps = 0;
+        while (r.getOrder() != 0 && steps < 1000)
+            ++steps;
+        EXPECT_EQ(steps, r.DataCount() + r.EventCount());
+        r.SerchValue(r.DateTimes(1));
+        r.SerchDatas(r.DateTimes(2), 0);
+    }
+}
