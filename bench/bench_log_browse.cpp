@@ -8,6 +8,7 @@
 #include "DateFormat.h"
 #include "Globals.h"
 #include "LogBrowse.h"
+#include "LogLibrary.h"
 #include "OleDate.h"
 #include "TrendDataFile.h"
 #include "clsInstrument.h"
@@ -18,9 +19,14 @@
 #include <QApplication>
 #include <QRadioButton>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QPushButton>
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <vector>
 
 #include <sys/resource.h>
 
@@ -105,6 +111,40 @@ void BM_OpenLongIntervalGraph(benchmark::State& state)
     state.counters["points"] = w.zelGraph->SampleCount();
 }
 BENCHMARK(BM_OpenLongIntervalGraph)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// What the user waits for: Detail on the library's chosen log until the
+// panel is painted, with Table chosen (the window shown, offscreen unless a
+// display is named). Goal: 120 ms.
+void BM_DetailToPaintedTable(benchmark::State& state)
+{
+    static Setup& setup = *new Setup;
+    frmMain w;
+    w.resize(1000, 700);
+    w.show();
+    QApplication::processEvents();
+    w.optBrowse[1]->setChecked(false);
+    w.optBrowse[0]->setChecked(true);
+    std::vector<double> times;
+    for (auto _ : state) {
+        SelectedLogType = LogType::IntervalTrend;
+        SelectedSeqNo = setup.seqNo;
+        QElapsedTimer clock;
+        clock.start();
+        w.Library->cmdDetail_Click();
+        w.repaint();
+        QApplication::processEvents();
+        const double s = clock.nsecsElapsed() / 1e9;
+        state.SetIterationTime(s);
+        times.push_back(s * 1e3);
+        if (w.vfgBrowse->Rows() != 56051 || w.vfgBrowse->isHidden())
+            state.SkipWithError("the table was not shown");
+    }
+    std::sort(times.begin(), times.end());
+    state.counters["min_ms"] = times.front();
+    state.counters["median_ms"] = times[times.size() / 2];
+    state.counters["rows"] = w.vfgBrowse->Rows() - 1;
+}
+BENCHMARK(BM_DetailToPaintedTable)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(1);
 
 // The reload alone, for the share of the open that the log object takes.
 void BM_ReloadLongInterval(benchmark::State& state)
