@@ -366,6 +366,14 @@ QStringList LogLibrary::ListKeys() const
     return out;
 }
 
+std::optional<LogCondition> LogLibrary::ListedLogs(const QString& key) const
+{
+    const auto it = m_listed.constFind(key);
+    if (it == m_listed.constEnd())
+        return std::nullopt;
+    return *it;
+}
+
 static void SetColumns(QTreeWidget* list, const QStringList& headings, const QList<double>& widths)
 {
     list->clear();
@@ -403,6 +411,7 @@ void LogLibrary::ShowGroupList(const QString& key)
     QTreeWidget* list = Main.lvwLog;
     SetColumns(list, { QStringLiteral("DataName"), QStringLiteral("Type"), QStringLiteral("Date/Time") },
         { 0.3, 0.25, 0.44 });
+    m_listed.clear();
     QTreeWidgetItem* node = NodeByKey(key);
     if (!node || node->childCount() == 0)
         return;
@@ -413,8 +422,12 @@ void LogLibrary::ShowGroupList(const QString& key)
         QTreeWidgetItem* child = node->child(i);
         const QString cl = child->data(0, LetterRole).toString();
         auto* item = new QTreeWidgetItem(list);
-        item->setData(0, KeyRole, child->data(0, KeyRole));
+        const QString childKey = child->data(0, KeyRole).toString();
+        item->setData(0, KeyRole, childKey);
         item->setIcon(0, icon);
+        // the node's values as now: a rebuilt tree may give its key to another node
+        if (const std::optional<LogCondition> cond = GetNodeCondition(childKey))
+            m_listed.insert(childKey, *cond);
         if (cl == QLatin1String("S") || cl == QLatin1String("T") || cl == QLatin1String("U")) {
             heading = LoadResText(cl == QLatin1String("S") ? 5608 : cl == QLatin1String("T") ? 5609 : 5610);
             item->setText(0, child->text(0));
@@ -458,6 +471,7 @@ void LogLibrary::ShowLogItems(const QString& key, const QString& letter)
             { QStringLiteral("Name"), QStringLiteral("SerialNo"), QStringLiteral("StationID"),
                 QStringLiteral("UserID"), QStringLiteral("Date/Time") },
             { 0.25, 0.16, 0.16, 0.15, 0.27 });
+    m_listed.clear();
     const LogKindInfo* kind = KindByFolder(letter[0]);
     const std::optional<LogCondition> cond = GetNodeCondition(key);
     DbConnection conn(DatabasePath);
@@ -504,6 +518,12 @@ void LogLibrary::ShowLogItems(const QString& key, const QString& letter)
         }
         const QString itemKey = CellText(q.value(0)) + QLatin1Char(' ') + kind->leaf;
         const QString serial = CellText(q.value(2));
+        // The log as listed: every value the item shows, so a delete finds it
+        // only while it is still this log.
+        const LogCondition shown = { { LogColumn::Types, { kind->type } }, { LogColumn::SeqNo, { q.value(0) } },
+            { LogColumn::Names, { q.value(1) } }, { LogColumn::SerialNo, { q.value(2) } },
+            { LogColumn::StationID, { q.value(3) } }, { LogColumn::UserID, { q.value(4) } },
+            { LogColumn::Dates, { q.value(5) } } };
         if (periods) {
             double at = 0, start = 0, end = 0;
             if (!DbDateFromText(q.value(5).toString(), at))
@@ -519,6 +539,13 @@ void LogLibrary::ShowLogItems(const QString& key, const QString& letter)
                 item->setText(2, FormatOleDate(start, QStringLiteral("General Date")));
                 periodItems.insert(periodKey, item);
                 items.append(item);
+                // A leak-check item stands for every leak check of its serial
+                // number and period listed under this node; a snapshot item
+                // for its first log only.
+                m_listed.insert(itemKey,
+                    letter == QLatin1String("Y") ? LogCondition { shown[0], shown[1], shown[3] } : shown);
+            } else if (letter == QLatin1String("Y")) {
+                m_listed[item->data(0, KeyRole).toString()][1].values.append(q.value(0));
             }
             item->setText(1, serial);
             item->setText(3, FormatOleDate(end, QStringLiteral("General Date")));
@@ -533,6 +560,7 @@ void LogLibrary::ShowLogItems(const QString& key, const QString& letter)
         item->setText(3, CellText(q.value(4)));
         item->setText(4, DateText(q.value(5)));
         items.append(item);
+        m_listed.insert(itemKey, shown);
     }
     if (!anyRow) {
         ShowFolderRows();
@@ -574,6 +602,8 @@ void LogLibrary::tvwLog_MouseDown(Qt::MouseButton button, const QPoint& pos)
         tree->setCurrentItem(node);
         ShowLogList(key);
         Main.mnuDelete->setData(key);
+        m_pressedKey = key;
+        m_pressedLogs = GetNodeCondition(key);
         ShowDeletePopup(tree->viewport()->mapToGlobal(pos));
         return;
     }
@@ -607,6 +637,8 @@ void LogLibrary::lvwLog_MouseDown(Qt::MouseButton button, const QPoint& pos)
     ShowLogProperties(key);
     SelectListItem(item);
     Main.mnuDelete->setData(key);
+    m_pressedKey = key;
+    m_pressedLogs = ListedLogs(key);
     ShowDeletePopup(list->viewport()->mapToGlobal(pos));
 }
 

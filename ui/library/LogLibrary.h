@@ -84,6 +84,9 @@ public:
     bool ListDescending() const { return m_listDescending; }
     // Keys of the list items in view order.
     QStringList ListKeys() const;
+    // The logs a list item stands for, by the stored values it was listed
+    // with (nullopt for a key the list does not hold).
+    std::optional<LogCondition> ListedLogs(const QString& key) const;
     // Keys of the tree nodes in the order they were added.
     QStringList TreeKeys() const;
     const QHash<QString, QIcon>& imgSmallIcon() const { return m_images; }
@@ -111,6 +114,11 @@ private:
     QHash<QString, QTreeWidgetItem*> m_nodes;
     QList<QTreeWidgetItem*> m_nodeOrder;
     QHash<QString, QIcon> m_images;
+    // What each list item showed when listed: its logs' stored values.
+    QHash<QString, LogCondition> m_listed;
+    // The node or item last pressed for the delete popup, and its logs then.
+    QString m_pressedKey;
+    std::optional<LogCondition> m_pressedLogs;
     QLabel* m_error = nullptr;
     QString m_lastError;
     bool m_busy = false;
