@@ -20,6 +20,10 @@
 #include <QTreeWidget>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <map>
+#include <vector>
+
 namespace {
 
 struct Rig {
@@ -111,13 +115,89 @@ void BM_ListLargestFolder(benchmark::State& state)
         state.SetIterationTime(clock.nsecsElapsed() / 1e9);
     }
     state.counters["logs"] = rig.logs;
-    state.counters["items"] = rig.w->lvwLog->topLevelItemCount();
+    state.counters["items"] = rig.w->Library->ListCount();
+}
+
+// What the user waits for: a click on a type folder holding n logs until
+// the list is painted (the window shown, offscreen unless a display is
+// named). Log_Head rows only, as the list reads nothing else. Goals: 30 ms
+// for 10,240 logs, 0.2 s for 100,000.
+struct BigFolder {
+    QTemporaryDir dir;
+    std::unique_ptr<frmMain> w;
+    bool ok = false;
+
+    explicit BigFolder(int n)
+    {
+        if (!UseRunFolder(dir))
+            return;
+        {
+            DbConnection c;
+            QSqlDatabase db = c.db();
+            db.transaction();
+            QSqlQuery q(db);
+            q.prepare("Insert Into Log_Head (SeqNo, Types, Names, FolderID, SerialNo, StationID, UserID, Dates, "
+                      "Sampling) Values (?, 1, ?, '10/13', ?, 'ST1', 'U1', ?, 0)");
+            for (int i = 1; i <= n; ++i) {
+                const QDateTime at = QDateTime(QDate(2013, 10, 1), QTime(0, 0)).addSecs(i * 60);
+                q.addBindValue(i);
+                q.addBindValue(QStringLiteral("iv%1_ZD%2").arg(at.toString("ddhhmmss")).arg(i % 7));
+                q.addBindValue(QStringLiteral("ZD%1").arg(i % 7));
+                q.addBindValue(at.toString("yyyy-MM-dd HH:mm:ss"));
+                if (!q.exec())
+                    return;
+            }
+            if (!db.commit())
+                return;
+        }
+        w = std::make_unique<frmMain>();
+        w->resize(1000, 700);
+        w->show();
+        for (int i = 0; i < 3; ++i)
+            w->chkLog[i]->setChecked(false);
+        w->LogTreeDirty = true;
+        w->Library->BuildLogTree();
+        QApplication::processEvents();
+        ok = w->Library->NodeByKey("10/13 I") != nullptr;
+    }
+};
+
+void BM_ClickFolderToPainted(benchmark::State& state)
+{
+    static std::map<int64_t, std::unique_ptr<BigFolder>> rigs;
+    auto& rig = rigs[state.range(0)];
+    if (!rig)
+        rig = std::make_unique<BigFolder>(static_cast<int>(state.range(0)));
+    if (!rig->ok) {
+        state.SkipWithError("no database");
+        return;
+    }
+    frmMain& w = *rig->w;
+    std::vector<double> times;
+    for (auto _ : state) {
+        // from another node, as a user comes to the folder
+        w.Library->tvwLog_NodeClick(w.Library->NodeByKey("0 #"));
+        QApplication::processEvents();
+        QElapsedTimer clock;
+        clock.start();
+        w.Library->tvwLog_NodeClick(w.Library->NodeByKey("10/13 I"));
+        w.repaint();
+        QApplication::processEvents();
+        const double s = clock.nsecsElapsed() / 1e9;
+        state.SetIterationTime(s);
+        times.push_back(s * 1e3);
+    }
+    std::sort(times.begin(), times.end());
+    state.counters["min_ms"] = times.front();
+    state.counters["median_ms"] = times[times.size() / 2];
+    state.counters["items"] = static_cast<double>(w.Library->ListKeys().size());
 }
 
 } // namespace
 
 // 0: grouped by folder only; 1: by serial number, station and user too
 BENCHMARK(BM_RebuildTree)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ClickFolderToPainted)->Arg(10240)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ListLargestFolder)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 int main(int argc, char** argv)

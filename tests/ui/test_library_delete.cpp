@@ -168,7 +168,7 @@ TEST_F(LibraryDelete, AllLeavesTheRootAndAnEmptyDataFolder)
     Delete("0 #");
     EXPECT_EQ(dialogs.asked.value(0).text, LoadResText(5317));
     EXPECT_EQ(TreeDump(), QStringList { "0 #|ZD-4400 Data" });
-    EXPECT_EQ(w->lvwLog->topLevelItemCount(), 0);
+    EXPECT_EQ(lib->ListCount(), 0);
     for (const QString& t : LogDetailTables())
         EXPECT_EQ(db.Count(t), 0) << t.toStdString();
     EXPECT_EQ(db.Count("Log_Head"), 0);
@@ -215,27 +215,14 @@ TEST_F(LibraryDelete, ThePasswordDialogGuardsTheDelete)
     SettingsPassword = saved;
 }
 
-namespace {
-
-// The list item with a key; null when the list does not hold it.
-QTreeWidgetItem* Listed(QTreeWidget* list, const QString& key)
-{
-    for (int i = 0; i < list->topLevelItemCount(); ++i)
-        if (list->topLevelItem(i)->data(0, Qt::UserRole).toString() == key)
-            return list->topLevelItem(i);
-    return nullptr;
-}
-
-} // namespace
-
 class LibraryDeleteShown : public LibraryDelete {
 protected:
     // A right press on the list item with this key, then Delete, answered Yes.
     void DeleteListed(const QString& key)
     {
-        QTreeWidgetItem* item = Listed(w->lvwLog, key);
-        ASSERT_TRUE(item) << key.toStdString();
-        lib->lvwLog_MouseDown(Qt::RightButton, w->lvwLog->visualItemRect(item).center());
+        const int row = static_cast<int>(lib->ListKeys().indexOf(key));
+        ASSERT_GE(row, 0) << key.toStdString();
+        lib->lvwLog_MouseDown(Qt::RightButton, w->lvwLog->visualRect(w->lvwLog->model()->index(row, 0)).center());
         ASSERT_EQ(w->mnuDelete->data().toString(), key);
         dialogs.msgAnswers = { vbYes, vbOK };
         lib->mnuDelete_Click();
@@ -262,7 +249,7 @@ TEST_F(LibraryDeleteShown, AListItemActsOnTheLogsItShowedAfterARebuild)
     Exec("Update Log_Head Set StationID='ST9' Where StationID='ST1'");
     Group(true, true, true);
     lib->ShowLogList("A123ST12 T");
-    ASSERT_TRUE(Listed(w->lvwLog, "A123ST12X U"));
+    ASSERT_TRUE(lib->ListKeys().contains("A123ST12X U"));
     // a download brings ST1 back: the rebuilt tree gives "A123ST12X U" to ST1 / 2X
     Exec("Update Log_Head Set StationID='ST1' Where StationID='ST9'");
     w->LogTreeDirty = true;
@@ -282,7 +269,7 @@ TEST_F(LibraryDeleteShown, AListItemActsOnTheLogsItShowedAfterARebuild)
     const int seq = SeqOf(1, "A123");
     Group(false, false, false);
     lib->ShowLogList("10/13 I");
-    ASSERT_TRUE(Listed(w->lvwLog, KeyOf(seq, 'G')));
+    ASSERT_TRUE(lib->ListKeys().contains(KeyOf(seq, 'G')));
     Exec(QString("Update Log_Head Set Names='iv99999999_OTHER' Where SeqNo=%1").arg(seq));
     const int before = db.Count("Log_Head");
     dialogs.asked.clear();

@@ -58,9 +58,7 @@ void LogLibrary::mnuDelete_Click()
         const bool one = IsLeafLetter(letter);
         QString text;
         if (one)
-            for (int i = 0; i < Main.lvwLog->topLevelItemCount(); ++i)
-                if (Main.lvwLog->topLevelItem(i)->data(0, Qt::UserRole).toString() == key)
-                    text = Main.lvwLog->topLevelItem(i)->text(0);
+            text = m_list->Text(m_list->RowOf(key), 0);
         if (!(one ? Confirmed(&Main, 5327, 5328, text) : Confirmed(&Main, 5339, 5340)))
             return;
         if (shown && !shown->isEmpty()) {
@@ -91,11 +89,9 @@ void LogLibrary::FinishDelete(const QString& key, const QString& letter)
 {
     if (IsLeafLetter(letter)) {
         // The list loses the item; the tree stays until its next rebuild.
-        QTreeWidget* list = Main.lvwLog;
-        for (int i = 0; i < list->topLevelItemCount(); ++i)
-            if (list->topLevelItem(i)->data(0, Qt::UserRole).toString() == key)
-                delete list->takeTopLevelItem(i--);
-        list->viewport()->update();
+        for (int row = m_list->RowOf(key); row >= 0; row = m_list->RowOf(key))
+            m_list->RemoveRow(row);
+        Main.lvwLog->viewport()->update();
         // Nothing names the deleted log any more.
         SelectedLogType = 0;
         SelectedSeqNo = 0;
