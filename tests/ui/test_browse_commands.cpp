@@ -15,6 +15,7 @@
 #include "frmMain.h"
 #include "frmSetPrinter.h"
 #include "frmUpload.h"
+#include "uclZelGraph.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -22,6 +23,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
 #include <QLocale>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -303,6 +305,38 @@ TEST_F(BrowseCommandsTest, PrintRedrawsAndFocusesTheGraph)
     main.cmdBrowse[0]->click();
     EXPECT_EQ(graph.refreshes, refreshes + 1);
     EXPECT_EQ(main.focusWidget(), main.zelGraph);
+}
+
+} // namespace
+
+namespace {
+
+// A graph whose points all share one second has nothing to scale: its
+// cursor readout shows no text of the graph drawn before it.
+TEST(BrowseGraphReadout, NoReadoutOfTheLogBeforeOnAOneSecondGraph)
+{
+    uclZelGraph g;
+    g.resize(600, 400);
+    g.show();
+    QLabel* readout = g.findChild<QLabel*>(QStringLiteral("lblMsg"));
+    ASSERT_TRUE(readout);
+    auto feed = [&g](int seconds) {
+        g.Clear();
+        const int ch = g.AddSample(QStringLiteral("HC"), 0, QStringLiteral("#0"), 100);
+        for (int n = 0; n < 10; ++n) {
+            g.setValueX(n, DateToOle(QDateTime(QDate(2026, 5, 14), QTime(9, 0, 0).addSecs(n * seconds))));
+            g.setValueY(ch, n, static_cast<float>(n * 3));
+        }
+        g.setSampleCount(10);
+        g.setCursorVisible(true);
+        g.setMinX(0); // the window from the data, as the browse feed sets it
+        g.setMaxX(0);
+        g.Refresh();
+    };
+    feed(60);
+    EXPECT_TRUE(readout->text().contains(QStringLiteral("HC : "))) << readout->text().toStdString();
+    feed(0);
+    EXPECT_TRUE(readout->text().isEmpty()) << readout->text().toStdString();
 }
 
 } // namespace
