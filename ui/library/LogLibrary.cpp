@@ -124,6 +124,25 @@ LogLibrary::LogLibrary(frmMain& main)
     QTreeView* list = Main.lvwLog;
     m_list = new LogListModel(this);
     m_list->setImages(&m_images);
+    m_list->Fill = [](const QList<int>& seqNos, QHash<int, LogListModel::Columns>& out) {
+        DbConnection conn(DatabasePath);
+        if (DatabasePath.isEmpty() || !conn.isOpen())
+            return false;
+        QVariantList values;
+        for (int s : seqNos)
+            values << s;
+        const LogCondition cond { { LogColumn::SeqNo, values } };
+        QSqlQuery q(conn.db());
+        q.setForwardOnly(true);
+        q.prepare(QStringLiteral("Select SeqNo, SerialNo, StationID, UserID, Dates From Log_Head Where ")
+            + ConditionSql(cond));
+        BindCondition(q, cond);
+        if (!q.exec())
+            return false;
+        while (q.next())
+            out.insert(q.value(0).toInt(), { q.value(1), q.value(2), q.value(3), q.value(4) });
+        return true;
+    };
     list->setModel(m_list);
     tree->viewport()->installEventFilter(this);
     list->viewport()->installEventFilter(this);
@@ -504,9 +523,12 @@ void LogLibrary::ShowLogItems(const QString& key, const QString& letter)
     }
     // Snapshots and leak checks come in date order, so the logs of one
     // power-on period are together.
+    // A log list reads what it sorts and filters on; the other columns of a
+    // row are read when it is shown (the model's Fill).
     QSqlQuery q(conn.db());
     q.setForwardOnly(true);
-    q.prepare(QStringLiteral("Select SeqNo, Names, SerialNo, StationID, UserID, Dates, Sampling From Log_Head Where ")
+    q.prepare(QStringLiteral("Select SeqNo, Names, Sampling%1 From Log_Head Where ")
+                  .arg(periods ? QStringLiteral(", SerialNo, StationID, UserID, Dates") : QString())
         + ConditionSql(*cond) + QStringLiteral(" Order By Dates, SeqNo"));
     BindCondition(q, *cond);
     if (!q.exec()) {
@@ -530,7 +552,7 @@ void LogLibrary::ShowLogItems(const QString& key, const QString& letter)
     bool anyRow = false;
     while (q.next()) {
         anyRow = true;
-        const QVariant sampling = q.value(6);
+        const QVariant sampling = q.value(2);
         const int samplingValue = sampling.toInt();
         if (alarm && samplingValue == 2)
             continue;
@@ -545,10 +567,10 @@ void LogLibrary::ShowLogItems(const QString& key, const QString& letter)
         row.names = q.value(1);
         row.text = CellText(row.names).trimmed();
         if (periods) {
-            const QVariant serialValue = q.value(2);
+            const QVariant serialValue = q.value(3);
             const QString serial = CellText(serialValue);
             double at = 0, start = 0, end = 0;
-            if (!DbDateFromText(q.value(5).toString(), at))
+            if (!DbDateFromText(q.value(6).toString(), at))
                 continue;
             finder->Find(serial, at, start, end);
             const QString periodKey = serial + QLatin1Char('\n') + DbDateText(start);
@@ -565,8 +587,8 @@ void LogLibrary::ShowLogItems(const QString& key, const QString& letter)
                 else
                     conditions.insert(row.key, { { LogColumn::Types, { kind->type } },
                         { LogColumn::SeqNo, { row.seqNo } }, { LogColumn::Names, { row.names } },
-                        { LogColumn::SerialNo, { serialValue } }, { LogColumn::StationID, { q.value(3) } },
-                        { LogColumn::UserID, { q.value(4) } }, { LogColumn::Dates, { q.value(5) } } });
+                        { LogColumn::SerialNo, { serialValue } }, { LogColumn::StationID, { q.value(4) } },
+                        { LogColumn::UserID, { q.value(5) } }, { LogColumn::Dates, { q.value(6) } } });
                 periodRows.insert(periodKey, rows.size());
                 rows.push_back(std::move(row));
             } else if (letter == QLatin1String("Y")) {
@@ -577,10 +599,7 @@ void LogLibrary::ShowLogItems(const QString& key, const QString& letter)
             item.cells[2] = FormatOleDate(end, QStringLiteral("General Date"));
             continue;
         }
-        row.cells[0] = q.value(2);
-        row.cells[1] = q.value(3);
-        row.cells[2] = q.value(4);
-        row.cells[3] = q.value(5);
+        row.filled = false;
         rows.push_back(std::move(row));
     }
     if (!anyRow) {

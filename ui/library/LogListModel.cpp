@@ -106,10 +106,38 @@ QString LogListModel::Key(int row) const
     return row >= 0 && row < rowCount() ? keyOf(rowAt(row)) : QString();
 }
 
+void LogListModel::fill(int row) const
+{
+    // a block of rows around the one asked for, as the view paints a page
+    constexpr int kBlock = 128;
+    const int first = row - row % kBlock;
+    const int last = std::min(rowCount(), first + kBlock);
+    QList<int> seqNos;
+    for (int v = first; v < last; ++v)
+        if (!rowAt(v).filled)
+            seqNos << rowAt(v).seqNo;
+    QHash<int, Columns> read;
+    if (!seqNos.isEmpty() && Fill)
+        Fill(seqNos, read);
+    for (int v = first; v < last; ++v) {
+        Row& r = m_rows[static_cast<size_t>(m_order[static_cast<size_t>(v)])];
+        if (r.filled)
+            continue;
+        // a log no longer stored keeps empty cells
+        const auto it = read.constFind(r.seqNo);
+        if (it != read.constEnd())
+            for (int c = 0; c < 4; ++c)
+                r.cells[c] = (*it)[static_cast<size_t>(c)];
+        r.filled = true;
+    }
+}
+
 QString LogListModel::Text(int row, int column) const
 {
     if (row < 0 || row >= rowCount() || column < 0 || column >= columnCount())
         return QString();
+    if (column > 0 && !rowAt(row).filled)
+        fill(row);
     const Row& r = rowAt(row);
     if (column == 0)
         return r.text;
@@ -157,6 +185,8 @@ std::optional<LogCondition> LogListModel::Shown(int row) const
 {
     if (row < 0 || row >= rowCount())
         return std::nullopt;
+    if (!rowAt(row).filled)
+        fill(row);
     const Row& r = rowAt(row);
     if (!r.key.isEmpty()) {
         const auto it = m_conditions.constFind(r.key);

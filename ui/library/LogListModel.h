@@ -10,6 +10,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <array>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -25,7 +27,12 @@ public:
         QString key;       // a node or period item's key; empty: SeqNo and leaf
         int seqNo = 0;
         int image = 0;     // index in the model's image keys
+        bool filled = true; // false: a log's columns 2-5 still to be read
     };
+    // Reads columns 2-5 (SerialNo, StationID, UserID, Dates) of the logs
+    // with these SeqNos; false when they cannot be read.
+    using Columns = std::array<QVariant, 4>;
+    std::function<bool(const QList<int>& seqNos, QHash<int, Columns>& out)> Fill;
     enum Column4 { StoredDate, Texts };
 
     explicit LogListModel(QObject* parent = nullptr);
@@ -60,10 +67,12 @@ public:
 
 private:
     const Row& rowAt(int row) const { return m_rows[static_cast<size_t>(m_order[static_cast<size_t>(row)])]; }
+    // Reads the columns of the unread rows in the block of view rows around row.
+    void fill(int row) const;
     QString keyOf(const Row& r) const;
 
     QStringList m_headings;
-    std::vector<Row> m_rows;
+    mutable std::vector<Row> m_rows;
     std::vector<int> m_order; // view row -> row
     Column4 m_column4 = Texts;
     QChar m_leaf;
