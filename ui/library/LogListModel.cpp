@@ -173,9 +173,14 @@ QVariant LogListModel::headerData(int section, Qt::Orientation orientation, int 
 
 int LogListModel::RowOf(const QString& key) const
 {
+    // a log row's key is its SeqNo and the leaf letter: compared by number
+    bool isNumber = false;
+    const int seqNo = key.endsWith(QLatin1Char(' ') + m_leaf) && !m_leaf.isNull()
+        ? QStringView(key).chopped(2).toInt(&isNumber)
+        : 0;
     for (int v = 0; v < rowCount(); ++v) {
         const Row& r = rowAt(v);
-        if (r.key.isEmpty() ? key == keyOf(r) : key == r.key)
+        if (r.key.isEmpty() ? isNumber && r.seqNo == seqNo && key == keyOf(r) : key == r.key)
             return v;
     }
     return -1;
