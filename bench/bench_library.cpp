@@ -28,6 +28,10 @@
 #include <QTreeWidget>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <map>
+#include <vector>
+
 namespace {
 
 struct Rig {
@@ -119,7 +123,7 @@ void BM_ListLargestFolder(benchmark::State& state)
         state.SetIterationTime(clock.nsecsElapsed() / 1e9);
     }
     state.counters["logs"] = rig.logs;
-    state.counters["items"] = rig.w->lvwLog->topLevelItemCount();
+    state.counters["items"] = rig.w->Library->ListCount();
 }
 
 // One month of `count` interval trends: 128 stored by the store code from a

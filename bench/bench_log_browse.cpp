@@ -15,6 +15,7 @@
 #include "DateFormat.h"
 #include "Globals.h"
 #include "LogBrowse.h"
+#include "LogLibrary.h"
 #include "MainShellWidgets.h"
 #include "OleDate.h"
 #include "TrendDataFile.h"
@@ -26,12 +27,17 @@
 #include <QApplication>
 #include <QRadioButton>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QPushButton>
 #include <QFile>
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <vector>
 
 #include <sys/resource.h>
 

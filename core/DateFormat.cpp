@@ -4,21 +4,95 @@
 
 #include <QLocale>
 
+#include <vector>
+
 namespace {
 
 QString pad2(int v) { return QString::number(v).rightJustified(2, QLatin1Char('0')); }
 
+// One piece of a time format: a literal text or a field.
+struct TimePiece {
+    enum Kind { Text, Hour12, Hour24, Minute, Second, AmPmUpper, AmPmLower } kind = Text;
+    bool twoDigits = false;
+    QString text;
+};
+
 // The locale's short date and its time with seconds but without a zone name,
 // worked out once per locale: the tables of the browse panel format tens of
-// thousands of dates in a row.
+// thousands of dates in a row. A time format made only of hours, minutes,
+// seconds, AM/PM and literals, in a locale with the digits 0-9, is also cut
+// into pieces once, so a time is put together without the locale's parser;
+// the last date text is kept, as the rows of a table mostly share a day.
 struct LocaleFormats {
     QLocale locale {QLocale::c()};
     QString date;
     QString time;
+    std::vector<TimePiece> pieces;
+    bool piecesReady = false; // the time is made from the pieces
+    QString amUpper, pmUpper, amLower, pmLower;
+    QDate lastDate;
+    QString lastDateText;
     bool ready = false;
 };
 
-const LocaleFormats& formatsOf(const QLocale& loc)
+// Cuts a time format into pieces; false for anything but the plain fields.
+bool cutTimeFormat(const QString& f, std::vector<TimePiece>& out)
+{
+    out.clear();
+    bool ampm = false;
+    const int n = static_cast<int>(f.size());
+    for (int i = 0; i < n;) {
+        const QChar c = f[i];
+        int run = 1;
+        while (i + run < n && f[i + run] == c)
+            ++run;
+        TimePiece p;
+        if (c == u'\'') {
+            const int end = static_cast<int>(f.indexOf(u'\'', i + 1));
+            if (end < 0 || end == i + 1)
+                return false; // quotes doubled or left open: the locale's parser
+            p.text = f.mid(i + 1, end - i - 1);
+            out.push_back(p);
+            i = end + 1;
+            continue;
+        }
+        if (c == u'h' || c == u'H' || c == u'm' || c == u's') {
+            if (run > 2)
+                return false;
+            p.kind = c == u'h' ? TimePiece::Hour12 : c == u'H' ? TimePiece::Hour24
+                : c == u'm'    ? TimePiece::Minute
+                               : TimePiece::Second;
+            p.twoDigits = run == 2;
+            out.push_back(p);
+            i += run;
+            continue;
+        }
+        if (c == u'A' || c == u'a') {
+            // "AP", "A" upper case; "ap", "a" lower case; mixed forms are left to the parser
+            const bool withP = i + 1 < n && (f[i + 1] == u'P' || f[i + 1] == u'p');
+            if (withP && (f[i + 1] == u'P') != (c == u'A'))
+                return false;
+            p.kind = c == u'A' ? TimePiece::AmPmUpper : TimePiece::AmPmLower;
+            out.push_back(p);
+            ampm = true;
+            i += withP ? 2 : 1;
+            continue;
+        }
+        if (c.isLetter())
+            return false;
+        p.text = QString(c);
+        out.push_back(p);
+        ++i;
+    }
+    // without AM/PM, "h" counts the hours 0 to 23
+    if (!ampm)
+        for (TimePiece& p : out)
+            if (p.kind == TimePiece::Hour12)
+                p.kind = TimePiece::Hour24;
+    return true;
+}
+
+LocaleFormats& formatsOf(const QLocale& loc)
 {
     thread_local LocaleFormats f;
     if (!f.ready || !(f.locale == loc)) {
@@ -27,14 +101,63 @@ const LocaleFormats& formatsOf(const QLocale& loc)
         f.time = loc.timeFormat(QLocale::LongFormat);
         f.time.remove(QLatin1Char('t'));
         f.time = f.time.trimmed();
+        f.piecesReady = loc.zeroDigit() == QLatin1String("0") && cutTimeFormat(f.time, f.pieces);
+        f.amUpper = loc.amText().toUpper();
+        f.pmUpper = loc.pmText().toUpper();
+        f.amLower = loc.amText().toLower();
+        f.pmLower = loc.pmText().toLower();
+        f.lastDate = QDate();
+        f.lastDateText.clear();
         f.ready = true;
     }
     return f;
 }
 
-QString localeTime(const QLocale& loc, const QTime& t) { return loc.toString(t, formatsOf(loc).time); }
+void appendNumber(QString& out, int v, bool twoDigits)
+{
+    if (twoDigits || v >= 10)
+        out += QLatin1Char(static_cast<char>('0' + v / 10));
+    out += QLatin1Char(static_cast<char>('0' + v % 10));
+}
 
-QString shortDate(const QLocale& loc, const QDate& d) { return loc.toString(d, formatsOf(loc).date); }
+// Appends the time to out.
+void appendTime(QString& out, const QLocale& loc, const QTime& t)
+{
+    const LocaleFormats& f = formatsOf(loc);
+    if (!f.piecesReady) {
+        out += loc.toString(t, f.time);
+        return;
+    }
+    for (const TimePiece& p : f.pieces) {
+        switch (p.kind) {
+        case TimePiece::Text: out += p.text; break;
+        case TimePiece::Hour12: appendNumber(out, t.hour() % 12 == 0 ? 12 : t.hour() % 12, p.twoDigits); break;
+        case TimePiece::Hour24: appendNumber(out, t.hour(), p.twoDigits); break;
+        case TimePiece::Minute: appendNumber(out, t.minute(), p.twoDigits); break;
+        case TimePiece::Second: appendNumber(out, t.second(), p.twoDigits); break;
+        case TimePiece::AmPmUpper: out += t.hour() < 12 ? f.amUpper : f.pmUpper; break;
+        case TimePiece::AmPmLower: out += t.hour() < 12 ? f.amLower : f.pmLower; break;
+        }
+    }
+}
+
+QString localeTime(const QLocale& loc, const QTime& t)
+{
+    QString out;
+    out.reserve(16);
+    appendTime(out, loc, t);
+    return out;
+}
+
+QString shortDate(const QLocale& loc, const QDate& d)
+{
+    LocaleFormats& f = formatsOf(loc);
+    if (d != f.lastDate || !f.lastDate.isValid()) {
+        f.lastDateText = loc.toString(d, f.date);
+        f.lastDate = d;
+    }
+    return f.lastDateText;
+}
 
 } // namespace
 
@@ -49,8 +172,14 @@ QString FormatOleDate(double ole, const QString& pattern)
     if (pattern.compare(QLatin1String("General Date"), Qt::CaseInsensitive) == 0) {
         const bool hasTime = t != QTime(0, 0);
         const bool hasDate = ole >= 1.0 || ole < 0.0;
-        if (hasDate && hasTime)
-            return shortDate(loc, d) + QLatin1Char(' ') + localeTime(loc, t);
+        if (hasDate && hasTime) {
+            QString out;
+            out.reserve(32);
+            out += shortDate(loc, d);
+            out += QLatin1Char(' ');
+            appendTime(out, loc, t);
+            return out;
+        }
         if (hasTime)
             return localeTime(loc, t);
         return shortDate(loc, d);

@@ -3,7 +3,9 @@
 #include <QLocale>
 #include <QString>
 
+#include <algorithm>
 #include <cfenv>
+#include <charconv>
 #include <cmath>
 
 double RoundHalfEven(double v)
@@ -29,15 +31,84 @@ std::optional<int16_t> ToInt16(double v) { return toInt<int16_t>(v, -32768.0, 32
 std::optional<int32_t> ToInt32(double v) { return toInt<int32_t>(v, -2147483648.0, 2147483647.0); }
 std::optional<uint8_t> ToByte(double v) { return toInt<uint8_t>(v, 0.0, 255.0); }
 
+namespace {
+
+// The default locale's number symbols, worked out once per locale: the
+// browse tables test tens of thousands of cell texts in a row.
+struct NumberSymbols {
+    QLocale locale {QLocale::c()};
+    QLocale user {QLocale::c()}; // the same, rejecting group separators
+    QChar point, minus;
+    bool plain = false; // one-character symbols and the digits 0-9
+    bool ready = false;
+};
+
+const NumberSymbols& numberSymbols()
+{
+    thread_local NumberSymbols s;
+    const QLocale loc;
+    if (!s.ready || !(s.locale == loc)) {
+        s.locale = loc;
+        s.user = loc;
+        s.user.setNumberOptions(QLocale::RejectGroupSeparator);
+        const QString point = loc.decimalPoint(), minus = loc.negativeSign();
+        s.plain = point.size() == 1 && minus.size() == 1 && loc.zeroDigit() == QLatin1String("0")
+            && !point[0].isDigit() && point != minus;
+        s.point = point.isEmpty() ? QChar() : point[0];
+        s.minus = minus.isEmpty() ? QChar() : minus[0];
+        s.ready = true;
+    }
+    return s;
+}
+
+// A text of the form [-]digits[.digits] in the locale's symbols, read
+// without the locale's parser (which gives the same value for it); nullopt
+// for every other form.
+std::optional<double> plainNumber(const QString& t, const NumberSymbols& s)
+{
+    if (!s.plain || t.size() > 60)
+        return std::nullopt;
+    char buf[64];
+    int n = 0;
+    bool digits = false, point = false;
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        const QChar c = t[i];
+        if (c >= u'0' && c <= u'9') {
+            buf[n++] = static_cast<char>(c.unicode());
+            digits = true;
+        } else if (i == 0 && c == s.minus) {
+            buf[n++] = '-';
+        } else if (c == s.point && digits && !point && i + 1 < t.size()) {
+            buf[n++] = '.';
+            point = true;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (!digits)
+        return std::nullopt;
+    double v = 0;
+    const auto [end, ec] = std::from_chars(buf, buf + n, v);
+    if (ec != std::errc() || end != buf + n || !std::isfinite(v))
+        return std::nullopt;
+    return v;
+}
+
+} // namespace
+
 std::optional<double> NumberFromText(const QString& text)
 {
     const QString t = text.trimmed();
     if (t.isEmpty())
         return std::nullopt;
-    QLocale user;
-    user.setNumberOptions(QLocale::RejectGroupSeparator);
+    // no digit, no finite number (the texts of the value codes: "OVER", "WARN")
+    if (std::none_of(t.begin(), t.end(), [](QChar c) { return c.isDigit(); }))
+        return std::nullopt;
+    const NumberSymbols& s = numberSymbols();
+    if (const std::optional<double> v = plainNumber(t, s))
+        return v;
     bool ok = false;
-    double v = user.toDouble(t, &ok);
+    double v = s.user.toDouble(t, &ok);
     if (!ok) {
         QLocale c = QLocale::c();
         c.setNumberOptions(QLocale::RejectGroupSeparator);

@@ -119,8 +119,16 @@ std::optional<float> singleFromText(const QString& text, bool& overflow)
 
 QString fixedDecimals(double value, int decimals)
 {
-    QLocale loc;
-    loc.setNumberOptions(QLocale::OmitGroupSeparator);
+    // made once per default locale: the tables format a value per row
+    thread_local QLocale key = QLocale::c();
+    thread_local QLocale loc = QLocale::c();
+    thread_local bool ready = false;
+    if (const QLocale now; !ready || !(now == key)) {
+        key = now;
+        loc = now;
+        loc.setNumberOptions(QLocale::OmitGroupSeparator);
+        ready = true;
+    }
     return loc.toString(value, 'f', decimals);
 }
 

@@ -4,6 +4,8 @@
 #include "Numeric.h"
 #include "OleDate.h"
 
+#include <QLocale>
+
 #include <gtest/gtest.h>
 
 TEST(OleDate, EpochAndRoundTrip)
@@ -39,6 +41,49 @@ TEST(DateFormat, Patterns)
     ASSERT_TRUE(DbDateFromText("2013-10-05 14:03:09", back));
     EXPECT_DOUBLE_EQ(back, d);
     EXPECT_FALSE(DbDateFromText("05/10/2013", back));
+}
+
+// "General Date" and number texts, put together and read without the
+// locale's parser for speed, equal what the locale itself gives, in every
+// locale form the program meets (12- and 24-hour clocks, a decimal comma,
+// other digits).
+TEST(DateFormat, GeneralDateAndNumbersAsTheLocaleGivesThem)
+{
+    const QLocale saved;
+    for (const char* name : {"en_US", "ja_JP", "C", "de_DE", "ar_EG", "ko_KR"}) {
+        const QLocale loc{QString::fromLatin1(name)};
+        QLocale::setDefault(loc);
+        QString time = loc.timeFormat(QLocale::LongFormat);
+        time.remove(QLatin1Char('t'));
+        time = time.trimmed();
+        for (int h = 0; h < 24; ++h) {
+            const QDate d(2013, 10, 5 + h % 3);
+            const QTime t(h, (h * 7) % 60, (h * 13) % 59 + 1);
+            const double ole = DateToOle(QDateTime(d, t));
+            EXPECT_EQ(FormatOleDate(ole, QStringLiteral("General Date")),
+                loc.toString(d, loc.dateFormat(QLocale::ShortFormat)) + u' ' + loc.toString(t, time))
+                << name << " " << h;
+        }
+        // (Arabic digits are left to the locale's own parser, which does not
+        // read its own negative numbers back)
+        for (double v : {0.0, 12.0, -3.5, 1234.25, -0.001, 99999.0}) {
+            if (loc.zeroDigit() != QLatin1String("0"))
+                break;
+            QLocale plain = loc;
+            plain.setNumberOptions(QLocale::OmitGroupSeparator);
+            const QString text = plain.toString(v, 'f', 3);
+            ASSERT_TRUE(NumberFromText(text).has_value()) << name << " " << text.toStdString();
+            EXPECT_DOUBLE_EQ(*NumberFromText(text), v) << name;
+        }
+        EXPECT_FALSE(NumberFromText(QStringLiteral("OVER")).has_value()) << name;
+        EXPECT_FALSE(NumberFromText(QStringLiteral("-----")).has_value()) << name;
+    }
+    // the C form is read in any locale; a group separator is refused
+    QLocale::setDefault(QLocale(QStringLiteral("de_DE")));
+    EXPECT_DOUBLE_EQ(NumberFromText(QStringLiteral("1.5")).value(), 1.5);
+    EXPECT_DOUBLE_EQ(NumberFromText(QStringLiteral(" 1,5 ")).value(), 1.5);
+    EXPECT_FALSE(NumberFromText(QStringLiteral("1.234,5")).has_value());
+    QLocale::setDefault(saved);
 }
 
 TEST(Numeric, HalfToEvenAndOverflow)

@@ -122,11 +122,10 @@ protected:
     QStringList ListDump() const
     {
         QStringList out;
-        QTreeWidget* l = w->lvwLog;
-        for (int i = 0; i < l->topLevelItemCount(); ++i) {
+        for (int i = 0; i < lib->ListCount(); ++i) {
             QStringList cells;
-            for (int c = 0; c < l->columnCount(); ++c)
-                cells << l->topLevelItem(i)->text(c);
+            for (int c = 0; c < lib->ListColumns(); ++c)
+                cells << lib->ListText(i, c);
             out << cells.join(QLatin1Char('|'));
         }
         return out;

@@ -13,7 +13,9 @@
 #include "clsInterval.h"
 #include "clsSnapShot.h"
 #include "frmMain.h"
+#include "frmSetPrinter.h"
 #include "frmUpload.h"
+#include "uclZelGraph.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -21,6 +23,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
 #include <QLocale>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -113,9 +116,10 @@ protected:
     // The panel's own commands, driving a recording graph.
     BrowseCommands& commands = *main.Browse->Commands;
     RecordingGraph graph;
-    clsInterval interval;
-    clsAlarm alarm;
-    clsSnapShot snap;
+    // The panel's own log objects, which its handlers hand to the commands.
+    clsInterval& interval = main.Browse->IntervalLog();
+    clsAlarm& alarm = main.Browse->AlarmLog();
+    clsSnapShot& snap = main.Browse->SnapShotLog();
 };
 
 TEST_F(BrowseCommandsTest, TextExportOfTheTable)
@@ -241,19 +245,33 @@ TEST_F(BrowseCommandsTest, BoxesAndZoom)
     EXPECT_FALSE(ExportRawData);
 }
 
-TEST_F(BrowseCommandsTest, GraphChoiceFeedsOnceThenReappliesBoxes)
+// The Graph option as a click runs it: the first choice after an open feeds
+// the graph and draws it once, the zoom list refilled without its handler
+// (which would draw with the previous log's window); a later choice only sets
+// the channel boxes again from the log's gases.
+TEST_F(BrowseCommandsTest, GraphOptionFeedsOnceThenReappliesBoxes)
 {
-    bool built = false;
-    commands.GraphChosen(built);
-    EXPECT_TRUE(built);
+    main.optBrowse[1]->setEnabled(true);
+    main.zelGraph->show();
+    main.cmbBrowse->addItems({ "1", "3", "5" });
+    main.cmbBrowse->setCurrentIndex(2); // the previous log's zoom
+    ASSERT_EQ(graph.zoom, 5);
+    main.Browse->GraphBuilt = false;
+    const int refreshes = graph.refreshes;
+    main.optBrowse[1]->click();
+    EXPECT_TRUE(main.Browse->GraphBuilt);
     EXPECT_EQ(graph.clears, 1);
+    EXPECT_EQ(graph.refreshes, refreshes + 1);
+    EXPECT_EQ(graph.zoom, 1);
+    EXPECT_EQ(main.cmbBrowse->currentText(), QStringLiteral("1"));
     EXPECT_FALSE(main.zelGraph->isHidden());
     EXPECT_TRUE(main.vfgBrowse->isHidden());
     EXPECT_TRUE(main.chkBrowse[0]->isChecked());
 
     // The user clears box 0; the next Graph choice ticks it again, without a new feed.
+    main.optBrowse[0]->click();
     main.chkBrowse[0]->setChecked(false);
-    commands.GraphChosen(built);
+    main.optBrowse[1]->click();
     EXPECT_EQ(graph.clears, 1);
     EXPECT_TRUE(main.chkBrowse[0]->isChecked());
     EXPECT_FALSE(main.chkBrowse[0]->isHidden());
@@ -263,8 +281,62 @@ TEST_F(BrowseCommandsTest, GraphChoiceFeedsOnceThenReappliesBoxes)
     interval.GasSlot(0).Enable = false;
     interval.GasSlot(4).Enable = true;
     main.chkBrowse[0]->setChecked(false);
-    commands.GraphChosen(built);
+    main.optBrowse[0]->click();
+    main.optBrowse[1]->click();
     EXPECT_TRUE(main.chkBrowse[0]->isChecked());
+}
+
+// Print ends as the other commands do: the graph redrawn and focused.
+TEST_F(BrowseCommandsTest, PrintRedrawsAndFocusesTheGraph)
+{
+    dialogs.modalAnswer = [](QDialog* d) {
+        static_cast<frmSetPrinter*>(d)->cmdCan->click();
+        return d->result();
+    };
+    main.optBrowse[1]->setChecked(true);
+    for (ShellFrame* f : main.fraMenu)
+        f->hide();
+    main.fraMenu[3]->show();
+    main.zelGraph->show();
+    main.vfgBrowse->hide();
+    main.cmbBrowse->setFocus();
+    const int refreshes = graph.refreshes;
+    main.cmdBrowse[0]->setEnabled(true);
+    main.cmdBrowse[0]->click();
+    EXPECT_EQ(graph.refreshes, refreshes + 1);
+    EXPECT_EQ(main.focusWidget(), main.zelGraph);
+}
+
+} // namespace
+
+namespace {
+
+// A graph whose points all share one second has nothing to scale: its
+// cursor readout shows no text of the graph drawn before it.
+TEST(BrowseGraphReadout, NoReadoutOfTheLogBeforeOnAOneSecondGraph)
+{
+    uclZelGraph g;
+    g.resize(600, 400);
+    g.show();
+    QLabel* readout = g.findChild<QLabel*>(QStringLiteral("lblMsg"));
+    ASSERT_TRUE(readout);
+    auto feed = [&g](int seconds) {
+        g.Clear();
+        const int ch = g.AddSample(QStringLiteral("HC"), 0, QStringLiteral("#0"), 100);
+        for (int n = 0; n < 10; ++n) {
+            g.setValueX(n, DateToOle(QDateTime(QDate(2026, 5, 14), QTime(9, 0, 0).addSecs(n * seconds))));
+            g.setValueY(ch, n, static_cast<float>(n * 3));
+        }
+        g.setSampleCount(10);
+        g.setCursorVisible(true);
+        g.setMinX(0); // the window from the data, as the browse feed sets it
+        g.setMaxX(0);
+        g.Refresh();
+    };
+    feed(60);
+    EXPECT_TRUE(readout->text().contains(QStringLiteral("HC : "))) << readout->text().toStdString();
+    feed(0);
+    EXPECT_TRUE(readout->text().isEmpty()) << readout->text().toStdString();
 }
 
 } // namespace

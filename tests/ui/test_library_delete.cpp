@@ -5,12 +5,14 @@
 #include "LogDeletion.h"
 #include "ResText.h"
 #include "Settings.h"
+#include "SmallRoutines.h"
 #include "TrendDataFile.h"
 #include "frmPassword.h"
 
 #include <QCryptographicHash>
 #include <QDirIterator>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
@@ -166,7 +168,7 @@ TEST_F(LibraryDelete, AllLeavesTheRootAndAnEmptyDataFolder)
     Delete("0 #");
     EXPECT_EQ(dialogs.asked.value(0).text, LoadResText(5317));
     EXPECT_EQ(TreeDump(), QStringList { "0 #|ZD-4400 Data" });
-    EXPECT_EQ(w->lvwLog->topLevelItemCount(), 0);
+    EXPECT_EQ(lib->ListCount(), 0);
     for (const QString& t : LogDetailTables())
         EXPECT_EQ(db.Count(t), 0) << t.toStdString();
     EXPECT_EQ(db.Count("Log_Head"), 0);
@@ -211,4 +213,129 @@ TEST_F(LibraryDelete, ThePasswordDialogGuardsTheDelete)
     EXPECT_EQ(Count("Select Count(*) From Log_Head Where Types=2"), 0);
     frmPassword::SetTestHook({});
     SettingsPassword = saved;
+}
+
+class LibraryDeleteShown : public LibraryDelete {
+protected:
+    // A right press on the list item with this key, then Delete, answered Yes.
+    void DeleteListed(const QString& key)
+    {
+        const int row = static_cast<int>(lib->ListKeys().indexOf(key));
+        ASSERT_GE(row, 0) << key.toStdString();
+        lib->lvwLog_MouseDown(Qt::RightButton, w->lvwLog->visualRect(w->lvwLog->model()->index(row, 0)).center());
+        ASSERT_EQ(w->mnuDelete->data().toString(), key);
+        dialogs.msgAnswers = { vbYes, vbOK };
+        lib->mnuDelete_Click();
+    }
+    void RightPressNode(const QString& key)
+    {
+        QTreeWidgetItem* node = lib->NodeByKey(key);
+        ASSERT_TRUE(node) << key.toStdString();
+        for (QTreeWidgetItem* p = node->parent(); p; p = p->parent())
+            p->setExpanded(true);
+        lib->tvwLog_MouseDown(Qt::RightButton, w->tvwLog->visualItemRect(node).center());
+        ASSERT_EQ(w->mnuDelete->data().toString(), key);
+    }
+};
+
+// The user keys of ST1 / 2X and ST12 / X meet ("A123ST12X"): the one made
+// first takes the plain key. A list item still on screen after a rebuild
+// that gave its key to the other node deletes the logs it showed; a log gone
+// since it was listed (its SeqNo now holding another log) is said to be gone
+// and nothing is deleted.
+TEST_F(LibraryDeleteShown, AListItemActsOnTheLogsItShowedAfterARebuild)
+{
+    w->show();
+    Exec("Update Log_Head Set StationID='ST9' Where StationID='ST1'");
+    Group(true, true, true);
+    lib->ShowLogList("A123ST12 T");
+    ASSERT_TRUE(lib->ListKeys().contains("A123ST12X U"));
+    // a download brings ST1 back: the rebuilt tree gives "A123ST12X U" to ST1 / 2X
+    Exec("Update Log_Head Set StationID='ST1' Where StationID='ST9'");
+    w->LogTreeDirty = true;
+    lib->BuildLogTree();
+    ASSERT_EQ(lib->NodeByKey("A123ST12X U")->parent()->text(0), "ST1");
+    const int st1 = Count("Select Count(*) From Log_Head Where StationID='ST1'");
+    const QString st1Trend = TrendFileOf(SeqOf(1, "A123"));
+    ASSERT_GT(st1, 0);
+    ASSERT_TRUE(QFile::exists(st1Trend));
+    DeleteListed("A123ST12X U");
+    EXPECT_EQ(Count("Select Count(*) From Log_Head Where StationID='ST12'"), 0);
+    EXPECT_EQ(Count("Select Count(*) From Log_Head Where StationID='ST1'"), st1);
+    EXPECT_TRUE(QFile::exists(st1Trend));
+    EXPECT_EQ(Orphans(), 0);
+
+    // One log listed, then gone: another log holds its SeqNo now.
+    const int seq = SeqOf(1, "A123");
+    Group(false, false, false);
+    lib->ShowLogList("10/13 I");
+    ASSERT_TRUE(lib->ListKeys().contains(KeyOf(seq, 'G')));
+    Exec(QString("Update Log_Head Set Names='iv99999999_OTHER' Where SeqNo=%1").arg(seq));
+    const int before = db.Count("Log_Head");
+    dialogs.asked.clear();
+    DeleteListed(KeyOf(seq, 'G'));
+    EXPECT_EQ(db.Count("Log_Head"), before);
+    ASSERT_EQ(dialogs.asked.size(), 2);
+    EXPECT_EQ(dialogs.asked[1].text, LoadResText(5353));
+}
+
+// A leak-check item deletes the leak checks it joins under its own node,
+// not those of the same instrument and power-on period under another
+// station's node.
+TEST_F(LibraryDeleteShown, ALeakCheckItemKeepsToItsNode)
+{
+    LibraryImage other;
+    other.serial = QStringLiteral("A123");
+    other.station = QStringLiteral("ST12");
+    other.user = QStringLiteral("X");
+    other.leakHours = { 3 }; // in A123's power-on period 1:00 to 5:00
+    ASSERT_TRUE(other.Store(db.filePath("ZD4400.DAT")));
+    const int st12Leak = Count("Select Max(SeqNo) From Log_Head Where Types=13 And StationID='ST12'");
+    ASSERT_GT(st12Leak, 0);
+    w->show();
+    Group(true, true, false);
+    lib->ShowLogList("A123ST110/13 Y");
+    const QStringList keys = lib->ListKeys();
+    ASSERT_EQ(keys.size(), 2); // two power-on periods of ST1's leak checks
+    DeleteListed(keys[0]);
+    EXPECT_EQ(Count("Select Count(*) From Log_Head Where SeqNo=?", { GetKeyNumber(keys[0]).value() }), 0);
+    EXPECT_EQ(Count("Select Count(*) From Log_Head Where SeqNo=?", { st12Leak }), 1);
+    EXPECT_EQ(Count("Select Count(*) From Leak Where RelNo=?", { st12Leak }), 1);
+    EXPECT_EQ(Orphans(), 0);
+}
+
+// IDs holding both quotes: one log, then the node of its serial number,
+// delete exactly what they show.
+TEST_F(LibraryDeleteShown, QuotedIdsDeleteOnlyWhatIsChosen)
+{
+    for (const char* serial : { "Q'1\"", "Q1" }) {
+        LibraryImage i;
+        i.serial = QString::fromLatin1(serial);
+        i.station = QStringLiteral("S\"T'");
+        i.user = QStringLiteral("U'\"");
+        i.intervalLogs = 2;
+        i.month = 12;
+        ASSERT_TRUE(i.Store(db.filePath("ZD4400.DAT")));
+    }
+    const auto quoted = db.Rows("Select SeqNo From Log_Head Where SerialNo=? Order By SeqNo", { "Q'1\"" });
+    ASSERT_EQ(quoted.size(), 2);
+    const int plain = Count("Select Count(*) From Log_Head Where SerialNo='Q1'");
+    ASSERT_EQ(plain, 2);
+    const int all = db.Count("Log_Head");
+    w->show();
+    Group(true, false, false);
+    const QString folder = lib->TreeKeys().filter(QRegularExpression("^Q'1\"12/13 I$")).value(0);
+    ASSERT_FALSE(folder.isEmpty());
+    lib->ShowLogList(folder);
+    DeleteListed(KeyOf(quoted[0][0].toInt(), 'G'));
+    EXPECT_EQ(db.Count("Log_Head"), all - 1);
+    EXPECT_EQ(Count("Select Count(*) From Log_Head Where SeqNo=?", { quoted[0][0] }), 0);
+    // the serial number's node: its other log only
+    RightPressNode("Q'1\" S");
+    dialogs.msgAnswers = { vbYes };
+    lib->mnuDelete_Click();
+    EXPECT_EQ(Count("Select Count(*) From Log_Head Where SerialNo=?", { "Q'1\"" }), 0);
+    EXPECT_EQ(Count("Select Count(*) From Log_Head Where SerialNo='Q1'"), plain);
+    EXPECT_EQ(db.Count("Log_Head"), all - 2);
+    EXPECT_EQ(Orphans(), 0);
 }

@@ -126,8 +126,8 @@ TEST_F(LibraryFixture, EmptyOrMissingDatabase)
     EXPECT_EQ(TreeDump(), QStringList { "0 #|ZD-4400 Data" });
     EXPECT_TRUE(lib->NodeByKey("0 #")->isExpanded());
     lib->ShowLogList("0 #");
-    EXPECT_EQ(w->lvwLog->topLevelItemCount(), 0);
-    EXPECT_EQ(w->lvwLog->columnCount(), 3);
+    EXPECT_EQ(lib->ListCount(), 0);
+    EXPECT_EQ(lib->ListColumns(), 3);
 
     // a missing database: the root alone and one red message; the next visit tries again
     ASSERT_TRUE(QFile::rename(DatabasePath, DatabasePath + ".away"));
@@ -160,7 +160,7 @@ TEST_F(LibraryFixture, RegroupingWaitsForTheDatabaseThenSelectsAndListsTheRoot)
     EXPECT_TRUE(lib->NodeByKey("A123ST1 T"));
     EXPECT_EQ(w->tvwLog->currentItem(), lib->NodeByKey("0 #"));
     EXPECT_EQ(lib->ListKeys(), (QStringList { "A123 S", "B7 S" }));
-    EXPECT_EQ(w->lvwLog->headerItem()->text(0), "Serial No.");
+    EXPECT_EQ(lib->ListHeading(0), "Serial No.");
     for (auto* b : w->cmdInst)
         EXPECT_TRUE(b->isEnabled());
 }
@@ -174,16 +174,16 @@ TEST_F(LibraryFixture, GroupListsShowTheChildNodes)
     SelectedSeqNo = 1;
     lib->ShowLogList("0 #");
     EXPECT_EQ(ListDump(), (QStringList { "-----||", "10/13||", "11/13||" }));
-    EXPECT_EQ(w->lvwLog->headerItem()->text(0), "(MM/YY)");
+    EXPECT_EQ(lib->ListHeading(0), "(MM/YY)");
     EXPECT_EQ(SelectedLogType, 0);
     EXPECT_EQ(SelectedSeqNo, 0);
     lib->ShowLogList("10/13 M");
     EXPECT_EQ(ListDump(),
         (QStringList { "Interval Trend||", "BarHole||", "SnapShot||", "Leak Check Snap Log||", "Alarm Trend||" }));
     EXPECT_EQ(lib->ListKeys().first(), "10/13 I");
-    EXPECT_EQ(w->lvwLog->headerItem()->text(0), "Folder");
+    EXPECT_EQ(lib->ListHeading(0), "Folder");
     EXPECT_FALSE(lib->ListSorted());
-    EXPECT_TRUE(w->lvwLog->topLevelItem(0)->isSelected());
+    EXPECT_TRUE(lib->ListRowSelected(0));
 }
 
 TEST_F(LibraryFixture, SnapshotsAndLeakChecksListOneItemPerPowerOnPeriod)
@@ -196,7 +196,7 @@ TEST_F(LibraryFixture, SnapshotsAndLeakChecksListOneItemPerPowerOnPeriod)
             "ss03040000_B7|B7|3 Oct 2013 04:00:00|3 Oct 2013 04:00:00",
             "ss03090200_A123|A123|3 Oct 2013 08:00:00|3 Oct 2013 12:00:00" }));
     EXPECT_EQ(lib->ListKeys(), (QStringList { KeyOf(3, 'c'), KeyOf(16, 'c'), KeyOf(5, 'c') }));
-    EXPECT_EQ(w->lvwLog->headerItem()->text(2), "Start Date/Time");
+    EXPECT_EQ(lib->ListHeading(2), "Start Date/Time");
     lib->ShowLogList("10/13 Y");
     EXPECT_EQ(ListDump(),
         (QStringList { "lk03020300_A123|A123|3 Oct 2013 01:00:00|3 Oct 2013 05:00:00",
@@ -244,7 +244,7 @@ TEST_F(LibraryFixture, ListEdgeCases)
         SelectedLogType = 3;
         SelectedSeqNo = 11;
         lib->ShowLogList(c.key);
-        EXPECT_EQ(w->lvwLog->topLevelItemCount(), c.items);
+        EXPECT_EQ(lib->ListCount(), c.items);
         if (c.folderRows) {
             EXPECT_EQ(GridDump(), (QStringList { "Property|Value", "Type|Folder" }));
             EXPECT_FALSE(w->cmdDetail->isEnabled());
@@ -266,8 +266,8 @@ TEST_F(LibraryFixture, IntervalImagesBySampling)
         QSqlQuery q(conn.db());
         ASSERT_TRUE(q.exec(QString("Update Log_Head Set Sampling=%1 Where SeqNo=1").arg(sampling)));
         lib->ShowLogList("10/13 I");
-        ASSERT_EQ(w->lvwLog->topLevelItemCount(), 1);
-        EXPECT_EQ(w->lvwLog->topLevelItem(0)->icon(0).cacheKey(),
+        ASSERT_EQ(lib->ListCount(), 1);
+        EXPECT_EQ(lib->ListIcon(0).cacheKey(),
             lib->imgSmallIcon().value(QString("Interval%1").arg(sampling)).cacheKey());
     }
 }
@@ -283,7 +283,9 @@ protected:
         w->cmdInst_Click(2);
     }
     QPoint At(QTreeWidget* view, QTreeWidgetItem* item) { return view->visualItemRect(item).center(); }
-    QPoint Empty(QTreeWidget* view) { return QPoint(5, view->viewport()->height() - 3); }
+    // the list item in view row row
+    QPoint At(QTreeView* view, int row) { return view->visualRect(view->model()->index(row, 0)).center(); }
+    QPoint Empty(QAbstractItemView* view) { return QPoint(5, view->viewport()->height() - 3); }
 };
 
 TEST_F(LibraryHandlers, RightPressesOnEmptySpaceDoNothing)
@@ -303,16 +305,15 @@ TEST_F(LibraryHandlers, RightPressOnATypeFolderListsItAndPopsTheMenu)
     lib->tvwLog_MouseDown(Qt::RightButton, At(w->tvwLog, lib->NodeByKey("10/13 O")));
     EXPECT_EQ(popups, 1);
     EXPECT_EQ(w->mnuDelete->data().toString(), "10/13 O");
-    EXPECT_EQ(w->lvwLog->topLevelItemCount(), 3);
+    EXPECT_EQ(lib->ListCount(), 3);
     EXPECT_EQ(GridDump(), grid) << "the grid is not changed";
     EXPECT_EQ(SelectedLogType, 0);
 
     // a right press on a list item shows and selects it, and the menu acts on it
-    QTreeWidgetItem* second = w->lvwLog->topLevelItem(1);
-    lib->lvwLog_MouseDown(Qt::RightButton, At(w->lvwLog, second));
+    lib->lvwLog_MouseDown(Qt::RightButton, At(w->lvwLog, 1));
     EXPECT_EQ(popups, 2);
     EXPECT_EQ(w->mnuDelete->data().toString(), KeyOf(16, 'c'));
-    EXPECT_TRUE(second->isSelected());
+    EXPECT_TRUE(lib->ListRowSelected(1));
     EXPECT_EQ(GridDump().value(1), "Name|ss03040000_B7");
 }
 
@@ -352,8 +353,7 @@ TEST_F(LibraryHandlers, DoubleClicks)
 {
     // on a folder item: the folder opens, its parent expanded in the tree
     lib->tvwLog_NodeClick(lib->NodeByKey("10/13 M"));
-    QTreeWidgetItem* alarmFolder = w->lvwLog->topLevelItem(4);
-    lib->lvwLog_MouseDown(Qt::LeftButton, At(w->lvwLog, alarmFolder));
+    lib->lvwLog_MouseDown(Qt::LeftButton, At(w->lvwLog, 4));
     EXPECT_EQ(lib->LastClickedKey, "10/13 A");
     lib->lvwLog_DblClick();
     EXPECT_TRUE(lib->NodeByKey("10/13 M")->isExpanded());
@@ -370,9 +370,8 @@ TEST_F(LibraryHandlers, DoubleClicks)
 
     // on a log item: the log opens in the browse panel
     lib->tvwLog_NodeClick(lib->NodeByKey("10/13 I"));
-    QTreeWidgetItem* log = w->lvwLog->topLevelItem(0);
-    lib->lvwLog_MouseDown(Qt::LeftButton, At(w->lvwLog, log));
-    lib->lvwLog_ItemClick(log);
+    lib->lvwLog_MouseDown(Qt::LeftButton, At(w->lvwLog, 0));
+    lib->lvwLog_ItemClick(0);
     lib->lvwLog_DblClick();
     EXPECT_TRUE(w->fraMenu[3]->isVisible());
     EXPECT_FALSE(w->fraMenu[2]->isVisible());

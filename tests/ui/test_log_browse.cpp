@@ -3,6 +3,7 @@
 // golden dumps (text, back colour, alignment and merge mark of every cell).
 // ZD4400_UPDATE_GOLDEN=1 rewrites the dumps; ZD4400_SHOT_DIR keeps pictures.
 #include "BrowseCodes.h"
+#include "BrowseText.h"
 #include "Database.h"
 #include "Dialogs.h"
 #include "Globals.h"
@@ -313,7 +314,8 @@ TEST_F(LogBrowseTest, IntervalTrendDumps)
     EXPECT_EQ(w->fraMenu[3]->title(), QStringLiteral("Data View(Interval Trend)"));
     EXPECT_TRUE(w->optBrowse[1]->isEnabled());
     EXPECT_TRUE(w->chkOutline->isEnabled());
-    EXPECT_FALSE(w->Browse->BrowseViewBuilt);
+    EXPECT_TRUE(w->Browse->TableBuilt);
+    EXPECT_FALSE(w->Browse->GraphBuilt); // fed only when Graph is shown
     ExpectGolden(QStringLiteral("interval"), Dump());
 
     w->chkEvent->setChecked(true);
@@ -552,7 +554,7 @@ TEST_F(LogBrowseTest, ViewHandlers)
     // Graph, then Table: the table is built once per open
     w->optBrowse[1]->setChecked(true);
     w->Browse->optBrowse_Click(1);
-    EXPECT_TRUE(w->Browse->BrowseViewBuilt);
+    EXPECT_TRUE(w->Browse->GraphBuilt);
     EXPECT_TRUE(w->vfgBrowse->isHidden());
     w->vfgBrowse->setTextMatrix(1, 1, QStringLiteral("kept"));
     w->optBrowse[0]->setChecked(true);
@@ -578,6 +580,40 @@ TEST_F(LogBrowseTest, ViewHandlers)
     w->Browse->cmdBrowse_Click(4);
     EXPECT_FALSE(w->fraMenu[2]->isHidden());
     EXPECT_TRUE(w->fraMenu[3]->isHidden());
+}
+
+// A view switched to after an open shows the opened log: open A as a table,
+// turn to Graph, open B (Graph stays chosen), Graph again, then Table.
+TEST_F(LogBrowseTest, ViewsSwitchedAfterAnOpenShowTheOpenedLog)
+{
+    QList<float> many;
+    for (int i = 0; i < 30; ++i)
+        many << static_cast<float>(i % 7);
+    const int32_t a = StoreInterval(kStart, many, {});
+    const double bStart = kStart + 1.0;
+    const int32_t b = StoreInterval(bStart, {1, 2, 3, 4, 5, 6}, {});
+    w->fraMenu[3]->show();
+    w->optBrowse[0]->setChecked(true);
+    Open(LogType::IntervalTrend, a);
+    ASSERT_EQ(w->vfgBrowse->Rows(), 31);
+    w->optBrowse[1]->click();
+    Open(LogType::IntervalTrend, b);
+    ASSERT_TRUE(w->optBrowse[1]->isChecked());
+    EXPECT_EQ(w->zelGraph->SampleCount(), 6);
+    w->optBrowse[1]->click();
+    w->optBrowse[0]->click();
+    EXPECT_FALSE(w->vfgBrowse->isHidden());
+    EXPECT_EQ(w->vfgSummary->TextMatrix(6, 1), QStringLiteral("6"));
+    ASSERT_EQ(w->vfgBrowse->Rows(), 7);
+    EXPECT_EQ(w->vfgBrowse->TextMatrix(1, 1), GeneralDate(bStart + kMinute));
+
+    // The other way round: opened with Table chosen, the graph is fed by the
+    // Graph click, with this log's points.
+    Open(LogType::IntervalTrend, a);
+    EXPECT_FALSE(w->Browse->GraphBuilt);
+    w->optBrowse[1]->click();
+    EXPECT_TRUE(w->Browse->GraphBuilt);
+    EXPECT_EQ(w->zelGraph->SampleCount(), 30);
 }
 
 // The leak check lists the readings of the power-on period around it; only

@@ -40,8 +40,9 @@ public:
     // Feeds the graph from the loaded log.
     void BuildBrowseGraph();
 
-    // Graph chosen: shows the graph; feeds it once after an open (builtFlag
-    // clear), else sets the channel boxes again from the log's gases.
+    // The Graph option's branch for a trend (run by the option's handler):
+    // shows the graph; feeds it once after an open (builtFlag clear), else
+    // sets the channel boxes again from the log's gases.
     void GraphChosen(bool& builtFlag);
     void chkBrowse_Click(int index);
     void cmbBrowse_Click();

@@ -12,6 +12,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QSignalBlocker>
 
 #include <algorithm>
 #include <cmath>
@@ -43,15 +44,22 @@ QString titleDate(double ole)
     return FormatOleDate(ole, QStringLiteral("Medium Date")) + FormatOleDate(ole, QStringLiteral(" hh:nn:ss"));
 }
 
-void setBox(QCheckBox* box, bool on)
-{
-    if (!box)
-        return;
-    box->setChecked(on);
-    box->setVisible(on);
-}
-
 bool ticked(QCheckBox* box) { return box && box->isChecked(); }
+
+// A gas box and its channel, as the box's handler leaves them, without the
+// handler's redraw: the feed draws the graph once, at its end.
+void setBox(TrendGraphSink& graph, const BrowseGraphControls& c, int gas, bool on)
+{
+    if (QCheckBox* box = c.chkBrowse[static_cast<size_t>(gas)]) {
+        const QSignalBlocker quiet(box);
+        box->setChecked(on);
+        box->setVisible(on);
+    }
+    graph.setSampleVisible(gas, on);
+    // (an index past the channels would address the graph-wide flags)
+    if (gas < graph.SampleDataCount())
+        graph.setEventVisible(gas, on && ticked(c.chkBrowse[5]));
+}
 
 // The channel of gas 0 and the box that names it.
 void channelSetUp(TrendGraphSink& graph, const BrowseGraphControls& c, const LogRecord& log, bool withFullScale)
@@ -209,8 +217,7 @@ void feedInterval(TrendGraphSink& graph, const BrowseGraphControls& c, clsInterv
     graph.setEventCount(0, flags);
 
     graph.setSampleCount(n);
-    setBox(c.chkBrowse[0], g.Enable);
-    graph.setSampleVisible(0, g.Enable);
+    setBox(graph, c, 0, g.Enable);
 }
 
 void feedAlarm(TrendGraphSink& graph, const BrowseGraphControls& c, const clsAlarm& log)
@@ -234,8 +241,7 @@ void feedAlarm(TrendGraphSink& graph, const BrowseGraphControls& c, const clsAla
     graph.setSampleCount(count);
     for (int gas = 0; gas <= 3; ++gas) {
         const bool on = log.GasSlot(gas).Enable;
-        setBox(c.chkBrowse[static_cast<size_t>(gas)], on);
-        graph.setSampleVisible(gas, on);
+        setBox(graph, c, gas, on);
     }
     if (count > kAlarmMomentPoint + 1) {
         graph.setEventFlag(kGraphFlagChannel, kAlarmMomentPoint, QStringLiteral("Alarm"));
@@ -280,6 +286,9 @@ void BuildBrowseGraph(TrendGraphSink& graph, const BrowseGraphControls& c, int l
     }
 
     if (c.cmbBrowse) {
+        // Refilled quietly: its handler would draw the graph before the feed
+        // has set its window.
+        const QSignalBlocker quiet(c.cmbBrowse);
         c.cmbBrowse->clear();
         c.cmbBrowse->addItems(ZoomFactorsFor(graph.SampleCount()));
         c.cmbBrowse->setCurrentIndex(0);

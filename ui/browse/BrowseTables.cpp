@@ -71,6 +71,9 @@ void LogBrowse::IntervalTable()
     double cutOff = initialCutOff;
     bool cut = false;
 
+    // Room for every row at once (rows are never more than samples and
+    // events); trimmed to what was written at the end.
+    g->setRows(static_cast<int>((eventOnly ? 0 : log.DataCount()) + log.EventCount() + 1));
     log.setGetOrder(0);
     for (;;) {
         const int32_t k = log.getOrder();
@@ -90,7 +93,6 @@ void LogBrowse::IntervalTable()
                 cut = true;
                 break;
             }
-            g->setRows(rowCounter + 2);
             const int32_t r = rowCounter + 1;
             const float value = log.GasValue(0, n).toFloat();
             QString text = readingText(value, decimals, fullScale);
@@ -109,7 +111,6 @@ void LogBrowse::IntervalTable()
             cut = true;
             break;
         }
-        g->setRows(rowCounter + 2);
         const int32_t code = static_cast<int32_t>(std::lround(log.GasEvent(0, m).toDouble()));
         bool rangeEvent = false;
         bool shown = false;

@@ -20,6 +20,7 @@
 
 #include <QCheckBox>
 #include <QRadioButton>
+#include <QSignalBlocker>
 
 LogBrowse::LogBrowse(frmMain& main)
     : QObject(&main)
@@ -41,14 +42,18 @@ LogBrowse::LogBrowse(frmMain& main)
         connect(Main.cmdBrowse[i], &QAbstractButton::clicked, this, [this, i] { cmdBrowse_Click(i); });
     Commands = new BrowseCommands(main, this);
     Commands->Connect();
-    connect(Main.cmdBrowse[0], &QAbstractButton::clicked, this, [this] {
-        BrowsedLogs logs;
-        logs.Interval = IntervalData();
-        logs.Alarm = AlarmData();
-        logs.Snap = SnapData();
-        logs.Leak = LeakData();
-        PrintBrowsedLog(&Main, SelectedLogType, SelectedSeqNo, Main.optBrowse[0]->isChecked(), logs);
-    });
+    connect(Main.cmdBrowse[0], &QAbstractButton::clicked, this, [this] { PrintCommand(); });
+}
+
+void LogBrowse::PrintCommand()
+{
+    BrowsedLogs logs;
+    logs.Interval = IntervalData();
+    logs.Alarm = AlarmData();
+    logs.Snap = SnapData();
+    logs.Leak = LeakData();
+    PrintBrowsedLog(&Main, SelectedLogType, SelectedSeqNo, Main.optBrowse[0]->isChecked(), logs);
+    Commands->FinalStep();
 }
 
 LogBrowse::~LogBrowse() = default;
@@ -84,6 +89,7 @@ void LogBrowse::BuildBrowseGraph()
 {
     ShareLogs();
     Commands->BuildBrowseGraph();
+    GraphBuilt = true;
 }
 
 int32_t LogBrowse::CountValidSamples(const clsInterval& interval)
@@ -124,10 +130,15 @@ void LogBrowse::OpenLogBrowse()
     ShellFrame* frame = Main.fraMenu[3];
     const bool wasVisible = !frame->isHidden();
     frame->hide();
+    // Neither view holds this log yet.
+    TableBuilt = false;
+    GraphBuilt = false;
 
     // channel 0 of the graph follows the box, as the box's own handler leaves it
     const bool channel0 = Main.Instrument().GasEnabled(0) != 0;
     if (Main.chkBrowse[0]->isChecked() != channel0) {
+        // the box's handler without its redraw: the graph is drawn once, by its feed
+        const QSignalBlocker quiet(Main.chkBrowse[0]);
         Main.chkBrowse[0]->setChecked(channel0);
         Main.zelGraph->setSampleVisible(0, channel0);
         Main.zelGraph->setEventVisible(0, channel0 && Main.chkBrowse[5]->isChecked());
@@ -255,7 +266,9 @@ void LogBrowse::OpenLogBrowse()
     ShareLogs();
     if (known) {
         BuildBrowseTable();
-        if (graph && Main.optBrowse[1]->isEnabled())
+        // The graph is fed only while it is the view shown; the option's
+        // handler feeds it when the user turns to it.
+        if (graph && Main.optBrowse[1]->isEnabled() && Main.optBrowse[1]->isChecked())
             BuildBrowseGraph();
         // the view shown follows the option, as the option's handler leaves it
         const bool table = Main.optBrowse[0]->isChecked();
@@ -265,7 +278,6 @@ void LogBrowse::OpenLogBrowse()
     }
 
     frame->setVisible(wasVisible);
-    BrowseViewBuilt = false;
 }
 
 void LogBrowse::BuildBrowseTable()
@@ -274,6 +286,9 @@ void LogBrowse::BuildBrowseTable()
     BuildSummary();
     FlexGrid* grid = Main.vfgBrowse;
     const int kind = SelectedLogType;
+    // Built only while Table is chosen; otherwise the rows left in the grid
+    // are not this build's.
+    TableBuilt = Main.optBrowse[0]->isChecked();
     if (Main.optBrowse[0]->isChecked()) {
         grid->setRedraw(false);
         switch (kind) {
@@ -303,36 +318,19 @@ void LogBrowse::optBrowse_Click(int)
     WaitCursor hourglass;
     const int kind = SelectedLogType;
     if (Main.optBrowse[0]->isChecked()) {
-        if (!BrowseViewBuilt) {
+        if (!TableBuilt)
             BuildBrowseTable();
-            BrowseViewBuilt = true;
-        }
         Main.zelGraph->hide();
         Main.vfgBrowse->show();
     } else if (Main.optBrowse[1]->isChecked()) {
-        Main.zelGraph->show();
-        Main.vfgBrowse->hide();
         if (kind == LogType::IntervalTrend || kind == LogType::AlarmTrend) {
-            if (!BrowseViewBuilt) {
-                BuildBrowseGraph();
-                BrowseViewBuilt = true;
-            } else {
-                // the channel boxes again from the log's enabled gases
-                const LogRecord* log = kind == LogType::IntervalTrend ? static_cast<LogRecord*>(IntervalData())
-                                                                      : static_cast<LogRecord*>(AlarmData());
-                for (int g = 0; g < 4 && log; ++g) {
-                    bool on = log->GasListInfo(g, GasInfoItem::Enable).toBool();
-                    if (g == 0 && kind == LogType::IntervalTrend && !on)
-                        on = log->GasListInfo(4, GasInfoItem::Enable).toBool();
-                    SetChecked(Main.chkBrowse[g], on);
-                    Main.chkBrowse[g]->setVisible(on);
-                    Main.zelGraph->setSampleVisible(g, on);
-                }
-                Main.chkBrowse[5]->show();
-                Main.chkBrowse[6]->show();
-            }
+            ShareLogs();
+            Commands->GraphChosen(GraphBuilt);
+        } else {
+            Main.zelGraph->show();
+            Main.vfgBrowse->hide();
+            Main.zelGraph->setFocus();
         }
-        Main.zelGraph->setFocus();
     }
     Main.Resize();
 }

@@ -32,6 +32,9 @@ public:
     void BuildBrowseTable();
     // The graph of an interval or alarm trend; filled by the graph feed.
     virtual void BuildBrowseGraph();
+    // Print (cmdBrowse(0)): the table or the graph as chosen, then the final
+    // step of every command.
+    void PrintCommand();
 
     // Scrolls the alarm trend's table so that row 361, the alarm moment, sits
     // in the middle of the view (again after the panel is shown and sized).
@@ -48,8 +51,11 @@ public:
     void cmdBrowse_Click(int index);
     void vfgSummary_MouseDown() { }
 
-    // Cleared by every open; set once the chosen view has been built.
-    bool BrowseViewBuilt = false;
+    // Whether the data table and the graph hold the log last opened: both
+    // cleared by every open, each set when its view is built, so a view is
+    // never shown with another log's rows or points.
+    bool TableBuilt = false;
+    bool GraphBuilt = false;
 
     // The graph handlers and the Export command; its Logs are the panel's
     // loaded log objects.

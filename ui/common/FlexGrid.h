@@ -119,7 +119,14 @@ public:
     // A value a builder keeps with a row (a sample's date, so a handler need
     // not read it back from display text); invalid when none. Clear drops all.
     QVariant RowData(int row) const { return row >= 0 && row < Rows() ? m_rowData.value(row) : QVariant(); }
-    void setRowData(int row, const QVariant& v) { m_rowData.insert(row, v); }
+    void setRowData(int row, const QVariant& v)
+    {
+        if (row < 0)
+            return;
+        if (row >= m_rowData.size())
+            m_rowData.resize(row + 1);
+        m_rowData[row] = v;
+    }
 
 protected:
     void changeEvent(QEvent* e) override;
@@ -128,7 +135,7 @@ private:
     void ApplyMerge(int row);
     void FitRowHeight();
     FlexGridModel* m_model;
-    QHash<int, QVariant> m_rowData;
+    QList<QVariant> m_rowData; // by row
     int m_row = 0;
     int m_col = 0;
     int m_mergeMode = 0;

@@ -718,6 +718,10 @@ void uclZelGraph::Repaint()
             DrawEvents(t);
             t.End();
             DrawCursor();
+        } else {
+            // nothing to scale (every point in one second): no readout of
+            // another log stays on it
+            m_lblMsg->clear();
         }
     } catch (const GraphFault&) {
         // A value that does not fit: the drawing ends where it is.

@@ -18,6 +18,8 @@ QString LogColumnName(LogColumn c)
     case LogColumn::FolderID: return QStringLiteral("FolderID");
     case LogColumn::Types: return QStringLiteral("Types");
     case LogColumn::SeqNo: return QStringLiteral("SeqNo");
+    case LogColumn::Names: return QStringLiteral("Names");
+    case LogColumn::Dates: return QStringLiteral("Dates");
     }
     return QString();
 }

@@ -14,7 +14,7 @@ class QSqlDatabase;
 
 // The Log_Head columns that a condition may test; nothing else ever
 // becomes part of the statement text.
-enum class LogColumn { SerialNo, StationID, UserID, FolderID, Types, SeqNo };
+enum class LogColumn { SerialNo, StationID, UserID, FolderID, Types, SeqNo, Names, Dates };
 QString LogColumnName(LogColumn c);
 
 // One term: the column holds one of the values (a Null value tests "Is Null").

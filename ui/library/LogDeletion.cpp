@@ -1,10 +1,8 @@
 #include "LogDeletion.h"
 
 #include "Database.h"
-#include "DateFormat.h"
 #include "FileNames.h"
 #include "Globals.h"
-#include "PowerOnPeriod.h"
 #include "SmallRoutines.h"
 #include "TrendDataFile.h"
 
@@ -136,55 +134,4 @@ DeleteResult DeleteAllLogs(const QString& databasePath, const QString& dataFolde
         dir.removeRecursively();
     QDir().mkpath(dataFolder);
     return r;
-}
-
-DeleteResult DeleteLeakPeriod(const QString& databasePath, const QString& dataFolder, int seqNo)
-{
-    DeleteResult r;
-    LogCondition members;
-    {
-        DbConnection conn(databasePath);
-        if (!conn.isOpen()) {
-            r.error = conn.errorText();
-            return r;
-        }
-        QSqlQuery q(conn.db());
-        q.prepare(QStringLiteral("Select SerialNo, FolderID, Dates From Log_Head Where Types=13 And SeqNo=?"));
-        q.addBindValue(seqNo);
-        if (!q.exec()) {
-            r.error = q.lastError().text();
-            return r;
-        }
-        if (!q.next()) {
-            r.ok = true; // gone already
-            return r;
-        }
-        const QVariant serial = q.value(0), folder = q.value(1);
-        double at = 0, start = 0, end = 0;
-        DbDateFromText(q.value(2).toString(), at);
-        PowerOnPeriods periods(conn.db());
-        periods.Find(serial.toString(), at, start, end);
-        const QString periodStart = DbDateText(start);
-        // the logs that the list joins into this item
-        QSqlQuery all(conn.db());
-        all.prepare(QStringLiteral("Select SeqNo, Dates From Log_Head Where Types=13 And SerialNo=? And FolderID=?"));
-        all.addBindValue(serial);
-        all.addBindValue(folder);
-        if (!all.exec()) {
-            r.error = all.lastError().text();
-            return r;
-        }
-        QVariantList seqs;
-        while (all.next()) {
-            double d = 0, s = 0, e = 0;
-            DbDateFromText(all.value(1).toString(), d);
-            periods.Find(serial.toString(), d, s, e);
-            if (DbDateText(s) == periodStart)
-                seqs << all.value(0);
-        }
-        if (!seqs.contains(QVariant(seqNo)))
-            seqs << seqNo;
-        members = { { LogColumn::Types, { 13 } }, { LogColumn::SeqNo, seqs } };
-    }
-    return DeleteLogs(databasePath, dataFolder, members);
 }

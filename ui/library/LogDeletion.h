@@ -26,10 +26,6 @@ DeleteResult DeleteLogs(const QString& databasePath, const QString& dataFolder, 
 // Every log, then the data folder emptied (made again when it is gone).
 DeleteResult DeleteAllLogs(const QString& databasePath, const QString& dataFolder);
 
-// The leak checks that the list shows as the item of seqNo: the logs of its
-// serial number and folder in the same power-on period, with their Leak rows.
-DeleteResult DeleteLeakPeriod(const QString& databasePath, const QString& dataFolder, int seqNo);
-
 // The trend data file of a stored log when it lies below dataFolder (a
 // symbolic link is never followed out of it); empty otherwise.
 QString OwnTrendFile(const QString& dataFolder, const QString& folderID, const QString& names);

@@ -30,6 +30,16 @@ bool Confirmed(QWidget* parent, int text, int title, const QString& param = QStr
 void LogLibrary::mnuDelete_Click()
 {
     const QString key = Main.mnuDelete->data().toString();
+    // The logs the user saw under the node or item pressed, by the values
+    // they were shown with; a key set without a press stands for the node
+    // or list item that holds it now.
+    std::optional<LogCondition> shown;
+    if (!key.isEmpty() && key == m_pressedKey)
+        shown = m_pressedLogs;
+    else if (const std::optional<LogCondition> listed = ListedLogs(key))
+        shown = listed;
+    else
+        shown = GetNodeCondition(key);
     // The grant is the dialog's answer; nothing keeps it for the next delete.
     if (!AskPassword(&Main))
         return;
@@ -44,34 +54,30 @@ void LogLibrary::mnuDelete_Click()
             BusyScopeGuard busy(m_busy);
             result = DeleteAllLogs(DatabasePath, DataFolder);
         }
-    } else if (IsGroupLetter(letter) || IsTypeFolderLetter(letter)) {
-        if (!Confirmed(&Main, 5339, 5340))
-            return;
-        const std::optional<LogCondition> cond = GetNodeCondition(key);
-        if (!cond)
-            return;
-        BusyScopeGuard busy(m_busy);
-        result = DeleteLogs(DatabasePath, DataFolder, *cond);
-    } else if (IsLeafLetter(letter)) {
+    } else if (IsGroupLetter(letter) || IsTypeFolderLetter(letter) || IsLeafLetter(letter)) {
+        const bool one = IsLeafLetter(letter);
         QString text;
-        for (int i = 0; i < Main.lvwLog->topLevelItemCount(); ++i)
-            if (Main.lvwLog->topLevelItem(i)->data(0, Qt::UserRole).toString() == key)
-                text = Main.lvwLog->topLevelItem(i)->text(0);
-        if (!Confirmed(&Main, 5327, 5328, text))
+        if (one)
+            text = m_list->Text(m_list->RowOf(key), 0);
+        if (!(one ? Confirmed(&Main, 5327, 5328, text) : Confirmed(&Main, 5339, 5340)))
             return;
-        const int seq = GetKeyNumber(key).value_or(0);
-        BusyScopeGuard busy(m_busy);
-        if (letter == QLatin1String("d"))
-            result = DeleteLeakPeriod(DatabasePath, DataFolder, seq);
-        else
-            result = DeleteLogs(DatabasePath, DataFolder,
-                { { LogColumn::Types, { LeafLogType(letter) } }, { LogColumn::SeqNo, { seq } } });
+        if (shown && !shown->isEmpty()) {
+            BusyScopeGuard busy(m_busy);
+            result = DeleteLogs(DatabasePath, DataFolder, *shown);
+        } else {
+            result.ok = true; // nothing on screen names these logs (result.logs stays 0)
+        }
     } else {
         return;
     }
     if (!result.ok) {
         AppDialogs().MsgBox(&Main, LoadResText(5328) + QStringLiteral(": ") + result.error, vbOKOnly | vbCritical,
             LoadResText(5328));
+        return;
+    }
+    if (result.logs == 0 && letter != QLatin1String("#")) {
+        // gone since they were listed: said, and nothing deleted
+        AppDialogs().MsgBox(&Main, LoadResText(5353), vbOKOnly | vbExclamation, LoadResText(5328));
         return;
     }
     if (!result.keptFiles.isEmpty())
@@ -83,11 +89,9 @@ void LogLibrary::FinishDelete(const QString& key, const QString& letter)
 {
     if (IsLeafLetter(letter)) {
         // The list loses the item; the tree stays until its next rebuild.
-        QTreeWidget* list = Main.lvwLog;
-        for (int i = 0; i < list->topLevelItemCount(); ++i)
-            if (list->topLevelItem(i)->data(0, Qt::UserRole).toString() == key)
-                delete list->takeTopLevelItem(i--);
-        list->viewport()->update();
+        for (int row = m_list->RowOf(key); row >= 0; row = m_list->RowOf(key))
+            m_list->RemoveRow(row);
+        Main.lvwLog->viewport()->update();
         // Nothing names the deleted log any more.
         SelectedLogType = 0;
         SelectedSeqNo = 0;

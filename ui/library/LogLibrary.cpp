@@ -6,6 +6,7 @@
 #include "Dialogs.h"
 #include "Globals.h"
 #include "LogBrowse.h"
+#include "LogListModel.h"
 #include "PowerOnPeriod.h"
 #include "ResText.h"
 #include "Settings.h"
@@ -23,6 +24,7 @@
 #include <QRadioButton>
 #include <QScopeGuard>
 #include <QSqlError>
+#include <QTreeView>
 #include <QTreeWidget>
 
 namespace {
@@ -119,21 +121,47 @@ LogLibrary::LogLibrary(frmMain& main)
     };
     AskPassword = AskDeletionPassword;
     QTreeWidget* tree = Main.tvwLog;
-    QTreeWidget* list = Main.lvwLog;
+    QTreeView* list = Main.lvwLog;
+    m_list = new LogListModel(this);
+    m_list->setImages(&m_images);
+    m_list->Fill = [](const QList<int>& seqNos, QHash<int, LogListModel::Columns>& out) {
+        DbConnection conn(DatabasePath);
+        if (DatabasePath.isEmpty() || !conn.isOpen())
+            return false;
+        QVariantList values;
+        for (int s : seqNos)
+            values << s;
+        const LogCondition cond { { LogColumn::SeqNo, values } };
+        QSqlQuery q(conn.db());
+        q.setForwardOnly(true);
+        q.prepare(QStringLiteral("Select SeqNo, SerialNo, StationID, UserID, Dates From Log_Head Where ")
+            + ConditionSql(cond));
+        BindCondition(q, cond);
+        if (!q.exec())
+            return false;
+        while (q.next())
+            out.insert(q.value(0).toInt(), { q.value(1), q.value(2), q.value(3), q.value(4) });
+        return true;
+    };
+    list->setModel(m_list);
     tree->viewport()->installEventFilter(this);
     list->viewport()->installEventFilter(this);
     list->installEventFilter(this);
     list->setSortingEnabled(false);
     list->setSelectionMode(QAbstractItemView::SingleSelection);
+    list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    list->setItemsExpandable(false);
+    list->setAllColumnsShowFocus(true);
     list->header()->setSectionsClickable(true);
+    list->header()->setStretchLastSection(false);
     list->setUniformRowHeights(true);
     connect(tree, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* node, int) {
         if (!m_busy)
             tvwLog_NodeClick(node);
     });
-    connect(list, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item, int) {
-        if (!m_busy)
-            lvwLog_ItemClick(item);
+    connect(list, &QTreeView::clicked, this, [this](const QModelIndex& index) {
+        if (!m_busy && index.isValid())
+            lvwLog_ItemClick(index.row());
     });
     connect(list->header(), &QHeaderView::sectionClicked, this, [this](int c) {
         if (!m_busy)
@@ -164,7 +192,7 @@ LogLibrary::LogLibrary(frmMain& main)
 bool LogLibrary::eventFilter(QObject* watched, QEvent* event)
 {
     QTreeWidget* tree = Main.tvwLog;
-    QTreeWidget* list = Main.lvwLog;
+    QTreeView* list = Main.lvwLog;
     if (watched == list && event->type() == QEvent::Resize && m_error) {
         const int h = m_error->heightForWidth(list->width() - 4);
         m_error->setGeometry(2, list->height() - h - 2, list->width() - 4, h);
@@ -187,8 +215,8 @@ bool LogLibrary::eventFilter(QObject* watched, QEvent* event)
         auto* me = static_cast<QMouseEvent*>(event);
         if (me->button() != Qt::RightButton)
             LastClickedKey = [&] {
-                QTreeWidgetItem* it = list->itemAt(me->position().toPoint());
-                return it ? it->data(0, KeyRole).toString() : LastClickedKey;
+                const QModelIndex it = list->indexAt(me->position().toPoint());
+                return it.isValid() ? m_list->Key(it.row()) : LastClickedKey;
             }();
         lvwLog_DblClick();
         return true;
@@ -362,31 +390,47 @@ void LogLibrary::RefreshLogViews()
 QStringList LogLibrary::ListKeys() const
 {
     QStringList out;
-    QTreeWidget* list = Main.lvwLog;
-    for (int i = 0; i < list->topLevelItemCount(); ++i)
-        out << list->topLevelItem(i)->data(0, KeyRole).toString();
+    for (int i = 0; i < m_list->rowCount(); ++i)
+        out << m_list->Key(i);
     return out;
 }
 
-static void SetColumns(QTreeWidget* list, const QStringList& headings, const QList<double>& widths)
+int LogLibrary::ListCount() const { return m_list->rowCount(); }
+QString LogLibrary::ListText(int row, int column) const { return m_list->Text(row, column); }
+QString LogLibrary::ListHeading(int column) const { return m_list->Heading(column); }
+int LogLibrary::ListColumns() const { return m_list->columnCount(); }
+QIcon LogLibrary::ListIcon(int row) const { return m_list->data(m_list->index(row, 0), Qt::DecorationRole).value<QIcon>(); }
+
+std::optional<LogCondition> LogLibrary::ListedLogs(const QString& key) const
 {
-    list->clear();
-    list->setColumnCount(static_cast<int>(headings.size()));
-    list->setHeaderLabels(headings);
+    return m_list->Shown(m_list->RowOf(key));
+}
+
+void LogLibrary::SetColumns(const QStringList& headings, const QList<double>& widths, std::vector<LogListModel::Row> rows,
+    LogListModel::Column4 column4, QChar leaf, int logType, QHash<QString, LogCondition> conditions)
+{
+    QTreeView* list = Main.lvwLog;
+    m_list->Reset(headings, std::move(rows), column4, leaf, logType, std::move(conditions));
     const int w = list->viewport()->width() > 0 ? list->viewport()->width() : list->width();
     for (int i = 0; i < widths.size(); ++i)
         list->setColumnWidth(i, static_cast<int>(w * widths[i]));
 }
 
-void LogLibrary::SelectListItem(QTreeWidgetItem* item)
+void LogLibrary::SelectListItem(int row)
 {
-    QTreeWidget* list = Main.lvwLog;
+    QTreeView* list = Main.lvwLog;
     list->clearSelection();
-    if (item) {
-        list->setCurrentItem(item);
-        item->setSelected(true);
-        list->scrollToItem(item);
+    if (row >= 0 && row < m_list->rowCount()) {
+        const QModelIndex i = m_list->index(row, 0);
+        list->setCurrentIndex(i);
+        list->selectionModel()->select(i, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        list->scrollTo(i);
     }
+}
+
+bool LogLibrary::ListRowSelected(int row) const
+{
+    return Main.lvwLog->selectionModel()->isRowSelected(row, QModelIndex());
 }
 
 void LogLibrary::ShowLogList(const QString& key)
@@ -402,34 +446,42 @@ void LogLibrary::ShowLogList(const QString& key)
 void LogLibrary::ShowGroupList(const QString& key)
 {
     BusyScopeGuard busy(m_busy);
-    QTreeWidget* list = Main.lvwLog;
-    SetColumns(list, { QStringLiteral("DataName"), QStringLiteral("Type"), QStringLiteral("Date/Time") },
-        { 0.3, 0.25, 0.44 });
+    const QStringList headings = { QStringLiteral("DataName"), QStringLiteral("Type"), QStringLiteral("Date/Time") };
+    const QList<double> widths = { 0.3, 0.25, 0.44 };
     QTreeWidgetItem* node = NodeByKey(key);
-    if (!node || node->childCount() == 0)
+    if (!node || node->childCount() == 0) {
+        SetColumns(headings, widths, {}, LogListModel::Texts, QChar(), 0, {});
         return;
+    }
     m_listSorted = false;
-    QString heading = list->headerItem()->text(0);
-    const QIcon icon = m_images.value(QStringLiteral("OpenFolder"));
+    QString heading = headings[0];
+    const int icon = m_list->ImageIndex(QStringLiteral("OpenFolder"));
+    std::vector<LogListModel::Row> rows;
+    QHash<QString, LogCondition> conditions;
     for (int i = 0; i < node->childCount(); ++i) {
         QTreeWidgetItem* child = node->child(i);
         const QString cl = child->data(0, LetterRole).toString();
-        auto* item = new QTreeWidgetItem(list);
-        item->setData(0, KeyRole, child->data(0, KeyRole));
-        item->setIcon(0, icon);
+        LogListModel::Row row;
+        row.key = child->data(0, KeyRole).toString();
+        row.image = icon;
+        // the node's values as now: a rebuilt tree may give its key to another node
+        if (const std::optional<LogCondition> cond = GetNodeCondition(row.key))
+            conditions.insert(row.key, *cond);
         if (cl == QLatin1String("S") || cl == QLatin1String("T") || cl == QLatin1String("U")) {
             heading = LoadResText(cl == QLatin1String("S") ? 5608 : cl == QLatin1String("T") ? 5609 : 5610);
-            item->setText(0, child->text(0));
+            row.text = child->text(0);
         } else if (cl == QLatin1String("M")) {
             heading = QStringLiteral("(MM/YY)");
-            item->setText(0, child->text(0));
+            row.text = child->text(0);
         } else if (const LogKindInfo* k = cl.size() == 1 ? KindByFolder(cl[0]) : nullptr) {
             heading = LoadResText(5667);
-            item->setText(0, LoadResText(k->textId));
+            row.text = LoadResText(k->textId);
         }
+        rows.push_back(std::move(row));
     }
-    list->headerItem()->setText(0, heading);
-    SelectListItem(list->topLevelItem(0));
+    SetColumns(headings, widths, std::move(rows), LogListModel::Texts, QChar(), 0, std::move(conditions));
+    m_list->setHeading(0, heading);
+    SelectListItem(0);
     SelectedLogType = 0;
     SelectedSeqNo = 0;
 }
@@ -448,107 +500,126 @@ void LogLibrary::ShowFolderRows()
 void LogLibrary::ShowLogItems(const QString& key, const QString& letter)
 {
     BusyScopeGuard busy(m_busy);
-    QTreeWidget* list = Main.lvwLog;
     const bool periods = letter == QLatin1String("O") || letter == QLatin1String("Y");
-    if (periods)
-        SetColumns(list,
-            { QStringLiteral("Name"), QStringLiteral("SerialNo"), QStringLiteral("Start Date/Time"),
-                QStringLiteral("End Date/Time") },
-            { 0.25, 0.16, 0.3, 0.3 });
-    else
-        SetColumns(list,
-            { QStringLiteral("Name"), QStringLiteral("SerialNo"), QStringLiteral("StationID"),
-                QStringLiteral("UserID"), QStringLiteral("Date/Time") },
-            { 0.25, 0.16, 0.16, 0.15, 0.27 });
+    const QStringList headings = periods
+        ? QStringList { QStringLiteral("Name"), QStringLiteral("SerialNo"), QStringLiteral("Start Date/Time"),
+              QStringLiteral("End Date/Time") }
+        : QStringList { QStringLiteral("Name"), QStringLiteral("SerialNo"), QStringLiteral("StationID"),
+              QStringLiteral("UserID"), QStringLiteral("Date/Time") };
+    const QList<double> widths
+        = periods ? QList<double> { 0.25, 0.16, 0.3, 0.3 } : QList<double> { 0.25, 0.16, 0.16, 0.15, 0.27 };
     const LogKindInfo* kind = KindByFolder(letter[0]);
+    auto empty = [&] { SetColumns(headings, widths, {}, LogListModel::Texts, kind->leaf, kind->type, {}); };
     const std::optional<LogCondition> cond = GetNodeCondition(key);
     DbConnection conn(DatabasePath);
     if (!cond) { // no such node: nothing to list
+        empty();
         ShowFolderRows();
         return;
     }
     if (DatabasePath.isEmpty() || !conn.isOpen()) {
+        empty();
         ShowError(LoadResText(5353) + QStringLiteral(": ") + DatabasePath);
         ShowFolderRows();
         return;
     }
     // Snapshots and leak checks come in date order, so the logs of one
     // power-on period are together.
+    // A log list reads what it sorts and filters on; the other columns of a
+    // row are read when it is shown (the model's Fill).
     QSqlQuery q(conn.db());
     q.setForwardOnly(true);
-    q.prepare(QStringLiteral("Select SeqNo, Names, SerialNo, StationID, UserID, Dates, Sampling From Log_Head Where ")
+    q.prepare(QStringLiteral("Select SeqNo, Names, Sampling%1 From Log_Head Where ")
+                  .arg(periods ? QStringLiteral(", SerialNo, StationID, UserID, Dates") : QString())
         + ConditionSql(*cond) + QStringLiteral(" Order By Dates, SeqNo"));
     BindCondition(q, *cond);
     if (!q.exec()) {
+        empty();
         ShowError(q.lastError().text());
         ShowFolderRows();
         return;
     }
     ClearError();
-    list->setUpdatesEnabled(false);
-    auto restore = qScopeGuard([list] { list->setUpdatesEnabled(true); });
     std::optional<PowerOnPeriods> finder;
     if (periods)
         finder.emplace(conn.db());
-    QHash<QString, QTreeWidgetItem*> periodItems; // by serial number and period start
+    QHash<QString, size_t> periodRows; // by serial number and period start
+    QHash<QString, LogCondition> conditions;
+    std::vector<LogListModel::Row> rows;
+    int images[3] = { m_list->ImageIndex(QStringLiteral("Interval0")), m_list->ImageIndex(QStringLiteral("Interval1")),
+        m_list->ImageIndex(QStringLiteral("Interval2")) };
+    const int image = m_list->ImageIndex(QString::fromLatin1(kind->image));
+    const bool interval = letter == QLatin1String("I");
+    const bool alarm = letter == QLatin1String("A");
     bool anyRow = false;
-    QList<QTreeWidgetItem*> items;
     while (q.next()) {
         anyRow = true;
-        const int sampling = q.value(6).toInt();
-        if (letter == QLatin1String("A") && sampling == 2)
+        const QVariant sampling = q.value(2);
+        const int samplingValue = sampling.toInt();
+        if (alarm && samplingValue == 2)
             continue;
-        QString image = QString::fromLatin1(kind->image);
-        if (letter == QLatin1String("I")) {
-            if (q.value(6).isNull() || sampling < 0 || sampling > 2)
+        LogListModel::Row row;
+        row.image = image;
+        if (interval) {
+            if (sampling.isNull() || samplingValue < 0 || samplingValue > 2)
                 continue;
-            image = QStringLiteral("Interval%1").arg(sampling);
+            row.image = images[samplingValue];
         }
-        const QString itemKey = CellText(q.value(0)) + QLatin1Char(' ') + kind->leaf;
-        const QString serial = CellText(q.value(2));
+        row.seqNo = q.value(0).toInt();
+        row.names = q.value(1);
+        row.text = CellText(row.names).trimmed();
         if (periods) {
+            const QVariant serialValue = q.value(3);
+            const QString serial = CellText(serialValue);
             double at = 0, start = 0, end = 0;
-            if (!DbDateFromText(q.value(5).toString(), at))
+            if (!DbDateFromText(q.value(6).toString(), at))
                 continue;
             finder->Find(serial, at, start, end);
             const QString periodKey = serial + QLatin1Char('\n') + DbDateText(start);
-            QTreeWidgetItem* item = periodItems.value(periodKey, nullptr);
-            if (!item) {
-                item = new QTreeWidgetItem();
-                item->setData(0, KeyRole, itemKey);
-                item->setText(0, CellText(q.value(1)).trimmed());
-                item->setIcon(0, m_images.value(image));
-                item->setText(2, FormatOleDate(start, QStringLiteral("General Date")));
-                periodItems.insert(periodKey, item);
-                items.append(item);
+            const auto found = periodRows.constFind(periodKey);
+            if (found == periodRows.constEnd()) {
+                row.key = QString::number(row.seqNo) + QLatin1Char(' ') + kind->leaf;
+                row.cells[1] = FormatOleDate(start, QStringLiteral("General Date"));
+                // A leak-check item stands for every leak check of its serial
+                // number and period listed under this node; a snapshot item
+                // for its first log only, as listed.
+                if (letter == QLatin1String("Y"))
+                    conditions.insert(row.key, { { LogColumn::Types, { kind->type } },
+                        { LogColumn::SeqNo, { row.seqNo } }, { LogColumn::SerialNo, { serialValue } } });
+                else
+                    conditions.insert(row.key, { { LogColumn::Types, { kind->type } },
+                        { LogColumn::SeqNo, { row.seqNo } }, { LogColumn::Names, { row.names } },
+                        { LogColumn::SerialNo, { serialValue } }, { LogColumn::StationID, { q.value(4) } },
+                        { LogColumn::UserID, { q.value(5) } }, { LogColumn::Dates, { q.value(6) } } });
+                periodRows.insert(periodKey, rows.size());
+                rows.push_back(std::move(row));
+            } else if (letter == QLatin1String("Y")) {
+                conditions[rows[*found].key][1].values.append(q.value(0));
             }
-            item->setText(1, serial);
-            item->setText(3, FormatOleDate(end, QStringLiteral("General Date")));
+            LogListModel::Row& item = rows[periodRows.value(periodKey)];
+            item.cells[0] = serial;
+            item.cells[2] = FormatOleDate(end, QStringLiteral("General Date"));
             continue;
         }
-        auto* item = new QTreeWidgetItem();
-        item->setData(0, KeyRole, itemKey);
-        item->setText(0, CellText(q.value(1)).trimmed());
-        item->setIcon(0, m_images.value(image));
-        item->setText(1, serial);
-        item->setText(2, CellText(q.value(3)));
-        item->setText(3, CellText(q.value(4)));
-        item->setText(4, DateText(q.value(5)));
-        items.append(item);
+        row.filled = false;
+        rows.push_back(std::move(row));
     }
     if (!anyRow) {
+        empty();
         ShowFolderRows();
         return;
     }
-    list->addTopLevelItems(items);
-    list->sortItems(0, Qt::AscendingOrder);
+    const bool none = rows.empty();
+    SetColumns(headings, widths, std::move(rows), periods ? LogListModel::Texts : LogListModel::StoredDate, kind->leaf,
+        kind->type, std::move(conditions));
+    m_list->Sort(false);
     m_listSorted = true;
     m_listDescending = false;
-    if (items.isEmpty()) {
+    if (none) {
         ShowFolderRows();
-        list->clearSelection();
+        Main.lvwLog->clearSelection();
     } else {
-        SelectListItem(list->topLevelItem(0));
+        SelectListItem(0);
     }
     SelectedLogType = 0;
     SelectedSeqNo = 0;
@@ -576,6 +647,8 @@ void LogLibrary::tvwLog_MouseDown(Qt::MouseButton button, const QPoint& pos)
         tree->setCurrentItem(node);
         ShowLogList(key);
         Main.mnuDelete->setData(key);
+        m_pressedKey = key;
+        m_pressedLogs = GetNodeCondition(key);
         ShowDeletePopup(tree->viewport()->mapToGlobal(pos));
         return;
     }
@@ -587,36 +660,37 @@ void LogLibrary::tvwLog_NodeClick(QTreeWidgetItem* node)
     if (!node)
         return;
     ShowLogList(node->data(0, KeyRole).toString());
-    QTreeWidget* list = Main.lvwLog;
-    if (list->topLevelItemCount() == 0)
+    if (m_list->rowCount() == 0)
         return;
-    const QString first = list->topLevelItem(0)->data(0, KeyRole).toString();
+    const QString first = m_list->Key(0);
     ShowLogProperties(first);
     RecordLogItem(first);
 }
 
 void LogLibrary::lvwLog_MouseDown(Qt::MouseButton button, const QPoint& pos)
 {
-    QTreeWidget* list = Main.lvwLog;
-    QTreeWidgetItem* item = list->itemAt(pos);
-    if (!item)
+    QTreeView* list = Main.lvwLog;
+    const QModelIndex item = list->indexAt(pos);
+    if (!item.isValid())
         return;
-    const QString key = item->data(0, KeyRole).toString();
+    const QString key = m_list->Key(item.row());
     if (button != Qt::RightButton) {
         LastClickedKey = key;
         return;
     }
     ShowLogProperties(key);
-    SelectListItem(item);
+    SelectListItem(item.row());
     Main.mnuDelete->setData(key);
+    m_pressedKey = key;
+    m_pressedLogs = ListedLogs(key);
     ShowDeletePopup(list->viewport()->mapToGlobal(pos));
 }
 
-void LogLibrary::lvwLog_ItemClick(QTreeWidgetItem* item)
+void LogLibrary::lvwLog_ItemClick(int row)
 {
-    if (!item)
+    if (row < 0 || row >= m_list->rowCount())
         return;
-    const QString key = item->data(0, KeyRole).toString();
+    const QString key = m_list->Key(row);
     ShowLogProperties(key);
     RecordLogItem(key);
 }
@@ -632,9 +706,8 @@ void LogLibrary::lvwLog_DblClick()
             return; // the root, or a node a rebuilt tree no longer holds
         node->parent()->setExpanded(true);
         ShowLogList(LastClickedKey);
-        QTreeWidget* list = Main.lvwLog;
-        if (list->topLevelItemCount() > 0) {
-            const QString first = list->topLevelItem(0)->data(0, KeyRole).toString();
+        if (m_list->rowCount() > 0) {
+            const QString first = m_list->Key(0);
             ShowLogProperties(first);
             // as the node click does, so Detail opens the first log at once
             RecordLogItem(first);
@@ -649,7 +722,7 @@ void LogLibrary::lvwLog_ColumnClick(int)
 {
     m_listDescending = m_listSorted ? !m_listDescending : false;
     m_listSorted = true;
-    Main.lvwLog->sortItems(0, m_listDescending ? Qt::DescendingOrder : Qt::AscendingOrder);
+    m_list->Sort(m_listDescending);
     Main.lvwLog->viewport()->update();
 }
 

@@ -2,6 +2,7 @@
 // The Data panel's behaviour: the log tree, the log list and the log property
 // grid, their mouse and command handlers, and the deletion of stored logs.
 #include "LibraryKeys.h"
+#include "LogListModel.h"
 
 #include <QHash>
 #include <QIcon>
@@ -63,7 +64,8 @@ public:
     void tvwLog_MouseDown(Qt::MouseButton button, const QPoint& pos);
     void tvwLog_NodeClick(QTreeWidgetItem* node);
     void lvwLog_MouseDown(Qt::MouseButton button, const QPoint& pos);
-    void lvwLog_ItemClick(QTreeWidgetItem* item);
+    // A click on the list item in view row row.
+    void lvwLog_ItemClick(int row);
     void lvwLog_DblClick();
     void lvwLog_ColumnClick(int column);
     void cmdDetail_Click();
@@ -84,6 +86,16 @@ public:
     bool ListDescending() const { return m_listDescending; }
     // Keys of the list items in view order.
     QStringList ListKeys() const;
+    // The logs a list item stands for, by the stored values it was listed
+    // with (nullopt for a key the list does not hold).
+    std::optional<LogCondition> ListedLogs(const QString& key) const;
+    // The list as shown, by view row.
+    int ListCount() const;
+    int ListColumns() const;
+    QString ListText(int row, int column) const;
+    QString ListHeading(int column) const;
+    QIcon ListIcon(int row) const;
+    bool ListRowSelected(int row) const;
     // Keys of the tree nodes in the order they were added.
     QStringList TreeKeys() const;
     const QHash<QString, QIcon>& imgSmallIcon() const { return m_images; }
@@ -99,7 +111,9 @@ private:
     void RecordLogItem(const QString& key);
     void ShowError(const QString& text);
     void ClearError();
-    void SelectListItem(QTreeWidgetItem* item);
+    void SelectListItem(int row);
+    void SetColumns(const QStringList& headings, const QList<double>& widths, std::vector<LogListModel::Row> rows,
+        LogListModel::Column4 column4, QChar leaf, int logType, QHash<QString, LogCondition> conditions);
     void FinishDelete(const QString& key, const QString& letter);
     // property displays
     void ShowEventLikeProperties(QSqlDatabase& db, const QString& value, QChar letter);
@@ -111,6 +125,10 @@ private:
     QHash<QString, QTreeWidgetItem*> m_nodes;
     QList<QTreeWidgetItem*> m_nodeOrder;
     QHash<QString, QIcon> m_images;
+    LogListModel* m_list = nullptr;
+    // The node or item last pressed for the delete popup, and its logs then.
+    QString m_pressedKey;
+    std::optional<LogCondition> m_pressedLogs;
     QLabel* m_error = nullptr;
     QString m_lastError;
     bool m_busy = false;

@@ -153,9 +153,8 @@ void frmMain::BuildDataPanel(ShellFrame* p)
     SizeTw(fraLogCenter, 2655, 975);
     for (int i = 0; i < 3; ++i)
         chkLog[i] = placed<QCheckBox>(fraLogCenter, indexed("chkLog", i), 0, 300.0 * i, 2655, 255);
-    lvwLog = make<QTreeWidget>(p, QStringLiteral("lvwLog"));
+    lvwLog = make<QTreeView>(p, QStringLiteral("lvwLog"));
     lvwLog->setRootIsDecorated(false);
-    lvwLog->setHeaderLabels({QString()});
     vfgLog = grid(p, QStringLiteral("vfgLog"), 2);
     cmdDetail = make<WrapButton>(p, QStringLiteral("cmdDetail"));
     cmdLogInst = make<WrapButton>(p, QStringLiteral("cmdLogInst"));

@@ -26,6 +26,7 @@ class QLabel;
 class QLineEdit;
 class QRadioButton;
 class QTextEdit;
+class QTreeView;
 class QTreeWidget;
 class clsInstrument;
 class uclZdif;
@@ -162,7 +163,7 @@ public:
     ShellFrame* fraLog = nullptr;
     ShellFrame* fraLogCenter = nullptr;
     std::array<QCheckBox*, 3> chkLog{};
-    QTreeWidget* lvwLog = nullptr; // report view
+    QTreeView* lvwLog = nullptr; // report view, over the library's list model
     FlexGrid* vfgLog = nullptr;
     WrapButton* cmdDetail = nullptr;
     WrapButton* cmdLogInst = nullptr;

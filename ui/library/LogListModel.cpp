@@ -1,0 +1,216 @@
+#include "LogListModel.h"
+
+#include "DateFormat.h"
+
+#include <algorithm>
+
+namespace {
+
+QString cellText(const QVariant& v) { return v.isNull() ? QString() : v.toString(); }
+
+QString dateText(const QVariant& v)
+{
+    double d = 0;
+    if (v.isNull() || !DbDateFromText(v.toString(), d))
+        return QString();
+    return FormatOleDate(d, QStringLiteral("General Date"));
+}
+
+} // namespace
+
+LogListModel::LogListModel(QObject* parent)
+    : QAbstractTableModel(parent)
+{
+}
+
+void LogListModel::Reset(const QStringList& headings, std::vector<Row> rows, Column4 column4, QChar leaf,
+    int logType, QHash<QString, LogCondition> conditions)
+{
+    beginResetModel();
+    const bool columnsChanged = headings.size() != m_headings.size();
+    m_headings = headings;
+    m_rows = std::move(rows);
+    m_order.resize(m_rows.size());
+    for (size_t i = 0; i < m_order.size(); ++i)
+        m_order[i] = static_cast<int>(i);
+    m_column4 = column4;
+    m_leaf = leaf;
+    m_logType = logType;
+    m_conditions = std::move(conditions);
+    endResetModel();
+    if (columnsChanged)
+        emit headerDataChanged(Qt::Horizontal, 0, static_cast<int>(m_headings.size()) - 1);
+}
+
+void LogListModel::setHeading(int column, const QString& text)
+{
+    if (column < 0 || column >= m_headings.size())
+        return;
+    m_headings[column] = text;
+    emit headerDataChanged(Qt::Horizontal, column, column);
+}
+
+int LogListModel::ImageIndex(const QString& key)
+{
+    int i = static_cast<int>(m_imageKeys.indexOf(key));
+    if (i < 0) {
+        m_imageKeys << key;
+        i = static_cast<int>(m_imageKeys.size()) - 1;
+    }
+    return i;
+}
+
+void LogListModel::Sort(bool descending)
+{
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList before = persistentIndexList();
+    std::vector<int> oldRows;
+    for (const QModelIndex& i : before)
+        oldRows.push_back(m_order[static_cast<size_t>(i.row())]);
+    // Equal texts keep the order the query gave, either way.
+    std::sort(m_order.begin(), m_order.end());
+    auto less = [this](int a, int b) { return m_rows[size_t(a)].text < m_rows[size_t(b)].text; };
+    if (descending)
+        std::stable_sort(m_order.begin(), m_order.end(), [&](int a, int b) { return less(b, a); });
+    else
+        std::stable_sort(m_order.begin(), m_order.end(), less);
+    if (!before.isEmpty()) {
+        std::vector<int> where(m_order.size());
+        for (size_t v = 0; v < m_order.size(); ++v)
+            where[size_t(m_order[v])] = static_cast<int>(v);
+        QModelIndexList after;
+        for (size_t k = 0; k < oldRows.size(); ++k)
+            after << index(where[size_t(oldRows[k])], before[static_cast<qsizetype>(k)].column());
+        changePersistentIndexList(before, after);
+    }
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+int LogListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(m_order.size());
+}
+
+int LogListModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(m_headings.size());
+}
+
+QString LogListModel::keyOf(const Row& r) const
+{
+    return r.key.isEmpty() ? QString::number(r.seqNo) + QLatin1Char(' ') + m_leaf : r.key;
+}
+
+QString LogListModel::Key(int row) const
+{
+    return row >= 0 && row < rowCount() ? keyOf(rowAt(row)) : QString();
+}
+
+void LogListModel::fill(int row) const
+{
+    // a block of rows around the one asked for, as the view paints a page
+    constexpr int kBlock = 128;
+    const int first = row - row % kBlock;
+    const int last = std::min(rowCount(), first + kBlock);
+    QList<int> seqNos;
+    for (int v = first; v < last; ++v)
+        if (!rowAt(v).filled)
+            seqNos << rowAt(v).seqNo;
+    QHash<int, Columns> read;
+    if (!seqNos.isEmpty() && Fill)
+        Fill(seqNos, read);
+    for (int v = first; v < last; ++v) {
+        Row& r = m_rows[static_cast<size_t>(m_order[static_cast<size_t>(v)])];
+        if (r.filled)
+            continue;
+        // a log no longer stored keeps empty cells
+        const auto it = read.constFind(r.seqNo);
+        if (it != read.constEnd())
+            for (int c = 0; c < 4; ++c)
+                r.cells[c] = (*it)[static_cast<size_t>(c)];
+        r.filled = true;
+    }
+}
+
+QString LogListModel::Text(int row, int column) const
+{
+    if (row < 0 || row >= rowCount() || column < 0 || column >= columnCount())
+        return QString();
+    if (column > 0 && !rowAt(row).filled)
+        fill(row);
+    const Row& r = rowAt(row);
+    if (column == 0)
+        return r.text;
+    if (column == 4 && m_column4 == StoredDate)
+        return dateText(r.cells[3]);
+    return cellText(r.cells[column - 1]);
+}
+
+QVariant LogListModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= rowCount() || index.column() >= columnCount())
+        return QVariant();
+    switch (role) {
+    case Qt::DisplayRole:
+        return Text(index.row(), index.column());
+    case Qt::DecorationRole:
+        if (index.column() == 0 && m_images)
+            return m_images->value(m_imageKeys.value(rowAt(index.row()).image));
+        return QVariant();
+    case Qt::UserRole:
+        return index.column() == 0 ? QVariant(Key(index.row())) : QVariant();
+    default:
+        return QVariant();
+    }
+}
+
+QVariant LogListModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole)
+        return m_headings.value(section);
+    return QAbstractTableModel::headerData(section, orientation, role);
+}
+
+int LogListModel::RowOf(const QString& key) const
+{
+    // a log row's key is its SeqNo and the leaf letter: compared by number
+    bool isNumber = false;
+    const int seqNo = key.endsWith(QLatin1Char(' ') + m_leaf) && !m_leaf.isNull()
+        ? QStringView(key).chopped(2).toInt(&isNumber)
+        : 0;
+    for (int v = 0; v < rowCount(); ++v) {
+        const Row& r = rowAt(v);
+        if (r.key.isEmpty() ? isNumber && r.seqNo == seqNo && key == keyOf(r) : key == r.key)
+            return v;
+    }
+    return -1;
+}
+
+std::optional<LogCondition> LogListModel::Shown(int row) const
+{
+    if (row < 0 || row >= rowCount())
+        return std::nullopt;
+    if (!rowAt(row).filled)
+        fill(row);
+    const Row& r = rowAt(row);
+    if (!r.key.isEmpty()) {
+        const auto it = m_conditions.constFind(r.key);
+        return it == m_conditions.constEnd() ? std::nullopt : std::optional<LogCondition>(*it);
+    }
+    // a log as listed: every value the item shows, so a delete finds it only
+    // while it is still this log
+    return LogCondition { { LogColumn::Types, { m_logType } }, { LogColumn::SeqNo, { r.seqNo } },
+        { LogColumn::Names, { r.names } }, { LogColumn::SerialNo, { r.cells[0] } },
+        { LogColumn::StationID, { r.cells[1] } }, { LogColumn::UserID, { r.cells[2] } },
+        { LogColumn::Dates, { r.cells[3] } } };
+}
+
+void LogListModel::RemoveRow(int row)
+{
+    if (row < 0 || row >= rowCount())
+        return;
+    beginRemoveRows(QModelIndex(), row, row);
+    // the record stays (the indices of the others keep), only its place goes
+    m_order.erase(m_order.begin() + row);
+    endRemoveRows();
+}

@@ -1,0 +1,83 @@
+#pragma once
+// The rows of the Data panel's log list, kept as the query read them: a
+// listing costs one small record per log, and the texts, images and keys of
+// a row are made when the view asks for them (the rows on screen).
+#include "LibraryKeys.h"
+
+#include <QAbstractTableModel>
+#include <QHash>
+#include <QIcon>
+#include <QStringList>
+#include <QVariant>
+
+#include <array>
+#include <functional>
+#include <optional>
+#include <vector>
+
+class LogListModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    // One item: a stored log (its Log_Head values), a period of snapshots or
+    // leak checks, or a child node of a group (texts made when listed).
+    struct Row {
+        QString text;      // column 1: the item text, which the list sorts on
+        QVariant cells[4]; // columns 2-5 as listed (a log's stored values)
+        QVariant names;    // a log's stored name (untrimmed)
+        QString key;       // a node or period item's key; empty: SeqNo and leaf
+        int seqNo = 0;
+        int image = 0;     // index in the model's image keys
+        bool filled = true; // false: a log's columns 2-5 still to be read
+    };
+    // Reads columns 2-5 (SerialNo, StationID, UserID, Dates) of the logs
+    // with these SeqNos; false when they cannot be read.
+    using Columns = std::array<QVariant, 4>;
+    std::function<bool(const QList<int>& seqNos, QHash<int, Columns>& out)> Fill;
+    enum Column4 { StoredDate, Texts };
+
+    explicit LogListModel(QObject* parent = nullptr);
+
+    // A new listing: headings, rows in query order, whether column 5 holds
+    // stored dates (shown as "General Date"), the leaf letter and kind of
+    // log rows, and the conditions of the rows that are no single log.
+    void Reset(const QStringList& headings, std::vector<Row> rows, Column4 column4, QChar leaf, int logType,
+        QHash<QString, LogCondition> conditions);
+    void setHeading(int column, const QString& text);
+    QString Heading(int column) const { return m_headings.value(column); }
+    // Image keys in use; a row's image is an index in them.
+    int ImageIndex(const QString& key);
+    void setImages(const QHash<QString, QIcon>* images) { m_images = images; }
+
+    // Stable sort on the item text, as the list sorts.
+    void Sort(bool descending);
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+    // By view row.
+    QString Key(int row) const;
+    QString Text(int row, int column) const;
+    // View row of a key; -1 when no row has it.
+    int RowOf(const QString& key) const;
+    // The logs the row stands for, by the values it was listed with.
+    std::optional<LogCondition> Shown(int row) const;
+    void RemoveRow(int row);
+
+private:
+    const Row& rowAt(int row) const { return m_rows[static_cast<size_t>(m_order[static_cast<size_t>(row)])]; }
+    // Reads the columns of the unread rows in the block of view rows around row.
+    void fill(int row) const;
+    QString keyOf(const Row& r) const;
+
+    QStringList m_headings;
+    mutable std::vector<Row> m_rows;
+    std::vector<int> m_order; // view row -> row
+    Column4 m_column4 = Texts;
+    QChar m_leaf;
+    int m_logType = 0;
+    QHash<QString, LogCondition> m_conditions;
+    QStringList m_imageKeys;
+    const QHash<QString, QIcon>* m_images = nullptr;
+};
