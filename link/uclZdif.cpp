@@ -61,7 +61,10 @@ uclZdif::uclZdif(QObject* parent)
     connect(m_irda.get(), &IrdaTransport::CommEvent, this, &uclZdif::IrdaEvent);
 }
 
-uclZdif::~uclZdif() = default;
+uclZdif::~uclZdif()
+{
+    CloseImage();
+}
 
 // ---- Properties ------------------------------------------------------------
 
@@ -400,9 +403,7 @@ void uclZdif::ReceiveBlockBytes(const QByteArray& bytes)
     }
     if (m_blockReceived < m_blockLength)
         return;
-    QFile f(m_binDumpPath);
-    if (m_binDumpPath.isEmpty() || !f.open(QIODevice::ReadWrite) || !f.seek(m_blockOffset)
-        || f.write(m_blockBuffer) != m_blockBuffer.size()) {
+    if (!WriteImageBlock()) {
         // The block did not land: a completed status would hide the loss.
         m_status = LinkFailed;
         return;
