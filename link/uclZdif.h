@@ -159,6 +159,9 @@ public:
     // an earlier request cannot be taken as the answer to the next one. With
     // quietMs, also drops what arrives in that time.
     void DiscardInput(int quietMs = 0);
+    // Drops what has been read from the port and not taken, without the
+    // driver's queue.
+    void DiscardBuffered();
     // True while a request left unanswered may still be answered late.
     bool LateReplyPossible() const;
     // How long after a request went unanswered its late reply is guarded

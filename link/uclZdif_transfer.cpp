@@ -62,9 +62,12 @@ bool uclZdif::WriteImageBlock()
             return false;
         }
     }
-    if (!m_image.seek(m_blockOffset) || m_image.write(m_blockBuffer) != m_blockBuffer.size()) {
-        ImageWriteFailed(QStringLiteral(" (block %1)").arg(BlockHex(int(m_blockOffset / DumpBlockSize))),
-            m_image.errorString());
+    // One positioned write straight to the file, no buffer that could hide
+    // a failure until the close.
+    const qint64 n = ::pwrite(m_image.handle(), m_blockBuffer.constData(), size_t(m_blockBuffer.size()), m_blockOffset);
+    if (n != m_blockBuffer.size()) {
+        const QString error = n < 0 ? QString::fromLocal8Bit(std::strerror(errno)) : QStringLiteral("short write");
+        ImageWriteFailed(QStringLiteral(" (block %1)").arg(BlockHex(int(m_blockOffset / DumpBlockSize))), error);
         return false;
     }
     return true;
@@ -141,7 +144,15 @@ bool uclZdif::EndImage()
 
 int uclZdif::inRecord(qint64 address, int recordSize, bool stopAtFirstErased)
 {
-    const auto block = ReadDumpBytes(BinDumpPath(), address, DumpBlockSize);
+    std::optional<QByteArray> block;
+    if (m_image.isOpen() && m_image.fileName() == BinDumpPath()) {
+        // The image the transfer holds open: one read where it is.
+        QByteArray bytes(DumpBlockSize, Qt::Uninitialized);
+        if (address >= 0 && ::pread(m_image.handle(), bytes.data(), DumpBlockSize, address) == DumpBlockSize)
+            block = bytes;
+    } else {
+        block = ReadDumpBytes(BinDumpPath(), address, DumpBlockSize);
+    }
     if (!block || recordSize <= 0)
         return 0;
     bool erased = false;
@@ -239,6 +250,7 @@ void uclZdif::FetchMissing(int firstBlock, int lastBlock, bool& allFetched)
 
 bool uclZdif::GetBinDump(const QString& path, int firstBlock, int lastBlock)
 {
+    SerialLogHold logOpen;
     setCancel(false);
     setBinaryRetry(false);
     emit DumpMessage(QStringLiteral("Initialize Local Image"));
@@ -264,12 +276,14 @@ bool uclZdif::GetBinDump(const QString& path, int firstBlock, int lastBlock)
 
 bool uclZdif::GetBinDump2(int firstBlock, int lastBlock, int recordSize)
 {
+    SerialLogHold logOpen;
     setCancel(false);
     return FetchBlocks(firstBlock, lastBlock, recordSize, false);
 }
 
 bool uclZdif::GetFastBinDump(const QString& path)
 {
+    SerialLogHold logOpen;
     setCancel(false);
     setBinaryRetry(false);
     emit DumpMessage(QStringLiteral("Initialize Local Image"));
