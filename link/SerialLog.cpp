@@ -3,9 +3,59 @@
 #include "Globals.h"
 #include "Language.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QTime>
+
+namespace {
+
+struct HeldLog {
+    QFile file;
+    int holds = 0;
+};
+
+HeldLog& heldLog()
+{
+    static HeldLog log;
+    return log;
+}
+
+// The time text changes once a second: the local zone is looked up only then.
+QString TimeText()
+{
+    static qint64 second = -1;
+    static QString text;
+    const qint64 ms = QDateTime::currentMSecsSinceEpoch();
+    if (ms / 1000 != second) {
+        second = ms / 1000;
+        text = QDateTime::fromMSecsSinceEpoch(ms).time().toString(QStringLiteral("HH:mm:ss"));
+    }
+    return text;
+}
+
+void EndHeldFile(HeldLog& h)
+{
+    // As the line-by-line writes: a log that cannot be written loses lines.
+    if (h.file.isOpen()) {
+        h.file.flush();
+        h.file.close();
+    }
+}
+
+} // namespace
+
+SerialLogHold::SerialLogHold()
+{
+    ++heldLog().holds;
+}
+
+SerialLogHold::~SerialLogHold()
+{
+    HeldLog& h = heldLog();
+    if (--h.holds == 0)
+        EndHeldFile(h);
+}
 
 QString SerialLogPath()
 {
@@ -16,15 +66,30 @@ QString SerialLogPath()
 
 void WriteTimedLogLine(const QString& text)
 {
-    WriteLogLine(QTime::currentTime().toString(QStringLiteral("HH:mm:ss")) + ' ' + text);
+    WriteLogLine(TimeText() + ' ' + text);
 }
 
 void WriteLogLine(const QString& text)
 {
+    const QByteArray line = (text + QStringLiteral("\r\n")).toUtf8();
+    HeldLog& h = heldLog();
+    if (h.holds > 0) {
+        const QString path = SerialLogPath();
+        if (h.file.isOpen() && h.file.fileName() != path)
+            EndHeldFile(h);
+        if (!h.file.isOpen()) {
+            h.file.setFileName(path);
+            h.file.open(QIODevice::WriteOnly | QIODevice::Append);
+        }
+        if (h.file.isOpen()) {
+            h.file.write(line);
+            return;
+        }
+    }
     QFile f(SerialLogPath());
     if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
         return;
-    f.write((text + QStringLiteral("\r\n")).toUtf8());
+    f.write(line);
 }
 
 QString FormatFrameForLog(const QByteArray& frame)

@@ -12,6 +12,16 @@ QString SerialLogPath();
 void WriteTimedLogLine(const QString& text);
 // Appends one line as it stands, without a time (the text-line inputs' failures).
 void WriteLogLine(const QString& text);
+// While a hold lives, the lines go through one buffered, open file instead
+// of an open, append and close each; they reach the file when the buffer
+// fills and when the last hold ends (a transfer's end or failure). Holds nest.
+class SerialLogHold {
+public:
+    SerialLogHold();
+    ~SerialLogHold();
+    SerialLogHold(const SerialLogHold&) = delete;
+    SerialLogHold& operator=(const SerialLogHold&) = delete;
+};
 // A frame as the log shows it: control characters as [STX], [ETX], [EOT],
 // [ENQ], [ACK], [NAK], [ETB], [SUB], [ESC], any other code below 32 but CR and
 // LF as two hex digits in brackets ([0C]).

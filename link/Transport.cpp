@@ -1,5 +1,7 @@
 #include "Transport.h"
 
+#include "modBinaryDump.h"
+
 #include <QFile>
 #include <QSerialPortInfo>
 
@@ -211,18 +213,15 @@ IrdaTransport::IrdaTransport(QObject* parent)
 
 bool IrdaTransport::CreateImage(qint64 size)
 {
-    QFile f(m_imagePath);
-    if (m_imagePath.isEmpty() || !f.open(QIODevice::ReadWrite))
+    m_imageError.clear();
+    if (m_imagePath.isEmpty() || !CreateBlankDump(m_imagePath, size, &m_imageError))
         return false;
-    const QByteArray erased(qMin<qint64>(size, 0x10000), char(0xFF));
-    qint64 written = 0;
-    while (written < size) {
-        const qint64 n = qMin<qint64>(erased.size(), size - written);
-        if (f.write(erased.constData(), n) != n)
-            return false;
-        written += n;
+    QFile f(m_imagePath);
+    if (!f.resize(size)) {
+        m_imageError = f.errorString();
+        return false;
     }
-    return f.resize(size);
+    return true;
 }
 
 bool IrdaTransport::WriteBlock(qint64 offset)
@@ -231,7 +230,10 @@ bool IrdaTransport::WriteBlock(qint64 offset)
     if (m_imagePath.isEmpty() || offset < 0 || !f.open(QIODevice::ReadWrite) || !f.seek(offset))
         return false;
     const QByteArray block = m_blockLength > 0 ? m_block.left(m_blockLength) : m_block;
-    return f.write(block) == block.size();
+    if (f.write(block) != block.size() || !f.flush())
+        return false;
+    f.close();
+    return f.error() == QFileDevice::NoError;
 }
 
 QStringList FindUsbSerialPort(quint16 vendorId, quint16 productId)

@@ -98,8 +98,10 @@ public:
     // Memory image operations.
     QString ImagePath() const { return m_imagePath; }
     void setImagePath(const QString& p) { m_imagePath = p; }
-    // Makes the image file: size bytes of 0xFF. False when it cannot be written.
+    // Makes the image file: size bytes of 0xFF. False when it cannot be
+    // written in full; ImageError() then says why.
     bool CreateImage(qint64 size);
+    QString ImageError() const { return m_imageError; }
     qint64 BlockLength() const { return m_blockLength; }
     void setBlockLength(qint64 v) { m_blockLength = v; }
     // Writes the collected block at the byte offset of the image (at most
@@ -121,6 +123,7 @@ private:
     int m_handshaking = 0;
     int m_lastError = 0;
     QString m_imagePath;
+    QString m_imageError;
     qint64 m_blockLength = 0;
     QByteArray m_block;
 };

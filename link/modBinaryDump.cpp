@@ -3,9 +3,52 @@
 #include "Language.h"
 #include "OleDate.h"
 
+#include "SerialLog.h"
+
 #include <QFile>
+#include <QFileInfo>
+#include <QHash>
+
+#include <sys/stat.h>
 
 namespace {
+
+// The fetch maps the transfers left, by image path, each with the file's
+// identity at that moment so that a changed file drops its map.
+struct FetchRecord {
+    QBitArray fetched;
+    qint64 size = -1;
+    qint64 mtimeNs = -1;
+    quint64 inode = 0;
+};
+
+QHash<QString, FetchRecord>& fetchRecords()
+{
+    static QHash<QString, FetchRecord> records;
+    return records;
+}
+
+bool fileStamp(const QString& path, FetchRecord& r)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return false;
+    r.size = st.st_size;
+    r.mtimeNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    r.inode = st.st_ino;
+    return true;
+}
+
+QString recordKey(const QString& path)
+{
+    return QFileInfo(path).absoluteFilePath();
+}
+
+bool blockFetched(const QBitArray& map, qint64 address)
+{
+    const qint64 b = address / DumpBlockSize;
+    return map.isEmpty() || b < 0 || b >= map.size() || map.testBit(static_cast<int>(b));
+}
 
 // One ring area for the shared ring search.
 struct RingArea {
@@ -179,17 +222,49 @@ bool DumpImage::Open(const QString& path)
     if (!f.open(QIODevice::ReadOnly))
         return false;
     data_ = f.readAll();
-    open_ = f.error() == QFileDevice::NoError;
-    if (!open_)
+    open_ = f.error() == QFileDevice::NoError && data_.size() == DumpImageSize;
+    if (!open_) {
         data_.clear();
-    return open_;
+        return false;
+    }
+    fetched_ = DumpFetchMap(path);
+    return true;
 }
 
 void DumpImage::Close()
 {
     data_.clear();
+    fetched_.clear();
     open_ = false;
     failed_ = false;
+    unfetched_ = false;
+}
+
+bool DumpImage::BlockFetched(qint64 address) const
+{
+    return blockFetched(fetched_, address);
+}
+
+void SetDumpFetchMap(const QString& path, const QBitArray& fetched)
+{
+    FetchRecord r;
+    if (!fileStamp(path, r)) {
+        fetchRecords().remove(recordKey(path));
+        return;
+    }
+    r.fetched = fetched;
+    fetchRecords().insert(recordKey(path), r);
+}
+
+QBitArray DumpFetchMap(const QString& path)
+{
+    const auto it = fetchRecords().constFind(recordKey(path));
+    if (it == fetchRecords().constEnd())
+        return {};
+    FetchRecord now;
+    if (!fileStamp(path, now) || now.size != it->size || now.mtimeNs != it->mtimeNs || now.inode != it->inode)
+        return {};
+    return it->fetched;
 }
 
 bool DumpImage::Contains(qint64 address, qint64 count) const
@@ -197,21 +272,30 @@ bool DumpImage::Contains(qint64 address, qint64 count) const
     return open_ && address >= 0 && count >= 0 && address <= data_.size() && count <= data_.size() - address;
 }
 
-bool CreateBlankDump(const QString& path, qint64 size)
+bool CreateBlankDump(const QString& path, qint64 size, QString* error)
 {
-    if (size < 0)
+    const auto fail = [&](const QFile& f) {
+        if (error)
+            *error = f.errorString();
         return false;
+    };
     QFile f(path);
-    if (!f.open(QIODevice::ReadWrite))
-        return false;
+    if (size < 0 || !f.open(QIODevice::ReadWrite))
+        return fail(f);
     const QByteArray chunk(64 * 1024, char(0xFF));
     qint64 left = size;
     while (left > 0) {
         const qint64 n = qMin<qint64>(left, chunk.size());
         if (f.write(chunk.constData(), n) != n)
-            return false;
+            return fail(f);
         left -= n;
     }
+    // The buffered bytes reach the file only here: a full disk shows now.
+    if (!f.flush())
+        return fail(f);
+    f.close();
+    if (f.error() != QFileDevice::NoError)
+        return fail(f);
     return true;
 }
 
@@ -240,11 +324,26 @@ bool ForEachDumpPage(const QString& path, qint64 first, qint64 last,
     const std::function<bool(qint64 address, const QByteArray& block)>& visit)
 {
     DumpImage image;
-    if (!image.Open(path) || image.Size() != DumpImageSize)
+    if (!image.Open(path))
         return false;
+    constexpr qint64 half = 0x8000;
+    qint64 unfetchedSince = -1; // first block not fetched in the current half
     for (qint64 a = first; a <= last; a += 0x100) {
+        if (a % half == 0)
+            unfetchedSince = -1;
         const auto block = ReadDumpBytes(image, a, 0x100);
-        if (!block || !visit(a, *block))
+        if (!block)
+            return false;
+        if (!image.BlockFetched(a)) {
+            if (unfetchedSince < 0)
+                unfetchedSince = a;
+        } else if (unfetchedSince >= 0 && block->count(char(0xFF)) != block->size()) {
+            const auto hex = [](qint64 v) { return QStringLiteral("%1").arg(v, 5, 16, QLatin1Char('0')).toUpper(); };
+            WriteTimedLogLine(
+                QStringLiteral("<<< memory %1-%2 not read before a used block >>>").arg(hex(unfetchedSince), hex(a - 1)));
+            return false;
+        }
+        if (!visit(a, *block))
             return false;
     }
     return true;
@@ -323,6 +422,12 @@ bool NextTrendPage(int& mode, const DumpImage& image, qint64 endAddress, qint64&
     readPosition = 0;
     auto bytes = ReadDumpBytes(image, pageAddress, count);
     if (!bytes) {
+        buffer.clear();
+        return false;
+    }
+    if (!image.BlockFetched(pageAddress)) {
+        // Its 0xFF would end the walk on bytes the instrument never sent.
+        image.unfetched_ = image.failed_ = true;
         buffer.clear();
         return false;
     }

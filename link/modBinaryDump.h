@@ -17,6 +17,7 @@
 // (or buffer) returns nothing and, for the image, also sets the sticky
 // DumpImage::Failed() flag, so a walk can tell "ended" from "went astray".
 // Addresses are 0-based memory addresses. Nothing here throws.
+#include <QBitArray>
 #include <QByteArray>
 #include <QString>
 #include <QtGlobal>
@@ -57,8 +58,9 @@ public:
     DumpImage() = default;
     explicit DumpImage(QByteArray bytes);
 
-    // Reads the whole file. False when it is missing or unreadable; a file of
-    // another size opens, and reads outside it fail.
+    // Reads the whole file. False when it is missing, unreadable or not
+    // exactly DumpImageSize bytes: a cut image is never read as erased memory.
+    // Takes over the fetch map the last transfer left for the file.
     bool Open(const QString& path);
     void Close();
     bool IsOpen() const { return open_; }
@@ -71,17 +73,38 @@ public:
     bool Failed() const { return failed_; }
     void ClearFailed() { failed_ = false; }
 
+    // False for a block the transfer that wrote the image did not fetch: its
+    // 0xFF bytes say nothing about the instrument's memory. True for every
+    // block of an image without a fetch map.
+    bool BlockFetched(qint64 address) const;
+    const QBitArray& FetchMap() const { return fetched_; }
+    void SetFetchMap(const QBitArray& fetched) { fetched_ = fetched; }
+    // A walk met a block that was not fetched where it needed its contents
+    // (also sets Failed()).
+    bool MetUnfetched() const { return unfetched_; }
+
 private:
     friend std::optional<QByteArray> ReadDumpBytes(const DumpImage&, qint64, int);
     friend qint64 FindLogHeader(const DumpImage&, qint64, qint64);
+    friend bool NextTrendPage(int&, const DumpImage&, qint64, qint64&, int&, int, QByteArray&, int&);
     QByteArray data_;
+    QBitArray fetched_; // empty: every block fetched
     bool open_ = false;
     mutable bool failed_ = false;
+    mutable bool unfetched_ = false;
 };
 
+// The fetch map of the image at path (bit b: block b was fetched), kept by the
+// transfer when it closes the image. It holds for the file as the transfer
+// left it: once the file changed, or for an image without one, every block
+// counts as fetched.
+void SetDumpFetchMap(const QString& path, const QBitArray& fetched);
+QBitArray DumpFetchMap(const QString& path);
+
 // Writes size bytes 0xFF at the start of the file at path (created when
-// missing; bytes beyond size are kept). False when the file cannot be written.
-bool CreateBlankDump(const QString& path, qint64 size);
+// missing; bytes beyond size are kept). False when the file cannot be written
+// in full (a write, flush or close failed); error then says why.
+bool CreateBlankDump(const QString& path, qint64 size, QString* error = nullptr);
 
 // The count bytes of the image that begin at address; nullopt (and Failed())
 // when they do not lie wholly inside the image.
@@ -91,8 +114,10 @@ std::optional<QByteArray> ReadDumpBytes(const QString& path, qint64 address, int
 
 // Calls visit(address, block) for each 256-byte block of the image at path
 // whose start lies from first to last. False when the image is missing or not
-// whole (blocks past its end are no data), a block cannot be read, or visit
-// returns false (the walk stops there).
+// whole (blocks past its end are no data), a block cannot be read, visit
+// returns false (the walk stops there), or a used block follows one that was
+// not fetched in the same half (0x8000 bytes) of the memory: the blocks
+// between may hold records that the image does not.
 bool ForEachDumpPage(const QString& path, qint64 first, qint64 last,
     const std::function<bool(qint64 address, const QByteArray& block)>& visit);
 
@@ -113,7 +138,8 @@ qint64 FindLogHeader(const DumpImage& image, qint64 from, qint64 to);
 
 // Steps the interval trend walk to its next page and reads count bytes of it
 // into buffer (readPosition = 0). False when the walk ends: past the end
-// address, a third erased page in a row, or a read outside the image (Failed()).
+// address, a third erased page in a row, or a read outside the image or of a
+// page that was not fetched (Failed()).
 bool NextTrendPage(int& mode, const DumpImage& image, qint64 endAddress, qint64& pageAddress,
     int& readPosition, int count, QByteArray& buffer, int& erasedRun);
 

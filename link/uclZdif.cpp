@@ -61,7 +61,10 @@ uclZdif::uclZdif(QObject* parent)
     connect(m_irda.get(), &IrdaTransport::CommEvent, this, &uclZdif::IrdaEvent);
 }
 
-uclZdif::~uclZdif() = default;
+uclZdif::~uclZdif()
+{
+    CloseImage();
+}
 
 // ---- Properties ------------------------------------------------------------
 
@@ -284,7 +287,12 @@ int uclZdif::RunExchange(const QByteArray& text, int running, const std::functio
     bool stopOnCancel)
 {
     // What waits now is the answer to an earlier request, never to this one.
-    DiscardInput(m_timedOut ? QuietAfterTimeoutMs : 0);
+    // Between blocks that all came whole nothing can be on its way: the
+    // driver's queue is flushed only when a reply may still come late.
+    if (running == LinkBlockRunning && !m_timedOut && !LateReplyPossible())
+        DiscardBuffered();
+    else
+        DiscardInput(m_timedOut ? QuietAfterTimeoutMs : 0);
     m_timedOut = false;
     m_status = running;
     DataSend(BuildFrame(text, LinkChar::EOT), true);
@@ -308,6 +316,15 @@ void uclZdif::DiscardInput(int quietMs)
             n += m_serial->DiscardInput();
     }
     m_discarding = false;
+    if (n > 0)
+        WriteTimedLogLine(QStringLiteral("<<< %1 bytes out of turn discarded >>>").arg(n));
+}
+
+void uclZdif::DiscardBuffered()
+{
+    QByteArray dropped = m_serial->PortOpen() ? m_serial->Input() : QByteArray();
+    const qint64 n = dropped.size() + m_receiveText.size();
+    m_receiveText.clear();
     if (n > 0)
         WriteTimedLogLine(QStringLiteral("<<< %1 bytes out of turn discarded >>>").arg(n));
 }
@@ -349,6 +366,11 @@ void uclZdif::ScheduleSerialArrival()
     // bytes are taken and processed from the event loop, outside the handler.
     if (m_arrivalPending)
         return;
+    if (m_status == LinkBlockRunning && !m_discarding) {
+        // Raw block bytes are only stored: no frame, so no nested wait.
+        SerialDataArrival();
+        return;
+    }
     m_arrivalPending = true;
     QMetaObject::invokeMethod(
         this,
@@ -400,9 +422,7 @@ void uclZdif::ReceiveBlockBytes(const QByteArray& bytes)
     }
     if (m_blockReceived < m_blockLength)
         return;
-    QFile f(m_binDumpPath);
-    if (m_binDumpPath.isEmpty() || !f.open(QIODevice::ReadWrite) || !f.seek(m_blockOffset)
-        || f.write(m_blockBuffer) != m_blockBuffer.size()) {
+    if (!WriteImageBlock()) {
         // The block did not land: a completed status would hide the loss.
         m_status = LinkFailed;
         return;

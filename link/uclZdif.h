@@ -10,6 +10,7 @@
 // that wait inside it (the automatic mode runs a whole download inside
 // OnConnect). Received bytes are therefore processed outside QSerialPort's
 // readyRead handler, so nested waits keep receiving.
+#include <QBitArray>
 #include <QByteArray>
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -158,6 +159,9 @@ public:
     // an earlier request cannot be taken as the answer to the next one. With
     // quietMs, also drops what arrives in that time.
     void DiscardInput(int quietMs = 0);
+    // Drops what has been read from the port and not taken, without the
+    // driver's queue.
+    void DiscardBuffered();
     // True while a request left unanswered may still be answered late.
     bool LateReplyPossible() const;
     // How long after a request went unanswered its late reply is guarded
@@ -166,6 +170,12 @@ public:
     static constexpr int QuietAfterTimeoutMs = 300;
     // The bytes of the last block received (whole or not).
     QByteArray LastBlock() const { return m_blockBuffer; }
+    // True once a write into the memory image failed (or the image could not
+    // be made) in the running or last transfer: that transfer is a failure.
+    bool ImageFailed() const { return m_imageFailed; }
+    // Closes the image file the blocks were written to, its bytes on the disk;
+    // False (and ImageFailed()) when that failed.
+    bool CloseImage();
 
     // True when port operations go to the IrDA transport (SerialComm False and
     // the IrDA transport available); decided afresh at every call.
@@ -258,6 +268,16 @@ private:
     bool ReadLatestRecord(clsInstrument* iObj, const QString& request);
     void SendAndWait(bool& ok, bool& written, const QString& text);
     bool FetchBlocks(int firstBlock, int lastBlock, int recordSize, bool logEachBlock);
+    // The fetches of the blocks first to last that are not fetched yet.
+    void FetchMissing(int firstBlock, int lastBlock, bool& allFetched);
+    // Makes the image (blank when asked) and opens it for the transfer with a
+    // new fetch map; False, logged, when it cannot be written.
+    bool BeginImage(const QString& path, bool blank, bool irdaCreate);
+    // Ends the transfer: image closed and checked, fetch map kept for the
+    // decoders. False when the image is not whole on the disk.
+    bool EndImage();
+    bool WriteImageBlock();
+    void ImageWriteFailed(const QString& what, const QString& error);
     // The time since start as "hh:nn:ss".
     static QString ElapsedSince(const QDateTime& start);
     QList<std::shared_ptr<ILogCollection>> m_lastCollections;
@@ -335,6 +355,11 @@ private:
     int m_lastLines = 0; // handshake lines last seen on the tick
     QByteArray m_requestHead; // code and verb of the running request
     QByteArray m_blockBuffer;  // the block being received
+    // The image file, open from the start of a transfer to its end and
+    // written without a buffer, so a failed write shows at that block.
+    QFile m_image;
+    QBitArray m_fetched; // blocks landed in the image; empty: not kept
+    bool m_imageFailed = false;
     bool m_blockOverrun = false;
     bool m_unanswered = false;
     QElapsedTimer m_unansweredClock;

@@ -7,13 +7,19 @@
 #include "DateFormat.h"
 #include "LogCollectionContract.h"
 #include "ResText.h"
+#include "SerialLog.h"
 #include "Transport.h"
 #include "modBinaryDump.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <cstring>
 #include <typeinfo>
+
+#include <unistd.h>
 
 namespace {
 
@@ -30,9 +36,123 @@ QString uclZdif::ElapsedSince(const QDateTime& start)
     return FormatOleDate(secs / 86400.0, QStringLiteral("hh:nn:ss"));
 }
 
+void uclZdif::ImageWriteFailed(const QString& what, const QString& error)
+{
+    // The first failure says where; the transfer ends on it.
+    if (!m_imageFailed)
+        WriteTimedLogLine(QStringLiteral("<<< %1 not written%2: %3 >>>")
+                              .arg(QDir::toNativeSeparators(m_binDumpPath), what, error));
+    m_imageFailed = true;
+}
+
+bool uclZdif::WriteImageBlock()
+{
+    if (m_imageFailed)
+        return false;
+    if (!m_image.isOpen() || m_image.fileName() != m_binDumpPath) {
+        if (!CloseImage())
+            return false;
+        if (m_binDumpPath.isEmpty()) {
+            ImageWriteFailed(QString(), QStringLiteral("no image"));
+            return false;
+        }
+        m_image.setFileName(m_binDumpPath);
+        if (!m_image.open(QIODevice::ReadWrite | QIODevice::Unbuffered)) {
+            ImageWriteFailed(QString(), m_image.errorString());
+            return false;
+        }
+    }
+    // One positioned write straight to the file, no buffer that could hide
+    // a failure until the close.
+    const qint64 n = ::pwrite(m_image.handle(), m_blockBuffer.constData(), size_t(m_blockBuffer.size()), m_blockOffset);
+    if (n != m_blockBuffer.size()) {
+        const QString error = n < 0 ? QString::fromLocal8Bit(std::strerror(errno)) : QStringLiteral("short write");
+        ImageWriteFailed(QStringLiteral(" (block %1)").arg(BlockHex(int(m_blockOffset / DumpBlockSize))), error);
+        return false;
+    }
+    return true;
+}
+
+bool uclZdif::CloseImage()
+{
+    if (!m_image.isOpen())
+        return !m_imageFailed;
+    // The bytes on the disk, or the error that kept them off it.
+    bool ok = m_image.flush();
+    QString error = m_image.errorString();
+    if (ok && ::fdatasync(m_image.handle()) != 0) {
+        ok = false;
+        error = QString::fromLocal8Bit(std::strerror(errno));
+    }
+    m_image.close();
+    if (ok && m_image.error() != QFileDevice::NoError) {
+        ok = false;
+        error = m_image.errorString();
+    }
+    if (!ok)
+        ImageWriteFailed(QString(), error);
+    return !m_imageFailed;
+}
+
+bool uclZdif::BeginImage(const QString& path, bool blank, bool irdaCreate)
+{
+    CloseImage();
+    m_imageFailed = false;
+    setBinDumpPath(path);
+    QString error;
+    bool made = true;
+    if (blank && irdaCreate) {
+        IrdaPort().setImagePath(path);
+        made = IrdaPort().CreateImage(DumpImageSize);
+        error = IrdaPort().ImageError();
+    } else if (blank) {
+        made = CreateBlankDump(path, DumpImageSize, &error);
+    }
+    if (!made) {
+        ImageWriteFailed(QString(), error);
+        return false;
+    }
+    m_fetched = blank ? QBitArray(DumpBlockCount) : DumpFetchMap(path);
+    m_image.setFileName(path);
+    if (!m_image.open(QIODevice::ReadWrite | QIODevice::Unbuffered)) {
+        ImageWriteFailed(QString(), m_image.errorString());
+        return false;
+    }
+    // The image is exactly the memory's size; a kept image too short for it
+    // reads as erased where it ends.
+    const qint64 size = m_image.size();
+    bool sized = true;
+    if (size < DumpImageSize) {
+        const QByteArray erased(DumpImageSize - size, char(0xFF));
+        sized = m_image.seek(size) && m_image.write(erased) == erased.size();
+    } else if (size > DumpImageSize) {
+        sized = m_image.resize(DumpImageSize);
+    }
+    if (!sized) {
+        ImageWriteFailed(QString(), m_image.errorString());
+        return false;
+    }
+    return true;
+}
+
+bool uclZdif::EndImage()
+{
+    const bool ok = CloseImage();
+    SetDumpFetchMap(m_binDumpPath, m_fetched);
+    return ok;
+}
+
 int uclZdif::inRecord(qint64 address, int recordSize, bool stopAtFirstErased)
 {
-    const auto block = ReadDumpBytes(BinDumpPath(), address, DumpBlockSize);
+    std::optional<QByteArray> block;
+    if (m_image.isOpen() && m_image.fileName() == BinDumpPath()) {
+        // The image the transfer holds open: one read where it is.
+        QByteArray bytes(DumpBlockSize, Qt::Uninitialized);
+        if (address >= 0 && ::pread(m_image.handle(), bytes.data(), DumpBlockSize, address) == DumpBlockSize)
+            block = bytes;
+    } else {
+        block = ReadDumpBytes(BinDumpPath(), address, DumpBlockSize);
+    }
     if (!block || recordSize <= 0)
         return 0;
     bool erased = false;
@@ -72,8 +192,11 @@ int uclZdif::FetchBlock(int block)
         // A raw block carries no name: while an earlier request may still be
         // answered, the bytes could be that answer, so the block counts only
         // when the next fetch brings the same bytes.
-        if (!LateReplyPossible() || (fetches > 0 && LastBlock() == previous))
+        if (!LateReplyPossible() || (fetches > 0 && LastBlock() == previous)) {
+            if (block >= 0 && block < m_fetched.size())
+                m_fetched.setBit(block);
             return status;
+        }
         if (fetches > 2 * (Retry() + 1)) {
             setStatus(LinkFailed);
             return LinkFailed;
@@ -92,7 +215,7 @@ bool uclZdif::FetchBlocks(int firstBlock, int lastBlock, int recordSize, bool lo
         if (FetchBlock(b) != LinkCompleted)
             allCompleted = false;
         emit DumpMessage("Get FLASH Image " + BlockHex(b));
-        if (logEachBlock)
+        if (logEachBlock && !m_imageFailed)
             AddLog(LoadResText(5570, QDateTime::currentDateTime()));
         if (Status() == LinkFailed || Cancel())
             break;
@@ -105,48 +228,71 @@ bool uclZdif::FetchBlocks(int firstBlock, int lastBlock, int recordSize, bool lo
     }
     // A cancel that came in with the last block still stops the transfer: the
     // next fetch would clear it.
-    if (allCompleted && !Cancel() && Status() == LinkCompleted)
+    if (allCompleted && !Cancel() && !m_imageFailed && Status() == LinkCompleted)
         return true;
     setStatus(LinkReady);
     return false;
 }
 
+void uclZdif::FetchMissing(int firstBlock, int lastBlock, bool& allFetched)
+{
+    for (int b = firstBlock; b <= lastBlock && !Cancel() && !m_imageFailed; ++b) {
+        if (b < m_fetched.size() && m_fetched.testBit(b))
+            continue;
+        int last = b;
+        while (last < lastBlock && !(last + 1 < m_fetched.size() && m_fetched.testBit(last + 1)))
+            ++last;
+        if (!GetBinDump2(b, last, 0))
+            allFetched = false;
+        b = last;
+    }
+}
+
 bool uclZdif::GetBinDump(const QString& path, int firstBlock, int lastBlock)
 {
+    SerialLogHold logOpen;
     setCancel(false);
+    setBinaryRetry(false);
     emit DumpMessage(QStringLiteral("Initialize Local Image"));
     setBlockLength(DumpBlockSize);
     const bool whole = firstBlock == 0 && lastBlock == DumpBlockCount - 1;
-    if (!QFileInfo::exists(path) || whole) {
-        // The IrDA component makes the image itself when it is the route.
-        if (IrdaRouted()) {
-            IrdaPort().setImagePath(path);
-            IrdaPort().CreateImage(DumpImageSize);
-        } else {
-            CreateBlankDump(path, DumpImageSize);
-        }
+    // The IrDA component makes the image itself when it is the route.
+    if (!BeginImage(path, !QFileInfo::exists(path) || whole, IrdaRouted())) {
+        setStatus(LinkReady);
+        return false;
     }
     emit DumpMessage(QStringLiteral("Get FLASH Image"));
     AddLog(LoadResText(5569, QDateTime::currentDateTime()));
     setCancel(false);
     setBinDumpPath(path);
     setBinaryRetry(false);
-    return FetchBlocks(firstBlock, lastBlock, 0, true);
+    const bool fetched = FetchBlocks(firstBlock, lastBlock, 0, true);
+    if (!EndImage()) {
+        setStatus(LinkReady);
+        return false;
+    }
+    return fetched;
 }
 
 bool uclZdif::GetBinDump2(int firstBlock, int lastBlock, int recordSize)
 {
+    SerialLogHold logOpen;
     setCancel(false);
     return FetchBlocks(firstBlock, lastBlock, recordSize, false);
 }
 
 bool uclZdif::GetFastBinDump(const QString& path)
 {
+    SerialLogHold logOpen;
     setCancel(false);
+    setBinaryRetry(false);
     emit DumpMessage(QStringLiteral("Initialize Local Image"));
     setBlockLength(DumpBlockSize);
-    IrdaPort().setImagePath(path);
-    IrdaPort().CreateImage(DumpImageSize);
+    // The IrDA component makes the image on either transport.
+    if (!BeginImage(path, true, true)) {
+        setStatus(LinkReady);
+        return false;
+    }
     emit DumpMessage(QStringLiteral("Get FLASH Image"));
     const QDateTime start = QDateTime::currentDateTime();
     AddLog(LoadResText(5569, start));
@@ -161,8 +307,9 @@ bool uclZdif::GetFastBinDump(const QString& path)
         if (!GetBinDump2(first, last, recordSize))
             allFetched = false;
     };
+    // A block the image could not take ends the plan: nothing after it counts.
     const auto areaDone = [&] {
-        if (Cancel())
+        if (Cancel() || m_imageFailed)
             return false;
         AddLog(QStringLiteral("---"));
         return true;
@@ -176,6 +323,16 @@ bool uclZdif::GetFastBinDump(const QString& path)
             fetch(probe + 64, probe + 127, 256);
         else if (r == 2)
             fetch(probe + 1, probe + 63, 256);
+        // A half can hold a record in its last block after its run has ended:
+        // that block is always fetched, and when it is used the half may hold
+        // records anywhere, so the rest of it is fetched too.
+        for (const int last : { probe + 63, probe + 127 }) {
+            if (Cancel() || m_imageFailed)
+                break;
+            FetchMissing(last, last, allFetched);
+            if (!Cancel() && !m_imageFailed && inRecord(qint64(last) * DumpBlockSize, 256, false) != 1)
+                FetchMissing(last - 63, last - 1, allFetched);
+        }
         return areaDone();
     };
     // The ring areas: a used last block means the ring may have wrapped.
@@ -197,7 +354,7 @@ bool uclZdif::GetFastBinDump(const QString& path)
                     fetch(f + 13, f + 23, 16);
             }
             // A cancel inside a slot ends the plan here; the next probe would clear it.
-            if (Cancel())
+            if (Cancel() || m_imageFailed)
                 return false;
         }
         return areaDone();
@@ -206,7 +363,8 @@ bool uclZdif::GetFastBinDump(const QString& path)
     const bool planDone = twoHalves(0) && alarmSlots() && ringArea(384, 511) && ringArea(512, 639)
         && twoHalves(640) && twoHalves(768) && twoHalves(896);
 
-    if (planDone && allFetched && Status() == LinkCompleted) {
+    const bool imageWhole = EndImage();
+    if (planDone && allFetched && imageWhole && Status() == LinkCompleted) {
         AddLog(LoadResText(5570, QDateTime::currentDateTime(), ElapsedSince(start)));
         return true;
     }

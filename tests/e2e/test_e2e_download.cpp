@@ -179,3 +179,21 @@ TEST_F(DownloadRoad, EveryLogKindStoredOnceFromTheWire)
         << "a second download adds nothing";
     EXPECT_EQ(TrendFiles(), firstFiles);
 }
+
+// The alarm events and the history with a log in the last block of their
+// second half while the first half holds the rest: the fast read brings every
+// one of them into the database.
+TEST_F(DownloadRoad, LogsInTheLastBlockOfASecondHalfAreStored)
+{
+    ImageBuilder img;
+    img.Bytes() = spec.Build();
+    img.PutBytes(0x5FF00, ImageBuilder::EventBlock(RoadImage::Header(RoadImage::DateOf(8, 1)), { { 0x70, 2 }, { 0x70, 1 } }));
+    img.PutBytes(0x7FE00,
+        ImageBuilder::HistoryBlock(RoadImage::Header(RoadImage::DateOf(9, 1)), QByteArray::fromHex("700064005A01")));
+    emu.SetMemory(img.Bytes());
+
+    Download();
+    EXPECT_EQ(db.Count("Alarm_Event"), (spec.alarmEventBlocks + 1) * RoadImage::kAlarmEventsPerBlock);
+    EXPECT_EQ(db.Count("Bump"), spec.bumpPages + 1);
+    EXPECT_EQ(db.Count("cHistory"), spec.calPages);
+}

@@ -13,6 +13,7 @@
 #include "SerialLog.h"
 #include "SessionWindow.h"
 #include "Settings.h"
+#include "SmallFileSystem.h"
 #include "TestUtil.h"
 #include "TmpfsMount.h"
 #include "TrendDataFile.h"
@@ -29,6 +30,7 @@
 #include <QTextEdit>
 #include <QRadioButton>
 #include <QTreeWidget>
+#include <QDir>
 #include <QDirIterator>
 #include <QSqlQuery>
 
@@ -464,4 +466,60 @@ TEST_F(SessionOnEmulator, DownloadedLogsReachTheLibraryAndTheBrowsePanel)
     EXPECT_GE(w->zelGraph->SampleCount(), 2);
     if (!shots.isEmpty())
         w->grab().save(shots + "/graph-after-download.png");
+}
+
+// Automatic mode with removal, the start folder on a nearly full disk: the
+// memory image cannot be written, so the failure shows and the instrument
+// keeps its data; with room again the same instrument downloads completely,
+// every log once.
+TEST_F(SessionOnEmulator, FullStartFolderKeepsTheInstrumentsData)
+{
+    SmallFileSystem fs;
+    QString reason;
+    if (!fs.Mount(8 << 20, &reason))
+        GTEST_SKIP() << reason.toStdString();
+    StartDir = DataLocation = fs.path();
+    DataFolder = DataFolderFor(DataLocation);
+    DatabasePath = DatabasePathFor(DataLocation);
+    ASSERT_TRUE(QDir().mkpath(DataFolder));
+    ASSERT_TRUE(CreateDatabase(DatabasePath));
+    QDir::setCurrent(fs.path());
+    const auto count = [&](const QString& sql) {
+        DbConnection c(DatabasePath);
+        QSqlQuery q(c.db());
+        return q.exec(sql) && q.next() ? q.value(0).toInt() : -1;
+    };
+    ASSERT_TRUE(fs.FillUpTo(200 * 1024)) << "less room than the image needs";
+
+    const QByteArray memory = emu.Memory();
+    AutoLoad = AutoRemove = true;
+    StayOffAfterPowerOff();
+    StartWindow(&emu, false);
+    ASSERT_TRUE(PumpUntil([&] { return emu.ReceivedCount("RO,W") == 1 && !w->Session->Running(); }, 60000));
+    EXPECT_EQ(emu.ReceivedCount("XC,W"), 0);
+    EXPECT_EQ(emu.Memory(), memory) << "the instrument keeps its data";
+    EXPECT_EQ(InfoLines(), (QList<InfoLine> { { Line(5411), Red }, { QString(), Red } }));
+    EXPECT_EQ(SerialLogCount("ZD4400.DAT not written"), 1);
+    EXPECT_EQ(SerialLogCount(Line(5511).left(30)), 1);
+    EXPECT_EQ(SerialLogCount(Line(5510).left(30)), 0);
+    EXPECT_EQ(SerialLogCount(LoadResText(5570).left(30)), 0);
+    EXPECT_EQ(count("Select Count(*) From Log_Head"), 0);
+
+    // Room again: the instrument is switched on once more.
+    fs.Unfill();
+    emu.ClearFaults();
+    ASSERT_TRUE(PumpUntil([&] { return emu.ReceivedCount("RO,W") == 2 && !w->Session->Running(); }, 60000));
+    EXPECT_EQ(emu.ReceivedCount("XC,W"), 1);
+    EXPECT_EQ(emu.Memory(), QByteArray(Zd4400Emulator::MemorySize, char(0xFF)));
+    EXPECT_EQ(InfoLines(), (QList<InfoLine> { { Line(5410), QColor(32, 128, 0) }, { QString(), QColor(32, 128, 0) } }));
+    ExpectLogHeadsOf(spec, count);
+    EXPECT_EQ(count("Select Count(*) From Alarm_Event"), spec.alarmEventBlocks * RoadImage::kAlarmEventsPerBlock);
+    EXPECT_EQ(count("Select Count(*) From Power_Event"), spec.powerEvents);
+    EXPECT_EQ(count("Select Count(*) From cHistory"), spec.calPages);
+    EXPECT_EQ(TrendFiles(), spec.intervalLogs + spec.alarmTrends);
+
+    // Nothing may stay open on the small disk when it goes.
+    w->Unload();
+    w.reset();
+    ReleaseDatabaseLock();
 }

@@ -4,6 +4,7 @@
 #include "OleDate.h"
 #include "modBinaryDump.h"
 
+#include <QBitArray>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -392,13 +393,89 @@ TEST(BinaryDumpFile, BlankImageAndFileReads)
     EXPECT_EQ(all.left(DumpImageSize), erasedImage());
     EXPECT_EQ(all.mid(DumpImageSize), QByteArray(0x10, char(0x11)));
 
+    // A reader takes only an image of the memory's size: longer or cut, it is refused.
     DumpImage image;
-    ASSERT_TRUE(image.Open(path));
-    EXPECT_EQ(image.Size(), 0x80010);
-    EXPECT_EQ(*ReadDumpBytes(path, 0x7FFFF, 2), QByteArray("\xFF\x11", 2));
+    EXPECT_FALSE(image.Open(path));
+    EXPECT_FALSE(image.IsOpen());
+    ASSERT_TRUE(QFile::resize(path, DumpImageSize - 1));
+    EXPECT_FALSE(image.Open(path));
+    ASSERT_TRUE(QFile::resize(path, DumpImageSize));
+    EXPECT_TRUE(image.Open(path));
+    ASSERT_TRUE(QFile::resize(path, 0x80010));
+    EXPECT_EQ(*ReadDumpBytes(path, 0x7FFFE, 2), QByteArray("\xFF\x00", 2));
     EXPECT_FALSE(ReadDumpBytes(path, 0x80000, 0x20));
     EXPECT_FALSE(ReadDumpBytes(dir.filePath("missing"), 0, 1));
     EXPECT_FALSE(DumpImage().Open(dir.filePath("missing")));
+}
+
+// Blank image writes that do not reach the file fail.
+TEST(BinaryDumpFile, BlankImageOnAFullDeviceFails)
+{
+    QString error;
+    EXPECT_FALSE(CreateBlankDump(QStringLiteral("/dev/full"), DumpImageSize, &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(CreateBlankDump(QStringLiteral("/dev/full"), 100, &error)) << "buffered, lost at close";
+}
+
+// Blocks a transfer did not fetch read as 0xFF without saying that the memory
+// is erased there: a walk that needs their contents fails instead of ending.
+TEST(BinaryDumpFetchMap, WalksStopAtBlocksThatWereNotFetched)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("ZD4400.DAT");
+    QByteArray img = erasedImage();
+    fill(img, 0x50000, 512, 0x01); // alarm events: the first block
+    fill(img, 0x5FF00, 256, 0x02); // ... and the last of the second half
+    fill(img, 0x40000, 0x300, 0x03); // interval pages 0-2
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(img), img.size());
+    }
+    const auto pagesSeen = [&] {
+        std::vector<qint64> seen;
+        const bool ok = ForEachDumpPage(path, 0x50000, 0x5FF00, [&](qint64 a, const QByteArray& p) {
+            if (static_cast<quint8>(p[0]) != 0xFF)
+                seen.push_back(a);
+            return true;
+        });
+        return std::make_pair(ok, seen);
+    };
+    // Without a map every block counts as read.
+    EXPECT_EQ(pagesSeen(), std::make_pair(true, std::vector<qint64> { 0x50000, 0x50100, 0x5FF00 }));
+
+    QBitArray fetched(DumpBlockCount, true);
+    for (int b = 704; b < 767; ++b)
+        fetched.clearBit(b);
+    SetDumpFetchMap(path, fetched);
+    EXPECT_FALSE(pagesSeen().first) << "a used block behind blocks never read";
+    fetched.fill(true);
+    for (int b = 645; b < 704; ++b)
+        fetched.clearBit(b);
+    SetDumpFetchMap(path, fetched);
+    EXPECT_TRUE(pagesSeen().first) << "the rest of a half past its data need not be read";
+
+    // The interval walk meets page 0x40200 in a block that was not fetched.
+    fetched.fill(true);
+    fetched.clearBit(0x40200 / 512);
+    SetDumpFetchMap(path, fetched);
+    DumpImage image;
+    ASSERT_TRUE(image.Open(path));
+    int mode = RingLinear, pos = 0, run = 0;
+    qint64 page = 0x40000;
+    QByteArray buffer;
+    EXPECT_TRUE(NextTrendPage(mode, image, 0x4FE00, page, pos, 256, buffer, run));
+    EXPECT_FALSE(image.MetUnfetched());
+    EXPECT_FALSE(NextTrendPage(mode, image, 0x4FE00, page, pos, 256, buffer, run));
+    EXPECT_TRUE(image.MetUnfetched());
+    EXPECT_TRUE(image.Failed());
+
+    // A file changed after the transfer no longer has its map.
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    f.write("x");
+    f.close();
+    EXPECT_TRUE(DumpFetchMap(path).isEmpty());
 }
 
 TEST(BinaryDumpValues, Dates)

@@ -2,12 +2,16 @@
 // reads, the early end of a block run, time-out, cancel, and the hand-over of
 // the image to a log collection.
 #include "LogCollectionContract.h"
+#include "SerialLog.h"
+#include "SmallFileSystem.h"
 #include "TestUtil.h"
 #include "TransferLinkFixture.h"
 #include "modBinaryDump.h"
 
 #include <QFile>
 
+#include <algorithm>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -107,8 +111,10 @@ TEST_F(TransferTest, FastReadOfErasedMemoryFetchesTheProbesOnly)
 {
     emu.SetMemory(QByteArray(DumpImageSize, char(0xFF)));
     ASSERT_TRUE(link.GetFastBinDump(image));
-    const std::vector<int> expected = { 0, 64, 65, 66, 128, 152, 176, 200, 224, 248, 272, 296, 320, 344, 511,
-        384, 385, 386, 639, 512, 513, 514, 640, 704, 705, 706, 768, 832, 833, 834, 896, 960, 961, 962 };
+    // The last block of each half of the two-half areas is always fetched.
+    const std::vector<int> expected = { 0, 64, 65, 66, 63, 127, 128, 152, 176, 200, 224, 248, 272, 296, 320, 344,
+        511, 384, 385, 386, 639, 512, 513, 514, 640, 704, 705, 706, 703, 767, 768, 832, 833, 834, 831, 895, 896, 960,
+        961, 962, 959, 1023 };
     EXPECT_EQ(Blocks(), expected);
     EXPECT_EQ(LogCount("---"), 7);
     EXPECT_EQ(link.Status(), LinkCompleted);
@@ -244,7 +250,7 @@ TEST_F(TransferTest, FailedFetchIsNoSuccess)
     EXPECT_FALSE(link.Cancel());
     EXPECT_EQ(link.Status(), LinkReady);
     const auto blocks = Blocks();
-    EXPECT_EQ(blocks.back(), 962); // the rest of the plan still ran
+    EXPECT_EQ(blocks.back(), 1023); // the rest of the plan still ran
     EXPECT_EQ(LogCount("---"), 7);
 }
 
@@ -304,4 +310,99 @@ TEST_F(TransferTest, CancelWithTheProbeBlockStopsThePlan)
     EXPECT_TRUE(link.Cancel());
     EXPECT_FALSE(link.BinaryRetry());
     EXPECT_EQ(link.Status(), LinkReady);
+}
+
+// A record can stand in the last block of a half while the run before it has
+// ended: the plan fetches those blocks, and a used one brings its whole half.
+TEST_F(TransferTest, FastReadFetchesTheLastBlockOfEachHalf)
+{
+    QByteArray m(DumpImageSize, char(0xFF));
+    Fill(m, 0x50000, 4 * 512, 0x06); // alarm events: first half, four blocks
+    Fill(m, 0x5FF00, 256, 0x16); // ... and the last record of the second half
+    Fill(m, 0x60000 + 0x8000, 512, 0x07); // trouble events: second half
+    Fill(m, 0x67E00, 256, 0x17); // ... and the last block of the first half
+    Fill(m, 0x70000, 2 * 512, 0x08); // history: first half, two blocks
+    Fill(m, 0x7C000, 256, 0x18); // ... and records inside the second half
+    Fill(m, 0x7FE00, 256, 0x28); // ... and in its last block
+    emu.SetMemory(m);
+
+    ASSERT_TRUE(link.GetFastBinDump(image));
+    const QByteArray got = ReadAll(image);
+    ASSERT_EQ(got.size(), m.size());
+    for (qint64 b = 0; b < 1024; ++b)
+        ASSERT_EQ(got.mid(b * 512, 512), m.mid(b * 512, 512)) << "block " << b;
+    const auto blocks = Blocks();
+    for (int b = 960; b <= 1023; ++b)
+        EXPECT_EQ(std::count(blocks.begin(), blocks.end(), b), 1) << "the used second half once, block " << b;
+    EXPECT_EQ(std::count(blocks.begin(), blocks.end(), 920), 0) << "a half with an erased last block is not read";
+}
+
+// A file that cannot take the image's bytes ends the transfer as a failure
+// before or at the block that did not land; nothing reports it finished.
+TEST_F(TransferTest, ImageWriteFailureEndsTheTransfer)
+{
+    emu.SetMemory(PatternMemory());
+    struct Case {
+        const char* name;
+        std::function<bool()> run;
+        std::vector<int> blocks;
+    };
+    const QString full = QStringLiteral("/dev/full");
+    const Case cases[] = {
+        { "one block", [&] {
+             link.setBinDumpPath(full);
+             link.BeginBlock(0);
+             return link.RunExchange(QByteArray("EP,R,0000"), LinkBlockRunning, {}, true) == LinkCompleted;
+         },
+            { 0 } },
+        { "fast read", [&] { return link.GetFastBinDump(full); }, {} },
+        { "complete read", [&] { return link.GetBinDump(full, 0, 1023); }, {} },
+        { "partial read", [&] { return link.GetBinDump(full, 5, 7); }, {} },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(SerialLogPath());
+        emu.ClearReceived();
+        EXPECT_FALSE(c.run());
+        EXPECT_NE(link.Status(), LinkCompleted);
+        EXPECT_TRUE(link.ImageFailed());
+        EXPECT_FALSE(link.Cancel()) << "a failure, not the user's cancel";
+        EXPECT_FALSE(link.BinaryRetry()) << "no second transfer into the same file";
+        EXPECT_EQ(Blocks(), c.blocks);
+        EXPECT_EQ(LogLines().filter("not written").size(), 1);
+        EXPECT_EQ(LogLines().filter("Download Finished").size(), 0);
+    }
+}
+
+TEST_F(TransferTest, FullDiskEndsTheTransfer)
+{
+    SmallFileSystem fs;
+    QString reason;
+    if (!fs.Mount(1 << 20, &reason))
+        GTEST_SKIP() << reason.toStdString();
+    emu.SetMemory(PatternMemory());
+    const QString onFull = fs.filePath("ZD4400.DAT");
+
+    // No room for the blank image: no block is asked for.
+    ASSERT_TRUE(fs.FillUpTo(150 * 1024));
+    EXPECT_FALSE(link.GetFastBinDump(onFull));
+    EXPECT_TRUE(Blocks().empty());
+    EXPECT_FALSE(link.GetBinDump(onFull, 0, 1023));
+    EXPECT_TRUE(Blocks().empty());
+
+    // The disk fills while the blocks arrive: the plan ends at the first block
+    // the image could not take.
+    fs.Unfill();
+    QObject::connect(&link, &uclZdif::DumpMessage, [&](const QString& m) {
+        if (m == "Get FLASH Image") {
+            QFile::resize(onFull, 0);
+            fs.FillUpTo(0);
+        }
+    });
+    EXPECT_FALSE(link.GetFastBinDump(onFull));
+    EXPECT_EQ(Blocks(), std::vector<int> { 0 });
+    EXPECT_EQ(link.Status(), LinkReady);
+    EXPECT_EQ(LogLines().filter("not written (block 0000)").size(), 1);
+    EXPECT_EQ(LogLines().filter("Download Finished").size(), 0);
+    EXPECT_EQ(LogCount("---"), 0);
 }

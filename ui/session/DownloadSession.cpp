@@ -348,8 +348,9 @@ void DownloadSession::DumpMessage(const QString& MessageString)
 {
     if (!m_upload)
         return;
+    // Painted with the next events the transfer lets through, not per block.
     m_upload->lblUpload->setText(MessageString);
-    m_upload->repaint();
+    m_upload->update();
 }
 
 void DownloadSession::IrDAError(int ErrorNumber)
