@@ -22,10 +22,32 @@ SmallTmpfs::SmallTmpfs(qint64 bytes)
         return;
     }
     m_path = QString::fromLocal8Bit(templ);
+    m_ownFolder = true;
+    MountAt(bytes);
+}
+
+SmallTmpfs::SmallTmpfs(const QString& folder, qint64 bytes)
+{
+    if (::geteuid() != 0) {
+        m_reason = QStringLiteral("mounting a small tmpfs needs root");
+        return;
+    }
+    if (!QDir().mkpath(folder)) {
+        m_reason = QStringLiteral("cannot make ") + folder;
+        return;
+    }
+    m_path = folder;
+    MountAt(bytes);
+}
+
+void SmallTmpfs::MountAt(qint64 bytes)
+{
+    const QByteArray native = QFile::encodeName(m_path);
     const QByteArray options = "size=" + QByteArray::number(bytes) + ",mode=0777";
-    if (::mount("tmpfs", templ.constData(), "tmpfs", 0, options.constData()) != 0) {
+    if (::mount("tmpfs", native.constData(), "tmpfs", MS_NOSUID | MS_NODEV, options.constData()) != 0) {
         m_reason = QStringLiteral("tmpfs not mounted: ") + QString::fromLocal8Bit(std::strerror(errno));
-        ::rmdir(templ.constData());
+        if (m_ownFolder)
+            ::rmdir(native.constData());
         return;
     }
     m_mounted = true;
@@ -37,7 +59,8 @@ SmallTmpfs::~SmallTmpfs()
         const QByteArray native = QFile::encodeName(m_path);
         // Detached: a file still open in the test does not keep it mounted.
         ::umount2(native.constData(), MNT_DETACH);
-        ::rmdir(native.constData());
+        if (m_ownFolder)
+            ::rmdir(native.constData());
     }
 }
 

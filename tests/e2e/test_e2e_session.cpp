@@ -13,9 +13,8 @@
 #include "SerialLog.h"
 #include "SessionWindow.h"
 #include "Settings.h"
-#include "SmallFileSystem.h"
 #include "TestUtil.h"
-#include "TmpfsMount.h"
+#include "SmallTmpfs.h"
 #include "TrendDataFile.h"
 #include "Zd4400Emulator.h"
 #include "clsInstrument.h"
@@ -358,8 +357,8 @@ TEST_F(SessionOnEmulator, AutomaticRemovalKeepsTheDataWhenAStoreFails)
 // downloads completely, is cleared, and nothing is stored twice.
 TEST_F(SessionOnEmulator, AutomaticRemovalKeepsTheDataWhenDataIsFull)
 {
-    TmpfsMount disk;
-    ZD_MOUNT_TMPFS_OR_SKIP(disk, DataFolder, 256);
+    SmallTmpfs disk(DataFolder, 256 * 1024);
+    ZD_SKIP_UNLESS_MOUNTED(disk);
     ASSERT_TRUE(disk.Fill());
     FailsThenDownloadsWithRoom([&] { disk.Free(); });
 }
@@ -474,10 +473,8 @@ TEST_F(SessionOnEmulator, DownloadedLogsReachTheLibraryAndTheBrowsePanel)
 // every log once.
 TEST_F(SessionOnEmulator, FullStartFolderKeepsTheInstrumentsData)
 {
-    SmallFileSystem fs;
-    QString reason;
-    if (!fs.Mount(8 << 20, &reason))
-        GTEST_SKIP() << reason.toStdString();
+    SmallTmpfs fs(8 << 20);
+    ZD_SKIP_UNLESS_MOUNTED(fs);
     StartDir = DataLocation = fs.path();
     DataFolder = DataFolderFor(DataLocation);
     DatabasePath = DatabasePathFor(DataLocation);
@@ -489,7 +486,7 @@ TEST_F(SessionOnEmulator, FullStartFolderKeepsTheInstrumentsData)
         QSqlQuery q(c.db());
         return q.exec(sql) && q.next() ? q.value(0).toInt() : -1;
     };
-    ASSERT_TRUE(fs.FillUpTo(200 * 1024)) << "less room than the image needs";
+    ASSERT_TRUE(fs.Fill(200 * 1024)) << "less room than the image needs";
 
     const QByteArray memory = emu.Memory();
     AutoLoad = AutoRemove = true;
@@ -506,7 +503,7 @@ TEST_F(SessionOnEmulator, FullStartFolderKeepsTheInstrumentsData)
     EXPECT_EQ(count("Select Count(*) From Log_Head"), 0);
 
     // Room again: the instrument is switched on once more.
-    fs.Unfill();
+    fs.Free();
     emu.ClearFaults();
     ASSERT_TRUE(PumpUntil([&] { return emu.ReceivedCount("RO,W") == 2 && !w->Session->Running(); }, 60000));
     EXPECT_EQ(emu.ReceivedCount("XC,W"), 1);

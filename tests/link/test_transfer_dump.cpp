@@ -3,7 +3,7 @@
 // the image to a log collection.
 #include "LogCollectionContract.h"
 #include "SerialLog.h"
-#include "SmallFileSystem.h"
+#include "SmallTmpfs.h"
 #include "TestUtil.h"
 #include "TransferLinkFixture.h"
 #include "modBinaryDump.h"
@@ -376,15 +376,13 @@ TEST_F(TransferTest, ImageWriteFailureEndsTheTransfer)
 
 TEST_F(TransferTest, FullDiskEndsTheTransfer)
 {
-    SmallFileSystem fs;
-    QString reason;
-    if (!fs.Mount(1 << 20, &reason))
-        GTEST_SKIP() << reason.toStdString();
+    SmallTmpfs fs(1 << 20);
+    ZD_SKIP_UNLESS_MOUNTED(fs);
     emu.SetMemory(PatternMemory());
     const QString onFull = fs.filePath("ZD4400.DAT");
 
     // No room for the blank image: no block is asked for.
-    ASSERT_TRUE(fs.FillUpTo(150 * 1024));
+    ASSERT_TRUE(fs.Fill(150 * 1024));
     EXPECT_FALSE(link.GetFastBinDump(onFull));
     EXPECT_TRUE(Blocks().empty());
     EXPECT_FALSE(link.GetBinDump(onFull, 0, 1023));
@@ -392,11 +390,11 @@ TEST_F(TransferTest, FullDiskEndsTheTransfer)
 
     // The disk fills while the blocks arrive: the plan ends at the first block
     // the image could not take.
-    fs.Unfill();
+    fs.Free();
     QObject::connect(&link, &uclZdif::DumpMessage, [&](const QString& m) {
         if (m == "Get FLASH Image") {
             QFile::resize(onFull, 0);
-            fs.FillUpTo(0);
+            fs.Fill();
         }
     });
     EXPECT_FALSE(link.GetFastBinDump(onFull));

@@ -6,7 +6,7 @@
 #include "Database.h"
 #include "Globals.h"
 #include "TestDatabase.h"
-#include "TmpfsMount.h"
+#include "SmallTmpfs.h"
 #include "TrendDataFile.h"
 #include "clsAlarms.h"
 #include "clsInstrument.h"
@@ -71,9 +71,9 @@ void ExpectDecodeFails(const QString& image, clsInstrument& instrument, const ch
 
 TEST_F(TrendWriteFaults, WritersReportAFullFileSystem)
 {
-    TmpfsMount disk;
     const QString folder = db.filePath("full");
-    ZD_MOUNT_TMPFS_OR_SKIP(disk, folder, 64);
+    SmallTmpfs disk(folder, 64 * 1024);
+    ZD_SKIP_UNLESS_MOUNTED(disk);
     ASSERT_TRUE(disk.Fill());
     const struct {
         const char* name;
@@ -105,8 +105,8 @@ TEST_F(TrendWriteFaults, WritersReportAFullFileSystem)
 
 TEST_F(TrendWriteFaults, AFullDataFolderFailsBothTrendKinds)
 {
-    TmpfsMount disk;
-    ZD_MOUNT_TMPFS_OR_SKIP(disk, DataFolder, 256);
+    SmallTmpfs disk(DataFolder, 256 * 1024);
+    ZD_SKIP_UNLESS_MOUNTED(disk);
     ASSERT_TRUE(disk.Fill());
     ExpectDecodeFails<clsIntervals>(image, instrument, "interval trends");
     ExpectDecodeFails<clsAlarms>(image, instrument, "alarm trends");
