@@ -52,3 +52,14 @@ QStringList SerialLogLines()
         return {};
     return QString::fromUtf8(f.readAll()).split("\r\n", Qt::SkipEmptyParts);
 }
+
+QStringList SentTexts(const Zd4400Emulator& emu)
+{
+    QStringList texts;
+    for (const QByteArray& f : emu.Received()) {
+        const int stx = f.indexOf('\x02');
+        const int etx = f.lastIndexOf('\x03');
+        texts << QString::fromLatin1(f.mid(stx + 5, etx - stx - 5));
+    }
+    return texts;
+}

@@ -23,3 +23,7 @@ QStringList SerialLogLines();
 // Opens the port and waits until the connect poll has completed; true when
 // the link is connected.
 bool OpenAndConnect(uclZdif& link, int ms = 5000);
+
+// The texts of the frames the emulator received, in order (STX, header and
+// ETX stripped).
+QStringList SentTexts(const Zd4400Emulator& emu);

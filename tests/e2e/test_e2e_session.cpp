@@ -100,18 +100,25 @@ protected:
             [&] { return emu.ReceivedCount("RO,W") > 0 && emu.PoweredOff() && !w->Session->Running(); }, 60000));
     }
 
-    void FailsThenDownloadsWithRoom(const std::function<void()>& room)
+    // The automatic mode failed a store step: nothing cleared, the failure in
+    // red and in the serial log, no finish-as-success line.
+    void ExpectKeptAndFailedInRed(const QByteArray& memory)
     {
-        const QByteArray memory = emu.Memory();
-        AutoLoad = AutoRemove = true;
-        StayOffAfterPowerOff();
-        RunAutomaticMode();
         EXPECT_EQ(emu.ReceivedCount("XC,W"), 0);
         EXPECT_EQ(emu.Memory(), memory) << "the instrument keeps its data";
         EXPECT_EQ(InfoLines(), (QList<InfoLine> { { Line(5411), Red }, { QString(), Red } }));
         EXPECT_GE(SerialLogIndex(Line(5511).left(30)), 0);
         EXPECT_GE(SerialLogIndex("Update Database Failed"), 0);
         EXPECT_LT(SerialLogIndex(Line(5510).left(30)), 0);
+    }
+
+    void FailsThenDownloadsWithRoom(const std::function<void()>& room)
+    {
+        const QByteArray memory = emu.Memory();
+        AutoLoad = AutoRemove = true;
+        StayOffAfterPowerOff();
+        RunAutomaticMode();
+        ExpectKeptAndFailedInRed(memory);
         EXPECT_EQ(Rows("Select Count(*) From Log_Head Where Types=1"), 0)
             << "no trend stands without its samples";
 
@@ -343,12 +350,7 @@ TEST_F(SessionOnEmulator, AutomaticRemovalKeepsTheDataWhenAStoreFails)
     StayOffAfterPowerOff();
     StartWindow(&emu, false);
     ASSERT_TRUE(PumpUntil([&] { return emu.PoweredOff() && !w->Session->Running(); }, 60000));
-    EXPECT_EQ(emu.ReceivedCount("XC,W"), 0);
-    EXPECT_EQ(emu.Memory(), memory) << "the instrument keeps its data";
-    EXPECT_EQ(InfoLines(), (QList<InfoLine> { { Line(5411), Red }, { QString(), Red } }));
-    EXPECT_GE(SerialLogIndex(Line(5511).left(30)), 0);
-    EXPECT_GE(SerialLogIndex("Update Database Failed"), 0);
-    EXPECT_LT(SerialLogIndex(Line(5510).left(30)), 0);
+    ExpectKeptAndFailedInRed(memory);
 }
 
 // A trend data file that cannot be written (Data/ full, a directory where the

@@ -38,16 +38,7 @@ protected:
     }
 
     // The texts of the frames the instrument received, in order.
-    QStringList Sent() const
-    {
-        QStringList texts;
-        for (const QByteArray& f : emu.Received()) {
-            const int stx = f.indexOf('\x02');
-            const int etx = f.lastIndexOf('\x03');
-            texts << QString::fromLatin1(f.mid(stx + 5, etx - stx - 5));
-        }
-        return texts;
-    }
+    QStringList Sent() const { return SentTexts(emu); }
     QStringList Writes() const { return Sent().filter(QStringLiteral(",W,")); }
     int Rows(const QString& sql) const { return db.Rows(sql).value(0).value(0).toInt(); }
 

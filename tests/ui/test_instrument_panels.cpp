@@ -585,16 +585,7 @@ protected:
         w->uclZD4400->setPortOpen(false);
         PanelWindow::TearDown();
     }
-    QStringList Sent() const
-    {
-        QStringList texts;
-        for (const QByteArray& f : emu.Received()) {
-            const int stx = f.indexOf('\x02');
-            const int etx = f.lastIndexOf('\x03');
-            texts << QString::fromLatin1(f.mid(stx + 5, etx - stx - 5));
-        }
-        return texts;
-    }
+    QStringList Sent() const { return SentTexts(emu); }
     Zd4400Emulator emu;
 };
 } // namespace
