@@ -407,10 +407,10 @@ std::optional<LogCondition> LogLibrary::ListedLogs(const QString& key) const
 }
 
 void LogLibrary::SetColumns(const QStringList& headings, const QList<double>& widths, std::vector<LogListModel::Row> rows,
-    LogListModel::Column4 column4, QChar leaf, int logType, QHash<QString, LogCondition> conditions)
+    LogListModel::Column4 column4, QChar leaf, int logType, QHash<QString, LogCondition> conditions, bool sorted)
 {
     QTreeView* list = Main.lvwLog;
-    m_list->Reset(headings, std::move(rows), column4, leaf, logType, std::move(conditions));
+    m_list->Reset(headings, std::move(rows), column4, leaf, logType, std::move(conditions), sorted);
     const int w = list->viewport()->width() > 0 ? list->viewport()->width() : list->width();
     for (int i = 0; i < widths.size(); ++i)
         list->setColumnWidth(i, static_cast<int>(w * widths[i]));
@@ -579,7 +579,7 @@ void LogLibrary::ShowLogItems(const QString& key, const QString& letter)
             const auto found = periodRows.constFind(periodKey);
             if (found == periodRows.constEnd()) {
                 row.key = QString::number(row.seqNo) + QLatin1Char(' ') + kind->leaf;
-                row.cells[1] = FormatOleDate(start, QStringLiteral("General Date"));
+                row.cell(1) = FormatOleDate(start, QStringLiteral("General Date"));
                 // A leak-check item stands for every leak check of its serial
                 // number and period listed under this node; a snapshot item
                 // for its first log only, as listed.
@@ -597,8 +597,8 @@ void LogLibrary::ShowLogItems(const QString& key, const QString& letter)
                 conditions[rows[*found].key][1].values.append(q.value(0));
             }
             LogListModel::Row& item = rows[periodRows.value(periodKey)];
-            item.cells[0] = serial;
-            item.cells[2] = FormatOleDate(end, QStringLiteral("General Date"));
+            item.cell(0) = serial;
+            item.cell(2) = FormatOleDate(end, QStringLiteral("General Date"));
             continue;
         }
         row.filled = false;
@@ -610,9 +610,9 @@ void LogLibrary::ShowLogItems(const QString& key, const QString& letter)
         return;
     }
     const bool none = rows.empty();
+    // sorted as it is reset: one layout, one read of the rows on screen
     SetColumns(headings, widths, std::move(rows), periods ? LogListModel::Texts : LogListModel::StoredDate, kind->leaf,
-        kind->type, std::move(conditions));
-    m_list->Sort(false);
+        kind->type, std::move(conditions), true);
     m_listSorted = true;
     m_listDescending = false;
     if (none) {
