@@ -124,19 +124,25 @@ LogLibrary::LogLibrary(frmMain& main)
     QTreeView* list = Main.lvwLog;
     m_list = new LogListModel(this);
     m_list->setImages(&m_images);
-    m_list->Fill = [](const QList<int>& seqNos, QHash<int, LogListModel::Columns>& out) {
-        DbConnection conn(DatabasePath);
-        if (DatabasePath.isEmpty() || !conn.isOpen())
-            return false;
-        QVariantList values;
-        for (int s : seqNos)
-            values << s;
-        const LogCondition cond { { LogColumn::SeqNo, values } };
-        QSqlQuery q(conn.db());
+    m_list->Fill = [this](const QList<int>& seqNos, QHash<int, LogListModel::Columns>& out) {
+        if (seqNos.isEmpty())
+            return true;
+        // the listing's own connection while it lists, else one of its own
+        std::optional<DbConnection> own;
+        if (!m_listingDb) {
+            own.emplace(DatabasePath);
+            if (DatabasePath.isEmpty() || !own->isOpen())
+                return false;
+        }
+        QSqlQuery q(m_listingDb ? *m_listingDb : own->db());
         q.setForwardOnly(true);
-        q.prepare(QStringLiteral("Select SeqNo, SerialNo, StationID, UserID, Dates From Log_Head Where ")
-            + ConditionSql(cond));
-        BindCondition(q, cond);
+        QString marks(seqNos.size() * 2 - 1, QLatin1Char(','));
+        for (qsizetype i = 0; i < marks.size(); i += 2)
+            marks[i] = QLatin1Char('?');
+        q.prepare(QStringLiteral("Select SeqNo, SerialNo, StationID, UserID, Dates From Log_Head Where SeqNo In (%1)")
+                      .arg(marks));
+        for (int s : seqNos)
+            q.addBindValue(s);
         if (!q.exec())
             return false;
         while (q.next())
@@ -523,6 +529,10 @@ void LogLibrary::ShowLogItems(const QString& key, const QString& letter)
         ShowFolderRows();
         return;
     }
+    // The columns of the rows on screen are read as the list is reset, on
+    // this connection.
+    m_listingDb = &conn.db();
+    auto listed = qScopeGuard([this] { m_listingDb = nullptr; });
     // Snapshots and leak checks come in date order, so the logs of one
     // power-on period are together.
     // A log list reads what it sorts and filters on; the other columns of a

@@ -127,6 +127,8 @@ private:
     QList<QTreeWidgetItem*> m_nodeOrder;
     QHash<QString, QIcon> m_images;
     LogListModel* m_list = nullptr;
+    // The open connection of the listing under way, if any.
+    QSqlDatabase* m_listingDb = nullptr;
     // The node or item last pressed for the delete popup, and its logs then.
     QString m_pressedKey;
     std::optional<LogCondition> m_pressedLogs;
