@@ -1,5 +1,6 @@
 #pragma once
-// What every benchmark program shares: its run folder and its main's end.
+// What every benchmark program shares: its run folder and its main's end,
+// which ends what was kept for the run.
 #include "Database.h"
 #include "Globals.h"
 
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <functional>
 #include <vector>
 
 #include <sys/resource.h>
@@ -25,6 +27,23 @@ inline bool UseRunFolder(const QTemporaryDir& dir)
     DataFolder = dir.filePath(QStringLiteral("Data"));
     DatabasePath = dir.filePath(QStringLiteral("ZD4400.mdb"));
     return QDir().mkpath(DataFolder) && CreateDatabase(DatabasePath);
+}
+
+// What RunRegisteredBenchmarks ends once the benchmarks have run, last kept
+// first.
+inline std::vector<std::function<void()>>& RunEnders()
+{
+    static std::vector<std::function<void()>> enders;
+    return enders;
+}
+
+// Keeps a set-up object made on first use for the rest of the run; main ends
+// it while the application still stands, and its run folder goes with it.
+// `static Setup& setup = KeepForTheRun(new Setup);`
+template <class T> T& KeepForTheRun(T* kept)
+{
+    RunEnders().push_back([kept] { delete kept; });
+    return *kept;
 }
 
 // Widgets draw offscreen unless a platform is named.
@@ -95,5 +114,11 @@ inline int RunRegisteredBenchmarks(int& argc, char** argv)
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    std::vector<std::function<void()>>& enders = RunEnders();
+    while (!enders.empty()) {
+        const std::function<void()> end = std::move(enders.back());
+        enders.pop_back();
+        end();
+    }
     return 0;
 }

@@ -81,7 +81,7 @@ struct Rig {
 
 Rig& TheRig()
 {
-    static Rig rig;
+    static Rig& rig = KeepForTheRun(new Rig);
     return rig;
 }
 

@@ -84,7 +84,7 @@ struct Setup {
 
 void BM_OpenLongIntervalTable(benchmark::State& state)
 {
-    static Setup setup;
+    static Setup& setup = KeepForTheRun(new Setup);
     frmMain w;
     SelectedLogType = LogType::IntervalTrend;
     SelectedSeqNo = setup.seqNo;
@@ -104,7 +104,7 @@ void BM_OpenLongIntervalTable(benchmark::State& state)
 // Goal: under 0.5 s.
 void BM_OpenLongIntervalGraph(benchmark::State& state)
 {
-    static Setup& setup = *new Setup;
+    static Setup& setup = KeepForTheRun(new Setup);
     frmMain w;
     w.resize(1000, 700);
     SelectedLogType = LogType::IntervalTrend;
@@ -126,7 +126,7 @@ BENCHMARK(BM_OpenLongIntervalGraph)->Unit(benchmark::kMillisecond)->Iterations(3
 // The reload alone, for the share of the open that the log object takes.
 void BM_ReloadLongInterval(benchmark::State& state)
 {
-    static Setup& setup = *new Setup;
+    static Setup& setup = KeepForTheRun(new Setup);
     for (auto _ : state) {
         CondensedView = false;
         clsInterval r;
@@ -198,7 +198,7 @@ double ReadAndPaintFloor(frmMain& w, int32_t seqNo)
 
 void BM_DetailToPaintedTable(benchmark::State& state)
 {
-    static Setup setup;
+    static Setup& setup = KeepForTheRun(new Setup);
     frmMain w;
     w.resize(1000, 700);
     w.show();

@@ -78,7 +78,7 @@ struct Setup {
 
 Setup& setup()
 {
-    static Setup s;
+    static Setup& s = KeepForTheRun(new Setup);
     return s;
 }
 

@@ -124,19 +124,25 @@ LogLibrary::LogLibrary(frmMain& main)
     QTreeView* list = Main.lvwLog;
     m_list = new LogListModel(this);
     m_list->setImages(&m_images);
-    m_list->Fill = [](const QList<int>& seqNos, QHash<int, LogListModel::Columns>& out) {
-        DbConnection conn(DatabasePath);
-        if (DatabasePath.isEmpty() || !conn.isOpen())
-            return false;
-        QVariantList values;
-        for (int s : seqNos)
-            values << s;
-        const LogCondition cond { { LogColumn::SeqNo, values } };
-        QSqlQuery q(conn.db());
+    m_list->Fill = [this](const QList<int>& seqNos, QHash<int, LogListModel::Columns>& out) {
+        if (seqNos.isEmpty())
+            return true;
+        // the listing's own connection while it lists, else one of its own
+        std::optional<DbConnection> own;
+        if (!m_listingDb) {
+            own.emplace(DatabasePath);
+            if (DatabasePath.isEmpty() || !own->isOpen())
+                return false;
+        }
+        QSqlQuery q(m_listingDb ? *m_listingDb : own->db());
         q.setForwardOnly(true);
-        q.prepare(QStringLiteral("Select SeqNo, SerialNo, StationID, UserID, Dates From Log_Head Where ")
-            + ConditionSql(cond));
-        BindCondition(q, cond);
+        QString marks(seqNos.size() * 2 - 1, QLatin1Char(','));
+        for (qsizetype i = 0; i < marks.size(); i += 2)
+            marks[i] = QLatin1Char('?');
+        q.prepare(QStringLiteral("Select SeqNo, SerialNo, StationID, UserID, Dates From Log_Head Where SeqNo In (%1)")
+                      .arg(marks));
+        for (int s : seqNos)
+            q.addBindValue(s);
         if (!q.exec())
             return false;
         while (q.next())
@@ -407,10 +413,10 @@ std::optional<LogCondition> LogLibrary::ListedLogs(const QString& key) const
 }
 
 void LogLibrary::SetColumns(const QStringList& headings, const QList<double>& widths, std::vector<LogListModel::Row> rows,
-    LogListModel::Column4 column4, QChar leaf, int logType, QHash<QString, LogCondition> conditions)
+    LogListModel::Column4 column4, QChar leaf, int logType, QHash<QString, LogCondition> conditions, bool sorted)
 {
     QTreeView* list = Main.lvwLog;
-    m_list->Reset(headings, std::move(rows), column4, leaf, logType, std::move(conditions));
+    m_list->Reset(headings, std::move(rows), column4, leaf, logType, std::move(conditions), sorted);
     const int w = list->viewport()->width() > 0 ? list->viewport()->width() : list->width();
     for (int i = 0; i < widths.size(); ++i)
         list->setColumnWidth(i, static_cast<int>(w * widths[i]));
@@ -523,6 +529,10 @@ void LogLibrary::ShowLogItems(const QString& key, const QString& letter)
         ShowFolderRows();
         return;
     }
+    // The columns of the rows on screen are read as the list is reset, on
+    // this connection.
+    m_listingDb = &conn.db();
+    auto listed = qScopeGuard([this] { m_listingDb = nullptr; });
     // Snapshots and leak checks come in date order, so the logs of one
     // power-on period are together.
     // A log list reads what it sorts and filters on; the other columns of a
@@ -579,7 +589,7 @@ void LogLibrary::ShowLogItems(const QString& key, const QString& letter)
             const auto found = periodRows.constFind(periodKey);
             if (found == periodRows.constEnd()) {
                 row.key = QString::number(row.seqNo) + QLatin1Char(' ') + kind->leaf;
-                row.cells[1] = FormatOleDate(start, QStringLiteral("General Date"));
+                row.cell(1) = FormatOleDate(start, QStringLiteral("General Date"));
                 // A leak-check item stands for every leak check of its serial
                 // number and period listed under this node; a snapshot item
                 // for its first log only, as listed.
@@ -597,8 +607,8 @@ void LogLibrary::ShowLogItems(const QString& key, const QString& letter)
                 conditions[rows[*found].key][1].values.append(q.value(0));
             }
             LogListModel::Row& item = rows[periodRows.value(periodKey)];
-            item.cells[0] = serial;
-            item.cells[2] = FormatOleDate(end, QStringLiteral("General Date"));
+            item.cell(0) = serial;
+            item.cell(2) = FormatOleDate(end, QStringLiteral("General Date"));
             continue;
         }
         row.filled = false;
@@ -610,9 +620,9 @@ void LogLibrary::ShowLogItems(const QString& key, const QString& letter)
         return;
     }
     const bool none = rows.empty();
+    // sorted as it is reset: one layout, one read of the rows on screen
     SetColumns(headings, widths, std::move(rows), periods ? LogListModel::Texts : LogListModel::StoredDate, kind->leaf,
-        kind->type, std::move(conditions));
-    m_list->Sort(false);
+        kind->type, std::move(conditions), true);
     m_listSorted = true;
     m_listDescending = false;
     if (none) {

@@ -113,7 +113,8 @@ private:
     void ClearError();
     void SelectListItem(int row);
     void SetColumns(const QStringList& headings, const QList<double>& widths, std::vector<LogListModel::Row> rows,
-        LogListModel::Column4 column4, QChar leaf, int logType, QHash<QString, LogCondition> conditions);
+        LogListModel::Column4 column4, QChar leaf, int logType, QHash<QString, LogCondition> conditions,
+        bool sorted = false);
     void FinishDelete(const QString& key, const QString& letter);
     // property displays
     void ShowEventLikeProperties(QSqlDatabase& db, const QString& value, QChar letter);
@@ -126,6 +127,8 @@ private:
     QList<QTreeWidgetItem*> m_nodeOrder;
     QHash<QString, QIcon> m_images;
     LogListModel* m_list = nullptr;
+    // The open connection of the listing under way, if any.
+    QSqlDatabase* m_listingDb = nullptr;
     // The node or item last pressed for the delete popup, and its logs then.
     QString m_pressedKey;
     std::optional<LogCondition> m_pressedLogs;

@@ -24,7 +24,7 @@ LogListModel::LogListModel(QObject* parent)
 }
 
 void LogListModel::Reset(const QStringList& headings, std::vector<Row> rows, Column4 column4, QChar leaf,
-    int logType, QHash<QString, LogCondition> conditions)
+    int logType, QHash<QString, LogCondition> conditions, bool sorted)
 {
     beginResetModel();
     const bool columnsChanged = headings.size() != m_headings.size();
@@ -33,6 +33,8 @@ void LogListModel::Reset(const QStringList& headings, std::vector<Row> rows, Col
     m_order.resize(m_rows.size());
     for (size_t i = 0; i < m_order.size(); ++i)
         m_order[i] = static_cast<int>(i);
+    if (sorted)
+        order(false);
     m_column4 = column4;
     m_leaf = leaf;
     m_logType = logType;
@@ -67,15 +69,10 @@ void LogListModel::Sort(bool descending)
     std::vector<int> oldRows;
     for (const QModelIndex& i : before)
         oldRows.push_back(m_order[static_cast<size_t>(i.row())]);
-    // Equal texts keep the order the query gave, either way.
-    std::sort(m_order.begin(), m_order.end());
-    auto less = [this](int a, int b) { return m_rows[size_t(a)].text < m_rows[size_t(b)].text; };
-    if (descending)
-        std::stable_sort(m_order.begin(), m_order.end(), [&](int a, int b) { return less(b, a); });
-    else
-        std::stable_sort(m_order.begin(), m_order.end(), less);
+    order(descending);
     if (!before.isEmpty()) {
-        std::vector<int> where(m_order.size());
+        // by record: a removed row's record stays, so records outnumber rows
+        std::vector<int> where(m_rows.size());
         for (size_t v = 0; v < m_order.size(); ++v)
             where[size_t(m_order[v])] = static_cast<int>(v);
         QModelIndexList after;
@@ -84,6 +81,22 @@ void LogListModel::Sort(bool descending)
         changePersistentIndexList(before, after);
     }
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+void LogListModel::order(bool descending)
+{
+    // Equal texts keep the order the query gave, either way (of the rows
+    // still listed).
+    std::sort(m_order.begin(), m_order.end());
+    auto sortBy = [this](auto less) {
+        // names made from dates are mostly listed in order already
+        if (!std::is_sorted(m_order.begin(), m_order.end(), less))
+            std::stable_sort(m_order.begin(), m_order.end(), less);
+    };
+    if (descending)
+        sortBy([this](int a, int b) { return m_rows[size_t(b)].text < m_rows[size_t(a)].text; });
+    else
+        sortBy([this](int a, int b) { return m_rows[size_t(a)].text < m_rows[size_t(b)].text; });
 }
 
 int LogListModel::rowCount(const QModelIndex& parent) const
@@ -126,8 +139,7 @@ void LogListModel::fill(int row) const
         // a log no longer stored keeps empty cells
         const auto it = read.constFind(r.seqNo);
         if (it != read.constEnd())
-            for (int c = 0; c < 4; ++c)
-                r.cells[c] = (*it)[static_cast<size_t>(c)];
+            r.cells = std::make_unique<Columns>(*it);
         r.filled = true;
     }
 }
@@ -142,8 +154,8 @@ QString LogListModel::Text(int row, int column) const
     if (column == 0)
         return r.text;
     if (column == 4 && m_column4 == StoredDate)
-        return dateText(r.cells[3]);
-    return cellText(r.cells[column - 1]);
+        return dateText(r.cellValue(3));
+    return cellText(r.cellValue(column - 1));
 }
 
 QVariant LogListModel::data(const QModelIndex& index, int role) const
@@ -200,9 +212,9 @@ std::optional<LogCondition> LogListModel::Shown(int row) const
     // a log as listed: every value the item shows, so a delete finds it only
     // while it is still this log
     return LogCondition { { LogColumn::Types, { m_logType } }, { LogColumn::SeqNo, { r.seqNo } },
-        { LogColumn::Names, { r.names } }, { LogColumn::SerialNo, { r.cells[0] } },
-        { LogColumn::StationID, { r.cells[1] } }, { LogColumn::UserID, { r.cells[2] } },
-        { LogColumn::Dates, { r.cells[3] } } };
+        { LogColumn::Names, { r.names } }, { LogColumn::SerialNo, { r.cellValue(0) } },
+        { LogColumn::StationID, { r.cellValue(1) } }, { LogColumn::UserID, { r.cellValue(2) } },
+        { LogColumn::Dates, { r.cellValue(3) } } };
 }
 
 void LogListModel::RemoveRow(int row)

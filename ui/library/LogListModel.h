@@ -12,26 +12,37 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
 class LogListModel : public QAbstractTableModel {
     Q_OBJECT
 public:
+    // Columns 2-5 (SerialNo, StationID, UserID, Dates) of a row.
+    using Columns = std::array<QVariant, 4>;
     // One item: a stored log (its Log_Head values), a period of snapshots or
     // leak checks, or a child node of a group (texts made when listed).
     struct Row {
         QString text;      // column 1: the item text, which the list sorts on
-        QVariant cells[4]; // columns 2-5 as listed (a log's stored values)
         QVariant names;    // a log's stored name (untrimmed)
         QString key;       // a node or period item's key; empty: SeqNo and leaf
         int seqNo = 0;
         int image = 0;     // index in the model's image keys
         bool filled = true; // false: a log's columns 2-5 still to be read
+        // columns 2-5 as listed (a log's stored values); made when one is
+        // set, so a listed log costs no more than its item text
+        std::unique_ptr<Columns> cells;
+        QVariant& cell(int c)
+        {
+            if (!cells)
+                cells = std::make_unique<Columns>();
+            return (*cells)[static_cast<size_t>(c)];
+        }
+        QVariant cellValue(int c) const { return cells ? (*cells)[static_cast<size_t>(c)] : QVariant(); }
     };
-    // Reads columns 2-5 (SerialNo, StationID, UserID, Dates) of the logs
-    // with these SeqNos; false when they cannot be read.
-    using Columns = std::array<QVariant, 4>;
+    // Reads columns 2-5 of the logs with these SeqNos; false when they
+    // cannot be read.
     std::function<bool(const QList<int>& seqNos, QHash<int, Columns>& out)> Fill;
     enum Column4 { StoredDate, Texts };
 
@@ -40,8 +51,10 @@ public:
     // A new listing: headings, rows in query order, whether column 5 holds
     // stored dates (shown as "General Date"), the leaf letter and kind of
     // log rows, and the conditions of the rows that are no single log.
+    // sorted: in ascending order of the item text at once, as Sort(false)
+    // leaves it, so the view lays out and reads the rows it shows once.
     void Reset(const QStringList& headings, std::vector<Row> rows, Column4 column4, QChar leaf, int logType,
-        QHash<QString, LogCondition> conditions);
+        QHash<QString, LogCondition> conditions, bool sorted = false);
     void setHeading(int column, const QString& text);
     QString Heading(int column) const { return m_headings.value(column); }
     // Image keys in use; a row's image is an index in them.
@@ -67,6 +80,8 @@ public:
 
 private:
     const Row& rowAt(int row) const { return m_rows[static_cast<size_t>(m_order[static_cast<size_t>(row)])]; }
+    // Query order, then stably sorted on the item text.
+    void order(bool descending);
     // Reads the columns of the unread rows in the block of view rows around row.
     void fill(int row) const;
     QString keyOf(const Row& r) const;
