@@ -2,6 +2,7 @@
 
 #include "BinaryLogHeader.h"
 #include "Database.h"
+#include "DbStatement.h"
 #include "DateFormat.h"
 #include "Globals.h"
 #include "LogHeadRow.h"
@@ -185,7 +186,7 @@ bool clsAlarm::Update()
         int32_t next = NextSeqNo(db, QStringLiteral("Alarm_Data"));
         if (next <= 0)
             return fail(QStringLiteral("No row number for Alarm_Data"));
-        QSqlQuery ins = DbPrepared(db,
+        DbStatement ins = DbFastPrepared(db,
             QStringLiteral("Insert Into Alarm_Data(SeqNo,RelNo,Datetimes,Gas1Value,Gas2Value,Gas3Value,"
                            "Gas4Value,Gas5Value) Values (?,?,?,?,?,?,?,?)"));
         for (int i = 0; i < m_dataCount; ++i) {

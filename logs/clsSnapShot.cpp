@@ -2,6 +2,7 @@
 
 #include "BinaryLogHeader.h"
 #include "Database.h"
+#include "DbStatement.h"
 #include "LogHeadRow.h"
 #include "OleDate.h"
 #include "SmallRoutines.h"
@@ -185,7 +186,7 @@ bool clsSnapShot::Update()
     if (detail <= 0)
         return fail(QStringLiteral("No row number for ") + table);
     static const QString sqlOf[2] = { snapShotInsert(false), snapShotInsert(true) };
-    QSqlQuery ins = DbPrepared(db, sqlOf[leak ? 1 : 0]);
+    DbStatement ins = DbFastPrepared(db, sqlOf[leak ? 1 : 0]);
     auto orBlank = [](const QString& t) { return t.isEmpty() ? QStringLiteral(" ") : t; };
     ins.addBindValue(detail);
     ins.addBindValue(row.seqNo);
