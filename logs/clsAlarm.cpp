@@ -6,6 +6,7 @@
 #include "DateFormat.h"
 #include "Globals.h"
 #include "LogHeadRow.h"
+#include "Numeric.h"
 #include "OleDate.h"
 #include "SafeSave.h"
 #include "TrendDataFile.h"
@@ -78,7 +79,7 @@ float clsAlarm::sampleValue(const uint8_t* sample, int g) const
     const int16_t point = m_gas[g].Point;
     if (point == -101)
         return -101.0f; // a value of a gas the header has no block for stays "no value"
-    const double q = (hi * 256 + lo) / std::pow(10.0, point);
+    const double q = (hi * 256 + lo) / PowerOfTen(point);
     return std::fabs(q) <= std::numeric_limits<float>::max() ? static_cast<float>(q) : -101.0f;
 }
 

@@ -6,6 +6,7 @@
 #include "DateFormat.h"
 #include "Globals.h"
 #include "LogHeadRow.h"
+#include "Numeric.h"
 #include "OleDate.h"
 #include "SafeSave.h"
 #include "SmallRoutines.h"
@@ -46,7 +47,7 @@ bool valueOfWord(int word, int point, float& out)
         out = static_cast<float>(code);
         return true;
     }
-    const double v = word / std::pow(10.0, point);
+    const double v = word / PowerOfTen(point);
     if (!std::isfinite(v) || std::fabs(v) > std::numeric_limits<float>::max())
         return false;
     out = static_cast<float>(v);

@@ -4,6 +4,7 @@
 #include "Database.h"
 #include "DbStatement.h"
 #include "LogHeadRow.h"
+#include "Numeric.h"
 #include "OleDate.h"
 #include "SmallRoutines.h"
 #include "modBinaryDump.h"
@@ -97,7 +98,7 @@ bool clsSnapShot::SetData(const QByteArray& block, int16_t& pos, int)
         const int raw = hi * 256 + lo;
         // A gas without a header block keeps the reset's -101 decimals, so
         // only a zero reading of it fits a Single.
-        const double q = raw / std::pow(10.0, m_gas[g].Point);
+        const double q = raw / PowerOfTen(m_gas[g].Point);
         if (!(std::fabs(q) <= std::numeric_limits<float>::max()))
             return false;
         values[g] = static_cast<float>(q);

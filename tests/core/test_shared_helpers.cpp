@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 TEST(OleDate, EpochAndRoundTrip)
 {
     EXPECT_DOUBLE_EQ(DateToOle(QDateTime(QDate(1899, 12, 30), QTime(0, 0))), 0.0);
@@ -97,6 +99,14 @@ TEST(Numeric, HalfToEvenAndOverflow)
     EXPECT_FALSE(ToInt16(std::numeric_limits<double>::quiet_NaN()).has_value());
     EXPECT_EQ(ToInt32(0.5).value(), 0);
     EXPECT_EQ(ToInt32(1.5).value(), 2);
+}
+
+TEST(Numeric, PowerOfTenIsWhatPowGives)
+{
+    // the decoders' scale: the same double as std::pow for any decimals,
+    // the "no header" -101 included
+    for (int n : { -101, -30, -1, 0, 1, 2, 5, 22, 23, 40, 400 })
+        EXPECT_EQ(PowerOfTen(n), std::pow(10.0, n)) << n;
 }
 
 TEST(FileNames, CleanerKeepsNamesInsideTheirFolder)
