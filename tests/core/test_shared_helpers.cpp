@@ -129,4 +129,13 @@ TEST(Language, AnsiCodePages)
     const QByteArray sjis = AnsiEncode(jp, Language::Japanese);
     EXPECT_EQ(sjis, QByteArray("\x83\x4B\x83\x58"));
     EXPECT_EQ(AnsiDecode(sjis, Language::Japanese), jp);
+    // every ASCII byte (NUL too) reads as itself in both, alone or beside others
+    QByteArray ascii;
+    for (int b = 0; b < 0x80; ++b)
+        ascii.append(char(b));
+    for (Language lang : { Language::English, Language::Japanese }) {
+        EXPECT_EQ(AnsiDecode(ascii, lang), QString::fromLatin1(ascii));
+        EXPECT_EQ(AnsiDecode(ascii + sjis, Language::Japanese), QString::fromLatin1(ascii) + jp);
+    }
+    EXPECT_EQ(AnsiDecode(QByteArray("A\x80", 2), Language::English), QString("A") + QChar(0x20AC));
 }
