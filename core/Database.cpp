@@ -14,6 +14,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <limits>
@@ -394,6 +395,11 @@ struct StoreStepShare {
     int savepoints = 0;
     QHash<QString, QSqlQuery> statements; // prepared on the step's connection
     QHash<QString, DbStatement> fast; // the same, straight on its SQLite connection
+    // The last texts asked for, found by their buffer: most callers ask with
+    // the same static text for every record, and a long text is slow to hash.
+    // Each keeps its buffer alive, so the same buffer is the same text.
+    std::array<std::pair<QString, DbStatement>, 16> recent;
+    size_t nextRecent = 0;
 };
 
 StoreStepShare& TheStoreStep()
@@ -541,6 +547,7 @@ DbStoreStep::~DbStoreStep()
         return;
     TheStoreStep().statements.clear();
     TheStoreStep().fast.clear(); // finalized before the connection closes
+    TheStoreStep().recent = {};
     {
         QSqlDatabase db = QSqlDatabase::database(m_name, false);
         if (m_open)
@@ -572,12 +579,38 @@ QSqlQuery DbPrepared(QSqlDatabase& db, const QString& sql, bool* ok)
     return q;
 }
 
-DbStatement* DbStepStatement(QSqlDatabase& db, const QString& sql)
+DbStatement DbFastPrepared(QSqlDatabase& db, const QString& sql, bool* ok)
 {
     StoreStepShare& step = TheStoreStep();
-    if (step.name.isEmpty() || db.connectionName() != step.name)
-        return nullptr;
-    return &step.fast[sql];
+    const bool shared = !step.name.isEmpty() && db.connectionName() == step.name;
+    auto remember = [&step, &sql](const DbStatement& s) {
+        step.recent[step.nextRecent] = { sql, s };
+        step.nextRecent = (step.nextRecent + 1) % step.recent.size();
+    };
+    if (shared) {
+        for (const auto& [text, kept] : step.recent) {
+            if (text.constData() == sql.constData() && text.size() == sql.size() && kept.isValid()) {
+                if (ok)
+                    *ok = true;
+                return kept;
+            }
+        }
+        const auto it = step.fast.constFind(sql);
+        if (it != step.fast.constEnd()) {
+            remember(it.value());
+            if (ok)
+                *ok = true;
+            return it.value();
+        }
+    }
+    DbStatement s(db, sql);
+    if (ok)
+        *ok = s.isValid();
+    if (shared && s.isValid()) {
+        step.fast.insert(sql, s);
+        remember(s);
+    }
+    return s;
 }
 
 bool DbStoreStep::commit()

@@ -163,11 +163,6 @@ private:
 // the engine refuses the text (the query's lastError tells why).
 QSqlQuery DbPrepared(QSqlDatabase& db, const QString& sql, bool* ok = nullptr);
 
-class DbStatement;
-// The slot in which the running DbStoreStep keeps the DbStatement of sql on
-// its connection (see DbFastPrepared); nullptr when db is not that connection.
-DbStatement* DbStepStatement(QSqlDatabase& db, const QString& sql);
-
 // Max(SeqNo) + 1 of a table of the schema (1 when empty); 0 on an engine error,
 // an unknown table name, or when the next number has no 32-bit value.
 int32_t NextSeqNo(QSqlDatabase& db, const QString& table);

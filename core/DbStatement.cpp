@@ -1,7 +1,5 @@
 #include "DbStatement.h"
 
-#include "Database.h"
-
 #include <QSqlDriver>
 
 #include <sqlite3.h>
@@ -217,18 +215,3 @@ QSqlError DbStatement::lastError() const
     return d ? d->error : QSqlError();
 }
 
-DbStatement DbFastPrepared(QSqlDatabase& db, const QString& sql, bool* ok)
-{
-    DbStatement* kept = DbStepStatement(db, sql);
-    if (kept && kept->isValid()) {
-        if (ok)
-            *ok = true;
-        return *kept;
-    }
-    DbStatement s(db, sql);
-    if (ok)
-        *ok = s.isValid();
-    if (kept && s.isValid())
-        *kept = s;
-    return s;
-}
