@@ -52,9 +52,12 @@ bool BindsAsNull(const QVariant& v)
     }
 }
 
+// Bound as UTF-8, the database's own encoding: the engine would otherwise
+// translate the UTF-16 text byte by byte. The stored text is the same.
 int BindText(sqlite3_stmt* stmt, int i, const QString& s)
 {
-    return sqlite3_bind_text16(stmt, i, s.utf16(), int(s.size() * sizeof(QChar)), SQLITE_TRANSIENT);
+    const QByteArray utf8 = s.toUtf8();
+    return sqlite3_bind_text(stmt, i, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
 }
 
 } // namespace
