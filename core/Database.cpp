@@ -1,4 +1,5 @@
 #include "Database.h"
+#include "DbStatement.h"
 
 #include "DateFormat.h"
 #include "Globals.h"
@@ -13,6 +14,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <limits>
@@ -392,6 +394,12 @@ struct StoreStepShare {
     QString name; // connection name; empty while no step runs
     int savepoints = 0;
     QHash<QString, QSqlQuery> statements; // prepared on the step's connection
+    QHash<QString, DbStatement> fast; // the same, straight on its SQLite connection
+    // The last texts asked for, found by their buffer: most callers ask with
+    // the same static text for every record, and a long text is slow to hash.
+    // Each keeps its buffer alive, so the same buffer is the same text.
+    std::array<std::pair<QString, DbStatement>, 16> recent;
+    size_t nextRecent = 0;
 };
 
 StoreStepShare& TheStoreStep()
@@ -451,7 +459,8 @@ DbTransaction::DbTransaction(QSqlDatabase& db)
         // Savepoints nest by name, the latest first: one name serves them all,
         // and its statements are prepared once per step.
         m_savepoint = QStringLiteral("zd_step");
-        QSqlQuery q = DbPrepared(m_db, QStringLiteral("Savepoint zd_step"));
+        static const QString open = QStringLiteral("Savepoint zd_step");
+        DbStatement q = DbFastPrepared(m_db, open);
         m_active = q.exec();
         return;
     }
@@ -477,7 +486,8 @@ bool DbTransaction::commit()
         return false;
     m_active = false;
     if (!m_savepoint.isEmpty()) {
-        QSqlQuery release = DbPrepared(m_db, QStringLiteral("Release zd_step"));
+        static const QString close = QStringLiteral("Release zd_step");
+        DbStatement release = DbFastPrepared(m_db, close);
         if (release.exec())
             return true;
         QSqlQuery q(m_db);
@@ -536,6 +546,8 @@ DbStoreStep::~DbStoreStep()
     if (!m_outer)
         return;
     TheStoreStep().statements.clear();
+    TheStoreStep().fast.clear(); // finalized before the connection closes
+    TheStoreStep().recent = {};
     {
         QSqlDatabase db = QSqlDatabase::database(m_name, false);
         if (m_open)
@@ -567,6 +579,40 @@ QSqlQuery DbPrepared(QSqlDatabase& db, const QString& sql, bool* ok)
     return q;
 }
 
+DbStatement DbFastPrepared(QSqlDatabase& db, const QString& sql, bool* ok)
+{
+    StoreStepShare& step = TheStoreStep();
+    const bool shared = !step.name.isEmpty() && db.connectionName() == step.name;
+    auto remember = [&step, &sql](const DbStatement& s) {
+        step.recent[step.nextRecent] = { sql, s };
+        step.nextRecent = (step.nextRecent + 1) % step.recent.size();
+    };
+    if (shared) {
+        for (const auto& [text, kept] : step.recent) {
+            if (text.constData() == sql.constData() && text.size() == sql.size() && kept.isValid()) {
+                if (ok)
+                    *ok = true;
+                return kept;
+            }
+        }
+        const auto it = step.fast.constFind(sql);
+        if (it != step.fast.constEnd()) {
+            remember(it.value());
+            if (ok)
+                *ok = true;
+            return it.value();
+        }
+    }
+    DbStatement s(db, sql);
+    if (ok)
+        *ok = s.isValid();
+    if (shared && s.isValid()) {
+        step.fast.insert(sql, s);
+        remember(s);
+    }
+    return s;
+}
+
 bool DbStoreStep::commit()
 {
     if (!m_outer)
@@ -589,7 +635,14 @@ int32_t NextSeqNo(QSqlDatabase& db, const QString& table)
         [&](const QString& t) { return t.compare(table, Qt::CaseInsensitive) == 0; });
     if (it == tables.end())
         return 0;
-    QSqlQuery q = DbPrepared(db, QStringLiteral("Select Max(SeqNo) As MaxSeq From %1;").arg(*it));
+    // one text per table, so the step's statement is found without building it anew
+    static const QList<QString> texts = [&] {
+        QList<QString> t;
+        for (const QString& name : tables)
+            t.append(QStringLiteral("Select Max(SeqNo) As MaxSeq From %1;").arg(name));
+        return t;
+    }();
+    DbStatement q = DbFastPrepared(db, texts.at(it - tables.begin()));
     if (!q.exec() || !q.next())
         return 0;
     const QVariant v = q.value(0);

@@ -5,6 +5,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -66,6 +67,10 @@ void SetCurrentLanguage(Language lang) { g_lang = lang; }
 
 QString AnsiDecode(const QByteArray& bytes, Language lang)
 {
+    // Both code pages keep the ASCII bytes as they are, and the instrument's
+    // texts are mostly ASCII: no converter for them.
+    if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return QString::fromLatin1(bytes);
     bool ok = false;
     const QByteArray utf8 = convert("UTF-8", codePage(lang), bytes, ok);
     return QString::fromUtf8(utf8);

@@ -7,6 +7,7 @@
 #include <cfenv>
 #include <charconv>
 #include <cmath>
+#include <iterator>
 
 double RoundHalfEven(double v)
 {
@@ -117,4 +118,14 @@ std::optional<double> NumberFromText(const QString& text)
     if (!ok || !std::isfinite(v))
         return std::nullopt;
     return v;
+}
+
+double PowerOfTen(int n)
+{
+    // Every power up to 1e22 is exact in a double, as std::pow returns it.
+    static constexpr double exact[] = { 1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12,
+        1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22 };
+    if (n >= 0 && n < int(std::size(exact)))
+        return exact[n];
+    return std::pow(10.0, n);
 }

@@ -14,3 +14,7 @@ class QString;
 // first, then in the C form; no group separators. Nullopt when the text is not
 // a finite number.
 std::optional<double> NumberFromText(const QString& text);
+
+// 10 to the power n, as std::pow(10.0, n) gives it; the decoders divide every
+// sample word by it, so the exact powers come from a table.
+double PowerOfTen(int n);

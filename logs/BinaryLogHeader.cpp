@@ -3,6 +3,7 @@
 #include "DateFormat.h"
 #include "FileNames.h"
 #include "Globals.h"
+#include "Numeric.h"
 #include "SmallRoutines.h"
 #include "ValueCodes.h"
 #include "modBinaryDump.h"
@@ -66,7 +67,7 @@ bool ReadByteAt(const QByteArray& block, int index, int& byte)
 
 float ScaleWord(double word, int point)
 {
-    return static_cast<float>(word / std::pow(10.0, point));
+    return static_cast<float>(word / PowerOfTen(point));
 }
 
 float DecodeValueWord(int word, int point)

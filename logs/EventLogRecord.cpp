@@ -2,6 +2,7 @@
 
 #include "BinaryLogHeader.h"
 #include "Database.h"
+#include "DbStatement.h"
 #include "LogHeadRow.h"
 #include "DateFormat.h"
 #include "Numeric.h"
@@ -137,9 +138,9 @@ bool EventLogRecord::Update()
 
     const QString table = QString::fromLatin1(m_kind.eventTable);
     // Prepared once per store step (DbPrepared keeps them on its connection).
-    QSqlQuery exists = DbPrepared(db, QStringLiteral("Select SeqNo From ") + table
+    DbStatement exists = DbFastPrepared(db, QStringLiteral("Select SeqNo From ") + table
             + QStringLiteral(" Where RelNo=? And GasNo=? And Dates=? And Alarm_Type=?;"));
-    QSqlQuery insert = DbPrepared(db, QStringLiteral("Insert Into ") + table
+    DbStatement insert = DbFastPrepared(db, QStringLiteral("Insert Into ") + table
             + QStringLiteral("(SeqNo,RelNo,GasNo,GasName,Alarm_Type,Dates) Values (?,?,?,?,?,?);"));
     const bool testDuplicates = !(newHead && m_kind.skipsDuplicateTestOnNewHead);
     // Max + 1 once: the rows that follow are this transaction's own.

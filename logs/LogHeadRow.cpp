@@ -1,6 +1,7 @@
 #include "LogHeadRow.h"
 
 #include "Database.h"
+#include "DbStatement.h"
 #include "Numeric.h"
 #include "OleDate.h"
 #include "SmallRoutines.h"
@@ -73,7 +74,7 @@ bool InsertLogHeadRow(QSqlDatabase& db, const LogRecord& record, const LogHeadRo
     const LogIds ids = row.ids ? *row.ids : LogIdsOf(record);
     static const QString sql = InsertStatement(QStringLiteral("Log_Head"), columnList());
     bool prepared = false;
-    QSqlQuery q = DbPrepared(db, sql, &prepared);
+    DbStatement q = DbFastPrepared(db, sql, &prepared);
     if (!prepared) {
         if (error)
             *error = q.lastError().text();
@@ -133,7 +134,7 @@ std::optional<int32_t> FindLogHeadRow(QSqlDatabase& db, const LogRecord& record,
         = QStringLiteral("Select SeqNo From Log_Head Where Types=? And SerialNo=? "
                          "And StationID=? And UserID=? And Dates=? Order By SeqNo "
                          "Limit 1");
-    QSqlQuery q = DbPrepared(db, dates ? byIdsAndDate : byIds);
+    DbStatement q = DbFastPrepared(db, dates ? byIdsAndDate : byIds);
     q.addBindValue(types);
     q.addBindValue(FormatIdText(h.serialNo, IdKindSerial));
     q.addBindValue(FormatIdText(h.stationID, IdKindStation));
@@ -175,14 +176,18 @@ bool ReDateLogHeadRows(
     QSqlDatabase& db, const LogRecord& record, int32_t types, double date, QString* error, const LogIds* ids)
 {
     const LogIds h = ids ? *ids : LogIdsOf(record);
-    QSqlQuery q = DbPrepared(db,
-        QStringLiteral(
-            "Update Log_Head Set Dates=? Where Types=? And SerialNo=? And StationID=? And UserID=?"));
-    q.addBindValue(DbDate(date));
+    // A row that holds that date already is left as it is: the records of one
+    // download re-date the same row many times within a second.
+    static const QString sql = QStringLiteral("Update Log_Head Set Dates=? Where Types=? And SerialNo=? "
+                                              "And StationID=? And UserID=? And Dates Is Not ?");
+    DbStatement q = DbFastPrepared(db, sql);
+    const QVariant dates = DbDate(date);
+    q.addBindValue(dates);
     q.addBindValue(types);
     q.addBindValue(FormatIdText(h.serialNo, IdKindSerial));
     q.addBindValue(FormatIdText(h.stationID, IdKindStation));
     q.addBindValue(FormatIdText(h.userID, IdKindUser));
+    q.addBindValue(dates);
     if (!q.exec()) {
         if (error)
             *error = q.lastError().text();

@@ -2,9 +2,11 @@
 
 #include "BinaryLogHeader.h"
 #include "Database.h"
+#include "DbStatement.h"
 #include "DateFormat.h"
 #include "Globals.h"
 #include "LogHeadRow.h"
+#include "Numeric.h"
 #include "OleDate.h"
 #include "SafeSave.h"
 #include "TrendDataFile.h"
@@ -77,7 +79,7 @@ float clsAlarm::sampleValue(const uint8_t* sample, int g) const
     const int16_t point = m_gas[g].Point;
     if (point == -101)
         return -101.0f; // a value of a gas the header has no block for stays "no value"
-    const double q = (hi * 256 + lo) / std::pow(10.0, point);
+    const double q = (hi * 256 + lo) / PowerOfTen(point);
     return std::fabs(q) <= std::numeric_limits<float>::max() ? static_cast<float>(q) : -101.0f;
 }
 
@@ -185,7 +187,7 @@ bool clsAlarm::Update()
         int32_t next = NextSeqNo(db, QStringLiteral("Alarm_Data"));
         if (next <= 0)
             return fail(QStringLiteral("No row number for Alarm_Data"));
-        QSqlQuery ins = DbPrepared(db,
+        DbStatement ins = DbFastPrepared(db,
             QStringLiteral("Insert Into Alarm_Data(SeqNo,RelNo,Datetimes,Gas1Value,Gas2Value,Gas3Value,"
                            "Gas4Value,Gas5Value) Values (?,?,?,?,?,?,?,?)"));
         for (int i = 0; i < m_dataCount; ++i) {

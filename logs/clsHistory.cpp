@@ -2,6 +2,7 @@
 
 #include "BinaryLogHeader.h"
 #include "Database.h"
+#include "DbStatement.h"
 #include "LogHeadRow.h"
 #include "Numeric.h"
 #include "OleDate.h"
@@ -215,7 +216,7 @@ bool clsHistory::HistoryUpdate()
         if (rel <= 0)
             return fail(QStringLiteral("No row number for Log_Head"));
     } else {
-        QSqlQuery del = DbPrepared(db, QStringLiteral("Delete From Log_Head Where SeqNo=?"));
+        DbStatement del = DbFastPrepared(db, QStringLiteral("Delete From Log_Head Where SeqNo=?"));
         del.addBindValue(rel);
         if (!del.exec())
             return fail(del.lastError().text());
@@ -237,8 +238,8 @@ bool clsHistory::HistoryUpdate()
             = { QStringLiteral("Select 1 From cHistory Where RelNo=? And Dates=? Limit 1"),
                   QStringLiteral("Select 1 From Bump Where RelNo=? And Dates=? Limit 1") };
         static const QString insertOf[2] = { detailInsert(false), detailInsert(true) };
-        QSqlQuery exists = DbPrepared(db, existsOf[bump ? 1 : 0]);
-        QSqlQuery ins = DbPrepared(db, insertOf[bump ? 1 : 0]);
+        DbStatement exists = DbFastPrepared(db, existsOf[bump ? 1 : 0]);
+        DbStatement ins = DbFastPrepared(db, insertOf[bump ? 1 : 0]);
         const double now = OleNow();
         for (int32_t i = 0; i < m_dcount; ++i) {
             exists.addBindValue(rel);

@@ -2,9 +2,11 @@
 
 #include "BinaryLogHeader.h"
 #include "Database.h"
+#include "DbStatement.h"
 #include "DateFormat.h"
 #include "Globals.h"
 #include "LogHeadRow.h"
+#include "Numeric.h"
 #include "OleDate.h"
 #include "SafeSave.h"
 #include "SmallRoutines.h"
@@ -45,7 +47,7 @@ bool valueOfWord(int word, int point, float& out)
         out = static_cast<float>(code);
         return true;
     }
-    const double v = word / std::pow(10.0, point);
+    const double v = word / PowerOfTen(point);
     if (!std::isfinite(v) || std::fabs(v) > std::numeric_limits<float>::max())
         return false;
     out = static_cast<float>(v);
@@ -88,7 +90,7 @@ qint64 wholeSeconds(double ole)
     return static_cast<qint64>(s);
 }
 
-bool execOrFail(QSqlQuery& q, QString& error)
+bool execOrFail(DbStatement& q, QString& error)
 {
     if (q.exec())
         return true;
@@ -381,7 +383,7 @@ bool clsInterval::saveLog(QSqlDatabase& db)
             setLastError(db.lastError().text());
             return false;
         }
-        QSqlQuery q = DbPrepared(db, QStringLiteral("Insert Into Interval_Data(SeqNo,RelNo,Datetimes,EvtTime,"
+        DbStatement q = DbFastPrepared(db, QStringLiteral("Insert Into Interval_Data(SeqNo,RelNo,Datetimes,EvtTime,"
                                                     "Gas1Value,Gas2Value,Gas3Value,Gas4Value) Values (?,?,?,?,?,?,?,?);"));
         for (int32_t n = 0; n < samples; ++n) {
             const IntervalSample& s = m_samples[static_cast<size_t>(n)];
@@ -405,7 +407,7 @@ bool clsInterval::saveLog(QSqlDatabase& db)
             setLastError(db.lastError().text());
             return false;
         }
-        QSqlQuery q = DbPrepared(db, QStringLiteral("Insert Into Interval_Event(SeqNo,RelNo,Datetimes,BaseDate,"
+        DbStatement q = DbFastPrepared(db, QStringLiteral("Insert Into Interval_Event(SeqNo,RelNo,Datetimes,BaseDate,"
                                                     "Gas1Event,Gas2Event,Gas3Event,Gas4Event,Gas5Event,CommonData) "
                                                     "Values (?,?,?,?,?,?,?,?,?,?);"));
         for (int32_t m = 0; m < events; ++m) {

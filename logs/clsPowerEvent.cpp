@@ -1,6 +1,7 @@
 #include "clsPowerEvent.h"
 
 #include "Database.h"
+#include "DbStatement.h"
 #include "LogHeadRow.h"
 #include "OleDate.h"
 #include "EventLogRecord.h"
@@ -126,8 +127,8 @@ bool clsPowerEvent::Update()
         setLastError(db.lastError().text());
         return false;
     }
-    QSqlQuery exists = DbPrepared(db, QStringLiteral("Select SeqNo From Power_Event Where RelNo=? And Dates=?;"));
-    QSqlQuery insert = DbPrepared(
+    DbStatement exists = DbFastPrepared(db, QStringLiteral("Select SeqNo From Power_Event Where RelNo=? And Dates=?;"));
+    DbStatement insert = DbFastPrepared(
         db, QStringLiteral("Insert Into Power_Event(SeqNo,RelNo,LogCnt,Dates,Power_Type) Values (?,?,?,?,?);"));
     for (int32_t i = 0; i < m_dataCount && i < kPowerEntries; ++i) {
         const PowerEntry& e = entry(i);

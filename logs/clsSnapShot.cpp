@@ -2,7 +2,9 @@
 
 #include "BinaryLogHeader.h"
 #include "Database.h"
+#include "DbStatement.h"
 #include "LogHeadRow.h"
+#include "Numeric.h"
 #include "OleDate.h"
 #include "SmallRoutines.h"
 #include "modBinaryDump.h"
@@ -96,7 +98,7 @@ bool clsSnapShot::SetData(const QByteArray& block, int16_t& pos, int)
         const int raw = hi * 256 + lo;
         // A gas without a header block keeps the reset's -101 decimals, so
         // only a zero reading of it fits a Single.
-        const double q = raw / std::pow(10.0, m_gas[g].Point);
+        const double q = raw / PowerOfTen(m_gas[g].Point);
         if (!(std::fabs(q) <= std::numeric_limits<float>::max()))
             return false;
         values[g] = static_cast<float>(q);
@@ -185,7 +187,7 @@ bool clsSnapShot::Update()
     if (detail <= 0)
         return fail(QStringLiteral("No row number for ") + table);
     static const QString sqlOf[2] = { snapShotInsert(false), snapShotInsert(true) };
-    QSqlQuery ins = DbPrepared(db, sqlOf[leak ? 1 : 0]);
+    DbStatement ins = DbFastPrepared(db, sqlOf[leak ? 1 : 0]);
     auto orBlank = [](const QString& t) { return t.isEmpty() ? QStringLiteral(" ") : t; };
     ins.addBindValue(detail);
     ins.addBindValue(row.seqNo);

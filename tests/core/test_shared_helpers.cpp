@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 TEST(OleDate, EpochAndRoundTrip)
 {
     EXPECT_DOUBLE_EQ(DateToOle(QDateTime(QDate(1899, 12, 30), QTime(0, 0))), 0.0);
@@ -99,6 +101,14 @@ TEST(Numeric, HalfToEvenAndOverflow)
     EXPECT_EQ(ToInt32(1.5).value(), 2);
 }
 
+TEST(Numeric, PowerOfTenIsWhatPowGives)
+{
+    // the decoders' scale: the same double as std::pow for any decimals,
+    // the "no header" -101 included
+    for (int n : { -101, -30, -1, 0, 1, 2, 5, 22, 23, 40, 400 })
+        EXPECT_EQ(PowerOfTen(n), std::pow(10.0, n)) << n;
+}
+
 TEST(FileNames, CleanerKeepsNamesInsideTheirFolder)
 {
     EXPECT_EQ(CleanFileName("ABC123"), "ABC123");
@@ -119,4 +129,13 @@ TEST(Language, AnsiCodePages)
     const QByteArray sjis = AnsiEncode(jp, Language::Japanese);
     EXPECT_EQ(sjis, QByteArray("\x83\x4B\x83\x58"));
     EXPECT_EQ(AnsiDecode(sjis, Language::Japanese), jp);
+    // every ASCII byte (NUL too) reads as itself in both, alone or beside others
+    QByteArray ascii;
+    for (int b = 0; b < 0x80; ++b)
+        ascii.append(char(b));
+    for (Language lang : { Language::English, Language::Japanese }) {
+        EXPECT_EQ(AnsiDecode(ascii, lang), QString::fromLatin1(ascii));
+        EXPECT_EQ(AnsiDecode(ascii + sjis, Language::Japanese), QString::fromLatin1(ascii) + jp);
+    }
+    EXPECT_EQ(AnsiDecode(QByteArray("A\x80", 2), Language::English), QString("A") + QChar(0x20AC));
 }

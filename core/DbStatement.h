@@ -1,0 +1,50 @@
+#pragma once
+// A statement prepared straight on the SQLite connection behind a Qt
+// QSQLITE connection, for the store's hot inserts and look-ups: it binds each
+// value as Qt's driver would (same storage forms) without the driver's
+// per-value bookkeeping. Values are always bound, never pasted into the text.
+//
+// Like a QSqlQuery, a DbStatement must end before its connection closes
+// (declare it after the DbConnection). Copies share one statement.
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QString>
+#include <QVariant>
+
+#include <memory>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+class DbStatement {
+public:
+    DbStatement() = default;
+    // Prepares sql on db's SQLite connection; isValid() is false when db is
+    // not an open QSQLITE connection or the engine refuses the text.
+    DbStatement(QSqlDatabase& db, const QString& sql);
+
+    bool isValid() const;
+    // Binds the next placeholder (1, 2, ...) as Qt's QSQLITE driver binds
+    // that value: Null for an invalid or null value, integers, doubles and
+    // texts as themselves, anything else as its text.
+    void addBindValue(const QVariant& value);
+    // Runs the statement with the values bound since the last exec() and
+    // clears them for the next one. A select stands on its first row, if any.
+    bool exec();
+    // Moves to the next row (the first one after exec()).
+    bool next();
+    // A column of the current row, as Qt's driver reads it.
+    QVariant value(int column) const;
+    // Ends reading the rows (releases the statement's read).
+    void finish();
+    QSqlError lastError() const;
+
+private:
+    struct Impl;
+    std::shared_ptr<Impl> d;
+};
+
+// A DbStatement for sql on db. On the connection of a running DbStoreStep it
+// is prepared once and kept until the step ends; elsewhere it is prepared
+// anew. ok is false when it could not be prepared (lastError() tells why).
+DbStatement DbFastPrepared(QSqlDatabase& db, const QString& sql, bool* ok = nullptr);
