@@ -226,6 +226,7 @@ bool uclZdif::FetchBlocks(int firstBlock, int lastBlock, int recordSize, bool lo
                 break;
         }
     }
+    SerialPort().EndBlockWait();
     // A cancel that came in with the last block still stops the transfer: the
     // next fetch would clear it.
     if (allCompleted && !Cancel() && !m_imageFailed && Status() == LinkCompleted)
