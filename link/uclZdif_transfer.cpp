@@ -216,7 +216,7 @@ bool uclZdif::FetchBlocks(int firstBlock, int lastBlock, int recordSize, bool lo
             allCompleted = false;
         emit DumpMessage("Get FLASH Image " + BlockHex(b));
         if (logEachBlock && !m_imageFailed)
-            AddLog(LoadResText(5570, QDateTime::currentDateTime()));
+            AddLog(LoadResText(5570, LogClockNow()));
         if (Status() == LinkFailed || Cancel())
             break;
         if (recordSize != 0) {
