@@ -26,10 +26,10 @@ QString TimeText()
 {
     static qint64 second = -1;
     static QString text;
-    const QDateTime now = LogClockNow();
-    if (now.toSecsSinceEpoch() != second) {
-        second = now.toSecsSinceEpoch();
-        text = now.time().toString(QStringLiteral("HH:mm:ss"));
+    const qint64 ms = QDateTime::currentMSecsSinceEpoch();
+    if (ms / 1000 != second) {
+        second = ms / 1000;
+        text = LogClockNow().time().toString(QStringLiteral("HH:mm:ss"));
     }
     return text;
 }
