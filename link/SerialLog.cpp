@@ -29,7 +29,7 @@ QString TimeText()
     const qint64 ms = QDateTime::currentMSecsSinceEpoch();
     if (ms / 1000 != second) {
         second = ms / 1000;
-        text = QDateTime::fromMSecsSinceEpoch(ms).time().toString(QStringLiteral("HH:mm:ss"));
+        text = LogClockNow().time().toString(QStringLiteral("HH:mm:ss"));
     }
     return text;
 }
@@ -123,4 +123,18 @@ QString FormatFrameForLog(const QByteArray& frame)
     }
     flush();
     return out;
+}
+
+QDateTime LogClockNow()
+{
+    // A local time costs a look at the zone file: once a second is enough
+    // for texts that show seconds.
+    static qint64 second = -1;
+    static QDateTime now;
+    const qint64 ms = QDateTime::currentMSecsSinceEpoch();
+    if (ms / 1000 != second) {
+        second = ms / 1000;
+        now = QDateTime::fromMSecsSinceEpoch(second * 1000);
+    }
+    return now;
 }

@@ -3,10 +3,14 @@
 // received and per notable link event, "hh:nn:ss text" CR LF, appended and
 // closed line by line so the file can be read or copied between lines.
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 
 // StartDir/SerialLog.log (a final separator on StartDir makes no difference).
 QString SerialLogPath();
+// The local time to the second, for log texts; the zone is looked up once a
+// second.
+QDateTime LogClockNow();
 // Appends one line with the current time; a file that cannot be written loses
 // the line silently.
 void WriteTimedLogLine(const QString& text);

@@ -1,11 +1,14 @@
 #include "Transport.h"
 
+#include "EventPump.h"
 #include "modBinaryDump.h"
 
 #include <QFile>
 #include <QSerialPortInfo>
 
+#include <algorithm>
 #include <cerrno>
+#include <utility>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -66,6 +69,9 @@ void SerialTransport::setSettings(const QString& s)
 
 void SerialTransport::ApplySettings()
 {
+    // Settings kept for the block waits are read afresh after a change.
+    if (m_wakeThreshold == 0)
+        m_wake.Forget();
     const QStringList parts = m_settings.split(',');
     bool ok = false;
     const int baud = parts.value(0).trimmed().toInt(&ok);
@@ -128,6 +134,9 @@ void SerialTransport::setPortOpen(bool open)
 {
     if (open == m_port.isOpen())
         return;
+    m_taken.clear();
+    m_wakeThreshold = 0;
+    m_wake.Forget();
     if (!open) {
         m_port.close();
         return;
@@ -158,24 +167,88 @@ QString SerialTransport::DevicePath(const QString& name)
 
 void SerialTransport::Output(const QByteArray& bytes)
 {
-    if (m_port.isOpen())
-        m_port.write(bytes);
+    if (!m_port.isOpen())
+        return;
+    // Straight to the driver when nothing waits before it: the port's own
+    // write waits for the event loop, and a block wait does not run it.
+    qint64 done = 0;
+    if (m_port.bytesToWrite() == 0) {
+        ssize_t n;
+        do
+            n = ::write(m_port.handle(), bytes.constData(), size_t(bytes.size()));
+        while (n < 0 && errno == EINTR);
+        done = qMax<qint64>(n, 0);
+    }
+    if (done < bytes.size())
+        m_port.write(bytes.constData() + done, bytes.size() - done);
 }
 
 QByteArray SerialTransport::Input()
 {
     if (!m_port.isOpen())
         return {};
-    return m_port.readAll();
+    QByteArray bytes = std::exchange(m_taken, {});
+    if (m_port.bytesAvailable() > 0)
+        bytes += m_port.readAll();
+    return bytes;
+}
+
+bool SerialTransport::HasInput() const
+{
+    return m_port.isOpen() && (!m_taken.isEmpty() || m_port.bytesAvailable() > 0);
 }
 
 qint64 SerialTransport::DiscardInput()
 {
     if (!m_port.isOpen())
         return 0;
-    const qint64 n = m_port.readAll().size();
+    const qint64 n = Input().size();
     m_port.clear(QSerialPort::Input);
     return n;
+}
+
+WaitResult SerialTransport::WaitForInput(qint64 want, int ms)
+{
+    if (!m_port.isOpen())
+        return WaitResult::TimedOut;
+    if (HasInput())
+        return WaitResult::Readable;
+    SetWakeThreshold(int(std::clamp<qint64>(want, 1, 255)));
+    const WaitResult r = WaitForReadable(m_port.handle(), ms);
+    if (r != WaitResult::Woken) {
+        // One read takes all that came only with the port's own threshold.
+        SetWakeThreshold(0);
+        TakeFromDriver();
+    }
+    return r;
+}
+
+void SerialTransport::TakeFromDriver()
+{
+    char buf[4096];
+    const ssize_t n = ::read(m_port.handle(), buf, sizeof buf);
+    if (n > 0)
+        m_taken.append(buf, n);
+    // A failure (a hang-up) is left to the port: it reads it again from the
+    // event loop and reports it as it always does.
+}
+
+void SerialTransport::SetWakeThreshold(int bytes)
+{
+    // A single byte wakes the port as its own settings do.
+    if (bytes <= 1)
+        bytes = 0;
+    if (bytes == m_wakeThreshold || !m_port.isOpen())
+        return;
+    if (!m_wake.Captured() && !m_wake.Capture(m_port.handle()))
+        return;
+    if (m_wake.Set(m_port.handle(), bytes))
+        m_wakeThreshold = bytes;
+}
+
+void SerialTransport::EndBlockWait()
+{
+    SetWakeThreshold(0);
 }
 
 int SerialTransport::ModemStatus()
@@ -202,6 +275,9 @@ void SerialTransport::OnError(QSerialPort::SerialPortError e)
     // The device went away (unplugged, or the other end of a pseudo-terminal
     // closed): the port is of no further use.
     m_hungUp = true;
+    m_taken.clear();
+    m_wakeThreshold = 0;
+    m_wake.Forget();
     m_port.close();
     emit HangUp();
 }

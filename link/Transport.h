@@ -9,6 +9,10 @@
 #include <QString>
 #include <QStringList>
 
+#include "PortWake.h"
+
+enum class WaitResult;
+
 class SerialTransport : public QObject {
     Q_OBJECT
 public:
@@ -33,6 +37,16 @@ public:
 
     void Output(const QByteArray& bytes);
     QByteArray Input();
+    // True when bytes wait to be taken with Input().
+    bool HasInput() const;
+    // Waits in the port, at most ms, for want more bytes: the driver wakes
+    // the wait only once that many are there (at most 255 at a time), so a
+    // block that comes in pieces costs one or two wake-ups. What came is
+    // then in Input(); after a quiet ms, whatever fewer bytes came too.
+    WaitResult WaitForInput(qint64 want, int ms);
+    // Back to waking on every byte; after the last block of a transfer and
+    // before anything else is awaited.
+    void EndBlockWait();
     // Drops what has arrived and not been read, in the driver too; returns
     // the number of bytes that were still buffered here.
     qint64 DiscardInput();
@@ -58,6 +72,8 @@ signals:
 private:
     void ApplySettings();
     void OnError(QSerialPort::SerialPortError e);
+    void SetWakeThreshold(int bytes);
+    void TakeFromDriver();
 
     QSerialPort m_port;
     QString m_portName; // as given: a name or a full device path
@@ -68,6 +84,9 @@ private:
     bool m_hungUp = false;
     OpenFailure m_openFailure = OpenFailure::None;
     QString m_openError;
+    QByteArray m_taken; // read straight from the driver by a block wait
+    int m_wakeThreshold = 0; // bytes that wake a wait; 0: the port's own
+    PortWake m_wake;
 };
 
 class IrdaTransport : public QObject {

@@ -244,6 +244,9 @@ bool uclZdif::NoResendWrite(const QByteArray& lastSent)
 void uclZdif::DataSend(const QByteArray& Datas, bool InitFlag)
 {
     m_receiveText.clear();
+    // A frame reply wakes the wait at its first byte.
+    if (m_status != LinkBlockRunning)
+        m_serial->EndBlockWait();
     // Only a reply with this frame's code and verb answers it (an ACK or NAK
     // frame carries those of the reply it answers).
     m_requestHead = FrameHead(Datas);
@@ -273,8 +276,46 @@ void uclZdif::WaitWhile(const std::function<bool()>& cond)
 
 void uclZdif::WaitWhileStatus(int running, const std::function<void()>& onPump, bool stopOnCancel)
 {
+    if (running == LinkBlockRunning && !IrdaRouted()) {
+        WaitForBlock(onPump, stopOnCancel);
+        return;
+    }
     PumpWhile([this, running, stopOnCancel] { return m_status == running && !(stopOnCancel && m_cancel); },
         onPump);
+}
+
+void uclZdif::WaitForBlock(const std::function<void()>& onPump, bool stopOnCancel)
+{
+    // The block is awaited in the port itself, not in the event loop: a
+    // wake-up per piece of a block would cost more than the block. The events
+    // (time-out ticks, the progress shown, a cancel) run once the block is
+    // in, and whenever the port stays quiet for a slice.
+    const auto waiting = [this, stopOnCancel] {
+        return m_status == LinkBlockRunning && !(stopOnCancel && m_cancel);
+    };
+    bool pumped = false;
+    while (waiting()) {
+        if (onPump)
+            onPump();
+        if (!waiting())
+            break;
+        if (!m_serial->PortOpen()) {
+            // Hung up or closed: the tick ends the exchange.
+            PumpEvents();
+            pumped = true;
+            continue;
+        }
+        const qint64 before = m_blockReceived;
+        const WaitResult r = m_serial->WaitForInput(m_blockLength - m_blockReceived, BlockWaitSliceMs);
+        if (m_serial->HasInput())
+            SerialDataArrival();
+        if (r != WaitResult::Readable || m_blockReceived == before) {
+            PumpPendingEvents();
+            pumped = true;
+        }
+    }
+    if (!pumped)
+        PumpPendingEvents();
 }
 
 void uclZdif::WaitTicks(int ticks)

@@ -133,7 +133,8 @@ public:
     int RunExchange(const QString& text, int running, const std::function<void()>& onPump = {},
         bool stopOnCancel = false);
     // Pumps events while Status equals running (and, with stopOnCancel, Cancel
-    // is False).
+    // is False). A memory block is awaited in the serial port, with events
+    // pumped once it is in and after every quiet slice.
     void WaitWhileStatus(int running, const std::function<void()>& onPump = {}, bool stopOnCancel = false);
     // TickCount := 0, then pumps events until TickCount reaches ticks.
     void WaitTicks(int ticks);
@@ -168,6 +169,8 @@ public:
     // against, and the quiet time kept after a time-out.
     static constexpr int LateReplyWindowMs = 10000;
     static constexpr int QuietAfterTimeoutMs = 300;
+    // The longest a block wait blocks the window's events.
+    static constexpr int BlockWaitSliceMs = 20;
     // The bytes of the last block received (whole or not).
     QByteArray LastBlock() const { return m_blockBuffer; }
     // True once a write into the memory image failed (or the image could not
@@ -316,6 +319,7 @@ private:
     void FrameLoop();
     void TimeoutStep();
     void ReceiveBlockBytes(const QByteArray& bytes);
+    void WaitForBlock(const std::function<void()>& onPump, bool stopOnCancel);
     // Fetches one memory block into the image; while a late reply may come,
     // a block counts only when two fetches in a row agree.
     int FetchBlock(int block);

@@ -216,7 +216,7 @@ bool uclZdif::FetchBlocks(int firstBlock, int lastBlock, int recordSize, bool lo
             allCompleted = false;
         emit DumpMessage("Get FLASH Image " + BlockHex(b));
         if (logEachBlock && !m_imageFailed)
-            AddLog(LoadResText(5570, QDateTime::currentDateTime()));
+            AddLog(LoadResText(5570, LogClockNow()));
         if (Status() == LinkFailed || Cancel())
             break;
         if (recordSize != 0) {
@@ -226,6 +226,7 @@ bool uclZdif::FetchBlocks(int firstBlock, int lastBlock, int recordSize, bool lo
                 break;
         }
     }
+    SerialPort().EndBlockWait();
     // A cancel that came in with the last block still stops the transfer: the
     // next fetch would clear it.
     if (allCompleted && !Cancel() && !m_imageFailed && Status() == LinkCompleted)

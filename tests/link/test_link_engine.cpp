@@ -228,14 +228,19 @@ TEST_F(LinkEngine, ReplyOfAnotherRequestDoesNotAnswer)
 {
     Connect();
     link.setTimerEnabled(false);
+    int round = 0;
     for (const char trailer : { LinkChar::ETB, LinkChar::EOT }) {
+        ++round;
         emu.SetValue("IH,R,0123", "x");
         emu.ReplaceReply("IH,R", Zd4400Emulator::Frame("XS,W,1", trailer));
         emu.ClearReceived();
         link.setStatus(LinkRequestRunning);
         link.DataSend(uclZdif::BuildFrame(QByteArray("IH,R,0123"), LinkChar::EOT), true);
-        EXPECT_TRUE(PumpUntil([&] { return SerialLogLines().join('\n').contains("<<< reply out of turn >>> XS,W"); }));
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+        EXPECT_TRUE(PumpUntil([&] {
+            return SerialLogLines().filter("<<< reply out of turn >>> XS,W").size() == round;
+        }));
+        // Time for an answer the link must not send to reach the emulator.
+        PumpUntil([] { return false; }, 100);
         EXPECT_EQ(emu.Received().size(), 1); // no ACK, no NAK, no repeat
         EXPECT_EQ(link.Status(), LinkRequestRunning);
     }

@@ -1,8 +1,15 @@
 #include "Zd4400Emulator.h"
 
+#include "EventPump.h"
+
 #include <QDateTime>
 #include <QFile>
+#include <QMetaMethod>
+#include <QSemaphore>
 #include <QSocketNotifier>
+#include <QTimer>
+
+#include <memory>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -32,15 +39,15 @@ Zd4400Emulator::Zd4400Emulator(QObject* parent)
     : QObject(parent)
     , m_memory(MemorySize, char(0xFF))
 {
-    m_paceTimer.setInterval(1);
-    m_paceTimer.setTimerType(Qt::PreciseTimer);
-    connect(&m_paceTimer, &QTimer::timeout, this, &Zd4400Emulator::Pump);
     SetDefaults();
 }
 
 Zd4400Emulator::~Zd4400Emulator()
 {
     Stop();
+    m_thread.quit();
+    m_thread.wait();
+    delete m_io;
 }
 
 QByteArray Zd4400Emulator::Frame(const QByteArray& text, char trailer)
@@ -101,6 +108,7 @@ void Zd4400Emulator::SetDefaults()
 
 bool Zd4400Emulator::Start()
 {
+    Lock lock(&m_mutex);
     if (m_master >= 0)
         return true;
     int master = -1;
@@ -120,21 +128,64 @@ bool Zd4400Emulator::Start()
     // hang-up while the program has the port closed.
     m_slave = slave;
     m_portPath = QString::fromLocal8Bit(name);
-    m_readNotifier = new QSocketNotifier(m_master, QSocketNotifier::Read, this);
-    connect(m_readNotifier, &QSocketNotifier::activated, this, &Zd4400Emulator::OnReadable);
-    m_writeNotifier = new QSocketNotifier(m_master, QSocketNotifier::Write, this);
-    m_writeNotifier->setEnabled(false);
-    connect(m_writeNotifier, &QSocketNotifier::activated, this, &Zd4400Emulator::OnWritable);
+    lock.unlock();
+    m_stopping = false;
+    if (!m_io) {
+        m_io = new QObject;
+        m_io->moveToThread(&m_thread);
+        m_thread.setObjectName(QStringLiteral("emulator"));
+    }
+    if (!m_thread.isRunning())
+        m_thread.start();
+    QMetaObject::invokeMethod(m_io, [this] { StartIo(); }, Qt::BlockingQueuedConnection);
     return true;
 }
 
-void Zd4400Emulator::Stop()
+void Zd4400Emulator::StartIo()
 {
-    m_paceTimer.stop();
+    Lock lock(&m_mutex);
+    if (!m_paceTimer) {
+        m_paceTimer = new QTimer(m_io);
+        m_paceTimer->setInterval(1);
+        m_paceTimer->setTimerType(Qt::PreciseTimer);
+        connect(m_paceTimer, &QTimer::timeout, m_io, [this] {
+            Lock l(&m_mutex);
+            Pump();
+        });
+    }
+    m_readNotifier = new QSocketNotifier(m_master, QSocketNotifier::Read, m_io);
+    connect(m_readNotifier, &QSocketNotifier::activated, m_io, [this] { OnReadable(); });
+    m_writeNotifier = new QSocketNotifier(m_master, QSocketNotifier::Write, m_io);
+    m_writeNotifier->setEnabled(false);
+    connect(m_writeNotifier, &QSocketNotifier::activated, m_io, [this] {
+        Lock l(&m_mutex);
+        OnWritable();
+    });
+}
+
+void Zd4400Emulator::StopIo()
+{
+    Lock lock(&m_mutex);
+    if (m_paceTimer)
+        m_paceTimer->stop();
     delete m_readNotifier;
     m_readNotifier = nullptr;
     delete m_writeNotifier;
     m_writeNotifier = nullptr;
+}
+
+void Zd4400Emulator::Stop()
+{
+    // A handler the serving thread waits for is given up, so this cannot
+    // wait on a thread that waits on it.
+    m_stopping = true;
+    if (m_io && m_thread.isRunning()) {
+        if (QThread::currentThread() == &m_thread)
+            StopIo();
+        else
+            QMetaObject::invokeMethod(m_io, [this] { StopIo(); }, Qt::BlockingQueuedConnection);
+    }
+    Lock lock(&m_mutex);
     if (m_master >= 0)
         ::close(m_master);
     if (m_slave >= 0)
@@ -156,6 +207,7 @@ bool Zd4400Emulator::LoadMemoryImage(const QString& path)
 
 void Zd4400Emulator::SetMemory(const QByteArray& image)
 {
+    Lock lock(&m_mutex);
     m_memory = image.left(MemorySize);
     if (m_memory.size() < MemorySize)
         m_memory.append(QByteArray(MemorySize - m_memory.size(), char(0xFF)));
@@ -163,6 +215,7 @@ void Zd4400Emulator::SetMemory(const QByteArray& image)
 
 void Zd4400Emulator::ClearFaults()
 {
+    Lock lock(&m_mutex);
     m_drop.clear();
     m_corrupt.clear();
     m_delay.clear();
@@ -173,6 +226,7 @@ void Zd4400Emulator::ClearFaults()
 
 int Zd4400Emulator::ReceivedCount(const QByteArray& head) const
 {
+    Lock lock(&m_mutex);
     int n = 0;
     for (const QByteArray& f : m_received) {
         if (f.mid(5, head.size()) == head)
@@ -191,6 +245,9 @@ QByteArray Zd4400Emulator::ClockText() const
 
 void Zd4400Emulator::OnReadable()
 {
+    Lock lock(&m_mutex);
+    if (m_master < 0)
+        return;
     char buf[4096];
     for (;;) {
         const ssize_t n = ::read(m_master, buf, sizeof buf);
@@ -214,14 +271,43 @@ void Zd4400Emulator::OnReadable()
             break;
         const QByteArray frame = m_input.left(end + 1);
         m_input.remove(0, end + 1);
-        HandleFrame(frame);
+        HandleFrame(frame, lock);
     }
 }
 
-void Zd4400Emulator::HandleFrame(const QByteArray& frame)
+void Zd4400Emulator::RunHandlers(const QByteArray& frame)
+{
+    if (QThread::currentThread() == thread()) {
+        emit FrameReceived(frame);
+        return;
+    }
+    // In the emulator's own thread, as a test's handler expects; that thread
+    // may be waiting in the port, so it is woken.
+    auto done = std::make_shared<QSemaphore>();
+    QMetaObject::invokeMethod(
+        this,
+        [this, frame, done] {
+            emit FrameReceived(frame);
+            done->release();
+        },
+        Qt::QueuedConnection);
+    WakeWaiter();
+    while (!done->tryAcquire(1, 10)) {
+        if (m_stopping)
+            return;
+    }
+}
+
+void Zd4400Emulator::HandleFrame(const QByteArray& frame, Lock& lock)
 {
     m_received << frame;
-    emit FrameReceived(frame);
+    if (!m_stopping && isSignalConnected(QMetaMethod::fromSignal(&Zd4400Emulator::FrameReceived))) {
+        lock.unlock();
+        RunHandlers(frame);
+        lock.relock();
+        if (m_master < 0)
+            return;
+    }
     const int stx = frame.indexOf(STX);
     const int etx = frame.lastIndexOf(ETX);
     if (stx < 0 || etx < stx + 5 || etx + 3 > frame.size())
@@ -356,7 +442,10 @@ void Zd4400Emulator::Reply(const QByteArray& head, const QByteArray& bytes)
     }
     if (TakeFault(m_delay, head)) {
         const int ms = m_delayMs.value(head, m_delayMs.value(QByteArray()));
-        QTimer::singleShot(ms, this, [this, out] { Send(out); });
+        QTimer::singleShot(ms, m_io, [this, out] {
+            Lock l(&m_mutex);
+            Send(out);
+        });
         return;
     }
     Send(out);
@@ -372,8 +461,8 @@ void Zd4400Emulator::Send(const QByteArray& bytes)
     }
     m_output += bytes;
     if (m_baud > 0) {
-        if (!m_paceTimer.isActive())
-            m_paceTimer.start();
+        if (!m_paceTimer->isActive())
+            m_paceTimer->start();
         Pump();
     } else {
         OnWritable();
@@ -383,7 +472,7 @@ void Zd4400Emulator::Send(const QByteArray& bytes)
 void Zd4400Emulator::Pump()
 {
     if (m_output.isEmpty() || m_master < 0) {
-        m_paceTimer.stop();
+        m_paceTimer->stop();
         return;
     }
     // Bytes the line has carried by now: 10 bits a byte.
@@ -398,7 +487,7 @@ void Zd4400Emulator::Pump()
         m_bytesSent += w;
     }
     if (m_output.isEmpty())
-        m_paceTimer.stop();
+        m_paceTimer->stop();
 }
 
 void Zd4400Emulator::OnWritable()

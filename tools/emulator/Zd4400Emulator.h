@@ -6,15 +6,25 @@
 // clear with its polls, power-off, zero and span, memory blocks "EP,R,xxxx"
 // from a memory image and the dump list "EF,R,". Chosen replies can be
 // dropped, corrupted or delayed, and output can be paced at a baud rate.
+//
+// The emulator serves from a thread of its own, as an instrument is its own
+// device: a program waiting in the port for a reply does not starve it. Its
+// members may be called from the thread that made it; FrameReceived is
+// emitted in that thread, and the emulator holds its reply until the
+// handlers have run.
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QHash>
 #include <QList>
+#include <QMutex>
 #include <QObject>
 #include <QString>
-#include <QTimer>
+#include <QThread>
+
+#include <atomic>
 
 class QSocketNotifier;
+class QTimer;
 
 class Zd4400Emulator : public QObject {
     Q_OBJECT
@@ -29,59 +39,118 @@ public:
     // Closes it: the other side sees a hang-up.
     void Stop();
     void HangUp() { Stop(); }
-    bool Running() const { return m_master >= 0; }
+    bool Running() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_master >= 0;
+    }
     // The path the program opens ("/dev/pts/N").
-    QString PortPath() const { return m_portPath; }
+    QString PortPath() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_portPath;
+    }
 
     // Memory served by "EP,R,xxxx" and "EF,R,": the image file's first
     // 0x80000 bytes, erased (0xFF) where the file is shorter.
     bool LoadMemoryImage(const QString& path);
     void SetMemory(const QByteArray& image);
-    QByteArray Memory() const { return m_memory; }
+    QByteArray Memory() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_memory;
+    }
 
     // The data part of the reply to a read request, keyed by the request text:
     // SetValue("AP,R,", "1") answers "AP,R,1". Writes update these values.
-    void SetValue(const QByteArray& request, const QByteArray& data) { m_values[request] = data; }
-    QByteArray Value(const QByteArray& request) const { return m_values.value(request); }
+    void SetValue(const QByteArray& request, const QByteArray& data)
+    {
+        QMutexLocker lock(&m_mutex);
+        m_values[request] = data;
+    }
+    QByteArray Value(const QByteArray& request) const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_values.value(request);
+    }
 
     // Faults, by the reply's code and verb ("RC,R", "EP,R"; empty: any reply).
     // count < 0: every such reply from now on.
-    void DropReplies(const QByteArray& head, int count = 1) { m_drop[head] = count; }
-    void CorruptReplies(const QByteArray& head, int count = 1) { m_corrupt[head] = count; }
+    void DropReplies(const QByteArray& head, int count = 1)
+    {
+        QMutexLocker lock(&m_mutex);
+        m_drop[head] = count;
+    }
+    void CorruptReplies(const QByteArray& head, int count = 1)
+    {
+        QMutexLocker lock(&m_mutex);
+        m_corrupt[head] = count;
+    }
     void DelayReplies(const QByteArray& head, int ms, int count = 1)
     {
+        QMutexLocker lock(&m_mutex);
         m_delay[head] = count;
         m_delayMs[head] = ms;
     }
     // Replaces one reply by these raw bytes (sent as they stand).
     void ReplaceReply(const QByteArray& head, const QByteArray& bytes, int count = 1)
     {
+        QMutexLocker lock(&m_mutex);
         m_replace[head] = bytes;
         m_replaceCount[head] = count;
     }
     void ClearFaults();
 
     // Paces output at baud (10 bits a byte); 0 sends at once.
-    void SetBaudRate(int baud) { m_baud = baud; }
+    void SetBaudRate(int baud)
+    {
+        QMutexLocker lock(&m_mutex);
+        m_baud = baud;
+    }
     // "XC,C," is answered "not yet" (SUB) this many times before ACK.
-    void SetClearPolls(int n) { m_clearPolls = n; }
+    void SetClearPolls(int n)
+    {
+        QMutexLocker lock(&m_mutex);
+        m_clearPolls = n;
+    }
     // "SZ,C," is answered SUB this many times, then with result.
     void SetZeroPolls(int n, const QByteArray& result)
     {
+        QMutexLocker lock(&m_mutex);
         m_zeroPolls = n;
         m_zeroResult = result;
     }
     // Frames of the dump list reply: 128 bytes each, from address 0.
-    void SetDumpListFrames(int n) { m_dumpFrames = n; }
+    void SetDumpListFrames(int n)
+    {
+        QMutexLocker lock(&m_mutex);
+        m_dumpFrames = n;
+    }
 
     // Frames received from the program, in order, and their count by head.
-    QList<QByteArray> Received() const { return m_received; }
+    QList<QByteArray> Received() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_received;
+    }
     int ReceivedCount(const QByteArray& head) const;
-    void ClearReceived() { m_received.clear(); }
+    void ClearReceived()
+    {
+        QMutexLocker lock(&m_mutex);
+        m_received.clear();
+    }
     // Bytes written to the program since the start, for wire-time figures.
-    qint64 BytesSent() const { return m_bytesSent; }
+    qint64 BytesSent() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_bytesSent;
+    }
     // Whether the instrument was switched off ("RO,W,").
-    bool PoweredOff() const { return m_poweredOff; }
+    bool PoweredOff() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_poweredOff;
+    }
 
     // The reply frame around a command text (as the instrument builds it).
     static QByteArray Frame(const QByteArray& text, char trailer);
@@ -90,9 +159,15 @@ signals:
     void FrameReceived(const QByteArray& frame);
 
 private:
+    using Lock = QMutexLocker<QMutex>;
+    // In the serving thread.
+    void StartIo();
+    void StopIo();
     void OnReadable();
     void OnWritable();
-    void HandleFrame(const QByteArray& frame);
+    void HandleFrame(const QByteArray& frame, Lock& lock);
+    // Runs the FrameReceived handlers in the emulator's own thread.
+    void RunHandlers(const QByteArray& frame);
     void HandleRequest(const QByteArray& frame, const QByteArray& text);
     void Reply(const QByteArray& head, const QByteArray& bytes);
     void Send(const QByteArray& bytes);
@@ -102,6 +177,10 @@ private:
     QByteArray ClockText() const;
     bool TakeFault(QHash<QByteArray, int>& faults, const QByteArray& head);
 
+    mutable QMutex m_mutex; // guards all below
+    QThread m_thread;
+    QObject* m_io = nullptr; // lives in m_thread: the notifiers, timers
+    std::atomic<bool> m_stopping { false };
     int m_master = -1;
     int m_slave = -1;
     QString m_portPath;
@@ -109,7 +188,7 @@ private:
     QSocketNotifier* m_writeNotifier = nullptr;
     QByteArray m_input;
     QByteArray m_output;
-    QTimer m_paceTimer;
+    QTimer* m_paceTimer = nullptr;
     QElapsedTimer m_paceClock;
     qint64 m_paceSent = 0;
     qint64 m_bytesSent = 0;

@@ -70,6 +70,8 @@ void DownloadSession::UnloadUpload()
     if (!m_upload)
         return;
     m_lastCanceled = m_upload->Canceled();
+    m_dumpText.clear();
+    m_dumpShow.stop();
     delete m_upload;
 }
 
@@ -392,6 +394,8 @@ bool DownloadSession::DownloadLogData()
         }
         // A block timed out on the first transfer: once more.
         if (m_upload) {
+            // Not to be covered by a progress text still to be shown.
+            m_dumpText.clear();
             m_upload->lblUpload->setText(QStringLiteral("One more time !"));
             m_upload->repaint();
         }

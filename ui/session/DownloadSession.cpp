@@ -14,6 +14,7 @@
 #include "frmUpload.h"
 #include "uclZdif.h"
 
+#include <utility>
 #include <QCheckBox>
 #include <QLabel>
 #include <QRegularExpression>
@@ -57,6 +58,8 @@ DownloadSession::DownloadSession(frmMain& main)
     connect(&link->SerialPort(), &SerialTransport::HangUp, this, &DownloadSession::OnPortHangUp);
     m_portScan.setInterval(PortScanMs);
     connect(&m_portScan, &QTimer::timeout, this, &DownloadSession::PortScanTick);
+    m_dumpShow.setSingleShot(true);
+    connect(&m_dumpShow, &QTimer::timeout, this, &DownloadSession::ShowDumpMessage);
 }
 
 DownloadSession::~DownloadSession()
@@ -348,9 +351,23 @@ void DownloadSession::DumpMessage(const QString& MessageString)
 {
     if (!m_upload)
         return;
-    // Painted with the next events the transfer lets through, not per block.
-    m_upload->lblUpload->setText(MessageString);
+    // A block takes a few milliseconds: the text follows on a timer, so the
+    // dialog is painted a few times a second, not per block.
+    m_dumpText = MessageString;
+    if (!m_dumpShown.isValid() || m_dumpShown.elapsed() >= DumpShowMs)
+        ShowDumpMessage();
+    else if (!m_dumpShow.isActive())
+        m_dumpShow.start(int(DumpShowMs - m_dumpShown.elapsed()));
+}
+
+void DownloadSession::ShowDumpMessage()
+{
+    m_dumpShow.stop();
+    if (!m_upload || m_dumpText.isNull())
+        return;
+    m_upload->lblUpload->setText(std::exchange(m_dumpText, QString()));
     m_upload->update();
+    m_dumpShown.start();
 }
 
 void DownloadSession::IrDAError(int ErrorNumber)

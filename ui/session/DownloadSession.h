@@ -4,6 +4,7 @@
 // and the re-initialisation after a power-off. Works on the controls of the
 // main window (frmMain), which owns one DownloadSession.
 #include <QColor>
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -172,6 +173,13 @@ private:
     bool m_scanning = false;
     bool m_lost = false; // the port hung up and has not opened since
     QPointer<frmUpload> m_upload;
+    // The transfer's progress text, shown at most every DumpShowMs: painted
+    // on a timer, not per block.
+    static constexpr int DumpShowMs = 100;
+    QString m_dumpText;
+    QTimer m_dumpShow;
+    QElapsedTimer m_dumpShown;
+    void ShowDumpMessage();
     bool m_lastCanceled = false;
     // A download command or the automatic mode (they give the buttons back
     // at their end), and an operation of another panel.
