@@ -404,6 +404,9 @@ struct StoreStepShare {
     size_t nextRecent = 0;
 };
 
+// Moves on whenever a step begins or ends or a record of it goes back.
+quint64 StepEpoch = 1;
+
 StoreStepShare& TheStoreStep()
 {
     static StoreStepShare s;
@@ -474,6 +477,7 @@ DbTransaction::~DbTransaction()
     if (!m_active)
         return;
     if (!m_savepoint.isEmpty()) {
+        ++StepEpoch;
         QSqlQuery q(m_db);
         q.exec(QStringLiteral("Rollback To ") + m_savepoint);
         q.exec(QStringLiteral("Release ") + m_savepoint);
@@ -492,6 +496,7 @@ bool DbTransaction::commit()
         DbStatement release = DbFastPrepared(m_db, close);
         if (release.exec())
             return true;
+        ++StepEpoch;
         QSqlQuery q(m_db);
         q.exec(QStringLiteral("Rollback To ") + m_savepoint);
         q.exec(QStringLiteral("Release ") + m_savepoint);
@@ -570,6 +575,7 @@ DbStoreStep::DbStoreStep(const QString& path)
                 m_name = step.name;
                 step.running = true;
                 step.savepoints = 0;
+                ++StepEpoch;
                 m_open = true;
                 m_outer = true;
                 return;
@@ -592,6 +598,7 @@ DbStoreStep::DbStoreStep(const QString& path)
     step.name = m_name;
     step.running = true;
     step.savepoints = 0;
+    ++StepEpoch;
     m_open = true;
     m_outer = true;
 }
@@ -601,6 +608,7 @@ DbStoreStep::~DbStoreStep()
     if (!m_outer)
         return;
     StoreStepShare& step = TheStoreStep();
+    ++StepEpoch;
     if (m_open || m_failed || step.sessionFile != step.file) {
         // rolled back, failed, or no session keeps it: closed now
         CloseStepConnection();
@@ -609,6 +617,12 @@ DbStoreStep::~DbStoreStep()
     ResetStepStatements(step);
     step.running = false;
     step.savepoints = 0;
+}
+
+quint64 DbStoreStepEpoch(const QSqlDatabase& db)
+{
+    const StoreStepShare& step = TheStoreStep();
+    return step.running && db.connectionName() == step.name ? StepEpoch : 0;
 }
 
 QSqlQuery DbPrepared(QSqlDatabase& db, const QString& sql, bool* ok)

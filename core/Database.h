@@ -175,6 +175,12 @@ private:
     bool m_outer = false;
 };
 
+// 0 unless db is the connection of a running DbStoreStep; there, a number
+// that changes with each new step and whenever something the step stored
+// went back (a rolled-back record), so what a caller learnt from the step's
+// rows under one number still holds while the number stays.
+quint64 DbStoreStepEpoch(const QSqlDatabase& db);
+
 // A query prepared from sql on db. On the connection of a running DbStoreStep
 // the statement is prepared once and kept until the step ends (the step's
 // many records share it); elsewhere it is prepared anew. ok is false when
