@@ -84,6 +84,7 @@ struct Rig {
     // The seven store steps in the download's order.
     bool Download()
     {
+        DbStoreSession session; // as the download keeps one connection for its steps
         auto update = [](auto& r) { return r.Update(); };
         bool all = Step<clsIntervals>(update);
         all = Step<clsSnapShots>(update) && all;

@@ -391,7 +391,9 @@ namespace {
 // The connection of the running store step, shared by the step's tasks.
 struct StoreStepShare {
     QString file; // absolute path
-    QString name; // connection name; empty while no step runs
+    QString name; // connection name; empty while no step holds one
+    bool running = false; // a step's transaction is open on it
+    QString sessionFile; // absolute path of a running DbStoreSession's file
     int savepoints = 0;
     QHash<QString, QSqlQuery> statements; // prepared on the step's connection
     QHash<QString, DbStatement> fast; // the same, straight on its SQLite connection
@@ -401,6 +403,9 @@ struct StoreStepShare {
     std::array<std::pair<QString, DbStatement>, 16> recent;
     size_t nextRecent = 0;
 };
+
+// Moves on whenever a step begins or ends or a record of it goes back.
+quint64 StepEpoch = 1;
 
 StoreStepShare& TheStoreStep()
 {
@@ -419,7 +424,7 @@ DbConnection::DbConnection(const QString& path)
 {
     const QString file = path.isEmpty() ? DatabasePath : path;
     const StoreStepShare& step = TheStoreStep();
-    if (!step.name.isEmpty() && !file.isEmpty() && AbsoluteDbPath(file) == step.file) {
+    if (step.running && !file.isEmpty() && AbsoluteDbPath(file) == step.file) {
         m_db = QSqlDatabase::database(step.name, false);
         m_open = m_db.isOpen();
         m_shared = true;
@@ -455,7 +460,7 @@ DbTransaction::DbTransaction(QSqlDatabase& db)
     : m_db(db)
 {
     StoreStepShare& step = TheStoreStep();
-    if (!step.name.isEmpty() && m_db.connectionName() == step.name) {
+    if (step.running && m_db.connectionName() == step.name) {
         // Savepoints nest by name, the latest first: one name serves them all,
         // and its statements are prepared once per step.
         m_savepoint = QStringLiteral("zd_step");
@@ -472,6 +477,7 @@ DbTransaction::~DbTransaction()
     if (!m_active)
         return;
     if (!m_savepoint.isEmpty()) {
+        ++StepEpoch;
         QSqlQuery q(m_db);
         q.exec(QStringLiteral("Rollback To ") + m_savepoint);
         q.exec(QStringLiteral("Release ") + m_savepoint);
@@ -490,6 +496,7 @@ bool DbTransaction::commit()
         DbStatement release = DbFastPrepared(m_db, close);
         if (release.exec())
             return true;
+        ++StepEpoch;
         QSqlQuery q(m_db);
         q.exec(QStringLiteral("Rollback To ") + m_savepoint);
         q.exec(QStringLiteral("Release ") + m_savepoint);
@@ -513,16 +520,69 @@ DbConnectedTransaction::DbConnectedTransaction(const QString& path)
         m_error = m_connection.db().lastError().text();
 }
 
+namespace {
+
+// Ends every read of the step's kept statements, so that no statement holds
+// the file between steps.
+void ResetStepStatements(StoreStepShare& step)
+{
+    for (auto it = step.statements.begin(); it != step.statements.end(); ++it)
+        it.value().finish();
+    for (auto it = step.fast.begin(); it != step.fast.end(); ++it)
+        it.value().finish();
+}
+
+// Closes the step connection and forgets its statements (finalized before
+// the connection closes); a session's file stays.
+void CloseStepConnection()
+{
+    StoreStepShare& step = TheStoreStep();
+    const QString name = step.name;
+    const QString sessionFile = step.sessionFile;
+    step.statements.clear();
+    step.fast.clear();
+    step.recent = {};
+    if (!name.isEmpty()) {
+        QSqlDatabase db = QSqlDatabase::database(name, false);
+        if (db.isOpen() && step.running)
+            db.rollback();
+        db.close();
+    }
+    step = StoreStepShare();
+    step.sessionFile = sessionFile;
+    if (!name.isEmpty())
+        QSqlDatabase::removeDatabase(name);
+}
+
+} // namespace
+
 DbStoreStep::DbStoreStep(const QString& path)
 {
     StoreStepShare& step = TheStoreStep();
-    if (!step.name.isEmpty()) {
+    if (step.running) {
         m_open = true; // inside a running step
         return;
     }
     const QString file = path.isEmpty() ? DatabasePath : path;
     if (file.isEmpty() || !QFileInfo(file).isFile())
         return;
+    const QString absolute = AbsoluteDbPath(file);
+    if (!step.name.isEmpty()) {
+        // the session's kept connection: a new transaction on it
+        if (step.file == absolute) {
+            QSqlDatabase db = QSqlDatabase::database(step.name, false);
+            if (db.isOpen() && db.transaction()) {
+                m_name = step.name;
+                step.running = true;
+                step.savepoints = 0;
+                ++StepEpoch;
+                m_open = true;
+                m_outer = true;
+                return;
+            }
+        }
+        CloseStepConnection(); // start afresh
+    }
     m_name = UniqueConnectionName();
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
     db.setDatabaseName(file);
@@ -534,9 +594,11 @@ DbStoreStep::DbStoreStep(const QString& path)
         m_name.clear();
         return;
     }
-    step.file = AbsoluteDbPath(file);
+    step.file = absolute;
     step.name = m_name;
+    step.running = true;
     step.savepoints = 0;
+    ++StepEpoch;
     m_open = true;
     m_outer = true;
 }
@@ -545,23 +607,28 @@ DbStoreStep::~DbStoreStep()
 {
     if (!m_outer)
         return;
-    TheStoreStep().statements.clear();
-    TheStoreStep().fast.clear(); // finalized before the connection closes
-    TheStoreStep().recent = {};
-    {
-        QSqlDatabase db = QSqlDatabase::database(m_name, false);
-        if (m_open)
-            db.rollback();
-        db.close();
+    StoreStepShare& step = TheStoreStep();
+    ++StepEpoch;
+    if (m_open || m_failed || step.sessionFile != step.file) {
+        // rolled back, failed, or no session keeps it: closed now
+        CloseStepConnection();
+        return;
     }
-    TheStoreStep() = StoreStepShare();
-    QSqlDatabase::removeDatabase(m_name);
+    ResetStepStatements(step);
+    step.running = false;
+    step.savepoints = 0;
+}
+
+quint64 DbStoreStepEpoch(const QSqlDatabase& db)
+{
+    const StoreStepShare& step = TheStoreStep();
+    return step.running && db.connectionName() == step.name ? StepEpoch : 0;
 }
 
 QSqlQuery DbPrepared(QSqlDatabase& db, const QString& sql, bool* ok)
 {
     StoreStepShare& step = TheStoreStep();
-    const bool shared = !step.name.isEmpty() && db.connectionName() == step.name;
+    const bool shared = step.running && db.connectionName() == step.name;
     if (shared) {
         const auto it = step.statements.constFind(sql);
         if (it != step.statements.constEnd()) {
@@ -582,7 +649,7 @@ QSqlQuery DbPrepared(QSqlDatabase& db, const QString& sql, bool* ok)
 DbStatement DbFastPrepared(QSqlDatabase& db, const QString& sql, bool* ok)
 {
     StoreStepShare& step = TheStoreStep();
-    const bool shared = !step.name.isEmpty() && db.connectionName() == step.name;
+    const bool shared = step.running && db.connectionName() == step.name;
     auto remember = [&step, &sql](const DbStatement& s) {
         step.recent[step.nextRecent] = { sql, s };
         step.nextRecent = (step.nextRecent + 1) % step.recent.size();
@@ -621,10 +688,37 @@ bool DbStoreStep::commit()
         return false;
     m_open = false;
     QSqlDatabase db = QSqlDatabase::database(m_name, false);
+    ResetStepStatements(TheStoreStep());
     if (db.commit())
         return true;
     db.rollback();
+    m_failed = true;
     return false;
+}
+
+DbStoreSession::DbStoreSession(const QString& path)
+{
+    StoreStepShare& step = TheStoreStep();
+    if (!step.sessionFile.isEmpty() || step.running)
+        return; // inside a running session or step: that one keeps the connection
+    const QString file = path.isEmpty() ? DatabasePath : path;
+    if (file.isEmpty())
+        return;
+    step.sessionFile = AbsoluteDbPath(file);
+    m_outer = true;
+}
+
+DbStoreSession::~DbStoreSession()
+{
+    if (!m_outer)
+        return;
+    StoreStepShare& step = TheStoreStep();
+    if (step.running) {
+        step.sessionFile.clear(); // the running step closes it at its end
+        return;
+    }
+    CloseStepConnection();
+    step.sessionFile.clear();
 }
 
 int32_t NextSeqNo(QSqlDatabase& db, const QString& table)

@@ -155,7 +155,31 @@ private:
     QString m_name;
     bool m_open = false;
     bool m_outer = false;
+    bool m_failed = false; // the step's transaction did not begin or commit
 };
+
+// The store steps of one download: while it lives, the steps made on its
+// database file share one connection and its prepared statements instead of
+// opening, loading the schema and preparing anew for each step. Each step
+// still begins, commits (fully synced) or rolls back its own transaction; a
+// step that fails drops the connection, so the next one starts on a fresh
+// one. The connection closes when the session ends.
+class DbStoreSession {
+public:
+    explicit DbStoreSession(const QString& path = QString()); // empty: DatabasePath
+    ~DbStoreSession();
+    DbStoreSession(const DbStoreSession&) = delete;
+    DbStoreSession& operator=(const DbStoreSession&) = delete;
+
+private:
+    bool m_outer = false;
+};
+
+// 0 unless db is the connection of a running DbStoreStep; there, a number
+// that changes with each new step and whenever something the step stored
+// went back (a rolled-back record), so what a caller learnt from the step's
+// rows under one number still holds while the number stays.
+quint64 DbStoreStepEpoch(const QSqlDatabase& db);
 
 // A query prepared from sql on db. On the connection of a running DbStoreStep
 // the statement is prepared once and kept until the step ends (the step's

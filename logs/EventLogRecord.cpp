@@ -19,6 +19,8 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <QHash>
+
 #include <limits>
 
 EventLogRecord::EventLogRecord(const EventKind& kind) : m_kind(kind) {}
@@ -229,12 +231,49 @@ int32_t EventKindLogHead(QSqlDatabase& db, const LogRecord& record, int types, c
                          bool writesLogNo, bool& newHead, QString* error, const LogIds* ids)
 {
     newHead = false;
+    // Within a store step the many records of one log find and re-date the
+    // same row: what the step learnt is kept until a record goes back.
+    struct Known {
+        int32_t rel = 0;
+        QString dated; // the date text every row of the key holds
+    };
+    static quint64 knownEpoch = 0;
+    static QHash<QString, Known> known;
+    const quint64 epoch = DbStoreStepEpoch(db);
+    if (epoch != knownEpoch) {
+        known.clear();
+        knownEpoch = epoch;
+    }
+    QString key;
+    if (epoch) {
+        const LogIds h = ids ? *ids : LogIdsOf(record);
+        key = QString::number(types) + QChar(0x1f) + FormatIdText(h.serialNo, IdKindSerial) + QChar(0x1f)
+            + FormatIdText(h.stationID, IdKindStation) + QChar(0x1f) + FormatIdText(h.userID, IdKindUser);
+        const auto it = known.find(key);
+        if (it != known.end()) {
+            const double now = OleNow();
+            const QString dated = DbDateText(now);
+            if (dated != it->dated) {
+                if (!ReDateLogHeadRows(db, record, types, now, error, ids))
+                    return 0;
+                // a failure from here on goes back with its record's savepoint,
+                // which moves the epoch on
+                it->dated = dated;
+            }
+            return it->rel;
+        }
+    }
     const std::optional<int32_t> found = FindLogHeadRow(db, record, types, std::nullopt, error, ids);
     if (!found)
         return 0;
     const double now = OleNow();
-    if (*found > 0)
-        return ReDateLogHeadRows(db, record, types, now, error, ids) ? *found : 0;
+    if (*found > 0) {
+        if (!ReDateLogHeadRows(db, record, types, now, error, ids))
+            return 0;
+        if (epoch)
+            known.insert(key, Known { *found, DbDateText(now) });
+        return *found;
+    }
     // A record that a failed text line marked has no row of its own to go under.
     if (record.Error())
         return -1;
@@ -255,6 +294,8 @@ int32_t EventKindLogHead(QSqlDatabase& db, const LogRecord& record, int types, c
     if (!InsertLogHeadRow(db, record, row, error))
         return 0;
     newHead = true;
+    if (epoch)
+        known.insert(key, Known { rel, DbDateText(now) });
     return rel;
 }
 

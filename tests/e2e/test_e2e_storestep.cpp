@@ -101,3 +101,68 @@ TEST(StoreStep, CommitSyncsFully)
     EXPECT_EQ(db.Count("Log_Head"), 1);
     EXPECT_FALSE(QFileInfo::exists(DatabasePath + "-journal")) << "the commit ran to its end";
 }
+
+namespace {
+
+// The connection a DbConnection inside the running step gets.
+QString StepConnectionName()
+{
+    DbConnection c;
+    return c.db().connectionName();
+}
+
+} // namespace
+
+// The steps of one download share one connection, each still its own
+// transaction: what one step committed is in the file before the next begins,
+// a step that goes back takes only its own rows, and the connection ends with
+// the session.
+TEST(StoreStep, SessionKeepsOneConnectionForItsSteps)
+{
+    TestDatabase db;
+    ASSERT_TRUE(db.ok());
+    QString first;
+    {
+        DbStoreSession session;
+        {
+            DbStoreStep step;
+            ASSERT_TRUE(step.isOpen());
+            first = StepConnectionName();
+            EXPECT_TRUE(StoreRecord(true, 1, false));
+            EXPECT_FALSE(StoreRecord(true, 2, true));
+            EXPECT_TRUE(step.commit());
+        }
+        EXPECT_EQ(db.Count("Log_Head"), 1) << "committed when the step ended";
+        EXPECT_FALSE(QFileInfo::exists(DatabasePath + "-journal"));
+        EXPECT_TRUE(QSqlDatabase::connectionNames().contains(first)) << "kept for the next step";
+        {
+            DbStoreStep step;
+            ASSERT_TRUE(step.isOpen());
+            EXPECT_EQ(StepConnectionName(), first);
+            EXPECT_TRUE(StoreRecord(true, 3, false));
+            // No commit: this step alone goes back, and its connection with it.
+        }
+        EXPECT_EQ(db.Count("Log_Head"), 1);
+        EXPECT_FALSE(QSqlDatabase::connectionNames().contains(first));
+        QString second;
+        {
+            DbStoreStep step;
+            ASSERT_TRUE(step.isOpen());
+            second = StepConnectionName();
+            EXPECT_NE(second, first) << "a fresh connection after a step that went back";
+            EXPECT_TRUE(StoreRecord(false, 4, false));
+            EXPECT_TRUE(step.commit());
+        }
+        {
+            DbStoreStep step;
+            EXPECT_EQ(StepConnectionName(), second);
+            EXPECT_TRUE(StoreRecord(false, 5, false));
+            EXPECT_TRUE(step.commit());
+        }
+        EXPECT_EQ(db.Rows("Select SeqNo From Log_Head Order By SeqNo"), (QList<QVariantList> { { 1 }, { 4 }, { 5 } }));
+        EXPECT_TRUE(QSqlDatabase::connectionNames().contains(second));
+        first = second;
+    }
+    EXPECT_FALSE(QSqlDatabase::connectionNames().contains(first)) << "closed with the session";
+    EXPECT_EQ(db.Count("Alarm_Data"), 3);
+}

@@ -3,6 +3,7 @@
 #include "ImageBuilder.h"
 #include "OleDate.h"
 #include "TestDatabase.h"
+#include "EventLogRecord.h"
 #include "clsAlarmEvent.h"
 #include "clsInstrument.h"
 #include "clsPowerEvent.h"
@@ -370,4 +371,42 @@ TEST(PowerEvents, WalkAndStore)
     EXPECT_FLOAT_EQ(shown.GasListInfo(3, GasInfoItem::Twa).toFloat(), -101.0f);
     EXPECT_EQ(shown.GasSlot(4).Name, "KEEP");
     EXPECT_EQ(shown.DataCount(), 0);
+}
+
+// Within a store step the records of one log share what they learnt of their
+// Log_Head row, but not past a record that went back: the row it made went
+// with it, and the next record makes it anew.
+TEST(EventStore, StepForgetsTheRowOfARecordThatWentBack)
+{
+    TestDatabase db;
+    clsInstrument instrument;
+    ImageBuilder image;
+    ImageHeader h;
+    image.PutBytes(0x50000, ImageBuilder::EventBlock(h, {{0x70, 2}}));
+    ImageHeader later = h;
+    later.date.hour = 15;
+    image.PutBytes(0x50100, ImageBuilder::EventBlock(later, {{0x70, 5}}));
+    clsAlarmEvents events;
+    events.setInstruments(&instrument);
+    ASSERT_TRUE(events.ReadBinaryLog(SaveImage(db, image)));
+    ASSERT_EQ(events.Count(), 2);
+    {
+        DbStoreStep step;
+        ASSERT_TRUE(step.isOpen());
+        {
+            // a record that made its row, then failed: its savepoint goes back
+            DbConnection c;
+            DbTransaction tx(c.db());
+            bool newHead = false;
+            EXPECT_GT(EventKindLogHead(c.db(), *events.Item(1), 5, "Alarm Events", true, newHead, nullptr, nullptr), 0);
+            EXPECT_TRUE(newHead);
+        }
+        EXPECT_TRUE(events.Item(1)->Update()) << events.Item(1)->LastError().toStdString();
+        EXPECT_TRUE(events.Item(2)->Update()) << events.Item(2)->LastError().toStdString();
+        EXPECT_TRUE(step.commit());
+    }
+    EXPECT_EQ(db.Count("Log_Head"), 1);
+    EXPECT_EQ(db.Count("Alarm_Event"), 2);
+    EXPECT_EQ(db.Rows("Select Count(*) From Alarm_Event Where RelNo Not In (Select SeqNo From Log_Head)")[0][0].toInt(), 0)
+        << "every row stands under a stored head";
 }

@@ -159,6 +159,8 @@ bool DownloadSession::StorePowerEvents()
 
 bool DownloadSession::StoreAllLogs()
 {
+    // One connection for the download's steps; each still commits its own.
+    DbStoreSession session;
     // Every step runs, whatever the one before it met.
     bool ok = StoreIntervalTrends();
     ok = StoreSnapShots() && ok;
