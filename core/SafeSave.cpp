@@ -7,6 +7,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -91,4 +94,19 @@ bool SaveWholeFile(const QString& path, const QByteArray& bytes, QString* error)
             return false;
         },
         error);
+}
+
+bool SyncFileSystemOf(const QString& path, QString* error)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || ::syncfs(fd) != 0) {
+        const int e = errno;
+        if (fd >= 0)
+            ::close(fd);
+        if (error)
+            *error = QString::fromLocal8Bit(std::strerror(e));
+        return false;
+    }
+    ::close(fd);
+    return true;
 }

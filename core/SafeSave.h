@@ -25,3 +25,8 @@ bool CommitSaveFile(QSaveFile& file, QString* error = nullptr);
 bool SaveWholeFile(const QString& path, const std::function<bool(QIODevice& out, QString& error)>& write,
     QString* error = nullptr);
 bool SaveWholeFile(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+
+// Puts what was written on the file system holding path on the disk (the
+// trend files and the database, before the instrument is cleared). False, with
+// the system's reason in error, when it cannot.
+bool SyncFileSystemOf(const QString& path, QString* error = nullptr);

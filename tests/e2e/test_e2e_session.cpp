@@ -37,6 +37,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 const QColor Green(0, 192, 0);
@@ -191,6 +193,33 @@ TEST_F(SessionOnEmulator, ConnectEnablesCommandsAndHangUpDisablesThem)
         EXPECT_FALSE(w->cmdDown[i]->isEnabled()) << i;
     EXPECT_FALSE(w->cmdOption[0]->isEnabled());
     EXPECT_TRUE(w->cmdOption[1]->isEnabled()) << "Date/Time Set keeps its state";
+}
+
+// The stored logs must be on the disk before the instrument's memory goes:
+// when the data folder cannot be synced, Clear Logger Data says why in red and
+// sends no clear.
+TEST_F(SessionOnEmulator, ClearIsNotSentWhenTheLogsCannotReachTheDisk)
+{
+    StartWindow(&emu);
+    w->cmdDown[1]->click(); // the information read enables the clear
+    ASSERT_TRUE(PumpUntil([&] { return w->cmdDown[3]->isEnabled(); }));
+    dialogs.defaultAnswer = vbYes;
+    const QString kept = DataFolder;
+    DataFolder = QDir(kept).filePath(QStringLiteral("gone"));
+    w->cmdDown[3]->click();
+    DataFolder = kept;
+    EXPECT_EQ(emu.ReceivedCount("XC,W"), 0);
+    const QList<InfoLine> lines = InfoLines();
+    const auto red = [&](const QString& text) {
+        return std::any_of(lines.begin(), lines.end(),
+            [&](const InfoLine& l) { return l.colour == Red && l.text.startsWith(text); });
+    };
+    EXPECT_TRUE(red(Line(5472).left(20))) << "the reason, in red";
+    EXPECT_TRUE(red(Line(5435)));
+
+    ASSERT_TRUE(PumpUntil([&] { return w->cmdDown[3]->isEnabled(); }));
+    w->cmdDown[3]->click();
+    EXPECT_EQ(emu.ReceivedCount("XC,W"), 1);
 }
 
 TEST_F(SessionOnEmulator, CompleteDownloadStoresEveryKindOnce)

@@ -71,7 +71,10 @@ void DownloadSession::RunAutomaticMode()
     // The data leaves the instrument only when every log of it was stored.
     if (ok && AutoRemove) {
         WaitInterTicks(20);
-        if (link->BodyDataClear()) {
+        if (!StoredLogsOnDisk()) {
+            Log(LoadResText(5558));
+            ok = false;
+        } else if (link->BodyDataClear()) {
             AppendInfoText(LoadResText(5434), Progress);
             Log(LoadResText(5557));
         } else {

@@ -255,7 +255,9 @@ void DownloadSession::cmdDown_Click(int index)
         AppendInfoText(LoadResText(5433), Progress);
         {
             BusyPointer busy;
-            if (link->BodyDataClear()) {
+            if (!StoredLogsOnDisk()) {
+                Log(LoadResText(5559));
+            } else if (link->BodyDataClear()) {
                 AppendInfoText(LoadResText(5434), Progress);
             } else {
                 // A clear that did not happen is never shown as done.

@@ -4,8 +4,10 @@
 
 #include "DateFormat.h"
 #include "Dialogs.h"
+#include "Globals.h"
 #include "OleDate.h"
 #include "ResText.h"
+#include "SafeSave.h"
 #include "Settings.h"
 #include "SmallRoutines.h"
 #include "Transport.h"
@@ -16,6 +18,7 @@
 
 #include <utility>
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QLabel>
 #include <QRegularExpression>
 #include <QTextCursor>
@@ -70,6 +73,17 @@ DownloadSession::~DownloadSession()
 void DownloadSession::Log(const QString& text)
 {
     Main.uclZD4400->AddLog(text);
+}
+
+bool DownloadSession::StoredLogsOnDisk()
+{
+    QString why;
+    if (SyncFileSystemOf(DataFolder, &why) && SyncFileSystemOf(QFileInfo(DatabasePath).absolutePath(), &why))
+        return true;
+    AppendInfoText(LoadResText(5472, why), Failure);
+    AppendInfoText(LoadResText(5435), Failure);
+    Log(LoadResText(5472, why));
+    return false;
 }
 
 // ---- link port ----

@@ -160,6 +160,9 @@ private:
     // Locks the buttons and asks text (title: the next text); on No restores them.
     bool LockAndConfirm(int text);
     void Log(const QString& text);
+    // The stored logs reach the disk before the instrument is cleared; when
+    // they cannot, says so in red and the clear is not sent.
+    bool StoredLogsOnDisk();
     // One store step of a kind with its texts (null texts: the history step).
     template <class Collection, class Store>
     bool RunStoreStep(const StoreStepTexts* texts, Store store);
