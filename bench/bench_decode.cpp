@@ -95,6 +95,25 @@ struct Rig {
         all = Step<clsPowerEvents>(update) && all;
         return all;
     }
+
+    // Times one download, into an empty database when fresh; its seconds, or
+    // a negative value when it failed (the state is then skipped).
+    double TimedDownload(benchmark::State& state, bool fresh)
+    {
+        if (fresh && !Fresh()) {
+            state.SkipWithError("no database");
+            return -1;
+        }
+        QElapsedTimer clock;
+        clock.start();
+        const bool done = Download();
+        const double s = clock.nsecsElapsed() / 1e9;
+        if (!done) {
+            state.SkipWithError("a store step failed");
+            return -1;
+        }
+        return s;
+    }
 };
 
 // Times the download of the image; fresh: into an empty database each time,
@@ -109,18 +128,9 @@ void Measure(benchmark::State& state, bool fresh)
     double seconds = 0;
     int runs = 0;
     for (auto _ : state) {
-        if (fresh && !rig.Fresh()) {
-            state.SkipWithError("no database");
+        const double s = rig.TimedDownload(state, fresh);
+        if (s < 0)
             return;
-        }
-        QElapsedTimer clock;
-        clock.start();
-        const bool done = rig.Download();
-        const double s = clock.nsecsElapsed() / 1e9;
-        if (!done) {
-            state.SkipWithError("a store step failed");
-            return;
-        }
         state.SetIterationTime(s);
         seconds += s;
         ++runs;
@@ -189,18 +199,9 @@ void BM_StoreAgainstShell(benchmark::State& state)
     const QString floorDb = rig.dir.filePath(QStringLiteral("floor.mdb"));
     qint64 rows = 0;
     for (auto _ : state) {
-        if (!rig.Fresh()) {
-            state.SkipWithError("no database");
+        const double s = rig.TimedDownload(state, true);
+        if (s < 0)
             return;
-        }
-        QElapsedTimer clock;
-        clock.start();
-        const bool done = rig.Download();
-        const double s = clock.nsecsElapsed() / 1e9;
-        if (!done) {
-            state.SkipWithError("a store step failed");
-            return;
-        }
         // the same rows through the shell, into the same empty schema
         const QByteArray inserts = DumpRows(shell, DatabasePath, rows);
         QFile::remove(floorDb);
@@ -208,7 +209,8 @@ void BM_StoreAgainstShell(benchmark::State& state)
             state.SkipWithError("no rows dumped for the floor");
             return;
         }
-        clock.restart();
+        QElapsedTimer clock;
+        clock.start();
         const bool floorDone = !RunShell(shell, floorDb, "BEGIN;\n" + inserts + "COMMIT;\n").isNull();
         const double floor = clock.nsecsElapsed() / 1e9;
         if (!floorDone) {

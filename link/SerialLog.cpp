@@ -21,15 +21,15 @@ HeldLog& heldLog()
     return log;
 }
 
-// The time text changes once a second: the local zone is looked up only then.
+// The time text follows the log's clock, which changes once a second.
 QString TimeText()
 {
-    static qint64 second = -1;
+    static QDateTime at;
     static QString text;
-    const qint64 ms = QDateTime::currentMSecsSinceEpoch();
-    if (ms / 1000 != second) {
-        second = ms / 1000;
-        text = LogClockNow().time().toString(QStringLiteral("HH:mm:ss"));
+    const QDateTime now = LogClockNow();
+    if (now != at) {
+        at = now;
+        text = now.time().toString(QStringLiteral("HH:mm:ss"));
     }
     return text;
 }
