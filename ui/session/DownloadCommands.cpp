@@ -219,6 +219,9 @@ bool DownloadSession::ConfirmInstrumentOnWire(const QString& expected, quint64 c
     Log(line);
     // What the model holds is not the connected instrument's: the panels
     // stop showing it as such, and a new read is needed before any write.
+    // The clear waits for a new read as well.
+    m_saved[1 + 3] = false;
+    Main.cmdDown[3]->setEnabled(false);
     if (m_readConnection != 0) {
         m_readConnection = 0;
         ShowDownloadIds();
@@ -329,7 +332,7 @@ void DownloadSession::cmdDown_Click(int index)
             } else if (!InstrumentStillTheOneRead()) {
                 // Another instrument, or none, answers since the read: its data stays.
                 AppendInfoText(LoadResText(5435), Failure);
-                Log(LoadResText(5559));
+                Log(LoadResText(5558));
             } else if (link->BodyDataClear()) {
                 AppendInfoText(LoadResText(5434), Progress);
             } else {
