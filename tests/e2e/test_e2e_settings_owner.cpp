@@ -43,6 +43,13 @@ protected:
     QStringList Sent() const { return SentTexts(emu); }
     QStringList Writes() const { return Sent().filter(QStringLiteral(",W,")); }
     int Rows(const QString& sql) const { return db.Rows(sql).value(0).value(0).toInt(); }
+    // The automatic mode runs, its transfer is over and the progress dialog
+    // gone: it stores or waits before the clear or the power-off.
+    bool AutomaticModeAfterTheTransfer() const
+    {
+        return w && w->Session->Running() && emu.ReceivedCount("EP,R") > 0 && BusyState == 0
+            && !w->Session->Upload();
+    }
 
     Zd4400Emulator emu;
 };
@@ -171,8 +178,7 @@ TEST_F(SettingsOwner, CommandsDuringTheAutomaticModeAreRefused)
     int askedBefore = 0;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (clicked || !w || !w->Session->Running() || emu.ReceivedCount("EP,R") == 0 || BusyState != 0
-            || w->Session->Upload())
+        if (clicked || !AutomaticModeAfterTheTransfer())
             return;
         // The transfer and the store steps are done: the mode waits before
         // switching the instrument off.
@@ -319,10 +325,7 @@ TEST_F(InstrumentSwap, AutomaticRemovalClearsNothingWhenTheCableMovedBeforeTheCl
     bool swapped = false;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
-        // The transfer is over and the progress dialog gone: the mode waits
-        // (or stores) before the clear.
-        if (swapped || !w || !w->Session->Running() || emu.ReceivedCount("EP,R") == 0 || BusyState != 0
-            || w->Session->Upload())
+        if (swapped || !AutomaticModeAfterTheTransfer())
             return;
         swapped = true;
         emu.SwapInstrument();
