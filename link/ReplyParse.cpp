@@ -216,6 +216,23 @@ private:
     }
     void Log(const char* text) const { m_link.AddLog(QString::fromLatin1(text)); }
     bool Is(const char* h) const { return m_head == h; }
+    // The reply carries the fields of the frame last sent (trailing blanks
+    // aside) under the same head.
+    bool EchoesLastSent() const
+    {
+        const QByteArray sent = uclZdif::StripControlChars(m_link.LastSent());
+        const QByteArray reply = uclZdif::StripControlChars(m_frame);
+        if (sent.size() < 6 || reply.size() < 6)
+            return false;
+        const QList<QByteArray> a = sent.mid(4, sent.size() - 6).split(',');
+        const QList<QByteArray> b = reply.mid(4, reply.size() - 6).split(',');
+        if (a.size() != b.size())
+            return false;
+        for (qsizetype i = 0; i < a.size(); ++i)
+            if (a[i].trimmed() != b[i].trimmed())
+                return false;
+        return true;
+    }
 
     bool Identity();
     bool Settings();
@@ -455,9 +472,19 @@ bool Parser::Commands()
         m_link.ClearConfirmed = m_ch11 == LinkChar::ACK;
         return true;
     }
-    static const char* const plain[] = { "XS,W", "XZ,W", "BU,W", "WB,W", "UG,R", "UG,W", "BP,R", "BP,W", "GJ,W",
-        "S2,W", "LS,W" };
-    for (const char* h : plain) {
+    // Writes answered by an ACK or by their own frame echoed: a refusal
+    // (NAK), or a reply that is not the answer to the write just sent, fails.
+    static const char* const plainWrites[] = { "XS,W", "XZ,W", "BU,W", "WB,W", "UG,W", "BP,W", "GJ,W", "S2,W",
+        "LS,W" };
+    for (const char* h : plainWrites) {
+        if (Is(h)) {
+            result = m_ch11 == LinkChar::ACK || EchoesLastSent();
+            if (!result)
+                Log("<<< Response error >>>");
+            return true;
+        }
+    }
+    for (const char* h : { "UG,R", "BP,R" }) {
         if (Is(h)) {
             result = true;
             return true;

@@ -258,7 +258,7 @@ int SerialTransport::ModemStatus()
     const QSerialPort::PinoutSignals pins = m_port.pinoutSignals();
     if (m_port.error() == QSerialPort::UnsupportedOperationError) {
         m_port.clearError();
-        return 16 | 32;
+        return m_lineSource ? m_lineSource() & (16 | 32) : 16 | 32;
     }
     int lines = 0;
     if (pins & QSerialPort::ClearToSendSignal)

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 #include "PortWake.h"
 
 enum class WaitResult;
@@ -53,6 +55,9 @@ public:
     // CTS = 16, DSR = 32. A port that cannot report its lines (a
     // pseudo-terminal) counts as both up while open; a hang-up as both down.
     int ModemStatus();
+    // What a port that cannot report its lines reports instead (the
+    // emulator's lines, for tests that drop and raise them); unset: both up.
+    void setLineSource(std::function<int()> source) { m_lineSource = std::move(source); }
     // True after the device went away under an open port.
     bool HungUp() const { return m_hungUp; }
 
@@ -87,6 +92,7 @@ private:
     QByteArray m_taken; // read straight from the driver by a block wait
     int m_wakeThreshold = 0; // bytes that wake a wait; 0: the port's own
     PortWake m_wake;
+    std::function<int()> m_lineSource;
 };
 
 class IrdaTransport : public QObject {

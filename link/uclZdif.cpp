@@ -656,7 +656,9 @@ void uclZdif::TimerTick()
 {
     ++m_tickCount;
     PollHandshakeLines();
-    if (m_connectState == ConnectConnecting) {
+    if (m_connectState == ConnectConnecting && m_pollHeld && m_status != LinkRequestRunning) {
+        // Held: no poll now, none counted.
+    } else if (m_connectState == ConnectConnecting) {
         if (m_status != LinkRequestRunning) {
             WriteTimedLogLine(LoadResText(5512));
             if (m_retryCount >= m_retry) {

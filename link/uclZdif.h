@@ -98,6 +98,11 @@ public:
 
     bool Connected() const { return m_connectState == ConnectConnected; }
     void setConnected(bool) { }
+    // While held, the tick sends no connect poll: an instrument that comes
+    // up then connects once the hold ends (a question of a running command
+    // is open).
+    bool ConnectPollHeld() const { return m_pollHeld; }
+    void setConnectPollHeld(bool v) { m_pollHeld = v; }
     bool TimerEnabled() const { return tmrTimer.isActive(); }
     void setTimerEnabled(bool v);
     int Status() const { return m_status; }
@@ -242,6 +247,9 @@ public:
     // True when text, padded and cut to width characters, fits a frame field
     // of width bytes: no ",", no control character, all in the code page.
     static bool IsFrameSafeText(const QString& text, int width);
+    // The serial number of the instrument on the wire now ("IN,R,"), read
+    // without touching the bound model. False when it did not answer.
+    bool ReadSerialOnWire(QString& serial);
     // Instrument operations.
     bool SetDateTime(const QDateTime& date);
     bool BodyDataClear();
@@ -354,6 +362,7 @@ private:
     qint64 m_blockLength = 512;
     qint64 m_blockReceived = 0;
     int m_connectState = ConnectOffline;
+    bool m_pollHeld = false;
     bool m_enabled = true;
     bool m_arrivalPending = false;
     int m_lastLines = 0; // handshake lines last seen on the tick

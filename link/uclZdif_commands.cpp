@@ -315,6 +315,20 @@ bool uclZdif::SetInstrument(clsInstrument* iObj)
 
 // ---- Instrument operations -------------------------------------------------------
 
+bool uclZdif::ReadSerialOnWire(QString& serial)
+{
+    serial.clear();
+    // The reply lands in a model of its own: the bound one keeps what was read.
+    clsInstrument scratch;
+    clsInstrument* const bound = m_instrument;
+    setInstrument(&scratch);
+    const bool answered = RunExchange(QStringLiteral("IN,R,"), LinkRequestRunning) == LinkCompleted;
+    setInstrument(bound);
+    if (answered)
+        serial = scratch.SerialNo();
+    return answered;
+}
+
 bool uclZdif::SetDateTime(const QDateTime& date)
 {
     return RunExchange("HC,W," + date.toString(QStringLiteral("yyMMddHHmmss")), LinkCommandRunning)

@@ -1,6 +1,8 @@
 // The instrument emulator program: prints its port path and serves until
 // stopped (Ctrl+C or SIGTERM). Point the program at it with ZD4400_PORT.
-//   zd4400-emu [--image FILE | --demo] [--baud N] [--link PATH]
+//   zd4400-emu [--image FILE | --demo] [--baud N] [--link PATH] [--other SERIAL]
+// With --other, SIGUSR1 moves the cable to the other instrument (and back),
+// the port staying open.
 #include "DemoMemory.h"
 #include "Zd4400Emulator.h"
 
@@ -18,9 +20,9 @@
 namespace {
 int g_signalPipe[2] = { -1, -1 };
 
-void OnSignal(int)
+void OnSignal(int sig)
 {
-    const char c = 1;
+    const char c = sig == SIGUSR1 ? 2 : 1;
     [[maybe_unused]] const auto n = ::write(g_signalPipe[1], &c, 1);
 }
 // What a symbolic link names, as written in it ("" when it is none).
@@ -44,6 +46,10 @@ int main(int argc, char** argv)
         "Make PATH a symbolic link to the terminal (a stable name, as udev gives a converter); removed at exit.",
         "path" });
     cli.addOption({ "baud", "Pace output at this baud rate (10 bits a byte); 0 = unpaced.", "rate", "0" });
+    cli.addOption({ "other",
+        "A second instrument with this serial number and an erased memory behind the same port; SIGUSR1 swaps "
+        "the one answering.",
+        "serial" });
     cli.process(app);
 
     Zd4400Emulator emu;
@@ -58,6 +64,8 @@ int main(int argc, char** argv)
         return 1;
     }
     emu.SetBaudRate(cli.value("baud").toInt());
+    if (cli.isSet("other"))
+        emu.SetOtherInstrument(cli.value("other").toLatin1(), QByteArray());
     if (!emu.Start()) {
         std::fprintf(stderr, "cannot open a pseudo-terminal\n");
         return 1;
@@ -65,9 +73,20 @@ int main(int argc, char** argv)
 
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalPipe) == 0) {
         auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, &app);
-        QObject::connect(notifier, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
+        QObject::connect(notifier, &QSocketNotifier::activated, &app, [&emu] {
+            char c = 0;
+            if (::read(g_signalPipe[0], &c, 1) == 1 && c == 2) {
+                emu.SwapInstrument();
+                std::printf("now %s\n", emu.Serial().constData());
+                std::fflush(stdout);
+                return;
+            }
+            QCoreApplication::quit();
+        });
         std::signal(SIGINT, OnSignal);
         std::signal(SIGTERM, OnSignal);
+        if (cli.isSet("other"))
+            std::signal(SIGUSR1, OnSignal);
     }
     const QString link = cli.value("link");
     if (!link.isEmpty()) {

@@ -1,6 +1,7 @@
 #include "EmulatorLink.h"
 
 #include "SerialLog.h"
+#include "Transport.h"
 #include "Zd4400Emulator.h"
 #include "uclZdif.h"
 
@@ -62,4 +63,9 @@ QStringList SentTexts(const Zd4400Emulator& emu)
         texts << QString::fromLatin1(f.mid(stx + 5, etx - stx - 5));
     }
     return texts;
+}
+
+void FollowEmulatorLines(uclZdif& link, const Zd4400Emulator& emu)
+{
+    link.SerialPort().setLineSource([&emu] { return emu.Lines(); });
 }

@@ -17,6 +17,10 @@ void SetUpEmulatorPort(uclZdif& link, const Zd4400Emulator& emu, int timeoutSeco
 // The same for an emulator in another process, by its port path.
 void SetUpEmulatorPort(uclZdif& link, const QString& portPath, int timeoutSeconds = 3);
 
+// The link's port (a pseudo-terminal, which has no handshake lines) reports
+// the emulator's lines from now on, so a test can drop and raise them.
+void FollowEmulatorLines(uclZdif& link, const Zd4400Emulator& emu);
+
 // The lines of the serial log (none when there is no log).
 QStringList SerialLogLines();
 

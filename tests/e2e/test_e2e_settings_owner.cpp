@@ -20,7 +20,9 @@
 
 #include <QComboBox>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
+#include <QTextEdit>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -41,6 +43,13 @@ protected:
     QStringList Sent() const { return SentTexts(emu); }
     QStringList Writes() const { return Sent().filter(QStringLiteral(",W,")); }
     int Rows(const QString& sql) const { return db.Rows(sql).value(0).value(0).toInt(); }
+    // The automatic mode runs, its transfer is over and the progress dialog
+    // gone: it stores or waits before the clear or the power-off.
+    bool AutomaticModeAfterTheTransfer() const
+    {
+        return w && w->Session->Running() && emu.ReceivedCount("EP,R") > 0 && BusyState == 0
+            && !w->Session->Upload();
+    }
 
     Zd4400Emulator emu;
 };
@@ -169,8 +178,7 @@ TEST_F(SettingsOwner, CommandsDuringTheAutomaticModeAreRefused)
     int askedBefore = 0;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (clicked || !w || !w->Session->Running() || emu.ReceivedCount("EP,R") == 0 || BusyState != 0
-            || w->Session->Upload())
+        if (clicked || !AutomaticModeAfterTheTransfer())
             return;
         // The transfer and the store steps are done: the mode waits before
         // switching the instrument off.
@@ -193,14 +201,16 @@ TEST_F(SettingsOwner, CommandsDuringTheAutomaticModeAreRefused)
     const QStringList sent = Sent();
     EXPECT_EQ(Writes(), QStringList { "RO,W," }) << sent.join(" | ").toStdString();
     EXPECT_EQ(emu.ReceivedCount("XC,W"), 0);
-    // The last memory block is followed by the power-off, nothing between.
+    // The last memory block is followed by the serial number check and the
+    // power-off, nothing between.
     int lastBlock = -1;
     for (int i = 0; i < sent.size(); ++i)
         if (sent[i].startsWith("EP,R"))
             lastBlock = i;
     ASSERT_GE(lastBlock, 0);
-    ASSERT_LT(lastBlock + 1, sent.size());
-    EXPECT_EQ(sent[lastBlock + 1], "RO,W,");
+    ASSERT_LT(lastBlock + 2, sent.size());
+    EXPECT_EQ(sent[lastBlock + 1], "IN,R,");
+    EXPECT_EQ(sent[lastBlock + 2], "RO,W,");
 }
 
 // Exit (the close box) during a download: the transfer is canceled, the lock
@@ -234,4 +244,254 @@ TEST_F(SettingsOwner, ExitDuringADownloadWaitsForItsEnd)
     EXPECT_FALSE(QFileInfo::exists(lock));
     EXPECT_EQ(Rows("Select Count(*) From Log_Head"), 0) << "the canceled transfer stored nothing";
     EXPECT_EQ(dialogs.asked.size(), 1) << "End ? once";
+}
+
+// ---- the instrument changed behind the open port ------------------------------
+
+namespace {
+
+// The questions answered as ScriptedDialogs does, with what the user (or the
+// cable) does while a question is open.
+class QuestionDialogs : public ScriptedDialogs {
+public:
+    std::function<void(const QString& text)> whileOpen;
+    int MsgBox(QWidget* parent, const QString& text, int style, const QString& title) override
+    {
+        if (whileOpen)
+            whileOpen(text);
+        return ScriptedDialogs::MsgBox(parent, text, style, title);
+    }
+};
+
+constexpr int NotTheOneReadText = 9212;
+const QByteArray SerialB = "ZD4400-000999";
+
+class InstrumentSwap : public SettingsOwner {
+protected:
+    void SetUp() override
+    {
+        SettingsOwner::SetUp();
+        SetAppDialogs(&questions);
+        memoryB = QByteArray(148093, 'B');
+        emu.SetOtherInstrument(SerialB, memoryB);
+        memoryB = emu.OtherMemory();
+    }
+
+    // Started on A and its information read; the lines follow the emulator's.
+    void StartAndRead()
+    {
+        StartWindow(&emu);
+        FollowEmulatorLines(*w->uclZD4400, emu);
+        questions.msgAnswers.clear();
+        w->cmdDown[1]->click();
+        ASSERT_TRUE(w->Session->SettingsFromConnectedInstrument());
+        emu.ClearReceived();
+        questions.asked.clear();
+    }
+    // The refusal line naming both serial numbers, in red.
+    bool RefusalShown(const QString& onWire, const QString& read) const
+    {
+        QString text = LoadResText(NotTheOneReadText, onWire, read);
+        while (text.endsWith(QLatin1Char('\n')) || text.endsWith(QLatin1Char('\r')))
+            text.chop(1);
+        return InfoLines().contains(InfoLine { text, DownloadSession::Failure });
+    }
+    // The cable moved to B with the lines dropping and rising on the way:
+    // the link has seen them down and up again.
+    void MoveCableWithLines()
+    {
+        emu.SetLines(0);
+        ASSERT_TRUE(PumpUntil([&] { return !w->uclZD4400->Connected(); }));
+        emu.SwapInstrument();
+        emu.SetLines(16 | 32);
+        ASSERT_TRUE(PumpUntil([&] { return w->uclZD4400->ConnectState() != ConnectOffline; }));
+    }
+    QuestionDialogs questions;
+    QByteArray memoryB;
+};
+
+} // namespace
+
+// Automatic mode with removal: A downloads completely; in the wait before the
+// clear the cable moves to B. B keeps its memory, A is not told cleared, the
+// run ends failed in red.
+TEST_F(InstrumentSwap, AutomaticRemovalClearsNothingWhenTheCableMovedBeforeTheClear)
+{
+    RoadImage spec;
+    const QByteArray memoryA = spec.Build();
+    emu.SetMemory(memoryA);
+    emu.SetValue("IN,R,", RoadImage::Serial().toLatin1());
+    AutoLoad = AutoRemove = true;
+    bool swapped = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (swapped || !AutomaticModeAfterTheTransfer())
+            return;
+        swapped = true;
+        emu.SwapInstrument();
+    });
+    poll.start(20);
+    StartWindow(&emu, false);
+    ASSERT_TRUE(PumpUntil([&] { return swapped && !w->Session->Running(); }, 60000));
+    poll.stop();
+
+    EXPECT_EQ(emu.Serial(), SerialB);
+    EXPECT_EQ(emu.Memory(), memoryB) << "B's logs are kept";
+    EXPECT_EQ(emu.OtherMemory(), memoryA) << "A was not cleared either";
+    EXPECT_EQ(emu.ReceivedCount("XC,W"), 0);
+    EXPECT_EQ(emu.ReceivedCount("RO,W"), 0);
+    EXPECT_TRUE(RefusalShown(QString::fromLatin1(SerialB), RoadImage::Serial())) << InfoTexts().join('|').toStdString();
+    EXPECT_TRUE(InfoLines().contains(InfoLine { Line(5411), DownloadSession::Failure }));
+    EXPECT_FALSE(InfoTexts().contains(Line(5434))) << "A is not told cleared";
+    EXPECT_FALSE(InfoTexts().contains(Line(5410)));
+    EXPECT_EQ(SerialLogCount(Line(5557).left(20)), 0);
+    EXPECT_GT(SerialLogCount(Line(5511).left(30)), 0);
+    EXPECT_GT(Rows("Select Count(*) From Log_Head"), 0) << "A's logs are stored";
+}
+
+// The manual clear, Update and Date/Time Set: the cable moves to B while
+// their question is open (behind the open port, or with the lines dropping
+// and rising); Yes sends nothing to B.
+TEST_F(InstrumentSwap, NothingReachesAnInstrumentSwappedWhileTheQuestionIsOpen)
+{
+    const struct {
+        const char* name;
+        QString question;
+        std::function<void(frmMain&)> click;
+    } commands[] = {
+        { "Clear", LoadResText(5343), [](frmMain& m) { m.cmdDown[3]->click(); } },
+        { "Update", LoadResText(5309), [](frmMain& m) {
+             m.Instrument().setUserID(QStringLiteral("NIGHT"));
+             m.cmdOption[0]->click();
+         } },
+        { "Date/Time Set", LoadResText(5309), [](frmMain& m) { m.cmdOption[1]->click(); } },
+    };
+    StartWindow(&emu);
+    FollowEmulatorLines(*w->uclZD4400, emu);
+    for (const bool lines : { false, true }) {
+        for (const auto& c : commands) {
+            SCOPED_TRACE(std::string(c.name) + (lines ? ", lines dropped and raised" : ", behind the open port"));
+            // A on the cable, read in this connection.
+            ASSERT_TRUE(PumpUntil([&] { return w->uclZD4400->Connected() && !w->Session->Running(); }));
+            const QByteArray memoryA = emu.Memory();
+            questions.msgAnswers.clear();
+            w->cmdDown[1]->click();
+            ASSERT_TRUE(w->Session->SettingsFromConnectedInstrument());
+            w->cmdInst_Click(4);
+            emu.ClearReceived();
+            w->rtbLog->clear();
+            questions.asked.clear();
+            int polls = -1;
+            questions.whileOpen = [&](const QString& text) {
+                if (text != c.question || polls >= 0)
+                    return;
+                polls = emu.ReceivedCount("RC,R");
+                if (lines)
+                    MoveCableWithLines();
+                else
+                    emu.SwapInstrument();
+            };
+            questions.msgAnswers = { vbYes, vbOK };
+            c.click(*w);
+            questions.whileOpen = nullptr;
+            ASSERT_GE(polls, 0) << "the question was asked";
+            ASSERT_EQ(emu.Serial(), SerialB);
+            EXPECT_TRUE(Writes().isEmpty()) << Writes().join(" | ").toStdString();
+            EXPECT_EQ(emu.Memory(), memoryB);
+            EXPECT_EQ(emu.Value("XZ,R,"), "USER-0999");
+            for (const auto& a : questions.asked)
+                EXPECT_NE(a.text, LoadResText(5311)) << "no Upload Complete";
+            EXPECT_FALSE(w->Session->SettingsFromConnectedInstrument()) << "B must be read first";
+            if (lines) {
+                // No connect poll while the question was open.
+                EXPECT_EQ(emu.ReceivedCount("RC,R"), polls);
+            } else {
+                EXPECT_EQ(Sent(), QStringList { "IN,R," }) << "one exchange: the check";
+                EXPECT_TRUE(RefusalShown(QString::fromLatin1(SerialB), QStringLiteral("ZD4400-000123")))
+                    << InfoTexts().join('|').toStdString();
+            }
+            // The cable back on A for the next case.
+            emu.SwapInstrument();
+            EXPECT_EQ(emu.Memory(), memoryA);
+        }
+    }
+}
+
+// A refused user ID or station ID write: the upload fails in red, its flag
+// stays, and the next Update sends it again.
+TEST_F(InstrumentSwap, ARefusedIdWriteFailsTheUploadAndIsSentAgain)
+{
+    const struct {
+        const char* head;
+        std::function<void(clsInstrument&)> change;
+        std::function<bool(const clsInstrument&)> flagged;
+        QByteArray readKey;
+        QByteArray stored;
+    } cases[] = {
+        { "XZ,W", [](clsInstrument& in) { in.setUserID(QStringLiteral("NIGHT")); },
+            [](const clsInstrument& in) { return in.Change_UserID(); }, "XZ,R,", "NIGHT           " },
+        { "XS,W", [](clsInstrument& in) { in.setStationID(QStringLiteral("GATE 7")); },
+            [](const clsInstrument& in) { return in.Change_StationID(); }, "XS,R,****", "****,GATE 7          " },
+    };
+    StartAndRead();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.head);
+        clsInstrument& in = w->Instrument();
+        const QByteArray before = emu.Value(c.readKey);
+        c.change(in);
+        emu.RefuseWrites(c.head, -1);
+        emu.ClearReceived();
+        w->rtbLog->clear();
+        questions.asked.clear();
+        questions.msgAnswers = { vbYes, vbOK };
+        w->cmdOption[0]->click();
+        EXPECT_EQ(emu.Value(c.readKey), before);
+        EXPECT_TRUE(InfoLines().contains(InfoLine { Line(9201), DownloadSession::Failure }))
+            << InfoTexts().join('|').toStdString();
+        EXPECT_TRUE(c.flagged(in)) << "kept for the next Update";
+        for (const auto& a : questions.asked)
+            EXPECT_NE(a.text, LoadResText(5311)) << "no Upload Complete";
+        EXPECT_EQ(emu.ReceivedCount("DW,W"), 0) << "no commit after a refused write";
+
+        // The instrument takes it now: the next Update sends it again.
+        emu.ClearFaults();
+        emu.ClearReceived();
+        questions.asked.clear();
+        questions.msgAnswers = { vbYes, vbOK };
+        w->cmdOption[0]->click();
+        EXPECT_EQ(emu.ReceivedCount(c.head), 1);
+        EXPECT_EQ(emu.Value(c.readKey), c.stored);
+        EXPECT_FALSE(c.flagged(in));
+        EXPECT_EQ(questions.asked.last().text, LoadResText(5311));
+    }
+}
+
+// After a reconnect the Download panel and the Set panel show nothing of the
+// instrument read before, until this connection's information read.
+TEST_F(InstrumentSwap, PanelsShowNothingReadBeforeAReconnect)
+{
+    StartAndRead();
+    w->cmdInst_Click(4);
+    const auto shownIds = [&] {
+        return QStringList { w->lblStatus[5]->text(), w->lblStatus[6]->text(), w->lblStatus[7]->text() };
+    };
+    EXPECT_EQ(shownIds(), (QStringList { "ZD4400-000123", "STATION-01", "USER-0001" }));
+    EXPECT_EQ(w->vfgOption->TextMatrix(2, 1), "10.0");
+    EXPECT_EQ(w->vfgOption->TextMatrix(2, 2), "20.0");
+
+    MoveCableWithLines();
+    ASSERT_TRUE(PumpUntil([&] { return w->uclZD4400->Connected(); }));
+    EXPECT_EQ(shownIds(), (QStringList { QString(), QString(), QString() }));
+    // The grid as before any read: dashes, not A's alarm points.
+    EXPECT_EQ(w->vfgOption->TextMatrix(2, 1), "-----");
+    EXPECT_EQ(w->vfgOption->TextMatrix(2, 2), "-----");
+    for (QLineEdit* box : w->txtOption) {
+        EXPECT_TRUE(box->text().isEmpty());
+        EXPECT_FALSE(box->isEnabled());
+    }
+
+    // B read: B's identity.
+    w->cmdDown[1]->click();
+    EXPECT_EQ(shownIds(), (QStringList { QString::fromLatin1(SerialB), "STATION-0999", "USER-0999" }));
+    EXPECT_EQ(w->txtOption[0]->text(), QString::fromLatin1(SerialB));
 }

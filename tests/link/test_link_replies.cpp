@@ -35,6 +35,8 @@ protected:
         return LinkParserAccess::Parse(link, frame);
     }
     QString Log() const { return QString::fromUtf8(ReadAll(SerialLogPath())); }
+    // The request the next reply answers, as if sent (no port is open).
+    void Sent(const QByteArray& text) { link.DataSend(uclZdif::BuildFrame(text, LinkChar::EOT), true); }
 
     QTemporaryDir dir;
     clsInstrument inst;
@@ -53,7 +55,7 @@ TEST_F(LinkReplies, FrameChecks)
     EXPECT_FALSE(LinkParserAccess::Parse(link, shortFrame));
     EXPECT_TRUE(Log().contains("<<< Format error >>>"));
     // 15 characters with one data character: accepted.
-    QByteArray min = uclZdif::BuildFrame(QByteArray("XS,W,1"), LinkChar::EOT);
+    QByteArray min = uclZdif::BuildFrame(QByteArray("UG,R,1"), LinkChar::EOT);
     ASSERT_EQ(min.size(), 15);
     EXPECT_TRUE(LinkParserAccess::Parse(link, min));
     // A wrong checksum is refused (and so answered by a resend or a NAK).
@@ -269,8 +271,10 @@ TEST_F(LinkReplies, MultiFieldSettings)
     EXPECT_EQ(inst.BhTime(), 2);
     EXPECT_FALSE(Parse("WB,R,1,2"));
     EXPECT_TRUE(Log().contains("<<< Format error >>>"));
+    Sent("BU,W,1,2,3,4");
     EXPECT_TRUE(Parse("BU,W,1,2,3,4"));
-    EXPECT_TRUE(Parse("WB,W,x"));
+    Sent("WB,W,1,2,1");
+    EXPECT_TRUE(Parse("WB,W,1,2,1"));
 }
 
 TEST_F(LinkReplies, CommandsAnsweredByAck)
@@ -290,9 +294,23 @@ TEST_F(LinkReplies, CommandsAnsweredByAck)
     EXPECT_TRUE(Parse("UX,C,0"));
     EXPECT_FALSE(link.ClearConfirmed);
 
-    for (const char* text : { "XS,W,x", "XZ,W,x", "UG,R,x", "UG,W,x", "BP,R,x", "BP,W,x", "GJ,W,x", "S2,W,x",
-             "LS,W,x", "YA,R,x", "YV,R,x" })
+    for (const char* text : { "UG,R,x", "BP,R,x", "YA,R,x", "YV,R,x" })
         EXPECT_TRUE(Parse(text)) << text;
+    // Writes whose reply is their echo or an ACK: a NAK, another value, or
+    // a reply to no such write fails them.
+    for (const char* head : { "XS,W", "XZ,W", "BU,W", "WB,W", "UG,W", "BP,W", "GJ,W", "S2,W", "LS,W" }) {
+        SCOPED_TRACE(head);
+        const QByteArray write = QByteArray(head) + ",0005,NIGHT      ";
+        Sent(write);
+        EXPECT_TRUE(Parse(write)) << "the echo";
+        EXPECT_TRUE(Parse(QByteArray(head) + ",0005,NIGHT")) << "the echo without the padding";
+        EXPECT_TRUE(Parse(QByteArray(head) + ",\x06")) << "ACK";
+        EXPECT_FALSE(Parse(QByteArray(head) + ",\x15")) << "NAK";
+        EXPECT_FALSE(Parse(QByteArray(head) + ",0005,DAY")) << "another value";
+        EXPECT_FALSE(Parse(QByteArray(head) + ",0005")) << "a field missing";
+        Sent("AP,R,");
+        EXPECT_FALSE(Parse(write)) << "no such write sent";
+    }
     EXPECT_FALSE(Parse("YW,R,x"));
 }
 

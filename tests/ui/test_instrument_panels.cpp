@@ -603,11 +603,13 @@ TEST_F(PanelEmulator, UpdateSendsTheFlaggedSettingsOnly)
 
     dialogs.msgAnswers << vbYes << vbOK;
     w->Instruments->cmdOption_Click(0);
+    // The serial number check, then the writes.
     const QStringList sent = Sent();
-    ASSERT_EQ(sent.size(), 3) << sent.join(" | ").toStdString();
-    EXPECT_EQ(sent[0], "XZ,W,NIGHT           ");
-    EXPECT_TRUE(sent[1].startsWith("A1,W,")) << sent[1].toStdString();
-    EXPECT_EQ(sent[2], "DW,W,");
+    ASSERT_EQ(sent.size(), 4) << sent.join(" | ").toStdString();
+    EXPECT_EQ(sent[0], "IN,R,");
+    EXPECT_EQ(sent[1], "XZ,W,NIGHT           ");
+    EXPECT_TRUE(sent[2].startsWith("A1,W,")) << sent[2].toStdString();
+    EXPECT_EQ(sent[3], "DW,W,");
     ASSERT_GE(dialogs.asked.size(), 2);
     EXPECT_EQ(dialogs.asked.last().text, LoadResText(5311));
     const auto lines = InfoLines();
@@ -661,7 +663,7 @@ TEST_F(PanelEmulator, DateTimeSetSendsThePcClock)
     in.setSysDateOffset(0.25);
     dialogs.msgAnswers << vbYes << vbOK;
     w->Instruments->cmdOption_Click(1);
-    EXPECT_EQ(Sent(), QStringList {"HC,W,260305140709"});
+    EXPECT_EQ(Sent(), (QStringList {"IN,R,", "HC,W,260305140709"}));
     EXPECT_DOUBLE_EQ(in.SysDateOffset(), 0);
     EXPECT_EQ(dialogs.asked.last().text, LoadResText(5311));
     EXPECT_TRUE(SerialLogLines().join("\n").contains("---Instrument Upload Start Sequence---"));
@@ -682,7 +684,7 @@ TEST_F(PanelEmulator, DetailSettingsStationNameReachesTheInstrument)
     w->Instruments->cmdOption_Click(0);
     // the list entry at its index and the closing commit; the station ID,
     // not listed, is not flagged by the fill
-    EXPECT_EQ(Sent(), (QStringList {"XS,W,0005,Gate 5          ", "DW,W,"}));
+    EXPECT_EQ(Sent(), (QStringList {"IN,R,", "XS,W,0005,Gate 5          ", "DW,W,"}));
     EXPECT_EQ(emu.Value("XS,R,0005"), "0005,Gate 5          ");
 }
 
@@ -706,7 +708,7 @@ TEST_F(PanelEmulator, UpdateEndsTheOpenGridEditFirst)
         {"blank warning", 1, "", false, {}},
         {"auto-calibration below the warning", 5, "5", false, {}},
         {"beyond the field", 1, "35000", false, {}},
-        {"an accepted warning", 1, "12", true, {"XZ,W,NIGHT           ", "A1,W,", "DW,W,"}},
+        {"an accepted warning", 1, "12", true, {"IN,R,", "XZ,W,NIGHT           ", "A1,W,", "DW,W,"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -729,6 +731,12 @@ TEST_F(PanelEmulator, UpdateEndsTheOpenGridEditFirst)
         EXPECT_EQ(complete, c.accepted);
         EXPECT_EQ(ed->Editing(), !c.accepted);
         if (!c.accepted) {
+            // The refusal is told: the range check's own box, or why the cell stops the upload.
+            ASSERT_FALSE(dialogs.asked.isEmpty());
+            const QString told = dialogs.asked.last().text;
+            EXPECT_TRUE(told == LoadResText(5361) || told == LoadResText(9217, ed->Editor()->text())) << told.toStdString();
+            for (const auto& a : dialogs.asked)
+                EXPECT_NE(a.text, LoadResText(5309)) << "no Update question";
             const float after = c.column == 5 ? in.AutoCalib(0) : c.column == 1 ? in.Warning(0) : in.Alarm(0);
             EXPECT_FLOAT_EQ(after, before);
             ed->CancelEdit();

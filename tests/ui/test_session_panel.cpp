@@ -168,6 +168,9 @@ TEST_F(SessionPanel, InformationBoxLinesAndIds)
     w->Instrument().setCommFlags(-1);
     w->uclZD4400->setStatus(LinkCompleted);
     w->Session->ShowDownloadIds();
+    EXPECT_TRUE(w->lblStatus[5]->text().isEmpty()) << "not read in this connection";
+    w->Session->NoteInstrumentRead();
+    w->Session->ShowDownloadIds();
     EXPECT_EQ(w->lblStatus[5]->text(), QStringLiteral("SN-1"));
     w->uclZD4400->setStatus(LinkIdle);
 }

@@ -213,6 +213,36 @@ void Zd4400Emulator::SetMemory(const QByteArray& image)
         m_memory.append(QByteArray(MemorySize - m_memory.size(), char(0xFF)));
 }
 
+void Zd4400Emulator::SetOtherInstrument(const QByteArray& serial, const QByteArray& memory)
+{
+    Lock lock(&m_mutex);
+    const QHash<QByteArray, QByteArray> current = m_values;
+    SetDefaults();
+    m_other.values = m_values;
+    m_values = current;
+    m_other.values["IN,R,"] = serial;
+    m_other.values["XZ,R,"] = "USER-" + serial.right(4);
+    m_other.values["XS,R,****"] = "****,STATION-" + serial.right(4);
+    m_other.memory = memory.left(MemorySize);
+    if (m_other.memory.size() < MemorySize)
+        m_other.memory.append(QByteArray(MemorySize - m_other.memory.size(), char(0xFF)));
+    m_other.clockOffsetSecs = 0;
+    m_other.poweredOff = false;
+}
+
+void Zd4400Emulator::SwapInstrument()
+{
+    Lock lock(&m_mutex);
+    std::swap(m_values, m_other.values);
+    std::swap(m_memory, m_other.memory);
+    std::swap(m_clockOffsetSecs, m_other.clockOffsetSecs);
+    std::swap(m_poweredOff, m_other.poweredOff);
+    // A clear or zero running in the one moved away does not go on here.
+    m_clearPollsLeft = 0;
+    m_zeroPollsLeft = 0;
+    m_dumpNext = 0;
+}
+
 void Zd4400Emulator::ClearFaults()
 {
     Lock lock(&m_mutex);
@@ -222,6 +252,7 @@ void Zd4400Emulator::ClearFaults()
     m_delayMs.clear();
     m_replace.clear();
     m_replaceCount.clear();
+    m_refuse.clear();
 }
 
 int Zd4400Emulator::ReceivedCount(const QByteArray& head) const
@@ -336,6 +367,10 @@ void Zd4400Emulator::HandleRequest(const QByteArray& frame, const QByteArray& te
     if (m_poweredOff && head != "RC,R")
         return;
     auto ack = [&] { Reply(head, Frame(head + ',' + ACK, EOT)); };
+    if (text.size() >= 4 && text[3] == 'W' && TakeFault(m_refuse, head)) {
+        Reply(head, Frame(head + ',' + NAK, EOT));
+        return;
+    }
 
     if (head == "RC,R") {
         m_poweredOff = false;

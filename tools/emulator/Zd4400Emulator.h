@@ -100,6 +100,45 @@ public:
         m_replaceCount[head] = count;
     }
     void ClearFaults();
+    // Writes with this head ("XZ,W") are refused with NAK and change
+    // nothing; count < 0: every one from now on.
+    void RefuseWrites(const QByteArray& head, int count = 1)
+    {
+        QMutexLocker lock(&m_mutex);
+        m_refuse[head] = count;
+    }
+
+    // A second instrument behind the same port, as a cable moved from one
+    // detector to another: SwapInstrument() exchanges the one answering (its
+    // values, memory, clock and power state) with the other while the port
+    // stays open. The other is the defaults with its own serial number,
+    // user and station IDs and memory until changed with SetOtherValue.
+    void SetOtherInstrument(const QByteArray& serial, const QByteArray& memory);
+    void SetOtherValue(const QByteArray& request, const QByteArray& data)
+    {
+        QMutexLocker lock(&m_mutex);
+        m_other.values[request] = data;
+    }
+    QByteArray OtherMemory() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_other.memory;
+    }
+    QByteArray OtherValue(const QByteArray& request) const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_other.values.value(request);
+    }
+    // Callable from a FrameReceived handler: the reply to that frame comes
+    // from the instrument swapped in.
+    void SwapInstrument();
+    // The serial number of the instrument answering now.
+    QByteArray Serial() const { return Value("IN,R,"); }
+
+    // The handshake lines (CTS 16, DSR 32) a port that follows them sees;
+    // both up from the start.
+    void SetLines(int lines) { m_lines = lines; }
+    int Lines() const { return m_lines; }
 
     // Paces output at baud (10 bits a byte); 0 sends at once.
     void SetBaudRate(int baud)
@@ -213,4 +252,14 @@ private:
     QByteArray m_lastReplyFrame;
     QList<QByteArray> m_received;
     bool m_poweredOff = false;
+    QHash<QByteArray, int> m_refuse;
+    // The instrument not answering now.
+    struct Instrument {
+        QHash<QByteArray, QByteArray> values;
+        QByteArray memory;
+        qint64 clockOffsetSecs = 0;
+        bool poweredOff = false;
+    };
+    Instrument m_other;
+    std::atomic<int> m_lines { 16 | 32 };
 };

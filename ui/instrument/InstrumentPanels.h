@@ -71,8 +71,10 @@ private:
     void OptionTextEdited(int index, const QString& text);
     // A link operation is running (or one of these commands is): a new one is refused.
     bool LinkBusy() const;
-    // The progress dialog, the start lines and one link operation.
-    bool RunUpload(const std::function<bool()>& operation);
+    // The progress dialog, the serial number check (when the operation
+    // writes), the start lines and one link operation.
+    enum class UploadResult { Done, Failed, Refused };
+    UploadResult RunUpload(const std::function<bool()>& operation, bool writes = true);
     // True, after telling the user to read the instrument first, when the
     // model does not hold the connected instrument's settings as read.
     bool RefuseUnlessRead(QWidget* parent);
@@ -81,4 +83,6 @@ private:
     GridCellEditor* m_optionEditor = nullptr;
     std::array<QString, 3> m_optionText; // the boxes' texts as last accepted
     bool m_optionEditable = false;
+    // The last refused grid entry was told to the user (out of range).
+    bool m_cellRefusalTold = false;
 };

@@ -30,6 +30,8 @@ constexpr int ClockFailedText = 9202;
 // Update, Date/Time Set or the detail settings' OK without a read of the
 // instrument now connected.
 constexpr int ReadFirstText = 9211;
+// Update with a refused entry in the open grid cell.
+constexpr int ImproperCellText = 9217;
 
 // The progress dialog of one command, closed when the command ends.
 struct UploadProgress {
@@ -59,19 +61,15 @@ bool InstrumentPanels::LinkBusy() const
     }
 }
 
-bool InstrumentPanels::RunUpload(const std::function<bool()>& operation)
+InstrumentPanels::UploadResult InstrumentPanels::RunUpload(const std::function<bool()>& operation, bool writes)
 {
-    if (!Main.Session->BeginLinkOperation())
-        return false;
-    bool result = false;
-    {
-        UploadProgress progress(Main);
-        Main.uclZD4400->AddLog(LoadResText(5535, FormatOleDate(OleNow(), QStringLiteral("General Date"))));
-        Main.Session->AppendInfoText(LoadResText(5428), Green);
-        result = operation();
-    }
-    Main.Session->EndLinkOperation();
-    return result;
+    UploadProgress progress(Main);
+    // Right before the first write: the instrument on the wire must be the one read.
+    if (writes && !Main.Session->InstrumentStillTheOneRead())
+        return UploadResult::Refused;
+    Main.uclZD4400->AddLog(LoadResText(5535, FormatOleDate(OleNow(), QStringLiteral("General Date"))));
+    Main.Session->AppendInfoText(LoadResText(5428), Green);
+    return operation() ? UploadResult::Done : UploadResult::Failed;
 }
 
 bool InstrumentPanels::RefuseUnlessRead(QWidget* parent)
@@ -88,10 +86,16 @@ void InstrumentPanels::cmdOption_Click(int index)
         return;
     // One link operation at a time: a click that arrives while another one
     // (a download, the automatic mode, an upload in progress) waits is refused.
-    if (LinkBusy()) {
+    if (LinkBusy() || !Main.Session->BeginLinkOperation()) {
         QApplication::beep();
         return;
     }
+    // From the click on the command runs, its questions included: the port
+    // scan, the connect poll and the automatic mode wait for its end.
+    struct EndOperation {
+        DownloadSession* session;
+        ~EndOperation() { session->EndLinkOperation(); }
+    } end { Main.Session };
     // Settings and the clock go only to the instrument they were read from.
     if (RefuseUnlessRead(&Main))
         return;
@@ -101,12 +105,24 @@ void InstrumentPanels::cmdOption_Click(int index)
             txtOption_Validate(i);
     clsInstrument& in = Main.Instrument();
     uclZdif* link = Main.uclZD4400;
+    const auto confirmed = [&] {
+        if (Main.Session->AskDuringOperation(&Main, LoadResText(5309), vbYesNo | vbQuestion, LoadResText(5310))
+            != vbYes)
+            return false;
+        // The question may have outlasted the connection it was asked in.
+        return !RefuseUnlessRead(&Main);
+    };
 
     if (index == 0) {
         // So does a grid cell, through the same checks: a refused entry
-        // stops the upload with nothing sent.
-        if (m_optionEditor->Editing() && !m_optionEditor->Commit())
+        // stops the upload with nothing sent, and says so.
+        if (m_optionEditor->Editing() && !m_optionEditor->Commit()) {
+            // An out-of-range number was told by the check itself.
+            if (!m_cellRefusalTold)
+                AppDialogs().MsgBox(&Main, LoadResText(ImproperCellText, m_optionEditor->Editor()->text()),
+                    vbOKOnly | vbCritical, LoadResText(5001));
             return;
+        }
         if (!CheckAlarmOrder(in, 0)) {
             AppDialogs().MsgBox(&Main, LoadResText(5361), vbOKOnly | vbCritical, LoadResText(5362));
             return;
@@ -119,27 +135,35 @@ void InstrumentPanels::cmdOption_Click(int index)
             AppDialogs().MsgBox(&Main, LoadResText(5365), vbOKOnly | vbCritical, LoadResText(5366));
             return;
         }
-        if (AppDialogs().MsgBox(&Main, LoadResText(5309), vbYesNo | vbQuestion, LoadResText(5310)) != vbYes)
+        if (!confirmed())
             return;
         const bool anything = HasFlaggedSettings(in);
-        const bool result = RunUpload([&] { return link->SetInstrument(&in); });
+        const bool serialFlagged = in.Change_SerialNo();
+        // Nothing flagged sends nothing: no check is needed then.
+        const UploadResult result = RunUpload([&] { return link->SetInstrument(&in); }, anything);
+        if (serialFlagged && !in.Change_SerialNo())
+            Main.Session->NoteSerialWritten();
+        if (result == UploadResult::Refused)
+            return;
+        const bool done = result == UploadResult::Done;
         // Nothing flagged is no failure: the instrument already holds the settings.
-        if (result || !anything)
-            Main.Session->AppendInfoText(LoadResText(5429), Green);
-        else
-            Main.Session->AppendInfoText(LoadResText(UploadFailedText), Red);
-        if (result)
+        Main.Session->AppendInfoText(
+            LoadResText(done || !anything ? 5429 : UploadFailedText), done || !anything ? Green : Red);
+        if (done)
             AppDialogs().MsgBox(&Main, LoadResText(5311), vbOKOnly | vbInformation, LoadResText(5312));
         return;
     }
 
-    if (AppDialogs().MsgBox(&Main, LoadResText(5309), vbYesNo | vbQuestion, LoadResText(5310)) != vbYes)
+    if (!confirmed())
         return;
-    const bool result = RunUpload([&] { return link->SetDateTime(OleToDateTime(OleNow())); });
+    const UploadResult result = RunUpload([&] { return link->SetDateTime(OleToDateTime(OleNow())); });
+    if (result == UploadResult::Refused)
+        return;
+    const bool done = result == UploadResult::Done;
     // The instrument's clock is the PC's only once the instrument took it.
-    if (result)
+    if (done)
         in.setSysDateOffset(0);
-    Main.Session->AppendInfoText(LoadResText(result ? 5429 : ClockFailedText), result ? Green : Red);
-    if (result)
+    Main.Session->AppendInfoText(LoadResText(done ? 5429 : ClockFailedText), done ? Green : Red);
+    if (done)
         AppDialogs().MsgBox(&Main, LoadResText(5311), vbOKOnly | vbInformation, LoadResText(5312));
 }

@@ -101,7 +101,9 @@ void InstrumentPanels::FillOptionPanel()
     // all, read-only, and the fill writes nothing into the model for them.
     const bool current = Main.Session->SettingsFromConnectedInstrument();
 
-    const bool shown = Main.uclZD4400->Status() != LinkIdle && in.CommFlags() != 0;
+    // An instrument connected since the read is not shown the read values as its own.
+    const bool shown = Main.uclZD4400->Status() != LinkIdle && in.CommFlags() != 0
+        && Main.Session->ReadInThisConnection();
     SelectStation(in, current);
     SelectUser(in);
     if (!shown) {
@@ -313,7 +315,8 @@ bool InstrumentPanels::vfgOption_ValidateEdit(int row, int col, QString& text)
     const OptionEntry result = ValidateOptionEntry(Main.Instrument(), row - 2, col, text);
     OptionGridLock = false;
     MarkOptionGridErrors();
-    if (result == OptionEntry::RefusedOutOfRange)
+    m_cellRefusalTold = result == OptionEntry::RefusedOutOfRange;
+    if (m_cellRefusalTold)
         AppDialogs().MsgBox(&Main, LoadResText(5361), vbOKOnly | vbCritical, LoadResText(5362));
     return result == OptionEntry::Accepted;
 }

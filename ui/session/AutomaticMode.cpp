@@ -60,7 +60,11 @@ void DownloadSession::RunAutomaticMode()
     AppendInfoText(LoadResText(5401), AutoStart);
     Log(LoadResText(5501, SessionNowText()));
 
+    // The instrument of this run: the connection it came in and the serial
+    // number its read gave (even when the read failed later on).
+    const quint64 connection = m_connection;
     bool ok = DownloadInstrument();
+    const QString serial = Main.Instrument().SerialNo();
     if (UploadCanceled())
         ok = false;
     if (ok) {
@@ -68,12 +72,19 @@ void DownloadSession::RunAutomaticMode()
         if (UploadCanceled())
             ok = false;
     }
-    // The data leaves the instrument only when every log of it was stored.
+    // The data leaves the instrument only when every log of it was stored,
+    // and only the instrument downloaded: another one on the cable now ends
+    // the run with nothing more sent to it.
+    bool refused = false;
     if (ok && AutoRemove) {
         WaitInterTicks(20);
         if (!StoredLogsOnDisk()) {
             Log(LoadResText(5558));
             ok = false;
+        } else if (!ConfirmInstrumentOnWire(serial, connection)) {
+            Log(LoadResText(5558));
+            ok = false;
+            refused = true;
         } else if (link->BodyDataClear()) {
             AppendInfoText(LoadResText(5434), Progress);
             Log(LoadResText(5557));
@@ -86,11 +97,17 @@ void DownloadSession::RunAutomaticMode()
     if (UploadCanceled())
         ok = false;
 
-    WaitInterTicks(20);
-    link->setTimerEnabled(true);
-    if (!link->BodyPowerOff())
-        ok = false;
-    ReinitAfterPowerOff();
+    if (!refused) {
+        WaitInterTicks(20);
+        if (ConfirmInstrumentOnWire(serial, connection)) {
+            link->setTimerEnabled(true);
+            if (!link->BodyPowerOff())
+                ok = false;
+            ReinitAfterPowerOff();
+        } else {
+            ok = false;
+        }
+    }
 
     if (ok) {
         AppendInfoText(LoadResText(5410), AutoResult);

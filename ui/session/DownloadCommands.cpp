@@ -173,13 +173,85 @@ bool DownloadSession::SettingsFromConnectedInstrument() const
     return inst.SerialNo() == m_readSerial || inst.Change_SerialNo();
 }
 
+bool DownloadSession::ReadInThisConnection() const
+{
+    return m_readConnection != 0 && m_readConnection == m_connection;
+}
+
+void DownloadSession::NoteSerialWritten()
+{
+    if (ReadInThisConnection())
+        m_readSerial = Main.Instrument().SerialNo();
+}
+
+namespace {
+QString SerialShown(const QString& serial)
+{
+    // An empty serial number is shown as the library shows it.
+    return serial.trimmed().isEmpty() ? QString(20, QLatin1Char('-')) : serial.trimmed();
+}
+constexpr int NotTheOneReadText = 9212;
+constexpr int NoSerialAnswerText = 9213;
+constexpr int NotConnectedText = 9214;
+constexpr int NotReadText = 9215;
+constexpr int ConnectionChangedText = 9216;
+} // namespace
+
+bool DownloadSession::ConfirmInstrumentOnWire(const QString& expected, quint64 connection)
+{
+    uclZdif* link = Main.uclZD4400;
+    QString onWire;
+    QString wireShown = LoadResText(NotConnectedText);
+    bool answered = false;
+    if (link->Connected()) {
+        answered = link->ReadSerialOnWire(onWire);
+        wireShown = answered ? SerialShown(onWire) : LoadResText(NoSerialAnswerText);
+        // A hang-up or reconnect during the exchange counts as another connection.
+        answered = answered && link->Connected();
+    }
+    const bool sameConnection = connection != 0 && connection == m_connection;
+    if (answered && sameConnection && onWire.trimmed() == expected.trimmed())
+        return true;
+    const QString readShown = connection == 0 ? LoadResText(NotReadText) : SerialShown(expected);
+    const int text = answered && connection != 0 && !sameConnection ? ConnectionChangedText : NotTheOneReadText;
+    const QString line = LoadResText(text, wireShown, readShown);
+    AppendInfoText(line, Failure);
+    Log(line);
+    // What the model holds is not the connected instrument's: the panels
+    // stop showing it as such, and a new read is needed before any write.
+    // The clear waits for a new read as well.
+    m_saved[1 + 3] = false;
+    Main.cmdDown[3]->setEnabled(false);
+    if (m_readConnection != 0) {
+        m_readConnection = 0;
+        ShowDownloadIds();
+        Main.FillOptionPanel();
+    }
+    return false;
+}
+
+bool DownloadSession::InstrumentStillTheOneRead()
+{
+    return ConfirmInstrumentOnWire(m_readSerial, m_readConnection);
+}
+
+int DownloadSession::AskDuringOperation(QWidget* parent, const QString& text, int style, const QString& title)
+{
+    uclZdif* link = Main.uclZD4400;
+    const bool held = link->ConnectPollHeld();
+    link->setConnectPollHeld(true);
+    const int answer = AppDialogs().MsgBox(parent, text, style, title);
+    link->setConnectPollHeld(held);
+    return answer;
+}
+
 // ---- commands ----
 
 bool DownloadSession::LockAndConfirm(int text)
 {
     LockDownloadButtons();
     // The question's title is the next text of the table.
-    if (AppDialogs().MsgBox(&Main, LoadResText(text), int(vbYesNo) | vbQuestion, LoadResText(text + 1)) == vbYes)
+    if (AskDuringOperation(&Main, LoadResText(text), int(vbYesNo) | vbQuestion, LoadResText(text + 1)) == vbYes)
         return true;
     RestoreDownloadButtons();
     return false;
@@ -257,6 +329,10 @@ void DownloadSession::cmdDown_Click(int index)
             BusyPointer busy;
             if (!StoredLogsOnDisk()) {
                 Log(LoadResText(5559));
+            } else if (!InstrumentStillTheOneRead()) {
+                // Another instrument, or none, answers since the read: its data stays.
+                AppendInfoText(LoadResText(5435), Failure);
+                Log(LoadResText(5558));
             } else if (link->BodyDataClear()) {
                 AppendInfoText(LoadResText(5434), Progress);
             } else {

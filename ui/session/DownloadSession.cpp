@@ -49,7 +49,7 @@ DownloadSession::DownloadSession(frmMain& main)
 
     uclZdif* link = Main.uclZD4400;
     // Every connect may bring another instrument: counted before any handler runs.
-    connect(link, &uclZdif::OnConnect, this, [this] { ++m_connection; });
+    connect(link, &uclZdif::OnConnect, this, &DownloadSession::CountConnection);
     connect(link, &uclZdif::OnConnect, this, &DownloadSession::OnConnect);
     connect(link, &uclZdif::OnDisconnect, this, &DownloadSession::OnDisconnect);
     connect(link, &uclZdif::ConnectRetry, this, &DownloadSession::ConnectRetry);
@@ -250,10 +250,18 @@ void DownloadSession::OnPortHangUp()
     m_portScan.start();
 }
 
+void DownloadSession::CountConnection()
+{
+    ++m_connection;
+    ShowDownloadIds();
+    Main.FillOptionPanel();
+}
+
 void DownloadSession::PortScanTick()
 {
-    // A running command owns the link; a port that is open needs nothing.
-    if (m_running || m_scanning)
+    // A running command owns the link (from its click on, its question
+    // included); a port that is open needs nothing.
+    if (Running() || m_scanning)
         return;
     if (Main.uclZD4400->PortOpen()) {
         m_portScan.stop();
@@ -286,7 +294,7 @@ void DownloadSession::ShowDownloadIds()
     const bool visible = panel->isVisible();
     panel->setUpdatesEnabled(false);
     const clsInstrument& inst = Main.Instrument();
-    const bool show = Main.uclZD4400->Status() != LinkIdle && inst.CommFlags();
+    const bool show = Main.uclZD4400->Status() != LinkIdle && inst.CommFlags() && ReadInThisConnection();
     Main.lblStatus[5]->setText(show ? inst.SerialNo() : QString());
     Main.lblStatus[6]->setText(show ? inst.StationID() : QString());
     Main.lblStatus[7]->setText(show ? inst.UserID() : QString());

@@ -108,6 +108,26 @@ public:
     // True when the model's settings were read from the instrument now
     // connected, in this connection: only those may be edited and written.
     bool SettingsFromConnectedInstrument() const;
+    // True when the model was filled by an information read in this
+    // connection: only then do the panels show its identity and settings.
+    bool ReadInThisConnection() const;
+    // A write of the serial number was accepted: the instrument now answers
+    // with the model's serial number.
+    void NoteSerialWritten();
+    // Right before a write that changes or clears the instrument: reads its
+    // serial number on the wire (one exchange) and compares it with the one
+    // read in connection. A mismatch, no answer, or another connection since
+    // then is told in red naming both serial numbers, and the model no
+    // longer counts as the connected instrument's; false then, and the
+    // caller sends nothing more.
+    bool ConfirmInstrumentOnWire(const QString& expected, quint64 connection);
+    // The same against this connection's information read.
+    bool InstrumentStillTheOneRead();
+    quint64 Connection() const { return m_connection; }
+    // A question of a link operation: while it is open, the link sends no
+    // connect poll (the operation already holds the port scan and the
+    // automatic mode off as running).
+    int AskDuringOperation(QWidget* parent, const QString& text, int style, const QString& title);
 
     // ---- store steps (each one store transaction; true when all stored) ----
     bool StoreIntervalTrends();
@@ -152,6 +172,9 @@ private:
     // scan started.
     void ShowPortState(const QString& problem);
     void OnPortHangUp();
+    // Every connect may bring another instrument: counted, and the panels
+    // stop showing the model as the connected one's until it is read.
+    void CountConnection();
     void PortScanTick();
     void SetLamp(int index, const LampColors& colours);
     void OpenUpload();
