@@ -116,6 +116,8 @@ void clsInterval::ClearDatas()
     m_hasValues = false;
     m_truncated = false;
     m_samplesMissing = false;
+    m_condensed = false;
+    m_storedSamples = 0;
 }
 
 bool clsInterval::SetHeader(const QByteArray& block, int16_t& position)
@@ -438,6 +440,8 @@ bool clsInterval::ReLoad()
 {
     setLastError(QString());
     m_samplesMissing = false;
+    m_condensed = CondensedView;
+    m_storedSamples = 0;
     int32_t eventsRead = 0;
     if (QFileInfo::exists(m_databasePath)) {
         DbConnection connection(m_databasePath);
@@ -456,10 +460,11 @@ bool clsInterval::ReLoad()
         if (found)
             ReadLogHeadColumns(row, *this, 1, HeadColumnsLast | HeadColumnsRanges | HeadColumnsDcount);
 
-        if (m_head.Dcount > 54000)
-            CondensedView = true;
-
-        // Samples, condensed to the change points while the file is read.
+        // Samples, condensed to the change points while the file is read
+        // when the view asks for it; all of them otherwise. A reload is not
+        // bound by the instrument's capacity: a stored log of any length is
+        // held whole.
+        const bool condensed = m_condensed;
         int32_t stored = 0;
         int64_t records = 0;
         if (!m_head.Names.isEmpty()) {
@@ -472,14 +477,18 @@ bool clsInterval::ReLoad()
                 }
                 const int64_t count = TrendRecordCount(file.size());
                 records = count;
+                if (count >= std::numeric_limits<int32_t>::max()) {
+                    setLastError(QStringLiteral("%1: too large").arg(file.fileName()));
+                    return false;
+                }
+                if (!condensed)
+                    m_samples.reserve(static_cast<size_t>(count));
                 IntervalSample previous;
                 bool previousChange = false;
                 auto store = [this, &stored](const IntervalSample& s) {
-                    IntervalSample* entry = SampleEntry(stored);
-                    if (!entry) {
-                        m_truncated = true;
-                        return false;
-                    }
+                    if (static_cast<size_t>(stored) >= m_samples.size())
+                        m_samples.resize(static_cast<size_t>(stored) + 1);
+                    IntervalSample* entry = &m_samples[static_cast<size_t>(stored)];
                     entry->Index = stored;
                     entry->Datetimes = s.Datetimes;
                     for (int g = 0; g < kServedGases; ++g)
@@ -499,9 +508,9 @@ bool clsInterval::ReLoad()
                     for (int g = 0; g < kServedGases && !change; ++g)
                         change = current.Value[g] != previous.Value[g];
                     bool room = true;
-                    if (CondensedView && change && i > 0 && !previousChange)
+                    if (condensed && change && i > 0 && !previousChange)
                         room = store(previous);
-                    if (room && (change || !CondensedView))
+                    if (room && (change || !condensed))
                         room = store(current);
                     if (!room)
                         break;
@@ -512,6 +521,7 @@ bool clsInterval::ReLoad()
         }
         m_dataCount = stored;
         m_valueCount = stored;
+        m_storedSamples = records;
 
         QSqlQuery q(db);
         q.prepare(QStringLiteral("Select * From Interval_Event Where RelNo=? And BaseDate=? Order By SeqNo;"));
@@ -619,6 +629,15 @@ const IntervalEvent* clsInterval::eventAt(int32_t m, bool* ok) const
     return static_cast<size_t>(m) < m_events.size() ? &m_events[static_cast<size_t>(m)] : &blank;
 }
 
+IntervalSample* clsInterval::mutableSample(int32_t n)
+{
+    if (n < 0 || n >= m_dataCount)
+        return nullptr;
+    if (static_cast<size_t>(n) >= m_samples.size())
+        m_samples.resize(static_cast<size_t>(n) + 1);
+    return &m_samples[static_cast<size_t>(n)];
+}
+
 void clsInterval::setDataCount(int32_t n)
 {
     if (n < 0 || n > 53999)
@@ -634,8 +653,8 @@ double clsInterval::DateTimes(int32_t n) const
 
 void clsInterval::setDateTimes(int32_t n, double when)
 {
-    if (sampleAt(n))
-        SampleEntry(n)->Datetimes = when;
+    if (IntervalSample* s = mutableSample(n))
+        s->Datetimes = when;
 }
 
 double clsInterval::StartTime(int32_t n) const
@@ -646,8 +665,8 @@ double clsInterval::StartTime(int32_t n) const
 
 void clsInterval::setStartTime(int32_t n, double when)
 {
-    if (sampleAt(n))
-        SampleEntry(n)->StartTime = when;
+    if (IntervalSample* s = mutableSample(n))
+        s->StartTime = when;
 }
 
 QVariant clsInterval::GasValue(int gas, int32_t n, bool* ok) const
@@ -669,7 +688,7 @@ bool clsInterval::setGasValue(int gas, int32_t n, const QVariant& value)
     double d = 0;
     if (!VariantNumber(value, d) || !std::isfinite(d) || std::fabs(d) > std::numeric_limits<float>::max())
         return false;
-    SampleEntry(n)->Value[gas] = static_cast<float>(d);
+    mutableSample(n)->Value[gas] = static_cast<float>(d);
     return true;
 }
 

@@ -313,6 +313,10 @@ TEST_F(TrendViewer, ExportTextInItsThreeForms)
     const QString comma = v->ExportTrendViewData(QStringLiteral(","), 1);
     EXPECT_TRUE(comma.contains(QStringLiteral("\r\n12,2024/05/01 10:15:30,37.5 %LEL\r\n")));
     EXPECT_TRUE(comma.endsWith(QStringLiteral("\r\n")));
+    // the browse panel's format: one date form, the header right after the gas line
+    const QStringList lines = comma.split(QStringLiteral("\r\n"));
+    EXPECT_EQ(lines.value(3), QStringLiteral("Alarm Date/Time,2024/05/01 10:15:30"));
+    EXPECT_EQ(lines.value(11), QStringLiteral("No,Date/Time,CH4(100.0%LEL)"));
     compareGolden(QStringLiteral("alarm-f1.txt"), comma);
     compareGolden(QStringLiteral("alarm-f2.txt"), v->ExportTrendViewData(QStringLiteral("\t"), 2));
     const QString units = v->ExportTrendViewData(QStringLiteral(","), 4);

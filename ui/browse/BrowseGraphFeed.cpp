@@ -1,5 +1,7 @@
 #include "BrowseGraphFeed.h"
 
+#include "LogExport.h"
+
 #include "DateFormat.h"
 #include "Numeric.h"
 #include "ResText.h"
@@ -192,8 +194,11 @@ void feedInterval(TrendGraphSink& graph, const BrowseGraphControls& c, clsInterv
     // The whole period: a log with more points to plot than the graph holds
     // is thinned to fit, and the graph says so.
     const IntervalGraphPlan plan = PlanIntervalGraph(log, graph.MaxSamples() + 1);
-    graph.setTitleTop(GraphThinning::Titled(
-        LoadResText(5602, log.HeadInfo().Names) + QStringLiteral(" - ") + LoadResText(5624), plan.Fit));
+    QString title = GraphThinning::Titled(
+        LoadResText(5602, log.HeadInfo().Names) + QStringLiteral(" - ") + LoadResText(5624), plan.Fit);
+    if (const QString note = IntervalViewNote(log, true); !note.isEmpty())
+        title += QStringLiteral("  [") + note + u']';
+    graph.setTitleTop(title);
     graph.setTitleBottom(LoadResText(5603, titleDate(log.DateTimes(0)), titleDate(log.DateTimes(count - 1))));
     graph.setFormatX(QStringLiteral("hh:nn:ss"));
 

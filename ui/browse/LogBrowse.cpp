@@ -3,6 +3,7 @@
 #include "BrowseCommands.h"
 #include "Dialogs.h"
 #include "Globals.h"
+#include "LogExport.h"
 #include "PrintCommands.h"
 #include "ResText.h"
 #include "WaitCursor.h"
@@ -163,7 +164,8 @@ void LogBrowse::OpenLogBrowse()
     };
     auto boxes = [this](bool on) {
         Main.chkEvent->setEnabled(on);
-        Main.chkOutline->setEnabled(on);
+        // Condensed does not apply while Event Only is ticked
+        Main.chkOutline->setEnabled(on && !Main.chkEvent->isChecked());
     };
     auto chooseSomeView = [this] {
         if (!Main.optBrowse[0]->isChecked() && !Main.optBrowse[1]->isChecked())
@@ -181,6 +183,10 @@ void LogBrowse::OpenLogBrowse()
         boxes(true);
         SetChecked(Main.chkOutline, CondensedView);
         reload(log, seqNo, false, &Main);
+        // A condensed or cut log says so in the panel's heading, above the
+        // table and the graph alike.
+        if (const QString note = IntervalViewNote(log, true); !note.isEmpty())
+            Main.fraMenu[3]->setTitle(Main.fraMenu[3]->title() + QStringLiteral("  [") + note + u']');
         graph = CountValidSamples(log) >= 5;
         break;
     }
