@@ -328,6 +328,8 @@ QString LogExport::alarmTrend(QChar sep)
     QString out;
     auto line = [&](const QStringList& cells) { out += ExportLine(cells, sep) + kCrLf; };
     line({ QStringLiteral("ZD-4400 Data Sample (Alarm Trend)") });
+    if (r.Truncated())
+        line({ text(5695), text(22103) });
     line({ text(5604), text(5605) });
     line({ text(5606), idText(r, BaseInfoItem::Names) });
     line({ text(5616), D(variantOle(r.GasBaseInfo(BaseInfoItem::Dates))) });

@@ -780,12 +780,12 @@ TEST_F(LogBrowseTest, LongTrendsWholeUnlessCondensedIsTicked)
         EXPECT_TRUE(w->fraMenu[3]->title().contains(brief)) << w->fraMenu[3]->title().toStdString();
         EXPECT_TRUE(noted());
         lines = exported(QStringLiteral("condensed.csv"));
-        EXPECT_TRUE(lines.value(1).startsWith(QStringLiteral("Note,\"Condensed view: only the change points")))
+        EXPECT_TRUE(lines.value(1).startsWith(QStringLiteral("Note,\"Condensed view: only the change points,")))
             << lines.value(1).toStdString();
         EXPECT_EQ(lines.value(8), QStringLiteral("Data Count,") + count);
         EXPECT_EQ(lines.size(), 14 + shown + 1);
         w->optBrowse[1]->click();
-        EXPECT_TRUE(w->zelGraph->TitleTop().contains(brief)) << w->zelGraph->TitleTop().toStdString();
+        EXPECT_TRUE(w->zelGraph->TitleBottom().contains(brief)) << w->zelGraph->TitleBottom().toStdString();
         w->optBrowse[0]->click();
 
         // unticked again: the whole log
@@ -816,6 +816,17 @@ TEST_F(LogBrowseTest, CondensedPrintSaysSo)
     const QString text = PdfPages(graph).join(QString());
     EXPECT_TRUE(text.contains(QStringLiteral("Condensed view"))) << text.toStdString();
     SetPrinterListOverride(nullptr);
+}
+
+// A trend cut at its capacity says so in the panel's heading too.
+TEST_F(LogBrowseTest, CutTrendSaysSoInTheHeading)
+{
+    Open(LogType::AlarmTrend, StoreAlarm(kStart, 722));
+    ASSERT_TRUE(w->Browse->AlarmData()->Truncated());
+    EXPECT_TRUE(w->fraMenu[3]->title().endsWith(QStringLiteral("  [") + LoadResText(22153) + u']'))
+        << w->fraMenu[3]->title().toStdString();
+    Open(LogType::AlarmTrend, StoreAlarm(kStart + 1, 720));
+    EXPECT_FALSE(w->fraMenu[3]->title().contains(u'['));
 }
 
 // Event Only ticked: Condensed stays off for every next log, until the box

@@ -9,6 +9,7 @@
 #include "FlexGrid.h"
 #include "OleDate.h"
 #include "PdfProbe.h"
+#include "ResText.h"
 #include "Printers.h"
 #include "Settings.h"
 #include "TestDatabase.h"
@@ -399,6 +400,9 @@ TEST_F(TrendViewer, ACutTrendSaysSoInTheSummaryAndThePrint)
     const QString file = printToPdf(*v, QStringLiteral("cut.pdf"));
     ASSERT_FALSE(file.isEmpty());
     EXPECT_TRUE(PdfPages(file).join(QString()).contains(QStringLiteral("The log was cut at its capacity")));
+    // and its export, right under the title
+    EXPECT_EQ(v->ExportTrendViewData(QStringLiteral(","), 1).section(QStringLiteral("\r\n"), 1, 1),
+        QStringLiteral("Note,") + LoadResText(22103));
     // A whole trend carries no such row.
     StoreTrend({ .seqNo = 8, .names = QStringLiteral("al05101531_SN") });
     auto w = open(8);

@@ -194,12 +194,14 @@ void feedInterval(TrendGraphSink& graph, const BrowseGraphControls& c, clsInterv
     // The whole period: a log with more points to plot than the graph holds
     // is thinned to fit, and the graph says so.
     const IntervalGraphPlan plan = PlanIntervalGraph(log, graph.MaxSamples() + 1);
-    QString title = GraphThinning::Titled(
-        LoadResText(5602, log.HeadInfo().Names) + QStringLiteral(" - ") + LoadResText(5624), plan.Fit);
+    graph.setTitleTop(GraphThinning::Titled(
+        LoadResText(5602, log.HeadInfo().Names) + QStringLiteral(" - ") + LoadResText(5624), plan.Fit));
+    // A condensed or cut log says so under the graph, where the top title
+    // may already carry the thinning.
+    QString bottom = LoadResText(5603, titleDate(log.DateTimes(0)), titleDate(log.DateTimes(count - 1)));
     if (const QString note = IntervalViewNote(log, true); !note.isEmpty())
-        title += QStringLiteral("  [") + note + u']';
-    graph.setTitleTop(title);
-    graph.setTitleBottom(LoadResText(5603, titleDate(log.DateTimes(0)), titleDate(log.DateTimes(count - 1))));
+        bottom += QStringLiteral("  [") + note + u']';
+    graph.setTitleBottom(bottom);
     graph.setFormatX(QStringLiteral("hh:nn:ss"));
 
     int n = 0;

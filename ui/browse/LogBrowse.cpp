@@ -151,6 +151,12 @@ void LogBrowse::OpenLogBrowse()
     auto caption = [this](int id) {
         Main.fraMenu[3]->setTitle(LoadResText(5151) + QLatin1Char('(') + LoadResText(id) + QLatin1Char(')'));
     };
+    // A condensed or cut log says so in the panel's heading, above the table
+    // and the graph alike.
+    auto noteHeading = [this](const QString& note) {
+        if (!note.isEmpty())
+            Main.fraMenu[3]->setTitle(Main.fraMenu[3]->title() + QStringLiteral("  [") + note + u']');
+    };
     auto buttons = [this](bool summary) {
         for (int i = 0; i < 3; ++i)
             Main.cmdBrowse[i]->setEnabled(true);
@@ -183,10 +189,7 @@ void LogBrowse::OpenLogBrowse()
         boxes(true);
         SetChecked(Main.chkOutline, CondensedView);
         reload(log, seqNo, false, &Main);
-        // A condensed or cut log says so in the panel's heading, above the
-        // table and the graph alike.
-        if (const QString note = IntervalViewNote(log, true); !note.isEmpty())
-            Main.fraMenu[3]->setTitle(Main.fraMenu[3]->title() + QStringLiteral("  [") + note + u']');
+        noteHeading(IntervalViewNote(log, true));
         graph = CountValidSamples(log) >= 5;
         break;
     }
@@ -197,6 +200,7 @@ void LogBrowse::OpenLogBrowse()
         boxes(false);
         reload(log, seqNo, false, &Main);
         caption(log.GasBaseInfo(BaseInfoItem::Sampling).toInt() == 2 ? 5624 : 5625);
+        noteHeading(log.Truncated() ? LoadResText(22153) : QString());
         graph = log.DataCount() >= 5;
         break;
     }
