@@ -486,15 +486,12 @@ bool clsInterval::ReLoad()
                 IntervalSample previous;
                 bool previousChange = false;
                 auto store = [this, &stored](const IntervalSample& s) {
-                    if (static_cast<size_t>(stored) >= m_samples.size())
-                        m_samples.resize(static_cast<size_t>(stored) + 1);
-                    IntervalSample* entry = &m_samples[static_cast<size_t>(stored)];
+                    IntervalSample* entry = sampleSlot(stored, std::numeric_limits<int32_t>::max());
                     entry->Index = stored;
                     entry->Datetimes = s.Datetimes;
                     for (int g = 0; g < kServedGases; ++g)
                         entry->Value[g] = s.Value[g];
                     ++stored;
-                    return true;
                 };
                 for (int64_t i = 0; i < count; ++i) {
                     const QByteArray bytes = file.read(kTrendRecordSize);
@@ -507,13 +504,10 @@ bool clsInterval::ReLoad()
                     bool change = i == 0 || i == count - 1;
                     for (int g = 0; g < kServedGases && !change; ++g)
                         change = current.Value[g] != previous.Value[g];
-                    bool room = true;
                     if (condensed && change && i > 0 && !previousChange)
-                        room = store(previous);
-                    if (room && (change || !condensed))
-                        room = store(current);
-                    if (!room)
-                        break;
+                        store(previous);
+                    if (change || !condensed)
+                        store(current);
                     previous = current;
                     previousChange = change;
                 }
@@ -588,9 +582,11 @@ bool clsInterval::ReLoad()
 
 // ---------------------------------------------------------------- accessors
 
-IntervalSample* clsInterval::SampleEntry(int32_t n)
+IntervalSample* clsInterval::SampleEntry(int32_t n) { return sampleSlot(n, kIntervalSampleCapacity); }
+
+IntervalSample* clsInterval::sampleSlot(int32_t n, int32_t limit)
 {
-    if (n < 0 || n >= kIntervalSampleCapacity)
+    if (n < 0 || n >= limit)
         return nullptr;
     if (static_cast<size_t>(n) >= m_samples.size())
         m_samples.resize(static_cast<size_t>(n) + 1);
@@ -629,15 +625,6 @@ const IntervalEvent* clsInterval::eventAt(int32_t m, bool* ok) const
     return static_cast<size_t>(m) < m_events.size() ? &m_events[static_cast<size_t>(m)] : &blank;
 }
 
-IntervalSample* clsInterval::mutableSample(int32_t n)
-{
-    if (n < 0 || n >= m_dataCount)
-        return nullptr;
-    if (static_cast<size_t>(n) >= m_samples.size())
-        m_samples.resize(static_cast<size_t>(n) + 1);
-    return &m_samples[static_cast<size_t>(n)];
-}
-
 void clsInterval::setDataCount(int32_t n)
 {
     if (n < 0 || n > 53999)
@@ -653,7 +640,7 @@ double clsInterval::DateTimes(int32_t n) const
 
 void clsInterval::setDateTimes(int32_t n, double when)
 {
-    if (IntervalSample* s = mutableSample(n))
+    if (IntervalSample* s = sampleSlot(n, m_dataCount))
         s->Datetimes = when;
 }
 
@@ -665,7 +652,7 @@ double clsInterval::StartTime(int32_t n) const
 
 void clsInterval::setStartTime(int32_t n, double when)
 {
-    if (IntervalSample* s = mutableSample(n))
+    if (IntervalSample* s = sampleSlot(n, m_dataCount))
         s->StartTime = when;
 }
 
@@ -688,7 +675,7 @@ bool clsInterval::setGasValue(int gas, int32_t n, const QVariant& value)
     double d = 0;
     if (!VariantNumber(value, d) || !std::isfinite(d) || std::fabs(d) > std::numeric_limits<float>::max())
         return false;
-    mutableSample(n)->Value[gas] = static_cast<float>(d);
+    sampleSlot(n, m_dataCount)->Value[gas] = static_cast<float>(d);
     return true;
 }
 

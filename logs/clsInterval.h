@@ -145,7 +145,8 @@ public:
 private:
     void textLineFailure(const QString& what);
     const IntervalSample* sampleAt(int32_t n) const;
-    IntervalSample* mutableSample(int32_t n);
+    // Sample n below limit, the list grown to hold it; nullptr outside.
+    IntervalSample* sampleSlot(int32_t n, int32_t limit);
     const IntervalEvent* eventAt(int32_t m, bool* ok) const;
     bool saveLog(QSqlDatabase& db);
 

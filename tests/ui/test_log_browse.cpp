@@ -112,6 +112,7 @@ protected:
     {
         w.reset();
         SetAppDialogs(nullptr);
+        SetPrinterListOverride(nullptr);
         SetOleNowOverride(nullptr);
         QLocale::setDefault(QLocale::system());
         DebugMode = false;
@@ -242,6 +243,17 @@ protected:
         return LastSeqNo();
     }
 
+    // Printing goes to the PDF writer, its chooser answered OK.
+    void UsePdfPrinter()
+    {
+        static const QList<PrinterEntry> printers {{QStringLiteral("PDF"), true, true}};
+        SetPrinterListOverride(&printers);
+        frmSetPrinter::ResetSelNo();
+        dialogs.modalAnswer = [](QDialog* d) {
+            static_cast<frmSetPrinter*>(d)->cmdOk->click();
+            return d->result();
+        };
+    }
     void Open(int kind, int32_t seqNo)
     {
         SelectedLogType = kind;
@@ -799,13 +811,7 @@ TEST_F(LogBrowseTest, LongTrendsWholeUnlessCondensedIsTicked)
 // The print of a condensed log says so in its header.
 TEST_F(LogBrowseTest, CondensedPrintSaysSo)
 {
-    const QList<PrinterEntry> printers {{QStringLiteral("PDF"), true, true}};
-    SetPrinterListOverride(&printers);
-    frmSetPrinter::ResetSelNo();
-    dialogs.modalAnswer = [](QDialog* d) {
-        static_cast<frmSetPrinter*>(d)->cmdOk->click();
-        return d->result();
-    };
+    UsePdfPrinter();
     const int32_t seq = StoreInterval(kStart, {5, 5, 5, 5, 7, 7, 7, 7, 9, 9}, {});
     CondensedView = true;
     w->optBrowse[1]->setChecked(true);
@@ -815,7 +821,6 @@ TEST_F(LogBrowseTest, CondensedPrintSaysSo)
     w->cmdBrowse[0]->click();
     const QString text = PdfPages(graph).join(QString());
     EXPECT_TRUE(text.contains(QStringLiteral("Condensed view"))) << text.toStdString();
-    SetPrinterListOverride(nullptr);
 }
 
 // A trend cut at its capacity says so in the panel's heading too.
@@ -851,13 +856,7 @@ namespace {
 // table the panel shows, or as its graph.
 TEST_F(LogBrowseTest, PrintButtonPrintsTheShownTableOrGraph)
 {
-    const QList<PrinterEntry> printers {{QStringLiteral("PDF"), true, true}};
-    SetPrinterListOverride(&printers);
-    frmSetPrinter::ResetSelNo();
-    dialogs.modalAnswer = [](QDialog* d) {
-        static_cast<frmSetPrinter*>(d)->cmdOk->click();
-        return d->result();
-    };
+    UsePdfPrinter();
     const int32_t seq = StoreInterval(kStart, {5, 12, 12, 40, 7, 7, 8, 9}, {});
     w->optBrowse[0]->setChecked(true);
     Open(LogType::IntervalTrend, seq);
@@ -878,7 +877,6 @@ TEST_F(LogBrowseTest, PrintButtonPrintsTheShownTableOrGraph)
     const QString graphText = PdfPages(graph).join(QString());
     EXPECT_TRUE(graphText.contains(QStringLiteral("Data Browse (") + name + QLatin1Char(')')));
     EXPECT_FALSE(graphText.contains(w->vfgBrowse->TextMatrix(1, 1)));
-    SetPrinterListOverride(nullptr);
 }
 
 } // namespace
