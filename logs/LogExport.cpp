@@ -14,6 +14,7 @@
 #include "clsSnapShot.h"
 
 #include <QIODevice>
+#include <QLocale>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -128,6 +129,19 @@ QString ExportLine(const QStringList& cells, QChar separator)
     return out;
 }
 
+QString IntervalViewNote(const clsInterval& log, bool brief)
+{
+    QStringList notes;
+    if (log.Condensed()) {
+        const QLocale loc;
+        notes << LoadResText(brief ? 22152 : 22151, loc.toString(static_cast<qlonglong>(log.DataCount())),
+            loc.toString(static_cast<qlonglong>(log.StoredSamples())));
+    }
+    if (log.Truncated())
+        notes << LoadResText(brief ? 22153 : 22103);
+    return notes.join(QStringLiteral("; "));
+}
+
 void LogExport::fail(const QString& why)
 {
     if (!m_failed) {
@@ -211,6 +225,9 @@ QString LogExport::intervalLike(QChar sep, QIODevice* device, bool barHole)
 
     line({ barHole ? QStringLiteral("ZD-4400 Data Sample (Bar Hole)")
                    : QStringLiteral("ZD-4400 Data Sample (Interval Trend)") });
+    // A condensed or cut log never passes for the whole one.
+    if (const QString note = barHole ? QString() : IntervalViewNote(r); !note.isEmpty())
+        line({ text(5695), note });
     line({ text(5604), text(5605) });
     line({ text(5606), idText(r, BaseInfoItem::Names) });
     line({ text(5607), D(head.Dates) + text(5676) + (head.Last == kClearedDate ? QString() : D(head.Last)) });
@@ -220,7 +237,7 @@ QString LogExport::intervalLike(QChar sep, QIODevice* device, bool barHole)
     if (barHole)
         line({ QStringLiteral("-----"), QStringLiteral("-----") });
     else
-        line({ text(5611), QString::number(static_cast<int64_t>(r.DataCount()) + r.EventCount()) });
+        line({ text(5611), QString::number(r.SampleTotal() + r.EventCount()) });
     line({ text(5612), idText(r, BaseInfoItem::Interval) });
     line({ text(5750), text(5613), text(5614), text(5663), text(5642), text(5643) });
     // The statistics of gas 0 only: the one-gas window keeps nothing of a
@@ -311,6 +328,8 @@ QString LogExport::alarmTrend(QChar sep)
     QString out;
     auto line = [&](const QStringList& cells) { out += ExportLine(cells, sep) + kCrLf; };
     line({ QStringLiteral("ZD-4400 Data Sample (Alarm Trend)") });
+    if (r.Truncated())
+        line({ text(5695), text(22103) });
     line({ text(5604), text(5605) });
     line({ text(5606), idText(r, BaseInfoItem::Names) });
     line({ text(5616), D(variantOle(r.GasBaseInfo(BaseInfoItem::Dates))) });

@@ -25,6 +25,12 @@ QString ExportCell(const QString& cell, QChar separator);
 // The cells joined by the separator (each through ExportCell).
 QString ExportLine(const QStringList& cells, QChar separator);
 
+// What a view of a reloaded interval trend leaves out, for the places the
+// user reads (summary, table heading, graph title, export and print): held
+// condensed to its change points, or cut at a capacity. Empty for the whole
+// log; brief for a heading or a title.
+QString IntervalViewNote(const clsInterval& log, bool brief = false);
+
 class LogExport {
 public:
     // What the export reads; the caller fills it from the window that browses.

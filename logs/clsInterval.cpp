@@ -116,6 +116,8 @@ void clsInterval::ClearDatas()
     m_hasValues = false;
     m_truncated = false;
     m_samplesMissing = false;
+    m_condensed = false;
+    m_storedSamples = 0;
 }
 
 bool clsInterval::SetHeader(const QByteArray& block, int16_t& position)
@@ -438,6 +440,8 @@ bool clsInterval::ReLoad()
 {
     setLastError(QString());
     m_samplesMissing = false;
+    m_condensed = CondensedView;
+    m_storedSamples = 0;
     int32_t eventsRead = 0;
     if (QFileInfo::exists(m_databasePath)) {
         DbConnection connection(m_databasePath);
@@ -456,10 +460,11 @@ bool clsInterval::ReLoad()
         if (found)
             ReadLogHeadColumns(row, *this, 1, HeadColumnsLast | HeadColumnsRanges | HeadColumnsDcount);
 
-        if (m_head.Dcount > 54000)
-            CondensedView = true;
-
-        // Samples, condensed to the change points while the file is read.
+        // Samples, condensed to the change points while the file is read
+        // when the view asks for it; all of them otherwise. A reload is not
+        // bound by the instrument's capacity: a stored log of any length is
+        // held whole.
+        const bool condensed = m_condensed;
         int32_t stored = 0;
         int64_t records = 0;
         if (!m_head.Names.isEmpty()) {
@@ -472,20 +477,21 @@ bool clsInterval::ReLoad()
                 }
                 const int64_t count = TrendRecordCount(file.size());
                 records = count;
+                if (count >= std::numeric_limits<int32_t>::max()) {
+                    setLastError(QStringLiteral("%1: too large").arg(file.fileName()));
+                    return false;
+                }
+                if (!condensed)
+                    m_samples.reserve(static_cast<size_t>(count));
                 IntervalSample previous;
                 bool previousChange = false;
                 auto store = [this, &stored](const IntervalSample& s) {
-                    IntervalSample* entry = SampleEntry(stored);
-                    if (!entry) {
-                        m_truncated = true;
-                        return false;
-                    }
+                    IntervalSample* entry = sampleSlot(stored, std::numeric_limits<int32_t>::max());
                     entry->Index = stored;
                     entry->Datetimes = s.Datetimes;
                     for (int g = 0; g < kServedGases; ++g)
                         entry->Value[g] = s.Value[g];
                     ++stored;
-                    return true;
                 };
                 for (int64_t i = 0; i < count; ++i) {
                     const QByteArray bytes = file.read(kTrendRecordSize);
@@ -498,13 +504,10 @@ bool clsInterval::ReLoad()
                     bool change = i == 0 || i == count - 1;
                     for (int g = 0; g < kServedGases && !change; ++g)
                         change = current.Value[g] != previous.Value[g];
-                    bool room = true;
-                    if (CondensedView && change && i > 0 && !previousChange)
-                        room = store(previous);
-                    if (room && (change || !CondensedView))
-                        room = store(current);
-                    if (!room)
-                        break;
+                    if (condensed && change && i > 0 && !previousChange)
+                        store(previous);
+                    if (change || !condensed)
+                        store(current);
                     previous = current;
                     previousChange = change;
                 }
@@ -512,6 +515,7 @@ bool clsInterval::ReLoad()
         }
         m_dataCount = stored;
         m_valueCount = stored;
+        m_storedSamples = records;
 
         QSqlQuery q(db);
         q.prepare(QStringLiteral("Select * From Interval_Event Where RelNo=? And BaseDate=? Order By SeqNo;"));
@@ -578,9 +582,11 @@ bool clsInterval::ReLoad()
 
 // ---------------------------------------------------------------- accessors
 
-IntervalSample* clsInterval::SampleEntry(int32_t n)
+IntervalSample* clsInterval::SampleEntry(int32_t n) { return sampleSlot(n, kIntervalSampleCapacity); }
+
+IntervalSample* clsInterval::sampleSlot(int32_t n, int32_t limit)
 {
-    if (n < 0 || n >= kIntervalSampleCapacity)
+    if (n < 0 || n >= limit)
         return nullptr;
     if (static_cast<size_t>(n) >= m_samples.size())
         m_samples.resize(static_cast<size_t>(n) + 1);
@@ -634,8 +640,8 @@ double clsInterval::DateTimes(int32_t n) const
 
 void clsInterval::setDateTimes(int32_t n, double when)
 {
-    if (sampleAt(n))
-        SampleEntry(n)->Datetimes = when;
+    if (IntervalSample* s = sampleSlot(n, m_dataCount))
+        s->Datetimes = when;
 }
 
 double clsInterval::StartTime(int32_t n) const
@@ -646,8 +652,8 @@ double clsInterval::StartTime(int32_t n) const
 
 void clsInterval::setStartTime(int32_t n, double when)
 {
-    if (sampleAt(n))
-        SampleEntry(n)->StartTime = when;
+    if (IntervalSample* s = sampleSlot(n, m_dataCount))
+        s->StartTime = when;
 }
 
 QVariant clsInterval::GasValue(int gas, int32_t n, bool* ok) const
@@ -669,7 +675,7 @@ bool clsInterval::setGasValue(int gas, int32_t n, const QVariant& value)
     double d = 0;
     if (!VariantNumber(value, d) || !std::isfinite(d) || std::fabs(d) > std::numeric_limits<float>::max())
         return false;
-    SampleEntry(n)->Value[gas] = static_cast<float>(d);
+    sampleSlot(n, m_dataCount)->Value[gas] = static_cast<float>(d);
     return true;
 }
 

@@ -75,6 +75,13 @@ public:
     // After a reload: the trend data file is missing or holds fewer samples
     // than the stored log counts.
     bool SamplesMissing() const { return m_samplesMissing; }
+    // After a reload: whether it held the change points only (CondensedView
+    // was on), and how many samples the trend data file holds; a reload
+    // holds every sample of the file otherwise, however many.
+    bool Condensed() const { return m_condensed; }
+    int64_t StoredSamples() const { return m_storedSamples; }
+    // The samples of the log, whether held or condensed away.
+    int64_t SampleTotal() const { return m_condensed ? m_storedSamples : m_dataCount; }
 
     int32_t DataCount() const { return m_dataCount; }
     void setDataCount(int32_t n);  // 0 to 53,999 only
@@ -138,6 +145,8 @@ public:
 private:
     void textLineFailure(const QString& what);
     const IntervalSample* sampleAt(int32_t n) const;
+    // Sample n below limit, the list grown to hold it; nullptr outside.
+    IntervalSample* sampleSlot(int32_t n, int32_t limit);
     const IntervalEvent* eventAt(int32_t m, bool* ok) const;
     bool saveLog(QSqlDatabase& db);
 
@@ -146,6 +155,8 @@ private:
     bool m_hasValues = false;
     bool m_truncated = false;
     bool m_samplesMissing = false;
+    bool m_condensed = false;
+    int64_t m_storedSamples = 0;
     std::vector<IntervalEvent> m_events;
     std::vector<IntervalSample> m_samples;
     int32_t m_dataCount = 0;

@@ -564,14 +564,30 @@ TEST_F(IntervalTest, CondensedReload)
     EXPECT_EQ(r.DataCount(), 10);
 }
 
-TEST_F(IntervalTest, LongLogSwitchesCondensedOn)
+// A stored log longer than the instrument's record is held whole; condensed
+// only when the view asks for it, and then it says so and keeps the count.
+TEST_F(IntervalTest, LongLogIsHeldWholeUnlessCondensed)
 {
-    writeLog(DatabasePath, {1, 1, 1, 1, 2}, 60000);
+    QList<float> values(60000, 1.0f);
+    values.last() = 2;
+    writeLog(DatabasePath, values);
     clsInterval r;
     r.setSeqNo(1);
     ASSERT_TRUE(r.ReLoad());
-    EXPECT_TRUE(CondensedView);
-    EXPECT_EQ(r.DataCount(), 3);  // the first, the last and the one before it
+    EXPECT_FALSE(CondensedView);
+    EXPECT_FALSE(r.Condensed());
+    EXPECT_FALSE(r.Truncated());
+    EXPECT_EQ(r.DataCount(), 60000);
+    EXPECT_EQ(r.GasValue(0, 59999).toFloat(), 2.0f);
+    EXPECT_EQ(r.SampleTotal(), 60000);
+
+    CondensedView = true;
+    ASSERT_TRUE(r.ReLoad());
+    EXPECT_TRUE(r.Condensed());
+    EXPECT_EQ(r.DataCount(), 3); // the first, the last and the one before it
+    EXPECT_EQ(r.StoredSamples(), 60000);
+    EXPECT_EQ(r.SampleTotal(), 60000);
+    CondensedView = false;
 }
 
 TEST_F(IntervalTest, RawDataCopy)

@@ -54,6 +54,40 @@ TEST(ExportSave, FiltersByList)
     EXPECT_EQ(QtFiltersFromList("Plain|*.dat"), QStringList({ "Plain (*.dat)" }));
 }
 
+// The name the Save dialog answered, made the chosen type's: the extension
+// added when none is typed, another written type's replaced, any other kept.
+TEST(ExportSave, TypeExtension)
+{
+    const QStringList text { "csv", "txt" };
+    const struct {
+        const char* typed;
+        const char* ext;
+        QStringList allowed;
+        const char* path;
+    } cases[] = {
+        { "/d/alarm-jp", "pdf", {}, "/d/alarm-jp.pdf" },
+        { "/d/alarm-jp.", "pdf", {}, "/d/alarm-jp.pdf" },
+        { "/d/a.PDF", "pdf", {}, "/d/a.PDF" },
+        { "/d/a.csv", "pdf", {}, "/d/a.pdf" },
+        { "/d/iv-jp.csv", "bmp", { "bmp" }, "/d/iv-jp.bmp" },
+        { "/d/iv-jp.CSV", "bmp", { "bmp" }, "/d/iv-jp.bmp" },
+        { "/d/iv-jp", "bmp", { "bmp" }, "/d/iv-jp.bmp" },
+        { "/d/trend", "csv", text, "/d/trend.csv" },
+        { "/d/trend", "txt", text, "/d/trend.txt" },
+        { "/d/trend.txt", "csv", text, "/d/trend.txt" },
+        { "/d/trend.bmp", "csv", text, "/d/trend.csv" },
+        { "/d/run.2024", "csv", text, "/d/run.2024.csv" },
+        { "/d.x/trend", "csv", text, "/d.x/trend.csv" },
+        { "/d/.csv", "bmp", { "bmp" }, "/d/.csv.bmp" },
+        { "", "csv", text, "" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(WithTypeExtension(c.typed, c.ext, c.allowed), QString(c.path)) << c.typed << " " << c.ext;
+    EXPECT_EQ(FilterExtension("Comma csv (*.csv)"), "csv");
+    EXPECT_EQ(FilterExtension("Bitmap bmp (*.bmp)"), "bmp");
+    EXPECT_EQ(FilterExtension("Any"), "");
+}
+
 class ExportSaveRun : public ::testing::Test {
 protected:
     void SetUp() override
@@ -217,6 +251,43 @@ TEST_F(ExportSaveRun, BitmapLeavesBusyStateAlone)
     EXPECT_EQ(dialogs.savedProposal, dir.filePath("x.bmp"));
     EXPECT_EQ(dialogs.savedFilters, QStringList({ "Bitmap bmp (*.bmp)" }));
     EXPECT_EQ(lastSave, dir.filePath("graph.bmp"));
+}
+
+// The Save step writes under the chosen type's name: a text export named
+// without extension gets the filter's, a bitmap typed as x.csv is x.bmp (the
+// text file of that name untouched), and the overwrite question is about the
+// file that is written.
+TEST_F(ExportSaveRun, WritesUnderTheChosenTypesExtension)
+{
+    auto write = [](QIODevice& out, int, QString&) { return out.write("x") == 1; };
+    dialogs.fileAnswers = { dir.filePath("alarm-jp") };
+    dialogs.filterIndexAnswers = { 3 }; // Text Comma (*.txt)
+    EXPECT_EQ(RunExportSave(job(write)), ExportSaveOutcome::Saved);
+    EXPECT_TRUE(QFile::exists(dir.filePath("alarm-jp.txt")));
+    EXPECT_FALSE(QFile::exists(dir.filePath("alarm-jp")));
+    EXPECT_EQ(lastSave, dir.filePath("alarm-jp.txt"));
+
+    QFile text(dir.filePath("iv-jp.csv"));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("a,b\r\n");
+    text.close();
+    dialogs.fileAnswers = { dir.filePath("iv-jp.csv") };
+    dialogs.asked.clear();
+    EXPECT_EQ(RunExportSave(job(write, true)), ExportSaveOutcome::Saved);
+    EXPECT_EQ(ReadAll(dir.filePath("iv-jp.bmp")), QByteArray("x"));
+    EXPECT_EQ(ReadAll(dir.filePath("iv-jp.csv")), QByteArray("a,b\r\n"));
+    auto questions = [this] {
+        int n = 0;
+        for (const auto& a : dialogs.asked)
+            n += a.text == LoadResText(5307) ? 1 : 0;
+        return n;
+    };
+    EXPECT_EQ(questions(), 0); // iv-jp.bmp was new: no question
+
+    dialogs.fileAnswers = { dir.filePath("iv-jp") };
+    dialogs.msgAnswers = { vbNo };
+    EXPECT_EQ(RunExportSave(job(write, true)), ExportSaveOutcome::Declined);
+    EXPECT_EQ(questions(), 1);
 }
 
 } // namespace

@@ -304,6 +304,66 @@ TEST_F(LibraryDeleteShown, ALeakCheckItemKeepsToItsNode)
     EXPECT_EQ(Orphans(), 0);
 }
 
+// A leak-check item that stands for two leak checks of one power-on period
+// says how many logs its delete removes.
+TEST_F(LibraryDeleteShown, ALeakCheckItemOfTwoLogsSaysHowMany)
+{
+    LibraryImage more;
+    more.serial = QStringLiteral("A123");
+    more.station = QStringLiteral("ST1");
+    more.user = QStringLiteral("2X");
+    more.leakHours = { 3 }; // with the one at 2:00, in the power-on period 1:00 to 5:00
+    ASSERT_TRUE(more.Store(db.filePath("ZD4400.DAT")));
+    w->show();
+    lib->ShowLogList("10/13 Y");
+    QString two;
+    for (const QString& key : lib->ListKeys())
+        for (const ConditionTerm& t : lib->ListedLogs(key).value_or(LogCondition {}))
+            if (t.column == LogColumn::SeqNo && t.values.size() == 2)
+                two = key;
+    ASSERT_FALSE(two.isEmpty());
+    const QString name = lib->ListText(static_cast<int>(lib->ListKeys().indexOf(two)), 0);
+    const int leaks = Count("Select Count(*) From Log_Head Where Types=13");
+    dialogs.asked.clear();
+    DeleteListed(two);
+    ASSERT_FALSE(dialogs.asked.isEmpty());
+    EXPECT_EQ(dialogs.asked[0].text, LoadResText(22150, name, QStringLiteral("2")));
+    EXPECT_EQ(Count("Select Count(*) From Log_Head Where Types=13"), leaks - 2);
+    EXPECT_EQ(Orphans(), 0);
+}
+
+// Detail and a double click open only the log the list item showed: one
+// deleted by another copy, whose SeqNo a new download took since, is "Data
+// not found", and nothing opens.
+TEST_F(LibraryDeleteShown, DetailOpensOnlyTheLogItsItemShowed)
+{
+    w->show();
+    const int seq = SeqOf(1, "A123");
+    const QString key = KeyOf(seq, 'G');
+    lib->ShowLogList("10/13 I");
+    const int row = static_cast<int>(lib->ListKeys().indexOf(key));
+    ASSERT_GE(row, 0);
+    lib->lvwLog_ItemClick(row);
+    ASSERT_EQ(SelectedSeqNo, seq);
+    const QString names = db.Rows("Select Names From Log_Head Where SeqNo=?", { seq }).value(0).value(0).toString();
+    Exec(QString("Update Log_Head Set Names='iv99999999_OTHER' Where SeqNo=%1").arg(seq));
+    dialogs.asked.clear();
+    lib->cmdDetail_Click();
+    lib->LastClickedKey = key;
+    lib->lvwLog_DblClick();
+    ASSERT_EQ(dialogs.asked.size(), 2);
+    EXPECT_EQ(dialogs.asked[0].text, LoadResText(5353));
+    EXPECT_EQ(dialogs.asked[1].text, LoadResText(5353));
+    EXPECT_TRUE(w->fraMenu[3]->isHidden());
+
+    // the log as listed opens
+    Exec(QString("Update Log_Head Set Names='%1' Where SeqNo=%2").arg(names).arg(seq));
+    dialogs.asked.clear();
+    lib->cmdDetail_Click();
+    EXPECT_TRUE(dialogs.asked.isEmpty());
+    EXPECT_FALSE(w->fraMenu[3]->isHidden());
+}
+
 // IDs holding both quotes: one log, then the node of its serial number,
 // delete exactly what they show.
 TEST_F(LibraryDeleteShown, QuotedIdsDeleteOnlyWhatIsChosen)

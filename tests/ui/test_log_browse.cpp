@@ -3,6 +3,7 @@
 // golden dumps (text, back colour, alignment and merge mark of every cell).
 // ZD4400_UPDATE_GOLDEN=1 rewrites the dumps; ZD4400_SHOT_DIR keeps pictures.
 #include "BrowseCodes.h"
+#include "BrowseCommands.h"
 #include "BrowseText.h"
 #include "Database.h"
 #include "Dialogs.h"
@@ -111,6 +112,7 @@ protected:
     {
         w.reset();
         SetAppDialogs(nullptr);
+        SetPrinterListOverride(nullptr);
         SetOleNowOverride(nullptr);
         QLocale::setDefault(QLocale::system());
         DebugMode = false;
@@ -241,6 +243,17 @@ protected:
         return LastSeqNo();
     }
 
+    // Printing goes to the PDF writer, its chooser answered OK.
+    void UsePdfPrinter()
+    {
+        static const QList<PrinterEntry> printers {{QStringLiteral("PDF"), true, true}};
+        SetPrinterListOverride(&printers);
+        frmSetPrinter::ResetSelNo();
+        dialogs.modalAnswer = [](QDialog* d) {
+            static_cast<frmSetPrinter*>(d)->cmdOk->click();
+            return d->result();
+        };
+    }
     void Open(int kind, int32_t seqNo)
     {
         SelectedLogType = kind;
@@ -682,8 +695,9 @@ TEST_F(LogBrowseTest, PanelPictures)
     SetCurrentLanguage(Language::English);
 }
 
-// A trend longer than the record holds is shown cut, and the summary says so.
-TEST_F(LogBrowseTest, CutLogIsMarked)
+// A trend longer than the instrument's record holds opens whole: nothing is
+// cut, and its graph says how it is thinned to fit.
+TEST_F(LogBrowseTest, TrendBeyondTheCapacityOpensWhole)
 {
     const int32_t seq = StoreInterval(kStart, {1, 2}, {});
     {
@@ -702,18 +716,138 @@ TEST_F(LogBrowseTest, CutLogIsMarked)
     }
     Open(LogType::IntervalTrend, seq);
     const FlexGrid& s = *w->vfgSummary;
-    // ... and, as its graph is thinned to fit, by how much.
-    ASSERT_EQ(s.Rows(), 16);
+    ASSERT_EQ(s.Rows(), 15);
+    EXPECT_EQ(s.TextMatrix(6, 1), QString::number(kIntervalSampleCapacity + 1));
     EXPECT_EQ(s.TextMatrix(14, 0), QStringLiteral("Note"));
-    EXPECT_EQ(s.TextMatrix(14, 1), LoadResText(5696));
-    EXPECT_EQ(s.CellBackColorAt(14, 1), QColor(255, 0, 0));
-    EXPECT_EQ(s.TextMatrix(15, 0), QStringLiteral("Note"));
-    EXPECT_TRUE(s.TextMatrix(15, 1).startsWith(QStringLiteral("Graph thinned"))) << s.TextMatrix(15, 1).toStdString();
-    EXPECT_TRUE(s.TextMatrix(15, 1).contains(QLocale().toString(kIntervalSampleCapacity))) << s.TextMatrix(15, 1).toStdString();
-    EXPECT_EQ(w->vfgBrowse->Rows(), kIntervalSampleCapacity + 1);
+    EXPECT_TRUE(s.TextMatrix(14, 1).startsWith(QStringLiteral("Graph thinned"))) << s.TextMatrix(14, 1).toStdString();
+    EXPECT_EQ(w->vfgBrowse->Rows(), kIntervalSampleCapacity + 2);
+    EXPECT_FALSE(w->fraMenu[3]->title().contains(u'['));
 
     Open(LogType::IntervalTrend, StoreInterval(kStart + 1, {1, 2}, {}));
     EXPECT_EQ(w->vfgSummary->Rows(), 14);
+}
+
+// Long trends (60,000 samples with runs of equal values; 200,000 that all
+// differ, more change points than the instrument's record holds): with
+// Condensed unticked the table, the summary's count and the export hold every
+// sample; ticked, only the change points, and the box, the panel's heading,
+// the graph's title, the summary, the export and the print say so, with the
+// stored count.
+TEST_F(LogBrowseTest, LongTrendsWholeUnlessCondensedIsTicked)
+{
+    struct Case {
+        int samples;
+        int run; // samples of one value
+    };
+    for (const Case c : {Case {60000, 9}, Case {200000, 1}}) {
+        SCOPED_TRACE(c.samples);
+        QList<float> values;
+        values.reserve(c.samples);
+        for (int i = 0; i < c.samples; ++i)
+            values << static_cast<float>((i / c.run) % 90);
+        const int32_t seq = StoreInterval(kStart + c.run, values, {});
+        const QString count = QString::number(c.samples);
+        auto exported = [&](const QString& name) {
+            const QString path = db.filePath(QString::number(c.samples) + name);
+            dialogs.fileAnswers = {path};
+            dialogs.filterIndexAnswers = {1};
+            w->Browse->Commands->ExportCommand();
+            QFile f(path);
+            EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+            return QString::fromUtf8(f.readAll()).split(QStringLiteral("\r\n"));
+        };
+        auto noted = [&] {
+            for (int r = 14; r < w->vfgSummary->Rows(); ++r)
+                if (w->vfgSummary->TextMatrix(r, 1).startsWith(QStringLiteral("Condensed view")))
+                    return true;
+            return false;
+        };
+
+        CondensedView = false;
+        w->optBrowse[0]->setChecked(true);
+        Open(LogType::IntervalTrend, seq);
+        EXPECT_FALSE(w->chkOutline->isChecked());
+        EXPECT_FALSE(CondensedView);
+        EXPECT_EQ(w->vfgBrowse->Rows(), c.samples + 1);
+        EXPECT_EQ(w->vfgBrowse->TextMatrix(c.samples, 0), count);
+        EXPECT_EQ(w->vfgSummary->TextMatrix(6, 1), count);
+        EXPECT_EQ(w->fraMenu[3]->title(), QStringLiteral("Data View(Interval Trend)"));
+        EXPECT_FALSE(noted());
+        QStringList lines = exported(QStringLiteral("whole.csv"));
+        EXPECT_EQ(lines.value(7), QStringLiteral("Data Count,") + count);
+        EXPECT_EQ(lines.value(12 + c.samples).section(u',', 0, 0), count);
+        EXPECT_EQ(lines.size(), 13 + c.samples + 1); // the header lines, the samples, the closing line end
+
+        w->chkOutline->click();
+        ASSERT_TRUE(CondensedView);
+        EXPECT_TRUE(w->chkOutline->isChecked());
+        const int shown = w->vfgBrowse->Rows() - 1;
+        if (c.run > 1)
+            EXPECT_LT(shown, c.samples / 2);
+        else
+            EXPECT_EQ(shown, c.samples); // every sample is a change point
+        EXPECT_EQ(w->vfgSummary->TextMatrix(6, 1), count);
+        const QString brief = QStringLiteral("Condensed: %1 of %2 samples")
+                                  .arg(QLocale().toString(shown), QLocale().toString(c.samples));
+        EXPECT_TRUE(w->fraMenu[3]->title().contains(brief)) << w->fraMenu[3]->title().toStdString();
+        EXPECT_TRUE(noted());
+        lines = exported(QStringLiteral("condensed.csv"));
+        EXPECT_TRUE(lines.value(1).startsWith(QStringLiteral("Note,\"Condensed view: only the change points,")))
+            << lines.value(1).toStdString();
+        EXPECT_EQ(lines.value(8), QStringLiteral("Data Count,") + count);
+        EXPECT_EQ(lines.size(), 14 + shown + 1);
+        w->optBrowse[1]->click();
+        EXPECT_TRUE(w->zelGraph->TitleBottom().contains(brief)) << w->zelGraph->TitleBottom().toStdString();
+        w->optBrowse[0]->click();
+
+        // unticked again: the whole log
+        w->chkOutline->click();
+        EXPECT_FALSE(CondensedView);
+        EXPECT_EQ(w->vfgBrowse->Rows(), c.samples + 1);
+        EXPECT_FALSE(w->fraMenu[3]->title().contains(u'['));
+    }
+}
+
+// The print of a condensed log says so in its header.
+TEST_F(LogBrowseTest, CondensedPrintSaysSo)
+{
+    UsePdfPrinter();
+    const int32_t seq = StoreInterval(kStart, {5, 5, 5, 5, 7, 7, 7, 7, 9, 9}, {});
+    CondensedView = true;
+    w->optBrowse[1]->setChecked(true);
+    Open(LogType::IntervalTrend, seq);
+    const QString graph = db.filePath(QStringLiteral("graph.pdf"));
+    dialogs.fileAnswers = {graph};
+    w->cmdBrowse[0]->click();
+    const QString text = PdfPages(graph).join(QString());
+    EXPECT_TRUE(text.contains(QStringLiteral("Condensed view"))) << text.toStdString();
+}
+
+// A trend cut at its capacity says so in the panel's heading too.
+TEST_F(LogBrowseTest, CutTrendSaysSoInTheHeading)
+{
+    Open(LogType::AlarmTrend, StoreAlarm(kStart, 722));
+    ASSERT_TRUE(w->Browse->AlarmData()->Truncated());
+    EXPECT_TRUE(w->fraMenu[3]->title().endsWith(QStringLiteral("  [") + LoadResText(22153) + u']'))
+        << w->fraMenu[3]->title().toStdString();
+    Open(LogType::AlarmTrend, StoreAlarm(kStart + 1, 720));
+    EXPECT_FALSE(w->fraMenu[3]->title().contains(u'['));
+}
+
+// Event Only ticked: Condensed stays off for every next log, until the box
+// is cleared.
+TEST_F(LogBrowseTest, CondensedOffWhileEventOnly)
+{
+    const int32_t seq = StoreInterval(kStart, {5, 6, 7}, {});
+    Open(LogType::IntervalTrend, seq);
+    w->chkEvent->click();
+    EXPECT_FALSE(w->chkOutline->isEnabled());
+    Open(LogType::AlarmTrend, StoreAlarm(kStart + 1, 5));
+    Open(LogType::IntervalTrend, seq);
+    EXPECT_TRUE(w->chkEvent->isEnabled());
+    EXPECT_FALSE(w->chkOutline->isEnabled());
+    w->chkEvent->click();
+    EXPECT_TRUE(w->chkOutline->isEnabled());
 }
 
 namespace {
@@ -722,13 +856,7 @@ namespace {
 // table the panel shows, or as its graph.
 TEST_F(LogBrowseTest, PrintButtonPrintsTheShownTableOrGraph)
 {
-    const QList<PrinterEntry> printers {{QStringLiteral("PDF"), true, true}};
-    SetPrinterListOverride(&printers);
-    frmSetPrinter::ResetSelNo();
-    dialogs.modalAnswer = [](QDialog* d) {
-        static_cast<frmSetPrinter*>(d)->cmdOk->click();
-        return d->result();
-    };
+    UsePdfPrinter();
     const int32_t seq = StoreInterval(kStart, {5, 12, 12, 40, 7, 7, 8, 9}, {});
     w->optBrowse[0]->setChecked(true);
     Open(LogType::IntervalTrend, seq);
@@ -749,7 +877,6 @@ TEST_F(LogBrowseTest, PrintButtonPrintsTheShownTableOrGraph)
     const QString graphText = PdfPages(graph).join(QString());
     EXPECT_TRUE(graphText.contains(QStringLiteral("Data Browse (") + name + QLatin1Char(')')));
     EXPECT_FALSE(graphText.contains(w->vfgBrowse->TextMatrix(1, 1)));
-    SetPrinterListOverride(nullptr);
 }
 
 } // namespace

@@ -701,6 +701,37 @@ TEST_F(Printing, PdfThatCannotBeOpenedIsKept)
     EXPECT_TRUE(dialogs.asked.last().text.startsWith(LoadResText(22101, QString()).trimmed()));
 }
 
+// A PDF named without its extension is written as name.pdf; an existing
+// name.pdf is only replaced when the user says so.
+TEST_F(Printing, PdfGetsItsExtension)
+{
+    AddHead(1, 7);
+    form.setSeqNo(1);
+    SetCurrentPrinter(0);
+    const QString typed = db.filePath(QStringLiteral("alarm-jp"));
+    auto print = [&] {
+        dialogs.fileAnswers = {typed};
+        form.setDataType(7);
+        form.setPrintType(0);
+        form.Load();
+        form.GoPrinter();
+    };
+    print();
+    EXPECT_FALSE(QFile::exists(typed));
+    EXPECT_TRUE(ReadAll(typed + QStringLiteral(".pdf")).startsWith("%PDF"));
+    {
+        QFile f(typed + QStringLiteral(".pdf"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("kept");
+    }
+    dialogs.asked.clear();
+    dialogs.msgAnswers = {vbNo};
+    print();
+    EXPECT_EQ(ReadAll(typed + QStringLiteral(".pdf")), QByteArray("kept"));
+    ASSERT_FALSE(dialogs.asked.isEmpty());
+    EXPECT_EQ(dialogs.asked.last().text, LoadResText(5307));
+}
+
 // The PDF engine says nothing when its file cannot be written: a report on a
 // full file system is reported and its broken file removed.
 TEST_F(Printing, PdfOnAFullDiskIsReportedAndRemoved)

@@ -9,6 +9,7 @@
 #include "FlexGrid.h"
 #include "OleDate.h"
 #include "PdfProbe.h"
+#include "ResText.h"
 #include "Printers.h"
 #include "Settings.h"
 #include "TestDatabase.h"
@@ -313,6 +314,10 @@ TEST_F(TrendViewer, ExportTextInItsThreeForms)
     const QString comma = v->ExportTrendViewData(QStringLiteral(","), 1);
     EXPECT_TRUE(comma.contains(QStringLiteral("\r\n12,2024/05/01 10:15:30,37.5 %LEL\r\n")));
     EXPECT_TRUE(comma.endsWith(QStringLiteral("\r\n")));
+    // the browse panel's format: one date form, the header right after the gas line
+    const QStringList lines = comma.split(QStringLiteral("\r\n"));
+    EXPECT_EQ(lines.value(3), QStringLiteral("Alarm Date/Time,2024/05/01 10:15:30"));
+    EXPECT_EQ(lines.value(11), QStringLiteral("No,Date/Time,CH4(100.0%LEL)"));
     compareGolden(QStringLiteral("alarm-f1.txt"), comma);
     compareGolden(QStringLiteral("alarm-f2.txt"), v->ExportTrendViewData(QStringLiteral("\t"), 2));
     const QString units = v->ExportTrendViewData(QStringLiteral(","), 4);
@@ -395,6 +400,9 @@ TEST_F(TrendViewer, ACutTrendSaysSoInTheSummaryAndThePrint)
     const QString file = printToPdf(*v, QStringLiteral("cut.pdf"));
     ASSERT_FALSE(file.isEmpty());
     EXPECT_TRUE(PdfPages(file).join(QString()).contains(QStringLiteral("The log was cut at its capacity")));
+    // and its export, right under the title
+    EXPECT_EQ(v->ExportTrendViewData(QStringLiteral(","), 1).section(QStringLiteral("\r\n"), 1, 1),
+        QStringLiteral("Note,") + LoadResText(22103));
     // A whole trend carries no such row.
     StoreTrend({ .seqNo = 8, .names = QStringLiteral("al05101531_SN") });
     auto w = open(8);

@@ -1,5 +1,7 @@
 #include "BrowseGraphFeed.h"
 
+#include "LogExport.h"
+
 #include "DateFormat.h"
 #include "Numeric.h"
 #include "ResText.h"
@@ -194,7 +196,12 @@ void feedInterval(TrendGraphSink& graph, const BrowseGraphControls& c, clsInterv
     const IntervalGraphPlan plan = PlanIntervalGraph(log, graph.MaxSamples() + 1);
     graph.setTitleTop(GraphThinning::Titled(
         LoadResText(5602, log.HeadInfo().Names) + QStringLiteral(" - ") + LoadResText(5624), plan.Fit));
-    graph.setTitleBottom(LoadResText(5603, titleDate(log.DateTimes(0)), titleDate(log.DateTimes(count - 1))));
+    // A condensed or cut log says so under the graph, where the top title
+    // may already carry the thinning.
+    QString bottom = LoadResText(5603, titleDate(log.DateTimes(0)), titleDate(log.DateTimes(count - 1)));
+    if (const QString note = IntervalViewNote(log, true); !note.isEmpty())
+        bottom += QStringLiteral("  [") + note + u']';
+    graph.setTitleBottom(bottom);
     graph.setFormatX(QStringLiteral("hh:nn:ss"));
 
     int n = 0;

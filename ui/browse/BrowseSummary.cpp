@@ -8,6 +8,7 @@
 
 #include "DateFormat.h"
 #include "Globals.h"
+#include "LogExport.h"
 #include "Numeric.h"
 #include "ResText.h"
 #include "SmallRoutines.h"
@@ -157,7 +158,7 @@ void LogBrowse::TrendSummary(bool barHole)
     if (barHole)
         SetGridRowTexts(g, 6, 0, true, {QStringLiteral("-----"), QStringLiteral("-----")});
     else
-        propertyRow(g, 6, 5611, QString::number(static_cast<qint64>(log.DataCount()) + log.EventCount()));
+        propertyRow(g, 6, 5611, QString::number(log.SampleTotal() + log.EventCount()));
     propertyRow(g, 7, 5612, QString::number(log.GasBaseInfo(BaseInfoItem::Interval).toLongLong()));
     gasRow(g, 8, 5750, GetGasTitle(&log, 0));
     gasRow(g, 9, 5613, statisticText(f, log.GasListInfo(0, GasInfoItem::Avr).toFloat()));
@@ -172,6 +173,8 @@ void LogBrowse::TrendSummary(bool barHole)
     trendFormat(g, true);
     if (log.Truncated())
         MarkTruncated();
+    if (!barHole && log.Condensed())
+        noteThinnedGraph(g, IntervalViewNote(log));
     if (!barHole) {
         const QString thinned = GraphThinning::Note(PlanIntervalGraph(IntervalLog(), uclZelGraph::PointSlots).Fit);
         if (!thinned.isEmpty())

@@ -149,7 +149,8 @@ void LogBrowse::IntervalTable()
         SetGridRowTexts(summary, 6, 0, true, {LoadResText(5611), visited});
         g->setRows(rowCounter + 1);
     } else {
-        const qint64 all = static_cast<qint64>(log.DataCount()) + log.EventCount() - hiddenRange;
+        // The stored count, also when the table holds the change points only.
+        const qint64 all = log.SampleTotal() + log.EventCount() - hiddenRange;
         SetGridRowTexts(summary, 6, 0, true, {LoadResText(5611), all});
         g->setRows(static_cast<int>((eventOnly ? 0 : log.DataCount()) + log.EventCount() - hiddenRange + 1));
     }

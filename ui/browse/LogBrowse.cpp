@@ -3,6 +3,7 @@
 #include "BrowseCommands.h"
 #include "Dialogs.h"
 #include "Globals.h"
+#include "LogExport.h"
 #include "PrintCommands.h"
 #include "ResText.h"
 #include "WaitCursor.h"
@@ -150,6 +151,12 @@ void LogBrowse::OpenLogBrowse()
     auto caption = [this](int id) {
         Main.fraMenu[3]->setTitle(LoadResText(5151) + QLatin1Char('(') + LoadResText(id) + QLatin1Char(')'));
     };
+    // A condensed or cut log says so in the panel's heading, above the table
+    // and the graph alike.
+    auto noteHeading = [this](const QString& note) {
+        if (!note.isEmpty())
+            Main.fraMenu[3]->setTitle(Main.fraMenu[3]->title() + QStringLiteral("  [") + note + u']');
+    };
     auto buttons = [this](bool summary) {
         for (int i = 0; i < 3; ++i)
             Main.cmdBrowse[i]->setEnabled(true);
@@ -163,7 +170,8 @@ void LogBrowse::OpenLogBrowse()
     };
     auto boxes = [this](bool on) {
         Main.chkEvent->setEnabled(on);
-        Main.chkOutline->setEnabled(on);
+        // Condensed does not apply while Event Only is ticked
+        Main.chkOutline->setEnabled(on && !Main.chkEvent->isChecked());
     };
     auto chooseSomeView = [this] {
         if (!Main.optBrowse[0]->isChecked() && !Main.optBrowse[1]->isChecked())
@@ -181,6 +189,7 @@ void LogBrowse::OpenLogBrowse()
         boxes(true);
         SetChecked(Main.chkOutline, CondensedView);
         reload(log, seqNo, false, &Main);
+        noteHeading(IntervalViewNote(log, true));
         graph = CountValidSamples(log) >= 5;
         break;
     }
@@ -191,6 +200,7 @@ void LogBrowse::OpenLogBrowse()
         boxes(false);
         reload(log, seqNo, false, &Main);
         caption(log.GasBaseInfo(BaseInfoItem::Sampling).toInt() == 2 ? 5624 : 5625);
+        noteHeading(log.Truncated() ? LoadResText(22153) : QString());
         graph = log.DataCount() >= 5;
         break;
     }

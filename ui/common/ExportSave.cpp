@@ -94,6 +94,38 @@ QStringList QtFiltersFromList(const QString& pipeList)
     return filters;
 }
 
+QString FilterExtension(const QString& qtFilter)
+{
+    const qsizetype star = qtFilter.indexOf(QStringLiteral("*."));
+    if (star < 0)
+        return QString();
+    QString ext;
+    for (qsizetype i = star + 2; i < qtFilter.size() && qtFilter[i].isLetterOrNumber(); ++i)
+        ext += qtFilter[i];
+    return ext;
+}
+
+QString WithTypeExtension(const QString& path, const QString& ext, const QStringList& allowed)
+{
+    if (path.isEmpty() || ext.isEmpty())
+        return path;
+    const QString name = QFileInfo(path).fileName();
+    if (name.endsWith(u'.'))
+        return path + ext;
+    const qsizetype dot = name.lastIndexOf(u'.');
+    const QString suffix = dot > 0 ? name.mid(dot + 1) : QString();
+    if (suffix.isEmpty())
+        return path + u'.' + ext;
+    if (suffix.compare(ext, Qt::CaseInsensitive) == 0 || allowed.contains(suffix, Qt::CaseInsensitive))
+        return path;
+    // The types the program writes: one never goes under another's name.
+    static const QStringList written = { QStringLiteral("csv"), QStringLiteral("txt"), QStringLiteral("bmp"),
+        QStringLiteral("pdf") };
+    if (written.contains(suffix, Qt::CaseInsensitive))
+        return path.left(path.size() - suffix.size()) + ext;
+    return path + u'.' + ext;
+}
+
 QString ExportFailureText(const QString& path, const QString& reason)
 {
     return LoadResText(kTextWriteFailed, QDir::toNativeSeparators(path), reason);
@@ -104,10 +136,16 @@ ExportSaveOutcome RunExportSave(const ExportSaveJob& job)
     Dialogs& dialogs = AppDialogs();
     const QString proposal = ProposeExportPath(job.lastSavePath ? *job.lastSavePath : QString(), job.startDir, job.bitmap);
     int filterIndex = 1;
-    const QString path = dialogs.SaveFileNameFiltered(
-        job.parent, LoadResText(kTitleExport), proposal, QtFiltersFromList(job.filterList), filterIndex);
+    const QStringList filters = QtFiltersFromList(job.filterList);
+    QString path = dialogs.SaveFileNameFiltered(job.parent, LoadResText(kTitleExport), proposal, filters, filterIndex);
     if (path.isEmpty())
         return ExportSaveOutcome::Cancelled;
+    // The chosen type's extension; the text exports share one text, so any
+    // of their extensions stays as typed.
+    QStringList allowed;
+    for (const QString& f : filters)
+        allowed << FilterExtension(f);
+    path = WithTypeExtension(path, FilterExtension(filters.value(filterIndex - 1)), allowed);
     if (QFileInfo::exists(path)
         && dialogs.MsgBox(job.parent, LoadResText(kTextOverwrite), int(vbYesNo) | vbQuestion, LoadResText(kTitleOverwrite))
             != vbYes)

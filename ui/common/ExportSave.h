@@ -23,6 +23,17 @@ QString ProposeExportPath(const QString& lastSavePath, const QString& startDir, 
 // name and pattern pair ("Name (*.csv)"); a lone trailing item is dropped.
 QStringList QtFiltersFromList(const QString& pipeList);
 
+// The extension of a Qt filter ("Comma csv (*.csv)" gives "csv"); empty
+// when it names none.
+QString FilterExtension(const QString& qtFilter);
+
+// The path a Save dialog's answer stands for, for a file of the chosen type
+// (extension ext): a name without extension gets ext; one with an extension
+// of a type the program writes other than those allowed (a bitmap named
+// x.csv) gets ext in its place; any other keeps its name and gets ext added.
+// An extension in allowed (ext itself always) stays as typed.
+QString WithTypeExtension(const QString& path, const QString& ext, const QStringList& allowed = {});
+
 // The message text of a failed write (path and the system's reason).
 QString ExportFailureText(const QString& path, const QString& reason);
 

@@ -122,6 +122,30 @@ DeleteResult DeleteLogs(const QString& databasePath, const QString& dataFolder, 
     return r;
 }
 
+int CountLogs(const QString& databasePath, const LogCondition& condition, QString* error)
+{
+    DbConnection connection(databasePath);
+    if (!connection.isOpen()) {
+        if (error)
+            *error = connection.errorText();
+        return -1;
+    }
+    QSqlQuery q(connection.db());
+    const QString where = condition.isEmpty() ? QString() : QStringLiteral(" Where ") + ConditionSql(condition);
+    if (!q.prepare(QStringLiteral("Select Count(*) From Log_Head") + where)) {
+        if (error)
+            *error = q.lastError().text();
+        return -1;
+    }
+    BindCondition(q, condition);
+    if (!q.exec() || !q.next()) {
+        if (error)
+            *error = q.lastError().text();
+        return -1;
+    }
+    return q.value(0).toInt();
+}
+
 DeleteResult DeleteAllLogs(const QString& databasePath, const QString& dataFolder)
 {
     DeleteResult r = DeleteLogs(databasePath, dataFolder, {});

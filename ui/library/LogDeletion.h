@@ -23,6 +23,10 @@ const QStringList& LogDetailTables();
 // empty), with its detail rows and trend file.
 DeleteResult DeleteLogs(const QString& databasePath, const QString& dataFolder, const LogCondition& condition);
 
+// How many Log_Head rows match condition; -1 (with the engine's text in
+// error) when the count fails.
+int CountLogs(const QString& databasePath, const LogCondition& condition, QString* error = nullptr);
+
 // Every log, then the data folder emptied (made again when it is gone).
 DeleteResult DeleteAllLogs(const QString& databasePath, const QString& dataFolder);
 

@@ -59,7 +59,23 @@ void LogLibrary::mnuDelete_Click()
         QString text;
         if (one)
             text = m_list->Text(m_list->RowOf(key), 0);
-        if (!(one ? Confirmed(&Main, 5327, 5328, text) : Confirmed(&Main, 5339, 5340)))
+        // An item that stands for several logs (a leak-check session) says
+        // how many the delete removes.
+        qsizetype logs = 1;
+        if (one && shown)
+            for (const ConditionTerm& t : *shown)
+                if (t.column == LogColumn::SeqNo)
+                    logs = t.values.size();
+        bool yes = false;
+        if (!one)
+            yes = Confirmed(&Main, 5339, 5340);
+        else if (logs > 1)
+            yes = AppDialogs().MsgBox(&Main, LoadResText(22150, text, QString::number(logs)),
+                      vbYesNo | vbQuestion | vbDefaultButton1, LoadResText(5328))
+                == vbYes;
+        else
+            yes = Confirmed(&Main, 5327, 5328, text);
+        if (!yes)
             return;
         if (shown && !shown->isEmpty()) {
             BusyScopeGuard busy(m_busy);

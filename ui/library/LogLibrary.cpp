@@ -6,6 +6,7 @@
 #include "Dialogs.h"
 #include "Globals.h"
 #include "LogBrowse.h"
+#include "LogDeletion.h"
 #include "LogListModel.h"
 #include "PowerOnPeriod.h"
 #include "ResText.h"
@@ -644,6 +645,30 @@ void LogLibrary::RecordLogItem(const QString& key)
         return;
     SelectedLogType = type;
     SelectedSeqNo = GetKeyNumber(key).value_or(0);
+    m_selectedKey = key;
+}
+
+bool LogLibrary::SelectedLogStillShown()
+{
+    // Only a selection made from a list item carries the values it showed.
+    if (m_selectedKey.isEmpty() || LeafLogType(Letter(m_selectedKey)) != SelectedLogType
+        || GetKeyNumber(m_selectedKey).value_or(0) != SelectedSeqNo)
+        return true;
+    std::optional<LogCondition> shown = ListedLogs(m_selectedKey);
+    if (!shown)
+        return true;
+    // The one log opened, by the values its item showed (an item that
+    // stands for several logs opens its first).
+    for (ConditionTerm& t : *shown)
+        if (t.column == LogColumn::SeqNo)
+            t.values = { SelectedSeqNo };
+    QString error;
+    const int found = CountLogs(DatabasePath, *shown, &error);
+    if (found > 0)
+        return true;
+    const QString text = found < 0 ? LoadResText(5353) + QStringLiteral(": ") + error : LoadResText(5353);
+    AppDialogs().MsgBox(&Main, text, vbOKOnly | vbExclamation, LoadResText(5302));
+    return false;
 }
 
 void LogLibrary::tvwLog_MouseDown(Qt::MouseButton button, const QPoint& pos)
@@ -742,6 +767,8 @@ void LogLibrary::cmdDetail_Click()
         AppDialogs().MsgBox(&Main, LoadResText(5301), vbOKOnly | vbInformation, LoadResText(5302));
         return;
     }
+    if (!SelectedLogStillShown())
+        return;
     if (!Main.optBrowse[0]->isChecked() && !Main.optBrowse[1]->isChecked())
         Main.optBrowse[0]->setChecked(true);
     CondensedView = !CompletelyView;

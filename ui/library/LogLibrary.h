@@ -109,6 +109,10 @@ private:
     void ShowLogItems(const QString& key, const QString& letter);
     void ShowFolderRows();
     void RecordLogItem(const QString& key);
+    // Whether the selected log is still the one its list item showed: False
+    // (told as "Data not found") when another copy deleted it, whatever took
+    // its SeqNo since.
+    bool SelectedLogStillShown();
     void ShowError(const QString& text);
     void ClearError();
     void SelectListItem(int row);
@@ -132,6 +136,8 @@ private:
     // The node or item last pressed for the delete popup, and its logs then.
     QString m_pressedKey;
     std::optional<LogCondition> m_pressedLogs;
+    // The list item whose log SelectedLogType and SelectedSeqNo name.
+    QString m_selectedKey;
     QLabel* m_error = nullptr;
     QString m_lastError;
     bool m_busy = false;

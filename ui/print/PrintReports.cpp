@@ -5,6 +5,7 @@
 #include "Database.h"
 #include "DateFormat.h"
 #include "Globals.h"
+#include "LogExport.h"
 #include "FlexGrid.h"
 #include "Numeric.h"
 #include "ResText.h"
@@ -239,10 +240,11 @@ void frmPrint::PrintLogInfo(PrintTarget& t)
         ids();
         if (m_dataType == 1) {
             const auto* iv = static_cast<clsInterval*>(log);
-            row(5611, QString::number(static_cast<int64_t>(iv->DataCount()) + iv->EventCount()));
-            // A log cut at its capacity must not pass for a whole one.
-            if (iv->Truncated())
-                PrintRow(t, {QString(), LoadResText(22103)});
+            row(5611, QString::number(iv->SampleTotal() + iv->EventCount()));
+            // A log cut at its capacity or held condensed must not pass for
+            // a whole one.
+            if (const QString note = IntervalViewNote(*iv); !note.isEmpty())
+                row(5695, note);
             // A graph thinned to fit says so and by how much.
             if (m_printType != 0 && !m_graphNote.isEmpty())
                 row(5695, m_graphNote);

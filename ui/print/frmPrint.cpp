@@ -2,6 +2,7 @@
 
 #include "DateFormat.h"
 #include "Dialogs.h"
+#include "ExportSave.h"
 #include "Globals.h"
 #include "FlexGrid.h"
 #include "Numeric.h"
@@ -21,6 +22,7 @@
 #include "clsSnapShot.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QFile>
 #include <QPointer>
 #include <QPrinter>
@@ -120,9 +122,14 @@ void frmPrint::cmdPrint_Click()
 
     std::unique_ptr<QPrinter> printer;
     if (entry.Pdf) {
-        const QString file = AppDialogs().SaveFileName(DialogParent(), LoadResText(22102), StartDir,
-                                                       QStringLiteral("PDF (*.pdf)"));
-        if (file.isEmpty()) {
+        const QString typed = AppDialogs().SaveFileName(DialogParent(), LoadResText(22102), StartDir,
+                                                        QStringLiteral("PDF (*.pdf)"));
+        const QString file = WithTypeExtension(typed, QStringLiteral("pdf"));
+        // The dialog asked about the name as typed only.
+        if (file.isEmpty()
+            || (file != typed && QFileInfo::exists(file)
+                && AppDialogs().MsgBox(DialogParent(), LoadResText(5307), int(vbYesNo) | vbQuestion, LoadResText(5308))
+                    != vbYes)) {
             Unload();
             return;
         }

@@ -9,6 +9,7 @@
 #include "ExportSave.h"
 #include "PrintCommands.h"
 #include "Globals.h"
+#include "LogExport.h"
 #include "MainShellWidgets.h"
 #include "Numeric.h"
 #include "ResText.h"
@@ -44,32 +45,10 @@ std::function<void(const frmIntermittence::PrintRequest&)> frmIntermittence::Pri
 
 namespace {
 
-const QString kNoPoint = QStringLiteral("-----");
 
 int16_t decimalsOf(const clsAlarm& log)
 {
     return ToInt16(log.GasListInfo(0, GasInfoItem::Point).toDouble()).value_or(0);
-}
-
-// A warning or alarm point: with its unit when it reads as a number.
-QString pointText(const clsAlarm& log, bool enabled, int item)
-{
-    QString text = enabled ? FormatGasValue(log.GasListInfo(0, item).toFloat(), decimalsOf(log)) : kNoPoint;
-    if (IsNumberText(text))
-        text += QLatin1Char(' ') + log.GasListInfo(0, GasInfoItem::Unit).toString();
-    return text;
-}
-
-QString readingText(const clsAlarm& log, int16_t i)
-{
-    return CheckOverRange(FormatGasValue(log.value(0, i), decimalsOf(log)),
-        log.GasListInfo(0, GasInfoItem::FullScale).toFloat());
-}
-
-QString unitSuffix(const clsAlarm& log)
-{
-    return GetUnitSuffix(ValueCode::RangeLel, log.GasListInfo(0, GasInfoItem::Ratio).toFloat(),
-        log.GasListInfo(0, GasInfoItem::Unit).toString());
 }
 
 template <typename W> W* child(QWidget* parent, const QString& name, double w = 0, double h = 0)
@@ -511,36 +490,12 @@ void frmIntermittence::ExportCommand()
 
 QString frmIntermittence::ExportTrendViewData(const QString& s, int filterIndex) const
 {
-    const clsAlarm& log = *m_viewAlarm;
-    const QString u = filterIndex > 3 ? s : QString();
-    const QString crlf = QStringLiteral("\r\n");
-    const bool enabled = log.GasListInfo(0, GasInfoItem::Enable).toBool();
-    const QString title = GetGasTitle(&log, 0);
-    double when = 0;
-    VariantDate(log.GasBaseInfo(BaseInfoItem::Dates), when);
-    auto pair = [&](int text, const QString& value) { return LoadResText(text) + s + value + crlf; };
-
-    QString out = QStringLiteral("ZD-4400 Data Sample (Alarm Trend)") + crlf;
-    out += pair(5604, LoadResText(5605));
-    out += pair(5606, log.GasBaseInfo(BaseInfoItem::Names).toString());
-    out += pair(5616, GeneralDate(when));
-    out += pair(5608, log.GasBaseInfo(BaseInfoItem::SerialNo).toString());
-    out += pair(5609, log.GasBaseInfo(BaseInfoItem::StationID).toString());
-    out += pair(5610, log.GasBaseInfo(BaseInfoItem::UserID).toString());
-    out += pair(5611, QString::number(log.DataCount()));
-    out += pair(5612, log.GasBaseInfo(BaseInfoItem::Interval).toString());
-    out += LoadResText(5750) + s + LoadResText(5642) + s + LoadResText(5643) + crlf;
-    out += title + s + pointText(log, enabled, GasInfoItem::Warning) + s
-        + pointText(log, enabled, GasInfoItem::Alarm) + s + crlf;
-    out += crlf;
-    out += LoadResText(5620) + s + LoadResText(5621) + s + title + crlf;
-    const QString suffix = unitSuffix(log);
-    for (int16_t i = 0; i < log.DataCount(); ++i) {
-        const QString text = readingText(log, i);
-        out += QString::number(i + 1) + s + FormatOleDate(log.DateTimes(i), QStringLiteral("yyyy/mm/dd hh:nn:ss"))
-            + s + text + u + (IsNumberText(text) ? suffix : QString()) + crlf;
-    }
-    return out;
+    // The export format of the Log Browse panel, for the same alarm trend.
+    LogExport ex;
+    ex.SelectedLogType = LogType::AlarmTrend;
+    ex.FilterIndex = filterIndex;
+    ex.Alarm = m_viewAlarm.get();
+    return ex.ExportLogData(s, nullptr);
 }
 
 void ShowTrendViewer(frmMain& main, int32_t seqNo, double eventDate)
