@@ -24,6 +24,7 @@
 #include <QElapsedTimer>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <benchmark/benchmark.h>
@@ -126,6 +127,95 @@ void BM_ListLargestFolder(benchmark::State& state)
     state.counters["items"] = rig.w->Library->ListCount();
 }
 
+// Copies the stored logs under other serial numbers (one a copy of them)
+// until `count` logs are stored; logs: the count made, types: the stored
+// logs' Log_Head.Types.
+bool CopyLogs(int count, int& logs, QVariant& types)
+{
+    DbConnection c;
+    QSqlDatabase db = c.db();
+    QSqlQuery q(db);
+    if (!q.exec("Select Count(*), Max(SeqNo), Min(Types) From Log_Head") || !q.next())
+        return false;
+    const int seed = q.value(0).toInt();
+    const int top = q.value(1).toInt();
+    types = q.value(2);
+    if (seed == 0 || !db.transaction() || !q.exec("Create Temp Table seed As Select * From Log_Head"))
+        return false;
+    int n = seed;
+    for (int copy = 1; n < count; ++copy) {
+        QSqlQuery up(db);
+        up.prepare("Update seed Set SeqNo = SeqNo + ?, SerialNo = ?");
+        up.addBindValue(top);
+        up.addBindValue(QStringLiteral("ZD%1").arg(copy, 5, 10, QLatin1Char('0')));
+        QSqlQuery in(db);
+        in.prepare("Insert Into Log_Head Select * From seed Limit ?");
+        in.addBindValue(count - n);
+        if (!up.exec() || !in.exec()) {
+            qWarning("copying logs failed: %s", qPrintable(up.lastError().text() + in.lastError().text()));
+            return false;
+        }
+        n += in.numRowsAffected();
+    }
+    q.exec("Drop Table seed");
+    if (!db.commit())
+        return false;
+    logs = n;
+    return true;
+}
+
+// `count` logs, every one under its own serial number (the worst case of
+// the tree's source query), and the main window on the Download panel.
+struct DataButtonRig {
+    QTemporaryDir dir;
+    std::unique_ptr<frmMain> w;
+    int logs = 0;
+    bool ok = false;
+
+    explicit DataButtonRig(int count)
+    {
+        if (!UseRunFolder(dir))
+            return;
+        LibraryImage li;
+        li.serial = QStringLiteral("ZD00000");
+        li.intervalLogs = 128;
+        QVariant types;
+        if (!li.Store(dir.filePath("ZD4400.DAT")) || !CopyLogs(count, logs, types))
+            return;
+        {
+            DbConnection c;
+            QSqlQuery q(c.db());
+            if (!q.exec("Update Log_Head Set SerialNo = 'ZD' || SeqNo"))
+                return;
+        }
+        w = std::make_unique<frmMain>();
+        w->resize(1000, 700);
+        w->show();
+        for (int i = 0; i < 3; ++i)
+            w->chkLog[i]->setChecked(false); // grouped by folder, as a first start has it
+        Settle();
+        ok = true;
+    }
+
+    // The floor: a plain pass of the tree's source query, every value read.
+    double Floor(QSqlDatabase& db)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        int rows = 0;
+        if (q.exec(TreeSourceSql(false, false, false)))
+            for (const int columns = q.record().count(); q.next(); ++rows)
+                for (int i = 0; i < columns; ++i)
+                    benchmark::DoNotOptimize(q.value(i));
+        const double s = clock.nsecsElapsed() / 1e9;
+        return rows > 0 ? s : 0;
+    }
+};
+
+std::unique_ptr<DataButtonRig> dataRig;
+
 // One month of `count` interval trends: 128 stored by the store code from a
 // memory image, copied under other serial numbers until the count is reached.
 struct FolderRig {
@@ -143,7 +233,7 @@ struct FolderRig {
         LibraryImage li;
         li.serial = QStringLiteral("ZD00000");
         li.intervalLogs = 128;
-        if (!li.Store(dir.filePath("ZD4400.DAT")) || !Copy(count))
+        if (!li.Store(dir.filePath("ZD4400.DAT")) || !CopyLogs(count, logs, types))
             return;
         w = std::make_unique<frmMain>();
         w->resize(1000, 700);
@@ -161,40 +251,6 @@ struct FolderRig {
         w->tvwLog->scrollToItem(folder);
         Settle();
         ok = true;
-    }
-
-    bool Copy(int count)
-    {
-        DbConnection c;
-        QSqlDatabase db = c.db();
-        QSqlQuery q(db);
-        if (!q.exec("Select Count(*), Max(SeqNo), Min(Types) From Log_Head") || !q.next())
-            return false;
-        const int seed = q.value(0).toInt();
-        const int top = q.value(1).toInt();
-        types = q.value(2);
-        if (seed == 0 || !db.transaction() || !q.exec("Create Temp Table seed As Select * From Log_Head"))
-            return false;
-        int n = seed;
-        for (int copy = 1; n < count; ++copy) {
-            QSqlQuery up(db);
-            up.prepare("Update seed Set SeqNo = SeqNo + ?, SerialNo = ?");
-            up.addBindValue(top);
-            up.addBindValue(QStringLiteral("ZD%1").arg(copy, 5, 10, QLatin1Char('0')));
-            QSqlQuery in(db);
-            in.prepare("Insert Into Log_Head Select * From seed Limit ?");
-            in.addBindValue(count - n);
-            if (!up.exec() || !in.exec()) {
-                qWarning("copying logs failed: %s", qPrintable(up.lastError().text() + in.lastError().text()));
-                return false;
-            }
-            n += in.numRowsAffected();
-        }
-        q.exec("Drop Table seed");
-        if (!db.commit())
-            return false;
-        logs = n;
-        return true;
     }
 
     // The floor: the folder's rows through the listing's query, and a paint
@@ -230,6 +286,7 @@ void BM_ClickFolderToPainted(benchmark::State& state)
 {
     const int count = static_cast<int>(state.range(0));
     if (!rig || rig->logs != count) {
+        dataRig.reset();
         rig.reset();
         rig = std::make_unique<FolderRig>(count);
     }
@@ -268,9 +325,53 @@ void BM_ClickFolderToPainted(benchmark::State& state)
     state.counters["rows_in_view_model"] = w.lvwLog->model()->rowCount();
 }
 
+
+// The Data button clicked after a download stored logs (the tree to be
+// built anew) until the tree has painted.
+void BM_DataButtonToPainted(benchmark::State& state)
+{
+    const int count = static_cast<int>(state.range(0));
+    if (!dataRig || dataRig->logs != count) {
+        rig.reset();
+        dataRig.reset();
+        dataRig = std::make_unique<DataButtonRig>(count);
+    }
+    if (!dataRig->ok) {
+        state.SkipWithError("no database");
+        return;
+    }
+    frmMain& w = *dataRig->w;
+    PaintCounter painted(w.tvwLog->viewport());
+    DbConnection c;
+    QSqlDatabase db = c.db();
+    for (auto _ : state) {
+        w.cmdInst_Click(0);
+        w.LogTreeDirty = true;
+        Settle();
+        const int seen = painted.Count();
+        QElapsedTimer clock;
+        clock.start();
+        ClickAt(w.cmdInst[2], w.cmdInst[2]->rect().center());
+        if (!painted.WaitPaintedAfter(seen)) {
+            state.SkipWithError("the tree did not paint");
+            return;
+        }
+        const double s = clock.nsecsElapsed() / 1e9;
+        const double floor = dataRig->Floor(db);
+        if (floor <= 0 || w.tvwLog->topLevelItemCount() != 1) {
+            state.SkipWithError("no tree or no floor");
+            return;
+        }
+        ReportAgainstFloor(state, s, floor);
+    }
+    state.counters["logs"] = dataRig->logs;
+    state.counters["nodes"] = w.Library->TreeKeys().size();
+}
+
 } // namespace
 
 BENCHMARK(BM_ClickFolderToPainted)->Arg(10240)->Arg(100000)->Apply(UserWait);
+BENCHMARK(BM_DataButtonToPainted)->Arg(10000)->Arg(100000)->Apply(UserWait);
 
 // 0: grouped by folder only; 1: by serial number, station and user too
 BENCHMARK(BM_RebuildTree)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -282,5 +383,6 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const int rc = RunRegisteredBenchmarks(argc, argv);
     rig.reset();
+    dataRig.reset();
     return rc;
 }
