@@ -8,8 +8,15 @@
 // BM_ClickFolderToPainted is the wait the user sees: a click on a type folder
 // holding 10,240 (or 100,000) interval trends until the list has painted.
 // Its floor, measured in the same run: the folder's rows stepped straight
-// from the database with the listing's query, and one paint of the filled
-// list. Goal: 10,240 logs within 30 ms, 100,000 within 0.2 s.
+// from the database with the listing's query (the same three columns, the
+// same order), and one paint of the filled list. Goal: 10,240 logs within
+// 30 ms and 1.5 x the floor, 100,000 within 0.2 s.
+//
+// BM_DataButtonToPainted: the Data button clicked with the tree to be built
+// anew (as after a download), 10,000 or 100,000 logs each under its own
+// serial number, until the tree has painted; its floor a plain pass of the
+// tree's source query. Goal: 10,000 within 30 ms, 100,000 within 0.2 s and
+// 2 x the floor.
 #include "BenchSupport.h"
 #include "BenchWidgets.h"
 #include "Database.h"
@@ -253,22 +260,22 @@ struct FolderRig {
         ok = true;
     }
 
-    // The floor: the folder's rows through the listing's query, and a paint
-    // of the list as it stands.
+    // The floor: the folder's rows through the listing's query (the three
+    // columns it reads, in its order), and a paint of the list as it stands.
     double Floor(QSqlDatabase& db)
     {
         QElapsedTimer clock;
         clock.start();
         QSqlQuery q(db);
         q.setForwardOnly(true);
-        q.prepare("Select SeqNo, Names, SerialNo, StationID, UserID, Dates, Sampling From Log_Head "
+        q.prepare("Select SeqNo, Names, Sampling From Log_Head "
                   "Where FolderID = ? And Types = ? Order By Dates, SeqNo");
         q.addBindValue(QStringLiteral("10/13"));
         q.addBindValue(types);
         int rows = 0;
         if (q.exec())
             while (q.next()) {
-                for (int i = 0; i < 7; ++i)
+                for (int i = 0; i < 3; ++i)
                     benchmark::DoNotOptimize(q.value(i));
                 ++rows;
             }

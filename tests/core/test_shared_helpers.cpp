@@ -4,6 +4,9 @@
 #include "Numeric.h"
 #include "OleDate.h"
 
+#include <QScopeGuard>
+#include <ctime>
+
 #include <QLocale>
 
 #include <gtest/gtest.h>
@@ -20,6 +23,39 @@ TEST(OleDate, EpochAndRoundTrip)
     EXPECT_FALSE(DateSerialOle(2013, 13, 5, 0, 0, 0, d));
     EXPECT_TRUE(DateSerialOle(2013, 10, 5, 14, 3, 9, d));
     EXPECT_EQ(OleToDateTime(d), dt);
+}
+
+// Decoded dates are local clock times, taken as QDateTime takes them in the
+// zone of the moment: in the hour that summer time skips (Berlin and Lord
+// Howe at 02:00, Sao Paulo at midnight), the hour repeated when it ends, and
+// on ordinary days, with the zone changed between dates.
+TEST(OleDate, DateSerialFollowsTheLocalClockAroundItsChanges)
+{
+    const QByteArray oldTz = qgetenv("TZ");
+    const bool hadTz = qEnvironmentVariableIsSet("TZ");
+    auto restore = qScopeGuard([&] {
+        if (hadTz)
+            qputenv("TZ", oldTz);
+        else
+            qunsetenv("TZ");
+        tzset();
+    });
+    for (const char* zone : { "Europe/Berlin", "America/Sao_Paulo", "Australia/Lord_Howe", "UTC" }) {
+        qputenv("TZ", zone);
+        tzset();
+        const struct {
+            int y, mo, d, h, mi, s;
+        } cases[] = { { 2024, 3, 31, 2, 30, 0 }, { 2024, 3, 31, 1, 59, 59 }, { 2024, 10, 27, 2, 30, 0 },
+            { 2024, 4, 7, 2, 15, 0 }, { 2017, 10, 15, 0, 30, 0 }, { 2018, 2, 17, 23, 30, 0 },
+            { 2024, 10, 6, 2, 10, 0 }, { 2024, 6, 1, 12, 0, 0 } };
+        for (const auto& c : cases) {
+            double got = 0;
+            ASSERT_TRUE(DateSerialOle(c.y, c.mo, c.d, c.h, c.mi, c.s, got));
+            const QDateTime local(QDate(c.y, c.mo, c.d), QTime(c.h, c.mi, c.s));
+            EXPECT_DOUBLE_EQ(got, DateToOle(local.date(), local.time()))
+                << zone << " " << qPrintable(local.toString(Qt::ISODate));
+        }
+    }
 }
 
 TEST(DateFormat, Patterns)
