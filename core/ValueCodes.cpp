@@ -1,5 +1,6 @@
 #include "ValueCodes.h"
 
+#include "DefaultLocale.h"
 #include "GasListInfoSource.h"
 #include "Numeric.h"
 #include "ResText.h"
@@ -123,7 +124,7 @@ QString fixedDecimals(double value, int decimals)
     thread_local QLocale key = QLocale::c();
     thread_local QLocale loc = QLocale::c();
     thread_local bool ready = false;
-    if (const QLocale now; !ready || !(now == key)) {
+    if (const QLocale& now = DefaultLocale(); !ready || !(now == key)) {
         key = now;
         loc = now;
         loc.setNumberOptions(QLocale::OmitGroupSeparator);

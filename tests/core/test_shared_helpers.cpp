@@ -1,4 +1,5 @@
 #include "DateFormat.h"
+#include "DefaultLocale.h"
 #include "FileNames.h"
 #include "Language.h"
 #include "Numeric.h"
@@ -56,6 +57,25 @@ TEST(OleDate, DateSerialFollowsTheLocalClockAroundItsChanges)
                 << zone << " " << qPrintable(local.toString(Qt::ISODate));
         }
     }
+}
+
+// The number and date helpers follow a change of the default locale; a pin
+// holds the locale of its start for a table's build, and the next value after
+// it follows the change again.
+TEST(DefaultLocale, PinHoldsTheLocaleOfItsStartOnly)
+{
+    const QLocale saved;
+    auto restore = qScopeGuard([&] { QLocale::setDefault(saved); });
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    EXPECT_EQ(NumberFromText(QStringLiteral("1,5")), 1.5);
+    {
+        const DefaultLocalePin pin;
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        EXPECT_EQ(NumberFromText(QStringLiteral("1,5")), 1.5);
+        EXPECT_EQ(DefaultLocale().language(), QLocale::German);
+    }
+    EXPECT_EQ(NumberFromText(QStringLiteral("1.5")), 1.5);
+    EXPECT_EQ(DefaultLocale().language(), QLocale::English);
 }
 
 TEST(DateFormat, Patterns)
