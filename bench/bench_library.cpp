@@ -134,6 +134,16 @@ void BM_ListLargestFolder(benchmark::State& state)
     state.counters["items"] = rig.w->Library->ListCount();
 }
 
+// Steps an executed query to its end, reading every value; the rows stepped.
+int StepEveryValue(QSqlQuery& q)
+{
+    int rows = 0;
+    for (const int columns = q.record().count(); q.next(); ++rows)
+        for (int i = 0; i < columns; ++i)
+            benchmark::DoNotOptimize(q.value(i));
+    return rows;
+}
+
 // Copies the stored logs under other serial numbers (one a copy of them)
 // until `count` logs are stored; logs: the count made, types: the stored
 // logs' Log_Head.Types.
@@ -211,11 +221,7 @@ struct DataButtonRig {
         clock.start();
         QSqlQuery q(db);
         q.setForwardOnly(true);
-        int rows = 0;
-        if (q.exec(TreeSourceSql(false, false, false)))
-            for (const int columns = q.record().count(); q.next(); ++rows)
-                for (int i = 0; i < columns; ++i)
-                    benchmark::DoNotOptimize(q.value(i));
+        const int rows = q.exec(TreeSourceSql(false, false, false)) ? StepEveryValue(q) : 0;
         const double s = clock.nsecsElapsed() / 1e9;
         return rows > 0 ? s : 0;
     }
@@ -272,13 +278,7 @@ struct FolderRig {
                   "Where FolderID = ? And Types = ? Order By Dates, SeqNo");
         q.addBindValue(QStringLiteral("10/13"));
         q.addBindValue(types);
-        int rows = 0;
-        if (q.exec())
-            while (q.next()) {
-                for (int i = 0; i < 3; ++i)
-                    benchmark::DoNotOptimize(q.value(i));
-                ++rows;
-            }
+        const int rows = q.exec() ? StepEveryValue(q) : 0;
         w->lvwLog->viewport()->repaint();
         const double s = clock.nsecsElapsed() / 1e9;
         return rows == logs ? s : 0;
@@ -289,18 +289,25 @@ struct FolderRig {
 // while the application still stands.
 std::unique_ptr<FolderRig> rig;
 
-void BM_ClickFolderToPainted(benchmark::State& state)
+// The kept rig of the state's count, made anew (every kept rig ended first)
+// when it holds another count; null, the state skipped, when it was not made.
+template <class R> R* RigFor(std::unique_ptr<R>& kept, benchmark::State& state)
 {
     const int count = static_cast<int>(state.range(0));
-    if (!rig || rig->logs != count) {
-        dataRig.reset();
+    if (!kept || kept->logs != count) {
         rig.reset();
-        rig = std::make_unique<FolderRig>(count);
+        dataRig.reset();
+        kept = std::make_unique<R>(count);
     }
-    if (!rig->ok) {
+    if (!kept->ok)
         state.SkipWithError("no database or no folder node");
+    return kept->ok ? kept.get() : nullptr;
+}
+
+void BM_ClickFolderToPainted(benchmark::State& state)
+{
+    if (!RigFor(rig, state))
         return;
-    }
     frmMain& w = *rig->w;
     QTreeWidget* tree = w.tvwLog;
     QTreeWidgetItem* root = tree->topLevelItem(0);
@@ -312,15 +319,11 @@ void BM_ClickFolderToPainted(benchmark::State& state)
         // from another node, as a user comes to the folder
         ClickAt(tree->viewport(), tree->visualItemRect(root).center());
         Settle();
-        const int seen = painted.Count();
-        QElapsedTimer clock;
-        clock.start();
-        ClickAt(tree->viewport(), tree->visualItemRect(folder).center());
-        if (!painted.WaitPaintedAfter(seen)) {
+        const double s = ClickToPainted(tree->viewport(), tree->visualItemRect(folder).center(), painted);
+        if (s < 0) {
             state.SkipWithError("the list did not paint");
             return;
         }
-        const double s = clock.nsecsElapsed() / 1e9;
         const double floor = rig->Floor(db);
         if (floor <= 0) {
             state.SkipWithError("the floor query did not list the folder");
@@ -332,21 +335,12 @@ void BM_ClickFolderToPainted(benchmark::State& state)
     state.counters["rows_in_view_model"] = w.lvwLog->model()->rowCount();
 }
 
-
 // The Data button clicked after a download stored logs (the tree to be
 // built anew) until the tree has painted.
 void BM_DataButtonToPainted(benchmark::State& state)
 {
-    const int count = static_cast<int>(state.range(0));
-    if (!dataRig || dataRig->logs != count) {
-        rig.reset();
-        dataRig.reset();
-        dataRig = std::make_unique<DataButtonRig>(count);
-    }
-    if (!dataRig->ok) {
-        state.SkipWithError("no database");
+    if (!RigFor(dataRig, state))
         return;
-    }
     frmMain& w = *dataRig->w;
     PaintCounter painted(w.tvwLog->viewport());
     DbConnection c;
@@ -355,15 +349,11 @@ void BM_DataButtonToPainted(benchmark::State& state)
         w.cmdInst_Click(0);
         w.LogTreeDirty = true;
         Settle();
-        const int seen = painted.Count();
-        QElapsedTimer clock;
-        clock.start();
-        ClickAt(w.cmdInst[2], w.cmdInst[2]->rect().center());
-        if (!painted.WaitPaintedAfter(seen)) {
+        const double s = ClickToPainted(w.cmdInst[2], w.cmdInst[2]->rect().center(), painted);
+        if (s < 0) {
             state.SkipWithError("the tree did not paint");
             return;
         }
-        const double s = clock.nsecsElapsed() / 1e9;
         const double floor = dataRig->Floor(db);
         if (floor <= 0 || w.tvwLog->topLevelItemCount() != 1) {
             state.SkipWithError("no tree or no floor");

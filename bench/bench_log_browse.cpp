@@ -196,31 +196,39 @@ double ReadAndPaintFloor(frmMain& w, int32_t seqNo)
     return got > 1 ? s : 0;
 }
 
-void BM_DetailToPaintedTable(benchmark::State& state)
+// The main window shown with Table chosen.
+void ShowWithTable(frmMain& w)
 {
-    static Setup& setup = KeepForTheRun(new Setup);
-    frmMain w;
     w.resize(1000, 700);
     w.show();
     w.optBrowse[1]->setChecked(false);
     w.optBrowse[0]->setChecked(true);
+}
+
+// Detail clicked on the log chosen in the Data panel's list, until the table
+// has painted: its seconds, or -1 when it did not paint.
+double DetailToPainted(frmMain& w, const PaintCounter& painted, int32_t seqNo)
+{
+    w.cmdInst_Click(2);
+    SelectedLogType = LogType::IntervalTrend;
+    SelectedSeqNo = seqNo;
+    w.cmdDetail->setEnabled(true);
+    Settle();
+    return ClickToPainted(w.cmdDetail, w.cmdDetail->rect().center(), painted);
+}
+
+void BM_DetailToPaintedTable(benchmark::State& state)
+{
+    static Setup& setup = KeepForTheRun(new Setup);
+    frmMain w;
+    ShowWithTable(w);
     PaintCounter painted(w.vfgBrowse->viewport());
     for (auto _ : state) {
-        // the log chosen in the Data panel's list
-        w.cmdInst_Click(2);
-        SelectedLogType = LogType::IntervalTrend;
-        SelectedSeqNo = setup.seqNo;
-        w.cmdDetail->setEnabled(true);
-        Settle();
-        const int seen = painted.Count();
-        QElapsedTimer clock;
-        clock.start();
-        w.cmdDetail->click();
-        if (!painted.WaitPaintedAfter(seen)) {
+        const double s = DetailToPainted(w, painted, setup.seqNo);
+        if (s < 0) {
             state.SkipWithError("the table did not paint");
             return;
         }
-        const double s = clock.nsecsElapsed() / 1e9;
         const double floor = ReadAndPaintFloor(w, setup.seqNo);
         if (floor <= 0) {
             state.SkipWithError("the floor found no data");
@@ -245,23 +253,11 @@ int FirstOpenRun(const QString& folder)
     DataFolder = QDir(folder).filePath(QStringLiteral("Data"));
     DatabasePath = QDir(folder).filePath(QStringLiteral("ZD4400.mdb"));
     frmMain w;
-    w.resize(1000, 700);
-    w.show();
-    w.optBrowse[1]->setChecked(false);
-    w.optBrowse[0]->setChecked(true);
+    ShowWithTable(w);
     PaintCounter painted(w.vfgBrowse->viewport());
-    w.cmdInst_Click(2);
-    SelectedLogType = LogType::IntervalTrend;
-    SelectedSeqNo = 1;
-    w.cmdDetail->setEnabled(true);
-    Settle();
-    const int seen = painted.Count();
-    QElapsedTimer clock;
-    clock.start();
-    w.cmdDetail->click();
-    if (!painted.WaitPaintedAfter(seen))
+    const double s = DetailToPainted(w, painted, 1);
+    if (s < 0)
         return 1;
-    const double s = clock.nsecsElapsed() / 1e9;
     const double floor = ReadAndPaintFloor(w, SelectedSeqNo);
     if (floor <= 0 || w.vfgBrowse->Rows() != 56051)
         return 1;
