@@ -4,6 +4,7 @@
 #include "Language.h"
 #include "Numeric.h"
 #include "OleDate.h"
+#include "ValueCodes.h"
 
 #include <QScopeGuard>
 #include <ctime>
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 
 TEST(OleDate, EpochAndRoundTrip)
 {
@@ -76,6 +78,36 @@ TEST(DefaultLocale, PinHoldsTheLocaleOfItsStartOnly)
     }
     EXPECT_EQ(NumberFromText(QStringLiteral("1.5")), 1.5);
     EXPECT_EQ(DefaultLocale().language(), QLocale::English);
+}
+
+// Fixed decimals are written as the locale writes them, for the values the
+// tables meet and their rounding edges.
+TEST(DecimalNumber, WrittenAsTheLocaleWritesThem)
+{
+    const QLocale saved;
+    auto restore = qScopeGuard([&] { QLocale::setDefault(saved); });
+    std::vector<float> values = { 0.0f, -0.0f, 0.5f, 1.5f, 2.5f, -2.5f, 0.125f, 0.375f, 1e-4f, -1e-4f, 0.05f, -0.05f,
+        99.95f, 999.5f, 12345.678f, -12345.678f, 1e7f, 3.4e38f, -3.4e38f, 1e15f, 999999.94f };
+    for (int i = -3000; i <= 3000; i += 7)
+        values.push_back(static_cast<float>(i) / 64.0f + static_cast<float>(i % 10) / 1000.0f);
+    std::mt19937 random(4400);
+    for (int i = 0; i < 2000; ++i)
+        values.push_back(std::uniform_real_distribution<float>(-1.0f, 1.0f)(random)
+            * std::pow(10.0f, static_cast<float>(i % 16 - 6)));
+    for (const QLocale& l : { QLocale::c(), QLocale(QLocale::English, QLocale::UnitedStates),
+             QLocale(QLocale::German, QLocale::Germany), QLocale(QLocale::French, QLocale::France),
+             QLocale(QLocale::Japanese, QLocale::Japan), QLocale(QLocale::Arabic, QLocale::Egypt),
+             QLocale(QLocale::Swedish, QLocale::Sweden) }) {
+        QLocale::setDefault(l);
+        QLocale plain = l;
+        plain.setNumberOptions(QLocale::OmitGroupSeparator);
+        for (float v : values)
+            for (int decimals = 0; decimals <= 3; ++decimals) {
+                const QString format = decimals ? QStringLiteral("0.") + QString(decimals, u'0') : QStringLiteral("0");
+                EXPECT_EQ(FormatDecimalNumber(v, format), plain.toString(static_cast<double>(v), 'f', decimals))
+                    << qPrintable(l.name()) << " " << v << " " << decimals;
+            }
+    }
 }
 
 TEST(DateFormat, Patterns)
