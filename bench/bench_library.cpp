@@ -134,14 +134,24 @@ void BM_ListLargestFolder(benchmark::State& state)
     state.counters["items"] = rig.w->Library->ListCount();
 }
 
-// Steps an executed query to its end, reading every value; the rows stepped.
-int StepEveryValue(QSqlQuery& q)
+// A plain pass of sql with its bound values on db, every value read: its
+// seconds; rows: the rows stepped (0 when the query failed).
+double TimedPass(QSqlDatabase& db, const QString& sql, const QVariantList& values, int& rows)
 {
-    int rows = 0;
-    for (const int columns = q.record().count(); q.next(); ++rows)
-        for (int i = 0; i < columns; ++i)
-            benchmark::DoNotOptimize(q.value(i));
-    return rows;
+    QElapsedTimer clock;
+    clock.start();
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    rows = 0;
+    if (q.prepare(sql)) {
+        for (const QVariant& v : values)
+            q.addBindValue(v);
+        if (q.exec())
+            for (const int columns = q.record().count(); q.next(); ++rows)
+                for (int i = 0; i < columns; ++i)
+                    benchmark::DoNotOptimize(q.value(i));
+    }
+    return clock.nsecsElapsed() / 1e9;
 }
 
 // Copies the stored logs under other serial numbers (one a copy of them)
@@ -217,12 +227,8 @@ struct DataButtonRig {
     // The floor: a plain pass of the tree's source query, every value read.
     double Floor(QSqlDatabase& db)
     {
-        QElapsedTimer clock;
-        clock.start();
-        QSqlQuery q(db);
-        q.setForwardOnly(true);
-        const int rows = q.exec(TreeSourceSql(false, false, false)) ? StepEveryValue(q) : 0;
-        const double s = clock.nsecsElapsed() / 1e9;
+        int rows = 0;
+        const double s = TimedPass(db, TreeSourceSql(false, false, false), {}, rows);
         return rows > 0 ? s : 0;
     }
 };
@@ -270,17 +276,15 @@ struct FolderRig {
     // columns it reads, in its order), and a paint of the list as it stands.
     double Floor(QSqlDatabase& db)
     {
+        int rows = 0;
+        const double query = TimedPass(db,
+            QStringLiteral("Select SeqNo, Names, Sampling From Log_Head "
+                           "Where FolderID = ? And Types = ? Order By Dates, SeqNo"),
+            { QStringLiteral("10/13"), types }, rows);
         QElapsedTimer clock;
         clock.start();
-        QSqlQuery q(db);
-        q.setForwardOnly(true);
-        q.prepare("Select SeqNo, Names, Sampling From Log_Head "
-                  "Where FolderID = ? And Types = ? Order By Dates, SeqNo");
-        q.addBindValue(QStringLiteral("10/13"));
-        q.addBindValue(types);
-        const int rows = q.exec() ? StepEveryValue(q) : 0;
         w->lvwLog->viewport()->repaint();
-        const double s = clock.nsecsElapsed() / 1e9;
+        const double s = query + clock.nsecsElapsed() / 1e9;
         return rows == logs ? s : 0;
     }
 };
