@@ -63,6 +63,19 @@ inline void ClickAt(QWidget* widget, const QPoint& pos)
     QApplication::sendEvent(widget, &release);
 }
 
+// Seconds from a left click at pos of widget until `painted` has counted one
+// paint more; -1 when none came.
+inline double ClickToPainted(QWidget* widget, const QPoint& pos, const PaintCounter& painted)
+{
+    const int seen = painted.Count();
+    QElapsedTimer clock;
+    clock.start();
+    ClickAt(widget, pos);
+    if (!painted.WaitPaintedAfter(seen))
+        return -1;
+    return clock.nsecsElapsed() / 1e9;
+}
+
 // Handles what is pending (layouts, paints) for about ms.
 inline void Settle(int ms = 50)
 {

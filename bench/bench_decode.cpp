@@ -9,9 +9,11 @@
 // waits for it, against its floor measured in the same run: the sqlite3 shell
 // inserting the rows the store produced (dumped from its database as INSERT
 // statements) into an empty database of the same schema, in one transaction,
-// counted from the shell's start to its end. Goal: within 120 ms, at most
-// 1.5 x that floor, peak memory under 100 MiB. Skipped when there is no
-// sqlite3 shell.
+// counted from the shell's start to its end (which counts the shell's start
+// too); and the same rows replayed in-process ("replay_ms": bound inserts in
+// one synced transaction through the program's engine). Goal: within 120 ms,
+// at most 1.5 x the in-process replay, peak memory under 100 MiB. Skipped
+// when there is no sqlite3 shell.
 #include "BenchSupport.h"
 #include "Database.h"
 #include "Globals.h"
@@ -31,6 +33,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -184,6 +188,70 @@ QByteArray DumpRows(const QString& shell, const QString& database, qint64& rows)
     return names.isNull() ? QByteArray() : RunShell(shell, database, script);
 }
 
+// Every row of every table of database, by table, read ahead of the replay.
+struct StoredRows {
+    QList<QPair<QString, QList<QVariantList>>> tables;
+    qint64 count = 0;
+};
+
+bool ReadRows(const QString& database, StoredRows& out)
+{
+    out = {};
+    DbConnection c(database);
+    if (!c.isOpen())
+        return false;
+    for (const QString& t : c.db().tables()) {
+        QSqlQuery q(c.db());
+        q.setForwardOnly(true);
+        if (!q.exec(QStringLiteral("Select * From \"%1\"").arg(t)))
+            return false;
+        QList<QVariantList> rows;
+        const int columns = q.record().count();
+        while (q.next()) {
+            QVariantList row;
+            row.reserve(columns);
+            for (int i = 0; i < columns; ++i)
+                row << q.value(i);
+            rows << row;
+        }
+        out.count += rows.size();
+        out.tables.append({ t, rows });
+    }
+    return true;
+}
+
+// The in-process floor: the rows inserted into an empty database of the same
+// schema through the same engine, bound, in one synced transaction, from the
+// connection's opening to the commit; its seconds, or 0 when it failed.
+double ReplayInProcess(const StoredRows& rows, const QString& database)
+{
+    QElapsedTimer clock;
+    clock.start();
+    DbConnection c(database);
+    QSqlDatabase& db = c.db();
+    if (!c.isOpen() || !db.transaction())
+        return 0;
+    for (const auto& [table, list] : rows.tables) {
+        if (list.isEmpty())
+            continue;
+        QString marks(list.first().size() * 2 - 1, QLatin1Char(','));
+        for (qsizetype i = 0; i < marks.size(); i += 2)
+            marks[i] = QLatin1Char('?');
+        QSqlQuery q(db);
+        if (!q.prepare(QStringLiteral("Insert Into \"%1\" Values (%2)").arg(table, marks)))
+            return 0;
+        for (const QVariantList& row : list) {
+            for (int i = 0; i < row.size(); ++i)
+                q.bindValue(i, row[i]);
+            if (!q.exec())
+                return 0;
+        }
+    }
+    if (!db.commit())
+        return 0;
+    return clock.nsecsElapsed() / 1e9;
+}
+
 void BM_StoreAgainstShell(benchmark::State& state)
 {
     const QString shell = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
@@ -217,7 +285,18 @@ void BM_StoreAgainstShell(benchmark::State& state)
             state.SkipWithError("the shell did not insert the rows");
             return;
         }
+        StoredRows stored;
+        QFile::remove(floorDb);
+        const double replay = ReadRows(DatabasePath, stored) && stored.count == rows && CreateDatabase(floorDb)
+            ? ReplayInProcess(stored, floorDb)
+            : 0;
+        if (replay <= 0) {
+            state.SkipWithError("the rows were not replayed in-process");
+            return;
+        }
         ReportAgainstFloor(state, s, floor);
+        state.counters["replay_ms"] = replay * 1e3;
+        state.counters["ratio_to_replay"] = s / replay;
     }
     state.counters["rows"] = static_cast<double>(rows);
     state.counters["wire_share"] = state.counters["ms"] / 1e3 / kWireSeconds;

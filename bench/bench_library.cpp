@@ -8,8 +8,15 @@
 // BM_ClickFolderToPainted is the wait the user sees: a click on a type folder
 // holding 10,240 (or 100,000) interval trends until the list has painted.
 // Its floor, measured in the same run: the folder's rows stepped straight
-// from the database with the listing's query, and one paint of the filled
-// list. Goal: 10,240 logs within 30 ms, 100,000 within 0.2 s.
+// from the database with the listing's query (the same three columns, the
+// same order), and one paint of the filled list. Goal: 10,240 logs within
+// 30 ms and 1.5 x the floor, 100,000 within 0.2 s.
+//
+// BM_DataButtonToPainted: the Data button clicked with the tree to be built
+// anew (as after a download), 10,000 or 100,000 logs each under its own
+// serial number, until the tree has painted; its floor a plain pass of the
+// tree's source query. Goal: 10,000 within 30 ms, 100,000 within 0.2 s and
+// 2 x the floor.
 #include "BenchSupport.h"
 #include "BenchWidgets.h"
 #include "Database.h"
@@ -24,6 +31,7 @@
 #include <QElapsedTimer>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <benchmark/benchmark.h>
@@ -126,6 +134,107 @@ void BM_ListLargestFolder(benchmark::State& state)
     state.counters["items"] = rig.w->Library->ListCount();
 }
 
+// A plain pass of sql with its bound values on db, every value read: its
+// seconds; rows: the rows stepped (0 when the query failed).
+double TimedPass(QSqlDatabase& db, const QString& sql, const QVariantList& values, int& rows)
+{
+    QElapsedTimer clock;
+    clock.start();
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    rows = 0;
+    if (q.prepare(sql)) {
+        for (const QVariant& v : values)
+            q.addBindValue(v);
+        if (q.exec())
+            for (const int columns = q.record().count(); q.next(); ++rows)
+                for (int i = 0; i < columns; ++i)
+                    benchmark::DoNotOptimize(q.value(i));
+    }
+    return clock.nsecsElapsed() / 1e9;
+}
+
+// Copies the stored logs under other serial numbers (one a copy of them)
+// until `count` logs are stored; logs: the count made, types: the stored
+// logs' Log_Head.Types.
+bool CopyLogs(int count, int& logs, QVariant& types)
+{
+    DbConnection c;
+    QSqlDatabase db = c.db();
+    QSqlQuery q(db);
+    if (!q.exec("Select Count(*), Max(SeqNo), Min(Types) From Log_Head") || !q.next())
+        return false;
+    const int seed = q.value(0).toInt();
+    const int top = q.value(1).toInt();
+    types = q.value(2);
+    if (seed == 0 || !db.transaction() || !q.exec("Create Temp Table seed As Select * From Log_Head"))
+        return false;
+    int n = seed;
+    for (int copy = 1; n < count; ++copy) {
+        QSqlQuery up(db);
+        up.prepare("Update seed Set SeqNo = SeqNo + ?, SerialNo = ?");
+        up.addBindValue(top);
+        up.addBindValue(QStringLiteral("ZD%1").arg(copy, 5, 10, QLatin1Char('0')));
+        QSqlQuery in(db);
+        in.prepare("Insert Into Log_Head Select * From seed Limit ?");
+        in.addBindValue(count - n);
+        if (!up.exec() || !in.exec()) {
+            qWarning("copying logs failed: %s", qPrintable(up.lastError().text() + in.lastError().text()));
+            return false;
+        }
+        n += in.numRowsAffected();
+    }
+    q.exec("Drop Table seed");
+    if (!db.commit())
+        return false;
+    logs = n;
+    return true;
+}
+
+// `count` logs, every one under its own serial number (the worst case of
+// the tree's source query), and the main window on the Download panel.
+struct DataButtonRig {
+    QTemporaryDir dir;
+    std::unique_ptr<frmMain> w;
+    int logs = 0;
+    bool ok = false;
+
+    explicit DataButtonRig(int count)
+    {
+        if (!UseRunFolder(dir))
+            return;
+        LibraryImage li;
+        li.serial = QStringLiteral("ZD00000");
+        li.intervalLogs = 128;
+        QVariant types;
+        if (!li.Store(dir.filePath("ZD4400.DAT")) || !CopyLogs(count, logs, types))
+            return;
+        {
+            DbConnection c;
+            QSqlQuery q(c.db());
+            if (!q.exec("Update Log_Head Set SerialNo = 'ZD' || SeqNo"))
+                return;
+        }
+        w = std::make_unique<frmMain>();
+        w->resize(1000, 700);
+        w->show();
+        for (int i = 0; i < 3; ++i)
+            w->chkLog[i]->setChecked(false); // grouped by folder, as a first start has it
+        Settle();
+        ok = true;
+    }
+
+    // The floor: a plain pass of the tree's source query, every value read.
+    double Floor(QSqlDatabase& db)
+    {
+        int rows = 0;
+        const double s = TimedPass(db, TreeSourceSql(false, false, false), {}, rows);
+        return rows > 0 ? s : 0;
+    }
+};
+
+std::unique_ptr<DataButtonRig> dataRig;
+
 // One month of `count` interval trends: 128 stored by the store code from a
 // memory image, copied under other serial numbers until the count is reached.
 struct FolderRig {
@@ -143,7 +252,7 @@ struct FolderRig {
         LibraryImage li;
         li.serial = QStringLiteral("ZD00000");
         li.intervalLogs = 128;
-        if (!li.Store(dir.filePath("ZD4400.DAT")) || !Copy(count))
+        if (!li.Store(dir.filePath("ZD4400.DAT")) || !CopyLogs(count, logs, types))
             return;
         w = std::make_unique<frmMain>();
         w->resize(1000, 700);
@@ -163,61 +272,19 @@ struct FolderRig {
         ok = true;
     }
 
-    bool Copy(int count)
-    {
-        DbConnection c;
-        QSqlDatabase db = c.db();
-        QSqlQuery q(db);
-        if (!q.exec("Select Count(*), Max(SeqNo), Min(Types) From Log_Head") || !q.next())
-            return false;
-        const int seed = q.value(0).toInt();
-        const int top = q.value(1).toInt();
-        types = q.value(2);
-        if (seed == 0 || !db.transaction() || !q.exec("Create Temp Table seed As Select * From Log_Head"))
-            return false;
-        int n = seed;
-        for (int copy = 1; n < count; ++copy) {
-            QSqlQuery up(db);
-            up.prepare("Update seed Set SeqNo = SeqNo + ?, SerialNo = ?");
-            up.addBindValue(top);
-            up.addBindValue(QStringLiteral("ZD%1").arg(copy, 5, 10, QLatin1Char('0')));
-            QSqlQuery in(db);
-            in.prepare("Insert Into Log_Head Select * From seed Limit ?");
-            in.addBindValue(count - n);
-            if (!up.exec() || !in.exec()) {
-                qWarning("copying logs failed: %s", qPrintable(up.lastError().text() + in.lastError().text()));
-                return false;
-            }
-            n += in.numRowsAffected();
-        }
-        q.exec("Drop Table seed");
-        if (!db.commit())
-            return false;
-        logs = n;
-        return true;
-    }
-
-    // The floor: the folder's rows through the listing's query, and a paint
-    // of the list as it stands.
+    // The floor: the folder's rows through the listing's query (the three
+    // columns it reads, in its order), and a paint of the list as it stands.
     double Floor(QSqlDatabase& db)
     {
+        int rows = 0;
+        const double query = TimedPass(db,
+            QStringLiteral("Select SeqNo, Names, Sampling From Log_Head "
+                           "Where FolderID = ? And Types = ? Order By Dates, SeqNo"),
+            { QStringLiteral("10/13"), types }, rows);
         QElapsedTimer clock;
         clock.start();
-        QSqlQuery q(db);
-        q.setForwardOnly(true);
-        q.prepare("Select SeqNo, Names, SerialNo, StationID, UserID, Dates, Sampling From Log_Head "
-                  "Where FolderID = ? And Types = ? Order By Dates, SeqNo");
-        q.addBindValue(QStringLiteral("10/13"));
-        q.addBindValue(types);
-        int rows = 0;
-        if (q.exec())
-            while (q.next()) {
-                for (int i = 0; i < 7; ++i)
-                    benchmark::DoNotOptimize(q.value(i));
-                ++rows;
-            }
         w->lvwLog->viewport()->repaint();
-        const double s = clock.nsecsElapsed() / 1e9;
+        const double s = query + clock.nsecsElapsed() / 1e9;
         return rows == logs ? s : 0;
     }
 };
@@ -226,17 +293,25 @@ struct FolderRig {
 // while the application still stands.
 std::unique_ptr<FolderRig> rig;
 
-void BM_ClickFolderToPainted(benchmark::State& state)
+// The kept rig of the state's count, made anew (every kept rig ended first)
+// when it holds another count; null, the state skipped, when it was not made.
+template <class R> R* RigFor(std::unique_ptr<R>& kept, benchmark::State& state)
 {
     const int count = static_cast<int>(state.range(0));
-    if (!rig || rig->logs != count) {
+    if (!kept || kept->logs != count) {
         rig.reset();
-        rig = std::make_unique<FolderRig>(count);
+        dataRig.reset();
+        kept = std::make_unique<R>(count);
     }
-    if (!rig->ok) {
+    if (!kept->ok)
         state.SkipWithError("no database or no folder node");
+    return kept->ok ? kept.get() : nullptr;
+}
+
+void BM_ClickFolderToPainted(benchmark::State& state)
+{
+    if (!RigFor(rig, state))
         return;
-    }
     frmMain& w = *rig->w;
     QTreeWidget* tree = w.tvwLog;
     QTreeWidgetItem* root = tree->topLevelItem(0);
@@ -248,15 +323,11 @@ void BM_ClickFolderToPainted(benchmark::State& state)
         // from another node, as a user comes to the folder
         ClickAt(tree->viewport(), tree->visualItemRect(root).center());
         Settle();
-        const int seen = painted.Count();
-        QElapsedTimer clock;
-        clock.start();
-        ClickAt(tree->viewport(), tree->visualItemRect(folder).center());
-        if (!painted.WaitPaintedAfter(seen)) {
+        const double s = ClickToPainted(tree->viewport(), tree->visualItemRect(folder).center(), painted);
+        if (s < 0) {
             state.SkipWithError("the list did not paint");
             return;
         }
-        const double s = clock.nsecsElapsed() / 1e9;
         const double floor = rig->Floor(db);
         if (floor <= 0) {
             state.SkipWithError("the floor query did not list the folder");
@@ -268,9 +339,40 @@ void BM_ClickFolderToPainted(benchmark::State& state)
     state.counters["rows_in_view_model"] = w.lvwLog->model()->rowCount();
 }
 
+// The Data button clicked after a download stored logs (the tree to be
+// built anew) until the tree has painted.
+void BM_DataButtonToPainted(benchmark::State& state)
+{
+    if (!RigFor(dataRig, state))
+        return;
+    frmMain& w = *dataRig->w;
+    PaintCounter painted(w.tvwLog->viewport());
+    DbConnection c;
+    QSqlDatabase db = c.db();
+    for (auto _ : state) {
+        w.cmdInst_Click(0);
+        w.LogTreeDirty = true;
+        Settle();
+        const double s = ClickToPainted(w.cmdInst[2], w.cmdInst[2]->rect().center(), painted);
+        if (s < 0) {
+            state.SkipWithError("the tree did not paint");
+            return;
+        }
+        const double floor = dataRig->Floor(db);
+        if (floor <= 0 || w.tvwLog->topLevelItemCount() != 1) {
+            state.SkipWithError("no tree or no floor");
+            return;
+        }
+        ReportAgainstFloor(state, s, floor);
+    }
+    state.counters["logs"] = dataRig->logs;
+    state.counters["nodes"] = w.Library->TreeKeys().size();
+}
+
 } // namespace
 
 BENCHMARK(BM_ClickFolderToPainted)->Arg(10240)->Arg(100000)->Apply(UserWait);
+BENCHMARK(BM_DataButtonToPainted)->Arg(10000)->Arg(100000)->Apply(UserWait);
 
 // 0: grouped by folder only; 1: by serial number, station and user too
 BENCHMARK(BM_RebuildTree)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -282,5 +384,6 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const int rc = RunRegisteredBenchmarks(argc, argv);
     rig.reset();
+    dataRig.reset();
     return rc;
 }

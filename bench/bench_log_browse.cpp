@@ -30,7 +30,7 @@
 #include <QElapsedTimer>
 #include <QPushButton>
 #include <QFile>
-#include <QPushButton>
+#include <QProcess>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
@@ -196,31 +196,39 @@ double ReadAndPaintFloor(frmMain& w, int32_t seqNo)
     return got > 1 ? s : 0;
 }
 
-void BM_DetailToPaintedTable(benchmark::State& state)
+// The main window shown with Table chosen.
+void ShowWithTable(frmMain& w)
 {
-    static Setup& setup = KeepForTheRun(new Setup);
-    frmMain w;
     w.resize(1000, 700);
     w.show();
     w.optBrowse[1]->setChecked(false);
     w.optBrowse[0]->setChecked(true);
+}
+
+// Detail clicked on the log chosen in the Data panel's list, until the table
+// has painted: its seconds, or -1 when it did not paint.
+double DetailToPainted(frmMain& w, const PaintCounter& painted, int32_t seqNo)
+{
+    w.cmdInst_Click(2);
+    SelectedLogType = LogType::IntervalTrend;
+    SelectedSeqNo = seqNo;
+    w.cmdDetail->setEnabled(true);
+    Settle();
+    return ClickToPainted(w.cmdDetail, w.cmdDetail->rect().center(), painted);
+}
+
+void BM_DetailToPaintedTable(benchmark::State& state)
+{
+    static Setup& setup = KeepForTheRun(new Setup);
+    frmMain w;
+    ShowWithTable(w);
     PaintCounter painted(w.vfgBrowse->viewport());
     for (auto _ : state) {
-        // the log chosen in the Data panel's list
-        w.cmdInst_Click(2);
-        SelectedLogType = LogType::IntervalTrend;
-        SelectedSeqNo = setup.seqNo;
-        w.cmdDetail->setEnabled(true);
-        Settle();
-        const int seen = painted.Count();
-        QElapsedTimer clock;
-        clock.start();
-        w.cmdDetail->click();
-        if (!painted.WaitPaintedAfter(seen)) {
+        const double s = DetailToPainted(w, painted, setup.seqNo);
+        if (s < 0) {
             state.SkipWithError("the table did not paint");
             return;
         }
-        const double s = clock.nsecsElapsed() / 1e9;
         const double floor = ReadAndPaintFloor(w, setup.seqNo);
         if (floor <= 0) {
             state.SkipWithError("the floor found no data");
@@ -232,11 +240,61 @@ void BM_DetailToPaintedTable(benchmark::State& state)
 }
 BENCHMARK(BM_DetailToPaintedTable)->Apply(UserWait);
 
+// The first open of a session: a program started on the folder of the
+// setup, on the Data panel with the log chosen, clicks Detail once (Table
+// chosen); this run measures that click until the table has painted, and its
+// floor after it, and prints both (ms). Its exit code: 0 when both were measured.
+constexpr char kFirstOpenFolder[] = "ZD_BENCH_FIRST_OPEN_FOLDER";
+
+int FirstOpenRun(const QString& folder)
+{
+    StartDir = folder;
+    DataLocation = folder;
+    DataFolder = QDir(folder).filePath(QStringLiteral("Data"));
+    DatabasePath = QDir(folder).filePath(QStringLiteral("ZD4400.mdb"));
+    frmMain w;
+    ShowWithTable(w);
+    PaintCounter painted(w.vfgBrowse->viewport());
+    const double s = DetailToPainted(w, painted, 1);
+    if (s < 0)
+        return 1;
+    const double floor = ReadAndPaintFloor(w, SelectedSeqNo);
+    if (floor <= 0 || w.vfgBrowse->Rows() != 56051)
+        return 1;
+    std::printf("%.6f %.6f\n", s * 1e3, floor * 1e3);
+    return 0;
+}
+
+void BM_FirstDetailToPaintedTable(benchmark::State& state)
+{
+    static Setup& setup = KeepForTheRun(new Setup);
+    for (auto _ : state) {
+        QProcess run;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QString::fromLatin1(kFirstOpenFolder), setup.dir.path());
+        run.setProcessEnvironment(env);
+        run.start(QCoreApplication::applicationFilePath(), {});
+        const QList<QByteArray> figures
+            = run.waitForFinished(120000) && run.exitCode() == 0 ? run.readAllStandardOutput().trimmed().split(' ')
+                                                                : QList<QByteArray>();
+        if (figures.size() != 2) {
+            state.SkipWithError("the first open was not measured");
+            return;
+        }
+        ReportAgainstFloor(state, figures[0].toDouble() / 1e3, figures[1].toDouble() / 1e3);
+    }
+    state.counters["rows"] = 56050;
+}
+BENCHMARK(BM_FirstDetailToPaintedTable)->Apply(UserWait);
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     UseOffscreenUnlessNamed();
     QApplication app(argc, argv);
+    const QString firstOpen = qEnvironmentVariable(kFirstOpenFolder);
+    if (!firstOpen.isEmpty())
+        return FirstOpenRun(firstOpen);
     return RunRegisteredBenchmarks(argc, argv);
 }

@@ -248,6 +248,7 @@ void BM_CompleteReadAgainstClient(benchmark::State& state)
         ReportAgainstFloor(state, s, floor);
         state.counters["cpu_ms_per_block"] = cpu * 1e3 / DumpBlockCount;
         state.counters["floor_cpu_ms_per_block"] = floorCpu * 1e3 / DumpBlockCount;
+        state.counters["cpu_ratio_to_client"] = floorCpu > 0 ? cpu / floorCpu : 0.0;
     }
     StartDir.clear();
 }

@@ -18,8 +18,11 @@ run() { # program filter name
     --benchmark_out="$out/$3.json" --benchmark_out_format=json >&2
 }
 
+run bench_library 'BM_DataButtonToPainted/10000/' data_10k
+run bench_library 'BM_DataButtonToPainted/100000/' data_100k
 run bench_library 'BM_ClickFolderToPainted/10240/' list_10k
 run bench_library 'BM_ClickFolderToPainted/100000/' list_100k
+run bench_log_browse 'BM_FirstDetailToPaintedTable' first_54k
 run bench_log_browse 'BM_DetailToPaintedTable' table_54k
 run bench_decode 'BM_StoreAgainstShell' store
 run bench_transfer 'BM_CompleteReadAgainstClient' read
@@ -28,15 +31,26 @@ python3 - "$out" <<'EOF'
 import json, os, sys
 
 rows = [
+    ("data_10k", "Data button, 10,000 logs (click -> tree painted)", "<= 30 ms"),
+    ("data_100k", "Data button, 100,000 logs, one serial each", "<= 200 ms, <= 2 x query"),
     ("list_10k", "Data panel list, 10,240 logs (click -> painted)", "<= 30 ms"),
     ("list_100k", "Data panel list, 100,000 logs (click -> painted)", "<= 200 ms"),
+    ("first_54k", "first open in a session, 54,000 samples (Detail -> painted)", "<= 120 ms"),
     ("table_54k", "Log Browse table, 54,000 samples (Detail -> painted)", "<= 120 ms"),
-    ("store", "decode + store of the road image, empty database", "<= 120 ms, <= 1.5 x shell"),
+    ("store", "decode + store of the road image, empty database", "<= 120 ms (floor: shell)"),
     ("read", "complete read (1,024 blocks) vs minimal client", "<= 1.02 x client"),
 ]
-extras = {"store": [("peak_rss_mib", "max", "peak MiB (< 100)"), ("rows", "median", "rows")],
-          "read": [("cpu_ms_per_block", "median", "CPU ms/block (<= 0.3)"),
-                   ("floor_cpu_ms_per_block", "median", "client CPU ms/block")],
+extras = {"store": [("replay_ms", "min", "in-process replay ms"), ("replay_ms", "median", "in-process replay ms"),
+                    ("ratio_to_replay", "min", "store / in-process replay (<= 1.5)"),
+                    ("ratio_to_replay", "median", "store / in-process replay (<= 1.5)"),
+                    ("peak_rss_mib", "max", "peak MiB (< 100)"), ("rows", "median", "rows")],
+          "read": [("cpu_ms_per_block", "min", "program CPU ms/block"),
+                   ("cpu_ms_per_block", "median", "program CPU ms/block"),
+                   ("floor_cpu_ms_per_block", "min", "client CPU ms/block"),
+                   ("floor_cpu_ms_per_block", "median", "client CPU ms/block"),
+                   ("cpu_ratio_to_client", "min", "CPU program / client (<= 1.5)"),
+                   ("cpu_ratio_to_client", "median", "CPU program / client (<= 1.5)")],
+          "data_10k": [("nodes", "median", "tree nodes")], "data_100k": [("nodes", "median", "tree nodes")],
           "list_10k": [("logs", "median", "logs")], "list_100k": [("logs", "median", "logs")],
           "table_54k": [("rows", "median", "rows")]}
 
@@ -65,6 +79,6 @@ for key, what, goal in rows:
     for counter, stat, label in extras.get(key, []):
         value = agg(data, stat).get(counter)
         if value is not None:
-            notes.append("  {}: {} {} = {:.3f}".format(key, label, stat, value))
+            notes.append("  {}: {} ({}) = {:.3f}".format(key, label, stat, value))
 print("\n".join(notes))
 EOF

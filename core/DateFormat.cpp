@@ -1,5 +1,6 @@
 #include "DateFormat.h"
 
+#include "DefaultLocale.h"
 #include "OleDate.h"
 
 #include <QLocale>
@@ -167,7 +168,7 @@ QString FormatOleDate(double ole, const QString& pattern)
     QDate d;
     QTime t;
     OleToDateAndTime(ole, d, t);
-    const QLocale loc;
+    const QLocale& loc = DefaultLocale();
 
     if (pattern.compare(QLatin1String("General Date"), Qt::CaseInsensitive) == 0) {
         const bool hasTime = t != QTime(0, 0);

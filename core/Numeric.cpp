@@ -1,5 +1,7 @@
 #include "Numeric.h"
 
+#include "DefaultLocale.h"
+
 #include <QLocale>
 #include <QString>
 
@@ -47,7 +49,7 @@ struct NumberSymbols {
 const NumberSymbols& numberSymbols()
 {
     thread_local NumberSymbols s;
-    const QLocale loc;
+    const QLocale& loc = DefaultLocale();
     if (!s.ready || !(s.locale == loc)) {
         s.locale = loc;
         s.user = loc;

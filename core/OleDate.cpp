@@ -1,9 +1,12 @@
 #include "OleDate.h"
 
+#include <QHash>
+
 #include <functional>
 #include <utility>
 
 #include <cmath>
+#include <cstdlib>
 
 namespace {
 // A function, not a global object, so that dates computed while other
@@ -32,12 +35,54 @@ double DateToOle(const QDateTime& dt)
     return DateToOle(dt.date(), dt.time());
 }
 
+namespace {
+
+// Whether the local clock keeps every time of day d as it is (no change of
+// the zone's offset near that day), asked of the zone once per day and kept
+// for a second of the wall clock: a store step decodes thousands of dates of
+// a few days, and each local-time look-up reads the zone file's state anew.
+// A system zone changed meanwhile is seen within that second, as OleNow sees
+// it; a zone set in TZ at once.
+bool KeepsEveryTime(const QDate& d)
+{
+    thread_local qint64 filledAt = -1;
+    thread_local QByteArray filledTz;
+    thread_local QHash<qint64, bool> days;
+    const qint64 second = QDateTime::currentSecsSinceEpoch();
+    const char* tz = std::getenv("TZ"); // a zone named for the process counts at once
+    if (second != filledAt || filledTz != (tz ? tz : "\x01")) {
+        days.clear();
+        filledAt = second;
+        filledTz = tz ? tz : "\x01";
+    }
+    const auto found = days.constFind(d.toJulianDay());
+    if (found != days.constEnd())
+        return *found;
+    // The offset at instants 12 hours apart from a day before to a day
+    // after: the same at all of them, and the day's local times have no gap.
+    const qint64 midnight = (d.toJulianDay() - QDate(1970, 1, 1).toJulianDay()) * 86400;
+    bool keeps = true;
+    int offset = 0;
+    for (int k = -2; k <= 4 && keeps; ++k) {
+        const int o = QDateTime::fromSecsSinceEpoch(midnight + k * 43200LL, Qt::LocalTime).offsetFromUtc();
+        keeps = k == -2 || o == offset;
+        offset = o;
+    }
+    days.insert(d.toJulianDay(), keeps);
+    return keeps;
+}
+
+} // namespace
+
 bool DateSerialOle(int year, int month, int day, int hour, int minute, int second, double& out)
 {
     const QDate d(year, month, day);
     if (!d.isValid() || hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59)
         return false;
-    out = DateToOle(QDateTime(d, QTime(hour, minute, second)));
+    const QTime t(hour, minute, second);
+    // Near a change of the zone's offset (a time the clock skips or repeats)
+    // the date is taken as QDateTime takes it.
+    out = KeepsEveryTime(d) ? DateToOle(d, t) : DateToOle(QDateTime(d, t));
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "ValueCodes.h"
 
+#include "DefaultLocale.h"
 #include "GasListInfoSource.h"
 #include "Numeric.h"
 #include "ResText.h"
@@ -8,6 +9,7 @@
 #include <QLocale>
 
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -123,11 +125,34 @@ QString fixedDecimals(double value, int decimals)
     thread_local QLocale key = QLocale::c();
     thread_local QLocale loc = QLocale::c();
     thread_local bool ready = false;
-    if (const QLocale now; !ready || !(now == key)) {
+    thread_local bool plain = false; // digits 0-9, one-character point and minus
+    thread_local QChar point, minus;
+    if (const QLocale& now = DefaultLocale(); !ready || !(now == key)) {
         key = now;
         loc = now;
         loc.setNumberOptions(QLocale::OmitGroupSeparator);
+        const QString p = loc.decimalPoint(), m = loc.negativeSign();
+        plain = loc.zeroDigit() == QLatin1String("0") && p.size() == 1 && m.size() == 1;
+        point = p.isEmpty() ? QChar() : p[0];
+        minus = m.isEmpty() ? QChar() : m[0];
         ready = true;
+    }
+    // The digits as the locale writes them (both round the exact binary
+    // value), without the locale's formatter. Aside: zero, large values, and
+    // a value halfway between two results (exactly an odd multiple of
+    // 2^-(decimals+1)), which the locale rounds away from zero.
+    char buf[64];
+    const double halves = std::ldexp(value, decimals + 1);
+    const bool tie = std::trunc(halves) == halves && std::fmod(std::fabs(halves), 2.0) == 1.0;
+    if (plain && !tie && value != 0.0 && std::fabs(value) < 1e15 && decimals >= 0 && decimals <= 9) {
+        const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
+        if (ec == std::errc()) {
+            QString out(end - buf, Qt::Uninitialized);
+            QChar* o = out.data();
+            for (const char* c = buf; c != end; ++c)
+                *o++ = *c == '.' ? point : *c == '-' ? minus : QChar(QLatin1Char(*c));
+            return out;
+        }
     }
     return loc.toString(value, 'f', decimals);
 }

@@ -1,14 +1,20 @@
 #include "DateFormat.h"
+#include "DefaultLocale.h"
 #include "FileNames.h"
 #include "Language.h"
 #include "Numeric.h"
 #include "OleDate.h"
+#include "ValueCodes.h"
+
+#include <QScopeGuard>
+#include <ctime>
 
 #include <QLocale>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 
 TEST(OleDate, EpochAndRoundTrip)
 {
@@ -20,6 +26,88 @@ TEST(OleDate, EpochAndRoundTrip)
     EXPECT_FALSE(DateSerialOle(2013, 13, 5, 0, 0, 0, d));
     EXPECT_TRUE(DateSerialOle(2013, 10, 5, 14, 3, 9, d));
     EXPECT_EQ(OleToDateTime(d), dt);
+}
+
+// Decoded dates are local clock times, taken as QDateTime takes them in the
+// zone of the moment: in the hour that summer time skips (Berlin and Lord
+// Howe at 02:00, Sao Paulo at midnight), the hour repeated when it ends, and
+// on ordinary days, with the zone changed between dates.
+TEST(OleDate, DateSerialFollowsTheLocalClockAroundItsChanges)
+{
+    const QByteArray oldTz = qgetenv("TZ");
+    const bool hadTz = qEnvironmentVariableIsSet("TZ");
+    auto restore = qScopeGuard([&] {
+        if (hadTz)
+            qputenv("TZ", oldTz);
+        else
+            qunsetenv("TZ");
+        tzset();
+    });
+    for (const char* zone : { "Europe/Berlin", "America/Sao_Paulo", "Australia/Lord_Howe", "UTC" }) {
+        qputenv("TZ", zone);
+        tzset();
+        const struct {
+            int y, mo, d, h, mi, s;
+        } cases[] = { { 2024, 3, 31, 2, 30, 0 }, { 2024, 3, 31, 1, 59, 59 }, { 2024, 10, 27, 2, 30, 0 },
+            { 2024, 4, 7, 2, 15, 0 }, { 2017, 10, 15, 0, 30, 0 }, { 2018, 2, 17, 23, 30, 0 },
+            { 2024, 10, 6, 2, 10, 0 }, { 2024, 6, 1, 12, 0, 0 } };
+        for (const auto& c : cases) {
+            double got = 0;
+            ASSERT_TRUE(DateSerialOle(c.y, c.mo, c.d, c.h, c.mi, c.s, got));
+            const QDateTime local(QDate(c.y, c.mo, c.d), QTime(c.h, c.mi, c.s));
+            EXPECT_DOUBLE_EQ(got, DateToOle(local.date(), local.time()))
+                << zone << " " << qPrintable(local.toString(Qt::ISODate));
+        }
+    }
+}
+
+// The number and date helpers follow a change of the default locale; a pin
+// holds the locale of its start for a table's build, and the next value after
+// it follows the change again.
+TEST(DefaultLocale, PinHoldsTheLocaleOfItsStartOnly)
+{
+    const QLocale saved;
+    auto restore = qScopeGuard([&] { QLocale::setDefault(saved); });
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    EXPECT_EQ(NumberFromText(QStringLiteral("1,5")), 1.5);
+    {
+        const DefaultLocalePin pin;
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        EXPECT_EQ(NumberFromText(QStringLiteral("1,5")), 1.5);
+        EXPECT_EQ(DefaultLocale().language(), QLocale::German);
+    }
+    EXPECT_EQ(NumberFromText(QStringLiteral("1.5")), 1.5);
+    EXPECT_EQ(DefaultLocale().language(), QLocale::English);
+}
+
+// Fixed decimals are written as the locale writes them, for the values the
+// tables meet and their rounding edges.
+TEST(DecimalNumber, WrittenAsTheLocaleWritesThem)
+{
+    const QLocale saved;
+    auto restore = qScopeGuard([&] { QLocale::setDefault(saved); });
+    std::vector<float> values = { 0.0f, -0.0f, 0.5f, 1.5f, 2.5f, -2.5f, 0.125f, 0.375f, 1e-4f, -1e-4f, 0.05f, -0.05f,
+        99.95f, 999.5f, 12345.678f, -12345.678f, 1e7f, 3.4e38f, -3.4e38f, 1e15f, 999999.94f };
+    for (int i = -3000; i <= 3000; i += 7)
+        values.push_back(static_cast<float>(i) / 64.0f + static_cast<float>(i % 10) / 1000.0f);
+    std::mt19937 random(4400);
+    for (int i = 0; i < 2000; ++i)
+        values.push_back(std::uniform_real_distribution<float>(-1.0f, 1.0f)(random)
+            * std::pow(10.0f, static_cast<float>(i % 16 - 6)));
+    for (const QLocale& l : { QLocale::c(), QLocale(QLocale::English, QLocale::UnitedStates),
+             QLocale(QLocale::German, QLocale::Germany), QLocale(QLocale::French, QLocale::France),
+             QLocale(QLocale::Japanese, QLocale::Japan), QLocale(QLocale::Arabic, QLocale::Egypt),
+             QLocale(QLocale::Swedish, QLocale::Sweden) }) {
+        QLocale::setDefault(l);
+        QLocale plain = l;
+        plain.setNumberOptions(QLocale::OmitGroupSeparator);
+        for (float v : values)
+            for (int decimals = 0; decimals <= 3; ++decimals) {
+                const QString format = decimals ? QStringLiteral("0.") + QString(decimals, u'0') : QStringLiteral("0");
+                EXPECT_EQ(FormatDecimalNumber(v, format), plain.toString(static_cast<double>(v), 'f', decimals))
+                    << qPrintable(l.name()) << " " << v << " " << decimals;
+            }
+    }
 }
 
 TEST(DateFormat, Patterns)

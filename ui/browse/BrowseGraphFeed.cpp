@@ -101,7 +101,7 @@ float intervalPoint(const GasInfoRecord& g, const float (&v)[kServedGases], int1
 
 } // namespace
 
-IntervalGraphPlan PlanIntervalGraph(clsInterval& log, int32_t capacity)
+IntervalGraphPlan PlanIntervalGraph(clsInterval& log, int32_t capacity, bool values)
 {
     const GasInfoRecord& g = log.GasSlot(0);
     const int32_t count = std::max<int32_t>(0, log.DataCount());
@@ -179,8 +179,9 @@ IntervalGraphPlan PlanIntervalGraph(clsInterval& log, int32_t capacity)
     } else {
         plan.Fit = GraphThinning::Fit(plan.Values, wanted, capacity);
     }
-    for (int32_t i : plan.Fit.Samples)
-        plan.Values[static_cast<size_t>(i)] = value(static_cast<size_t>(i));
+    if (values)
+        for (int32_t i : plan.Fit.Samples)
+            plan.Values[static_cast<size_t>(i)] = value(static_cast<size_t>(i));
     return plan;
 }
 

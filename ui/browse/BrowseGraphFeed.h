@@ -72,7 +72,9 @@ struct IntervalGraphPlan {
     std::vector<float> Values;
     GraphThinning::Result Fit;
 };
-IntervalGraphPlan PlanIntervalGraph(clsInterval& log, int32_t capacity);
+// values false: the samples only, without working out their plotted values
+// (what a note of the thinning needs).
+IntervalGraphPlan PlanIntervalGraph(clsInterval& log, int32_t capacity, bool values = true);
 
 // Feeds the graph from the log of logType (1 interval, 2 alarm; any other kind
 // only clears the graph and offers zoom "1"). The kind's object may be null

@@ -176,7 +176,9 @@ void LogBrowse::TrendSummary(bool barHole)
     if (!barHole && log.Condensed())
         noteThinnedGraph(g, IntervalViewNote(log));
     if (!barHole) {
-        const QString thinned = GraphThinning::Note(PlanIntervalGraph(IntervalLog(), uclZelGraph::PointSlots).Fit);
+        // the samples the graph would plot, without their plotted values
+        const QString thinned
+            = GraphThinning::Note(PlanIntervalGraph(IntervalLog(), uclZelGraph::PointSlots, false).Fit);
         if (!thinned.isEmpty())
             noteThinnedGraph(g, thinned);
     }

@@ -1,6 +1,7 @@
 #include "LogBrowse.h"
 
 #include "BrowseCommands.h"
+#include "DefaultLocale.h"
 #include "Dialogs.h"
 #include "Globals.h"
 #include "LogExport.h"
@@ -293,6 +294,7 @@ void LogBrowse::OpenLogBrowse()
 void LogBrowse::BuildBrowseTable()
 {
     WaitCursor hourglass;
+    const DefaultLocalePin oneLocale; // one look-up for the table, not one per value
     BuildSummary();
     FlexGrid* grid = Main.vfgBrowse;
     const int kind = SelectedLogType;

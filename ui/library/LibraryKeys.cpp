@@ -116,18 +116,44 @@ bool IsLeafLetter(const QString& letter)
     return letter.size() == 1 && KindByLeaf(letter[0]) != nullptr;
 }
 
-bool ReadTreeSource(QSqlDatabase& db, QList<TreeSourceRow>& rows, QString* error)
+QString TreeSourceSql(bool bySerial, bool byStation, bool byUser)
+{
+    QStringList columns;
+    if (bySerial)
+        columns << QStringLiteral("SerialNo");
+    if (byStation)
+        columns << QStringLiteral("StationID");
+    if (byUser)
+        columns << QStringLiteral("UserID");
+    columns << QStringLiteral("FolderID") << QStringLiteral("Types");
+    return QStringLiteral("Select Distinct ") + columns.join(QStringLiteral(", ")) + QStringLiteral(" From Log_Head");
+}
+
+bool ReadTreeSource(QSqlDatabase& db, bool bySerial, bool byStation, bool byUser, QList<TreeSourceRow>& rows,
+    QString* error)
 {
     rows.clear();
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    if (!q.exec(QStringLiteral("Select Distinct SerialNo, StationID, UserID, FolderID, Types From Log_Head"))) {
+    if (!q.exec(TreeSourceSql(bySerial, byStation, byUser))) {
         if (error)
             *error = q.lastError().text();
         return false;
     }
-    while (q.next())
-        rows.append({ q.value(0), q.value(1), q.value(2), q.value(3), q.value(4).toInt() });
+    const int folder = int(bySerial) + int(byStation) + int(byUser);
+    while (q.next()) {
+        TreeSourceRow r;
+        int c = 0;
+        if (bySerial)
+            r.serialNo = q.value(c++);
+        if (byStation)
+            r.stationID = q.value(c++);
+        if (byUser)
+            r.userID = q.value(c++);
+        r.folderID = q.value(folder);
+        r.types = q.value(folder + 1).toInt();
+        rows.append(std::move(r));
+    }
     return true;
 }
 

@@ -64,8 +64,14 @@ struct TreeSourceRow {
     int types = 0;
 };
 
+// The query that reads the rows above for a tree grouped by the boxes
+// chosen (serial number, station ID, user ID): only the columns of the
+// levels shown are read, the others stay Null, so a log table of many serial
+// numbers gives few rows when the tree is grouped by folder only.
+QString TreeSourceSql(bool bySerial, bool byStation, bool byUser);
 // Reads the rows above. False with the engine's text when the query fails.
-bool ReadTreeSource(QSqlDatabase& db, QList<TreeSourceRow>& rows, QString* error);
+bool ReadTreeSource(QSqlDatabase& db, bool bySerial, bool byStation, bool byUser, QList<TreeSourceRow>& rows,
+    QString* error);
 
 // Plans the tree: the root "0 #", the group levels chosen by the three boxes
 // (serial number, station ID, user ID), the folder level, the type folders.

@@ -286,6 +286,8 @@ void LogLibrary::BuildLogTree()
     m_nodes.insert(QStringLiteral("0 #"), root);
     m_nodeOrder.append(root);
 
+    const bool bySerial = Main.chkLog[0]->isChecked(), byStation = Main.chkLog[1]->isChecked(),
+               byUser = Main.chkLog[2]->isChecked();
     QList<TreeSourceRow> rows;
     QString error;
     bool ok = false;
@@ -294,15 +296,14 @@ void LogLibrary::BuildLogTree()
         if (DatabasePath.isEmpty() || !conn.isOpen())
             error = LoadResText(5353) + QStringLiteral(": ") + DatabasePath;
         else
-            ok = ReadTreeSource(conn.db(), rows, &error);
+            ok = ReadTreeSource(conn.db(), bySerial, byStation, byUser, rows, &error);
     }
     if (!ok) {
         root->setExpanded(true);
         ShowError(error);
         return; // stays marked, so the next visit tries again
     }
-    const QList<TreeNodePlan> plan = PlanLogTree(rows, Main.chkLog[0]->isChecked(), Main.chkLog[1]->isChecked(),
-        Main.chkLog[2]->isChecked(), PowerEventMode);
+    const QList<TreeNodePlan> plan = PlanLogTree(rows, bySerial, byStation, byUser, PowerEventMode);
     AddLogTreeChildren(plan);
     root->setExpanded(true);
     Main.LogTreeDirty = false;
