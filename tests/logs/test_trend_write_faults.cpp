@@ -4,13 +4,16 @@
 #include "../e2e/RoadImage.h"
 
 #include "Database.h"
+#include "Dialogs.h"
 #include "Globals.h"
+#include "LogBrowse.h"
 #include "TestDatabase.h"
 #include "SmallTmpfs.h"
 #include "TrendDataFile.h"
 #include "clsAlarms.h"
 #include "clsInstrument.h"
 #include "clsInterval.h"
+#include "frmMain.h"
 
 #include <QDir>
 #include <QFile>
@@ -280,6 +283,11 @@ TEST_F(TrendReaders, AnyBytesAsDatesAreReadWithoutFault)
         q.addBindValue(dates);
         ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
     }
+    // View Data builds the table and the graph of each, as a user opens them.
+    ScriptedDialogs dialogs;
+    SetAppDialogs(&dialogs);
+    frmMain w;
+    const qint64 alarmSize = QFileInfo(alarmFile).size();
     // Text where the dates go: huge, tiny, not-a-number doubles.
     for (const QByteArray& pattern : { QByteArray("ABCDEFGHIJKLMNOPQRSTUVWXYZ01"), QByteArray(28, char(0xFF)),
              QByteArray::fromHex("000000000000F07F") + QByteArray(20, 'x') }) {
@@ -288,6 +296,20 @@ TEST_F(TrendReaders, AnyBytesAsDatesAreReadWithoutFault)
         for (int n = 0; n < 50; ++n)
             f.write(pattern);
         f.close();
+        QFile a(alarmFile);
+        ASSERT_TRUE(a.open(QIODevice::WriteOnly));
+        a.write(pattern.repeated(int(alarmSize / pattern.size()) + 1).left(alarmSize));
+        a.close();
+        for (const auto& [kind, seqNo] : { std::pair { int(LogType::IntervalTrend), interval },
+                 std::pair { int(LogType::AlarmTrend), alarm } }) {
+            SelectedLogType = kind;
+            SelectedSeqNo = seqNo;
+            w.Browse->OpenLogBrowse();
+            EXPECT_TRUE(w.Browse->TableBuilt) << kind;
+            w.Browse->optBrowse_Click(1);
+            EXPECT_TRUE(w.Browse->GraphBuilt) << kind;
+            w.Browse->optBrowse_Click(0);
+        }
         clsInterval r;
         r.setSeqNo(interval);
         ASSERT_TRUE(r.ReLoad());
@@ -299,4 +321,5 @@ TEST_F(TrendReaders, AnyBytesAsDatesAreReadWithoutFault)
         r.SerchValue(r.DateTimes(1));
         r.SerchDatas(r.DateTimes(2), 0);
     }
+    SetAppDialogs(nullptr);
 }
