@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRadioButton>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <gtest/gtest.h>
@@ -306,8 +307,10 @@ TEST_F(TrendReaders, AnyBytesAsDatesAreReadWithoutFault)
             SelectedSeqNo = seqNo;
             w.Browse->OpenLogBrowse();
             EXPECT_TRUE(w.Browse->TableBuilt) << kind;
+            w.optBrowse[1]->setChecked(true);
             w.Browse->optBrowse_Click(1);
             EXPECT_TRUE(w.Browse->GraphBuilt) << kind;
+            w.optBrowse[0]->setChecked(true);
             w.Browse->optBrowse_Click(0);
         }
         clsInterval r;
