@@ -211,25 +211,37 @@ bool clsAlarm::Update()
 bool clsAlarm::ReLoad()
 {
     setLastError(QString());
+    m_samplesMissing = false;
     std::unique_ptr<DbConnection> conn;
     QString err;
-    if (!BeginRecordReload(*this, conn, 1, 0, &err)) {
+    if (!BeginRecordReload(*this, conn, 1, HeadColumnsDcount, &err)) {
         setLastError(err);
         return false;
     }
     if (!conn)
         return true;
 
-    QFile file(ReadableTrendFilePath(m_head.FolderID, m_head.Names));
-    if (!file.open(QIODevice::ReadOnly)) {
-        setLastError(QStringLiteral("No trend data file: ") + file.fileName());
+    const QString refusal = TrendFileRefusal(m_head.FolderID, m_head.Names);
+    if (!refusal.isEmpty()) {
+        setLastError(refusal);
         return false;
+    }
+    // A missing file reads as no samples, and says so as the interval log does.
+    QFile file(ReadableTrendFilePath(m_head.FolderID, m_head.Names));
+    int64_t stored = 0;
+    if (file.exists()) {
+        if (!file.open(QIODevice::ReadOnly)) {
+            setLastError(file.fileName() + QStringLiteral(": ") + file.errorString());
+            return false;
+        }
+        stored = TrendRecordCount(file.size());
     }
     // The decoder writes 720 records; a longer file fills what the samples
     // hold and is marked cut, so it never passes for the whole trend.
-    const int64_t stored = TrendRecordCount(file.size());
     m_truncated = stored > kSamples;
     const int64_t records = std::min<int64_t>(stored, kSamples);
+    const int64_t expected = m_head.Dcount > 0 ? std::min<int64_t>(m_head.Dcount, kSamples) : kSamples;
+    m_samplesMissing = records < expected;
     m_dataCount = static_cast<int16_t>(records);
     for (int i = 0; i < m_dataCount; ++i) {
         const QByteArray bytes = file.read(kTrendRecordSize);

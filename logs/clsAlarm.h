@@ -59,6 +59,8 @@ public:
 
     // Whether the last reload met more records than the samples hold.
     bool Truncated() const { return m_truncated; }
+    // The trend data file is missing or holds fewer samples than were stored.
+    bool SamplesMissing() const { return m_samplesMissing; }
 
     bool Duplicate() const { return m_duplicate; }
     void setDuplicate(bool v) { m_duplicate = v; }
@@ -91,4 +93,5 @@ private:
     int16_t m_sampleCounter[6] = { 0, 0, 0, 0, 0, 0 };
     bool m_duplicate = false;
     bool m_truncated = false;
+    bool m_samplesMissing = false;
 };

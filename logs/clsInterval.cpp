@@ -448,7 +448,13 @@ bool clsInterval::ReLoad()
         int32_t stored = 0;
         int64_t records = 0;
         if (!m_head.Names.isEmpty()) {
-            // A link out of the data folder is never read: as no file.
+            // A link out of the data folder is never read, and the user is
+            // told why; a missing file reads as missing samples.
+            const QString refusal = TrendFileRefusal(m_head.FolderID, m_head.Names);
+            if (!refusal.isEmpty()) {
+                setLastError(refusal);
+                return false;
+            }
             QFile file(ReadableTrendFilePath(m_head.FolderID, m_head.Names));
             if (file.exists()) {
                 if (!file.open(QIODevice::ReadOnly)) {

@@ -18,6 +18,7 @@
 #include "Twips.h"
 #include "TrendViewLayout.h"
 #include "ValueCodes.h"
+#include "TrendDataFile.h"
 #include "clsAlarm.h"
 #include "clsInstrument.h"
 #include "frmMain.h"
@@ -217,6 +218,10 @@ void frmIntermittence::OpenTrendView()
         m_loadError = m_viewAlarm->LastError();
         if (m_loadError.isEmpty())
             m_loadError = QString::number(TrendViewRequest.SeqNo);
+        // A refused trend file says itself what and why; anything else came
+        // from the database.
+        if (TrendFileRefusal(m_viewAlarm->HeadInfo().FolderID, m_viewAlarm->HeadInfo().Names).isEmpty())
+            m_loadError = LoadResText(22001, m_loadError);
     }
     const int sampling = m_viewAlarm->GasBaseInfo(BaseInfoItem::Sampling).toInt();
     fraMenu->setTitle(LoadResText(5151) + QLatin1Char('(') + LoadResText(sampling == 2 ? 5624 : 5625)
@@ -528,6 +533,8 @@ QString frmIntermittence::ExportTrendViewData(const QString& s, int filterIndex)
     out += pair(5609, log.GasBaseInfo(BaseInfoItem::StationID).toString());
     out += pair(5610, log.GasBaseInfo(BaseInfoItem::UserID).toString());
     out += pair(5611, QString::number(log.DataCount()));
+    if (log.SamplesMissing())
+        out += s + LoadResText(22104) + crlf;
     out += pair(5612, log.GasBaseInfo(BaseInfoItem::Interval).toString());
     out += LoadResText(5750) + s + LoadResText(5642) + s + LoadResText(5643) + crlf;
     out += title + s + pointText(log, enabled, GasInfoItem::Warning) + s
@@ -549,7 +556,7 @@ void ShowTrendViewer(frmMain& main, int32_t seqNo, double eventDate)
     frmIntermittence viewer(main);
     viewer.Load();
     if (!viewer.LoadError().isEmpty()) {
-        AppDialogs().MsgBox(&main, LoadResText(22001, viewer.LoadError()), int(vbExclamation),
+        AppDialogs().MsgBox(&main, viewer.LoadError(), int(vbExclamation),
             LoadResText(5163));
         return;
     }
