@@ -371,6 +371,10 @@ TEST_F(TrendReaders, AnyBytesAsDatesAreReadWithoutFault)
             w.optBrowse[0]->setChecked(true);
             w.Browse->optBrowse_Click(0);
         }
+        // The alarm trend's own viewer builds its table and graph as well.
+        TrendViewRequest = { alarm, 2, 0 };
+        frmIntermittence viewer(w);
+        viewer.Load();
         clsInterval r;
         r.setSeqNo(interval);
         ASSERT_TRUE(r.ReLoad());
