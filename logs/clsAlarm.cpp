@@ -8,6 +8,7 @@
 #include "LogHeadRow.h"
 #include "Numeric.h"
 #include "OleDate.h"
+#include "ResText.h"
 #include "SafeSave.h"
 #include "TrendDataFile.h"
 #include "modBinaryDump.h"
@@ -212,9 +213,10 @@ bool clsAlarm::ReLoad()
 {
     setLastError(QString());
     m_samplesMissing = false;
+    m_trendFileFault = false;
     std::unique_ptr<DbConnection> conn;
     QString err;
-    if (!BeginRecordReload(*this, conn, 1, HeadColumnsDcount, &err)) {
+    if (!BeginRecordReload(*this, conn, 1, 0, &err)) {
         setLastError(err);
         return false;
     }
@@ -223,25 +225,29 @@ bool clsAlarm::ReLoad()
 
     const QString refusal = TrendFileRefusal(m_head.FolderID, m_head.Names);
     if (!refusal.isEmpty()) {
+        m_trendFileFault = true;
         setLastError(refusal);
         return false;
     }
-    // A missing file reads as no samples, and says so as the interval log does.
+    // Every sample is missing without the file; the reload fails and names it.
     QFile file(ReadableTrendFilePath(m_head.FolderID, m_head.Names));
-    int64_t stored = 0;
-    if (file.exists()) {
-        if (!file.open(QIODevice::ReadOnly)) {
-            setLastError(file.fileName() + QStringLiteral(": ") + file.errorString());
-            return false;
-        }
-        stored = TrendRecordCount(file.size());
+    if (!file.exists()) {
+        m_samplesMissing = true;
+        m_trendFileFault = true;
+        setLastError(LoadResText(22132, QDir::toNativeSeparators(TrendFilePath(m_head.FolderID, m_head.Names))));
+        return false;
+    }
+    if (!file.open(QIODevice::ReadOnly)) {
+        setLastError(file.fileName() + QStringLiteral(": ") + file.errorString());
+        return false;
     }
     // The decoder writes 720 records; a longer file fills what the samples
-    // hold and is marked cut, so it never passes for the whole trend.
+    // hold and is marked cut, so it never passes for the whole trend, and a
+    // shorter one says that samples are missing.
+    const int64_t stored = TrendRecordCount(file.size());
     m_truncated = stored > kSamples;
     const int64_t records = std::min<int64_t>(stored, kSamples);
-    const int64_t expected = m_head.Dcount > 0 ? std::min<int64_t>(m_head.Dcount, kSamples) : kSamples;
-    m_samplesMissing = records < expected;
+    m_samplesMissing = records < kSamples;
     m_dataCount = static_cast<int16_t>(records);
     for (int i = 0; i < m_dataCount; ++i) {
         const QByteArray bytes = file.read(kTrendRecordSize);

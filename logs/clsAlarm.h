@@ -61,6 +61,9 @@ public:
     bool Truncated() const { return m_truncated; }
     // The trend data file is missing or holds fewer samples than were stored.
     bool SamplesMissing() const { return m_samplesMissing; }
+    // The last reload failed on the trend data file (missing or refused), not
+    // on the database; LastError() says which file and why.
+    bool TrendFileFault() const { return m_trendFileFault; }
 
     bool Duplicate() const { return m_duplicate; }
     void setDuplicate(bool v) { m_duplicate = v; }
@@ -94,4 +97,5 @@ private:
     bool m_duplicate = false;
     bool m_truncated = false;
     bool m_samplesMissing = false;
+    bool m_trendFileFault = false;
 };

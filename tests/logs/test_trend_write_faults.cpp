@@ -298,7 +298,11 @@ TEST_F(TrendReaders, AMissingOrShortTrendFileSaysSoWhereverTheLogIsShownOrWritte
             clsAlarm al;
             LogRecord& r = kind == LogType::IntervalTrend ? static_cast<LogRecord&>(iv) : al;
             r.setSeqNo(seqNo);
-            ASSERT_TRUE(r.ReLoad()) << r.LastError().toStdString();
+            // Without its file an alarm trend cannot be read, and says which file it lacks.
+            const bool loads = kind == LogType::IntervalTrend || c.size >= 0;
+            EXPECT_EQ(r.ReLoad(), loads);
+            if (!loads)
+                EXPECT_EQ(r.LastError(), LoadResText(22132, QDir::toNativeSeparators(file)));
             EXPECT_EQ(kind == LogType::IntervalTrend ? iv.SamplesMissing() : al.SamplesMissing(), c.missing);
 
             // The CSV export.
@@ -322,7 +326,10 @@ TEST_F(TrendReaders, AMissingOrShortTrendFileSaysSoWhereverTheLogIsShownOrWritte
                 for (int col = 0; col < w.vfgSummary->Cols(); ++col)
                     shown = shown || w.vfgSummary->TextMatrix(row, col).contains(summaryNote);
             EXPECT_EQ(shown, c.missing);
-            EXPECT_TRUE(dialogs.asked.isEmpty()) << dialogs.asked.last().text.toStdString();
+            ASSERT_EQ(dialogs.asked.size(), loads ? 0 : 1);
+            if (!loads)
+                EXPECT_EQ(dialogs.asked.last().text, LoadResText(5697, LoadResText(22132, QDir::toNativeSeparators(file))));
+            dialogs.asked.clear();
         }
     }
     SetAppDialogs(nullptr);

@@ -18,7 +18,6 @@
 #include "Twips.h"
 #include "TrendViewLayout.h"
 #include "ValueCodes.h"
-#include "TrendDataFile.h"
 #include "clsAlarm.h"
 #include "clsInstrument.h"
 #include "frmMain.h"
@@ -218,9 +217,9 @@ void frmIntermittence::OpenTrendView()
         m_loadError = m_viewAlarm->LastError();
         if (m_loadError.isEmpty())
             m_loadError = QString::number(TrendViewRequest.SeqNo);
-        // A refused trend file says itself what and why; anything else came
-        // from the database.
-        if (TrendFileRefusal(m_viewAlarm->HeadInfo().FolderID, m_viewAlarm->HeadInfo().Names).isEmpty())
+        // A missing or refused trend file says itself what and why; anything
+        // else came from the database.
+        if (!m_viewAlarm->TrendFileFault())
             m_loadError = LoadResText(22001, m_loadError);
     }
     const int sampling = m_viewAlarm->GasBaseInfo(BaseInfoItem::Sampling).toInt();
