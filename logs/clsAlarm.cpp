@@ -242,12 +242,20 @@ bool clsAlarm::ReLoad()
         return false;
     }
     // The decoder writes 720 records; a longer file fills what the samples
-    // hold and is marked cut, so it never passes for the whole trend, and a
-    // shorter one says that samples are missing.
+    // hold and is marked cut, so it never passes for the whole trend, and one
+    // shorter than the count stored with the log says that samples are missing.
     const int64_t stored = TrendRecordCount(file.size());
     m_truncated = stored > kSamples;
     const int64_t records = std::min<int64_t>(stored, kSamples);
-    m_samplesMissing = records < kSamples;
+    int64_t expected = kSamples;
+    {
+        QSqlQuery q(conn->db());
+        q.prepare(QStringLiteral("Select Dcount From Log_Head Where SeqNo=?"));
+        q.addBindValue(SeqNo());
+        if (q.exec() && q.next() && !q.value(0).isNull())
+            expected = std::clamp<int64_t>(q.value(0).toLongLong(), 0, kSamples);
+    }
+    m_samplesMissing = records < expected;
     m_dataCount = static_cast<int16_t>(records);
     for (int i = 0; i < m_dataCount; ++i) {
         const QByteArray bytes = file.read(kTrendRecordSize);
