@@ -15,6 +15,7 @@
 #include <QSqlQuery>
 
 #include <array>
+#include <signal.h>
 #include <cerrno>
 #include <charconv>
 #include <limits>
@@ -224,6 +225,37 @@ QString IndexDefinition(const QString& index)
     return TheSchema().indexDefinitions.value(index);
 }
 
+namespace {
+
+// Removes what a start killed while making the database left beside it: the
+// file made aside ("ZD4400.mdb.<pid>.new") and its journal, but only of a
+// process that no longer runs (another copy may be making its file now).
+void RemoveStaleDatabaseAsides(const QString& path)
+{
+    const QFileInfo target(path);
+    const QString prefix = target.fileName() + QLatin1Char('.');
+    QDir dir = target.dir();
+    const QStringList names = dir.entryList({ prefix + QStringLiteral("*.new*") }, QDir::Files | QDir::System | QDir::Hidden);
+    for (const QString& name : names) {
+        const QString rest = name.mid(prefix.size());
+        const qsizetype dot = rest.indexOf(QLatin1Char('.'));
+        const QString tail = rest.mid(dot);
+        if (dot <= 0
+            || !(tail == QLatin1String(".new") || tail == QLatin1String(".new-journal")
+                || tail == QLatin1String(".new-wal") || tail == QLatin1String(".new-shm")))
+            continue;
+        bool ok = false;
+        const qint64 pid = rest.left(dot).toLongLong(&ok);
+        if (!ok || pid <= 0 || pid > std::numeric_limits<pid_t>::max())
+            continue;
+        const bool running = ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+        if (!running)
+            dir.remove(name);
+    }
+}
+
+} // namespace
+
 bool CreateDatabase(const QString& path, QString* error)
 {
     if (QFileInfo::exists(path))
@@ -346,6 +378,7 @@ DatabaseOpenResult OpenDatabaseLocked()
         }
     }
     DatabasePath = DatabasePathFor(location);
+    RemoveStaleDatabaseAsides(DatabasePath);
     QString error;
     if (!CreateDatabase(DatabasePath, &error)) {
         result.message = LoadResText(kNoDatabaseText, QDir::toNativeSeparators(DatabasePath), error);

@@ -10,6 +10,7 @@
 
 namespace {
 std::optional<Language> g_lang;
+std::optional<Language> g_instrumentPage;
 
 QByteArray convert(const char* to, const char* from, const QByteArray& in, bool& ok)
 {
@@ -84,6 +85,28 @@ QByteArray AnsiEncode(const QString& text, Language lang)
 
 QString AnsiDecode(const QByteArray& bytes) { return AnsiDecode(bytes, CurrentLanguage()); }
 QByteArray AnsiEncode(const QString& text) { return AnsiEncode(text, CurrentLanguage()); }
+
+Language InstrumentCodePageFor(QLocale::Language systemLanguage, Language texts)
+{
+    switch (systemLanguage) {
+    case QLocale::AnyLanguage:
+    case QLocale::C: return texts;
+    case QLocale::Japanese: return Language::Japanese;
+    default: return Language::English;
+    }
+}
+
+Language InstrumentCodePage()
+{
+    if (g_instrumentPage)
+        return *g_instrumentPage;
+    return InstrumentCodePageFor(QLocale::system().language(), CurrentLanguage());
+}
+
+void SetInstrumentCodePage(std::optional<Language> page) { g_instrumentPage = page; }
+
+QString InstrumentDecode(const QByteArray& bytes) { return AnsiDecode(bytes, InstrumentCodePage()); }
+QByteArray InstrumentEncode(const QString& text) { return AnsiEncode(text, InstrumentCodePage()); }
 
 QString DecodeTextFile(const QByteArray& bytes)
 {

@@ -20,3 +20,7 @@ double OleNow();
 // Tests fix the clock that OleNow reads; an empty function restores the
 // system clock.
 void SetOleNowOverride(std::function<double()> now);
+// Whole seconds of an OLE date, rounded and held within 64 bits whatever the
+// double holds (a damaged file may put any bytes where a date goes; not a
+// number gives 0). Compare them; a difference of two may not fit.
+qint64 OleWholeSeconds(double ole);

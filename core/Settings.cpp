@@ -371,7 +371,10 @@ void ApplyLine(clsToken& t, bool& passwordConverted)
         AutoLoad = ReadBool(tok(1));
         AutoRemove = ReadBool(tok(2));
     } else if (key == QLatin1String("FONT")) {
-        SettingsFont.Name = tok(1);
+        // No font has a longer name; such a name is damage, and every widget
+        // would carry it: the default font instead.
+        constexpr qsizetype kMaxFontName = 255;
+        SettingsFont.Name = tok(1).size() > kMaxFontName ? QString() : tok(1);
         SettingsFont.Size = ReadF32(tok(2), 9);
         SettingsFont.Bold = ReadBool(tok(3));
         SettingsFont.Italic = ReadBool(tok(4));

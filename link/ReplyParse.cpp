@@ -3,6 +3,7 @@
 // compared with it, command replies are judged by ACK.
 #include "ReplyParse.h"
 
+#include "Language.h"
 #include "Numeric.h"
 #include "OleDate.h"
 #include "ResText.h"
@@ -795,7 +796,7 @@ bool uclZdif::ParseResponse(QByteArray& frame)
     clsToken tok;
     tok.AddDelimiters(QStringLiteral("\r"));
     tok.AddDelimiters(QStringLiteral(","));
-    if (!tok.setSource(QString::fromLatin1(data)))
+    if (!tok.setSource(InstrumentDecode(data)))
         return false;
     const ReplyFields fields(tok);
     Parser parser(*this, m_instrument, own, head, fields, ch11);

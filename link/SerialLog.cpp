@@ -98,7 +98,7 @@ QString FormatFrameForLog(const QByteArray& frame)
     QByteArray run; // printable bytes, decoded together so that double-byte characters stay whole
     auto flush = [&] {
         if (!run.isEmpty())
-            out += AnsiDecode(run);
+            out += InstrumentDecode(run);
         run.clear();
     };
     for (const char ch : frame) {

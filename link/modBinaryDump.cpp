@@ -461,7 +461,7 @@ std::optional<QString> DumpText(const QByteArray& buffer, int position, int coun
         return std::nullopt;
     QByteArray bytes = buffer.mid(position, count);
     bytes.replace('\0', ' ');
-    return AnsiDecode(bytes);
+    return InstrumentDecode(bytes);
 }
 
 int DumpSentinel(quint8 first, quint8 second)

@@ -202,7 +202,7 @@ QByteArray uclZdif::BuildFrame(const QByteArray& text, char trailer)
 
 QByteArray uclZdif::BuildFrame(const QString& text, char trailer)
 {
-    return BuildFrame(AnsiEncode(text), trailer);
+    return BuildFrame(InstrumentEncode(text), trailer);
 }
 
 QByteArray uclZdif::StripControlChars(const QByteArray& text)
@@ -211,7 +211,9 @@ QByteArray uclZdif::StripControlChars(const QByteArray& text)
     out.reserve(text.size());
     for (const char c : text) {
         const auto u = static_cast<unsigned char>(c);
-        if (u >= 32 && u <= 127)
+        // Bytes above 127 stay: they are the instrument code page's letters
+        // and the lead and trail bytes of its double-byte characters.
+        if (u >= 32 && u != 127)
             out += c;
     }
     return out;
@@ -386,7 +388,7 @@ bool uclZdif::LateReplyPossible() const
 int uclZdif::RunExchange(const QString& text, int running, const std::function<void()>& onPump,
     bool stopOnCancel)
 {
-    return RunExchange(AnsiEncode(text), running, onPump, stopOnCancel);
+    return RunExchange(InstrumentEncode(text), running, onPump, stopOnCancel);
 }
 
 void uclZdif::BeginBlock(qint64 offset)

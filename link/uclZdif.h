@@ -123,7 +123,7 @@ public:
     static QByteArray BuildFrame(const QString& text, char trailer);
     // The two checksum digits of everything from STX to ETX (both included).
     static QByteArray FrameChecksum(const QByteArray& stxToEtx);
-    // The characters of text with codes 32 to 127, in order.
+    // The bytes of text less its control characters (codes below 32 and 127), in order.
     static QByteArray StripControlChars(const QByteArray& text);
 
     // ---- Engine used by the commands (link/uclZdif_commands.cpp and

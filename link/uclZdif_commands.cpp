@@ -61,9 +61,24 @@ QString Hex4(int v)
     return QStringLiteral("%1").arg(quint16(v), 4, 16, QLatin1Char('0')).toUpper();
 }
 
+// The text cut and padded with blanks to n bytes of the instrument code page:
+// the instrument's fields are bytes, and a double-byte character that would
+// cross the end is left out whole.
 QString Padded(const QString& text, int n)
 {
-    return (text + QString(n, QLatin1Char(' '))).left(n);
+    QString out;
+    int bytes = 0;
+    for (qsizetype i = 0; i < text.size();) {
+        const qsizetype len = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        const QString ch = text.mid(i, len);
+        const int width = ch.at(0).unicode() < 0x80 ? 1 : int(InstrumentEncode(ch).size());
+        if (bytes + width > n)
+            break;
+        out += ch;
+        bytes += width;
+        i += len;
+    }
+    return out + QString(n - bytes, QLatin1Char(' '));
 }
 
 // The five per-gas fields of an alarm point or auto-calibration value.
@@ -95,8 +110,8 @@ bool uclZdif::IsFrameSafeText(const QString& text, int width)
     }
     // What the instrument's code page cannot hold comes back as "?", and a
     // field of double-byte characters would overrun its width.
-    const QByteArray bytes = AnsiEncode(cut);
-    return bytes.size() == width && AnsiDecode(bytes) == cut;
+    const QByteArray bytes = InstrumentEncode(cut);
+    return bytes.size() == width && InstrumentDecode(bytes) == cut;
 }
 
 // ---- Reading the instrument information -------------------------------------

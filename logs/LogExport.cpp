@@ -237,7 +237,9 @@ QString LogExport::intervalLike(QChar sep, QIODevice* device, bool barHole)
     if (barHole)
         line({ QStringLiteral("-----"), QStringLiteral("-----") });
     else
-        line({ text(5611), QString::number(r.SampleTotal() + r.EventCount()) });
+        line({ text(5611), QString::number(static_cast<int64_t>(r.SampleTotal()) + r.EventCount()) });
+    if (!barHole && r.SamplesMissing())
+        line({ QString(), text(22104) });
     line({ text(5612), idText(r, BaseInfoItem::Interval) });
     line({ text(5750), text(5613), text(5614), text(5663), text(5642), text(5643) });
     // The statistics of gas 0 only: the one-gas window keeps nothing of a
@@ -337,6 +339,8 @@ QString LogExport::alarmTrend(QChar sep)
     line({ text(5609), idText(r, BaseInfoItem::StationID) });
     line({ text(5610), idText(r, BaseInfoItem::UserID) });
     line({ text(5611), QString::number(r.DataCount()) });
+    if (r.SamplesMissing())
+        line({ QString(), text(22104) });
     line({ text(5612), idText(r, BaseInfoItem::Interval) });
     line({ text(5750), text(5642), text(5643) });
     line({ title, gas.S(gas.F(g.Warning)), gas.S(gas.F(g.Alarm)), QString(), QString() });

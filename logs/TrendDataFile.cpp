@@ -3,6 +3,8 @@
 #include "BinaryLogHeader.h"
 #include "FileNames.h"
 #include "Globals.h"
+#include "ResText.h"
+#include <QFileInfo>
 
 #include <QDir>
 #include <QtEndian>
@@ -40,6 +42,21 @@ QString ReadableTrendFilePath(const QString& folderID, const QString& names)
 {
     const QString path = TrendFilePath(folderID, names);
     return RealPathIsInside(path, DataFolder) ? path : QString();
+}
+
+QString TrendFileRefusal(const QString& folderID, const QString& names)
+{
+    const QString path = TrendFilePath(folderID, names);
+    if (path.isEmpty())
+        return LoadResText(22131, folderID, names);
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return QString();
+    if (RealPathIsInside(path, DataFolder))
+        return QString();
+    const QString target = info.exists() ? info.canonicalFilePath() : info.symLinkTarget();
+    return LoadResText(22130, QDir::toNativeSeparators(path), QDir::toNativeSeparators(target),
+        QDir::toNativeSeparators(DataFolder));
 }
 
 bool PutTrendValue(int32_t n, QFile& file, int16_t gas, float value, double date)

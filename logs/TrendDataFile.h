@@ -25,6 +25,10 @@ QString TrendFilePath(const QString& folderID, const QString& names);
 // link followed, lies inside DataFolder (the rule the deletion uses); empty
 // otherwise, so a link out of the data folder reads as no file.
 QString ReadableTrendFilePath(const QString& folderID, const QString& names);
+// Why the trend data file of a log is refused, as the user is told: a path
+// that leads out of the data folder (a link), or no place at all. Empty when
+// the file may be read or is simply missing.
+QString TrendFileRefusal(const QString& folderID, const QString& names);
 
 // Writes date at the record's start and value (0 as -100) at its gas place,
 // flushed, so a full disk is seen here. n is 1-based, gas 1 to 5. False on a

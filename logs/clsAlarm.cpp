@@ -8,6 +8,7 @@
 #include "LogHeadRow.h"
 #include "Numeric.h"
 #include "OleDate.h"
+#include "ResText.h"
 #include "SafeSave.h"
 #include "TrendDataFile.h"
 #include "modBinaryDump.h"
@@ -211,6 +212,8 @@ bool clsAlarm::Update()
 bool clsAlarm::ReLoad()
 {
     setLastError(QString());
+    m_samplesMissing = false;
+    m_trendFileFault = false;
     std::unique_ptr<DbConnection> conn;
     QString err;
     if (!BeginRecordReload(*this, conn, 1, 0, &err)) {
@@ -220,16 +223,39 @@ bool clsAlarm::ReLoad()
     if (!conn)
         return true;
 
+    const QString refusal = TrendFileRefusal(m_head.FolderID, m_head.Names);
+    if (!refusal.isEmpty()) {
+        m_trendFileFault = true;
+        setLastError(refusal);
+        return false;
+    }
+    // Every sample is missing without the file; the reload fails and names it.
     QFile file(ReadableTrendFilePath(m_head.FolderID, m_head.Names));
+    if (!file.exists()) {
+        m_samplesMissing = true;
+        m_trendFileFault = true;
+        setLastError(LoadResText(22132, QDir::toNativeSeparators(TrendFilePath(m_head.FolderID, m_head.Names))));
+        return false;
+    }
     if (!file.open(QIODevice::ReadOnly)) {
-        setLastError(QStringLiteral("No trend data file: ") + file.fileName());
+        setLastError(file.fileName() + QStringLiteral(": ") + file.errorString());
         return false;
     }
     // The decoder writes 720 records; a longer file fills what the samples
-    // hold and is marked cut, so it never passes for the whole trend.
+    // hold and is marked cut, so it never passes for the whole trend, and one
+    // shorter than the count stored with the log says that samples are missing.
     const int64_t stored = TrendRecordCount(file.size());
     m_truncated = stored > kSamples;
     const int64_t records = std::min<int64_t>(stored, kSamples);
+    int64_t expected = kSamples;
+    {
+        QSqlQuery q(conn->db());
+        q.prepare(QStringLiteral("Select Dcount From Log_Head Where SeqNo=?"));
+        q.addBindValue(SeqNo());
+        if (q.exec() && q.next() && !q.value(0).isNull())
+            expected = std::clamp<int64_t>(q.value(0).toLongLong(), 0, kSamples);
+    }
+    m_samplesMissing = records < expected;
     m_dataCount = static_cast<int16_t>(records);
     for (int i = 0; i < m_dataCount; ++i) {
         const QByteArray bytes = file.read(kTrendRecordSize);

@@ -59,6 +59,11 @@ public:
 
     // Whether the last reload met more records than the samples hold.
     bool Truncated() const { return m_truncated; }
+    // The trend data file is missing or holds fewer samples than were stored.
+    bool SamplesMissing() const { return m_samplesMissing; }
+    // The last reload failed on the trend data file (missing or refused), not
+    // on the database; LastError() says which file and why.
+    bool TrendFileFault() const { return m_trendFileFault; }
 
     bool Duplicate() const { return m_duplicate; }
     void setDuplicate(bool v) { m_duplicate = v; }
@@ -91,4 +96,6 @@ private:
     int16_t m_sampleCounter[6] = { 0, 0, 0, 0, 0, 0 };
     bool m_duplicate = false;
     bool m_truncated = false;
+    bool m_samplesMissing = false;
+    bool m_trendFileFault = false;
 };

@@ -75,21 +75,6 @@ bool isTrailerKind(int kind)
     return (kind >= 0x20 && kind <= 0x25) || (kind >= 0x60 && kind <= 0x65);
 }
 
-// Whole seconds of an OLE date, held within 64 bits: a trend file may hold
-// any bytes where a date goes.
-qint64 wholeSeconds(double ole)
-{
-    const double s = std::round(ole * kSecondsPerDay);
-    constexpr double limit = 9.0e18;
-    if (std::isnan(s))
-        return 0;
-    if (s >= limit)
-        return static_cast<qint64>(limit);
-    if (s <= -limit)
-        return -static_cast<qint64>(limit);
-    return static_cast<qint64>(s);
-}
-
 bool execOrFail(DbStatement& q, QString& error)
 {
     if (q.exec())
@@ -468,7 +453,13 @@ bool clsInterval::ReLoad()
         int32_t stored = 0;
         int64_t records = 0;
         if (!m_head.Names.isEmpty()) {
-            // A link out of the data folder is never read: as no file.
+            // A link out of the data folder is never read, and the user is
+            // told why; a missing file reads as missing samples.
+            const QString refusal = TrendFileRefusal(m_head.FolderID, m_head.Names);
+            if (!refusal.isEmpty()) {
+                setLastError(refusal);
+                return false;
+            }
             QFile file(ReadableTrendFilePath(m_head.FolderID, m_head.Names));
             if (file.exists()) {
                 if (!file.open(QIODevice::ReadOnly)) {
@@ -737,7 +728,7 @@ int32_t clsInterval::getOrder()
     if (sampleLeft && eventLeft) {
         const double s = m_samples[static_cast<size_t>(m_sampleCursor)].Datetimes;
         const double e = m_events[static_cast<size_t>(m_eventCursor)].Datetimes;
-        if (wholeSeconds(e) >= wholeSeconds(s))
+        if (OleWholeSeconds(e) >= OleWholeSeconds(s))
             return ++m_sampleCursor;
         return -(++m_eventCursor);
     }

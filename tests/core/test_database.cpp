@@ -378,6 +378,41 @@ TEST(DatabaseSchema, NewFileAppearsOnlyByRename)
     EXPECT_EQ(c.db().tables().size(), 13);
 }
 
+TEST(DatabaseOpen, StartRemovesWhatAKilledFirstStartLeftUnlessItsProcessRuns)
+{
+    PathsGuard guard;
+    QTemporaryDir dir;
+    DataLocation = dir.path();
+    ASSERT_TRUE(CreateDatabase(dir.path() + "/ZD4400.mdb")); // made by a later start
+    // A process that has ended and one that runs, as the makers of files aside.
+    QProcess ended;
+    ended.start("sh", { "-c", "exit 0" });
+    ASSERT_TRUE(ended.waitForStarted());
+    const qint64 gone = ended.processId();
+    ASSERT_TRUE(ended.waitForFinished());
+    QProcess running;
+    running.start("sleep", { "600" });
+    ASSERT_TRUE(running.waitForStarted());
+    const qint64 alive = running.processId();
+
+    const QStringList stale { QString("ZD4400.mdb.%1.new").arg(gone), QString("ZD4400.mdb.%1.new-journal").arg(gone) };
+    const QStringList kept { QString("ZD4400.mdb.%1.new").arg(alive), QString("ZD4400.mdb.%1.new-journal").arg(alive),
+        "ZD4400.mdb.x1.new", QString("ZD4400.mdb.%1.newer").arg(gone), QString("other.mdb.%1.new").arg(gone) };
+    for (const QString& name : stale + kept) {
+        QFile f(dir.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("x");
+    }
+    const DatabaseOpenResult r = OpenDatabaseLocked();
+    EXPECT_EQ(r.state, DatabaseLockState::Locked);
+    for (const QString& name : stale)
+        EXPECT_FALSE(QFileInfo::exists(dir.filePath(name))) << name.toStdString();
+    for (const QString& name : kept)
+        EXPECT_TRUE(QFileInfo::exists(dir.filePath(name))) << name.toStdString();
+    running.kill();
+    running.waitForFinished();
+}
+
 TEST(DatabaseOpen, StaleLockFileIsTakenOver)
 {
     PathsGuard guard;

@@ -378,6 +378,14 @@ TEST_F(SettingsFile, LinesReadSkippedOrEndingTheReading)
         { "undecodable password ends", { "ZD-4400\t!!!!" }, false,
             [] { EXPECT_TRUE(SettingsPassword.isEmpty()); } },
         { "float beyond single range ends", { "Prt Width\t1e39\t1" }, false, [] {} },
+        { "font name beyond 255 characters gives the default font",
+            { "Font\t'" + QString(100000, QLatin1Char('A')) + "'\t12\tTrue" }, true,
+            [] {
+                EXPECT_TRUE(SettingsFont.Name.isEmpty());
+                EXPECT_EQ(SettingsFont.Size, 12.0f);
+            } },
+        { "font name of 255 characters is kept", { "Font\t'" + QString(255, QLatin1Char('B')) + "'" }, true,
+            [] { EXPECT_EQ(SettingsFont.Name, QString(255, QLatin1Char('B'))); } },
         { "later line wins", { "Retry\t4", "Retry\t6" }, true, [] { EXPECT_EQ(LinkRetry, 6); } },
         { "comment and empty lines", { ";Retry\t4", "", "   " }, true, [] { EXPECT_EQ(LinkRetry, 0); } },
     };

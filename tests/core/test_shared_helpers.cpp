@@ -227,3 +227,17 @@ TEST(Language, AnsiCodePages)
     }
     EXPECT_EQ(AnsiDecode(QByteArray("A\x80", 2), Language::English), QString("A") + QChar(0x20AC));
 }
+
+TEST(Language, InstrumentCodePageFollowsTheLocaleThenTheTexts)
+{
+    struct Case {
+        QLocale::Language system;
+        Language texts, page;
+    };
+    for (const Case& c : { Case { QLocale::Japanese, Language::English, Language::Japanese },
+             Case { QLocale::English, Language::Japanese, Language::English },
+             Case { QLocale::German, Language::Japanese, Language::English },
+             Case { QLocale::C, Language::Japanese, Language::Japanese },
+             Case { QLocale::C, Language::English, Language::English } })
+        EXPECT_EQ(InstrumentCodePageFor(c.system, c.texts), c.page) << QLocale::languageToString(c.system).toStdString();
+}

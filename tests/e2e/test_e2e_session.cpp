@@ -4,6 +4,8 @@
 #include "DownloadSession.h"
 #include "EmulatorLink.h"
 #include "Globals.h"
+#include "CalHistoryPanel.h"
+#include "Language.h"
 #include "LogLibrary.h"
 #include "uclZelGraph.h"
 #include "LogRecord.h"
@@ -271,6 +273,37 @@ TEST_F(SessionOnEmulator, CompleteDownloadStoresEveryKindOnce)
     EXPECT_EQ(db.Count("Power_Event") + db.Count("Alarm_Event") + db.Count("Trouble_Event"), events);
     EXPECT_EQ(TrendFiles(), s.intervalLogs + s.alarmTrends);
     EXPECT_EQ(SerialLogCount(Line(5555).left(30)), 2);
+}
+
+TEST_F(SessionOnEmulator, ShiftJisIdsAreShownAndStoredAsTheInstrumentHoldsThem)
+{
+    // As a write of the program leaves them: CP932 bytes, 0x5C and 0x40-0x7E
+    // as second bytes, half-width katakana, blanks to 16 bytes.
+    SetInstrumentCodePage(Language::Japanese);
+    const QString user = QString::fromUtf8("田中ソ表ﾃｽﾄ");
+    const QString station = QString::fromUtf8("東京第二工場Ａ");
+    emu.SetValue("XZ,R,", QByteArray("\x93\x63\x92\x86\x83\x5C\x95\x5C\xC3\xBD\xC4     "));
+    emu.SetValue("XS,R,****", "****," + InstrumentEncode(station) + "  ");
+    StartWindow(&emu);
+    w->cmdDown[0]->click();
+    SetInstrumentCodePage(std::nullopt);
+
+    EXPECT_EQ(w->Instrument().UserID(), user);
+    EXPECT_EQ(w->Instrument().StationID(), station);
+    EXPECT_EQ(w->lblStatus[6]->text(), station);
+    EXPECT_EQ(w->lblStatus[7]->text(), user);
+    const auto stored = db.Rows("Select Distinct StationID, UserID From cLatestHist");
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(stored[0][0].toString(), station);
+    EXPECT_EQ(stored[0][1].toString(), user);
+
+    w->History->ShowCalHistory();
+    QStringList shown;
+    for (int r = 0; r < w->vfgHistory->Rows(); ++r)
+        for (int c = 0; c < w->vfgHistory->Cols(); ++c)
+            shown << w->vfgHistory->TextMatrix(r, c);
+    EXPECT_TRUE(shown.contains(user)) << shown.join('|').toStdString();
+    EXPECT_TRUE(shown.contains(station)) << shown.join('|').toStdString();
 }
 
 TEST_F(SessionOnEmulator, CancelEndsTheDownloadOnceWithoutStoring)

@@ -1,6 +1,7 @@
 // Instrument commands against the emulator: information read, settings
 // write with its echo passes, clock, data clear, power-off, zero and span,
 // and the dump list.
+#include "Language.h"
 #include "Settings.h"
 #include "TestUtil.h"
 #include "TransferLinkFixture.h"
@@ -165,6 +166,45 @@ TEST_F(CommandTest, NamesThatCannotBeFramedAreRefused)
 
 // Numbers framed for the instrument carry a point under a decimal-comma
 // locale: a comma would add a field to the comma-separated frame.
+TEST_F(CommandTest, IdsInTheInstrumentCodePageReadBackEqual)
+{
+    struct Case {
+        Language page;
+        QString user;
+        QString station;
+        QByteArray userBytes; // as the instrument holds them, padded to 16
+    };
+    // ソ and 表 end in 0x5C, 田 and 工 in 0x40-0x7E; ﾃｽﾄ is half-width katakana.
+    const Case cases[] = {
+        { Language::Japanese, QString::fromUtf8("田中ソ表ﾃｽﾄ"), QString::fromUtf8("東京第二工場Ａ"),
+            QByteArray("\x93\x63\x92\x86\x83\x5C\x95\x5C\xC3\xBD\xC4     ") },
+        { Language::English, QString::fromUtf8("Café Müller"), QString::fromUtf8("Ñandú Øst-Süd"),
+            QByteArray("Caf\xE9 M\xFCller     ") },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.user.toStdString());
+        SetInstrumentCodePage(c.page);
+        inst.ClearChangeFlags();
+        inst.setUserID(c.user);
+        inst.setStationID(c.station);
+        inst.setUserList(3, c.user);
+        inst.setStationList(7, c.station);
+        ASSERT_TRUE(link.SetInstrument(&inst));
+        EXPECT_EQ(emu.Value("XZ,R,"), c.userBytes);
+        EXPECT_EQ(emu.Value("XZ,R,0003"), "0003," + c.userBytes);
+
+        clsInstrument back;
+        ASSERT_TRUE(link.GetInstrument(&back));
+        EXPECT_EQ(back.UserID(), c.user);
+        EXPECT_EQ(back.StationID(), c.station);
+        EXPECT_EQ(back.StationList(7).trimmed(), c.station);
+        // The serial log shows the reply as the instrument's text.
+        EXPECT_TRUE(LogLines().join('\n').contains("XZ,R," + c.user)) << LogLines().join('\n').toStdString();
+        link.setInstrument(&inst);
+    }
+    SetInstrumentCodePage(std::nullopt);
+}
+
 TEST_F(CommandTest, FramedNumbersIgnoreTheUserLocale)
 {
     const QLocale before;

@@ -4,22 +4,31 @@
 #include "../e2e/RoadImage.h"
 
 #include "Database.h"
+#include "Dialogs.h"
 #include "Globals.h"
+#include "LogExport.h"
+#include "ResText.h"
+#include "frmIntermittence.h"
+#include "LogBrowse.h"
 #include "TestDatabase.h"
 #include "SmallTmpfs.h"
 #include "TrendDataFile.h"
 #include "clsAlarms.h"
 #include "clsInstrument.h"
 #include "clsInterval.h"
+#include "frmMain.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRadioButton>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <tuple>
 
 namespace {
 
@@ -221,15 +230,32 @@ TEST_F(TrendReaders, ALinkOutOfTheDataFolderIsNotRead)
         ASSERT_TRUE(QFile::remove(file));
         ASSERT_TRUE(QFile::link(copy, file));
     }
+    // Refused, and the user is told what and why.
+    auto refusal = [&](const QString& file) {
+        return LoadResText(22130, QDir::toNativeSeparators(file),
+            QDir::toNativeSeparators(QFileInfo(outside + QFileInfo(file).fileName()).canonicalFilePath()),
+            QDir::toNativeSeparators(DataFolder));
+    };
     clsInterval iv;
     iv.setSeqNo(interval);
-    ASSERT_TRUE(iv.ReLoad()) << iv.LastError().toStdString();
+    EXPECT_FALSE(iv.ReLoad());
+    EXPECT_EQ(iv.LastError(), refusal(intervalFile));
     EXPECT_EQ(iv.DataCount(), 0);
-    EXPECT_TRUE(iv.SamplesMissing());
     clsAlarm al;
     al.setSeqNo(alarm);
     EXPECT_FALSE(al.ReLoad());
+    EXPECT_EQ(al.LastError(), refusal(alarmFile));
     EXPECT_EQ(al.DataCount(), 0);
+    // The viewer of the alarm trend says the same, not a database failure.
+    {
+        ScriptedDialogs dialogs;
+        SetAppDialogs(&dialogs);
+        frmMain w;
+        ShowTrendViewer(w, alarm, 0);
+        ASSERT_EQ(dialogs.asked.size(), 1);
+        EXPECT_EQ(dialogs.asked.last().text, refusal(alarmFile));
+        SetAppDialogs(nullptr);
+    }
 
     // A link that stays inside the data folder reads as before.
     const QString inside = QFileInfo(intervalFile).absolutePath() + "/real.Dat";
@@ -243,27 +269,70 @@ TEST_F(TrendReaders, ALinkOutOfTheDataFolderIsNotRead)
     EXPECT_FALSE(again.SamplesMissing());
 }
 
-TEST_F(TrendReaders, AMissingOrShortIntervalFileSaysSo)
+TEST_F(TrendReaders, AMissingOrShortTrendFileSaysSoWhereverTheLogIsShownOrWritten)
 {
-    const struct {
-        const char* name;
-        qint64 size; // -1: no file
-        bool missing;
-    } cases[] = {
-        { "whole", QFileInfo(intervalFile).size(), false },
-        { "short", 3 * kTrendRecordSize, true },
-        { "missing", -1, true },
-    };
-    for (const auto& c : cases) {
-        if (c.size < 0)
-            ASSERT_TRUE(QFile::remove(intervalFile));
-        else
-            ASSERT_TRUE(QFile::resize(intervalFile, c.size));
-        clsInterval r;
-        r.setSeqNo(interval);
-        ASSERT_TRUE(r.ReLoad()) << c.name;
-        EXPECT_EQ(r.SamplesMissing(), c.missing) << c.name;
+    ScriptedDialogs dialogs;
+    SetAppDialogs(&dialogs);
+    frmMain w;
+    const QString note = LoadResText(22104);
+    const QString summaryNote = LoadResText(5698);
+    for (const auto& [kind, seqNo, file] : { std::tuple { int(LogType::IntervalTrend), interval, intervalFile },
+             std::tuple { int(LogType::AlarmTrend), alarm, alarmFile } }) {
+        const struct {
+            const char* name;
+            qint64 size; // -1: no file
+            bool missing;
+        } cases[] = {
+            { "whole", QFileInfo(file).size(), false },
+            { "short", 3 * kTrendRecordSize, true },
+            { "empty", 0, true },
+            { "missing", -1, true },
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + " " + std::to_string(kind));
+            if (c.size < 0)
+                ASSERT_TRUE(QFile::remove(file));
+            else
+                ASSERT_TRUE(QFile::resize(file, c.size));
+            clsInterval iv;
+            clsAlarm al;
+            LogRecord& r = kind == LogType::IntervalTrend ? static_cast<LogRecord&>(iv) : al;
+            r.setSeqNo(seqNo);
+            // Without its file an alarm trend cannot be read, and says which file it lacks.
+            const bool loads = kind == LogType::IntervalTrend || c.size >= 0;
+            EXPECT_EQ(r.ReLoad(), loads);
+            if (!loads)
+                EXPECT_EQ(r.LastError(), LoadResText(22132, QDir::toNativeSeparators(file)));
+            EXPECT_EQ(kind == LogType::IntervalTrend ? iv.SamplesMissing() : al.SamplesMissing(), c.missing);
+
+            // The CSV export.
+            LogExport ex;
+            ex.SelectedLogType = kind;
+            ex.SelectedSeqNo = seqNo;
+            ex.Interval = &iv;
+            ex.Alarm = &al;
+            QBuffer out;
+            out.open(QIODevice::WriteOnly);
+            QString text = ex.ExportLogData(QStringLiteral(","), &out);
+            text += QString::fromUtf8(out.data());
+            EXPECT_EQ(text.contains(note), c.missing);
+
+            // The summary of View Data.
+            SelectedLogType = kind;
+            SelectedSeqNo = seqNo;
+            w.Browse->OpenLogBrowse();
+            bool shown = false;
+            for (int row = 0; row < w.vfgSummary->Rows(); ++row)
+                for (int col = 0; col < w.vfgSummary->Cols(); ++col)
+                    shown = shown || w.vfgSummary->TextMatrix(row, col).contains(summaryNote);
+            EXPECT_EQ(shown, c.missing);
+            ASSERT_EQ(dialogs.asked.size(), loads ? 0 : 1);
+            if (!loads)
+                EXPECT_EQ(dialogs.asked.last().text, LoadResText(5697, LoadResText(22132, QDir::toNativeSeparators(file))));
+            dialogs.asked.clear();
+        }
     }
+    SetAppDialogs(nullptr);
 }
 
 TEST_F(TrendReaders, AnyBytesAsDatesAreReadWithoutFault)
@@ -280,6 +349,11 @@ TEST_F(TrendReaders, AnyBytesAsDatesAreReadWithoutFault)
         q.addBindValue(dates);
         ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
     }
+    // View Data builds the table and the graph of each, as a user opens them.
+    ScriptedDialogs dialogs;
+    SetAppDialogs(&dialogs);
+    frmMain w;
+    const qint64 alarmSize = QFileInfo(alarmFile).size();
     // Text where the dates go: huge, tiny, not-a-number doubles.
     for (const QByteArray& pattern : { QByteArray("ABCDEFGHIJKLMNOPQRSTUVWXYZ01"), QByteArray(28, char(0xFF)),
              QByteArray::fromHex("000000000000F07F") + QByteArray(20, 'x') }) {
@@ -288,6 +362,26 @@ TEST_F(TrendReaders, AnyBytesAsDatesAreReadWithoutFault)
         for (int n = 0; n < 50; ++n)
             f.write(pattern);
         f.close();
+        QFile a(alarmFile);
+        ASSERT_TRUE(a.open(QIODevice::WriteOnly));
+        a.write(pattern.repeated(int(alarmSize / pattern.size()) + 1).left(alarmSize));
+        a.close();
+        for (const auto& [kind, seqNo] : { std::pair { int(LogType::IntervalTrend), interval },
+                 std::pair { int(LogType::AlarmTrend), alarm } }) {
+            SelectedLogType = kind;
+            SelectedSeqNo = seqNo;
+            w.Browse->OpenLogBrowse();
+            EXPECT_TRUE(w.Browse->TableBuilt) << kind;
+            w.optBrowse[1]->setChecked(true);
+            w.Browse->optBrowse_Click(1);
+            EXPECT_TRUE(w.Browse->GraphBuilt) << kind;
+            w.optBrowse[0]->setChecked(true);
+            w.Browse->optBrowse_Click(0);
+        }
+        // The alarm trend's own viewer builds its table and graph as well.
+        TrendViewRequest = { alarm, 2, 0 };
+        frmIntermittence viewer(w);
+        viewer.Load();
         clsInterval r;
         r.setSeqNo(interval);
         ASSERT_TRUE(r.ReLoad());
@@ -299,4 +393,5 @@ TEST_F(TrendReaders, AnyBytesAsDatesAreReadWithoutFault)
         r.SerchValue(r.DateTimes(1));
         r.SerchDatas(r.DateTimes(2), 0);
     }
+    SetAppDialogs(nullptr);
 }

@@ -177,12 +177,13 @@ TEST_F(EventMarks, TheRealViewerOpensModallyOnTheFoundTrend)
     FeedGraph("ALARM");
     main.chkBrowse[5]->setChecked(true);
     main.TrendLookup->OpenViewer = [this](int32_t seqNo, double date) { ShowTrendViewer(main, seqNo, date); };
-    // no trend data file: the viewer reports the failed reload and does not open
+    // no trend data file: the viewer names the missing file and does not open
     PressMark();
     EXPECT_EQ(TrendViewRequest.SeqNo, 5);
     EXPECT_EQ(TrendViewRequest.Kind, 2);
     ASSERT_EQ(dialogs.asked.size(), 1);
-    EXPECT_TRUE(dialogs.asked[0].text.startsWith(QStringLiteral("The data could not be read from the database.")));
+    EXPECT_TRUE(dialogs.asked[0].text.startsWith(QStringLiteral("The trend data file of this log is missing: ")))
+        << dialogs.asked[0].text.toStdString();
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 

@@ -48,7 +48,7 @@ struct Context {
     bool AskedWriteFailure(int id) const
     {
         const QString path = QDir::toNativeSeparators(target);
-        return LastAsked() == (id == 9203 ? LoadResText(id, path) : LoadResText(id, path, kNoSpace));
+        return LastAsked() == LoadResText(id, path, kNoSpace);
     }
     // A stored log of the given kind, its raw-data copy's name as the target.
     int StoreLog(int type)
@@ -107,7 +107,7 @@ const Writer kWriters[] = {
             d.Activate();
             c.dialogs.fileAnswers = { c.target };
             d.ExportList(0);
-            return c.AskedWriteFailure(9203);
+            return c.LastAsked() == ExportFailureText(c.target, kNoSpace);
         } },
     { "SettingsFile", "ZD4400.ini", nullptr, {},
         [](Context&) {

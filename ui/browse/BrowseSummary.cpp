@@ -208,6 +208,8 @@ void FillAlarmTrendSummary(FlexGrid* g, const clsAlarm& log)
     trendFormat(g, false);
     if (log.Truncated())
         MarkSummaryTruncated(g);
+    if (log.SamplesMissing())
+        MarkSummaryTruncated(g, 5698);
 }
 
 // History, event and snapshot layouts: the identity of the log; the snapshot

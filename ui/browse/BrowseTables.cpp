@@ -6,6 +6,7 @@
 
 #include "Globals.h"
 #include "Numeric.h"
+#include "OleDate.h"
 #include "ResText.h"
 #include "SmallRoutinesUi.h"
 #include "ValueCodes.h"
@@ -21,9 +22,6 @@
 #include <cmath>
 
 namespace {
-
-// Whole seconds of an OLE date, for the "one second or later" test.
-long long wholeSeconds(double ole) { return std::llround(ole * 86400.0); }
 
 // The value text of a reading: the code's text, "OVER" out of range, else
 // the number with the gas's decimals.
@@ -82,7 +80,7 @@ void LogBrowse::IntervalTable()
         if (k > 0) {
             const int32_t n = k - 1;
             const double when = log.DateTimes(n);
-            const bool late = wholeSeconds(when) - wholeSeconds(cutOff) >= 1;
+            const bool late = OleWholeSeconds(when) > OleWholeSeconds(cutOff);
             if (eventOnly) {
                 // skipped without a row; counted while before any cut-off
                 if (!late)
@@ -107,7 +105,7 @@ void LogBrowse::IntervalTable()
         }
         const int32_t m = -k - 1;
         const double when = log.EventDateTimes(m);
-        if (wholeSeconds(when) - wholeSeconds(cutOff) >= 1) {
+        if (OleWholeSeconds(when) > OleWholeSeconds(cutOff)) {
             cut = true;
             break;
         }

@@ -8,6 +8,7 @@
 #include "MainShellWidgets.h"
 #include "Numeric.h"
 #include "ResText.h"
+#include "ExportSave.h"
 #include "SafeSave.h"
 #include "SettingsFontUi.h"
 #include "SmallRoutines.h"
@@ -31,7 +32,6 @@ constexpr int ListNameLimit = 16;
 // Lines of a list file read at most, and bytes of one line.
 constexpr int ListLines = clsInstrument::ListEntries;
 constexpr qint64 ListLineBytes = 4096;
-constexpr int WriteFailedText = 9203;
 constexpr int NotTextText = 9204;
 const QColor Valid(255, 255, 255);
 const QColor Invalid(255, 0, 0);
@@ -476,9 +476,10 @@ void frmFsDialog::ExportList(int list)
     QByteArray out;
     for (int i = 0; i < ListLines; ++i)
         out += (QString::number(i + 1) + u',' + ListName(list, i) + QStringLiteral("\r\n")).toUtf8();
-    if (!SaveWholeFile(path, out)) {
-        AppDialogs().MsgBox(this, LoadResText(WriteFailedText, QDir::toNativeSeparators(path)),
-                            vbOKOnly | vbCritical, LoadResText(5001));
+    QString error;
+    if (!SaveWholeFile(path, out, &error)) {
+        // The system's reason, as the other exports give it.
+        AppDialogs().MsgBox(this, ExportFailureText(path, error), vbOKOnly | vbCritical, LoadResText(5001));
         return;
     }
     AppDialogs().MsgBox(this, QStringLiteral("Export Complete"), vbOKOnly, QStringLiteral("ZD-4400"));

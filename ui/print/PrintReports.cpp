@@ -289,6 +289,8 @@ void frmPrint::PrintLogInfo(PrintTarget& t)
         row(5611, QString::number(al->DataCount()));
         if (al->Truncated())
             PrintRow(t, {QString(), LoadResText(22103)});
+        if (al->SamplesMissing())
+            PrintRow(t, {QString(), LoadResText(22104)});
         row(5612, Txt(log->GasBaseInfo(BaseInfoItem::Interval)));
         gasPart();
         row(5642, GasCell(log, GasInfoItem::Warning));

@@ -196,6 +196,10 @@ void frmIntermittence::OpenTrendView()
         m_loadError = m_viewAlarm->LastError();
         if (m_loadError.isEmpty())
             m_loadError = QString::number(TrendViewRequest.SeqNo);
+        // A missing or refused trend file says itself what and why; anything
+        // else came from the database.
+        if (!m_viewAlarm->TrendFileFault())
+            m_loadError = LoadResText(22001, m_loadError);
     }
     const int sampling = m_viewAlarm->GasBaseInfo(BaseInfoItem::Sampling).toInt();
     fraMenu->setTitle(LoadResText(5151) + QLatin1Char('(') + LoadResText(sampling == 2 ? 5624 : 5625)
@@ -504,7 +508,7 @@ void ShowTrendViewer(frmMain& main, int32_t seqNo, double eventDate)
     frmIntermittence viewer(main);
     viewer.Load();
     if (!viewer.LoadError().isEmpty()) {
-        AppDialogs().MsgBox(&main, LoadResText(22001, viewer.LoadError()), int(vbExclamation),
+        AppDialogs().MsgBox(&main, viewer.LoadError(), int(vbExclamation),
             LoadResText(5163));
         return;
     }

@@ -73,7 +73,7 @@ public:
     // ---- state ----
     int32_t ViewKind = 0;
     clsAlarm* ViewAlarm() const { return m_viewAlarm.get(); }
-    // What the last reload met (empty when it went well).
+    // What the last reload met, as the user is told it (empty when it went well).
     QString LoadError() const { return m_loadError; }
 
     // ---- controls ----
