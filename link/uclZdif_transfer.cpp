@@ -137,9 +137,15 @@ bool uclZdif::BeginImage(const QString& path, bool blank, bool irdaCreate)
 
 bool uclZdif::EndImage()
 {
-    const bool ok = CloseImage();
-    SetDumpFetchMap(m_binDumpPath, m_fetched);
-    return ok;
+    if (!CloseImage())
+        return false;
+    // Which blocks were fetched goes with the image, or the image is not kept as read.
+    QString error;
+    if (!SetDumpFetchMap(m_binDumpPath, m_fetched, &error)) {
+        ImageWriteFailed(QStringLiteral(" (fetch map)"), error);
+        return false;
+    }
+    return true;
 }
 
 int uclZdif::inRecord(qint64 address, int recordSize, bool stopAtFirstErased)

@@ -38,7 +38,6 @@ bool clsHistorys::DecodePage(clsHistory& record, const QByteArray& page)
 
 bool clsHistorys::ReadBinaryLog(const QString& path)
 {
-    bool ok = true;
     const bool walked = ForEachDumpPage(path, HistoryArea, kLastPage, [&](qint64 a, const QByteArray& page) {
         if (!isMarker(page, 0))
             return true;
@@ -47,15 +46,16 @@ bool clsHistorys::ReadBinaryLog(const QString& path)
             return false;
         if (!DecodePage(*record, page)) {
             // The entries decoded before the fault are kept and stored; the
-            // record is marked in error for the rest of the page.
+            // record is marked in error for the rest of the page, which is
+            // named as unread.
             record->setError(true);
             record->setPageFault(true);
             const QString address = QStringLiteral("%1").arg(a, 5, 16, QLatin1Char('0')).toUpper();
             WriteTimedLogLine(
                 QStringLiteral("<<< history page %1 cut: %2 entries kept >>>").arg(address).arg(record->Dcount()));
-            ok = false;
+            noteUnread(a, UnreadReason::PastPage);
         }
         return true;
     });
-    return walked && ok;
+    return walked;
 }
