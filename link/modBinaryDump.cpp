@@ -333,7 +333,7 @@ bool CreateBlankDump(const QString& path, qint64 size, QString* error)
 {
     const auto fail = [&](const QFile& f) {
         if (error)
-            *error = f.errorString();
+            *error = FileWriteFailureReason(f);
         return false;
     };
     QFile f(path);

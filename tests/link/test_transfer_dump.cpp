@@ -11,6 +11,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <cerrno>
 #include <functional>
 #include <vector>
 
@@ -430,10 +431,13 @@ TEST_F(TransferTest, FullDiskEndsTheTransfer)
     emu.SetMemory(PatternMemory());
     const QString onFull = fs.filePath("ZD4400.DAT");
 
-    // No room for the blank image: no block is asked for.
+    // No room for the blank image: no block is asked for, and the serial
+    // log gives the system's reason.
+    const QString noSpace = qt_error_string(ENOSPC);
     ASSERT_TRUE(fs.Fill(150 * 1024));
     EXPECT_FALSE(link.GetFastBinDump(onFull));
     EXPECT_TRUE(Blocks().empty());
+    EXPECT_EQ(LogLines().filter("not written: " + noSpace).size(), 1) << LogLines().join('\n').toStdString();
     EXPECT_FALSE(link.GetBinDump(onFull, 0, 1023));
     EXPECT_TRUE(Blocks().empty());
 
@@ -449,7 +453,8 @@ TEST_F(TransferTest, FullDiskEndsTheTransfer)
     EXPECT_FALSE(link.GetFastBinDump(onFull));
     EXPECT_EQ(Blocks(), std::vector<int> { 0 });
     EXPECT_EQ(link.Status(), LinkReady);
-    EXPECT_EQ(LogLines().filter("not written (block 0000)").size(), 1);
+    EXPECT_EQ(LogLines().filter("not written (block 0000): " + noSpace).size(), 1)
+        << LogLines().join('\n').toStdString();
     EXPECT_EQ(LogLines().filter("Download Finished").size(), 0);
     EXPECT_EQ(LogCount("---"), 0);
 }
