@@ -68,6 +68,12 @@ public:
 
     // Samples of gas 0 to 4 decoded so far; the bar-hole trailer flag.
     int32_t SampleCounter(int gas) const { return gas >= 0 && gas < kServedGases ? m_sampleCounter[gas] : 0; }
+    // For a writer of the trend data file other than the decoder: the samples it wrote.
+    void setSampleCounter(int gas, int32_t n)
+    {
+        if (gas >= 0 && gas < kServedGases)
+            m_sampleCounter[gas] = n;
+    }
     bool HasValues() const { return m_hasValues; }
     void setHasValues(bool v) { m_hasValues = v; }
     // A capacity (events or samples) was reached and the rest dropped.

@@ -133,6 +133,8 @@ bool DownloadSession::RunStoreStep(const StoreStepTexts* texts, int kind, Store 
             ++m_unreadRecords;
             ok = false;
         }
+        if (!logs->UnreadRecords().empty())
+            AppendInfoText(QString(), Failure);
     }
     if (texts) {
         Log(texts->logFinish ? LoadResText(texts->logFinish, SessionNowText(), SessionElapsedText(start))
