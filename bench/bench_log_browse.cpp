@@ -72,6 +72,7 @@ struct Setup {
         for (int n = 1; n <= 54001; ++n)
             PutTrendValue(n, f, 1, static_cast<float>(n % 2 ? n : 54001 - n), start + n * step);
         f.close();
+        r.setSampleCounter(0, 54001);
         for (int m = 0; m < 2049; ++m)
             r.AddEvents(0, start + (m * 26 + 5) * step, m % 2 ? -103 : -104, start, QString());
         instrument.setRomNumber(7);

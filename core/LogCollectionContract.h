@@ -9,7 +9,33 @@
 // image could not serve). Only a decoder that saw the whole image and found
 // the area erased says AreaEmpty; every other False is a failure, with the
 // reason in DecodeError() when the decoder knows it.
+//
+// A single record that does not decode whole is no failure of the walk: the
+// walker notes it (UnreadRecords) and goes on, so its neighbours are stored;
+// the store step names each one and keeps the instrument from being cleared.
 #include <QString>
+
+#include <vector>
+
+// Why a record could not be read (string-table ids; Detail is parameter 1).
+namespace UnreadReason {
+enum : int {
+    Header = 22120,     // its header could not be read
+    PastPage = 22121,   // it runs past the end of its page
+    LogNumber = 22122,  // its log number (detail) points outside the memory
+    CutAtEnd = 22123,   // it is cut at the end of its block
+    Samples = 22124,    // its readings could not be read
+    Trailer = 22125,    // its closing summary could not be read
+};
+}
+
+// A record a walk could not read: where it begins in the memory and why (a
+// string-table text and its parameter).
+struct UnreadRecord {
+    qint64 address = 0;
+    int reason = 0;
+    QString detail;
+};
 
 class ILogCollection {
 public:
@@ -18,6 +44,7 @@ public:
 
     bool AreaEmpty() const { return m_areaEmpty; }
     QString DecodeError() const { return m_decodeError; }
+    const std::vector<UnreadRecord>& UnreadRecords() const { return m_unread; }
 
 protected:
     void setAreaEmpty(bool empty) { m_areaEmpty = empty; }
@@ -28,7 +55,13 @@ protected:
             m_decodeError = text;
     }
 
+    void noteUnread(qint64 address, int reason, const QString& detail = QString())
+    {
+        m_unread.push_back(UnreadRecord { address, reason, detail });
+    }
+
 private:
+    std::vector<UnreadRecord> m_unread;
     bool m_areaEmpty = false;
     QString m_decodeError;
 };

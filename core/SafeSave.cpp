@@ -11,12 +11,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace {
-
-// The system's reason of a failed write. A short write (the disk filled
-// during it) sets no error number, and Qt then knows no reason: on a file
-// system without room that reason is the lack of room.
-QString FailureReason(const QSaveFile& file)
+QString FileWriteFailureReason(const QFileDevice& file)
 {
     const QString reason = file.errorString();
     if (reason != QFile().errorString())
@@ -26,8 +21,6 @@ QString FailureReason(const QSaveFile& file)
         return qt_error_string(ENOSPC);
     return reason;
 }
-
-} // namespace
 
 bool CommitSaveFile(QSaveFile& file, QString* error)
 {
@@ -43,14 +36,14 @@ bool CommitSaveFile(QSaveFile& file, QString* error)
         // gives its reason (no space, no rights).
         file.flush();
         if (error)
-            *error = FailureReason(file);
+            *error = FileWriteFailureReason(file);
         file.cancelWriting();
         file.commit(); // closes and removes the new file; the old one stays
         return false;
     }
     if (!file.commit()) {
         if (error)
-            *error = FailureReason(file);
+            *error = FileWriteFailureReason(file);
         return false;
     }
     return true;
@@ -70,9 +63,9 @@ bool SaveWholeFile(const QString& path, const std::function<bool(QIODevice& out,
         if (file.error() != QFileDevice::NoError) {
             // The file refused a write: its reason, as the system gives it.
             file.flush();
-            reason = FailureReason(file);
+            reason = FileWriteFailureReason(file);
         } else if (reason.isEmpty() || reason == QFile().errorString()) {
-            reason = FailureReason(file); // a short write
+            reason = FileWriteFailureReason(file); // a short write
         }
         if (error)
             *error = reason;

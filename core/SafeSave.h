@@ -10,8 +10,14 @@
 
 #include <functional>
 
+class QFileDevice;
 class QIODevice;
 class QSaveFile;
+
+// The system's reason of a failed write to file. A short write (the disk
+// filled during it) sets no error number and Qt then knows none; on a file
+// system without room the reason is the lack of room.
+QString FileWriteFailureReason(const QFileDevice& file);
 
 // Ends a QSaveFile write: commits only when every write and the flush
 // succeeded, else drops the new file and keeps the old one. False with the

@@ -5,44 +5,21 @@
 
 #include "SerialLog.h"
 
+#include "SafeSave.h"
+
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
+#include <QSaveFile>
 
-#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
-// The fetch maps the transfers left, by image path, each with the file's
-// identity at that moment so that a changed file drops its map.
-struct FetchRecord {
-    QBitArray fetched;
-    qint64 size = -1;
-    qint64 mtimeNs = -1;
-    quint64 inode = 0;
-};
-
-QHash<QString, FetchRecord>& fetchRecords()
-{
-    static QHash<QString, FetchRecord> records;
-    return records;
-}
-
-bool fileStamp(const QString& path, FetchRecord& r)
-{
-    struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
-        return false;
-    r.size = st.st_size;
-    r.mtimeNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-    r.inode = st.st_ino;
-    return true;
-}
-
-QString recordKey(const QString& path)
-{
-    return QFileInfo(path).absoluteFilePath();
-}
+QBitArray fetchMapOf(const QString& path, const QByteArray* image);
 
 bool blockFetched(const QBitArray& map, qint64 address)
 {
@@ -227,7 +204,7 @@ bool DumpImage::Open(const QString& path)
         data_.clear();
         return false;
     }
-    fetched_ = DumpFetchMap(path);
+    fetched_ = fetchMapOf(path, &data_);
     return true;
 }
 
@@ -245,26 +222,106 @@ bool DumpImage::BlockFetched(qint64 address) const
     return blockFetched(fetched_, address);
 }
 
-void SetDumpFetchMap(const QString& path, const QBitArray& fetched)
+namespace {
+
+const QByteArray kFetchMapMagic("ZD4400 fetch map 1");
+
+QByteArray imageDigest(const QByteArray& image)
 {
-    FetchRecord r;
-    if (!fileStamp(path, r)) {
-        fetchRecords().remove(recordKey(path));
-        return;
+    return QCryptographicHash::hash(image, QCryptographicHash::Sha256).toHex();
+}
+
+// The map of the side file, when it was written for exactly these image bytes.
+QBitArray fetchMapFromFile(const QString& path, const QByteArray& image)
+{
+    QFile f(DumpFetchMapPath(path));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QList<QByteArray> lines = f.read(4096).split('\n');
+    if (lines.size() < 3 || lines[0] != kFetchMapMagic || lines[1] != imageDigest(image)
+        || lines[2].size() != DumpBlockCount)
+        return {};
+    QBitArray map(DumpBlockCount);
+    for (int b = 0; b < DumpBlockCount; ++b) {
+        const char c = lines[2][b];
+        if (c != '0' && c != '1')
+            return {};
+        map.setBit(b, c == '1');
     }
-    r.fetched = fetched;
-    fetchRecords().insert(recordKey(path), r);
+    return map;
+}
+
+// The map kept beside the image, when it is this image's (also after a restart).
+QBitArray fetchMapOf(const QString& path, const QByteArray* image)
+{
+    if (!QFileInfo::exists(DumpFetchMapPath(path)))
+        return {};
+    if (image)
+        return fetchMapFromFile(path, *image);
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return fetchMapFromFile(path, f.readAll());
+}
+
+} // namespace
+
+QString DumpFetchMapPath(const QString& path)
+{
+    return path + QStringLiteral(".fetched");
+}
+
+bool SetDumpFetchMap(const QString& path, const QBitArray& fetched, QString* error)
+{
+    const QString mapPath = DumpFetchMapPath(path);
+    bool whole = fetched.isEmpty();
+    if (!whole) {
+        whole = true;
+        for (int b = 0; b < fetched.size() && whole; ++b)
+            whole = fetched.testBit(b);
+    }
+    if (whole || !QFileInfo::exists(path)) {
+        // A whole image needs no map; one left from before must not stay.
+        if (QFile::exists(mapPath) && !QFile::remove(mapPath)) {
+            if (error)
+                *error = mapPath + QStringLiteral(": ") + QFile(mapPath).errorString();
+            return false;
+        }
+        return true;
+    }
+    QFile image(path);
+    if (!image.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = path + QStringLiteral(": ") + image.errorString();
+        return false;
+    }
+    QByteArray text = kFetchMapMagic + '\n' + imageDigest(image.readAll()) + '\n';
+    for (int b = 0; b < DumpBlockCount; ++b)
+        text += (b < fetched.size() && fetched.testBit(b)) ? '1' : '0';
+    text += '\n';
+    // Kept with the image across a restart: on the disk before the image is used.
+    QSaveFile out(mapPath);
+    QString reason;
+    if (!out.open(QIODevice::WriteOnly)) {
+        reason = out.errorString();
+    } else {
+        out.write(text);
+        if (out.flush() && out.error() == QFileDevice::NoError && ::fsync(out.handle()) != 0) {
+            reason = QString::fromLocal8Bit(std::strerror(errno));
+            out.cancelWriting();
+            out.commit();
+        } else if (CommitSaveFile(out, &reason)) {
+            return true;
+        }
+    }
+    if (error)
+        *error = mapPath + QStringLiteral(": ") + reason;
+    return false;
 }
 
 QBitArray DumpFetchMap(const QString& path)
 {
-    const auto it = fetchRecords().constFind(recordKey(path));
-    if (it == fetchRecords().constEnd())
-        return {};
-    FetchRecord now;
-    if (!fileStamp(path, now) || now.size != it->size || now.mtimeNs != it->mtimeNs || now.inode != it->inode)
-        return {};
-    return it->fetched;
+    return fetchMapOf(path, nullptr);
 }
 
 bool DumpImage::Contains(qint64 address, qint64 count) const
@@ -276,7 +333,7 @@ bool CreateBlankDump(const QString& path, qint64 size, QString* error)
 {
     const auto fail = [&](const QFile& f) {
         if (error)
-            *error = f.errorString();
+            *error = FileWriteFailureReason(f);
         return false;
     };
     QFile f(path);

@@ -95,11 +95,15 @@ private:
 };
 
 // The fetch map of the image at path (bit b: block b was fetched), kept by the
-// transfer when it closes the image. It holds for the file as the transfer
-// left it: once the file changed, or for an image without one, every block
-// counts as fetched.
-void SetDumpFetchMap(const QString& path, const QBitArray& fetched);
+// transfer when it closes the image: in memory, and in a side file beside the
+// image (DumpFetchMapPath, synced) that carries a digest of the image's bytes,
+// so that a restart still knows which blocks were never fetched. It holds for
+// the file as the transfer left it: once the file changed, or for an image
+// without one (one the user imports), every block counts as fetched. False,
+// with the reason, when the side file cannot be written.
+bool SetDumpFetchMap(const QString& path, const QBitArray& fetched, QString* error = nullptr);
 QBitArray DumpFetchMap(const QString& path);
+QString DumpFetchMapPath(const QString& path);
 
 // Writes size bytes 0xFF at the start of the file at path (created when
 // missing; bytes beyond size are kept). False when the file cannot be written

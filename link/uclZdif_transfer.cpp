@@ -9,6 +9,7 @@
 #include "ResText.h"
 #include "SerialLog.h"
 #include "Transport.h"
+#include "SafeSave.h"
 #include "modBinaryDump.h"
 
 #include <QDateTime>
@@ -64,11 +65,17 @@ bool uclZdif::WriteImageBlock()
     }
     // One positioned write straight to the file, no buffer that could hide
     // a failure until the close.
-    const qint64 n = ::pwrite(m_image.handle(), m_blockBuffer.constData(), size_t(m_blockBuffer.size()), m_blockOffset);
-    if (n != m_blockBuffer.size()) {
-        const QString error = n < 0 ? QString::fromLocal8Bit(std::strerror(errno)) : QStringLiteral("short write");
-        ImageWriteFailed(QStringLiteral(" (block %1)").arg(BlockHex(int(m_blockOffset / DumpBlockSize))), error);
-        return false;
+    // A short write is continued: the system then says why it cannot go on.
+    qint64 done = 0;
+    while (done < m_blockBuffer.size()) {
+        const qint64 n = ::pwrite(m_image.handle(), m_blockBuffer.constData() + done,
+            size_t(m_blockBuffer.size() - done), m_blockOffset + done);
+        if (n <= 0) {
+            const QString error = n < 0 ? QString::fromLocal8Bit(std::strerror(errno)) : FileWriteFailureReason(m_image);
+            ImageWriteFailed(QStringLiteral(" (block %1)").arg(BlockHex(int(m_blockOffset / DumpBlockSize))), error);
+            return false;
+        }
+        done += n;
     }
     return true;
 }
@@ -129,7 +136,7 @@ bool uclZdif::BeginImage(const QString& path, bool blank, bool irdaCreate)
         sized = m_image.resize(DumpImageSize);
     }
     if (!sized) {
-        ImageWriteFailed(QString(), m_image.errorString());
+        ImageWriteFailed(QString(), FileWriteFailureReason(m_image));
         return false;
     }
     return true;
@@ -137,9 +144,15 @@ bool uclZdif::BeginImage(const QString& path, bool blank, bool irdaCreate)
 
 bool uclZdif::EndImage()
 {
-    const bool ok = CloseImage();
-    SetDumpFetchMap(m_binDumpPath, m_fetched);
-    return ok;
+    if (!CloseImage())
+        return false;
+    // Which blocks were fetched goes with the image, or the image is not kept as read.
+    QString error;
+    if (!SetDumpFetchMap(m_binDumpPath, m_fetched, &error)) {
+        ImageWriteFailed(QStringLiteral(" (fetch map)"), error);
+        return false;
+    }
+    return true;
 }
 
 int uclZdif::inRecord(qint64 address, int recordSize, bool stopAtFirstErased)

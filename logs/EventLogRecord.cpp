@@ -300,28 +300,35 @@ int32_t EventKindLogHead(QSqlDatabase& db, const LogRecord& record, int types, c
 }
 
 bool WalkEventArea(const QString& path, qint64 area,
-                   const std::function<bool(const QString& key, const QByteArray& block)>& decode)
+                   const std::function<bool(qint64 address, const QByteArray& block)>& decode)
 {
     return ForEachDumpPage(path, area, area + 0xFF00, [&](qint64 b, const QByteArray& block) {
         if (static_cast<quint8>(block.at(0)) != 0xEE || static_cast<quint8>(block.at(1)) != 0xEE)
             return true;
-        return decode(LogCollectionBase::LogKey(b), block);
+        return decode(b, block);
     });
 }
 
-bool DecodeEventBlock(EventLogRecord& record, const QByteArray& block)
+bool DecodeEventBlock(EventLogRecord& record, const QByteArray& block, int* failedAt, int* reason)
 {
+    auto fail = [&](int at, int why) {
+        if (failedAt)
+            *failedAt = at;
+        if (reason)
+            *reason = why;
+        return false;
+    };
     int16_t position = 0;
     if (!record.SetHeader(block, position))
-        return false;
+        return fail(0, UnreadReason::Header);
     position = static_cast<int16_t>(position + 2);
     for (;;) {
         if (position < 0 || position >= block.size())
-            return false;  // the events ran to the end of the block without an FF
+            return fail(0, UnreadReason::CutAtEnd);  // the events ran to the block's end without an FF
         if (static_cast<quint8>(block[position]) == 0xFF)
             return true;
         if (!record.SetData(block, position))
-            return false;
+            return fail(position, UnreadReason::CutAtEnd);
     }
 }
 

@@ -121,18 +121,28 @@ bool TakeEventLine(const QString& line, bool testFlag, QString& failLine,
                    const std::function<LogRecord*(const QString& key)>& recordOf,
                    const std::function<bool(LogRecord& record, const QString& code, const QString& line)>& handle);
 
-// The walk's body, shared by the two kinds: calls decode(key, block) for each
-// used block; false when the image cannot be read whole or decode fails.
+// The walk's body, shared by the two kinds: calls decode(address, block) for
+// each used block; false when the image cannot be read whole or decode fails.
 bool WalkEventArea(const QString& path, qint64 area,
-                   const std::function<bool(const QString& key, const QByteArray& block)>& decode);
+                   const std::function<bool(qint64 address, const QByteArray& block)>& decode);
 // Header, the two skipped bytes and the events of one block into record.
-bool DecodeEventBlock(EventLogRecord& record, const QByteArray& block);
+// False when the block does not decode whole: the events before the fault
+// stay in record, and failedAt (offset in the block) and reason say where and
+// why (an UnreadReason).
+bool DecodeEventBlock(EventLogRecord& record, const QByteArray& block, int* failedAt = nullptr,
+                      int* reason = nullptr);
 
 template <typename T>
 bool EventLogCollection<T>::ReadBinaryLog(const QString& path)
 {
-    return WalkEventArea(path, m_area, [this](const QString& key, const QByteArray& block) {
-        T* record = this->RecordOf(key);
-        return record && DecodeEventBlock(*record, block);
+    return WalkEventArea(path, m_area, [this](qint64 address, const QByteArray& block) {
+        T* record = this->RecordOf(LogCollectionBase::LogKey(address));
+        if (!record)
+            return false;
+        int at = 0, reason = 0;
+        // A damaged event costs only itself: the ones before it are stored.
+        if (!DecodeEventBlock(*record, block, &at, &reason))
+            this->noteUnread(address + at, reason);
+        return true;
     });
 }

@@ -4,13 +4,21 @@
 #include "FileNames.h"
 #include "Globals.h"
 #include "ResText.h"
-#include <QFileInfo>
+#include "SafeSave.h"
+
+#include <QCoreApplication>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QtEndian>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -106,9 +114,7 @@ void TrendFileWriter::fail()
 {
     // A short write (the disk filled up within it) leaves no error on the file.
     if (!m_failed)
-        m_error = m_file.fileName() + QStringLiteral(": ")
-            + (m_file.error() == QFileDevice::NoError ? QStringLiteral("not every byte could be written")
-                                                      : m_file.errorString());
+        m_error = m_file.fileName() + QStringLiteral(": ") + FileWriteFailureReason(m_file);
     m_failed = true;
 }
 
@@ -129,6 +135,19 @@ bool TrendFileWriter::Put(int32_t n, int16_t gas, float value, double date)
     char v[4];
     qToLittleEndian(stored, v);
     return write(record, d, 8) && write(place, v, 4);
+}
+
+bool TrendFileWriter::PadTo(qint64 end)
+{
+    if (m_failed)
+        return false;
+    static const char zeros[kTrendRecordSize] = {};
+    while (m_end < end) {
+        const int n = static_cast<int>(qMin<qint64>(end - m_end, kTrendRecordSize));
+        if (!write(m_end, zeros, n))
+            return false;
+    }
+    return true;
 }
 
 bool TrendFileWriter::write(qint64 at, const char* data, int n)
@@ -208,6 +227,92 @@ bool TrendFileWriter::Flush()
     if (!m_failed && m_file.isOpen() && !m_file.flush())
         fail();
     return !m_failed;
+}
+
+namespace {
+
+QString systemReason(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+} // namespace
+
+FreshTrendFile::FreshTrendFile(const QString& target)
+    : m_target(target)
+{
+}
+
+FreshTrendFile::~FreshTrendFile()
+{
+    Drop();
+}
+
+bool FreshTrendFile::fail(const QString& reason)
+{
+    if (m_error.isEmpty())
+        m_error = m_target + QStringLiteral(": ") + reason;
+    Drop();
+    return false;
+}
+
+bool FreshTrendFile::Open()
+{
+    Drop();
+    if (m_target.isEmpty())
+        return fail(QStringLiteral("no trend data folder"));
+    m_newPath = m_target + QStringLiteral(".%1.new").arg(QCoreApplication::applicationPid());
+    // One left by an earlier run of this process id: only its name is ours.
+    ::unlink(QFile::encodeName(m_newPath).constData());
+    // NewOnly creates the file or fails: never a link's target, never an old file.
+    m_file.setFileName(m_newPath);
+    if (!m_file.open(QIODevice::ReadWrite | QIODevice::NewOnly | QIODevice::Unbuffered)) {
+        const QString reason = m_file.errorString();
+        m_newPath.clear();
+        return fail(reason);
+    }
+    m_writer = std::make_unique<TrendFileWriter>(m_file);
+    return true;
+}
+
+bool FreshTrendFile::Commit(int64_t records)
+{
+    if (!m_writer)
+        return fail(QStringLiteral("not written"));
+    const qint64 size = records * kTrendRecordSize;
+    if (!m_writer->PadTo(size) || !m_writer->Flush())
+        return fail(FileWriteFailureReason(m_file));
+    if (m_file.size() != size)
+        return fail(QStringLiteral("%1 bytes written where %2 records make %3").arg(m_file.size()).arg(records).arg(size));
+    if (::fdatasync(m_file.handle()) != 0)
+        return fail(systemReason(errno));
+    m_writer.reset();
+    m_file.close();
+    if (m_file.error() != QFileDevice::NoError)
+        return fail(m_file.errorString());
+    // The rename replaces a link at the target, never what it points to.
+    if (::rename(QFile::encodeName(m_newPath).constData(), QFile::encodeName(m_target).constData()) != 0)
+        return fail(systemReason(errno));
+    m_newPath.clear();
+    const QString folder = QFileInfo(m_target).absolutePath();
+    const int dir = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const bool synced = dir >= 0 && ::fsync(dir) == 0;
+    const int e = errno;
+    if (dir >= 0)
+        ::close(dir);
+    if (!synced)
+        return fail(systemReason(e));
+    return true;
+}
+
+void FreshTrendFile::Drop()
+{
+    m_writer.reset();
+    if (m_file.isOpen())
+        m_file.close();
+    if (!m_newPath.isEmpty())
+        ::unlink(QFile::encodeName(m_newPath).constData());
+    m_newPath.clear();
 }
 
 bool GetTrendValue(int32_t n, QFile& file, int16_t gas, float& value)

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 constexpr int kTrendRecordSize = 28;
@@ -50,6 +51,8 @@ public:
     TrendFileWriter& operator=(const TrendFileWriter&) = delete;
 
     bool Put(int32_t n, int16_t gas, float value, double date);
+    // Writes zeros (what a new file reads as no value) from the end up to end.
+    bool PadTo(qint64 end);
     bool Flush();
     // A write, read or flush failed; what the file said then.
     bool Failed() const { return m_failed; }
@@ -72,6 +75,38 @@ private:
     std::vector<Chunk> m_chunks;
     uint64_t m_clock = 0;
     bool m_failed = false;
+    QString m_error;
+};
+
+// A trend data file written whole and fresh: the records go into a new file
+// beside the target (never through a link, never into what the target held),
+// which Commit pads to whole records, syncs and renames over the target. A
+// file that was not committed is removed again, and the target stays as it was.
+class FreshTrendFile {
+public:
+    explicit FreshTrendFile(const QString& target);
+    ~FreshTrendFile();
+    FreshTrendFile(const FreshTrendFile&) = delete;
+    FreshTrendFile& operator=(const FreshTrendFile&) = delete;
+
+    // Makes the new file; False (ErrorString) when it cannot.
+    bool Open();
+    bool IsOpen() const { return m_writer != nullptr; }
+    TrendFileWriter& Writer() { return *m_writer; }
+    // The file of exactly records whole records takes the target's place.
+    bool Commit(int64_t records);
+    // Removes the new file; the target is not touched.
+    void Drop();
+    QString Target() const { return m_target; }
+    QString ErrorString() const { return m_error; }
+
+private:
+    bool fail(const QString& reason);
+
+    QString m_target;
+    QString m_newPath;
+    QFile m_file;
+    std::unique_ptr<TrendFileWriter> m_writer;
     QString m_error;
 };
 

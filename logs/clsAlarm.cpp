@@ -156,17 +156,24 @@ bool clsAlarm::Update()
     if (m_error)
         return true;
     if (!m_head.Names.isEmpty()) {
+        // The file the decode wrote: a regular file (never a link) holding
+        // exactly the samples decoded. Dcount is what was decoded.
         const QFileInfo info(TrendFilePath(m_head.FolderID, m_head.Names));
-        if (!info.isFile()) {
-            setLastError(QStringLiteral("No trend data file"));
+        if (info.isSymLink() || !info.isFile()) {
+            setLastError(info.filePath() + QStringLiteral(": no trend data file"));
             return false;
         }
+        int32_t decoded = 0;
+        for (int32_t n : m_sampleCounter)
+            decoded = qMax(decoded, n);
         const int64_t n = TrendRecordCount(info.size());
-        if (n > std::numeric_limits<int32_t>::max()) {
-            setLastError(QStringLiteral("Dcount overflow"));
+        if (n != decoded) {
+            setLastError(QStringLiteral("the trend data file holds %1 records where %2 samples were decoded")
+                             .arg(n)
+                             .arg(decoded));
             return false;
         }
-        m_head.Dcount = static_cast<int32_t>(n);
+        m_head.Dcount = decoded;
     }
     std::optional<DbConnectedTransaction> tx;
     if (!BeginStore(tx))

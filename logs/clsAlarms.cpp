@@ -3,6 +3,8 @@
 #include "TrendDataFile.h"
 #include "modBinaryDump.h"
 
+#include <functional>
+
 namespace {
 
 constexpr int kSlotCount = 10;
@@ -13,42 +15,62 @@ bool isMarker(const QByteArray& b)
     return b.size() >= 2 && static_cast<quint8>(b[0]) == 0xEE && static_cast<quint8>(b[1]) == 0xEE;
 }
 
-// Header and samples of the trend whose header slot is block. False, with
-// the reason in error when it is known, when the trend was not decoded whole.
-bool decodeTrend(clsAlarm& record, const QByteArray& block, const DumpImage& image, bool& logNoOk, QString& error)
+// Header and samples of the trend whose header slot is block at address a,
+// its samples into a fresh trend data file. A trend that cannot be read whole
+// is noted (unread) and marked in error; its old file stays. False only when
+// the file cannot be written, which fails the kind.
+bool decodeTrend(clsAlarm& record, const QByteArray& block, qint64 a, const DumpImage& image,
+    const std::function<void(qint64, int, const QString&)>& unread, QString& error)
 {
     record.ClearDatas();
     int16_t pos = 0;
-    if (!record.SetHeader(block, pos))
-        return false;
+    if (!record.SetHeader(block, pos)) {
+        record.setError(true);
+        unread(a, UnreadReason::Header, QString());
+        return true;
+    }
     const int32_t logNo = record.HeadInfo().LogNo;
-    logNoOk = logNo >= 0 && logNo < kSlotCount;
-    if (!logNoOk) {
+    if (logNo < 0 || logNo >= kSlotCount) {
         // Its samples would lie outside the ring: the trend is not read.
         record.setError(true);
-        error = QStringLiteral("an alarm trend with log number %1").arg(logNo);
+        unread(a, UnreadReason::LogNumber, QString::number(logNo));
         return true;
     }
     const auto data
         = ReadDumpBytes(image, AlarmTrendArea + logNo * AlarmTrendSlot, static_cast<int>(AlarmTrendSlot));
-    if (!data)
-        return false;
-    QFile file(TrendFilePath(record.HeadInfo().FolderID, record.HeadInfo().Names));
-    if (file.fileName().isEmpty() || !file.open(QIODevice::ReadWrite)) {
-        error = file.fileName() + QStringLiteral(": ") + file.errorString();
+    if (!data) {
+        record.setError(true);
+        unread(a, UnreadReason::Samples, QString());
+        return true;
+    }
+    FreshTrendFile file(TrendFilePath(record.HeadInfo().FolderID, record.HeadInfo().Names));
+    if (!file.Open()) {
+        error = file.ErrorString();
         return false;
     }
-    TrendFileWriter writer(file);
+    TrendFileWriter& writer = file.Writer();
     pos = kFirstSample;
     bool decoded = true;
     for (int offset = -360; offset <= 359 && decoded; ++offset)
         decoded = record.SetData(*data, pos, writer, static_cast<int16_t>(offset));
-    // Every sample must reach the file: a write failure fails the trend.
-    QString closeError;
-    const bool written = writer.Flush() && CloseWrittenTrendFile(file, &closeError);
-    if (!written)
-        error = writer.Failed() ? writer.ErrorString() : closeError;
-    return decoded && written;
+    // Every sample must reach the file: a write failure fails the kind.
+    if (writer.Failed()) {
+        error = writer.ErrorString();
+        return false;
+    }
+    if (!decoded) {
+        record.setError(true);
+        unread(a, UnreadReason::Samples, QString());
+        return true;
+    }
+    int32_t samples = 0;
+    for (int16_t g = 0; g < 5; ++g)
+        samples = qMax<int32_t>(samples, record.SampleCounter(g));
+    if (!file.Commit(samples)) {
+        error = file.ErrorString();
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -68,7 +90,9 @@ bool clsAlarms::ReadBinaryLog(const QString& path)
         return false;
     }
 
-    bool ok = true;
+    const auto unread = [this](qint64 address, int reason, const QString& detail) {
+        noteUnread(address, reason, detail);
+    };
     qint64 a = start;
     for (;;) {
         const auto block = ReadDumpBytes(image, a, static_cast<int>(AlarmTrendSlot));
@@ -79,15 +103,10 @@ bool clsAlarms::ReadBinaryLog(const QString& path)
             clsAlarm* record = RecordOf(key);
             if (!record)
                 return false;
-            bool logNoOk = true;
             QString error;
-            if (!decodeTrend(*record, *block, image, logNoOk, error)) {
+            if (!decodeTrend(*record, *block, a, image, unread, error)) {
                 setDecodeError(error);
                 return false;
-            }
-            if (!logNoOk) {
-                setDecodeError(error);
-                ok = false;
             }
         }
         if (mode == RingWrapped) {
@@ -99,7 +118,7 @@ bool clsAlarms::ReadBinaryLog(const QString& path)
             }
         } else {
             if (a >= end || a >= AlarmTrendLastSlot)
-                return ok;
+                return !image.Failed();
             a += AlarmTrendSlot;
         }
     }

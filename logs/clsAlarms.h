@@ -7,10 +7,11 @@
 
 class clsAlarms : public LogCollection<clsAlarm> {
 public:
-    // False when the ring holds nothing, the image is missing or short, or
-    // the walk met a fault. A header whose log number names no slot of the
-    // ring marks its record in error (not stored) and the walk goes on; the
-    // result is then False.
+    // False when the ring holds nothing, the image is missing or short, or a
+    // trend data file could not be written. A trend that cannot be read whole
+    // (its header, a log number that names no slot of the ring, its samples)
+    // marks its record in error (not stored, its old file kept), is noted as
+    // unread, and the walk goes on.
     bool ReadBinaryLog(const QString& path) override;
     // Takes one text line (codes BD, B1-B6, BC, BB, BA; slash lines carry their
     // id and code, continuation lines a run of readings).

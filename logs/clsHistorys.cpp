@@ -15,11 +15,16 @@ bool isMarker(const QByteArray& page, int at)
 
 } // namespace
 
-bool clsHistorys::DecodePage(clsHistory& record, const QByteArray& page)
+bool clsHistorys::DecodePage(clsHistory& record, const QByteArray& page, int* reason)
 {
+    if (reason)
+        *reason = UnreadReason::PastPage;
     int16_t pos = 0;
-    if (!record.SetHeader(page, pos))
+    if (!record.SetHeader(page, pos)) {
+        if (reason)
+            *reason = UnreadReason::Header;
         return false;
+    }
     pos = static_cast<int16_t>(pos + 2);
     for (;;) {
         if (pos < 0 || pos + 1 >= page.size())
@@ -38,24 +43,25 @@ bool clsHistorys::DecodePage(clsHistory& record, const QByteArray& page)
 
 bool clsHistorys::ReadBinaryLog(const QString& path)
 {
-    bool ok = true;
     const bool walked = ForEachDumpPage(path, HistoryArea, kLastPage, [&](qint64 a, const QByteArray& page) {
         if (!isMarker(page, 0))
             return true;
         clsHistory* record = RecordOf(LogKey(a));
         if (!record)
             return false;
-        if (!DecodePage(*record, page)) {
+        int reason = 0;
+        if (!DecodePage(*record, page, &reason)) {
             // The entries decoded before the fault are kept and stored; the
-            // record is marked in error for the rest of the page.
+            // record is marked in error for the rest of the page, which is
+            // named as unread.
             record->setError(true);
             record->setPageFault(true);
             const QString address = QStringLiteral("%1").arg(a, 5, 16, QLatin1Char('0')).toUpper();
             WriteTimedLogLine(
                 QStringLiteral("<<< history page %1 cut: %2 entries kept >>>").arg(address).arg(record->Dcount()));
-            ok = false;
+            noteUnread(a, reason);
         }
         return true;
     });
-    return walked && ok;
+    return walked;
 }

@@ -7,12 +7,14 @@
 class clsHistorys : public LogCollection<clsHistory> {
 public:
     // Walks the 256 pages from 0x70000. A page that cannot be read to its end
-    // marks its record in error (it is not stored) and the walk goes on; the
-    // result is then False. False at once for a missing or short image.
+    // marks its record in error, keeps the entries decoded before the fault,
+    // is noted as unread, and the walk goes on. False for a missing or short
+    // image or a page the transfer did not fetch.
     bool ReadBinaryLog(const QString& path) override;
 
     // Decodes one page into record: header, two unread bytes, records up to FF.
-    static bool DecodePage(clsHistory& record, const QByteArray& page);
+    // reason, when the page does not decode whole: an UnreadReason.
+    static bool DecodePage(clsHistory& record, const QByteArray& page, int* reason = nullptr);
     // One history line (3-14 date and time, 15-19 before, 20-24 after, 25-34
     // gas name) for gas gasNo, into the record "01 L" (made when the
     // collection is empty). False for a line of 20 characters or fewer, or

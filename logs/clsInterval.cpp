@@ -317,22 +317,23 @@ bool clsInterval::saveLog(QSqlDatabase& db)
     for (int32_t n : m_sampleCounter)
         decoded = qMax(decoded, n);
     if (!m_head.Names.isEmpty()) {
-        // A log without data segment has no file: no samples.
+        // The file the walk wrote: a regular file (never a link) holding
+        // exactly the samples decoded, or none for a log without samples.
         QFileInfo info(TrendFilePath(m_head.FolderID, m_head.Names));
-        if (info.exists() && !info.isFile()) {
+        if (info.isSymLink() || (info.exists() && !info.isFile())) {
             setLastError(info.filePath() + QStringLiteral(": not a trend data file"));
             return false;
         }
         if (info.exists())
             records = TrendRecordCount(info.size());
     }
-    // The file must hold every sample decoded into it: a log is never stored
-    // without its samples.
-    if (records < decoded) {
-        setLastError(QStringLiteral("the trend data file holds %1 of %2 samples").arg(records).arg(decoded));
+    if (records != decoded) {
+        setLastError(QStringLiteral("the trend data file holds %1 records where %2 samples were decoded")
+                         .arg(records)
+                         .arg(decoded));
         return false;
     }
-    const int64_t dcount = records + qMax(0, m_eventCount);
+    const int64_t dcount = int64_t(decoded) + qMax(0, m_eventCount);
     if (dcount > std::numeric_limits<int32_t>::max()) {
         setLastError(QStringLiteral("Dcount overflow"));
         return false;
@@ -814,7 +815,9 @@ bool clsIntervals::ReadBinaryLog(const QString& path)
     bool open = false;
     int erasedRun = 0;
     clsInterval* current = nullptr;
-    QFile trendFile;
+    // The samples of the open log go into a new file that takes the place of
+    // its trend data file once the log was decoded whole.
+    std::unique_ptr<FreshTrendFile> fresh;
 
     auto byteAt = [&buffer](int i) { return i >= 0 && i < buffer.size() ? static_cast<quint8>(buffer[i]) : -1; };
     auto nextPage = [&]() {
@@ -826,6 +829,28 @@ bool clsIntervals::ReadBinaryLog(const QString& path)
         return go;
     };
     auto atPageEnd = [&]() { return pos >= buffer.size() || byteAt(pos) == 0xFF; };
+    // The log decoded so far is done: its file replaces the old one. False
+    // (the kind fails) when the file cannot be written.
+    auto endLog = [&]() {
+        if (!current || !fresh)
+            return true;
+        int32_t samples = 0;
+        for (int g = 0; g < kServedGases; ++g)
+            samples = qMax(samples, current->SampleCounter(g));
+        const bool ok = (fresh->IsOpen() || fresh->Open()) && fresh->Commit(samples);
+        if (!ok)
+            setDecodeError(fresh->ErrorString());
+        fresh.reset();
+        return ok;
+    };
+    // A log that could not be read whole: named, not stored, its old file kept.
+    auto damaged = [&](qint64 address, int reason) {
+        noteUnread(address, reason);
+        if (current && open)
+            current->setError(true);
+        fresh.reset();
+        open = false;
+    };
     // The window stays alive during a long walk; a poll per record would
     // cost more than the walk itself.
     QElapsedTimer pumped;
@@ -843,12 +868,17 @@ bool clsIntervals::ReadBinaryLog(const QString& path)
             going = nextPage();
         } else {
             const int kind = byteAt(pos + 4);
-            if (kind < 0)
-                return false;  // a segment running past the page
-            if (isHeaderKind(kind)) {
+            if (kind < 0) {
+                // a segment running past the page
+                damaged(page + pos, UnreadReason::PastPage);
+                going = nextPage();
+            } else if (isHeaderKind(kind)) {
+                if (open && !endLog())
+                    return false;
                 // Keyed by the header's own address: two short logs that begin
                 // in one page are two logs, not one overwriting the other.
-                const QString key = LogKey(page + pos);
+                const qint64 at = page + pos;
+                const QString key = LogKey(at);
                 current = Item(key);
                 if (!current) {
                     current = Add(key, 0);
@@ -858,40 +888,42 @@ bool clsIntervals::ReadBinaryLog(const QString& path)
                 }
                 current->ClearDatas();
                 int16_t p = static_cast<int16_t>(pos);
-                if (!current->SetHeader(buffer, p))
-                    return false;
-                pos = p;
                 open = true;
+                if (!current->SetHeader(buffer, p)) {
+                    damaged(at, UnreadReason::Header);
+                    going = nextPage();
+                } else {
+                    pos = p;
+                    const LogHeadInfo& head = current->HeadInfo();
+                    fresh = std::make_unique<FreshTrendFile>(TrendFilePath(head.FolderID, head.Names));
+                }
             } else if (isTrailerKind(kind)) {
                 if (open && current) {
                     int16_t p = static_cast<int16_t>(pos);
-                    if (!current->SetTrailer(buffer, p))
-                        return false;
-                    pos = p;
+                    if (!current->SetTrailer(buffer, p)) {
+                        damaged(page + pos, UnreadReason::Trailer);
+                        going = nextPage();
+                    } else {
+                        pos = p;
+                        if (!endLog())
+                            return false;
+                    }
                 } else {
                     going = nextPage();
                 }
                 open = false;
-            } else if (!open || !current) {
+            } else if (!open || !current || !fresh) {
                 going = nextPage();
             } else {
-                const LogHeadInfo& head = current->HeadInfo();
-                trendFile.setFileName(TrendFilePath(head.FolderID, head.Names));
-                if (trendFile.fileName().isEmpty() || !trendFile.open(QIODevice::ReadWrite)) {
+                if (!fresh->IsOpen() && !fresh->Open()) {
                     // Samples that cannot be written are samples lost: the kind fails.
-                    setDecodeError(trendFile.fileName() + QStringLiteral(": ") + trendFile.errorString());
+                    setDecodeError(fresh->ErrorString());
                     return false;
                 }
-                TrendFileWriter writer(trendFile);
-                // Every write failure fails the decode of the kind; the file
-                // is closed (and its end checked) on every way out.
-                auto finish = [&]() {
-                    QString error;
-                    const bool written = writer.Flush() && CloseWrittenTrendFile(trendFile, &error);
-                    if (!written)
-                        setDecodeError(writer.Failed() ? writer.ErrorString() : error);
-                    trendFile.close();
-                    return written;
+                TrendFileWriter& writer = fresh->Writer();
+                auto writeFailed = [&]() {
+                    setDecodeError(writer.ErrorString());
+                    return false;
                 };
                 pos += 2;
                 for (;;) {
@@ -906,23 +938,25 @@ bool clsIntervals::ReadBinaryLog(const QString& path)
                         continue;
                     }
                     if (pos + 2 >= buffer.size()) {
-                        finish();
-                        return false;  // a record not inside the page
+                        // a record not inside the page
+                        damaged(page + pos, UnreadReason::PastPage);
+                        going = nextPage();
+                        break;
                     }
                     int16_t p = static_cast<int16_t>(pos);
                     current->SetData(buffer, p, writer);
                     pos = p;
-                    if (writer.Failed()) {
-                        finish();
-                        return false;
-                    }
+                    if (writer.Failed())
+                        return writeFailed();
                     if (atPageEnd() && !nextPage()) {
                         going = false;
                         break;
                     }
                     pump();
                 }
-                if (!finish() || image.Failed())
+                if (fresh && !writer.Flush())
+                    return writeFailed();
+                if (image.Failed())
                     return false;
             }
         }
@@ -934,5 +968,7 @@ bool clsIntervals::ReadBinaryLog(const QString& path)
             return false;
         pump();
     }
-    return !image.Failed();
+    if (image.Failed())
+        return false;
+    return !open || endLog();
 }

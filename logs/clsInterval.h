@@ -68,6 +68,12 @@ public:
 
     // Samples of gas 0 to 4 decoded so far; the bar-hole trailer flag.
     int32_t SampleCounter(int gas) const { return gas >= 0 && gas < kServedGases ? m_sampleCounter[gas] : 0; }
+    // For a writer of the trend data file other than the decoder: the samples it wrote.
+    void setSampleCounter(int gas, int32_t n)
+    {
+        if (gas >= 0 && gas < kServedGases)
+            m_sampleCounter[gas] = n;
+    }
     bool HasValues() const { return m_hasValues; }
     void setHasValues(bool v) { m_hasValues = v; }
     // A capacity (events or samples) was reached and the rest dropped.
@@ -170,8 +176,12 @@ private:
 
 class clsIntervals : public LogCollection<clsInterval> {
 public:
-    // Walks the interval-trend ring of the image at path and decodes every log.
-    // False when the ring holds no log or the walk met a fault.
+    // Walks the interval-trend ring of the image at path and decodes every log,
+    // each log's samples into a fresh trend data file that replaces its old
+    // one when the log was read whole. A log whose header, a segment or its
+    // trailer cannot be read is marked in error (not stored, its old file
+    // kept) and noted as unread; the walk goes on. False when the ring holds
+    // no log, the image cannot serve the walk, or a file cannot be written.
     bool ReadBinaryLog(const QString& path) override;
 
     // Takes one text line (slash lines carry an id and code, continuation lines

@@ -181,7 +181,12 @@ bool clsPowerEvents::ReadBinaryLog(const QString& path)
             if (static_cast<quint8>(block.at(0)) == 0xFF && static_cast<quint8>(block.at(1)) == 0xFF)
                 return true;
             clsPowerEvent* record = RecordOf(LogKey(a));
-            return record && record->SetData(block);
+            if (!record)
+                return false;
+            // A block that does not decode costs only itself.
+            if (!record->SetData(block))
+                noteUnread(a, UnreadReason::CutAtEnd);
+            return true;
         });
 }
 

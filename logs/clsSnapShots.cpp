@@ -10,7 +10,6 @@ constexpr qint64 kLastBlock = 0x3FF00;
 
 bool clsSnapShots::ReadBinaryLog(const QString& path)
 {
-    bool ok = true;
     const bool walked
         = ForEachDumpPage(path, SnapShotArea, kLastBlock, [&](qint64 a, const QByteArray& block) {
               if (static_cast<quint8>(block.at(0)) != 0xEE || static_cast<quint8>(block.at(1)) != 0xEE)
@@ -19,16 +18,18 @@ bool clsSnapShots::ReadBinaryLog(const QString& path)
               if (!record)
                   return false;
               int16_t pos = 0;
-              bool read = record->SetHeader(block, pos);
-              if (read) {
-                  pos = static_cast<int16_t>(pos + 2);
-                  read = record->SetData(block, pos, 0);
-              }
-              if (!read) {
+              if (!record->SetHeader(block, pos)) {
                   record->setError(true);
-                  ok = false;
+                  noteUnread(a, UnreadReason::Header);
+                  return true;
+              }
+              pos = static_cast<int16_t>(pos + 2);
+              if (!record->SetData(block, pos, 0)) {
+                  // Not stored; its neighbours are. A sample is 17 bytes.
+                  record->setError(true);
+                  noteUnread(a, pos + 17 > block.size() ? UnreadReason::CutAtEnd : UnreadReason::Samples);
               }
               return true;
           });
-    return walked && ok;
+    return walked;
 }

@@ -9,3 +9,5 @@ QString TestSourceDir();
 
 // Reads a whole file; empty when missing.
 QByteArray ReadAll(const QString& path);
+// Writes bytes as the whole file; false when not all of them landed.
+bool WriteAll(const QString& path, const QByteArray& bytes);

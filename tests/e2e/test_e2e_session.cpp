@@ -20,6 +20,7 @@
 #include "TrendDataFile.h"
 #include "Zd4400Emulator.h"
 #include "clsInstrument.h"
+#include "clsAlarms.h"
 #include "clsInterval.h"
 #include "frmMain.h"
 #include "frmOpen.h"
@@ -140,6 +141,28 @@ protected:
         EXPECT_EQ(db.Count("cHistory"), spec.calPages);
         EXPECT_EQ(db.Count("Alarm_Event"), spec.alarmEventBlocks * RoadImage::kAlarmEventsPerBlock);
         EXPECT_EQ(TrendFiles(), spec.intervalLogs + spec.alarmTrends);
+    }
+
+    // The trend data files a decode of the image writes, by path, with their
+    // bytes: what a download must leave there.
+    QMap<QString, QByteArray> CleanTrendFiles()
+    {
+        const QString probe = db.filePath("probe.DAT");
+        EXPECT_TRUE(WriteAll(probe, spec.Build()));
+        QStringList paths;
+        clsIntervals intervals;
+        EXPECT_TRUE(intervals.ReadBinaryLog(probe));
+        for (auto* r : intervals)
+            paths << TrendFilePath(r->HeadInfo().FolderID, r->HeadInfo().Names);
+        clsAlarms alarms;
+        EXPECT_TRUE(alarms.ReadBinaryLog(probe));
+        for (auto* r : alarms)
+            paths << TrendFilePath(r->HeadInfo().FolderID, r->HeadInfo().Names);
+        QFile::remove(probe);
+        QMap<QString, QByteArray> out;
+        for (const QString& p : paths)
+            out.insert(p, ReadAll(p));
+        return out;
     }
 
     void CloseWindow()
@@ -446,6 +469,154 @@ TEST_F(SessionOnEmulator, AutomaticRemovalKeepsTheDataWhenATrendFileIsADirectory
     ASSERT_TRUE(QDir().mkpath(blocked));
     QFile::remove(image);
     FailsThenDownloadsWithRoom([&] { QDir(blocked).removeRecursively(); });
+}
+
+// Whatever lies at a trend path before a download with removal (a longer
+// stale file, a damaged one, a link out of the data folder) is replaced by a
+// file of exactly the image's samples: every count stored is the decoded one,
+// and the file a link pointed to is left as it was.
+TEST_F(SessionOnEmulator, TrendFilesAreWrittenAfreshBeforeTheInstrumentIsCleared)
+{
+    const QMap<QString, QByteArray> clean = CleanTrendFiles();
+    ASSERT_EQ(clean.size(), spec.intervalLogs + spec.alarmTrends);
+    const QStringList paths = clean.keys();
+    const auto first = [&](const char* prefix) {
+        for (const QString& p : paths)
+            if (QFileInfo(p).fileName().startsWith(prefix))
+                return p;
+        return QString();
+    };
+    const QString interval = first("iv");
+    const QString alarm = first("al");
+    ASSERT_FALSE(interval.isEmpty());
+    ASSERT_FALSE(alarm.isEmpty());
+    const QString outside = db.filePath("outside.Dat");
+    const QByteArray outsideBytes(5000, 'o');
+    const struct {
+        const char* name;
+        std::function<void()> put;
+    } cases[] = {
+        { "stale longer files (first download)",
+            [&] {
+                ASSERT_TRUE(WriteAll(interval, QByteArray(100000, '\x41')));
+                ASSERT_TRUE(WriteAll(alarm, QByteArray(30000, '\x41')));
+            } },
+        { "files damaged after a download",
+            [&] {
+                for (const QString& p : { interval, alarm }) {
+                    QByteArray b = clean[p];
+                    b.replace(0, 3000, QByteArray(3000, '\x5A'));
+                    ASSERT_TRUE(WriteAll(p, b));
+                }
+            } },
+        { "links out of the data folder",
+            [&] {
+                ASSERT_TRUE(WriteAll(outside, outsideBytes));
+                for (const QString& p : { interval, alarm }) {
+                    ASSERT_TRUE(QFile::remove(p));
+                    ASSERT_TRUE(QFile::link(outside, p));
+                }
+            } },
+    };
+    AutoLoad = AutoRemove = true;
+    StayOffAfterPowerOff();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.put();
+        emu.SetMemory(spec.Build());
+        RunAutomaticMode();
+        EXPECT_EQ(emu.ReceivedCount("XC,W"), 1);
+        for (auto it = clean.begin(); it != clean.end(); ++it) {
+            EXPECT_FALSE(QFileInfo(it.key()).isSymLink()) << it.key().toStdString();
+            EXPECT_TRUE(ReadAll(it.key()) == it.value()) << it.key().toStdString() << " holds what the image held";
+        }
+        ExpectLogHeadsOf(spec, [this](const QString& sql) { return Rows(sql); });
+        EXPECT_EQ(Rows(QStringLiteral("Select Count(*) From Log_Head Where Types=1 And Dcount=%1")
+                           .arg(spec.IntervalSamples())),
+            spec.intervalLogs);
+        QDirIterator left(DataFolder, { "*.new" }, QDir::Files, QDirIterator::Subdirectories);
+        EXPECT_FALSE(left.hasNext()) << "no new file left behind";
+    }
+    EXPECT_EQ(ReadAll(outside), outsideBytes) << "the file outside the data folder is untouched";
+}
+
+// One damaged record of each kind among good ones: every good record is
+// stored once, each damaged one is named (kind, address, why) in the serial
+// log, and the instrument keeps its memory, with the reason in the box.
+TEST_F(SessionOnEmulator, DamagedRecordsCostOnlyThemselves)
+{
+    ImageBuilder img;
+    img.Bytes() = spec.Build();
+    // A snapshot whose gas blocks run past the area's end.
+    const qint64 snapshot = 0x3FF00;
+    img.PutBytes(snapshot, RoadImage::Header(RoadImage::DateOf(3, 200)).Bytes().left(60));
+    img.Fill(snapshot + 60, 0x100 - 60, 0x02);
+    // An alarm trend whose log number points outside the ring.
+    const qint64 alarm = 0x10000 + spec.alarmTrends * 0x3000;
+    ImageHeader far = RoadImage::Header(RoadImage::DateOf(2, 20));
+    far.logNo = 36;
+    img.PutAlarmTrend(spec.alarmTrends, far);
+    // An alarm-event block whose events run to its end, the last one cut.
+    const qint64 events = 0x50000 + spec.alarmEventBlocks * 0x100;
+    const ImageHeader cutHeader = RoadImage::Header(RoadImage::DateOf(5, 200));
+    QByteArray cut = ImageBuilder::EventBlock(cutHeader, { { 0x70, 2 } }, false);
+    while (cut.size() < 0x100)
+        cut.append(cut.size() == 0xFF ? QByteArray("\x70", 1) : QByteArray("\x70\x01", 2));
+    img.PutBytes(events, cut);
+    // Where the cut event begins; a block whose events fill it evenly is named itself.
+    const bool halfEvent = (0x100 - ImageBuilder::EventBlock(cutHeader, {}, false).size()) % 2 == 1;
+    const qint64 cutAt = halfEvent ? events + 0xFF : events;
+    // A whole valid alarm-event log of another instrument.
+    ImageHeader other = RoadImage::Header(RoadImage::DateOf(5, 201));
+    other.serialNo = QStringLiteral("ZD999");
+    img.PutBytes(events + 0x100, ImageBuilder::EventBlock(other, { { 0x70, 2 }, { 0x70, 1 } }));
+    // A calibration page cut short: its records never meet FF.
+    const qint64 history = 0x70000 + (spec.calPages + spec.bumpPages) * 0x100;
+    const QByteArray historyHeader = RoadImage::Header(RoadImage::DateOf(7, 200)).Bytes();
+    img.PutBytes(history, historyHeader);
+    img.Fill(history + historyHeader.size(), 0x100 - historyHeader.size(), 0x00);
+    emu.SetMemory(img.Bytes());
+    const QByteArray memory = emu.Memory();
+
+    AutoLoad = AutoRemove = true;
+    StayOffAfterPowerOff();
+    RunAutomaticMode();
+    EXPECT_EQ(emu.ReceivedCount("XC,W"), 0);
+    EXPECT_EQ(emu.Memory(), memory) << "the instrument keeps what could not be read";
+    EXPECT_EQ(InfoLines(),
+        (QList<InfoLine> { { Line(5411), Red }, { QString(), Red }, { Line(22118), Red } }));
+
+    // Every good record once.
+    ExpectLogHeadsOf(spec, [this](const QString& sql) {
+        return sql.endsWith("Types=5") ? Rows(sql) - 1 : Rows(sql); // the other instrument's alarm events
+    });
+    EXPECT_EQ(Rows("Select Count(*) From Log_Head Where Types=5 And SerialNo='ZD999'"), 1);
+    EXPECT_EQ(Rows("Select Count(*) From Log_Head Where Types=2"), spec.alarmTrends);
+    EXPECT_EQ(db.Count("SnapShot"), spec.snapShots);
+    EXPECT_EQ(db.Count("Leak"), spec.leakChecks);
+    EXPECT_EQ(db.Count("Alarm_Event"), spec.alarmEventBlocks * RoadImage::kAlarmEventsPerBlock + 2 + 2)
+        << "the whole events of the cut block and the other instrument's";
+    EXPECT_EQ(db.Count("Trouble_Event"), spec.troubleEventBlocks);
+    EXPECT_EQ(db.Count("cHistory"), spec.calPages);
+    EXPECT_EQ(db.Count("Bump"), spec.bumpPages);
+    EXPECT_EQ(db.Count("Power_Event"), spec.powerEvents);
+    EXPECT_EQ(TrendFiles(), spec.intervalLogs + spec.alarmTrends);
+
+    // Each damaged one named: kind, address, why.
+    const auto named = [](int kind, qint64 address, int reason, const QString& detail = QString()) {
+        return LoadResText(22110, LoadResText(kind),
+            QStringLiteral("0x") + QStringLiteral("%1").arg(address, 5, 16, QLatin1Char('0')).toUpper(),
+            LoadResText(reason, detail));
+    };
+    const QStringList expected {
+        named(22112, snapshot, UnreadReason::Header),
+        named(22113, alarm, UnreadReason::LogNumber, "36"),
+        named(22114, cutAt, UnreadReason::CutAtEnd),
+        named(22116, history, UnreadReason::PastPage),
+    };
+    for (const QString& line : expected)
+        EXPECT_GE(SerialLogIndex(line), 0) << line.toStdString();
+    EXPECT_EQ(SerialLogLines().filter("at memory address").size(), expected.size()) << "nothing else named";
 }
 
 TEST_F(SessionOnEmulator, PowerOffReinitialisesAndTheNextConnectWorks)

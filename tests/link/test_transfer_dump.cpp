@@ -11,6 +11,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <cerrno>
 #include <functional>
 #include <vector>
 
@@ -337,6 +338,55 @@ TEST_F(TransferTest, FastReadFetchesTheLastBlockOfEachHalf)
     EXPECT_EQ(std::count(blocks.begin(), blocks.end(), 920), 0) << "a half with an erased last block is not read";
 }
 
+// Which blocks a fast read fetched is kept with the image: after a restart
+// (nothing of the transfer left in memory) the image still tells its
+// unfetched blocks from erased memory. Without that record (an image the user
+// imports) or once the image changed, every block counts as fetched.
+TEST_F(TransferTest, FetchMapOutlivesARestart)
+{
+    QByteArray m(DumpImageSize, char(0xFF));
+    Fill(m, 0x50000, 2 * 512, 0x06);
+    Fill(m, 0x70000, 512, 0x08);
+    emu.SetMemory(m);
+    ASSERT_TRUE(link.GetFastBinDump(image));
+    const auto blocks = Blocks();
+    ASSERT_LT(blocks.size(), 1024u) << "a fast read leaves blocks out";
+    ASSERT_TRUE(QFile::exists(DumpFetchMapPath(image)));
+
+    // The restart: a fresh link and image, the same file.
+    {
+        uclZdif fresh;
+        Q_UNUSED(fresh);
+        DumpImage read;
+        ASSERT_TRUE(read.Open(image));
+        for (int b = 0; b < 1024; ++b)
+            ASSERT_EQ(read.BlockFetched(qint64(b) * 512), std::count(blocks.begin(), blocks.end(), b) > 0)
+                << "block " << b;
+    }
+
+    // Changed after the transfer: the record is not this image's.
+    const QByteArray kept = ReadAll(image);
+    QByteArray changed = kept;
+    changed[0x40000] = 0x01;
+    ASSERT_TRUE(WriteAll(image, changed));
+    EXPECT_TRUE(DumpFetchMap(image).isEmpty());
+    ASSERT_TRUE(WriteAll(image, kept));
+    EXPECT_FALSE(DumpFetchMap(image).isEmpty());
+
+    // Without the record the image reads as a complete one.
+    ASSERT_TRUE(QFile::remove(DumpFetchMapPath(image)));
+    DumpImage imported;
+    ASSERT_TRUE(imported.Open(image));
+    EXPECT_TRUE(imported.FetchMap().isEmpty());
+    EXPECT_TRUE(imported.BlockFetched(0x60000));
+
+    // A complete read leaves no record behind.
+    ASSERT_TRUE(link.GetFastBinDump(image));
+    ASSERT_TRUE(QFile::exists(DumpFetchMapPath(image)));
+    ASSERT_TRUE(link.GetBinDump(image, 0, 1023));
+    EXPECT_FALSE(QFile::exists(DumpFetchMapPath(image)));
+}
+
 // A file that cannot take the image's bytes ends the transfer as a failure
 // before or at the block that did not land; nothing reports it finished.
 TEST_F(TransferTest, ImageWriteFailureEndsTheTransfer)
@@ -381,10 +431,13 @@ TEST_F(TransferTest, FullDiskEndsTheTransfer)
     emu.SetMemory(PatternMemory());
     const QString onFull = fs.filePath("ZD4400.DAT");
 
-    // No room for the blank image: no block is asked for.
+    // No room for the blank image: no block is asked for, and the serial
+    // log gives the system's reason.
+    const QString noSpace = qt_error_string(ENOSPC);
     ASSERT_TRUE(fs.Fill(150 * 1024));
     EXPECT_FALSE(link.GetFastBinDump(onFull));
     EXPECT_TRUE(Blocks().empty());
+    EXPECT_EQ(LogLines().filter("not written: " + noSpace).size(), 1) << LogLines().join('\n').toStdString();
     EXPECT_FALSE(link.GetBinDump(onFull, 0, 1023));
     EXPECT_TRUE(Blocks().empty());
 
@@ -400,7 +453,8 @@ TEST_F(TransferTest, FullDiskEndsTheTransfer)
     EXPECT_FALSE(link.GetFastBinDump(onFull));
     EXPECT_EQ(Blocks(), std::vector<int> { 0 });
     EXPECT_EQ(link.Status(), LinkReady);
-    EXPECT_EQ(LogLines().filter("not written (block 0000)").size(), 1);
+    EXPECT_EQ(LogLines().filter("not written (block 0000): " + noSpace).size(), 1)
+        << LogLines().join('\n').toStdString();
     EXPECT_EQ(LogLines().filter("Download Finished").size(), 0);
     EXPECT_EQ(LogCount("---"), 0);
 }

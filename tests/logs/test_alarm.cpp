@@ -227,7 +227,11 @@ TEST_F(AlarmTest, LogNumberOutsideTheRingIsAnError)
     putAlarm(img, 1, far);
     putAlarm(img, 2, alarmHeader(2, 7));
     clsAlarms col;
-    EXPECT_FALSE(decode(img, col));
+    EXPECT_TRUE(decode(img, col)) << "a trend not read costs only itself";
+    ASSERT_EQ(col.UnreadRecords().size(), 1u);
+    EXPECT_EQ(col.UnreadRecords()[0].address, 0x13000);
+    EXPECT_EQ(col.UnreadRecords()[0].reason, UnreadReason::LogNumber);
+    EXPECT_EQ(col.UnreadRecords()[0].detail, "36");
     ASSERT_EQ(col.Count(), 3);
     EXPECT_FALSE(col.Item(1)->Error());
     EXPECT_TRUE(col.Item(2)->Error());

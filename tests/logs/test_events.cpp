@@ -70,7 +70,7 @@ TEST(AlarmEvents, WalkDecodesUsedBlocksInOrder)
     EXPECT_TRUE(QDir(DataFolder).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
 }
 
-TEST(AlarmEvents, WalkStopsAtABlockWithoutEnd)
+TEST(AlarmEvents, ABlockWithoutEndCostsOnlyItsCutEvent)
 {
     TestDatabase db;
     ImageBuilder image;
@@ -83,9 +83,13 @@ TEST(AlarmEvents, WalkStopsAtABlockWithoutEnd)
     image.PutBytes(0x50100, full.left(256));
     image.PutBytes(0x50200, ImageBuilder::EventBlock(h, {{0x70, 1}}));
     clsAlarmEvents events;
-    EXPECT_FALSE(events.ReadBinaryLog(SaveImage(db, image)));
-    ASSERT_EQ(events.Count(), 2);
+    EXPECT_TRUE(events.ReadBinaryLog(SaveImage(db, image)));
+    ASSERT_EQ(events.Count(), 3) << "the walk goes on past the cut block";
     EXPECT_GT(events.Item(2)->DataCount(), 50);
+    EXPECT_EQ(events.Item(3)->DataCount(), 1);
+    ASSERT_EQ(events.UnreadRecords().size(), 1u);
+    EXPECT_EQ(events.UnreadRecords()[0].address, 0x50100) << "the block whose events ran out";
+    EXPECT_EQ(events.UnreadRecords()[0].reason, UnreadReason::CutAtEnd);
 }
 
 TEST(AlarmEvents, MissingOrShortImageIsNoImage)

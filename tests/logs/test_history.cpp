@@ -155,7 +155,10 @@ TEST_F(HistoryTest, BadPageIsAnErrorAndTheWalkGoesOn)
     img.Fill(kArea + 0x200 + historyHeader().Bytes().size(), 0x100 - historyHeader().Bytes().size(), 0x00);
     putPage(img, kArea + 0x300, historyHeader(0x11, 8), QByteArray::fromHex("6000640050"));
     clsHistorys col;
-    EXPECT_FALSE(decode(img, col));
+    EXPECT_TRUE(decode(img, col)) << "a bad page costs only itself";
+    ASSERT_EQ(col.UnreadRecords().size(), 2u);
+    EXPECT_EQ(col.UnreadRecords()[0].address, kArea);
+    EXPECT_EQ(col.UnreadRecords()[1].address, kArea + 0x200);
     ASSERT_EQ(col.Count(), 4);
     EXPECT_TRUE(col.Item(1)->Error());
     EXPECT_FALSE(col.Item(2)->Error());
@@ -186,7 +189,9 @@ TEST_F(HistoryTest, CutLastRecordKeepsTheEntriesBeforeIt)
     }
     img.Fill(at, page + 0x100 - at, 0x70);
     clsHistorys col;
-    EXPECT_FALSE(decode(img, col));
+    EXPECT_TRUE(decode(img, col));
+    ASSERT_EQ(col.UnreadRecords().size(), 1u);
+    EXPECT_EQ(col.UnreadRecords()[0].address, page);
     ASSERT_EQ(col.Count(), 1);
     clsHistory* r = col.Item(1);
     EXPECT_TRUE(r->Error());

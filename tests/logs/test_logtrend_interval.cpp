@@ -189,7 +189,8 @@ TEST_F(IntervalTest, LinearAreaDecodedStoredReloaded)
     EXPECT_TRUE(bh->HasValues());
 
     const QByteArray file = trendBytes(*iv);
-    ASSERT_EQ(file.size(), 4 * 28 - 16);  // record 4 holds gas 1 only
+    ASSERT_EQ(file.size(), 4 * 28);  // whole records; record 4 holds gas 1 only, the rest no value
+    EXPECT_FLOAT_EQ(trendValue(file, 4, 2), 0.0f);
     EXPECT_FLOAT_EQ(trendValue(file, 1, 1), 10.0f);
     EXPECT_FLOAT_EQ(trendValue(file, 3, 2), 20.9f);
     EXPECT_FLOAT_EQ(trendValue(file, 4, 1), -100.0f);
@@ -271,7 +272,7 @@ TEST_F(IntervalTest, WrappedRingWithHeaderInsidePage)
     EXPECT_EQ(first->EventCount(), 1);
     EXPECT_EQ(first->HeadInfo().Last, ole(2013, 10, 5, 15, 0, 0));
     EXPECT_EQ(second->SampleCounter(0), 5);
-    EXPECT_EQ(static_cast<int>(trendBytes(*first).size()), samplesA * 28 - 16);
+    EXPECT_EQ(static_cast<int>(trendBytes(*first).size()), samplesA * 28);
     EXPECT_EQ(rows("Select Count(*) From Log_Head"), 2);
     EXPECT_EQ(rows("Select Dcount From Log_Head Where SeqNo=1"), samplesA + 1);
     EXPECT_EQ(rows("Select Count(*) From Interval_Event"), 1);
@@ -349,7 +350,9 @@ TEST_F(IntervalTest, ErasedAreaAndHostileSerial)
     EXPECT_EQ(q.value(0).toString(), QStringLiteral("iv05140309_../x"));  // the real name
 }
 
-TEST_F(IntervalTest, TruncatedHeaderOrTrailerFailsTheWalk)
+// A log whose header or trailer cannot be read is named as unread and kept
+// out of the store; the walk itself goes on.
+TEST_F(IntervalTest, TruncatedHeaderOrTrailerIsNamedAndNotStored)
 {
     ImageBuilder img;
     ImageHeader h = twoGasHeader();
@@ -357,8 +360,12 @@ TEST_F(IntervalTest, TruncatedHeaderOrTrailerFailsTheWalk)
     img.PutBytes(0x40000, h.Bytes().left(60) + QByteArray(26 * 8, char(0x02)));
     ASSERT_TRUE(img.Save(imagePath()));
     clsIntervals logs;
-    EXPECT_FALSE(logs.ReadBinaryLog(imagePath()));
-    EXPECT_EQ(logs.Count(), 1);  // kept with what was decoded
+    EXPECT_TRUE(logs.ReadBinaryLog(imagePath()));
+    ASSERT_EQ(logs.Count(), 1);  // kept with what was decoded
+    EXPECT_TRUE(logs.Item(1)->Error());
+    ASSERT_EQ(logs.UnreadRecords().size(), 1u);
+    EXPECT_EQ(logs.UnreadRecords()[0].address, 0x40000);
+    EXPECT_EQ(logs.UnreadRecords()[0].reason, UnreadReason::Header);
 
     ImageBuilder img2;
     RingWriter w{img2, 0x40000};
@@ -371,9 +378,17 @@ TEST_F(IntervalTest, TruncatedHeaderOrTrailerFailsTheWalk)
     w.Put(t);
     ASSERT_TRUE(img2.Save(imagePath()));
     clsIntervals logs2;
-    EXPECT_FALSE(logs2.ReadBinaryLog(imagePath()));
+    EXPECT_TRUE(logs2.ReadBinaryLog(imagePath()));
     ASSERT_EQ(logs2.Count(), 1);
     EXPECT_EQ(logs2.Item(1)->SampleCounter(0), 2);
+    EXPECT_TRUE(logs2.Item(1)->Error());
+    ASSERT_EQ(logs2.UnreadRecords().size(), 1u);
+    EXPECT_EQ(logs2.UnreadRecords()[0].reason, UnreadReason::Trailer);
+    const LogHeadInfo& head = logs2.Item(1)->HeadInfo();
+    EXPECT_FALSE(QFileInfo::exists(TrendFilePath(head.FolderID, head.Names))) << "no file for a log not read whole";
+    logs2.Item(1)->setInstrument(&instrument);
+    EXPECT_TRUE(logs2.Item(1)->Update());
+    EXPECT_EQ(rows("Select Count(*) From Log_Head"), 0);
 }
 
 TEST_F(IntervalTest, RecordDecoding)

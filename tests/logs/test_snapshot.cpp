@@ -150,7 +150,12 @@ TEST_F(SnapShotTest, BadBlockIsAnErrorAndTheWalkGoesOn)
         img.PutByte(kArea + 0x200 + p, 0x02);
     putBlock(img, kArea + 0x300, snapHeader(1, ImageDate { 13, 10, 5, 8, 5, 0 }), kPlain);
     clsSnapShots col;
-    EXPECT_FALSE(decode(img, col));
+    EXPECT_TRUE(decode(img, col)) << "a bad block costs only itself";
+    ASSERT_EQ(col.UnreadRecords().size(), 2u);
+    EXPECT_EQ(col.UnreadRecords()[0].address, kArea + 0x100);
+    EXPECT_EQ(col.UnreadRecords()[0].reason, UnreadReason::Samples);
+    EXPECT_EQ(col.UnreadRecords()[1].address, kArea + 0x200);
+    EXPECT_EQ(col.UnreadRecords()[1].reason, UnreadReason::Header);
     ASSERT_EQ(col.Count(), 4);
     EXPECT_FALSE(col.Item(1)->Error());
     EXPECT_TRUE(col.Item(2)->Error());

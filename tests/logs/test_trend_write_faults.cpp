@@ -27,6 +27,7 @@
 #include <QSqlQuery>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <functional>
 #include <tuple>
 
@@ -65,15 +66,17 @@ protected:
     clsInstrument instrument;
 };
 
-// A decode whose samples could not all be written: False, and not an empty area.
+// A decode whose samples could not all be written: False, and not an empty
+// area; the reason, when given, ends the error text.
 template <typename Collection>
-void ExpectDecodeFails(const QString& image, clsInstrument& instrument, const char* what)
+void ExpectDecodeFails(const QString& image, clsInstrument& instrument, const char* what, const QString& reason = {})
 {
     Collection logs;
     logs.setInstruments(&instrument);
     EXPECT_FALSE(logs.ReadBinaryLog(image)) << what;
     EXPECT_FALSE(logs.AreaEmpty()) << what;
     EXPECT_FALSE(logs.DecodeError().isEmpty()) << what;
+    EXPECT_TRUE(logs.DecodeError().endsWith(reason)) << logs.DecodeError().toStdString();
 }
 
 } // namespace
@@ -117,8 +120,9 @@ TEST_F(TrendWriteFaults, AFullDataFolderFailsBothTrendKinds)
     SmallTmpfs disk(DataFolder, 256 * 1024);
     ZD_SKIP_UNLESS_MOUNTED(disk);
     ASSERT_TRUE(disk.Fill());
-    ExpectDecodeFails<clsIntervals>(image, instrument, "interval trends");
-    ExpectDecodeFails<clsAlarms>(image, instrument, "alarm trends");
+    // The system's reason, never "unknown".
+    ExpectDecodeFails<clsIntervals>(image, instrument, "interval trends", ": " + qt_error_string(ENOSPC));
+    ExpectDecodeFails<clsAlarms>(image, instrument, "alarm trends", ": " + qt_error_string(ENOSPC));
 
     // With room again both decode whole.
     disk.Free();

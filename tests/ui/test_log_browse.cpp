@@ -168,6 +168,7 @@ protected:
         for (int n = 1; n <= values.size(); ++n)
             PutTrendValue(n, f, 1, values[n - 1], start + n * kMinute);
         f.close();
+        r.setSampleCounter(0, static_cast<int32_t>(values.size()));
         for (const Ev& e : events)
             r.AddEvents(0, e.when, e.code, start, e.common);
         r.setHasValues(true);
@@ -184,6 +185,7 @@ protected:
         for (int n = 1; n <= samples; ++n)
             PutTrendValue(n, f, 1, n == 361 ? 120.0f : static_cast<float>(n % 50), moment + (n - 361) * kSecond);
         f.close();
+        r.setSampleCounter(0, static_cast<int16_t>(samples));
         r.setInstrument(&instrument);
         EXPECT_TRUE(r.Update()) << r.LastError().toStdString();
         return LastSeqNo();

@@ -46,6 +46,7 @@ void DownloadSession::RunAutomaticMode()
         return;
     m_running = true;
     m_autoRunning = true;
+    m_unreadRecords = 0;
     uclZdif* link = Main.uclZD4400;
 
     for (QCheckBox* c : Main.chkAutoLoad)
@@ -114,6 +115,9 @@ void DownloadSession::RunAutomaticMode()
         Log(LoadResText(5510, SessionNowText()));
     } else {
         AppendInfoText(LoadResText(5411), Failure);
+        // Records that could not be read stay on the instrument: say so.
+        if (m_unreadRecords > 0)
+            AppendInfoText(LoadResText(22118), Failure);
         Log(LoadResText(5511, SessionNowText()));
     }
 

@@ -186,9 +186,12 @@ private:
     // The stored logs reach the disk before the instrument is cleared; when
     // they cannot, says so in red and the clear is not sent.
     bool StoredLogsOnDisk();
-    // One store step of a kind with its texts (null texts: the history step).
+    // One store step of a kind with its texts (null texts: the history step);
+    // kind: the text naming the kind in the line of a record left unread.
     template <class Collection, class Store>
-    bool RunStoreStep(const StoreStepTexts* texts, Store store);
+    bool RunStoreStep(const StoreStepTexts* texts, int kind, Store store);
+    // Records the store steps of this run could not read (the instrument keeps them).
+    int m_unreadRecords = 0;
 
     frmMain& Main;
     ModuleFinder m_finder;

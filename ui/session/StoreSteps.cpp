@@ -46,11 +46,23 @@ constexpr StoreStepTexts PowerEventTexts { 5457, 5583, 5458, 5459, 5461, 5585, f
 
 // The red line (and serial-log line) of a step that did not store everything.
 constexpr int StoreFailedText = 5472;
+// A record the decoder could not read: kind, memory address, why.
+constexpr int UnreadRecordText = 22110;
+// The kinds as that line names them.
+constexpr int IntervalKind = 22111;
+constexpr int SnapShotKind = 22112;
+constexpr int AlarmTrendKind = 22113;
+constexpr int AlarmEventKind = 22114;
+constexpr int TroubleEventKind = 22115;
+constexpr int HistoryKind = 22116;
+constexpr int PowerEventKind = 22117;
+// After the steps: the instrument keeps what could not be read.
+constexpr int UnreadKeptText = 22118;
 
 } // namespace
 
 template <class Collection, class Store>
-bool DownloadSession::RunStoreStep(const StoreStepTexts* texts, Store store)
+bool DownloadSession::RunStoreStep(const StoreStepTexts* texts, int kind, Store store)
 {
     if (texts) {
         AppendInfoText(LoadResText(texts->start), Progress);
@@ -100,14 +112,29 @@ bool DownloadSession::RunStoreStep(const StoreStepTexts* texts, Store store)
                     error = QStringLiteral("the database did not take the step's records");
             }
         }
-        if (texts && ok)
+        if (texts && ok && logs->UnreadRecords().empty())
             AppendInfoText(LoadResText(texts->result), Progress);
         if (!ok) {
             AppendInfoText(LoadResText(StoreFailedText, error), Failure);
             Log(LoadResText(StoreFailedText, error));
         }
-    } else if (texts) {
+    } else if (texts && logs->UnreadRecords().empty()) {
         AppendInfoText(LoadResText(texts->noData), NoData);
+    }
+    // Each record that could not be read is named; its neighbours were
+    // stored, but the step is no success and the instrument keeps it.
+    if (!decodeFailed) {
+        for (const UnreadRecord& r : logs->UnreadRecords()) {
+            const QString line = LoadResText(UnreadRecordText, LoadResText(kind),
+                QStringLiteral("0x") + QStringLiteral("%1").arg(r.address, 5, 16, QLatin1Char('0')).toUpper(),
+                LoadResText(r.reason, r.detail));
+            AppendInfoText(line, Failure);
+            Log(line);
+            ++m_unreadRecords;
+            ok = false;
+        }
+        if (!logs->UnreadRecords().empty())
+            AppendInfoText(QString(), Failure);
     }
     if (texts) {
         Log(texts->logFinish ? LoadResText(texts->logFinish, SessionNowText(), SessionElapsedText(start))
@@ -124,43 +151,44 @@ const auto Update = [](auto& record) { return record.Update(); };
 
 bool DownloadSession::StoreIntervalTrends()
 {
-    return RunStoreStep<clsIntervals>(&IntervalTexts, Update);
+    return RunStoreStep<clsIntervals>(&IntervalTexts, IntervalKind, Update);
 }
 
 bool DownloadSession::StoreSnapShots()
 {
-    return RunStoreStep<clsSnapShots>(&SnapShotTexts, Update);
+    return RunStoreStep<clsSnapShots>(&SnapShotTexts, SnapShotKind, Update);
 }
 
 bool DownloadSession::StoreAlarmTrends()
 {
-    return RunStoreStep<clsAlarms>(&AlarmTrendTexts, Update);
+    return RunStoreStep<clsAlarms>(&AlarmTrendTexts, AlarmTrendKind, Update);
 }
 
 bool DownloadSession::StoreAlarmEvents()
 {
-    return RunStoreStep<clsAlarmEvents>(&AlarmEventTexts, Update);
+    return RunStoreStep<clsAlarmEvents>(&AlarmEventTexts, AlarmEventKind, Update);
 }
 
 bool DownloadSession::StoreTroubleEvents()
 {
-    return RunStoreStep<clsTroubleEvents>(&TroubleEventTexts, Update);
+    return RunStoreStep<clsTroubleEvents>(&TroubleEventTexts, TroubleEventKind, Update);
 }
 
 bool DownloadSession::StoreCalHistory()
 {
-    return RunStoreStep<clsHistorys>(nullptr, [](clsHistory& record) { return record.HistoryUpdate(); });
+    return RunStoreStep<clsHistorys>(nullptr, HistoryKind, [](clsHistory& record) { return record.HistoryUpdate(); });
 }
 
 bool DownloadSession::StorePowerEvents()
 {
-    return RunStoreStep<clsPowerEvents>(&PowerEventTexts, Update);
+    return RunStoreStep<clsPowerEvents>(&PowerEventTexts, PowerEventKind, Update);
 }
 
 bool DownloadSession::StoreAllLogs()
 {
     // One connection for the download's steps; each still commits its own.
     DbStoreSession session;
+    m_unreadRecords = 0;
     // Every step runs, whatever the one before it met.
     bool ok = StoreIntervalTrends();
     ok = StoreSnapShots() && ok;
@@ -169,5 +197,7 @@ bool DownloadSession::StoreAllLogs()
     ok = StoreTroubleEvents() && ok;
     ok = StoreCalHistory() && ok;
     ok = StorePowerEvents() && ok;
+    if (m_unreadRecords > 0)
+        AppendInfoText(LoadResText(UnreadKeptText), Failure);
     return ok;
 }
