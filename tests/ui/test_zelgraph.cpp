@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <optional>
@@ -32,6 +33,7 @@ public:
         QString text;
         double x, y;
         QColor colour;
+        double points = 0; // the font's size
     };
     struct Poly {
         QVector<QPointF> corners;
@@ -53,9 +55,13 @@ public:
     {
         boxes.push_back(QRectF(QPointF(x1, y1), QPointF(x2, y2)));
     }
+    void FillBox(double x1, double y1, double x2, double y2, const QColor&) override
+    {
+        fills.push_back(QRectF(QPointF(x1, y1), QPointF(x2, y2)));
+    }
     void Print(const QString& s) override
     {
-        texts.push_back({s, CurrentX, CurrentY, ForeColor});
+        texts.push_back({s, CurrentX, CurrentY, ForeColor, Font.pointSizeF()});
         CurrentX += TextWidth(s);
     }
     void Polygon(const QVector<QPointF>& corners) override { polys.push_back({corners, FillColor}); }
@@ -63,6 +69,7 @@ public:
     std::vector<Seg> lines;
     std::vector<std::pair<QVector<QLineF>, QColor>> batches;
     std::vector<QRectF> boxes;
+    std::vector<QRectF> fills;
     std::vector<Text> texts;
     std::vector<Poly> polys;
 };
@@ -446,6 +453,51 @@ TEST(ZelGraph, NearbyFlagsAreStaggeredOrLeftOut)
         for (size_t j = i + 1; j < boxes.size(); ++j)
             EXPECT_FALSE(boxes[i].intersects(boxes[j])) << shown[int(i)].toStdString() << " / "
                                                         << shown[int(j)].toStdString();
+    g.setDrawObj(nullptr);
+}
+
+// Flag texts at either end of the time axis stay inside the frame (none runs
+// through its line on screen or paper); the alarm moment's label has the
+// graph's font and a ground of its own that the trend cannot cross.
+TEST(ZelGraph, FlagTextsStayInsideTheFrameAndTheAlarmLabelIsReadable)
+{
+    uclZelGraph g;
+    RecordingTarget t;
+    g.setDrawObj(&t);
+    g.setSetDrawWidth(10000);
+    g.setSetDrawHeight(6000);
+    Feed(g, 41, 100, [](int i) { return float(i); }); // 0 .. 4000 seconds
+    const std::pair<int, const char*> events[] = {{0, "CAL OFF"}, {4000, "CAL ON"}, {3990, "CAL OFF"}};
+    int k = 0;
+    for (const auto& [at, flag] : events) {
+        ASSERT_TRUE(g.setEventX(0, k, At(at)));
+        g.setEventFlag(0, k++, flag);
+    }
+    g.setEventCount(0, k);
+    g.setEventVisible(0, true);
+    for (const int point : {0, 20, 40})
+        g.setEventFlag(uclZelGraph::GlobalFlags, point, "Alarm");
+    g.setEventVisible(uclZelGraph::GlobalFlags, true);
+    g.Refresh();
+    const QRectF plot = g.PlotRect();
+    int flags = 0, alarms = 0;
+    for (const auto& tx : t.texts) {
+        if (!tx.text.startsWith("CAL") && tx.text != "Alarm")
+            continue;
+        ++flags;
+        const QRectF box(tx.x, tx.y, t.TextWidth(tx.text), t.TextHeight(tx.text));
+        EXPECT_GT(box.left(), plot.left()) << tx.text.toStdString() << " at " << tx.x;
+        EXPECT_LT(box.right(), plot.right()) << tx.text.toStdString() << " at " << tx.x;
+        if (tx.text != "Alarm")
+            continue;
+        ++alarms;
+        EXPECT_DOUBLE_EQ(tx.points, g.Font().pointSizeF());
+        EXPECT_TRUE(plot.contains(box));
+        EXPECT_TRUE(std::any_of(t.fills.begin(), t.fills.end(), [&](const QRectF& f) { return f.contains(box); }))
+            << "no ground under the label at " << tx.x;
+    }
+    EXPECT_EQ(alarms, 3);
+    EXPECT_GE(flags, 5);
     g.setDrawObj(nullptr);
 }
 
