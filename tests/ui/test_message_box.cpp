@@ -58,3 +58,31 @@ TEST(MessageBox, QtTextsFollowTheLanguage)
     EXPECT_TRUE(yes.contains(QStringLiteral("はい"))) << yes.toStdString();
     EXPECT_NE(lookIn, QStringLiteral("Look in:"));
 }
+
+// A short text under a long title: the box is wide enough for the whole
+// title in the title bar ("Delete sample ...?" was cut to "Del… ple").
+TEST(MessageBox, IsWideEnoughForItsTitle)
+{
+    const QString title = QStringLiteral("Delete sample logs");
+    int width = 0;
+    bool answered = false;
+    std::function<void()> answer = [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            if (!box || !box->isVisible())
+                continue;
+            width = box->width();
+            answered = true;
+            box->button(QMessageBox::Yes)->click();
+            return;
+        }
+        QTimer::singleShot(10, answer);
+    };
+    QTimer::singleShot(0, answer);
+    EXPECT_EQ(AppDialogs().MsgBox(nullptr, QStringLiteral("OK?"), vbYesNo + vbQuestion, title), vbYes);
+    ASSERT_TRUE(answered);
+    QFont bold = QApplication::font();
+    bold.setBold(true);
+    EXPECT_GE(width, QFontMetrics(bold).horizontalAdvance(title) + 3 * QFontMetrics(bold).height());
+    EXPECT_GE(width, MessageBoxWidthForTitle(title));
+}
