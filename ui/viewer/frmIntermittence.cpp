@@ -176,6 +176,7 @@ void frmIntermittence::Load()
     }
     resize(place.size());
     move(place.topLeft());
+    m_placedOn = screen;
     // 6. texts
     fraMenu->setTitle(LoadResText(5151));
     optBrowse[0]->setText(LoadResText(5152));
@@ -203,9 +204,24 @@ void frmIntermittence::Load()
     // Qt holds back a hidden window's resize until it shows: lay the window
     // out now, so the table is filled and centred at its real size.
     LayoutPass();
+    KeepOnScreen();
     // 10. - 11.
     OpenTrendView();
     optBrowse_Click(optBrowse[1]->isChecked() ? 1 : 0);
+}
+
+void frmIntermittence::KeepOnScreen()
+{
+    // the layout may have grown the window to its least size: moved back
+    // (up or left, never past the screen's edge) so the whole of it shows
+    if (!m_placedOn)
+        return;
+    const QRect avail = m_placedOn->availableGeometry();
+    const QSize frame = Main.frameGeometry().size() - Main.size();
+    const QSize outer = size() + frame;
+    const int x = std::max(avail.left(), std::min(pos().x(), avail.right() + 1 - outer.width()));
+    const int y = std::max(avail.top(), std::min(pos().y(), avail.bottom() + 1 - outer.height()));
+    move(x, y);
 }
 
 void frmIntermittence::OpenTrendView()
