@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstring>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -98,6 +99,18 @@ void Feed(uclZelGraph& g, int n, double step, const std::function<float(int)>& f
     }
     g.setSampleCount(static_cast<int16_t>(n));
     ShowWhole(g);
+}
+
+// Channel 0's events, shown: (seconds, flag text) each.
+void SetFlags(uclZelGraph& g, const std::vector<std::pair<int, const char*>>& events)
+{
+    int k = 0;
+    for (const auto& [at, flag] : events) {
+        ASSERT_TRUE(g.setEventX(0, k, At(at)));
+        g.setEventFlag(0, k++, flag);
+    }
+    g.setEventCount(0, k);
+    g.setEventVisible(0, true);
 }
 
 } // namespace
@@ -427,15 +440,9 @@ TEST(ZelGraph, NearbyFlagsAreStaggeredOrLeftOut)
     g.setSetDrawWidth(10000);
     g.setSetDrawHeight(6000);
     Feed(g, 41, 100, [](int) { return 1.0f; }); // window 0 .. 4000 seconds
-    const std::pair<int, const char*> events[] = {
+    const std::vector<std::pair<int, const char*>> events = {
         {1000, "ALARM"}, {1010, "OVER"}, {2000, "CAL ON"}, {2004, "CAL OFF"}, {2006, "AIR"}};
-    int k = 0;
-    for (const auto& [at, flag] : events) {
-        ASSERT_TRUE(g.setEventX(0, k, At(at)));
-        g.setEventFlag(0, k++, flag);
-    }
-    g.setEventCount(0, k);
-    g.setEventVisible(0, true);
+    SetFlags(g, events);
     g.Refresh();
     EXPECT_EQ(t.polys.size(), 5u); // every mark stays
     std::vector<QRectF> boxes;
@@ -467,14 +474,7 @@ TEST(ZelGraph, FlagTextsStayInsideTheFrameAndTheAlarmLabelIsReadable)
     g.setSetDrawWidth(10000);
     g.setSetDrawHeight(6000);
     Feed(g, 41, 100, [](int i) { return float(i); }); // 0 .. 4000 seconds
-    const std::pair<int, const char*> events[] = {{0, "CAL OFF"}, {4000, "CAL ON"}, {3990, "CAL OFF"}};
-    int k = 0;
-    for (const auto& [at, flag] : events) {
-        ASSERT_TRUE(g.setEventX(0, k, At(at)));
-        g.setEventFlag(0, k++, flag);
-    }
-    g.setEventCount(0, k);
-    g.setEventVisible(0, true);
+    SetFlags(g, {{0, "CAL OFF"}, {4000, "CAL ON"}, {3990, "CAL OFF"}});
     for (const int point : {0, 20, 40})
         g.setEventFlag(uclZelGraph::GlobalFlags, point, "Alarm");
     g.setEventVisible(uclZelGraph::GlobalFlags, true);

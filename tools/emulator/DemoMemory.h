@@ -31,7 +31,8 @@ struct DemoMemory {
 
     static constexpr int kCalLimitDays = 180;
     static constexpr int kBumpLimitDays = 5;
-    QDateTime LatestCalibration() const { return m_day.addDays(-(kCalLimitDays - 10)).addSecs(9 * 3600); }
+    // at noon: due in ten days (rounded) at any time of the day
+    QDateTime LatestCalibration() const { return m_day.addDays(-(kCalLimitDays - 10)).addSecs(12 * 3600); }
     QDateTime LatestBumpTest() const { return m_day.addDays(-(kBumpLimitDays + 2)).addSecs(8 * 3600 + 1800); }
 
 private:
