@@ -93,15 +93,48 @@ bool cutTimeFormat(const QString& f, std::vector<TimePiece>& out)
     return true;
 }
 
+// The locale's short numeric time with the seconds added after its minutes
+// ("H:mm" gives "H:mm:ss", "h:mm AP" "h:mm:ss AP"), as a system's general date
+// shows it: a long form such as "H時mm分ss秒" would not fit a list column.
+QString timeWithSeconds(const QLocale& loc)
+{
+    QString f = loc.timeFormat(QLocale::ShortFormat);
+    f.remove(QLatin1Char('t'));
+    f = f.trimmed();
+    if (f.contains(QLatin1Char('s')))
+        return f;
+    // the separator between the hours and the minutes, and where the minutes end
+    int hourEnd = -1, minuteStart = -1, minuteEnd = -1;
+    bool quoted = false;
+    for (int i = 0; i < f.size(); ++i) {
+        const QChar c = f[i];
+        if (c == u'\'')
+            quoted = !quoted;
+        else if (quoted)
+            continue;
+        else if ((c == u'h' || c == u'H') && minuteStart < 0)
+            hourEnd = i + 1;
+        else if (c == u'm') {
+            if (minuteStart < 0)
+                minuteStart = i;
+            minuteEnd = i + 1;
+        }
+    }
+    if (minuteEnd < 0)
+        return f + QStringLiteral(":ss");
+    QString separator = hourEnd >= 0 && hourEnd < minuteStart ? f.mid(hourEnd, minuteStart - hourEnd) : QStringLiteral(":");
+    if (separator.contains(QLatin1Char('\'')) || separator.isEmpty())
+        separator = QStringLiteral(":");
+    return f.left(minuteEnd) + separator + QStringLiteral("ss") + f.mid(minuteEnd);
+}
+
 LocaleFormats& formatsOf(const QLocale& loc)
 {
     thread_local LocaleFormats f;
     if (!f.ready || !(f.locale == loc)) {
         f.locale = loc;
         f.date = loc.dateFormat(QLocale::ShortFormat);
-        f.time = loc.timeFormat(QLocale::LongFormat);
-        f.time.remove(QLatin1Char('t'));
-        f.time = f.time.trimmed();
+        f.time = timeWithSeconds(loc);
         f.piecesReady = loc.zeroDigit() == QLatin1String("0") && cutTimeFormat(f.time, f.pieces);
         f.amUpper = loc.amText().toUpper();
         f.pmUpper = loc.pmText().toUpper();

@@ -164,13 +164,25 @@ QString GetLocaleString(int32_t item)
     }
 }
 
-QString FormatPeakDate(float value, double date)
+namespace {
+QString peakDate(float value, double date, const QString& pattern)
 {
     if (value == -118.0f)
         return QStringLiteral("-----");
     if (date == 2.0) // 1900-01-01 00:00:00
         return QStringLiteral("*****");
-    return FormatOleDate(date, QStringLiteral("mm/dd hh:nn:ss"));
+    return FormatOleDate(date, pattern);
+}
+} // namespace
+
+QString FormatPeakDate(float value, double date)
+{
+    return peakDate(value, date, QStringLiteral("mm/dd hh:nn:ss"));
+}
+
+QString FormatPeakDateOnScreen(float value, double date)
+{
+    return peakDate(value, date, QStringLiteral("General Date"));
 }
 
 QString FormatPeakDateAlt(float value, double date)

@@ -52,6 +52,9 @@ QString GetLocaleString(int32_t item);
 // the date as "mm/dd hh:nn:ss".
 QString FormatPeakDate(float value, double date);
 QString FormatPeakDateAlt(float value, double date);
+// The same on screen: the date in the "General Date" form every other date of
+// the screen has (the printed and exported form keeps "mm/dd hh:nn:ss").
+QString FormatPeakDateOnScreen(float value, double date);
 
 // The IEEE single given by 8 hexadecimal digits, most significant byte first.
 // Nullopt when a pair is missing or not hexadecimal.

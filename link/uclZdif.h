@@ -291,6 +291,8 @@ private:
     void ImageWriteFailed(const QString& what, const QString& error);
     // The time since start as "hh:nn:ss".
     static QString ElapsedSince(const QDateTime& start);
+    // The serial-log line of a memory transfer that ended without its image.
+    void LogTransferEnd(const QDateTime& start);
     QList<std::shared_ptr<ILogCollection>> m_lastCollections;
 
 public:

@@ -232,6 +232,11 @@ bool uclZdif::FetchBlocks(int firstBlock, int lastBlock, int recordSize, bool lo
             AddLog(LoadResText(5570, LogClockNow()));
         if (Status() == LinkFailed || Cancel())
             break;
+        // A port lost (unplugged) after this block: the rest cannot come.
+        if (b < lastBlock && !PortOpen()) {
+            allCompleted = false;
+            break;
+        }
         if (recordSize != 0) {
             if (inRecord(qint64(b) * DumpBlockSize, recordSize, true) == 2)
                 erasedRun = 0;
@@ -276,12 +281,16 @@ bool uclZdif::GetBinDump(const QString& path, int firstBlock, int lastBlock)
         return false;
     }
     emit DumpMessage(QStringLiteral("Get FLASH Image"));
-    AddLog(LoadResText(5569, QDateTime::currentDateTime()));
+    const QDateTime start = QDateTime::currentDateTime();
+    AddLog(LoadResText(5569, start));
     setCancel(false);
     setBinDumpPath(path);
     setBinaryRetry(false);
     const bool fetched = FetchBlocks(firstBlock, lastBlock, 0, true);
-    if (!EndImage()) {
+    const bool imageWhole = EndImage();
+    if (!fetched || !imageWhole)
+        LogTransferEnd(start);
+    if (!imageWhole) {
         setStatus(LinkReady);
         return false;
     }
@@ -321,9 +330,11 @@ bool uclZdif::GetFastBinDump(const QString& path)
         if (!GetBinDump2(first, last, recordSize))
             allFetched = false;
     };
-    // A block the image could not take ends the plan: nothing after it counts.
+    // A block the image could not take ends the plan: nothing after it counts;
+    // a port that was lost (unplugged) is asked no more.
+    const auto stopped = [&] { return Cancel() || m_imageFailed || !PortOpen(); };
     const auto areaDone = [&] {
-        if (Cancel() || m_imageFailed)
+        if (stopped())
             return false;
         AddLog(QStringLiteral("---"));
         return true;
@@ -341,10 +352,10 @@ bool uclZdif::GetFastBinDump(const QString& path)
         // that block is always fetched, and when it is used the half may hold
         // records anywhere, so the rest of it is fetched too.
         for (const int last : { probe + 63, probe + 127 }) {
-            if (Cancel() || m_imageFailed)
+            if (stopped())
                 break;
             FetchMissing(last, last, allFetched);
-            if (!Cancel() && !m_imageFailed && inRecord(qint64(last) * DumpBlockSize, 256, false) != 1)
+            if (!stopped() && inRecord(qint64(last) * DumpBlockSize, 256, false) != 1)
                 FetchMissing(last - 63, last - 1, allFetched);
         }
         return areaDone();
@@ -364,11 +375,11 @@ bool uclZdif::GetFastBinDump(const QString& path)
                 return false;
             if (inRecord(qint64(f) * DumpBlockSize, 256, true) >= 2) {
                 fetch(f + 1, f + 12, 0);
-                if (!Cancel())
+                if (!stopped())
                     fetch(f + 13, f + 23, 16);
             }
             // A cancel inside a slot ends the plan here; the next probe would clear it.
-            if (Cancel() || m_imageFailed)
+            if (stopped())
                 return false;
         }
         return areaDone();
@@ -382,8 +393,16 @@ bool uclZdif::GetFastBinDump(const QString& path)
         AddLog(LoadResText(5570, QDateTime::currentDateTime(), ElapsedSince(start)));
         return true;
     }
+    LogTransferEnd(start);
     setStatus(LinkReady);
     return false;
+}
+
+void uclZdif::LogTransferEnd(const QDateTime& start)
+{
+    // The serial log tells the end of a transfer that failed or was canceled
+    // as it tells one that finished.
+    AddLog(LoadResText(Cancel() ? 22171 : 22170, QDateTime::currentDateTime(), ElapsedSince(start)));
 }
 
 bool uclZdif::ReadBinDump(const QString& path, const std::shared_ptr<ILogCollection>& collection)

@@ -133,19 +133,25 @@ TEST(DateFormat, Patterns)
     EXPECT_FALSE(DbDateFromText("05/10/2013", back));
 }
 
-// "General Date" and number texts, put together and read without the
-// locale's parser for speed, equal what the locale itself gives, in every
-// locale form the program meets (12- and 24-hour clocks, a decimal comma,
-// other digits).
+// "General Date" is the locale's short date and its short numeric time with
+// seconds (never a long form such as "8時01分00秒"), and it and number texts,
+// put together and read without the locale's parser for speed, equal what the
+// locale itself gives, in every locale form the program meets (12- and
+// 24-hour clocks, a decimal comma, other digits).
 TEST(DateFormat, GeneralDateAndNumbersAsTheLocaleGivesThem)
 {
     const QLocale saved;
-    for (const char* name : {"en_US", "ja_JP", "C", "de_DE", "ar_EG", "ko_KR"}) {
+    const struct {
+        const char* name;
+        const char* time; // the locale's time with seconds
+    } locales[] = {
+        {"en_US", "h:mm:ss AP"}, {"ja_JP", "H:mm:ss"}, {"C", "HH:mm:ss"},
+        {"de_DE", "HH:mm:ss"},   {"ar_EG", "h:mm:ss AP"}, {"ko_KR", "AP h:mm:ss"},
+    };
+    for (const auto& [name, timeFormat] : locales) {
         const QLocale loc{QString::fromLatin1(name)};
         QLocale::setDefault(loc);
-        QString time = loc.timeFormat(QLocale::LongFormat);
-        time.remove(QLatin1Char('t'));
-        time = time.trimmed();
+        const QString time = QString::fromLatin1(timeFormat);
         for (int h = 0; h < 24; ++h) {
             const QDate d(2013, 10, 5 + h % 3);
             const QTime t(h, (h * 7) % 60, (h * 13) % 59 + 1);
@@ -168,6 +174,11 @@ TEST(DateFormat, GeneralDateAndNumbersAsTheLocaleGivesThem)
         EXPECT_FALSE(NumberFromText(QStringLiteral("OVER")).has_value()) << name;
         EXPECT_FALSE(NumberFromText(QStringLiteral("-----")).has_value()) << name;
     }
+    // as a Japanese system shows a date in a list column
+    QLocale::setDefault(QLocale(QStringLiteral("ja_JP")));
+    const double morning = DateToOle(QDateTime(QDate(2024, 3, 5), QTime(8, 1, 0)));
+    EXPECT_EQ(FormatOleDate(morning, QStringLiteral("General Date")), QStringLiteral("2024/03/05 8:01:00"));
+    EXPECT_EQ(FormatOleDate(morning, QStringLiteral("Long Time")), QStringLiteral("8:01:00"));
     // the C form is read in any locale; a group separator is refused
     QLocale::setDefault(QLocale(QStringLiteral("de_DE")));
     EXPECT_DOUBLE_EQ(NumberFromText(QStringLiteral("1.5")).value(), 1.5);

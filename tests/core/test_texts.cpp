@@ -3,6 +3,7 @@
 #include "TestUtil.h"
 
 #include <QRegularExpression>
+#include <QHash>
 #include <QSet>
 
 #include <gtest/gtest.h>
@@ -140,4 +141,20 @@ TEST(ResText, TablesHoldEveryQuotedId)
     }
     EXPECT_EQ(*RawResText(101, Language::English), "EN");
     EXPECT_EQ(*RawResText(101, Language::Japanese), "JP");
+}
+
+// The rows of a log's summary and of its printed report are told apart by
+// their labels alone, in either language (the note row beside the warning).
+TEST(ResText, SummaryRowLabelsDiffer)
+{
+    const QList<int> labels {5604, 5606, 5607, 5608, 5609, 5610, 5611, 5612, 5613, 5614, 5616, 5642, 5643, 5663, 5695,
+                             5750};
+    for (Language lang : {Language::English, Language::Japanese}) {
+        QHash<QString, int> seen;
+        for (int id : labels) {
+            const QString text = RawResText(id, lang).value_or(QString());
+            EXPECT_FALSE(seen.contains(text)) << id << " and " << seen.value(text) << ": " << text.toStdString();
+            seen.insert(text, id);
+        }
+    }
 }

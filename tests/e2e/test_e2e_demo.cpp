@@ -71,3 +71,20 @@ TEST_F(DemoInstrument, EveryPanelHasSomethingToShow)
         = DbDateValue(db.Rows(QStringLiteral("Select Gas1BumpDate From cLatestBumpHist")).value(0).value(0));
     EXPECT_EQ(GetDueColor(bump, DemoMemory::kBumpLimitDays, true), VbRgb(255, 0, 0));
 }
+
+// An emulator started again later the same day serves the same memory and
+// identity: the history it holds is not stored twice.
+TEST(DemoMemoryDates, AStartLaterTheSameDayServesTheSameInstrument)
+{
+    const QDate day = QDate::currentDate();
+    Zd4400Emulator first, again;
+    DemoMemory(QDateTime(day, QTime(0, 0, 1))).ApplyTo(first);
+    DemoMemory(QDateTime(day, QTime(23, 59, 58))).ApplyTo(again);
+    EXPECT_TRUE(first.Memory() == again.Memory());
+    for (const QByteArray request : { "SO,R,", "BO,R,", "IN,R," })
+        EXPECT_EQ(first.Value(request), again.Value(request)) << request.constData();
+    // the next day moves it on
+    Zd4400Emulator tomorrow;
+    DemoMemory(QDateTime(day.addDays(1), QTime(0, 0, 1))).ApplyTo(tomorrow);
+    EXPECT_FALSE(first.Memory() == tomorrow.Memory());
+}

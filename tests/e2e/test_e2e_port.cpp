@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <grp.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -116,19 +118,38 @@ TEST_F(PortStates, ABusyOrForbiddenPortSaysWhy)
         (QList<InfoLine> { { LoadResText(20027, emu.PortPath()), LinkBlue }, { Line(5432), Blue } }));
     EXPECT_FALSE(w->Session->PortScanRunning());
 
-    // A user outside the dialout group: the device refuses the open.
+    // A user outside the device's group: the device refuses the open, and
+    // the advice names the group the device has, or says that root alone may
+    // use it.
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root to open the port as another user";
-    w->uclZD4400->setPortOpen(false);
-    w->rtbLog->clear();
-    ASSERT_EQ(::seteuid(65534), 0);
-    w->Session->OpenLinkPort();
-    ASSERT_EQ(::seteuid(0), 0);
-    EXPECT_FALSE(w->uclZD4400->PortOpen());
-    EXPECT_EQ(Lamp(0), LampRed);
-    const QString line = LoadResText(20022, emu.PortPath(), LoadResText(20024));
-    EXPECT_TRUE(line.contains(QLatin1String("dialout")));
-    EXPECT_EQ(InfoLines(), (QList<InfoLine> { { line, Red } }));
+    const struct group* tty = ::getgrnam("tty");
+    if (tty == nullptr)
+        GTEST_SKIP() << "no tty group here";
+    const struct {
+        const char* name;
+        gid_t gid;
+        mode_t mode;
+        QString advice;
+    } cases[] = {
+        { "group may use it", tty->gr_gid, 0660, LoadResText(20024, QStringLiteral("tty")) },
+        { "root alone", 0, 0600, LoadResText(22172, QStringLiteral("root")) },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(::chown(QFile::encodeName(emu.PortPath()).constData(), 0, c.gid), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(emu.PortPath()).constData(), c.mode), 0);
+        w->uclZD4400->setPortOpen(false);
+        w->rtbLog->clear();
+        ASSERT_EQ(::seteuid(65534), 0);
+        w->Session->OpenLinkPort();
+        ASSERT_EQ(::seteuid(0), 0);
+        EXPECT_FALSE(w->uclZD4400->PortOpen());
+        EXPECT_EQ(Lamp(0), LampRed);
+        EXPECT_EQ(NoPermissionAdvice(emu.PortPath()), c.advice);
+        EXPECT_EQ(InfoLines(), (QList<InfoLine> { { LoadResText(20022, emu.PortPath(), c.advice), Red } }));
+    }
+    EXPECT_TRUE(LoadResText(20024, QStringLiteral("tty")).contains(QLatin1String("usermod -aG tty")));
 }
 
 TEST_F(PortStates, AHungUpPortIsShownLostAndReopenedWhenItReturns)

@@ -6,6 +6,7 @@
 #include "SmallTmpfs.h"
 #include "TestUtil.h"
 #include "TransferLinkFixture.h"
+#include "Transport.h"
 #include "modBinaryDump.h"
 
 #include <QFile>
@@ -457,4 +458,38 @@ TEST_F(TransferTest, FullDiskEndsTheTransfer)
         << LogLines().join('\n').toStdString();
     EXPECT_EQ(LogLines().filter("Download Finished").size(), 0);
     EXPECT_EQ(LogCount("---"), 0);
+}
+
+// A converter unplugged during the transfer: once the loss is known nothing
+// more is asked for, and the serial log ends with the failure line.
+TEST_F(TransferTest, LostPortEndsTheTransferWithAFailureLine)
+{
+    emu.SetMemory(PatternMemory());
+    for (const bool fast : { true, false }) {
+        SCOPED_TRACE(fast ? "fast read" : "complete read");
+        QFile::remove(SerialLogPath());
+        bool lost = false;
+        const auto onLost
+            = QObject::connect(&link.SerialPort(), &SerialTransport::HangUp, [&] { lost = true; });
+        const auto unplug = QObject::connect(&link, &uclZdif::DumpMessage, [&](const QString& m) {
+            if (m == "Get FLASH Image 0041") {
+                emu.HangUp();
+                EXPECT_TRUE(PumpUntil([&] { return lost; }));
+            }
+        });
+        EXPECT_FALSE(fast ? link.GetFastBinDump(image) : link.GetBinDump(image, 0, 1023));
+        QObject::disconnect(onLost);
+        QObject::disconnect(unplug);
+        EXPECT_FALSE(link.Cancel());
+        const QStringList lines = LogLines();
+        ASSERT_TRUE(lost) << "the loss was seen";
+        const QStringList requests = lines.filter("EP,R");
+        ASSERT_FALSE(requests.isEmpty());
+        EXPECT_TRUE(requests.last().contains("EP,R,0041")) << requests.last().toStdString();
+        EXPECT_TRUE(lines.last().contains("Dump List Download Failed")) << lines.last().toStdString();
+        // plugged in again
+        ASSERT_TRUE(emu.Start());
+        SetUpEmulatorPort(link, emu, 1);
+        Connect();
+    }
 }

@@ -4,6 +4,7 @@
 #include "Language.h"
 #include "ResText.h"
 #include "Settings.h"
+#include "Twips.h"
 #include "frmPassword.h"
 
 #include <QApplication>
@@ -210,7 +211,7 @@ TEST_F(PasswordDialog, ClosingMidChangeGrantsNothingAndTheNextShowStartsIdle)
     EXPECT_FALSE(frmPassword::AskPassword());
 }
 
-TEST_F(PasswordDialog, HeightIsOnePointFourTimesTheButtonRowBottom)
+TEST_F(PasswordDialog, HeightIsOnePointFourTimesTheButtonRowBottomAndControlsKeepAMargin)
 {
     for (const Language lang : { Language::English, Language::Japanese }) {
         SetCurrentLanguage(lang);
@@ -218,12 +219,18 @@ TEST_F(PasswordDialog, HeightIsOnePointFourTimesTheButtonRowBottom)
         dlg.show();
         const int bottom = dlg.cmdPass[0]->geometry().bottom() + 1;
         EXPECT_NEAR(dlg.frameGeometry().height(), bottom * 1.4, 1.0);
-        EXPECT_EQ(dlg.lblPass->geometry().top(), 0);
-        EXPECT_EQ(dlg.txtPass->geometry().top(), dlg.lblPass->height());
-        EXPECT_EQ(dlg.lblPass->width(), dlg.width());
-        EXPECT_EQ(dlg.txtPass->width(), dlg.width());
-        EXPECT_EQ(dlg.cmdPass[1]->geometry().left(), dlg.width() / 2);
-        EXPECT_EQ(dlg.cmdPass[1]->geometry().right() + 1, dlg.width());
+        // every control keeps a margin from the dialog's edges
+        const int margin = TwipsToPixelsX(120);
+        for (QWidget* c : {static_cast<QWidget*>(dlg.lblPass), static_cast<QWidget*>(dlg.txtPass),
+                           static_cast<QWidget*>(dlg.cmdPass[0]), static_cast<QWidget*>(dlg.cmdPass[1])}) {
+            EXPECT_GE(c->geometry().left(), margin) << c->objectName().toStdString();
+            EXPECT_GE(c->geometry().top(), TwipsToPixelsY(120)) << c->objectName().toStdString();
+            EXPECT_LE(c->geometry().right() + 1, dlg.width() - margin) << c->objectName().toStdString();
+        }
+        EXPECT_EQ(dlg.txtPass->geometry().top(), dlg.lblPass->geometry().bottom() + 1);
+        EXPECT_EQ(dlg.lblPass->width(), dlg.txtPass->width());
+        EXPECT_EQ(dlg.cmdPass[1]->geometry().right(), dlg.txtPass->geometry().right());
+        EXPECT_EQ(dlg.cmdPass[0]->geometry().left(), dlg.txtPass->geometry().left());
         EXPECT_LT(dlg.cmdPass[0]->geometry().right(), dlg.cmdPass[1]->geometry().left());
         EXPECT_EQ(dlg.cmdPass[0]->y(), dlg.cmdPass[1]->y());
     }

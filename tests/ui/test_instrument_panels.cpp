@@ -25,6 +25,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -742,4 +743,40 @@ TEST_F(PanelEmulator, UpdateEndsTheOpenGridEditFirst)
             ed->CancelEdit();
         }
     }
+}
+
+// At the window's first-start size, in either language, no heading or value
+// of the Instrument Information grids is cut: a column is as wide as its
+// texts ("CH4(100.0%LEL)", "Bump Test Due(Days)"), the grid scrolls sideways.
+TEST_F(PanelWindow, NoGridTextIsCutAtTheFirstStartSize)
+{
+    now = Ole(2026, 6, 20, 12);
+    for (const Language lang : {Language::English, Language::Japanese}) {
+        SetCurrentLanguage(lang);
+        w = std::make_unique<frmMain>();
+        clsInstrument& in = Connected();
+        in.setGasPoint(0, 1);
+        in.setBumpFunction(1);
+        in.setCalibDate(0, now - 10);
+        in.setBumpDates(0, now - 40);
+        in.setBumpLimit(30);
+        w->show();
+        w->resize(813, 651);
+        w->ShowInstrumentInfo(in);
+        w->cmdInst_Click(1);
+        QApplication::processEvents();
+        for (FlexGrid* g : {w->vfgInst, w->vfgBump, w->vfgInstSensor}) {
+            ASSERT_TRUE(g->isVisible());
+            for (int r = 0; r < g->Rows(); ++r) {
+                if (g->MergeRow(r))
+                    continue;
+                const QFontMetrics fm = r == 0 ? g->horizontalHeader()->fontMetrics() : g->fontMetrics();
+                for (int c = 0; c < g->Cols(); ++c)
+                    if (!g->isColumnHidden(c))
+                        EXPECT_LE(fm.horizontalAdvance(g->TextMatrix(r, c)), g->columnWidth(c))
+                            << g->objectName().toStdString() << " " << g->TextMatrix(r, c).toStdString();
+            }
+        }
+    }
+    SetCurrentLanguage(Language::English);
 }

@@ -4,11 +4,13 @@
 
 #include "ResText.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QHeaderView>
 #include <QRegularExpression>
 #include <QSqlQuery>
 #include <QTextStream>
+#include <QTreeView>
 
 namespace {
 
@@ -404,4 +406,32 @@ TEST_F(LibraryHandlers, DetailWithoutASelectionSaysSo)
     EXPECT_EQ(dialogs.asked[0].title, LoadResText(5302));
     EXPECT_EQ(dialogs.asked[0].style, vbOKOnly | vbInformation);
     EXPECT_TRUE(w->fraMenu[2]->isVisible());
+}
+
+// At the window's first-start size no column of the list cuts its heading or
+// a name, ID or date: the list scrolls sideways instead.
+TEST_F(LibraryFixture, ListColumnsHoldTheirTextsAtTheFirstStartSize)
+{
+    w->show();
+    w->resize(813, 651);
+    w->cmdInst_Click(2);
+    QApplication::processEvents();
+    QTreeView* list = w->lvwLog;
+    const QFontMetrics fm = list->fontMetrics();
+    const QFontMetrics head = list->header()->fontMetrics();
+    int rows = 0;
+    for (const QString& key : lib->TreeKeys()) {
+        lib->tvwLog_NodeClick(lib->NodeByKey(key));
+        QApplication::processEvents();
+        rows += lib->ListCount();
+        for (int c = 0; c < lib->ListColumns(); ++c) {
+            EXPECT_LE(head.horizontalAdvance(lib->ListHeading(c)), list->columnWidth(c))
+                << key.toStdString() << ": " << lib->ListHeading(c).toStdString();
+            const int icon = c == 0 ? list->iconSize().width() + 4 : 0;
+            for (int i = 0; i < lib->ListCount(); ++i)
+                EXPECT_LE(fm.horizontalAdvance(lib->ListText(i, c)) + icon, list->columnWidth(c))
+                    << key.toStdString() << ": " << lib->ListText(i, c).toStdString();
+        }
+    }
+    EXPECT_GT(rows, 0);
 }

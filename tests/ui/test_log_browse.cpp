@@ -41,6 +41,9 @@
 #include <QRadioButton>
 #include <QSqlQuery>
 
+#include <QApplication>
+#include <QScrollBar>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -882,3 +885,25 @@ TEST_F(LogBrowseTest, PrintButtonPrintsTheShownTableOrGraph)
 }
 
 } // namespace
+
+// The summary of the next log opens at its top, wherever the last one was
+// scrolled to.
+TEST_F(LogBrowseTest, EachSummaryOpensAtItsTop)
+{
+    const QList<float> values {5, 12, 12, 40, 7, 7, 8, 9};
+    const int32_t first = StoreInterval(kStart, values, {}, false, true, 1.0f);
+    const int32_t second = StoreInterval(kStart + 1, values, {}, false, true, 1.0f);
+    w->show();
+    w->fraMenu[3]->show();
+    Open(LogType::IntervalTrend, first);
+    w->Browse->cmdBrowse_Click(3); // Summary
+    QScrollBar* bar = w->vfgSummary->verticalScrollBar();
+    w->vfgSummary->setMaximumHeight(4 * w->vfgSummary->rowHeight(1));
+    QApplication::processEvents();
+    ASSERT_TRUE(w->vfgSummary->isVisible());
+    ASSERT_GT(bar->maximum(), 0) << "the summary must be taller than its view here";
+    bar->setValue(bar->maximum());
+    Open(LogType::IntervalTrend, second);
+    QApplication::processEvents();
+    EXPECT_EQ(w->vfgSummary->verticalScrollBar()->value(), 0);
+}

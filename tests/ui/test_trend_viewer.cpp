@@ -172,8 +172,18 @@ TEST_F(TrendViewer, FullTrendOpensWithTheAlarmRowRed)
     StoreTrend({});
     auto v = open(7);
     ASSERT_TRUE(v->LoadError().isEmpty()) << v->LoadError().toStdString();
-    EXPECT_EQ(v->windowTitle(), QStringLiteral("ZD-4400  - Data Logger Management Program [P.No.40021]"));
+    // titled by its log, and placed off the main window, not over it
+    EXPECT_EQ(v->windowTitle(), QStringLiteral("al05101530_SN - Alarm Trend - ZD-4400 - Data Logger Management Program"));
     EXPECT_EQ(v->parentWidget(), &main) << "opens over the main window";
+    main.show();
+    v->show();
+    const QPoint offset = v->frameGeometry().topLeft() - main.frameGeometry().topLeft();
+    EXPECT_GE(offset.x(), 24);
+    EXPECT_GE(offset.y(), 24);
+    EXPECT_LE(v->width(), main.width());
+    EXPECT_LE(v->height(), main.height());
+    v->hide();
+    main.hide();
     EXPECT_EQ(v->fraMenu->title(), QStringLiteral("Data View(Alarm Trend)"));
     FlexGrid* t = v->vfgBrowse;
     ASSERT_EQ(t->Rows(), 721);

@@ -13,9 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -32,6 +34,7 @@ public:
         QString text;
         double x, y;
         QColor colour;
+        double points = 0; // the font's size
     };
     struct Poly {
         QVector<QPointF> corners;
@@ -53,9 +56,13 @@ public:
     {
         boxes.push_back(QRectF(QPointF(x1, y1), QPointF(x2, y2)));
     }
+    void FillBox(double x1, double y1, double x2, double y2, const QColor&) override
+    {
+        fills.push_back(QRectF(QPointF(x1, y1), QPointF(x2, y2)));
+    }
     void Print(const QString& s) override
     {
-        texts.push_back({s, CurrentX, CurrentY, ForeColor});
+        texts.push_back({s, CurrentX, CurrentY, ForeColor, Font.pointSizeF()});
         CurrentX += TextWidth(s);
     }
     void Polygon(const QVector<QPointF>& corners) override { polys.push_back({corners, FillColor}); }
@@ -63,6 +70,7 @@ public:
     std::vector<Seg> lines;
     std::vector<std::pair<QVector<QLineF>, QColor>> batches;
     std::vector<QRectF> boxes;
+    std::vector<QRectF> fills;
     std::vector<Text> texts;
     std::vector<Poly> polys;
 };
@@ -91,6 +99,18 @@ void Feed(uclZelGraph& g, int n, double step, const std::function<float(int)>& f
     }
     g.setSampleCount(static_cast<int16_t>(n));
     ShowWhole(g);
+}
+
+// Channel 0's events, shown: (seconds, flag text) each.
+void SetFlags(uclZelGraph& g, const std::vector<std::pair<int, const char*>>& events)
+{
+    int k = 0;
+    for (const auto& [at, flag] : events) {
+        ASSERT_TRUE(g.setEventX(0, k, At(at)));
+        g.setEventFlag(0, k++, flag);
+    }
+    g.setEventCount(0, k);
+    g.setEventVisible(0, true);
 }
 
 } // namespace
@@ -420,15 +440,9 @@ TEST(ZelGraph, NearbyFlagsAreStaggeredOrLeftOut)
     g.setSetDrawWidth(10000);
     g.setSetDrawHeight(6000);
     Feed(g, 41, 100, [](int) { return 1.0f; }); // window 0 .. 4000 seconds
-    const std::pair<int, const char*> events[] = {
+    const std::vector<std::pair<int, const char*>> events = {
         {1000, "ALARM"}, {1010, "OVER"}, {2000, "CAL ON"}, {2004, "CAL OFF"}, {2006, "AIR"}};
-    int k = 0;
-    for (const auto& [at, flag] : events) {
-        ASSERT_TRUE(g.setEventX(0, k, At(at)));
-        g.setEventFlag(0, k++, flag);
-    }
-    g.setEventCount(0, k);
-    g.setEventVisible(0, true);
+    SetFlags(g, events);
     g.Refresh();
     EXPECT_EQ(t.polys.size(), 5u); // every mark stays
     std::vector<QRectF> boxes;
@@ -446,6 +460,44 @@ TEST(ZelGraph, NearbyFlagsAreStaggeredOrLeftOut)
         for (size_t j = i + 1; j < boxes.size(); ++j)
             EXPECT_FALSE(boxes[i].intersects(boxes[j])) << shown[int(i)].toStdString() << " / "
                                                         << shown[int(j)].toStdString();
+    g.setDrawObj(nullptr);
+}
+
+// Flag texts at either end of the time axis stay inside the frame (none runs
+// through its line on screen or paper); the alarm moment's label has the
+// graph's font and a ground of its own that the trend cannot cross.
+TEST(ZelGraph, FlagTextsStayInsideTheFrameAndTheAlarmLabelIsReadable)
+{
+    uclZelGraph g;
+    RecordingTarget t;
+    g.setDrawObj(&t);
+    g.setSetDrawWidth(10000);
+    g.setSetDrawHeight(6000);
+    Feed(g, 41, 100, [](int i) { return float(i); }); // 0 .. 4000 seconds
+    SetFlags(g, {{0, "CAL OFF"}, {4000, "CAL ON"}, {3990, "CAL OFF"}});
+    for (const int point : {0, 20, 40})
+        g.setEventFlag(uclZelGraph::GlobalFlags, point, "Alarm");
+    g.setEventVisible(uclZelGraph::GlobalFlags, true);
+    g.Refresh();
+    const QRectF plot = g.PlotRect();
+    int flags = 0, alarms = 0;
+    for (const auto& tx : t.texts) {
+        if (!tx.text.startsWith("CAL") && tx.text != "Alarm")
+            continue;
+        ++flags;
+        const QRectF box(tx.x, tx.y, t.TextWidth(tx.text), t.TextHeight(tx.text));
+        EXPECT_GT(box.left(), plot.left()) << tx.text.toStdString() << " at " << tx.x;
+        EXPECT_LT(box.right(), plot.right()) << tx.text.toStdString() << " at " << tx.x;
+        if (tx.text != "Alarm")
+            continue;
+        ++alarms;
+        EXPECT_DOUBLE_EQ(tx.points, g.Font().pointSizeF());
+        EXPECT_TRUE(plot.contains(box));
+        EXPECT_TRUE(std::any_of(t.fills.begin(), t.fills.end(), [&](const QRectF& f) { return f.contains(box); }))
+            << "no ground under the label at " << tx.x;
+    }
+    EXPECT_EQ(alarms, 3);
+    EXPECT_GE(flags, 5);
     g.setDrawObj(nullptr);
 }
 

@@ -120,13 +120,13 @@ QByteArray LatestText(const QDateTime& t, const QByteArray& values)
 } // namespace
 
 DemoMemory::DemoMemory(const QDateTime& now)
-    : m_now(now)
+    : m_day(now.date(), QTime(0, 0))
 {
 }
 
 QDateTime DemoMemory::Day(int i) const
 {
-    return QDateTime(m_now.date().addDays(i - 3), QTime(0, 0));
+    return m_day.addDays(i - 3);
 }
 
 QDateTime DemoMemory::AlarmMoment() const

@@ -6,7 +6,9 @@
 // trend recorded at the same moment and the alarm event), a bar-hole
 // measurement, snapshots, leak checks, a trouble event, power events and the
 // calibration and bump-test history. The instrument's latest calibration is
-// due in ten days and its latest bump test is overdue.
+// due in ten days and its latest bump test is overdue. Every date counts from
+// the start of the given day, so an emulator started again on the same day
+// serves the same memory (a second download stores nothing twice).
 #include <QByteArray>
 #include <QDateTime>
 
@@ -29,9 +31,10 @@ struct DemoMemory {
 
     static constexpr int kCalLimitDays = 180;
     static constexpr int kBumpLimitDays = 5;
-    QDateTime LatestCalibration() const { return m_now.addDays(-(kCalLimitDays - 10)); }
-    QDateTime LatestBumpTest() const { return m_now.addDays(-(kBumpLimitDays + 2)); }
+    // at noon: due in ten days (rounded) at any time of the day
+    QDateTime LatestCalibration() const { return m_day.addDays(-(kCalLimitDays - 10)).addSecs(12 * 3600); }
+    QDateTime LatestBumpTest() const { return m_day.addDays(-(kBumpLimitDays + 2)).addSecs(8 * 3600 + 1800); }
 
 private:
-    QDateTime m_now;
+    QDateTime m_day; // midnight of the given day
 };

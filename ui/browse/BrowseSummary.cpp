@@ -6,6 +6,8 @@
 #include "BrowseText.h"
 #include "LogBrowse.h"
 
+#include <QScrollBar>
+
 #include "DateFormat.h"
 #include "Globals.h"
 #include "LogExport.h"
@@ -142,6 +144,9 @@ void LogBrowse::BuildSummary()
         g->hide();
         break;
     }
+    // every log's summary opens at its top, not where the last one was left
+    g->scrollToTop();
+    g->horizontalScrollBar()->setValue(0);
 }
 
 void LogBrowse::TrendSummary(bool barHole)
@@ -166,7 +171,7 @@ void LogBrowse::TrendSummary(bool barHole)
     gasRow(g, 10, 5614, statisticText(f, maximum));
     double maxDate = kClearedDate;
     VariantDate(log.GasListInfo(0, GasInfoItem::MaxDate), maxDate);
-    gasRow(g, 11, 5663, f.hasData ? FormatPeakDate(maximum, maxDate) : QStringLiteral("-----"));
+    gasRow(g, 11, 5663, f.hasData ? FormatPeakDateOnScreen(maximum, maxDate) : QStringLiteral("-----"));
     gasRow(g, 12, 5642, pointText(f, log.GasListInfo(0, GasInfoItem::Warning).toFloat()));
     gasRow(g, 13, 5643, pointText(f, log.GasListInfo(0, GasInfoItem::Alarm).toFloat()));
     unitPass(g, 9, 13, f.unit);

@@ -1,12 +1,28 @@
 #include "Dialogs.h"
 
 #include <QColorDialog>
+#include <QApplication>
 #include <QDialog>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QSpacerItem>
+
+// A message box sizes itself by its text; a short text under a long title
+// would have the title cut in the title bar.
+static void KeepTitleWhole(QMessageBox& box, const QString& title)
+{
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (!grid)
+        return;
+    const int width = MessageBoxWidthForTitle(title);
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), grid->rowCount(), 0, 1,
+                  grid->columnCount());
+}
 
 namespace {
 
@@ -47,6 +63,7 @@ public:
         const int def = (style & 0xF00) / 256;
         if (def < buttons.size())
             box.setDefaultButton(buttons[def].first);
+        KeepTitleWhole(box, title); // after the last change that lays the box out afresh
         const int r = box.exec();
         for (const auto& b : buttons)
             if (b.first == r)
@@ -168,4 +185,15 @@ int ScriptedDialogs::ExecModal(QDialog* dialog)
         return modalAnswer(dialog);
     dialog->reject();
     return dialog->result();
+}
+
+int MessageBoxWidthForTitle(const QString& title)
+{
+    // the title bar's font is bold at most a little larger than the text's;
+    // its icon and its three buttons take about five bar heights
+    QFont font = QApplication::font();
+    font.setBold(true);
+    font.setPointSizeF(font.pointSizeF() * 1.15);
+    const QFontMetrics fm(font);
+    return fm.horizontalAdvance(title) + 5 * (fm.height() + 8);
 }

@@ -45,6 +45,9 @@ public:
 
 // The dialogs in use: the real Qt ones unless a test installed others.
 Dialogs& AppDialogs();
+// The width in pixels a message box takes at least so that the window
+// manager can show its whole title.
+int MessageBoxWidthForTitle(const QString& title);
 // Installs d (not owned); nullptr restores the real dialogs.
 void SetAppDialogs(Dialogs* d);
 

@@ -1,11 +1,14 @@
 #include "FlexGrid.h"
 
+#include <QStyle>
+
 #include "ResText.h"
 #include "Twips.h"
 
 #include <QApplication>
 #include <QHeaderView>
 #include <QScrollBar>
+#include <QStyle>
 
 #include <algorithm>
 #include <utility>
@@ -231,6 +234,25 @@ void FlexGrid::setColWidth(int col, double twips)
 {
     if (col >= 0 && col < Cols())
         setColumnWidth(col, TwipsToPixelsX(twips));
+}
+
+double FlexGrid::ContentWidth(int col, int rowLimit) const
+{
+    if (col < 0 || col >= Cols())
+        return 0;
+    // a cell's text has a few pixels of room on each side
+    const int margin = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) + 2;
+    int widest = 0;
+    const int rows = std::min(Rows(), rowLimit);
+    for (int r = 0; r < rows; ++r) {
+        if (MergeRow(r))
+            continue;
+        const QFontMetrics fm = r == 0 ? horizontalHeader()->fontMetrics() : fontMetrics();
+        const QString text = TextMatrix(r, col);
+        if (!text.isEmpty())
+            widest = std::max(widest, fm.horizontalAdvance(text) + margin + (r == 0 ? 2 * margin : 0));
+    }
+    return PixelsToTwipsX(widest);
 }
 
 void FlexGrid::setFormatString(const QString& format)

@@ -75,6 +75,9 @@ public:
     bool setTextMatrix(int row, int col, const QString& text);
     double ColWidth(int col) const;
     void setColWidth(int col, double twips);
+    // Twips the column needs to show every text of its first rows whole
+    // (rows whose texts merge across columns left out).
+    double ContentWidth(int col, int rowLimit = 200) const;
     // Column captions separated by "|"; sets Cols when it has more.
     void setFormatString(const QString& format);
 

@@ -20,6 +20,7 @@ namespace {
 // Design sizes in twips.
 constexpr double kOuterWidth = 4365;
 constexpr double kLabelHeight = 252;
+constexpr double kMargin = 120;
 constexpr double kEntryHeight = 372;
 constexpr double kButtonHeight = 372;
 
@@ -129,11 +130,14 @@ void frmPassword::LayoutControls()
     const int bh = TwipsToPixelsY(kButtonHeight);
     const int gap = TwipsToPixelsY(60);
     const int gapX = TwipsToPixelsX(60);
-    lblPass->setGeometry(0, 0, w, lh);
-    txtPass->setGeometry(0, lh, w, eh);
-    const int top = lh + eh + gap;
-    cmdPass[0]->setGeometry(0, top, w / 2 - gapX, bh);
-    cmdPass[1]->setGeometry(w / 2, top, w - w / 2, bh);
+    // a margin round the controls, as every dialog has
+    const int mx = TwipsToPixelsX(kMargin), my = TwipsToPixelsY(kMargin);
+    const int inner = w - 2 * mx;
+    lblPass->setGeometry(mx, my, inner, lh);
+    txtPass->setGeometry(mx, my + lh, inner, eh);
+    const int top = my + lh + eh + gap;
+    cmdPass[0]->setGeometry(mx, top, inner / 2 - gapX, bh);
+    cmdPass[1]->setGeometry(mx + inner / 2, top, inner - inner / 2, bh);
     // The outer height is 1.4 times the bottom of the button row.
     const int outer = int(std::nearbyint((top + bh) * 1.4));
     setFixedSize(w, qMax(top + bh, outer - frame.height()));

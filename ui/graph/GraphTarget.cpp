@@ -182,6 +182,17 @@ void PainterTarget::Box(double x1, double y1, double x2, double y2, const QColor
                                QPointF(x2 * PixelsPerTwipX(), y2 * PixelsPerTwipY())));
 }
 
+void GraphTarget::FillBox(double, double, double, double, const QColor&) {}
+
+void PainterTarget::FillBox(double x1, double y1, double x2, double y2, const QColor& c)
+{
+    if (!m_painter)
+        return;
+    m_painter->fillRect(QRectF(QPointF(x1 * PixelsPerTwipX(), y1 * PixelsPerTwipY()),
+                               QPointF(x2 * PixelsPerTwipX(), y2 * PixelsPerTwipY())),
+                        c);
+}
+
 void PainterTarget::Print(const QString& s)
 {
     const double w = TextWidth(s);

@@ -45,6 +45,9 @@ public:
     virtual void Lines(const QVector<QLineF>& lines, const QColor& c);
     // The outline of a box.
     virtual void Box(double x1, double y1, double x2, double y2, const QColor& c = QColor()) = 0;
+    // A box filled with the colour, without an outline (the ground of a
+    // label that a line must not run through).
+    virtual void FillBox(double x1, double y1, double x2, double y2, const QColor& c);
     // The text with its top left at CurrentX, CurrentY in ForeColor; the
     // position moves to the text's end (the line is kept open).
     virtual void Print(const QString& s) = 0;
@@ -87,6 +90,7 @@ public:
     void Line(double x1, double y1, double x2, double y2, const QColor& c = QColor()) override;
     void Lines(const QVector<QLineF>& lines, const QColor& c) override;
     void Box(double x1, double y1, double x2, double y2, const QColor& c = QColor()) override;
+    void FillBox(double x1, double y1, double x2, double y2, const QColor& c) override;
     void Print(const QString& s) override;
     void Polygon(const QVector<QPointF>& corners) override;
     bool Begin() override;

@@ -990,6 +990,10 @@ void uclZelGraph::DrawEvents(GraphTarget& t)
         f.setPointSizeF(std::max(1.0, f.pointSizeF() - 3.5));
     t.Font = f;
     const double gap = t.TextWidth(QStringLiteral(" "));
+    // Texts stay inside the frame, clear of its line.
+    const double inset = std::max(gap / 2, 2 * t.DevicePixelTwips());
+    const double leftmost = m_left + inset, rightmost = m_left + m_width - inset;
+    const auto inside = [&](double left, double w) { return std::max(leftmost, std::min(left, rightmost - w)); };
     const int count = SampleDataCount();
     const int n = nearestI(count / 2.0);
     for (int i = 0; i < count; ++i) {
@@ -1028,7 +1032,7 @@ void uclZelGraph::DrawEvents(GraphTarget& t)
             DrawMark(t, x, y, false, 50, colour);
             ev.MarkRow = static_cast<float>(y);
             m_markRects.push_back(QRectF(x - 0.83 * 50, y - 2.2 * 50, 1.66 * 50, 2.2 * 50));
-            const double textLeft = x - w / 2;
+            const double textLeft = inside(x - w / 2, w);
             for (int level = 0; level < 2; ++level) {
                 if (!(ends[level] + gap <= textLeft))
                     continue;
@@ -1042,20 +1046,36 @@ void uclZelGraph::DrawEvents(GraphTarget& t)
         }
     }
     if (m_globalVisible) {
+        // The alarm moment's label in the graph's own font, beside its mark on
+        // a ground of its own, so the trend never runs through it.
+        QFont labelFont = saved;
+        labelFont.setBold(false);
+        t.Font = labelFont;
+        const QColor ground = t.IsPrinter() ? QColor(Qt::white) : t.BackColor;
         for (int i = 0; i < m_sampleCount && i <= MaxEvents(); ++i) {
             const float s = static_cast<float>(m_points[i].Seconds);
             if (s < m_minX || s > m_maxX || m_globalFlags[i].isEmpty())
                 continue;
             const double x = xPos(s);
             const double y = m_top + m_height - 300;
+            const QString& text = m_globalFlags[i];
+            const double w = t.TextWidth(text), h = t.TextHeight(text);
+            const double markHalf = 0.83 * 50;
+            // right of the mark, or left of it at the right edge
+            double left = x + markHalf + gap / 2;
+            if (left + w > rightmost)
+                left = x - markHalf - gap / 2 - w;
+            left = inside(left, w);
+            const double top = std::max<double>(m_top + inset, std::min(y + 55 - h / 2, m_top + m_height - inset - h));
+            t.FillBox(left - gap / 4, top, left + w + gap / 4, top + h, ground);
             DrawMark(t, x, y, true, 50, QColor(1, 0, 0));
             m_globalRow = static_cast<float>(y);
-            const double w = t.TextWidth(m_globalFlags[i]);
-            t.CurrentX = x - w / 2;
-            t.CurrentY = m_top + m_height - 180;
-            t.Print(m_globalFlags[i]);
-            m_markRects.push_back(QRectF(x - 0.83 * 50, y, 1.66 * 50, 2.2 * 50));
-            m_markRects.push_back(QRectF(x - w / 2, m_top + m_height - 180, w, t.TextHeight(m_globalFlags[i])));
+            t.ForeColor = QColor(1, 0, 0);
+            t.CurrentX = left;
+            t.CurrentY = top;
+            t.Print(text);
+            m_markRects.push_back(QRectF(x - markHalf, y, 2 * markHalf, 2.2 * 50));
+            m_markRects.push_back(QRectF(left, top, w, h));
         }
     }
     t.Font = saved;

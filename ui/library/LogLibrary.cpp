@@ -420,8 +420,13 @@ void LogLibrary::SetColumns(const QStringList& headings, const QList<double>& wi
     QTreeView* list = Main.lvwLog;
     m_list->Reset(headings, std::move(rows), column4, leaf, logType, std::move(conditions), sorted);
     const int w = list->viewport()->width() > 0 ? list->viewport()->width() : list->width();
-    for (int i = 0; i < widths.size(); ++i)
-        list->setColumnWidth(i, static_cast<int>(w * widths[i]));
+    // Each column its share of the list, or what its heading and the texts in
+    // view need when that is more (a small window): the list scrolls sideways
+    // rather than cut a name or a date.
+    for (int i = 0; i < widths.size(); ++i) {
+        list->resizeColumnToContents(i);
+        list->setColumnWidth(i, std::max(static_cast<int>(w * widths[i]), list->columnWidth(i)));
+    }
 }
 
 void LogLibrary::SelectListItem(int row)

@@ -379,7 +379,7 @@ void LogLibrary::ShowTrendProperties(QSqlDatabase& db, const QString& value, QCh
             { LoadResText(5613), gas.Reading(r.value(QStringLiteral("Gas1Avr"))) },
             { LoadResText(5614), gas.Reading(r.value(QStringLiteral("Gas1Max"))) },
             { LoadResText(5663),
-                hasMaxDate ? FormatPeakDate(SingleOf(r.value(QStringLiteral("Gas1Max"))), md) : kNone },
+                hasMaxDate ? FormatPeakDateOnScreen(SingleOf(r.value(QStringLiteral("Gas1Max"))), md) : kNone },
             { LoadResText(5642), gas.Level(r.value(QStringLiteral("Gas1Warning"))) },
             { LoadResText(5643), gas.Level(r.value(QStringLiteral("Gas1Alarm"))) },
         };

@@ -15,11 +15,23 @@
 #include <QTreeWidget>
 
 namespace {
-void applyWidths(FlexGrid* g, const ColumnWidths& widths)
+// The layout's widths, each widened where a text of the column would be cut
+// (a small window, a long Japanese heading); the grid scrolls sideways then.
+// A table of samples (fit false) keeps its widths: its columns are uniform.
+void applyWidths(FlexGrid* g, const ColumnWidths& widths, bool fit = true)
 {
     for (size_t c = 0; c < widths.size(); ++c)
         if (widths[c])
             g->setColWidth(static_cast<int>(c), *widths[c]);
+    if (!fit)
+        return;
+    for (int c = 0; c < g->Cols(); ++c) {
+        if (g->isColumnHidden(c))
+            continue;
+        const double need = g->ContentWidth(c);
+        if (g->ColWidth(c) < need)
+            g->setColWidth(c, need);
+    }
 }
 } // namespace
 
@@ -207,7 +219,7 @@ void frmMain::LayoutBrowse(const TwipRect& panel)
     // The row of view controls ends before the commands.
     for (QWidget* w : std::initializer_list<QWidget*> {optBrowse[0], optBrowse[1], chkEvent, chkOutline})
         FitCaptionToRoom(w);
-    applyWidths(vfgBrowse, g.BrowseWidths);
+    applyWidths(vfgBrowse, g.BrowseWidths, false);
     applyWidths(vfgSummary, g.SummaryWidths);
 }
 

@@ -18,6 +18,7 @@
 
 #include <utility>
 #include <QCheckBox>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QRegularExpression>
@@ -25,6 +26,9 @@
 #include <QTextEdit>
 
 #include <cmath>
+
+#include <grp.h>
+#include <sys/stat.h>
 
 const QColor DownloadSession::Progress(0, 192, 0);
 const QColor DownloadSession::Failure(255, 0, 0);
@@ -194,10 +198,27 @@ bool DownloadSession::OpenLinkPort()
         case SerialTransport::OpenFailure::Busy: reason = 20025; break;
         default: break;
         }
-        problem = LoadResText(20022, m_portName, reason ? LoadResText(reason) : port.LastOpenError());
+        problem = LoadResText(20022, m_portName,
+                              reason == 20024 ? NoPermissionAdvice(m_portName)
+                                  : reason    ? LoadResText(reason)
+                                              : port.LastOpenError());
     }
     ShowPortState(problem);
     return serial;
+}
+
+QString NoPermissionAdvice(const QString& port)
+{
+    // The device's own group: joining it helps only when the group may use it
+    // and is not root's.
+    struct stat st {};
+    if (::stat(QFile::encodeName(port).constData(), &st) != 0)
+        return LoadResText(20024, QStringLiteral("dialout"));
+    const struct group* g = ::getgrgid(st.st_gid);
+    const QString name = g ? QString::fromLocal8Bit(g->gr_name) : QString::number(st.st_gid);
+    if (st.st_gid == 0 || (st.st_mode & (S_IRGRP | S_IWGRP)) != (S_IRGRP | S_IWGRP))
+        return LoadResText(22172, name);
+    return LoadResText(20024, name);
 }
 
 void DownloadSession::ShowPortState(const QString& problem)

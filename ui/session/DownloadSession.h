@@ -41,6 +41,10 @@ bool SystemModuleFinder(const QString& deviceId, QList<UsbPortRecord>& table);
 // number at its end. -1 when the name carries no number.
 int PortNumberOf(const QString& portName);
 
+// Why a port refused for want of permission cannot be had, and what helps:
+// the group of its device to join, or that root alone may use the device.
+QString NoPermissionAdvice(const QString& port);
+
 class DownloadSession : public QObject {
     Q_OBJECT
 public:

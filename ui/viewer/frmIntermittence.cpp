@@ -139,13 +139,23 @@ void frmIntermittence::Load()
     // 2. caption
     const QString part = LoadResText(101) == QLatin1String("JP") ? QStringLiteral("40020") : QStringLiteral("40021");
     setWindowTitle(LoadResText(5001) + QStringLiteral(" [P.No.") + part + QLatin1Char(']'));
-    // 3. - 5. size, summary, centred
-    resize(Main.size());
+    // 3. - 5. size, summary; placed a title bar's height below and right of
+    // the main window, so the two are told apart and the main window's
+    // command strip stays in sight; kept on the screen
     vfgSummary->setVisible(!Main.vfgSummary->isHidden());
-    if (const QScreen* s = QGuiApplication::primaryScreen()) {
-        const QRect sg = s->geometry();
-        move(sg.left() + (sg.width() - width()) / 2, sg.top() + (sg.height() - height()) / 2);
+    const int step = std::max(32, Main.frameGeometry().height() - Main.height());
+    QRect place(Main.frameGeometry().topLeft() + QPoint(step, step), Main.size());
+    const QScreen* screen = Main.screen() ? Main.screen() : QGuiApplication::primaryScreen();
+    if (screen) {
+        const QRect avail = screen->availableGeometry();
+        const QSize frame = Main.frameGeometry().size() - Main.size();
+        place.setWidth(std::max(minimumWidth(), std::min(place.width(), avail.right() + 1 - place.left() - frame.width())));
+        place.setHeight(
+            std::max(minimumHeight(), std::min(place.height(), avail.bottom() + 1 - place.top() - frame.height())));
     }
+    resize(place.size());
+    move(place.topLeft());
+    m_placedOn = screen;
     // 6. texts
     fraMenu->setTitle(LoadResText(5151));
     optBrowse[0]->setText(LoadResText(5152));
@@ -173,9 +183,24 @@ void frmIntermittence::Load()
     // Qt holds back a hidden window's resize until it shows: lay the window
     // out now, so the table is filled and centred at its real size.
     LayoutPass();
+    KeepOnScreen();
     // 10. - 11.
     OpenTrendView();
     optBrowse_Click(optBrowse[1]->isChecked() ? 1 : 0);
+}
+
+void frmIntermittence::KeepOnScreen()
+{
+    // the layout may have grown the window to its least size: moved back
+    // (up or left, never past the screen's edge) so the whole of it shows
+    if (!m_placedOn)
+        return;
+    const QRect avail = m_placedOn->availableGeometry();
+    const QSize frame = Main.frameGeometry().size() - Main.size();
+    const QSize outer = size() + frame;
+    const int x = std::max(avail.left(), std::min(pos().x(), avail.right() + 1 - outer.width()));
+    const int y = std::max(avail.top(), std::min(pos().y(), avail.bottom() + 1 - outer.height()));
+    move(x, y);
 }
 
 void frmIntermittence::OpenTrendView()
@@ -202,6 +227,11 @@ void frmIntermittence::OpenTrendView()
             m_loadError = LoadResText(22001, m_loadError);
     }
     const int sampling = m_viewAlarm->GasBaseInfo(BaseInfoItem::Sampling).toInt();
+    // titled by its log: beside the main window it is told apart by its name
+    const QString name = m_loadError.isEmpty() ? m_viewAlarm->GasBaseInfo(BaseInfoItem::Names).toString() : QString();
+    if (!name.isEmpty())
+        setWindowTitle(name + QStringLiteral(" - ") + LoadResText(sampling == 2 ? 5624 : 5625) + QStringLiteral(" - ")
+                       + LoadResText(5001).simplified());
     fraMenu->setTitle(LoadResText(5151) + QLatin1Char('(') + LoadResText(sampling == 2 ? 5624 : 5625)
         + QLatin1Char(')'));
     if (m_viewAlarm->DataCount() >= 5) {

@@ -15,6 +15,7 @@ class clsAlarm;
 class frmMain;
 class FlexGrid;
 class uclZelGraph;
+class QScreen;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -41,6 +42,7 @@ public:
     // The loading sequence; reads TrendViewRequest once.
     void Load();
     void OpenTrendView();
+    void KeepOnScreen();
     // The layout pass (also after the Table/Graph switch and Summary).
     void LayoutPass();
 
@@ -99,6 +101,7 @@ private:
 
     frmMain& Main;
     std::unique_ptr<clsAlarm> m_viewAlarm;
+    const QScreen* m_placedOn = nullptr; // the screen the window was placed on
     QString m_loadError;
     bool m_inLayout = false;
 };
