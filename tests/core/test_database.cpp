@@ -213,7 +213,7 @@ TEST(DatabaseUpgrade, FolderListNeedsNoSort)
         QStringList plan;
         while (q.next())
             plan << q.value(3).toString();
-        EXPECT_TRUE(plan.join('|').contains("USING INDEX")) << J(plan);
+        EXPECT_TRUE(plan.join('|').contains("INDEX IX_Log_Head_Folder")) << J(plan);
         EXPECT_FALSE(plan.join('|').contains("TEMP B-TREE")) << J(plan);
     }
 }
