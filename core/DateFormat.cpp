@@ -314,6 +314,31 @@ bool DbDateFromText(const QString& text, double& ole)
     const QString s = text.trimmed();
     if (s.size() != 19 || s.at(10) != QLatin1Char(' '))
         return false;
+    // The form every stored date has, read by its digits (the date parser
+    // costs more than the rest of a row); anything else goes to the parser.
+    {
+        const QChar* c = s.constData();
+        auto digits = [c](int at, int count, int& v) {
+            v = 0;
+            for (int i = at; i < at + count; ++i) {
+                const char16_t u = c[i].unicode();
+                if (u < u'0' || u > u'9')
+                    return false;
+                v = v * 10 + (u - u'0');
+            }
+            return true;
+        };
+        int y, mo, d, h, mi, se;
+        if (c[4] == u'-' && c[7] == u'-' && c[13] == u':' && c[16] == u':' && digits(0, 4, y) && digits(5, 2, mo)
+            && digits(8, 2, d) && digits(11, 2, h) && digits(14, 2, mi) && digits(17, 2, se)) {
+            const QDate date(y, mo, d);
+            const QTime time(h, mi, se);
+            if (date.isValid() && time.isValid()) {
+                ole = DateToOle(date, time);
+                return true;
+            }
+        }
+    }
     const QDate d = QDate::fromString(s.left(10), QStringLiteral("yyyy-MM-dd"));
     const QTime t = QTime::fromString(s.mid(11), QStringLiteral("HH:mm:ss"));
     if (!d.isValid() || !t.isValid())
