@@ -283,7 +283,9 @@ QList<TreeNodePlan> PlanLogTree(const QList<TreeSourceRow>& rows, bool bySerial,
     for (const TreeSourceRow& r : rows)
         all.push_back(&r);
     p.nodes.reserve(1 + rows.size());
-    p.keys.reserve(1 + rows.size());
+    // a node a level and a type folder a row at most as a rule: the key set
+    // is not rehashed (every key hashed again) while it grows
+    p.keys.reserve(1 + rows.size() * (p.levels.size() + 1));
     if (!all.empty())
         p.Add(0, 0, all);
     return p.nodes;
