@@ -14,8 +14,9 @@
 //
 // BM_DataButtonToPainted: the Data button clicked with the tree to be built
 // anew (as after a download), 10,000 or 100,000 logs each under its own
-// serial number, until the tree has painted; its floor a plain pass of the
-// tree's source query. Goal: 10,000 within 30 ms, 100,000 within 0.2 s and
+// serial number, until the tree has painted, the tree grouped by folder (as
+// a first start has it) or by serial number too (100,000 serial nodes: the
+// worst case); its floor a plain pass of the tree's source query. Goal: 10,000 within 30 ms, 100,000 within 0.2 s and
 // 2 x the floor.
 #include "BenchSupport.h"
 #include "BenchWidgets.h"
@@ -197,9 +198,13 @@ struct DataButtonRig {
     QTemporaryDir dir;
     std::unique_ptr<frmMain> w;
     int logs = 0;
+    bool bySerial = false;
     bool ok = false;
 
-    explicit DataButtonRig(int count)
+    bool Holds(bool serial) const { return serial == bySerial; }
+
+    DataButtonRig(int count, bool bySerial)
+        : bySerial(bySerial)
     {
         if (!UseRunFolder(dir))
             return;
@@ -218,8 +223,9 @@ struct DataButtonRig {
         w = std::make_unique<frmMain>();
         w->resize(1000, 700);
         w->show();
+        // grouped by folder, as a first start has it, or by serial number too
         for (int i = 0; i < 3; ++i)
-            w->chkLog[i]->setChecked(false); // grouped by folder, as a first start has it
+            w->chkLog[i]->setChecked(i == 0 && bySerial);
         Settle();
         ok = true;
     }
@@ -228,7 +234,7 @@ struct DataButtonRig {
     double Floor(QSqlDatabase& db)
     {
         int rows = 0;
-        const double s = TimedPass(db, TreeSourceSql(false, false, false), {}, rows);
+        const double s = TimedPass(db, TreeSourceSql(bySerial, false, false), {}, rows);
         return rows > 0 ? s : 0;
     }
 };
@@ -244,6 +250,8 @@ struct FolderRig {
     QVariant types; // Log_Head.Types of the folder's logs
     int logs = 0;
     bool ok = false;
+
+    bool Holds() const { return true; }
 
     explicit FolderRig(int count)
     {
@@ -295,13 +303,13 @@ std::unique_ptr<FolderRig> rig;
 
 // The kept rig of the state's count, made anew (every kept rig ended first)
 // when it holds another count; null, the state skipped, when it was not made.
-template <class R> R* RigFor(std::unique_ptr<R>& kept, benchmark::State& state)
+template <class R, class... Args> R* RigFor(std::unique_ptr<R>& kept, benchmark::State& state, Args... args)
 {
     const int count = static_cast<int>(state.range(0));
-    if (!kept || kept->logs != count) {
+    if (!kept || kept->logs != count || !kept->Holds(args...)) {
         rig.reset();
         dataRig.reset();
-        kept = std::make_unique<R>(count);
+        kept = std::make_unique<R>(count, args...);
     }
     if (!kept->ok)
         state.SkipWithError("no database or no folder node");
@@ -343,7 +351,7 @@ void BM_ClickFolderToPainted(benchmark::State& state)
 // built anew) until the tree has painted.
 void BM_DataButtonToPainted(benchmark::State& state)
 {
-    if (!RigFor(dataRig, state))
+    if (!RigFor(dataRig, state, state.range(1) != 0))
         return;
     frmMain& w = *dataRig->w;
     PaintCounter painted(w.tvwLog->viewport());
@@ -372,7 +380,8 @@ void BM_DataButtonToPainted(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_ClickFolderToPainted)->Arg(10240)->Arg(100000)->Apply(UserWait);
-BENCHMARK(BM_DataButtonToPainted)->Arg(10000)->Arg(100000)->Apply(UserWait);
+// logs, and 1: grouped by serial number (one node per log: the worst case)
+BENCHMARK(BM_DataButtonToPainted)->Args({ 10000, 0 })->Args({ 100000, 0 })->Args({ 100000, 1 })->Apply(UserWait);
 
 // 0: grouped by folder only; 1: by serial number, station and user too
 BENCHMARK(BM_RebuildTree)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);

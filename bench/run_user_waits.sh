@@ -18,8 +18,9 @@ run() { # program filter name
     --benchmark_out="$out/$3.json" --benchmark_out_format=json >&2
 }
 
-run bench_library 'BM_DataButtonToPainted/10000/' data_10k
-run bench_library 'BM_DataButtonToPainted/100000/' data_100k
+run bench_library 'BM_DataButtonToPainted/10000/0/' data_10k
+run bench_library 'BM_DataButtonToPainted/100000/0/' data_100k
+run bench_library 'BM_DataButtonToPainted/100000/1/' data_100k_serial
 run bench_library 'BM_ClickFolderToPainted/10240/' list_10k
 run bench_library 'BM_ClickFolderToPainted/100000/' list_100k
 run bench_log_browse 'BM_FirstDetailToPaintedTable' first_54k
@@ -33,6 +34,7 @@ import json, os, sys
 rows = [
     ("data_10k", "Data button, 10,000 logs (click -> tree painted)", "<= 30 ms"),
     ("data_100k", "Data button, 100,000 logs, one serial each", "<= 200 ms, <= 2 x query"),
+    ("data_100k_serial", "Data button, 100,000 logs, by serial (100,000 nodes)", "<= 200 ms, <= 2 x query"),
     ("list_10k", "Data panel list, 10,240 logs (click -> painted)", "<= 30 ms"),
     ("list_100k", "Data panel list, 100,000 logs (click -> painted)", "<= 200 ms"),
     ("first_54k", "first open in a session, 54,000 samples (Detail -> painted)", "<= 120 ms"),
@@ -51,6 +53,7 @@ extras = {"store": [("replay_ms", "min", "in-process replay ms"), ("replay_ms", 
                    ("cpu_ratio_to_client", "min", "CPU program / client (<= 1.5)"),
                    ("cpu_ratio_to_client", "median", "CPU program / client (<= 1.5)")],
           "data_10k": [("nodes", "median", "tree nodes")], "data_100k": [("nodes", "median", "tree nodes")],
+          "data_100k_serial": [("nodes", "median", "tree nodes")],
           "list_10k": [("logs", "median", "logs")], "list_100k": [("logs", "median", "logs")],
           "table_54k": [("rows", "median", "rows")]}
 

@@ -132,6 +132,10 @@ const Schema& TheSchema()
         // Duplicate tests and per-instrument look-ups: kind, identifiers, date.
         index(QStringLiteral("IX_Log_Head_Kind"), QStringLiteral("Log_Head"),
             QStringLiteral("Types,SerialNo,StationID,UserID,Dates"));
+        // A type folder's list: its logs in date order without a sort, and
+        // the columns the list reads, so its rows come from the index alone.
+        index(QStringLiteral("IX_Log_Head_Folder"), QStringLiteral("Log_Head"),
+            QStringLiteral("FolderID,Types,Dates,SeqNo,Names,Sampling"));
         index(QStringLiteral("IX_Interval_Data_RelNo"), QStringLiteral("Interval_Data"),
             QStringLiteral("RelNo"));
         index(QStringLiteral("IX_Interval_Event_RelNo"), QStringLiteral("Interval_Event"),

@@ -5,6 +5,7 @@
 
 #include <QLocale>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -31,6 +32,7 @@ struct LocaleFormats {
     std::vector<TimePiece> pieces;
     bool piecesReady = false; // the time is made from the pieces
     QString amUpper, pmUpper, amLower, pmLower;
+    qsizetype timeMax = 0; // the longest time the pieces make
     QDate lastDate;
     QString lastDateText;
     bool ready = false;
@@ -140,6 +142,12 @@ LocaleFormats& formatsOf(const QLocale& loc)
         f.pmUpper = loc.pmText().toUpper();
         f.amLower = loc.amText().toLower();
         f.pmLower = loc.pmText().toLower();
+        f.timeMax = 0;
+        for (const TimePiece& p : f.pieces)
+            f.timeMax += p.kind == TimePiece::Text ? p.text.size()
+                : p.kind == TimePiece::AmPmUpper || p.kind == TimePiece::AmPmLower
+                ? std::max({ f.amUpper.size(), f.pmUpper.size(), f.amLower.size(), f.pmLower.size() })
+                : 2;
         f.lastDate = QDate();
         f.lastDateText.clear();
         f.ready = true;
@@ -147,14 +155,22 @@ LocaleFormats& formatsOf(const QLocale& loc)
     return f;
 }
 
-void appendNumber(QString& out, int v, bool twoDigits)
+QChar* writeNumber(QChar* out, int v, bool twoDigits)
 {
     if (twoDigits || v >= 10)
-        out += QLatin1Char(static_cast<char>('0' + v / 10));
-    out += QLatin1Char(static_cast<char>('0' + v % 10));
+        *out++ = QLatin1Char(static_cast<char>('0' + v / 10));
+    *out++ = QLatin1Char(static_cast<char>('0' + v % 10));
+    return out;
 }
 
-// Appends the time to out.
+QChar* writeText(QChar* out, const QString& text)
+{
+    std::copy(text.cbegin(), text.cend(), out);
+    return out + text.size();
+}
+
+// Appends the time to out; the pieces are written in place, into room made
+// once for the longest time they make.
 void appendTime(QString& out, const QLocale& loc, const QTime& t)
 {
     const LocaleFormats& f = formatsOf(loc);
@@ -162,17 +178,22 @@ void appendTime(QString& out, const QLocale& loc, const QTime& t)
         out += loc.toString(t, f.time);
         return;
     }
+    const qsizetype start = out.size();
+    out.resize(start + f.timeMax);
+    QChar* const begin = out.data();
+    QChar* w = begin + start;
     for (const TimePiece& p : f.pieces) {
         switch (p.kind) {
-        case TimePiece::Text: out += p.text; break;
-        case TimePiece::Hour12: appendNumber(out, t.hour() % 12 == 0 ? 12 : t.hour() % 12, p.twoDigits); break;
-        case TimePiece::Hour24: appendNumber(out, t.hour(), p.twoDigits); break;
-        case TimePiece::Minute: appendNumber(out, t.minute(), p.twoDigits); break;
-        case TimePiece::Second: appendNumber(out, t.second(), p.twoDigits); break;
-        case TimePiece::AmPmUpper: out += t.hour() < 12 ? f.amUpper : f.pmUpper; break;
-        case TimePiece::AmPmLower: out += t.hour() < 12 ? f.amLower : f.pmLower; break;
+        case TimePiece::Text: w = writeText(w, p.text); break;
+        case TimePiece::Hour12: w = writeNumber(w, t.hour() % 12 == 0 ? 12 : t.hour() % 12, p.twoDigits); break;
+        case TimePiece::Hour24: w = writeNumber(w, t.hour(), p.twoDigits); break;
+        case TimePiece::Minute: w = writeNumber(w, t.minute(), p.twoDigits); break;
+        case TimePiece::Second: w = writeNumber(w, t.second(), p.twoDigits); break;
+        case TimePiece::AmPmUpper: w = writeText(w, t.hour() < 12 ? f.amUpper : f.pmUpper); break;
+        case TimePiece::AmPmLower: w = writeText(w, t.hour() < 12 ? f.amLower : f.pmLower); break;
         }
     }
+    out.truncate(w - begin);
 }
 
 QString localeTime(const QLocale& loc, const QTime& t)
@@ -208,7 +229,7 @@ QString FormatOleDate(double ole, const QString& pattern)
         const bool hasDate = ole >= 1.0 || ole < 0.0;
         if (hasDate && hasTime) {
             QString out;
-            out.reserve(32);
+            out.reserve(40);
             out += shortDate(loc, d);
             out += QLatin1Char(' ');
             appendTime(out, loc, t);
@@ -347,6 +368,31 @@ bool DbDateFromText(const QString& text, double& ole)
     const QString s = text.trimmed();
     if (s.size() != 19 || s.at(10) != QLatin1Char(' '))
         return false;
+    // The form every stored date has, read by its digits (the date parser
+    // costs more than the rest of a row); anything else goes to the parser.
+    {
+        const QChar* c = s.constData();
+        auto digits = [c](int at, int count, int& v) {
+            v = 0;
+            for (int i = at; i < at + count; ++i) {
+                const char16_t u = c[i].unicode();
+                if (u < u'0' || u > u'9')
+                    return false;
+                v = v * 10 + (u - u'0');
+            }
+            return true;
+        };
+        int y, mo, d, h, mi, se;
+        if (c[4] == u'-' && c[7] == u'-' && c[13] == u':' && c[16] == u':' && digits(0, 4, y) && digits(5, 2, mo)
+            && digits(8, 2, d) && digits(11, 2, h) && digits(14, 2, mi) && digits(17, 2, se)) {
+            const QDate date(y, mo, d);
+            const QTime time(h, mi, se);
+            if (date.isValid() && time.isValid()) {
+                ole = DateToOle(date, time);
+                return true;
+            }
+        }
+    }
     const QDate d = QDate::fromString(s.left(10), QStringLiteral("yyyy-MM-dd"));
     const QTime t = QTime::fromString(s.mid(11), QStringLiteral("HH:mm:ss"));
     if (!d.isValid() || !t.isValid())

@@ -25,6 +25,7 @@
 #include <QSqlRecord>
 #include <QTextStream>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -485,12 +486,24 @@ bool clsInterval::ReLoad()
                         entry->Value[g] = s.Value[g];
                     ++stored;
                 };
+                // Read a block of records at a time: a read a record costs
+                // more than decoding it.
+                constexpr int64_t kBlockRecords = 4096;
+                QByteArray block;
+                int64_t blockStart = 0;
                 for (int64_t i = 0; i < count; ++i) {
-                    const QByteArray bytes = file.read(kTrendRecordSize);
-                    if (bytes.isEmpty() && file.error() != QFileDevice::NoError) {
-                        setLastError(file.errorString());
-                        return false;
+                    if (i == 0 || i - blockStart == kBlockRecords) {
+                        blockStart = i;
+                        block = file.read(std::min(kBlockRecords, count - i) * kTrendRecordSize);
+                        if (block.isEmpty() && file.error() != QFileDevice::NoError) {
+                            setLastError(file.errorString());
+                            return false;
+                        }
                     }
+                    // a file cut short meanwhile: what is left of the record, or nothing
+                    const qsizetype at = (i - blockStart) * kTrendRecordSize;
+                    const QByteArray bytes = QByteArray::fromRawData(block.constData() + std::min(at, block.size()),
+                        std::clamp<qsizetype>(block.size() - at, 0, kTrendRecordSize));
                     IntervalSample current;
                     DecodeTrendRecord(bytes, current.Datetimes, current.Value);
                     bool change = i == 0 || i == count - 1;
@@ -517,20 +530,25 @@ bool clsInterval::ReLoad()
             setLastError(q.lastError().text());
             return false;
         }
+        const QSqlRecord columns = q.record(); // the columns looked up once, not per row
+        const int seqNoColumn = columns.indexOf(QStringLiteral("SeqNo")),
+                  datesColumn = columns.indexOf(QStringLiteral("Datetimes")),
+                  codeColumn = columns.indexOf(QStringLiteral("Gas1Event")),
+                  commonColumn = columns.indexOf(QStringLiteral("CommonData"));
         while (q.next()) {
             IntervalEvent* e = EventEntry(eventsRead);
             if (!e) {
                 m_truncated = true;
                 break;
             }
-            e->SeqNo = q.value(QStringLiteral("SeqNo")).toInt();
-            e->Datetimes = DbDateValue(q.value(QStringLiteral("Datetimes")), OleNow());
-            const QVariant code = q.value(QStringLiteral("Gas1Event"));
+            e->SeqNo = q.value(seqNoColumn).toInt();
+            e->Datetimes = DbDateValue(q.value(datesColumn), OleNow());
+            const QVariant code = q.value(codeColumn);
             e->Code[0] = code.isNull() ? kNoValue : static_cast<float>(code.toDouble());
             for (int g = 1; g < kGasSlots; ++g)
                 e->Code[g] = kNoValue;
             e->BaseDate = m_head.Dates;
-            e->CommonData = RowText(q.value(QStringLiteral("CommonData")), QString());
+            e->CommonData = RowText(q.value(commonColumn), QString());
             ++eventsRead;
         }
         if (eventsRead > 0)

@@ -191,6 +191,33 @@ TEST(DatabaseUpgrade, OldFileGetsMissingTablesAndColumn)
     }
 }
 
+// A type folder's list (its logs in date order) is read through an index, in
+// a new file and in an older file brought up to date, without a sort.
+TEST(DatabaseUpgrade, FolderListNeedsNoSort)
+{
+    for (const bool old : { false, true }) {
+        SCOPED_TRACE(old ? "older file" : "new file");
+        QTemporaryDir dir;
+        QString path = dir.path() + "/ZD4400.mdb";
+        if (old)
+            path = MakeOldDatabase(dir.path(), false);
+        else
+            ASSERT_TRUE(CreateDatabase(path));
+        DbConnection c(path);
+        ASSERT_TRUE(c.isOpen());
+        QString error;
+        ASSERT_TRUE(UpgradeDatabase(c.db(), &error)) << error.toStdString();
+        QSqlQuery q(c.db());
+        ASSERT_TRUE(q.exec("Explain Query Plan Select SeqNo, Names, Sampling From Log_Head "
+                           "Where Types=1 And FolderID='10/13' Order By Dates, SeqNo"));
+        QStringList plan;
+        while (q.next())
+            plan << q.value(3).toString();
+        EXPECT_TRUE(plan.join('|').contains("INDEX IX_Log_Head_Folder")) << J(plan);
+        EXPECT_FALSE(plan.join('|').contains("TEMP B-TREE")) << J(plan);
+    }
+}
+
 TEST(DatabaseAccess, NextSeqNoIsMaxPlusOneIn32Bits)
 {
     QTemporaryDir dir;

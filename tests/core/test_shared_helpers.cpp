@@ -133,6 +133,27 @@ TEST(DateFormat, Patterns)
     EXPECT_FALSE(DbDateFromText("05/10/2013", back));
 }
 
+// Stored date texts read by their digits give what the date parser gives,
+// and what it refuses stays refused.
+TEST(DateFormat, StoredDateTextsReadAsTheParserReadsThem)
+{
+    const char* texts[] = { "2013-10-05 14:03:09", " 2013-10-05 14:03:09 ", "1899-12-30 00:00:00",
+        "9999-12-31 23:59:59", "2016-02-29 12:00:00", "2015-02-29 12:00:00", "2013-13-05 14:03:09",
+        "2013-00-05 14:03:09", "2013-10-32 14:03:09", "2013-10-05 24:00:00", "2013-10-05 14:60:09",
+        "2013-10-05 14:03:60", "0000-01-01 00:00:00", "2013/10/05 14:03:09", "2013-10-05 14.03.09",
+        "+013-10-05 14:03:09", "2013-1a-05 14:03:09", "2013-10-05T14:03:09", "2013-10-05 14:03:9" };
+    for (const char* text : texts) {
+        const QString s = QString::fromLatin1(text).trimmed();
+        const QDate d = QDate::fromString(s.left(10), QStringLiteral("yyyy-MM-dd"));
+        const QTime t = QTime::fromString(s.mid(11), QStringLiteral("HH:mm:ss"));
+        const bool valid = s.size() == 19 && s.at(10) == QLatin1Char(' ') && d.isValid() && t.isValid();
+        double ole = -1;
+        EXPECT_EQ(DbDateFromText(QString::fromLatin1(text), ole), valid) << text;
+        if (valid)
+            EXPECT_DOUBLE_EQ(ole, DateToOle(d, t)) << text;
+    }
+}
+
 // "General Date" is the locale's short date and its short numeric time with
 // seconds (never a long form such as "8時01分00秒"), and it and number texts,
 // put together and read without the locale's parser for speed, equal what the

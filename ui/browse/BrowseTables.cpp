@@ -65,6 +65,8 @@ void LogBrowse::IntervalTable()
     int32_t hiddenRange = 0;
     int32_t visited = 0; // samples and events before a cut-off, hidden range events aside
     int16_t rangeCode = ValueCode::RangeLel;
+    QString suffix; // the unit suffix of suffixCode
+    int suffixCode = -1; // no range code yet
     const double initialCutOff = 72686.0; // 2099-01-01 00:00:00
     double cutOff = initialCutOff;
     bool cut = false;
@@ -94,8 +96,13 @@ void LogBrowse::IntervalTable()
             const int32_t r = rowCounter + 1;
             const float value = log.GasValue(0, n).toFloat();
             QString text = readingText(value, decimals, fullScale);
-            if (IsNumberText(text))
-                text += GetUnitSuffix(rangeCode, ratio, unit);
+            if (IsNumberText(text)) {
+                if (rangeCode != suffixCode) { // made anew only when a range event changes it
+                    suffix = GetUnitSuffix(rangeCode, ratio, unit);
+                    suffixCode = rangeCode;
+                }
+                text += suffix;
+            }
             SetGridRowTexts(g, r, 0, false, {r, GeneralDate(when), text});
             g->setRowData(r, when); // the event-mark lookup reads the date here
             ++rowCounter;

@@ -7,7 +7,7 @@
 #include <QSqlError>
 
 #include <algorithm>
-#include <map>
+#include <vector>
 
 QString LogColumnName(LogColumn c)
 {
@@ -184,47 +184,69 @@ struct Planner {
         QString key = value + QLatin1Char(' ') + letter;
         // Texts joined without a separator can meet ("ST1"+"2X", "ST12"+"X"):
         // a later path gets a number in its value, so each path keeps its node.
-        for (int n = 2; keys.contains(key); ++n)
+        // (A key is new when inserting it grows the set: one look-up a key.)
+        for (int n = 2;; ++n) {
+            const qsizetype before = keys.size();
+            keys.insert(key);
+            if (keys.size() != before)
+                return key;
             key = value + QLatin1Char('~') + QString::number(n) + QLatin1Char(' ') + letter;
-        keys.insert(key);
-        return key;
+        }
     }
 
-    void Add(int depth, int parent, const QList<const TreeSourceRow*>& rows)
+    void AddNode(const QString& text, QChar letter, int parent, const QString& parentValue, QVariantList values)
+    {
+        TreeNodePlan n;
+        n.key = UniqueKey((parent == 0 ? QString() : parentValue) + text, letter);
+        n.text = text;
+        n.letter = letter;
+        n.parent = parent;
+        n.values = std::move(values);
+        nodes.append(std::move(n));
+    }
+
+    void Add(int depth, int parent, const std::vector<const TreeSourceRow*>& rows)
     {
         const QString parentValue = StripKeyKind(nodes[parent].key);
-        const bool top = parent == 0;
         if (depth < levels.size()) {
             const Level& lv = levels[depth];
-            // group by the node text, in text order
-            std::map<QString, QList<const TreeSourceRow*>> byText;
-            std::map<QString, QVariantList> values;
-            for (const TreeSourceRow* r : rows) {
-                const QVariant& v = r->*lv.column;
-                const QString text = NodeText(v, lv.idKind);
-                byText[text].append(r);
-                QVariantList& vs = values[text];
-                if (!vs.contains(v))
-                    vs.append(v);
+            if (rows.size() == 1) { // one node (every log its own serial number)
+                const QVariant& v = rows.front()->*lv.column;
+                AddNode(NodeText(v, lv.idKind), lv.letter, parent, parentValue, { v });
+                Add(depth + 1, static_cast<int>(nodes.size()) - 1, rows);
+                return;
             }
-            for (const auto& [text, sub] : byText) {
-                TreeNodePlan n;
-                n.key = UniqueKey((top ? QString() : parentValue) + text, lv.letter);
-                n.text = text;
-                n.letter = lv.letter;
-                n.parent = parent;
-                n.values = values[text];
-                nodes.append(n);
+            // group by the node text, in text order; rows of one text keep
+            // their order, so a node's values come as the rows give them
+            std::vector<std::pair<QString, const TreeSourceRow*>> byText;
+            byText.reserve(rows.size());
+            for (const TreeSourceRow* r : rows)
+                byText.emplace_back(NodeText(r->*lv.column, lv.idKind), r);
+            std::stable_sort(byText.begin(), byText.end(),
+                [](const auto& a, const auto& b) { return a.first < b.first; });
+            std::vector<const TreeSourceRow*> sub;
+            for (size_t i = 0; i < byText.size();) {
+                const QString& text = byText[i].first;
+                sub.clear();
+                QVariantList values;
+                for (; i < byText.size() && byText[i].first == text; ++i) {
+                    const TreeSourceRow* r = byText[i].second;
+                    sub.push_back(r);
+                    const QVariant& v = r->*lv.column;
+                    if (!values.contains(v))
+                        values.append(v);
+                }
+                AddNode(text, lv.letter, parent, parentValue, std::move(values));
                 Add(depth + 1, static_cast<int>(nodes.size()) - 1, sub);
             }
             return;
         }
         // type folders of a folder node
-        QSet<int> types;
-        for (const TreeSourceRow* r : rows)
-            types.insert(r->types);
-        for (const LogKindInfo& k : LogKinds()) {
-            if (!types.contains(k.type) || (k.folder == QLatin1Char('R') && !showPower))
+        const QList<LogKindInfo>& kinds = LogKinds();
+        for (const LogKindInfo& k : kinds) {
+            if (k.folder == QLatin1Char('R') && !showPower)
+                continue;
+            if (std::none_of(rows.begin(), rows.end(), [&k](const TreeSourceRow* r) { return r->types == k.type; }))
                 continue;
             TreeNodePlan n;
             n.key = UniqueKey(parentValue, k.folder);
@@ -232,7 +254,7 @@ struct Planner {
             n.letter = k.folder;
             n.parent = parent;
             n.values = { k.type };
-            nodes.append(n);
+            nodes.append(std::move(n));
         }
     }
 };
@@ -256,10 +278,15 @@ QList<TreeNodePlan> PlanLogTree(const QList<TreeSourceRow>& rows, bool bySerial,
     root.letter = QLatin1Char('#');
     p.nodes.append(root);
     p.keys.insert(root.key);
-    QList<const TreeSourceRow*> all;
+    std::vector<const TreeSourceRow*> all;
+    all.reserve(rows.size());
     for (const TreeSourceRow& r : rows)
-        all.append(&r);
-    if (!all.isEmpty())
+        all.push_back(&r);
+    p.nodes.reserve(1 + rows.size());
+    // a node a level and a type folder a row at most as a rule: the key set
+    // is not rehashed (every key hashed again) while it grows
+    p.keys.reserve(1 + rows.size() * (p.levels.size() + 1));
+    if (!all.empty())
         p.Add(0, 0, all);
     return p.nodes;
 }

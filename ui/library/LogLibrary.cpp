@@ -315,20 +315,44 @@ void LogLibrary::AddLogTreeChildren(const QList<TreeNodePlan>& plan)
     QIcon folder;
     folder.addPixmap(m_images.value(QStringLiteral("CloseFolder")).pixmap(16), QIcon::Normal);
     folder.addPixmap(m_images.value(QStringLiteral("OpenFolder")).pixmap(16), QIcon::Selected);
-    QList<QTreeWidgetItem*> made { m_nodeOrder.first() };
+    // The nodes are made apart from the tree and go in at once: a node put
+    // into a shown tree one by one costs the tree's model a notice each.
+    QTreeWidgetItem* root = m_nodeOrder.first();
+    QList<QTreeWidgetItem*> made { root };
+    QList<QTreeWidgetItem*> top;
+    made.reserve(plan.size());
+    m_nodeOrder.reserve(plan.size());
+    m_nodes.reserve(plan.size());
+    QHash<QChar, QString> kindTexts, letters;
     for (int i = 1; i < plan.size(); ++i) {
         const TreeNodePlan& p = plan[i];
-        auto* node = new QTreeWidgetItem(made.value(p.parent, made.first()));
+        auto* node = new QTreeWidgetItem;
         const LogKindInfo* kind = KindByFolder(p.letter);
-        node->setText(0, kind && p.letter != QLatin1Char('M') ? LoadResText(kind->textId) : p.text);
+        if (kind && p.letter != QLatin1Char('M')) {
+            auto text = kindTexts.find(p.letter);
+            if (text == kindTexts.end())
+                text = kindTexts.insert(p.letter, LoadResText(kind->textId));
+            node->setText(0, *text);
+        } else {
+            node->setText(0, p.text);
+        }
         node->setIcon(0, folder);
         node->setData(0, KeyRole, p.key);
-        node->setData(0, LetterRole, QString(p.letter));
+        auto letter = letters.find(p.letter);
+        if (letter == letters.end())
+            letter = letters.insert(p.letter, QString(p.letter));
+        node->setData(0, LetterRole, *letter); // one shared text a letter
         node->setData(0, ValuesRole, p.values);
+        QTreeWidgetItem* parent = made.value(p.parent, root);
+        if (parent == root)
+            top.append(node);
+        else
+            parent->addChild(node);
         m_nodes.insert(p.key, node);
         m_nodeOrder.append(node);
         made.append(node);
     }
+    root->addChildren(top);
 }
 
 std::optional<LogCondition> LogLibrary::GetNodeCondition(const QString& key) const
