@@ -200,12 +200,17 @@ QByteArray Pbkdf2Sha256(const QByteArray& password, const QByteArray& salt, int 
     mac.addData(QByteArray("\x00\x00\x00\x01", 4));
     QByteArray u = mac.result();
     QByteArray t = u;
+    // Raw bytes in the loop: an element access through QByteArray checks for
+    // sharing on every byte, which unoptimised builds pay 3.2 million times.
+    char* const out = t.data();
+    const qsizetype n = t.size();
     for (int i = 1; i < iterations; ++i) {
         mac.reset();
         mac.addData(u);
         u = mac.result();
-        for (int k = 0; k < t.size(); ++k)
-            t[k] = char(t[k] ^ u[k]);
+        const char* const in = u.constData();
+        for (qsizetype k = 0; k < n; ++k)
+            out[k] = char(out[k] ^ in[k]);
     }
     return t.left(kKeyBytes);
 }

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing need, when missing.
 set -euo pipefail
-pkgs=(cmake ninja-build g++ ccache pkg-config qt6-base-dev qt6-serialport-dev libqt6sql6-sqlite
+pkgs=(cmake ninja-build g++ ccache lld pkg-config qt6-base-dev qt6-serialport-dev libqt6sql6-sqlite
       libgtest-dev libgmock-dev libbenchmark-dev fonts-ipafont-gothic fonts-liberation2
       poppler-utils sqlite3 libsqlite3-dev qt6-translations-l10n)
 missing=()

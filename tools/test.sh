@@ -5,14 +5,29 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/deps.sh
 jobs=$(nproc)
+# Many tests wait on the link's timers and use little CPU: twice as many run
+# at once as there are cores.
+test_jobs=$((jobs * 2))
 export QT_QPA_PLATFORM=offscreen
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j"$jobs"
-(cd build && ctest --output-on-failure -j"$jobs")
+# Each step says how long it took.
+step() {
+  local name=$1 start=$SECONDS
+  shift
+  "$@"
+  echo "-- $name: $((SECONDS - start)) s" >&2
+}
 
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZD_SANITIZE=ON -DZD_BUILD_BENCH=OFF >/dev/null
-cmake --build build-asan -j"$jobs"
+# Line tables (-g1) are all a failing test's trace needs; full debug
+# information costs a third of the compile and most of the link.
+step configure cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" >/dev/null
+step build cmake --build build -j"$jobs"
+step tests ctest --test-dir build --output-on-failure -j"$test_jobs"
+
+step configure-asan cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZD_SANITIZE=ON \
+  -DZD_BUILD_BENCH=OFF -DCMAKE_CXX_FLAGS_DEBUG="-g1" >/dev/null
+step build-asan cmake --build build-asan -j"$jobs"
 # Qt keeps some allocations until exit on purpose: memory faults fail, leaks don't.
-(cd build-asan && ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --output-on-failure -j"$jobs")
+ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  step tests-asan ctest --test-dir build-asan --output-on-failure -j"$test_jobs"

@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace {
 
 std::string S(const QString& s)
@@ -480,6 +482,26 @@ TEST(SettingsPassword, HashIsSaltedAndNeverTheText)
     SettingsPassword = a;
     EXPECT_TRUE(PasswordMatches("QeV"));
     EXPECT_FALSE(PasswordMatches(""));
+    SettingsPassword = saved;
+}
+
+// Stored hashes are standard PBKDF2-HMAC-SHA256 of the upper-case text: keys
+// made elsewhere (here by Python's hashlib) match, one bit off does not.
+TEST(SettingsPassword, HashIsStandardPbkdf2)
+{
+    const QString saved = SettingsPassword;
+    for (const auto& [iterations, key] : { std::pair { 1, "AHa+277LEIPLRYhmFpoabsNDUhn9uGOeNH6c37HODb8=" },
+             std::pair { 4096, "VFZfa/jFwIUOLQpE02HxNC79xhZkhLE+NOGMD+TOJcs=" } }) {
+        SCOPED_TRACE(iterations);
+        SettingsPassword = QStringLiteral("PBKDF2-SHA256$%1$c2FsdA==$%2").arg(iterations).arg(key);
+        EXPECT_TRUE(PasswordMatches("password"));
+        QByteArray other = QByteArray::fromBase64(key);
+        other[31] = char(other[31] ^ 1);
+        SettingsPassword = QStringLiteral("PBKDF2-SHA256$%1$c2FsdA==$%2")
+                               .arg(iterations)
+                               .arg(QString::fromLatin1(other.toBase64()));
+        EXPECT_FALSE(PasswordMatches("password"));
+    }
     SettingsPassword = saved;
 }
 

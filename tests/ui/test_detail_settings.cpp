@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -378,22 +379,28 @@ TEST_F(DetailDialog, ImportReadsRegularFilesOnly)
 {
     const QByteArray fifo = QFile::encodeName(Path("pipe.csv"));
     ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
-    // Were the import to open it, this writer would find it waiting as a
-    // reader, and end its wait.
+    // Were the import to open it, it would wait there for a writer: this one
+    // looks for a waiting reader until the import has returned, and ends
+    // such a wait.
     bool readerWaited = false;
+    std::atomic<bool> importReturned { false };
     std::thread writer([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-        const int fd = ::open(fifo.constData(), O_WRONLY | O_NONBLOCK);
-        readerWaited = fd >= 0;
-        if (fd >= 0) {
-            const char line[] = "1,FROMFIFO\r\n";
-            [[maybe_unused]] const auto n = ::write(fd, line, sizeof line - 1);
-            ::close(fd);
+        while (!importReturned) {
+            const int fd = ::open(fifo.constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) {
+                readerWaited = true;
+                const char line[] = "1,FROMFIFO\r\n";
+                [[maybe_unused]] const auto n = ::write(fd, line, sizeof line - 1);
+                ::close(fd);
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     });
     auto d = Open();
     dialogs.fileAnswers << Path("pipe.csv");
     d->ImportList(0);
+    importReturned = true;
     writer.join();
     EXPECT_FALSE(readerWaited);
     EXPECT_EQ(d->ListName(0, 0), "ST 0");
