@@ -283,6 +283,30 @@ TEST_F(DetailDialog, ImportLineRules)
     EXPECT_EQ(d->ListName(0, 0), "N1");
 }
 
+// A list saved under a name typed without extension is a .csv file; a
+// completed name that exists is asked about, and a No keeps it.
+TEST_F(DetailDialog, ExportGivesTheListItsExtension)
+{
+    auto d = Open();
+    dialogs.fileAnswers << Path("Names");
+    d->ExportList(0);
+    EXPECT_FALSE(QFile::exists(Path("Names")));
+    EXPECT_TRUE(QFile::exists(Path("Names.csv")));
+    dialogs.fileAnswers << Path("Names.txt");
+    d->ExportList(0);
+    EXPECT_TRUE(QFile::exists(Path("Names.txt")));
+    Write("Names.csv", "kept\r\n");
+    dialogs.asked.clear();
+    dialogs.msgAnswers = {vbNo};
+    dialogs.fileAnswers << Path("Names");
+    d->ExportList(0);
+    ASSERT_FALSE(dialogs.asked.isEmpty());
+    EXPECT_EQ(dialogs.asked.last().text, LoadResText(5307));
+    QFile f(Path("Names.csv"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "kept\r\n");
+}
+
 TEST_F(DetailDialog, ExportRefusalsKeepFiles)
 {
     auto d = Open();

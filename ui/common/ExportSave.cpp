@@ -126,6 +126,18 @@ QString WithTypeExtension(const QString& path, const QString& ext, const QString
     return path + u'.' + ext;
 }
 
+QString CompletedSavePath(QWidget* parent, const QString& typed, const QString& ext, const QStringList& allowed)
+{
+    const QString path = WithTypeExtension(typed, ext, allowed);
+    if (path.isEmpty()
+        || (path != typed && QFileInfo::exists(path)
+            && AppDialogs().MsgBox(parent, LoadResText(kTextOverwrite), int(vbYesNo) | vbQuestion,
+                                   LoadResText(kTitleOverwrite))
+                != vbYes))
+        return QString();
+    return path;
+}
+
 QString ExportFailureText(const QString& path, const QString& reason)
 {
     return LoadResText(kTextWriteFailed, QDir::toNativeSeparators(path), reason);

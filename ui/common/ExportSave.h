@@ -34,6 +34,12 @@ QString FilterExtension(const QString& qtFilter);
 // An extension in allowed (ext itself always) stays as typed.
 QString WithTypeExtension(const QString& path, const QString& ext, const QStringList& allowed = {});
 
+// A name typed in a plain Save dialog, completed by WithTypeExtension. The
+// dialog asked about overwriting the name as typed only: when the completed
+// name differs and exists, the user is asked again. Empty when the dialog was
+// cancelled or the overwrite declined.
+QString CompletedSavePath(QWidget* parent, const QString& typed, const QString& ext, const QStringList& allowed = {});
+
 // The message text of a failed write (path and the system's reason).
 QString ExportFailureText(const QString& path, const QString& reason);
 

@@ -469,8 +469,10 @@ void frmFsDialog::ExportList(int list)
         return;
     }
     const QString proposed = QDir(StartDir).filePath(list == 0 ? QStringLiteral("Station.csv") : QStringLiteral("User.csv"));
-    const QString path = AppDialogs().SaveFileName(this, QString(), proposed,
-                                                   QStringLiteral("Comma separated (*.csv);;All files (*.*)"));
+    // A CSV text: a name typed without extension gets .csv, one typed .txt stays.
+    const QString path = CompletedSavePath(this,
+        AppDialogs().SaveFileName(this, QString(), proposed, QStringLiteral("Comma separated (*.csv);;All files (*.*)")),
+        QStringLiteral("csv"), { QStringLiteral("txt") });
     if (path.isEmpty())
         return;
     QByteArray out;

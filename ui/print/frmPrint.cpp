@@ -124,12 +124,8 @@ void frmPrint::cmdPrint_Click()
     if (entry.Pdf) {
         const QString typed = AppDialogs().SaveFileName(DialogParent(), LoadResText(22102), StartDir,
                                                         QStringLiteral("PDF (*.pdf)"));
-        const QString file = WithTypeExtension(typed, QStringLiteral("pdf"));
-        // The dialog asked about the name as typed only.
-        if (file.isEmpty()
-            || (file != typed && QFileInfo::exists(file)
-                && AppDialogs().MsgBox(DialogParent(), LoadResText(5307), int(vbYesNo) | vbQuestion, LoadResText(5308))
-                    != vbYes)) {
+        const QString file = CompletedSavePath(DialogParent(), typed, QStringLiteral("pdf"));
+        if (file.isEmpty()) {
             Unload();
             return;
         }
