@@ -53,7 +53,10 @@ for tool in Xvfb openbox xdotool xwininfo import compare; do
 done
 faketime_lib="$(ls /usr/lib/*/faketime/libfaketimeMT.so.1 2>/dev/null | head -n 1 || true)"
 [ -n "$faketime_lib" ] || { echo "capture_windows: libfaketime is missing (tools/deps.sh installs it)" >&2; exit 1; }
-[ -x "$app" ] && [ -x "$emu" ] || { echo "capture_windows: build $app and $emu first" >&2; exit 1; }
+if [ ! -x "$app" ] || [ ! -x "$emu" ]; then
+    echo "capture_windows: build $app and $emu first" >&2
+    exit 1
+fi
 if [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; then
     echo "capture_windows: display :$display is in use" >&2
     exit 1
