@@ -3,7 +3,7 @@
 set -euo pipefail
 pkgs=(cmake ninja-build g++ ccache lld pkg-config qt6-base-dev qt6-serialport-dev libqt6sql6-sqlite
       libgtest-dev libgmock-dev libbenchmark-dev fonts-ipafont-gothic fonts-liberation2
-      poppler-utils sqlite3 libsqlite3-dev qt6-translations-l10n)
+      poppler-utils sqlite3 libsqlite3-dev qt6-translations-l10n faketime)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -1,0 +1,264 @@
+// The trend graph's event marks and their labels, and the lookup of the mark
+// nearest a point.
+#include "uclZelGraph.h"
+
+#include "ZelGraphInternal.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+using namespace ZelGraphInternal;
+
+// ---- Events ----
+
+double uclZelGraph::EventX(int ch, int n) const
+{
+    if (ch < 0 || ch >= static_cast<int>(m_ev.size()) || n < 0 || n >= EventSlots)
+        return 0.0;
+    return m_ev[ch].Events[n].Date;
+}
+
+int32_t uclZelGraph::EventSeconds(int ch, int n) const
+{
+    if (ch < 0 || ch >= static_cast<int>(m_ev.size()) || n < 0 || n >= EventSlots)
+        return 0;
+    return m_ev[ch].Events[n].Seconds;
+}
+
+bool uclZelGraph::setEventX(int ch, int n, double date)
+{
+    if (ch < 0 || ch >= static_cast<int>(m_ev.size()) || n < 0)
+        return false;
+    if (n >= MaxEvents())
+        return true;
+    GraphEvent& e = m_ev[ch].Events[n];
+    e.Date = date;
+    if (std::nearbyint(m_points[0].Date) == 0) {
+        e.Seconds = 0;
+    } else {
+        bool ok = false;
+        const int32_t s = secondsFrom(date, ok);
+        if (!ok)
+            return false;
+        e.Seconds = s;
+    }
+    if (m_evCount[ch] < n)
+        m_evCount[ch] = static_cast<int16_t>(n);
+    return true;
+}
+
+QString uclZelGraph::EventFlag(int ch, int n) const
+{
+    if (ch < 0 || n < 0 || n >= EventSlots)
+        return QString();
+    if (ch >= SampleDataCount())
+        return m_globalFlags[n];
+    return m_ev[ch].Flags[n];
+}
+
+bool uclZelGraph::setEventFlag(int ch, int n, const QString& text)
+{
+    if (ch < 0 || n < 0)
+        return false;
+    if (n >= MaxEvents())
+        return true;
+    if (ch >= SampleDataCount())
+        m_globalFlags[n] = text;
+    else
+        m_ev[ch].Flags[n] = text;
+    return true;
+}
+
+bool uclZelGraph::EventVisible(int ch) const
+{
+    if (ch < 0)
+        return false;
+    return ch >= SampleDataCount() ? m_globalVisible : m_ev[ch].EventVisible;
+}
+
+bool uclZelGraph::setEventVisible(int ch, bool visible)
+{
+    if (ch < 0)
+        return false;
+    if (ch >= SampleDataCount())
+        m_globalVisible = visible;
+    else
+        m_ev[ch].EventVisible = visible;
+    return true;
+}
+
+int16_t uclZelGraph::EventCount(int ch) const
+{
+    return ch >= 0 && ch < static_cast<int>(m_evCount.size()) ? m_evCount[ch] : 0;
+}
+
+bool uclZelGraph::setEventCount(int ch, int16_t n)
+{
+    if (ch < 0 || ch >= static_cast<int>(m_evCount.size()))
+        return false;
+    m_evCount[ch] = n;
+    return true;
+}
+
+float uclZelGraph::MarkRow(int ch) const
+{
+    if (ch < 0)
+        return 0.0f;
+    return ch >= SampleDataCount() ? m_globalRow : m_ev[ch].MarkRow;
+}
+
+void uclZelGraph::DrawEvents(GraphTarget& t)
+{
+    m_markRects.clear();
+    const QFont saved = t.Font;
+    QFont f = t.Font;
+    f.setBold(false);
+    if (f.pointSizeF() > 0)
+        f.setPointSizeF(std::max(1.0, f.pointSizeF() - 3.5));
+    t.Font = f;
+    const double gap = t.TextWidth(QStringLiteral(" "));
+    // Texts stay inside the frame, clear of its line.
+    const double inset = std::max(gap / 2, 2 * t.DevicePixelTwips());
+    const double leftmost = m_left + inset, rightmost = m_left + m_width - inset;
+    const auto inside = [&](double left, double w) { return std::max(leftmost, std::min(left, rightmost - w)); };
+    const int count = SampleDataCount();
+    const int n = nearestI(count / 2.0);
+    for (int i = 0; i < count; ++i) {
+        GraphEvents& ev = m_ev[i];
+        if (!ev.EventVisible)
+            continue;
+        const QColor colour = vbColor(Ink(t, m_ch[i].ValueColor));
+        const int events = std::min<int>(m_evCount[i], EventSlots);
+        const double r = i / 2.0;
+        std::vector<int> order;
+        for (int j = 0; j < events; ++j) {
+            const float s = static_cast<float>(ev.Events[j].Seconds);
+            if (!(s < m_minX || s > m_maxX || ev.Flags[j].isEmpty()))
+                order.push_back(j);
+        }
+        std::stable_sort(order.begin(), order.end(),
+                         [&ev](int a, int b) { return ev.Events[a].Seconds < ev.Events[b].Seconds; });
+        // A flag text that would overlap the one before on its side of the
+        // marks goes to the other side; when both are taken it is left out
+        // (its mark stays, and the mark lookup still finds it).
+        double ends[2] = {-std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
+        for (int j : order) {
+            const double x = xPos(static_cast<float>(ev.Events[j].Seconds));
+            const QString& text = ev.Flags[j];
+            const double w = t.TextWidth(text), h = t.TextHeight(text);
+            double y, ty[2];
+            if (i < n) {
+                y = m_top + (r + 1) * 300;
+                ty[0] = y - 240;
+                ty[1] = y + 30;
+            } else {
+                y = m_top + m_height - (r + 2) * 300;
+                ty[0] = y + 120;
+                ty[1] = y - 110 - 30 - h;
+            }
+            DrawMark(t, x, y, false, 50, colour);
+            ev.MarkRow = static_cast<float>(y);
+            m_markRects.push_back(QRectF(x - 0.83 * 50, y - 2.2 * 50, 1.66 * 50, 2.2 * 50));
+            const double textLeft = inside(x - w / 2, w);
+            for (int level = 0; level < 2; ++level) {
+                if (!(ends[level] + gap <= textLeft))
+                    continue;
+                ends[level] = textLeft + w;
+                t.CurrentX = textLeft;
+                t.CurrentY = ty[level];
+                t.Print(text);
+                m_markRects.push_back(QRectF(textLeft, ty[level], w, h));
+                break;
+            }
+        }
+    }
+    if (m_globalVisible) {
+        // The alarm moment's label in the graph's own font, beside its mark on
+        // a ground of its own, so the trend never runs through it.
+        QFont labelFont = saved;
+        labelFont.setBold(false);
+        t.Font = labelFont;
+        const QColor ground = t.IsPrinter() ? QColor(Qt::white) : t.BackColor;
+        for (int i = 0; i < m_sampleCount && i <= MaxEvents(); ++i) {
+            const float s = static_cast<float>(m_points[i].Seconds);
+            if (s < m_minX || s > m_maxX || m_globalFlags[i].isEmpty())
+                continue;
+            const double x = xPos(s);
+            const double y = m_top + m_height - 300;
+            const QString& text = m_globalFlags[i];
+            const double w = t.TextWidth(text), h = t.TextHeight(text);
+            const double markHalf = 0.83 * 50;
+            // right of the mark, or left of it at the right edge
+            double left = x + markHalf + gap / 2;
+            if (left + w > rightmost)
+                left = x - markHalf - gap / 2 - w;
+            left = inside(left, w);
+            const double top = std::max<double>(m_top + inset, std::min(y + 55 - h / 2, m_top + m_height - inset - h));
+            t.FillBox(left - gap / 4, top, left + w + gap / 4, top + h, ground);
+            DrawMark(t, x, y, true, 50, QColor(1, 0, 0));
+            m_globalRow = static_cast<float>(y);
+            t.ForeColor = QColor(1, 0, 0);
+            t.CurrentX = left;
+            t.CurrentY = top;
+            t.Print(text);
+            m_markRects.push_back(QRectF(x - markHalf, y, 2 * markHalf, 2.2 * 50));
+            m_markRects.push_back(QRectF(left, top, w, h));
+        }
+    }
+    t.Font = saved;
+}
+
+void uclZelGraph::DrawMark(GraphTarget& t, double x, double y, bool up, double s, const QColor& colour)
+{
+    t.FillColor = colour;
+    t.ForeColor = colour;
+    t.FillStyle = 0;
+    t.DrawWidth = PenWidth(t, m_drawLineWidth);
+    // Corners in the lines' own coordinates, so a mark lands where the line
+    // of the same moment lands; the apex one device pixel off the row.
+    const double dp = t.DevicePixelTwips();
+    const double base = up ? y + 2.2 * s : y - 2.2 * s;
+    t.Polygon({QPointF(x, up ? y + dp : y - dp), QPointF(x - 0.83 * s, base), QPointF(x + 0.83 * s, base)});
+    t.FillStyle = 1;
+}
+
+void uclZelGraph::SearchEvent(float x, int32_t y, double& date, QString& name) const
+{
+    date = 0;
+    name.clear();
+    if (!(m_minX <= x && x <= m_maxX))
+        return;
+    try {
+        int32_t bestD = 99999999, bestH = 99999999;
+        double foundDate = 0;
+        QString foundName;
+        const int count = SampleDataCount();
+        for (int i = 0; i < count; ++i) {
+            const GraphEvents& ev = m_ev[i];
+            const int events = std::min<int>(m_evCount[i], EventSlots);
+            const float dy = std::fabs(ev.MarkRow - static_cast<float>(y));
+            for (int j = 0; j < events; ++j) {
+                if (ev.Flags[j].isEmpty())
+                    continue;
+                const float d = std::fabs(static_cast<float>(ev.Events[j].Seconds) - x);
+                if (d < bestD) {
+                    bestD = nearestI(d);
+                    foundDate = ev.Events[j].Date;
+                    foundName = ev.Flags[j];
+                    bestH = nearestI(dy);
+                } else if (d == bestD && dy < bestH) {
+                    foundDate = ev.Events[j].Date;
+                    foundName = ev.Flags[j];
+                    bestH = nearestI(dy);
+                }
+            }
+        }
+        if ((m_maxX - m_minX) / 40 > bestD && bestH < 180) {
+            date = foundDate;
+            name = foundName;
+        }
+    } catch (const GraphFault&) {
+    }
+}

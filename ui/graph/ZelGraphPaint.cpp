@@ -1,0 +1,129 @@
+// Where the trend graph draws: its own image or a caller's target (a printer
+// page, a bitmap), and the repaint onto it.
+#include "uclZelGraph.h"
+
+#include "ZelGraphInternal.h"
+#include "ZelGraphMath.h"
+
+#include <QLabel>
+#include <QScrollBar>
+
+#include <algorithm>
+
+using namespace ZelGraphInternal;
+
+float uclZelGraph::PenWidth(const GraphTarget& t, float width)
+{
+    // A pen of a few printer dots is a hairline on paper.
+    if (!t.IsPrinter() || t.DevicePixelTwips() <= 0)
+        return width;
+    return std::max(width, static_cast<float>(kPaperLineTwips / t.DevicePixelTwips()));
+}
+
+int32_t uclZelGraph::Ink(const GraphTarget& t, int32_t colour)
+{
+    return t.IsPrinter() ? ZelGraphMath::InkOnWhite(colour) : colour;
+}
+
+GraphTarget& uclZelGraph::target() const
+{
+    if (m_drawObj)
+        return *m_drawObj;
+    m_own->Font = m_pic->font();
+    m_own->BackColor = vbColor(m_backColor);
+    return *m_own;
+}
+
+float uclZelGraph::CurrentX() const { return static_cast<float>(target().CurrentX); }
+float uclZelGraph::CurrentY() const { return static_cast<float>(target().CurrentY); }
+float uclZelGraph::TextWidth(const QString& s) const { return static_cast<float>(target().TextWidth(s)); }
+float uclZelGraph::TextHeight(const QString& s) const { return static_cast<float>(target().TextHeight(s)); }
+
+void uclZelGraph::resizeEvent(QResizeEvent*)
+{
+    const int b = m_borderStyle == 1 ? 1 : 0;
+    // The surface's border, as a frame around picGraph.
+    setContentsMargins(b, b, b, b);
+    fitPicture();
+    Repaint();
+    update();
+}
+
+void uclZelGraph::fitPicture()
+{
+    // picGraph fills the surface, less the scroll bar and 60 while zoomed.
+    const QRect inner = contentsRect();
+    int picH = inner.height();
+    if (m_zoom > 1)
+        picH -= m_hsl->sizeHint().height() + TwipsToPixelsY(60);
+    m_pic->setGeometry(inner.x(), inner.y(), inner.width(), std::max(1, picH));
+    ensureImage();
+}
+
+void uclZelGraph::ensureImage()
+{
+    const QSize s(std::max(1, m_pic->width()), std::max(1, m_pic->height()));
+    if (m_image.size() != s) {
+        m_image = QImage(s, QImage::Format_RGB32);
+        const int dpm = static_cast<int>(std::lround(1440.0 / screenPixelX() / 0.0254));
+        m_image.setDotsPerMeterX(dpm);
+        m_image.setDotsPerMeterY(static_cast<int>(std::lround(1440.0 / screenPixelY() / 0.0254)));
+        m_image.fill(vbColor(m_backColor));
+    }
+}
+
+void uclZelGraph::Cls()
+{
+    ensureImage();
+    m_image.fill(vbColor(m_backColor));
+    m_pic->update();
+}
+
+// ---- Repaint ----
+
+void uclZelGraph::Refresh()
+{
+    m_repainting = true;
+    Repaint();
+    m_repainting = false;
+}
+
+void uclZelGraph::Repaint()
+{
+    if (!m_autoRedraw && !m_repainting)
+        return;
+    const QRect inner = contentsRect();
+    fitPicture();
+    if (m_drawWidth == 0)
+        m_drawWidth = static_cast<float>(PixelsToTwipsX(m_pic->width()));
+    if (m_drawHeight == 0)
+        m_drawHeight = static_cast<float>(PixelsToTwipsY(m_pic->height()));
+    if (m_sampleCount <= 0)
+        return;
+    Cls();
+    GraphTarget& t = target();
+    if (!t.Begin())
+        return;
+    try {
+        SetLayout(t);
+        if (!m_hsl->isHidden()) {
+            const int h = m_hsl->sizeHint().height();
+            m_hsl->setGeometry(inner.x(), inner.y() + inner.height() - h - TwipsToPixelsY(60), inner.width(), h);
+        }
+        if (m_xScale > 0) {
+            DrawScale(t);
+            DrawSamples(t);
+            DrawEvents(t);
+            t.End();
+            DrawCursor();
+        } else {
+            // nothing to scale (every point in one second): no readout of
+            // another log stays on it
+            m_lblMsg->clear();
+        }
+    } catch (const GraphFault&) {
+        // A value that does not fit: the drawing ends where it is.
+    }
+    t.End();
+    m_pic->update();
+}
