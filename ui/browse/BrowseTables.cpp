@@ -28,6 +28,15 @@ int16_t decimalsOf(const IGasListInfo& log, int gas)
     return ToInt16(log.GasListInfo(gas, GasInfoItem::Point).toDouble()).value_or(0);
 }
 
+// A row of the trend table: its number, date and value, as SetGridRowTexts
+// writes them, without a list of QVariants per row.
+void writeTrendRow(FlexGrid* g, int32_t r, const QString& date, const QString& text)
+{
+    g->setTextMatrix(r, 0, QString::number(r));
+    g->setTextMatrix(r, 1, date);
+    g->setTextMatrix(r, 2, text);
+}
+
 void CommonAlignment(FlexGrid* g)
 {
     g->setColAlignment(-1, kAlignCentre);
@@ -97,7 +106,7 @@ void LogBrowse::IntervalTable()
                 }
                 text += suffix;
             }
-            SetGridRowTexts(g, r, 0, false, {r, GeneralDate(when), text});
+            writeTrendRow(g, r, GeneralDate(when), text);
             g->setRowData(r, when); // the event-mark lookup reads the date here
             ++rowCounter;
             ++sampleRows;
@@ -133,7 +142,7 @@ void LogBrowse::IntervalTable()
             cutOff = when;
         if (code == -182)
             text = QStringLiteral("S ID Change:") + log.ComEvent(m).toString().trimmed();
-        SetGridRowTexts(g, r, 0, false, {r, GeneralDate(when), text});
+        writeTrendRow(g, r, GeneralDate(when), text);
         g->setRowData(r, when); // the event-mark lookup reads the date here
         ++rowCounter;
         ++visited;
