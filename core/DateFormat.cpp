@@ -169,6 +169,24 @@ QChar* writeText(QChar* out, const QString& text)
     return out + text.size();
 }
 
+// Writes the time's pieces at w (room for f.timeMax characters); returns
+// where they end.
+QChar* writeTime(QChar* w, const LocaleFormats& f, const QTime& t)
+{
+    for (const TimePiece& p : f.pieces) {
+        switch (p.kind) {
+        case TimePiece::Text: w = writeText(w, p.text); break;
+        case TimePiece::Hour12: w = writeNumber(w, t.hour() % 12 == 0 ? 12 : t.hour() % 12, p.twoDigits); break;
+        case TimePiece::Hour24: w = writeNumber(w, t.hour(), p.twoDigits); break;
+        case TimePiece::Minute: w = writeNumber(w, t.minute(), p.twoDigits); break;
+        case TimePiece::Second: w = writeNumber(w, t.second(), p.twoDigits); break;
+        case TimePiece::AmPmUpper: w = writeText(w, t.hour() < 12 ? f.amUpper : f.pmUpper); break;
+        case TimePiece::AmPmLower: w = writeText(w, t.hour() < 12 ? f.amLower : f.pmLower); break;
+        }
+    }
+    return w;
+}
+
 // Appends the time to out; the pieces are written in place, into room made
 // once for the longest time they make.
 void appendTime(QString& out, const QLocale& loc, const QTime& t)
@@ -181,19 +199,7 @@ void appendTime(QString& out, const QLocale& loc, const QTime& t)
     const qsizetype start = out.size();
     out.resize(start + f.timeMax);
     QChar* const begin = out.data();
-    QChar* w = begin + start;
-    for (const TimePiece& p : f.pieces) {
-        switch (p.kind) {
-        case TimePiece::Text: w = writeText(w, p.text); break;
-        case TimePiece::Hour12: w = writeNumber(w, t.hour() % 12 == 0 ? 12 : t.hour() % 12, p.twoDigits); break;
-        case TimePiece::Hour24: w = writeNumber(w, t.hour(), p.twoDigits); break;
-        case TimePiece::Minute: w = writeNumber(w, t.minute(), p.twoDigits); break;
-        case TimePiece::Second: w = writeNumber(w, t.second(), p.twoDigits); break;
-        case TimePiece::AmPmUpper: w = writeText(w, t.hour() < 12 ? f.amUpper : f.pmUpper); break;
-        case TimePiece::AmPmLower: w = writeText(w, t.hour() < 12 ? f.amLower : f.pmLower); break;
-        }
-    }
-    out.truncate(w - begin);
+    out.truncate(writeTime(begin + start, f, t) - begin);
 }
 
 QString localeTime(const QLocale& loc, const QTime& t)
@@ -228,9 +234,19 @@ QString FormatOleDate(double ole, const QString& pattern)
         const bool hasTime = t != QTime(0, 0);
         const bool hasDate = ole >= 1.0 || ole < 0.0;
         if (hasDate && hasTime) {
+            const QString& date = shortDate(loc, d);
+            const LocaleFormats& f = formatsOf(loc);
+            if (f.piecesReady) { // one text of the longest size, written in place
+                QString out(date.size() + 1 + f.timeMax, Qt::Uninitialized);
+                QChar* const begin = out.data();
+                QChar* w = writeText(begin, date);
+                *w++ = QLatin1Char(' ');
+                out.truncate(writeTime(w, f, t) - begin);
+                return out;
+            }
             QString out;
             out.reserve(40);
-            out += shortDate(loc, d);
+            out += date;
             out += QLatin1Char(' ');
             appendTime(out, loc, t);
             return out;

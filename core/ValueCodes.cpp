@@ -119,7 +119,24 @@ std::optional<float> singleFromText(const QString& text, bool& overflow)
     return static_cast<float>(*d);
 }
 
-QString fixedDecimals(double value, int decimals)
+// std::to_chars(fixed, decimals) of a whole number.
+std::to_chars_result wholeFixed(char* first, char* last, int64_t value, int decimals)
+{
+    std::to_chars_result r = std::to_chars(first, last, value);
+    if (r.ec != std::errc() || decimals <= 0)
+        return r;
+    if (last - r.ptr < decimals + 1)
+        return { last, std::errc::value_too_large };
+    *r.ptr++ = '.';
+    for (int i = 0; i < decimals; ++i)
+        *r.ptr++ = '0';
+    return r;
+}
+
+// *written, when given, gets the number the text reads as where that is
+// known without parsing it back (the locale's parser reads such a text as
+// exactly that number); else it is left alone.
+QString fixedDecimals(double value, int decimals, std::optional<double>* written = nullptr)
 {
     // made once per default locale: the tables format a value per row
     thread_local QLocale key = QLocale::c();
@@ -127,6 +144,7 @@ QString fixedDecimals(double value, int decimals)
     thread_local bool ready = false;
     thread_local bool plain = false; // digits 0-9, one-character point and minus
     thread_local QChar point, minus;
+    thread_local bool readable = false; // a text of plain symbols reads back as its digits
     if (const QLocale& now = DefaultLocale(); !ready || !(now == key)) {
         key = now;
         loc = now;
@@ -135,6 +153,7 @@ QString fixedDecimals(double value, int decimals)
         plain = loc.zeroDigit() == QLatin1String("0") && p.size() == 1 && m.size() == 1;
         point = p.isEmpty() ? QChar() : p[0];
         minus = m.isEmpty() ? QChar() : m[0];
+        readable = plain && point != minus && !point.isDigit() && !point.isSpace() && !minus.isSpace();
         ready = true;
     }
     // The digits as the locale writes them (both round the exact binary
@@ -143,14 +162,25 @@ QString fixedDecimals(double value, int decimals)
     // 2^-(decimals+1)), which the locale rounds away from zero.
     char buf[64];
     const double halves = std::ldexp(value, decimals + 1);
-    const bool tie = std::trunc(halves) == halves && std::fmod(std::fabs(halves), 2.0) == 1.0;
+    // odd: below 2^53 as an integer; every double from there on is even
+    const bool tie = std::trunc(halves) == halves && std::fabs(halves) < 0x1p53
+        && (static_cast<int64_t>(std::fabs(halves)) & 1) == 1;
     if (plain && !tie && value != 0.0 && std::fabs(value) < 1e15 && decimals >= 0 && decimals <= 9) {
-        const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
+        // A whole number (the readings of most gases) as its integer digits
+        // and zero decimals, the same text as the general form gives.
+        const bool whole = std::trunc(value) == value;
+        const auto [end, ec] = whole ? wholeFixed(buf, buf + sizeof buf, static_cast<int64_t>(value), decimals)
+                                     : std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
         if (ec == std::errc()) {
             QString out(end - buf, Qt::Uninitialized);
             QChar* o = out.data();
             for (const char* c = buf; c != end; ++c)
                 *o++ = *c == '.' ? point : *c == '-' ? minus : QChar(QLatin1Char(*c));
+            if (written && readable) {
+                double back = value; // a whole number below 1e15 is written exactly
+                if (whole || std::from_chars(buf, end, back).ec == std::errc())
+                    *written = back;
+            }
             return out;
         }
     }
@@ -158,9 +188,9 @@ QString fixedDecimals(double value, int decimals)
 }
 
 // "#0" for 0 decimals, "#0.0" ... "#0.000" for 1 to 3, "#0" for any other count.
-QString displayNumber(float value, int16_t decimals)
+QString displayNumber(float value, int16_t decimals, std::optional<double>* written = nullptr)
 {
-    return fixedDecimals(value, decimals >= 1 && decimals <= 3 ? decimals : 0);
+    return fixedDecimals(value, decimals >= 1 && decimals <= 3 ? decimals : 0, written);
 }
 
 QString gasTitle(const QString& name, const QString& unit, float fullScale, int16_t decimals)
@@ -174,7 +204,10 @@ enum : int { ItemName = 0, ItemFullScale = 1, ItemDecimals = 3, ItemUnit = 4 };
 
 } // namespace
 
-QString FormatGasValue(float value, int16_t decimals)
+namespace {
+
+// FormatGasValue; *written as fixedDecimals gives it for a number.
+QString gasValueText(float value, int16_t decimals, std::optional<double>* written)
 {
     for (const CodeText& c : kCodes) {
         if (sameBits(value, static_cast<float>(c.code))) {
@@ -189,7 +222,32 @@ QString FormatGasValue(float value, int16_t decimals)
         }
     }
     ValueClass = 0;
-    return displayNumber(value, decimals);
+    return displayNumber(value, decimals, written);
+}
+
+} // namespace
+
+QString FormatGasValue(float value, int16_t decimals) { return gasValueText(value, decimals, nullptr); }
+
+QString GasReadingText(float value, int16_t decimals, float fullScale, bool* number)
+{
+    std::optional<double> written;
+    QString text = gasValueText(value, decimals, &written);
+    if (!written) { // a code's text, or a number only its text tells
+        text = CheckOverRange(text, fullScale);
+        *number = NumberFromText(text).has_value();
+        return text;
+    }
+    // As CheckOverRange and NumberFromText would read the text back; a number
+    // written with at most 15 digits before the point is within the Single range.
+    *number = false;
+    if (fullScale == ValueCode::NoValue)
+        return QStringLiteral("-----");
+    const float v = static_cast<float>(*written);
+    if (v < 0 || v > fullScale)
+        return QStringLiteral("OVER");
+    *number = true;
+    return text;
 }
 
 QString GetEventCodeText(int32_t code)

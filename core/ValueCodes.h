@@ -84,6 +84,11 @@ QString GetUnitSuffix(int16_t rangeCode, float ratio, const QString& unit);
 // number is beyond the Single range (the text is returned).
 QString CheckOverRange(const QString& reading, float fullScale, bool* ok = nullptr);
 
+// CheckOverRange(FormatGasValue(value, decimals), fullScale), and in *number
+// whether that text reads as a number; a number is not parsed back where
+// its value is known. Sets ValueClass.
+QString GasReadingText(float value, int16_t decimals, float fullScale, bool* number);
+
 // Column title "name(full scale unit)", "----(---)" for a gas without name.
 QString GetGasTitle(const clsInstrument* instrument, int16_t gas);
 QString GetGasTitle(const IGasListInfo* record, int16_t gas);

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <map>
 
 namespace {
@@ -120,6 +121,47 @@ TEST_F(ValueCodes, NumbersFollowTheUserLocale)
     EXPECT_FLOAT_EQ(ParseGasValueText("12,5"), 12.5f);
     EXPECT_FLOAT_EQ(ParseGasValueText("12.5"), 12.5f);
     EXPECT_EQ(CheckOverRange("12,5", 100), "12,5");
+}
+
+// The table builders take a reading's text and whether it is a number in one
+// step; it must be what formatting, the range check and parsing it back give.
+TEST_F(ValueCodes, ReadingTextAsFormattedAndParsedBack)
+{
+    const float values[] = { 0.0f, -0.0f, 0.04f, -0.04f, 0.05f, -0.05f, 0.5f, 1.5f, 2.5f, -0.5f, 12.345f, 12.3456f,
+        99.95f, 99.96f, 99.94f, 100.0f, 100.04f, 100.05f, 100.4f, 100.5f, 9999.5f, 10000.0f, 10000.4f, 10000.6f,
+        54001.0f, -54001.0f, 65536.0f, 16777216.0f, 123456789.0f, 0.0004f, 0.0005f, 0.00049f, -0.0004f, -0.0006f, 1e14f, 1e15f, 1e20f, -1e20f, 3.4e38f, -3.4e38f,
+        1e-30f, -1e-30f, std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+        std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::denorm_min(), -101, -102, -107,
+        -118, -121, -130, -173, -181, -182, -197, -200, 65535, 65287, 56797, 65534 };
+    const int16_t decimals[] = { 0, 1, 2, 3, 4, -1 };
+    const float fullScales[] = { 100.0f, 10000.0f, 0.0f, -1.0f, 0.05f, 1e30f, ValueCode::NoValue };
+    const QLocale locales[] = { QLocale(QLocale::English, QLocale::UnitedStates), QLocale(QLocale::German),
+        QLocale(QLocale::French), QLocale(QLocale::Japanese, QLocale::Japan), QLocale(QLocale::Swedish),
+        QLocale(QLocale::Arabic, QLocale::Egypt), QLocale(QLocale::Persian), QLocale(QLocale::Hindi),
+        QLocale::c() };
+    for (const QLocale& locale : locales) {
+        QLocale::setDefault(locale);
+        // a number is written as the locale writes it, without grouping
+        QLocale numbers = locale;
+        numbers.setNumberOptions(QLocale::OmitGroupSeparator);
+        for (int16_t d : decimals)
+            for (float v : values)
+                if (FormatGasValue(v, d), ValueClass == 0)
+                    EXPECT_EQ(FormatGasValue(v, d), numbers.toString(double(v), 'f', d >= 1 && d <= 3 ? d : 0))
+                        << locale.name().toStdString() << ' ' << v << ' ' << d;
+        for (float fs : fullScales)
+            for (int16_t d : decimals)
+                for (float v : values) {
+                    const QString old = CheckOverRange(FormatGasValue(v, d), fs);
+                    const int16_t oldClass = ValueClass;
+                    const bool oldNumber = NumberFromText(old).has_value();
+                    bool number = !oldNumber;
+                    ValueClass = -1;
+                    EXPECT_EQ(GasReadingText(v, d, fs, &number), old) << locale.name().toStdString() << v << ' ' << d;
+                    EXPECT_EQ(number, oldNumber) << locale.name().toStdString() << ' ' << v << ' ' << d << ' ' << fs;
+                    EXPECT_EQ(ValueClass, oldClass) << v;
+                }
+    }
 }
 
 TEST_F(ValueCodes, EventCodeTexts)

@@ -23,16 +23,18 @@
 
 namespace {
 
-// The value text of a reading: the code's text, "OVER" out of range, else
-// the number with the gas's decimals.
-QString readingText(float value, int16_t decimals, float fullScale)
-{
-    return CheckOverRange(FormatGasValue(value, decimals), fullScale);
-}
-
 int16_t decimalsOf(const IGasListInfo& log, int gas)
 {
     return ToInt16(log.GasListInfo(gas, GasInfoItem::Point).toDouble()).value_or(0);
+}
+
+// A row of the trend table: its number, date and value, as SetGridRowTexts
+// writes them, without a list of QVariants per row.
+void writeTrendRow(FlexGrid* g, int32_t r, const QString& date, const QString& text)
+{
+    g->setTextMatrix(r, 0, QString::number(r));
+    g->setTextMatrix(r, 1, date);
+    g->setTextMatrix(r, 2, text);
 }
 
 void CommonAlignment(FlexGrid* g)
@@ -95,15 +97,16 @@ void LogBrowse::IntervalTable()
             }
             const int32_t r = rowCounter + 1;
             const float value = log.GasValue(0, n).toFloat();
-            QString text = readingText(value, decimals, fullScale);
-            if (IsNumberText(text)) {
+            bool number = false;
+            QString text = GasReadingText(value, decimals, fullScale, &number);
+            if (number) {
                 if (rangeCode != suffixCode) { // made anew only when a range event changes it
                     suffix = GetUnitSuffix(rangeCode, ratio, unit);
                     suffixCode = rangeCode;
                 }
                 text += suffix;
             }
-            SetGridRowTexts(g, r, 0, false, {r, GeneralDate(when), text});
+            writeTrendRow(g, r, GeneralDate(when), text);
             g->setRowData(r, when); // the event-mark lookup reads the date here
             ++rowCounter;
             ++sampleRows;
@@ -139,7 +142,7 @@ void LogBrowse::IntervalTable()
             cutOff = when;
         if (code == -182)
             text = QStringLiteral("S ID Change:") + log.ComEvent(m).toString().trimmed();
-        SetGridRowTexts(g, r, 0, false, {r, GeneralDate(when), text});
+        writeTrendRow(g, r, GeneralDate(when), text);
         g->setRowData(r, when); // the event-mark lookup reads the date here
         ++rowCounter;
         ++visited;
@@ -182,8 +185,9 @@ void FillAlarmTrendTable(FlexGrid* g, const clsAlarm& log)
     const float ratio = log.GasListInfo(0, GasInfoItem::Ratio).toFloat();
     const QString unit = log.GasListInfo(0, GasInfoItem::Unit).toString();
     for (int16_t i = 0; i < log.DataCount(); ++i) {
-        QString text = readingText(log.value(0, i), decimals, fullScale);
-        if (IsNumberText(text))
+        bool number = false;
+        QString text = GasReadingText(log.value(0, i), decimals, fullScale, &number);
+        if (number)
             text += GetUnitSuffix(ValueCode::RangeLel, ratio, unit);
         SetGridRowTexts(g, i + 1, 0, false, {i + 1, GeneralDate(log.DateTimes(i)), text});
     }
@@ -217,8 +221,9 @@ void LogBrowse::SnapShotTable()
     SetGridRowTexts(g, 0, 0, false, {LoadResText(5620), LoadResText(5621), GetGasTitle(&log, gas)});
     double when = 0;
     VariantDate(log.GasBaseInfo(BaseInfoItem::Dates), when);
-    QString text = readingText(log.GasValue(gas).toFloat(), decimals, fullScale);
-    if (IsNumberText(text))
+    bool number = false;
+    QString text = GasReadingText(log.GasValue(gas).toFloat(), decimals, fullScale, &number);
+    if (number)
         text += QLatin1Char(' ') + unit;
     SetGridRowTexts(g, 1, 0, false, {1, GeneralDate(when), text});
     const int16_t flags = static_cast<int16_t>(std::lround(log.GasEvent(gas, 0).toDouble()));
@@ -243,8 +248,9 @@ void LogBrowse::LeakTable()
                 log.GasListInfo(0, GasInfoItem::FullScale).toFloat(), decimals)});
     for (int32_t n = 0; n < log.LeakCount(); ++n) {
         const int32_t r = n + 1;
-        QString text = readingText(log.GasValue(n, 0), log.GasPoint(n, 0), log.GasFullScale(n, 0));
-        if (IsNumberText(text))
+        bool number = false;
+        QString text = GasReadingText(log.GasValue(n, 0), log.GasPoint(n, 0), log.GasFullScale(n, 0), &number);
+        if (number)
             text += QLatin1Char(' ') + unit;
         SetGridRowTexts(g, r, 0, false,
             {r, log.UserID(n), log.StationID(n), log.GasMode(n), GeneralDate(log.GasDate(n)), text});
