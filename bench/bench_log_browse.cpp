@@ -16,7 +16,7 @@
 #include "Globals.h"
 #include "LogBrowse.h"
 #include "LogLibrary.h"
-#include "MainShellWidgets.h"
+#include "ShellWidgets.h"
 #include "OleDate.h"
 #include "TrendDataFile.h"
 #include "clsInstrument.h"

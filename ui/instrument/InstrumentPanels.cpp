@@ -17,6 +17,7 @@
 #include "clsInstrument.h"
 #include "frmFsDialog.h"
 #include "frmMain.h"
+#include "PanelContext.h"
 #include "uclZdif.h"
 #include "uclZelGraph.h"
 
@@ -172,11 +173,7 @@ void InstrumentPanels::cmdOptionDisp_Click(int index)
         if (!color.isValid())
             break;
         Main.cmdOptionDisp[1]->setBackColor(color);
-        if (Main.zelGraph) {
-            Main.zelGraph->setValueColor(0, VbFromColor(color));
-            if (Main.zelGraph->isVisible())
-                Main.zelGraph->Refresh();
-        }
+        Main.Context().SetGraphValueColor(0, VbFromColor(color));
         GasColors[0] = VbFromColor(color);
         break;
     }

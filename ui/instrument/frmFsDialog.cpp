@@ -5,7 +5,7 @@
 #include "GridLook.h"
 #include "Globals.h"
 #include "Language.h"
-#include "MainShellWidgets.h"
+#include "ShellWidgets.h"
 #include "Numeric.h"
 #include "ResText.h"
 #include "ExportSave.h"

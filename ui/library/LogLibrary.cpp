@@ -14,6 +14,7 @@
 #include "SmallRoutines.h"
 #include "Twips.h"
 #include "frmMain.h"
+#include "PanelContext.h"
 
 #include <QCheckBox>
 #include <QEvent>
@@ -799,16 +800,6 @@ void LogLibrary::cmdDetail_Click()
     }
     if (!SelectedLogStillShown())
         return;
-    if (!Main.optBrowse[0]->isChecked() && !Main.optBrowse[1]->isChecked())
-        Main.optBrowse[0]->setChecked(true);
     CondensedView = !CompletelyView;
-    if (Main.Browse)
-        Main.Browse->OpenLogBrowse();
-    for (ShellFrame* f : Main.fraMenu)
-        f->setVisible(false);
-    Main.fraMenu[3]->setVisible(true);
-    Main.Resize();
-    // row 361, the alarm moment, in the middle of the view as now laid out
-    if (SelectedLogType == 2)
-        CentreAlarmRow(Main.vfgBrowse);
+    Main.Context().OpenLogBrowse(SelectedLogType == 2);
 }

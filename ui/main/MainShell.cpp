@@ -17,12 +17,15 @@
 #include "clsInstrument.h"
 #include "uclZdif.h"
 
+#include "AlarmTrendGrids.h"
 #include "CalHistoryPanel.h"
 #include "DownloadSession.h"
 #include "EventMarkLookup.h"
 #include "InstrumentPanels.h"
 #include "LogBrowse.h"
 #include "LogLibrary.h"
+#include "MainShellContext.h"
+#include "ShellPanel.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -170,6 +173,7 @@ frmMain::frmMain(QWidget* parent)
     SetDefaultCommSettings();
     uclZD4400 = new uclZdif(this);
     uclZD4400->setObjectName(QStringLiteral("uclZD4400"));
+    m_context = std::make_unique<ShellContext>(*this);
     QFont design(QStringLiteral("Arial"));
     design.setPointSizeF(9);
     setFont(design);
@@ -276,6 +280,11 @@ bool frmMain::Load()
             chkAutoLoad[1]->setEnabled(false);
         AutoLoadClicksOn = true;
     });
+    Step([this] {
+        for (ShellPanel* p : Panels)
+            if (p)
+                p->SettingsRead();
+    });
     ApplyDisplaySettings();
     Step([this] { SetCaptions(); });
     Step([this] {
@@ -310,6 +319,11 @@ bool frmMain::Load()
     Step([this] { RemoveOldSerialLog(); });
     Step([this] { txtSuffix->setText(FactoryRecordSuffix); });
     Step([this] { LocalDumpPath = StartFile(QStringLiteral("ZD4400.DAT")); });
+    Step([this] {
+        for (ShellPanel* p : Panels)
+            if (p)
+                p->Loaded();
+    });
     return true;
 }
 
@@ -382,6 +396,11 @@ void frmMain::RemoveOldSerialLog()
 
 void frmMain::ApplyDisplaySettings()
 {
+    Step([this] {
+        for (ShellPanel* p : Panels)
+            if (p)
+                p->ShowDisplaySettings();
+    });
     Step([this] {
         ShowFontButton();
         cmdOptionDisp[1]->setBackColor(ColorFromSetting(GasColors[0]));
@@ -518,6 +537,11 @@ void frmMain::InitMainDefaults()
     Step([this] {
         cmdInportDat->setVisible(DebugMode);
         chkRawData->setVisible(DebugMode);
+    });
+    Step([this] {
+        for (ShellPanel* p : Panels)
+            if (p)
+                p->InitDefaults();
     });
 }
 
@@ -663,6 +687,9 @@ void frmMain::Unload()
 
 bool frmMain::SaveDisplaySettings()
 {
+    for (ShellPanel* p : Panels)
+        if (p)
+            p->KeepDisplaySettings();
     const QFont f = cmdOptionDisp[0]->font();
     SettingsFont.Name = f.family();
     SettingsFont.Size = static_cast<float>(f.pointSizeF());
@@ -690,4 +717,27 @@ void frmMain::FillOptionPanel() { Instruments->FillOptionPanel(); }
 void frmMain::BuildLogTree() { Library->BuildLogTree(); }
 void frmMain::RefreshLogViews() { Library->RefreshLogViews(); }
 void frmMain::ShowCalHistory() { History->ShowCalHistory(); }
+
+
+void frmMain::OpenLogBrowse(bool alarmLog)
+{
+    if (!optBrowse[0]->isChecked() && !optBrowse[1]->isChecked())
+        optBrowse[0]->setChecked(true);
+    if (Browse)
+        Browse->OpenLogBrowse();
+    Context().ShowPanelFrame(3);
+    Resize();
+    // row 361, the alarm moment, in the middle of the view as now laid out
+    if (alarmLog)
+        CentreAlarmRow(vfgBrowse);
+}
+
+void frmMain::SetGraphValueColor(int channel, int32_t color)
+{
+    if (!zelGraph)
+        return;
+    zelGraph->setValueColor(channel, color);
+    if (zelGraph->isVisible())
+        zelGraph->Refresh();
+}
 void frmMain::ShowBumpHistory() { History->ShowBumpHistory(); }

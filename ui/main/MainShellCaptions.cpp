@@ -1,6 +1,8 @@
 // Captions of the main window from the string table, panel by panel.
 #include "frmMain.h"
 
+#include "ShellPanel.h"
+
 #include "GasTable.h"
 #include "ResText.h"
 #include "Twips.h"
@@ -116,41 +118,14 @@ void frmMain::SetCaptions()
     cmdCal[1]->setText(t(5219));
     cmdCal[2]->setText(t(5220));
 
+    for (ShellPanel* p : Panels)
+        if (p)
+            p->SetCaptions();
+
     // labels that size themselves to their text
     for (QLabel* lb : {lblTitle[0], lblTitle[1], lblStatus[2], lblStatus[3], lblStatus[4]})
         lb->adjustSize();
     FitCaptions();
-}
-
-void frmMain::FitCaptionToRoom(QWidget* w)
-{
-    QWidget* parent = w->parentWidget();
-    if (!parent)
-        return;
-    const int gap = TwipsToPixelsX(60);
-    const int line = w->fontMetrics().height();
-    // The text's line, centred in the control's height.
-    const int textTop = w->y() + std::max(0, w->height() - line) / 2;
-    int right = parent->width();
-    int below = parent->height();
-    for (QObject* o : parent->children()) {
-        auto* s = qobject_cast<QWidget*>(o);
-        if (!s || s == w || s->isHidden() || s->objectName().isEmpty())
-            continue;
-        const QRect g = s->geometry();
-        if (g.left() > w->x() && g.top() < textTop + line && g.bottom() >= textTop)
-            right = std::min(right, g.left() - gap);
-        if (g.top() > w->y() && g.left() < w->x() + w->width() && g.right() >= w->x())
-            below = std::min(below, g.top());
-    }
-    const int room = std::max(0, right - w->x());
-    auto* label = qobject_cast<QLabel*>(w);
-    if (label && label->wordWrap()) {
-        const int width = std::min(w->width(), room);
-        w->resize(width, std::min(std::max(w->height(), label->heightForWidth(width)), std::max(0, below - w->y())));
-        return;
-    }
-    w->resize(std::min(std::max(w->width(), w->sizeHint().width()), std::max(room, 0)), w->height());
 }
 
 void frmMain::FitCaptions()

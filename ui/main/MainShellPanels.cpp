@@ -2,6 +2,8 @@
 // containers, design sizes and places, and the visibilities they start with.
 #include "frmMain.h"
 
+#include "FormBuild.h"
+
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -13,50 +15,7 @@
 #include <QTextEdit>
 #include <QTreeWidget>
 
-namespace {
-QString indexed(const char* base, int i) { return QStringLiteral("%1(%2)").arg(QLatin1String(base)).arg(i); }
-
-template <class T> T* make(QWidget* parent, const QString& name)
-{
-    T* w = new T(parent);
-    w->setObjectName(name);
-    return w;
-}
-
-ShellFrame* frame(QWidget* parent, const QString& name, bool borderless = false)
-{
-    auto* f = new ShellFrame(parent, borderless);
-    f->setObjectName(name);
-    return f;
-}
-
-template <class T> T* placed(QWidget* parent, const QString& name, double l, double t, double w, double h)
-{
-    T* c = make<T>(parent, name);
-    MoveTw(c, {l, t, w, h});
-    return c;
-}
-
-// A label with a white (window) background and a single border.
-QLabel* boxedLabel(QWidget* parent, const QString& name, double l, double t, double w, double h, bool centred = false)
-{
-    auto* lb = placed<QLabel>(parent, name, l, t, w, h);
-    lb->setFrameShape(QFrame::Box);
-    lb->setAutoFillBackground(true);
-    lb->setBackgroundRole(QPalette::Base);
-    if (centred)
-        lb->setAlignment(Qt::AlignCenter);
-    return lb;
-}
-
-FlexGrid* grid(QWidget* parent, const QString& name, int cols, int rows = 1)
-{
-    auto* g = make<FlexGrid>(parent, name);
-    g->setCols(cols);
-    g->setRows(rows);
-    return g;
-}
-} // namespace
+using namespace form;
 
 void frmMain::BuildControls()
 {

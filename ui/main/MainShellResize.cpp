@@ -3,6 +3,8 @@
 // this file reads the controls' current sizes and applies the results.
 #include "frmMain.h"
 
+#include "ShellPanel.h"
+
 #include "Twips.h"
 #include "clsInstrument.h"
 
@@ -14,26 +16,6 @@
 #include <QTextEdit>
 #include <QTreeWidget>
 
-namespace {
-// The layout's widths, each widened where a text of the column would be cut
-// (a small window, a long Japanese heading); the grid scrolls sideways then.
-// A table of samples (fit false) keeps its widths: its columns are uniform.
-void applyWidths(FlexGrid* g, const ColumnWidths& widths, bool fit = true)
-{
-    for (size_t c = 0; c < widths.size(); ++c)
-        if (widths[c])
-            g->setColWidth(static_cast<int>(c), *widths[c]);
-    if (!fit)
-        return;
-    for (int c = 0; c < g->Cols(); ++c) {
-        if (g->isColumnHidden(c))
-            continue;
-        const double need = g->ContentWidth(c);
-        if (g->ColWidth(c) < need)
-            g->setColWidth(c, need);
-    }
-}
-} // namespace
 
 int frmMain::VisiblePanel() const
 {
@@ -66,7 +48,10 @@ void frmMain::Resize()
     const FrameGeometry frame = LayoutFrame(PixelsToTwipsX(width()), PixelsToTwipsY(height()));
     for (ShellFrame* f : fraMenu)
         MoveTw(f, frame.Panel);
-    switch (VisiblePanel()) {
+    const int shown = VisiblePanel();
+    if (shown >= 0 && Panels[shown])
+        Panels[shown]->LayoutPanel(frame.Panel);
+    else switch (shown) {
     case 0: LayoutDownload(frame.Panel); break;
     case 1: LayoutInstruments(frame.Panel); break;
     case 2: LayoutData(frame.Panel); break;
@@ -142,10 +127,10 @@ void frmMain::LayoutInstruments(const TwipRect& panel)
     if (g.BumpVisible)
         MoveTw(vfgBump, g.Bump);
     vfgBump->setVisible(g.BumpVisible);
-    applyWidths(vfgInst, g.InstWidths);
-    applyWidths(vfgBump, g.BumpWidths);
+    ApplyColumnWidths(vfgInst, g.InstWidths);
+    ApplyColumnWidths(vfgBump, g.BumpWidths);
     MoveTw(vfgInstSensor, g.Sensor);
-    applyWidths(vfgInstSensor, g.SensorWidths);
+    ApplyColumnWidths(vfgInstSensor, g.SensorWidths);
 }
 
 void frmMain::LayoutData(const TwipRect& panel)
@@ -166,7 +151,7 @@ void frmMain::LayoutData(const TwipRect& panel)
     MoveTw(vfgLog, g.Grid);
     MoveTw(cmdDetail, g.Detail);
     MoveTwPos(chkRawData, g.RawData.Left, g.RawData.Top);
-    applyWidths(vfgLog, g.GridWidths);
+    ApplyColumnWidths(vfgLog, g.GridWidths);
 }
 
 void frmMain::LayoutBrowse(const TwipRect& panel)
@@ -219,8 +204,8 @@ void frmMain::LayoutBrowse(const TwipRect& panel)
     // The row of view controls ends before the commands.
     for (QWidget* w : std::initializer_list<QWidget*> {optBrowse[0], optBrowse[1], chkEvent, chkOutline})
         FitCaptionToRoom(w);
-    applyWidths(vfgBrowse, g.BrowseWidths, false);
-    applyWidths(vfgSummary, g.SummaryWidths);
+    ApplyColumnWidths(vfgBrowse, g.BrowseWidths, false);
+    ApplyColumnWidths(vfgSummary, g.SummaryWidths);
 }
 
 void frmMain::LayoutHistory(const TwipRect& panel)
@@ -242,7 +227,7 @@ void frmMain::LayoutHistory(const TwipRect& panel)
         for (int i = 0; i < 3; ++i)
             MoveTw(opts[i], x.Options[i]);
         MoveTw(table, x.Table);
-        applyWidths(table, x.TableWidths);
+        ApplyColumnWidths(table, x.TableWidths);
         MoveTw(print, x.Print);
     };
     apply(g.Calibration, fraMenu41, optHistory, vfgHistory, cmdLastCal);
@@ -275,6 +260,6 @@ void frmMain::LayoutOption(const TwipRect& panel)
         MoveTw(cmdOption[i], g.Buttons[i]);
     MoveTwPos(fraOptionCenter1, g.Center1.Left, g.Center1.Top);
     MoveTw(vfgOption, g.Grid);
-    applyWidths(vfgOption, g.GridWidths);
+    ApplyColumnWidths(vfgOption, g.GridWidths);
     vfgOption->viewport()->update();
 }

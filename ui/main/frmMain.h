@@ -8,8 +8,8 @@
 // Controls carry the names of the form design as objectName, indexed members
 // written "name(i)" (cmdInst(0), fraMenu(3)).
 #include "BrowseCodes.h"
-#include "MainShellLayout.h"
-#include "MainShellWidgets.h"
+#include "PanelLayout.h"
+#include "ShellWidgets.h"
 #include "uclZelGraph.h"
 
 #include <QColor>
@@ -36,6 +36,8 @@ class LogLibrary;
 class LogBrowse;
 class EventMarkLookup;
 class CalHistoryPanel;
+class PanelContext;
+class ShellPanel;
 
 // The software part number of the captions: "40020" with the Japanese
 // string table, "40021" otherwise.
@@ -110,8 +112,15 @@ public:
     virtual void FillOptionPanel();
     virtual void BuildLogTree();
     virtual void RefreshLogViews();
+    virtual void OpenLogBrowse(bool alarmLog);
     virtual void ShowCalHistory();
     virtual void ShowBumpHistory();
+    void SetGraphValueColor(int channel, int32_t color);
+
+    // What the panels share; handed to each panel.
+    PanelContext& Context() { return *m_context; }
+    // The panels, fraMenu(0..5), each a widget of its own (null: still built here).
+    std::array<ShellPanel*, 6> Panels{};
 
     // ---- the panels' behaviour, one object per panel (owned by the window) ----
     DownloadSession* Session = nullptr;    // Download panel, link events
@@ -232,15 +241,13 @@ private:
     void LayoutOption(const TwipRect& panel);
     void ApplyDisplayFont();
     void FitCaptions();
-    // A caption narrower than its text grows up to the next control on its
-    // right (and a wrapped label down to the next one below), never over it.
-    static void FitCaptionToRoom(QWidget* w);
     void ShowFontButton();
     void RemoveOldSerialLog();
     void ApplyOuterSize();
     void CentreOnScreen();
 
     std::unique_ptr<clsInstrument> m_instrument;
+    std::unique_ptr<PanelContext> m_context;
     bool m_resizing = false;     // a nested Resize from the minimum-size rule
     bool m_switching = false;    // a panel's fill step is running
     bool m_unloaded = false;

@@ -1,7 +1,7 @@
 #pragma once
 // The alarm-trend viewer's geometry in twips, as a pure function of the
 // window's inner size, the view chosen and the sizes the controls keep.
-#include "MainShellLayout.h"
+#include "PanelLayout.h"
 
 #include <array>
 

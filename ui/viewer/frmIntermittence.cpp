@@ -10,7 +10,7 @@
 #include "PrintCommands.h"
 #include "Globals.h"
 #include "LogExport.h"
-#include "MainShellWidgets.h"
+#include "ShellWidgets.h"
 #include "Numeric.h"
 #include "ResText.h"
 #include "Settings.h"

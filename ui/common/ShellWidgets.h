@@ -3,7 +3,7 @@
 // round status lamps and command buttons whose caption wraps; the table grid
 // every panel uses comes with it.
 #include "FlexGrid.h"
-#include "MainShellLayout.h"
+#include "PanelLayout.h"
 
 #include <QColor>
 #include <QGroupBox>
@@ -25,6 +25,14 @@ double TopTw(const QWidget* w);
 double WidthTw(const QWidget* w);
 double HeightTw(const QWidget* w);
 TwipRect RectTw(const QWidget* w);
+
+// The layout's widths, each widened where a text of the column would be cut
+// (a small window, a long Japanese heading); the grid scrolls sideways then.
+// A table of samples (fit false) keeps its widths: its columns are uniform.
+void ApplyColumnWidths(FlexGrid* g, const ColumnWidths& widths, bool fit = true);
+// A caption narrower than its text grows up to the next control on its
+// right (and a wrapped label down to the next one below), never over it.
+void FitCaptionToRoom(QWidget* w);
 
 // A frame: a captioned box, or without border and caption (the caption is
 // kept but not drawn).

@@ -1,4 +1,4 @@
-#include "MainShellLayout.h"
+#include "PanelLayout.h"
 
 #include "Numeric.h"
 

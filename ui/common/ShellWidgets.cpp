@@ -1,7 +1,8 @@
-#include "MainShellWidgets.h"
+#include "ShellWidgets.h"
 
 #include "Twips.h"
 
+#include <QLabel>
 #include <QPainter>
 #include <QStyleOptionButton>
 #include <QStylePainter>
@@ -138,4 +139,51 @@ QFont WrapButton::CaptionFont() const
         size = std::max(smallest, size - 0.5);
         f.setPointSizeF(size);
     }
+}
+
+void ApplyColumnWidths(FlexGrid* g, const ColumnWidths& widths, bool fit)
+{
+    for (size_t c = 0; c < widths.size(); ++c)
+        if (widths[c])
+            g->setColWidth(static_cast<int>(c), *widths[c]);
+    if (!fit)
+        return;
+    for (int c = 0; c < g->Cols(); ++c) {
+        if (g->isColumnHidden(c))
+            continue;
+        const double need = g->ContentWidth(c);
+        if (g->ColWidth(c) < need)
+            g->setColWidth(c, need);
+    }
+}
+
+void FitCaptionToRoom(QWidget* w)
+{
+    QWidget* parent = w->parentWidget();
+    if (!parent)
+        return;
+    const int gap = TwipsToPixelsX(60);
+    const int line = w->fontMetrics().height();
+    // The text's line, centred in the control's height.
+    const int textTop = w->y() + std::max(0, w->height() - line) / 2;
+    int right = parent->width();
+    int below = parent->height();
+    for (QObject* o : parent->children()) {
+        auto* s = qobject_cast<QWidget*>(o);
+        if (!s || s == w || s->isHidden() || s->objectName().isEmpty())
+            continue;
+        const QRect g = s->geometry();
+        if (g.left() > w->x() && g.top() < textTop + line && g.bottom() >= textTop)
+            right = std::min(right, g.left() - gap);
+        if (g.top() > w->y() && g.left() < w->x() + w->width() && g.right() >= w->x())
+            below = std::min(below, g.top());
+    }
+    const int room = std::max(0, right - w->x());
+    auto* label = qobject_cast<QLabel*>(w);
+    if (label && label->wordWrap()) {
+        const int width = std::min(w->width(), room);
+        w->resize(width, std::min(std::max(w->height(), label->heightForWidth(width)), std::max(0, below - w->y())));
+        return;
+    }
+    w->resize(std::min(std::max(w->width(), w->sizeHint().width()), std::max(room, 0)), w->height());
 }

@@ -1,0 +1,46 @@
+// The context the main window hands to its panels: each service passes on to
+// the window or to the panel that owns the step.
+#include "MainShellContext.h"
+
+#include "frmMain.h"
+
+#include "DownloadSession.h"
+
+void ShellContext::ShowPanelFrame(int panel)
+{
+    for (ShellFrame* f : m_w.fraMenu)
+        f->setVisible(false);
+    m_w.fraMenu[panel]->setVisible(true);
+}
+
+void ShellContext::RepaintPanel(int panel) { m_w.fraMenu[panel]->repaint(); }
+
+QWidget& ShellContext::Window() { return m_w; }
+uclZdif& ShellContext::Link() { return *m_w.uclZD4400; }
+clsInstrument& ShellContext::Instrument() { return m_w.Instrument(); }
+DownloadSession& ShellContext::Session() { return *m_w.Session; }
+QTimer& ShellContext::MainTimer() { return m_w.tmrInter; }
+void ShellContext::ShowPanel(int stripIndex) { m_w.cmdInst_Click(stripIndex); }
+int ShellContext::VisiblePanel() const { return m_w.VisiblePanel(); }
+void ShellContext::Relayout() { m_w.Resize(); }
+QAbstractButton* ShellContext::StripButton(int i) { return m_w.cmdInst[i]; }
+bool ShellContext::FirstActivation() const { return m_w.FirstActivation; }
+void ShellContext::ActivateAfresh()
+{
+    m_w.FirstActivation = true;
+    m_w.Activate();
+}
+bool ShellContext::Unloaded() const { return m_w.Unloaded(); }
+bool ShellContext::SaveDisplaySettings() { return m_w.SaveDisplaySettings(); }
+void ShellContext::InitDefaults() { m_w.InitMainDefaults(); }
+void ShellContext::ApplyDisplaySettings() { m_w.ApplyDisplaySettings(); }
+bool ShellContext::OpenLinkPort() { return m_w.OpenLinkPort(); }
+void ShellContext::ShowDownloadIds() { m_w.ShowDownloadIds(); }
+void ShellContext::ShowInstrumentInfo(clsInstrument& instrument) { m_w.ShowInstrumentInfo(instrument); }
+void ShellContext::FillOptionPanel() { m_w.FillOptionPanel(); }
+void ShellContext::BuildLogTree() { m_w.BuildLogTree(); }
+void ShellContext::RefreshLogViews() { m_w.RefreshLogViews(); }
+void ShellContext::OpenLogBrowse(bool alarmLog) { m_w.OpenLogBrowse(alarmLog); }
+void ShellContext::ShowCalHistory() { m_w.ShowCalHistory(); }
+void ShellContext::ShowBumpHistory() { m_w.ShowBumpHistory(); }
+void ShellContext::SetGraphValueColor(int channel, int32_t color) { m_w.SetGraphValueColor(channel, color); }

@@ -1,0 +1,48 @@
+#pragma once
+#include "PanelContext.h"
+
+class frmMain;
+
+// The main window's context for its panels.
+class ShellContext final : public PanelContext {
+    Q_OBJECT
+public:
+    explicit ShellContext(frmMain& w)
+        : PanelContext(nullptr)
+        , m_w(w)
+    {
+    }
+
+    QWidget& Window() override;
+    uclZdif& Link() override;
+    clsInstrument& Instrument() override;
+    DownloadSession& Session() override;
+    QTimer& MainTimer() override;
+
+    void ShowPanel(int stripIndex) override;
+    void ShowPanelFrame(int panel) override;
+    int VisiblePanel() const override;
+    void RepaintPanel(int panel) override;
+    void Relayout() override;
+    QAbstractButton* StripButton(int i) override;
+    bool FirstActivation() const override;
+    void ActivateAfresh() override;
+    bool Unloaded() const override;
+    bool SaveDisplaySettings() override;
+    void InitDefaults() override;
+    void ApplyDisplaySettings() override;
+
+    bool OpenLinkPort() override;
+    void ShowDownloadIds() override;
+    void ShowInstrumentInfo(clsInstrument& instrument) override;
+    void FillOptionPanel() override;
+    void BuildLogTree() override;
+    void RefreshLogViews() override;
+    void OpenLogBrowse(bool alarmLog) override;
+    void ShowCalHistory() override;
+    void ShowBumpHistory() override;
+    void SetGraphValueColor(int channel, int32_t color) override;
+
+private:
+    frmMain& m_w;
+};
