@@ -22,17 +22,23 @@ void frmMain::BuildControls()
     setObjectName(QStringLiteral("frmMain"));
     for (int i = 0; i < 6; ++i)
         cmdInst[i] = make<WrapButton>(this, indexed("cmdInst", i));
-    for (int i = 0; i < 6; ++i) {
-        // the Calibration history panel has neither border nor caption
-        fraMenu[i] = frame(this, indexed("fraMenu", i), i == 4);
-        fraMenu[i]->hide();
-    }
+    // One panel after the other, each with its controls: Download,
+    // Instruments, Data, Log Browse, Last Calibration (neither border nor
+    // caption), Set.
+    fraMenu[0] = frame(this, indexed("fraMenu", 0));
     BuildDownloadPanel(fraMenu[0]);
+    fraMenu[1] = frame(this, indexed("fraMenu", 1));
     BuildInstrumentsPanel(fraMenu[1]);
+    fraMenu[2] = frame(this, indexed("fraMenu", 2));
     BuildDataPanel(fraMenu[2]);
+    fraMenu[3] = frame(this, indexed("fraMenu", 3));
     BuildBrowsePanel(fraMenu[3]);
+    fraMenu[4] = frame(this, indexed("fraMenu", 4), true);
     BuildHistoryPanel(fraMenu[4]);
+    fraMenu[5] = frame(this, indexed("fraMenu", 5));
     BuildOptionPanel(fraMenu[5]);
+    for (ShellFrame* f : fraMenu)
+        f->hide();
     tmrInter.setObjectName(QStringLiteral("tmrInter"));
 }
 
