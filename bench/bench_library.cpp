@@ -25,6 +25,7 @@
 #include "LibraryImages.h"
 #include "LogLibrary.h"
 #include "frmMain.h"
+#include "PanelContext.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -102,9 +103,9 @@ void BM_RebuildTree(benchmark::State& state)
         return;
     }
     for (int i = 0; i < 3; ++i)
-        rig.w->chkLog[i]->setChecked(state.range(0) != 0);
+        rig.w->Library->chkLog[i]->setChecked(state.range(0) != 0);
     for (auto _ : state) {
-        rig.w->LogTreeDirty = true;
+        rig.w->Context().LogTreeDirty = true;
         QElapsedTimer clock;
         clock.start();
         rig.w->Library->BuildLogTree();
@@ -122,8 +123,8 @@ void BM_ListLargestFolder(benchmark::State& state)
         return;
     }
     for (int i = 0; i < 3; ++i)
-        rig.w->chkLog[i]->setChecked(false);
-    rig.w->LogTreeDirty = true;
+        rig.w->Library->chkLog[i]->setChecked(false);
+    rig.w->Context().LogTreeDirty = true;
     rig.w->Library->BuildLogTree();
     for (auto _ : state) {
         QElapsedTimer clock;
@@ -225,7 +226,7 @@ struct DataButtonRig {
         w->show();
         // grouped by folder, as a first start has it, or by serial number too
         for (int i = 0; i < 3; ++i)
-            w->chkLog[i]->setChecked(i == 0 && bySerial);
+            w->Library->chkLog[i]->setChecked(i == 0 && bySerial);
         Settle();
         ok = true;
     }
@@ -267,15 +268,15 @@ struct FolderRig {
         w->show();
         w->cmdInst_Click(2); // the Data panel
         for (int i = 0; i < 3; ++i)
-            w->chkLog[i]->setChecked(false);
-        w->LogTreeDirty = true;
+            w->Library->chkLog[i]->setChecked(false);
+        w->Context().LogTreeDirty = true;
         w->Library->BuildLogTree();
         QTreeWidgetItem* folder = w->Library->NodeByKey(folderKey);
         if (!folder)
             return;
         for (QTreeWidgetItem* n = folder->parent(); n; n = n->parent())
             n->setExpanded(true);
-        w->tvwLog->scrollToItem(folder);
+        w->Library->tvwLog->scrollToItem(folder);
         Settle();
         ok = true;
     }
@@ -291,7 +292,7 @@ struct FolderRig {
             { QStringLiteral("10/13"), types }, rows);
         QElapsedTimer clock;
         clock.start();
-        w->lvwLog->viewport()->repaint();
+        w->Library->lvwLog->viewport()->repaint();
         const double s = query + clock.nsecsElapsed() / 1e9;
         return rows == logs ? s : 0;
     }
@@ -321,10 +322,10 @@ void BM_ClickFolderToPainted(benchmark::State& state)
     if (!RigFor(rig, state))
         return;
     frmMain& w = *rig->w;
-    QTreeWidget* tree = w.tvwLog;
+    QTreeWidget* tree = w.Library->tvwLog;
     QTreeWidgetItem* root = tree->topLevelItem(0);
     QTreeWidgetItem* folder = w.Library->NodeByKey(rig->folderKey);
-    PaintCounter painted(w.lvwLog->viewport());
+    PaintCounter painted(w.Library->lvwLog->viewport());
     DbConnection c;
     QSqlDatabase db = c.db();
     for (auto _ : state) {
@@ -344,7 +345,7 @@ void BM_ClickFolderToPainted(benchmark::State& state)
         ReportAgainstFloor(state, s, floor);
     }
     state.counters["logs"] = rig->logs;
-    state.counters["rows_in_view_model"] = w.lvwLog->model()->rowCount();
+    state.counters["rows_in_view_model"] = w.Library->lvwLog->model()->rowCount();
 }
 
 // The Data button clicked after a download stored logs (the tree to be
@@ -354,12 +355,12 @@ void BM_DataButtonToPainted(benchmark::State& state)
     if (!RigFor(dataRig, state, state.range(1) != 0))
         return;
     frmMain& w = *dataRig->w;
-    PaintCounter painted(w.tvwLog->viewport());
+    PaintCounter painted(w.Library->tvwLog->viewport());
     DbConnection c;
     QSqlDatabase db = c.db();
     for (auto _ : state) {
         w.cmdInst_Click(0);
-        w.LogTreeDirty = true;
+        w.Context().LogTreeDirty = true;
         Settle();
         const double s = ClickToPainted(w.cmdInst[2], w.cmdInst[2]->rect().center(), painted);
         if (s < 0) {
@@ -367,7 +368,7 @@ void BM_DataButtonToPainted(benchmark::State& state)
             return;
         }
         const double floor = dataRig->Floor(db);
-        if (floor <= 0 || w.tvwLog->topLevelItemCount() != 1) {
+        if (floor <= 0 || w.Library->tvwLog->topLevelItemCount() != 1) {
             state.SkipWithError("no tree or no floor");
             return;
         }

@@ -213,9 +213,9 @@ double DetailToPainted(frmMain& w, const PaintCounter& painted, int32_t seqNo)
     w.cmdInst_Click(2);
     SelectedLogType = LogType::IntervalTrend;
     SelectedSeqNo = seqNo;
-    w.cmdDetail->setEnabled(true);
+    w.Library->cmdDetail->setEnabled(true);
     Settle();
-    return ClickToPainted(w.cmdDetail, w.cmdDetail->rect().center(), painted);
+    return ClickToPainted(w.Library->cmdDetail, w.Library->cmdDetail->rect().center(), painted);
 }
 
 void BM_DetailToPaintedTable(benchmark::State& state)

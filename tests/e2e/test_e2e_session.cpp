@@ -23,6 +23,7 @@
 #include "clsAlarms.h"
 #include "clsInterval.h"
 #include "frmMain.h"
+#include "PanelContext.h"
 #include "frmOpen.h"
 #include "frmUpload.h"
 #include "uclZdif.h"
@@ -250,7 +251,7 @@ TEST_F(SessionOnEmulator, ClearIsNotSentWhenTheLogsCannotReachTheDisk)
 TEST_F(SessionOnEmulator, CompleteDownloadStoresEveryKindOnce)
 {
     StartWindow(&emu);
-    w->LogTreeDirty = false;
+    w->Context().LogTreeDirty = false;
     w->cmdDown[0]->click();
 
     QStringList expected { Line(5432), Line(5414), Line(5415), QString(), Line(5465) };
@@ -271,7 +272,7 @@ TEST_F(SessionOnEmulator, CompleteDownloadStoresEveryKindOnce)
     const auto stored = db.Rows("Select Distinct StationID From cLatestHist");
     ASSERT_EQ(stored.size(), 1);
     EXPECT_EQ(stored[0][0].toString(), station);
-    EXPECT_TRUE(w->LogTreeDirty);
+    EXPECT_TRUE(w->Context().LogTreeDirty);
     EXPECT_EQ(BusyState, 0);
     EXPECT_EQ(w->Session->Upload(), nullptr);
     for (int i = 0; i < 5; ++i)
@@ -345,7 +346,7 @@ TEST_F(SessionOnEmulator, CancelEndsTheDownloadOnceWithoutStoring)
         });
         QFile::remove(SerialLogPath());
         w->rtbLog->clear();
-        w->LogTreeDirty = false;
+        w->Context().LogTreeDirty = false;
         w->cmdDown[0]->click();
         QObject::disconnect(hook);
 
@@ -354,7 +355,7 @@ TEST_F(SessionOnEmulator, CancelEndsTheDownloadOnceWithoutStoring)
         EXPECT_FALSE(InfoTexts().contains(Line(5466)));
         EXPECT_FALSE(InfoTexts().contains(Line(5418))) << "no store step";
         EXPECT_EQ(LogHeads(), 0);
-        EXPECT_TRUE(w->LogTreeDirty);
+        EXPECT_TRUE(w->Context().LogTreeDirty);
         EXPECT_EQ(BusyState, 0);
         EXPECT_EQ(w->Session->Upload(), nullptr);
         for (int i : { 0, 1, 2, 4 })
@@ -398,7 +399,7 @@ TEST_F(SessionOnEmulator, AutomaticModeDownloadsAndSwitchesOff)
         EXPECT_FALSE(w->cmdDown[i]->isEnabled()) << i;
     EXPECT_TRUE(w->chkAutoLoad[0]->isEnabled());
     EXPECT_EQ(BusyState, 0);
-    EXPECT_TRUE(w->LogTreeDirty);
+    EXPECT_TRUE(w->Context().LogTreeDirty);
 }
 
 TEST_F(SessionOnEmulator, AutomaticRemovalAfterEveryLogWasStored)
@@ -678,8 +679,8 @@ TEST_F(SessionOnEmulator, DownloadedLogsReachTheLibraryAndTheBrowsePanel)
     StartWindow(&emu);
     w->cmdDown[0]->click();
     w->cmdInst_Click(2);
-    ASSERT_EQ(w->tvwLog->topLevelItemCount(), 1);
-    EXPECT_GT(w->tvwLog->topLevelItem(0)->childCount(), 0);
+    ASSERT_EQ(w->Library->tvwLog->topLevelItemCount(), 1);
+    EXPECT_GT(w->Library->tvwLog->topLevelItem(0)->childCount(), 0);
 
     const auto heads = db.Rows("Select SeqNo From Log_Head Where Types=1 Order By SeqNo");
     ASSERT_FALSE(heads.isEmpty());

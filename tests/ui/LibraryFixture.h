@@ -12,6 +12,7 @@
 #include "OleDate.h"
 #include "TestDatabase.h"
 #include "frmMain.h"
+#include "PanelContext.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -96,11 +97,11 @@ protected:
     {
         const QString saved = DatabasePath;
         DatabasePath.clear();
-        w->chkLog[0]->setChecked(serial);
-        w->chkLog[1]->setChecked(station);
-        w->chkLog[2]->setChecked(user);
+        w->Library->chkLog[0]->setChecked(serial);
+        w->Library->chkLog[1]->setChecked(station);
+        w->Library->chkLog[2]->setChecked(user);
         DatabasePath = saved;
-        w->LogTreeDirty = true;
+        w->Context().LogTreeDirty = true;
         lib->BuildLogTree();
     }
 
@@ -135,7 +136,7 @@ protected:
     QStringList GridDump() const
     {
         QStringList out;
-        FlexGrid* g = w->vfgLog;
+        FlexGrid* g = w->Library->vfgLog;
         for (int r = 0; r < g->Rows(); ++r) {
             QStringList cells;
             for (int c = 0; c < g->Cols(); ++c)

@@ -13,6 +13,7 @@
 #include "clsInterval.h"
 #include "clsSnapShot.h"
 #include "frmMain.h"
+#include "LogLibrary.h"
 #include "frmSetPrinter.h"
 #include "frmUpload.h"
 #include "uclZelGraph.h"
@@ -239,9 +240,9 @@ TEST_F(BrowseCommandsTest, BoxesAndZoom)
     EXPECT_EQ(graph.zoom, 5);
     EXPECT_GT(graph.refreshes, refreshes);
 
-    main.chkRawData->setChecked(true);
+    main.Library->chkRawData->setChecked(true);
     EXPECT_TRUE(ExportRawData);
-    main.chkRawData->setChecked(false);
+    main.Library->chkRawData->setChecked(false);
     EXPECT_FALSE(ExportRawData);
 }
 

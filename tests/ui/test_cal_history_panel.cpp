@@ -13,6 +13,7 @@
 #include "TestDatabase.h"
 #include "CalHistoryPanel.h"
 #include "frmMain.h"
+#include "LogLibrary.h"
 #include "frmPassword.h"
 #include "frmPrint.h"
 
@@ -366,7 +367,7 @@ TEST_F(HistoryPanel, ViewButtonsPrintButtonsAndMenu)
         View(true, view);
         EXPECT_EQ(w->cmdLastBump->isEnabled(), view != 2) << view;
     }
-    EXPECT_EQ(w->History->mnuHistDels->actions(), QList<QAction*>({ w->mnuHistDel }));
+    EXPECT_EQ(w->History->mnuHistDels->actions(), QList<QAction*>({ w->Library->mnuHistDel }));
     // the bump grid offers no menu
     RightClick(w->vfgBumpHistory);
     EXPECT_FALSE(w->History->mnuHistDels->isVisible());
@@ -471,7 +472,7 @@ TEST_F(HistoryPanel, DeleteRows)
         });
         dialogs.asked.clear();
         dialogs.msgAnswers = { c.answer };
-        w->mnuHistDel->trigger();
+        w->Library->mnuHistDel->trigger();
         EXPECT_EQ(passwordAsked, c.asked ? 1 : 0) << c.name;
         const bool questioned = !dialogs.asked.isEmpty() && dialogs.asked[0].title == LoadResText(5358);
         EXPECT_EQ(questioned, c.questioned) << c.name;

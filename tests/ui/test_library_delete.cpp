@@ -52,7 +52,7 @@ protected:
     void Delete(const QString& key, int answer = vbYes)
     {
         dialogs.msgAnswers = { answer };
-        w->mnuDelete->setData(key);
+        w->Library->mnuDelete->setData(key);
         lib->mnuDelete_Click();
     }
     int Count(const QString& sql, const QVariantList& values = {}) const
@@ -105,7 +105,7 @@ TEST_F(LibraryDelete, OneIntervalTrendTakesOnlyItsOwnFile)
     ASSERT_TRUE(QFile::exists(f1) && QFile::exists(f12));
     ASSERT_TRUE(QFileInfo(f12).fileName().startsWith(QFileInfo(f1).completeBaseName()));
     Exec(QString("Insert Into Interval_Event (SeqNo, RelNo) Values (900, %1)").arg(a1));
-    w->LogTreeDirty = true;
+    w->Context().LogTreeDirty = true;
     lib->BuildLogTree();
     lib->ShowLogList("12/13 I");
     lib->ShowLogProperties(KeyOf(a1, 'G'));
@@ -120,7 +120,7 @@ TEST_F(LibraryDelete, OneIntervalTrendTakesOnlyItsOwnFile)
     EXPECT_EQ(lib->ListKeys(), QStringList { KeyOf(a12, 'G') });
     EXPECT_EQ(SelectedLogType, 0);
     EXPECT_EQ(SelectedSeqNo, 0);
-    EXPECT_FALSE(w->cmdDetail->isEnabled());
+    EXPECT_FALSE(w->Library->cmdDetail->isEnabled());
     EXPECT_EQ(GridDump(), (QStringList { "Property|Value", "Type|Folder" }));
     EXPECT_TRUE(lib->NodeByKey("12/13 I")) << "the tree is not rebuilt after a single delete";
 }
@@ -140,7 +140,7 @@ TEST_F(LibraryDelete, GroupDeleteTakesEveryKindUnderTheNode)
     // rebuilt, and the node at the parent's position (the root) listed
     EXPECT_FALSE(lib->NodeByKey("A123 S"));
     EXPECT_EQ(lib->ListKeys(), QStringList { "B7 S" });
-    EXPECT_FALSE(w->LogTreeDirty);
+    EXPECT_FALSE(w->Context().LogTreeDirty);
 }
 
 TEST_F(LibraryDelete, TypeFolderOfLeakChecksAndOneLeakPeriod)
@@ -222,8 +222,8 @@ protected:
     {
         const int row = static_cast<int>(lib->ListKeys().indexOf(key));
         ASSERT_GE(row, 0) << key.toStdString();
-        lib->lvwLog_MouseDown(Qt::RightButton, w->lvwLog->visualRect(w->lvwLog->model()->index(row, 0)).center());
-        ASSERT_EQ(w->mnuDelete->data().toString(), key);
+        lib->lvwLog_MouseDown(Qt::RightButton, w->Library->lvwLog->visualRect(w->Library->lvwLog->model()->index(row, 0)).center());
+        ASSERT_EQ(w->Library->mnuDelete->data().toString(), key);
         dialogs.msgAnswers = { vbYes, vbOK };
         lib->mnuDelete_Click();
     }
@@ -233,8 +233,8 @@ protected:
         ASSERT_TRUE(node) << key.toStdString();
         for (QTreeWidgetItem* p = node->parent(); p; p = p->parent())
             p->setExpanded(true);
-        lib->tvwLog_MouseDown(Qt::RightButton, w->tvwLog->visualItemRect(node).center());
-        ASSERT_EQ(w->mnuDelete->data().toString(), key);
+        lib->tvwLog_MouseDown(Qt::RightButton, w->Library->tvwLog->visualItemRect(node).center());
+        ASSERT_EQ(w->Library->mnuDelete->data().toString(), key);
     }
 };
 
@@ -252,7 +252,7 @@ TEST_F(LibraryDeleteShown, AListItemActsOnTheLogsItShowedAfterARebuild)
     ASSERT_TRUE(lib->ListKeys().contains("A123ST12X U"));
     // a download brings ST1 back: the rebuilt tree gives "A123ST12X U" to ST1 / 2X
     Exec("Update Log_Head Set StationID='ST1' Where StationID='ST9'");
-    w->LogTreeDirty = true;
+    w->Context().LogTreeDirty = true;
     lib->BuildLogTree();
     ASSERT_EQ(lib->NodeByKey("A123ST12X U")->parent()->text(0), "ST1");
     const int st1 = Count("Select Count(*) From Log_Head Where StationID='ST1'");

@@ -80,7 +80,7 @@ TEST_F(LibraryFixture, GridOfEveryKind)
         SCOPED_TRACE(KeyOf(c.seq, c.leaf).toStdString());
         lib->ShowLogProperties(KeyOf(c.seq, c.leaf));
         EXPECT_EQ(GridDump(), c.grid);
-        EXPECT_TRUE(w->cmdDetail->isEnabled());
+        EXPECT_TRUE(w->Library->cmdDetail->isEnabled());
     }
 }
 
@@ -93,7 +93,7 @@ TEST_F(LibraryFixture, SelectionAlignmentMergeAndColour)
     lib->ShowLogProperties(KeyOf(1, 'G'));
     EXPECT_EQ(SelectedLogType, 1);
     EXPECT_EQ(SelectedSeqNo, 1);
-    FlexGrid* g = w->vfgLog;
+    FlexGrid* g = w->Library->vfgLog;
     EXPECT_TRUE(g->MergeRow(0));
     EXPECT_TRUE(g->MergeRow(7));
     EXPECT_FALSE(g->MergeRow(8));
@@ -110,10 +110,10 @@ TEST_F(LibraryFixture, SelectionAlignmentMergeAndColour)
     EXPECT_EQ(g->CellAlignmentAt(1, 1), Qt::AlignLeft | Qt::AlignVCenter);
 
     for (const char* key : { "0 #", "A123 S", "10/13 M", "10/13 I", "10/13 O", "----- X" }) {
-        w->cmdDetail->setEnabled(true);
+        w->Library->cmdDetail->setEnabled(true);
         lib->ShowLogProperties(key);
         EXPECT_EQ(GridDump(), (QStringList { "Property|Value", "Type|Folder" })) << key;
-        EXPECT_FALSE(w->cmdDetail->isEnabled()) << key;
+        EXPECT_FALSE(w->Library->cmdDetail->isEnabled()) << key;
     }
 }
 
@@ -188,7 +188,7 @@ TEST_F(LibraryFixture, NullsLargeNumbersAndMissingTables)
     EXPECT_EQ(GridDump(), (QStringList { "DateTime|Gas|Event", "||" }));
     lib->ShowLogProperties(KeyOf(999, 'c'));
     EXPECT_EQ(GridDump().value(1), "|");
-    EXPECT_EQ(w->vfgLog->Rows(), 10);
+    EXPECT_EQ(w->Library->vfgLog->Rows(), 10);
 }
 
 TEST_F(LibraryFixture, HistoryRowsShortAndFullForms)
@@ -208,6 +208,6 @@ TEST_F(LibraryFixture, HistoryRowsShortAndFullForms)
     Exec("Update Log_Head Set Gas1Full=50 Where SeqNo=11");
     Exec("Delete From cHistory Where Dates<'2013-10-08 00:05:00'");
     lib->ShowLogProperties(KeyOf(11, 'H'));
-    EXPECT_EQ(w->vfgLog->Rows(), 7);
+    EXPECT_EQ(w->Library->vfgLog->Rows(), 7);
     EXPECT_EQ(GridDump().value(2), "8 Oct 2013 00:09:00|CH4(50.0%LEL)|10.0 %LEL|8.0 %LEL");
 }

@@ -53,7 +53,7 @@ TEST_F(LibraryFixture, TreeOfEveryGroupingMatchesItsDump)
         const QString name = names.isEmpty() ? QStringLiteral("none") : names.join(' ');
         Group(m & 1, m & 2, m & 4);
         EXPECT_EQ(TreeDump(), expected.value(name)) << name.toStdString();
-        EXPECT_FALSE(w->LogTreeDirty);
+        EXPECT_FALSE(w->Context().LogTreeDirty);
         // the root expanded, every other node collapsed
         EXPECT_TRUE(lib->NodeByKey("0 #")->isExpanded());
         for (const QString& key : lib->TreeKeys().mid(1))
@@ -133,11 +133,11 @@ TEST_F(LibraryFixture, EmptyOrMissingDatabase)
 
     // a missing database: the root alone and one red message; the next visit tries again
     ASSERT_TRUE(QFile::rename(DatabasePath, DatabasePath + ".away"));
-    w->LogTreeDirty = true;
+    w->Context().LogTreeDirty = true;
     lib->BuildLogTree();
     EXPECT_EQ(TreeDump(), QStringList { "0 #|ZD-4400 Data" });
     EXPECT_FALSE(lib->LastError().isEmpty());
-    EXPECT_TRUE(w->LogTreeDirty);
+    EXPECT_TRUE(w->Context().LogTreeDirty);
     ASSERT_TRUE(QFile::rename(DatabasePath + ".away", DatabasePath));
     lib->BuildLogTree();
     EXPECT_TRUE(lib->LastError().isEmpty());
@@ -155,12 +155,12 @@ TEST_F(LibraryFixture, RegroupingWaitsForTheDatabaseThenSelectsAndListsTheRoot)
 {
     const QString saved = DatabasePath;
     DatabasePath.clear();
-    w->chkLog[0]->setChecked(true); // the settings reader at start-up
-    EXPECT_EQ(w->tvwLog->topLevelItemCount(), 0);
+    w->Library->chkLog[0]->setChecked(true); // the settings reader at start-up
+    EXPECT_EQ(w->Library->tvwLog->topLevelItemCount(), 0);
     DatabasePath = saved;
-    w->chkLog[1]->setChecked(true);
+    w->Library->chkLog[1]->setChecked(true);
     EXPECT_TRUE(lib->NodeByKey("A123ST1 T"));
-    EXPECT_EQ(w->tvwLog->currentItem(), lib->NodeByKey("0 #"));
+    EXPECT_EQ(w->Library->tvwLog->currentItem(), lib->NodeByKey("0 #"));
     EXPECT_EQ(lib->ListKeys(), (QStringList { "A123 S", "B7 S" }));
     EXPECT_EQ(lib->ListHeading(0), "Serial No.");
     for (auto* b : w->cmdInst)
@@ -242,14 +242,14 @@ TEST_F(LibraryFixture, ListEdgeCases)
             QSqlQuery q(conn.db());
             ASSERT_TRUE(q.exec(c.sql));
         }
-        w->cmdDetail->setEnabled(true);
+        w->Library->cmdDetail->setEnabled(true);
         SelectedLogType = 3;
         SelectedSeqNo = 11;
         lib->ShowLogList(c.key);
         EXPECT_EQ(lib->ListCount(), c.items);
         if (c.folderRows) {
             EXPECT_EQ(GridDump(), (QStringList { "Property|Value", "Type|Folder" }));
-            EXPECT_FALSE(w->cmdDetail->isEnabled());
+            EXPECT_FALSE(w->Library->cmdDetail->isEnabled());
         }
         EXPECT_EQ(SelectedLogType, c.selectionKept ? 3 : 0);
         EXPECT_EQ(SelectedSeqNo, c.selectionKept ? 11 : 0);
@@ -293,8 +293,8 @@ protected:
 TEST_F(LibraryHandlers, RightPressesOnEmptySpaceDoNothing)
 {
     lib->LastClickedKey = "0 #";
-    lib->tvwLog_MouseDown(Qt::RightButton, Empty(w->tvwLog));
-    lib->lvwLog_MouseDown(Qt::RightButton, Empty(w->lvwLog));
+    lib->tvwLog_MouseDown(Qt::RightButton, Empty(w->Library->tvwLog));
+    lib->lvwLog_MouseDown(Qt::RightButton, Empty(w->Library->lvwLog));
     EXPECT_EQ(popups, 0);
     EXPECT_EQ(lib->LastClickedKey, "0 #");
 }
@@ -304,17 +304,17 @@ TEST_F(LibraryHandlers, RightPressOnATypeFolderListsItAndPopsTheMenu)
     QTreeWidgetItem* m = lib->NodeByKey("10/13 M");
     m->setExpanded(true);
     const QStringList grid = GridDump();
-    lib->tvwLog_MouseDown(Qt::RightButton, At(w->tvwLog, lib->NodeByKey("10/13 O")));
+    lib->tvwLog_MouseDown(Qt::RightButton, At(w->Library->tvwLog, lib->NodeByKey("10/13 O")));
     EXPECT_EQ(popups, 1);
-    EXPECT_EQ(w->mnuDelete->data().toString(), "10/13 O");
+    EXPECT_EQ(w->Library->mnuDelete->data().toString(), "10/13 O");
     EXPECT_EQ(lib->ListCount(), 3);
     EXPECT_EQ(GridDump(), grid) << "the grid is not changed";
     EXPECT_EQ(SelectedLogType, 0);
 
     // a right press on a list item shows and selects it, and the menu acts on it
-    lib->lvwLog_MouseDown(Qt::RightButton, At(w->lvwLog, 1));
+    lib->lvwLog_MouseDown(Qt::RightButton, At(w->Library->lvwLog, 1));
     EXPECT_EQ(popups, 2);
-    EXPECT_EQ(w->mnuDelete->data().toString(), KeyOf(16, 'c'));
+    EXPECT_EQ(w->Library->mnuDelete->data().toString(), KeyOf(16, 'c'));
     EXPECT_TRUE(lib->ListRowSelected(1));
     EXPECT_EQ(GridDump().value(1), "Name|ss03040000_B7");
 }
@@ -335,7 +335,7 @@ TEST_F(LibraryHandlers, ClickOnATypeFolderSelectsItsFirstLogOfEveryKind)
         lib->tvwLog_NodeClick(lib->NodeByKey(c.folder));
         EXPECT_EQ(SelectedLogType, c.type);
         EXPECT_EQ(SelectedSeqNo, c.seq);
-        EXPECT_TRUE(w->cmdDetail->isEnabled());
+        EXPECT_TRUE(w->Library->cmdDetail->isEnabled());
     }
     // the leak checks too: the list's first item is recorded
     lib->tvwLog_NodeClick(lib->NodeByKey("10/13 Y"));
@@ -348,14 +348,14 @@ TEST_F(LibraryHandlers, ClickOnATypeFolderSelectsItsFirstLogOfEveryKind)
     EXPECT_EQ(SelectedLogType, 0);
     EXPECT_EQ(SelectedSeqNo, 0);
     EXPECT_EQ(GridDump(), (QStringList { "Property|Value", "Type|Folder" }));
-    EXPECT_FALSE(w->cmdDetail->isEnabled());
+    EXPECT_FALSE(w->Library->cmdDetail->isEnabled());
 }
 
 TEST_F(LibraryHandlers, DoubleClicks)
 {
     // on a folder item: the folder opens, its parent expanded in the tree
     lib->tvwLog_NodeClick(lib->NodeByKey("10/13 M"));
-    lib->lvwLog_MouseDown(Qt::LeftButton, At(w->lvwLog, 4));
+    lib->lvwLog_MouseDown(Qt::LeftButton, At(w->Library->lvwLog, 4));
     EXPECT_EQ(lib->LastClickedKey, "10/13 A");
     lib->lvwLog_DblClick();
     EXPECT_TRUE(lib->NodeByKey("10/13 M")->isExpanded());
@@ -363,7 +363,7 @@ TEST_F(LibraryHandlers, DoubleClicks)
     EXPECT_EQ(SelectedLogType, 2);
 
     // in empty space after a left press on the root: nothing
-    lib->tvwLog_MouseDown(Qt::LeftButton, At(w->tvwLog, lib->NodeByKey("0 #")));
+    lib->tvwLog_MouseDown(Qt::LeftButton, At(w->Library->tvwLog, lib->NodeByKey("0 #")));
     EXPECT_EQ(lib->LastClickedKey, "0 #");
     const QStringList list = ListDump();
     lib->lvwLog_DblClick();
@@ -372,7 +372,7 @@ TEST_F(LibraryHandlers, DoubleClicks)
 
     // on a log item: the log opens in the browse panel
     lib->tvwLog_NodeClick(lib->NodeByKey("10/13 I"));
-    lib->lvwLog_MouseDown(Qt::LeftButton, At(w->lvwLog, 0));
+    lib->lvwLog_MouseDown(Qt::LeftButton, At(w->Library->lvwLog, 0));
     lib->lvwLog_ItemClick(0);
     lib->lvwLog_DblClick();
     EXPECT_TRUE(w->fraMenu[3]->isVisible());
@@ -416,7 +416,7 @@ TEST_F(LibraryFixture, ListColumnsHoldTheirTextsAtTheFirstStartSize)
     w->resize(813, 651);
     w->cmdInst_Click(2);
     QApplication::processEvents();
-    QTreeView* list = w->lvwLog;
+    QTreeView* list = w->Library->lvwLog;
     const QFontMetrics fm = list->fontMetrics();
     const QFontMetrics head = list->header()->fontMetrics();
     int rows = 0;

@@ -9,6 +9,8 @@
 #include "Settings.h"
 #include "clsInstrument.h"
 #include "frmMain.h"
+#include "LogLibrary.h"
+#include "PanelContext.h"
 #include "frmUpload.h"
 #include "uclZdif.h"
 
@@ -291,7 +293,7 @@ TEST_F(SessionPanel, ImportButtonStoresTheImageTwiceWithoutDuplicates)
     DebugMode = true;
     w->InitMainDefaults();
     w->rtbLog->clear();
-    w->LogTreeDirty = false;
+    w->Context().LogTreeDirty = false;
     ASSERT_TRUE(w->cmdInportDat->isVisibleTo(w.get()));
     w->Session->cmdInportDat_Click();
     QStringList expected;
@@ -300,7 +302,7 @@ TEST_F(SessionPanel, ImportButtonStoresTheImageTwiceWithoutDuplicates)
         expected << Line(ids.first) << Line(ids.second) << QString();
     EXPECT_EQ(InfoTexts(), expected);
     EXPECT_EQ(InfoLines()[1].colour, QColor(192, 64, 64));
-    EXPECT_TRUE(w->LogTreeDirty);
+    EXPECT_TRUE(w->Context().LogTreeDirty);
     EXPECT_EQ(Rows("Select Count(*) From Log_Head"), 0);
     EXPECT_EQ(SerialLogCount(QStringLiteral("Snap Shot start ")), 1);
     EXPECT_EQ(SerialLogCount(QStringLiteral("Snap Shot finished[Time =")), 1);
@@ -359,12 +361,12 @@ TEST_F(SessionPanel, GroupingBoxesGiveEveryButtonItsStateBack)
     w->cmdInst_Click(2);
     w->cmdInst[4]->setEnabled(false);
     w->cmdInst[5]->setEnabled(false);
-    w->chkLog[1]->click();
+    w->Library->chkLog[1]->click();
     EXPECT_FALSE(w->cmdInst[4]->isEnabled());
     EXPECT_FALSE(w->cmdInst[5]->isEnabled());
     for (int i = 0; i < 4; ++i)
         EXPECT_TRUE(w->cmdInst[i]->isEnabled()) << i;
-    for (QCheckBox* b : w->chkLog)
+    for (QCheckBox* b : w->Library->chkLog)
         EXPECT_TRUE(b->isEnabled());
     w->cmdInst[4]->setEnabled(true);
     w->cmdInst[5]->setEnabled(true);

@@ -12,6 +12,7 @@
 #include "clsInstrument.h"
 #include "frmFsDialog.h"
 #include "frmMain.h"
+#include "LogLibrary.h"
 #include "frmPassword.h"
 #include "frmSetPrinter.h"
 #include "frmOpen.h"
@@ -327,7 +328,7 @@ TEST_F(ShellWindow, DefaultsWithoutSettingsFile)
         EXPECT_TRUE(w.optHistory[0]->isChecked());
         EXPECT_TRUE(w.optBumpHistory[0]->isChecked());
         EXPECT_TRUE(w.cmdInportDat->isHidden());
-        EXPECT_TRUE(w.chkRawData->isHidden());
+        EXPECT_TRUE(w.Library->chkRawData->isHidden());
         EXPECT_EQ(w.tmrInter.interval(), 100);
         EXPECT_TRUE(w.tmrInter.isActive());
         EXPECT_TRUE(w.fraOption[2]->isHidden());
@@ -356,7 +357,7 @@ TEST_F(ShellWindow, DebugModeShowsTheDebugControls)
     frmMain w;
     w.InitMainDefaults();
     EXPECT_FALSE(w.cmdInportDat->isHidden());
-    EXPECT_FALSE(w.chkRawData->isHidden());
+    EXPECT_FALSE(w.Library->chkRawData->isHidden());
     DebugMode = false;
 }
 
@@ -761,7 +762,7 @@ TEST_F(ShellWindow, GraphColoursAndGroupingSurviveARun)
         ASSERT_TRUE(w.Load());
         w.show();
         w.Activate();
-        w.chkLog[1]->setChecked(true);
+        w.Library->chkLog[1]->setChecked(true);
         m_dialogs.msgAnswers = {vbYes};
         ASSERT_TRUE(w.close());
     }
@@ -781,8 +782,8 @@ TEST_F(ShellWindow, GraphColoursAndGroupingSurviveARun)
 
     frmMain again;
     ASSERT_TRUE(again.Load());
-    EXPECT_TRUE(again.chkLog[1]->isChecked());
-    EXPECT_FALSE(again.chkLog[2]->isChecked());
+    EXPECT_TRUE(again.Library->chkLog[1]->isChecked());
+    EXPECT_FALSE(again.Library->chkLog[2]->isChecked());
 }
 
 // ---- Panel layout tables: the real widgets of one panel laid out at the
@@ -940,10 +941,10 @@ TEST_F(PanelLayout, InstrumentsPanel)
 TEST_F(PanelLayout, DataPanel)
 {
     ForBothLanguages(2, [this](frmMain& w) {
-        const TwipRect T = RectTw(w.tvwLog);
+        const TwipRect T = RectTw(w.Library->tvwLog);
         for (const Expected& e : std::initializer_list<Expected> {
-                 {"tvwLog", w.tvwLog, {120, 240, P.Width * 0.35, P.Height * 0.75}},
-                 {"fraLog", w.fraLog, {120, T.Top + T.Height, T.Width, P.Height - T.Top - T.Height - 120}},
+                 {"tvwLog", w.Library->tvwLog, {120, 240, P.Width * 0.35, P.Height * 0.75}},
+                 {"fraLog", w.Library->fraLog, {120, T.Top + T.Height, T.Width, P.Height - T.Top - T.Height - 120}},
              })
             ExpectNear(e);
     });

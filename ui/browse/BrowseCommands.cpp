@@ -8,6 +8,7 @@
 #include "clsAlarm.h"
 #include "clsInterval.h"
 #include "frmMain.h"
+#include "LogLibrary.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -32,8 +33,8 @@ void BrowseCommands::Connect()
     }
     if (Main.cmbBrowse)
         connect(Main.cmbBrowse, &QComboBox::currentIndexChanged, this, [this] { cmbBrowse_Click(); });
-    if (Main.chkRawData)
-        connect(Main.chkRawData, &QCheckBox::toggled, this, [this] { chkRawData_Click(); });
+    if (Main.Library->chkRawData)
+        connect(Main.Library->chkRawData, &QCheckBox::toggled, this, [this] { chkRawData_Click(); });
     if (Main.cmdBrowse[2])
         connect(Main.cmdBrowse[2], &QPushButton::clicked, this, [this] { ExportCommand(); });
 }
@@ -133,7 +134,7 @@ void BrowseCommands::cmbBrowse_Click()
     FinalStep();
 }
 
-void BrowseCommands::chkRawData_Click() { ExportRawData = Main.chkRawData->isChecked(); }
+void BrowseCommands::chkRawData_Click() { ExportRawData = Main.Library->chkRawData->isChecked(); }
 
 int BrowseCommands::exportFilterText() const
 {

@@ -89,26 +89,6 @@ struct InstrumentsGeometry {
 InstrumentsGeometry LayoutInstrumentsPanel(const InstrumentsInput& in);
 ColumnWidths SensorColumnWidths(int cols, double width);
 
-// ---- Data panel (fraMenu(2)) ----
-struct DataInput {
-    double PanelWidth = 0, PanelHeight = 0;
-    double CenterWidth = 2655, CenterHeight = 975; // fraLogCenter
-    QString Language;
-    int LogCols = 2; // vfgLog
-};
-struct DataGeometry {
-    TwipRect Tree;     // tvwLog
-    TwipRect Group;    // fraLog
-    TwipRect Center;   // fraLogCenter: Left, Top only
-    TwipRect List;     // lvwLog
-    TwipRect Grid;     // vfgLog
-    TwipRect Detail;   // cmdDetail
-    TwipRect RawData;  // chkRawData: Left, Top only
-    ColumnWidths GridWidths;
-};
-DataGeometry LayoutDataPanel(const DataInput& in);
-ColumnWidths PropertyColumnWidths(int cols, double width, const QString& language);
-
 // ---- Calibration history panel (fraMenu(4)) ----
 struct HistoryInput {
     double PanelLeft = 0, PanelTop = 120, PanelWidth = 0, PanelHeight = 0;

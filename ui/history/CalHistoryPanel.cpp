@@ -9,6 +9,7 @@
 #include "SmallRoutinesUi.h"
 #include "ValueCodes.h"
 #include "frmMain.h"
+#include "LogLibrary.h"
 #include "frmPassword.h"
 #include "frmPrint.h"
 
@@ -220,8 +221,8 @@ CalHistoryPanel::CalHistoryPanel(frmMain& main)
     }
     mnuHistDels = new QMenu(QStringLiteral("HistoryDeletes"), &Main);
     mnuHistDels->setObjectName(QStringLiteral("mnuHistDels"));
-    mnuHistDels->addAction(Main.mnuHistDel);
-    connect(Main.mnuHistDel, &QAction::triggered, this, [this] { mnuHistDel_Click(); });
+    mnuHistDels->addAction(Main.Library->mnuHistDel);
+    connect(Main.Library->mnuHistDel, &QAction::triggered, this, [this] { mnuHistDel_Click(); });
     connect(Main.cmdLastCal, &QAbstractButton::clicked, this, [this] { cmdLastCal_Click(); });
     connect(Main.cmdLastBump, &QAbstractButton::clicked, this, [this] { cmdLastBump_Click(); });
 

@@ -5,9 +5,9 @@
 #include "Dialogs.h"
 #include "Globals.h"
 #include "LogDeletion.h"
+#include "PanelContext.h"
 #include "ResText.h"
 #include "SmallRoutines.h"
-#include "frmMain.h"
 #include "frmPassword.h"
 
 #include <QTreeWidget>
@@ -29,7 +29,7 @@ bool Confirmed(QWidget* parent, int text, int title, const QString& param = QStr
 
 void LogLibrary::mnuDelete_Click()
 {
-    const QString key = Main.mnuDelete->data().toString();
+    const QString key = mnuDelete->data().toString();
     // The logs the user saw under the node or item pressed, by the values
     // they were shown with; a key set without a press stands for the node
     // or list item that holds it now.
@@ -41,14 +41,14 @@ void LogLibrary::mnuDelete_Click()
     else
         shown = GetNodeCondition(key);
     // The grant is the dialog's answer; nothing keeps it for the next delete.
-    if (!AskPassword(&Main))
+    if (!AskPassword(&Context.Window()))
         return;
     if (key.isEmpty())
         return;
     const QString letter = GetKeyKind(key);
     DeleteResult result;
     if (letter == QLatin1String("#")) {
-        if (!Confirmed(&Main, 5317, 5318))
+        if (!Confirmed(&Context.Window(), 5317, 5318))
             return;
         {
             BusyScopeGuard busy(m_busy);
@@ -68,13 +68,13 @@ void LogLibrary::mnuDelete_Click()
                     logs = t.values.size();
         bool yes = false;
         if (!one)
-            yes = Confirmed(&Main, 5339, 5340);
+            yes = Confirmed(&Context.Window(), 5339, 5340);
         else if (logs > 1)
-            yes = AppDialogs().MsgBox(&Main, LoadResText(22150, text, QString::number(logs)),
+            yes = AppDialogs().MsgBox(&Context.Window(), LoadResText(22150, text, QString::number(logs)),
                       vbYesNo | vbQuestion | vbDefaultButton1, LoadResText(5328))
                 == vbYes;
         else
-            yes = Confirmed(&Main, 5327, 5328, text);
+            yes = Confirmed(&Context.Window(), 5327, 5328, text);
         if (!yes)
             return;
         if (shown && !shown->isEmpty()) {
@@ -87,13 +87,13 @@ void LogLibrary::mnuDelete_Click()
         return;
     }
     if (!result.ok) {
-        AppDialogs().MsgBox(&Main, LoadResText(5328) + QStringLiteral(": ") + result.error, vbOKOnly | vbCritical,
+        AppDialogs().MsgBox(&Context.Window(), LoadResText(5328) + QStringLiteral(": ") + result.error, vbOKOnly | vbCritical,
             LoadResText(5328));
         return;
     }
     if (result.logs == 0 && letter != QLatin1String("#")) {
         // gone since they were listed: said, and nothing deleted
-        AppDialogs().MsgBox(&Main, LoadResText(5353), vbOKOnly | vbExclamation, LoadResText(5328));
+        AppDialogs().MsgBox(&Context.Window(), LoadResText(5353), vbOKOnly | vbExclamation, LoadResText(5328));
         return;
     }
     if (!result.keptFiles.isEmpty())
@@ -107,16 +107,16 @@ void LogLibrary::FinishDelete(const QString& key, const QString& letter)
         // The list loses the item; the tree stays until its next rebuild.
         for (int row = m_list->RowOf(key); row >= 0; row = m_list->RowOf(key))
             m_list->RemoveRow(row);
-        Main.lvwLog->viewport()->update();
+        lvwLog->viewport()->update();
         // Nothing names the deleted log any more.
         SelectedLogType = 0;
         SelectedSeqNo = 0;
         ShowGroupProperties();
-        Main.vfgLog->Refresh();
+        vfgLog->Refresh();
         return;
     }
     if (letter == QLatin1String("#")) {
-        Main.LogTreeDirty = true;
+        Context.LogTreeDirty = true;
         BuildLogTree();
         ShowLogList(QStringLiteral("0 #"));
         SelectedLogType = 0;
@@ -127,7 +127,7 @@ void LogLibrary::FinishDelete(const QString& key, const QString& letter)
     int index = 0;
     if (QTreeWidgetItem* node = NodeByKey(key); node && node->parent())
         index = static_cast<int>(m_nodeOrder.indexOf(node->parent())) + 1;
-    Main.LogTreeDirty = true;
+    Context.LogTreeDirty = true;
     BuildLogTree();
     SelectedLogType = 0;
     SelectedSeqNo = 0;
@@ -138,6 +138,6 @@ void LogLibrary::FinishDelete(const QString& key, const QString& letter)
     QTreeWidgetItem* node = m_nodeOrder.at(index - 1);
     for (QTreeWidgetItem* p = node->parent(); p; p = p->parent())
         p->setExpanded(true);
-    Main.tvwLog->setCurrentItem(node);
+    tvwLog->setCurrentItem(node);
     ShowLogList(node->data(0, Qt::UserRole).toString());
 }

@@ -13,7 +13,6 @@
 #include "Settings.h"
 #include "SmallRoutines.h"
 #include "Twips.h"
-#include "frmMain.h"
 #include "PanelContext.h"
 
 #include <QCheckBox>
@@ -110,20 +109,20 @@ QString CellText(const QVariant& v)
 
 } // namespace
 
-LogLibrary::LogLibrary(frmMain& main)
-    : QObject(&main)
-    , Main(main)
+LogLibrary::LogLibrary(PanelContext& context, QWidget* window)
+    : ShellPanel(context, window, 2)
     , m_images(MakeImages())
 {
+    BuildControls();
     ShowDeletePopup = [this](const QPoint& global) {
-        auto* menu = new QMenu(&Main);
+        auto* menu = new QMenu(&Context.Window());
         menu->setAttribute(Qt::WA_DeleteOnClose);
-        menu->addAction(Main.mnuDelete);
+        menu->addAction(mnuDelete);
         menu->popup(global);
     };
     AskPassword = AskDeletionPassword;
-    QTreeWidget* tree = Main.tvwLog;
-    QTreeView* list = Main.lvwLog;
+    QTreeWidget* tree = tvwLog;
+    QTreeView* list = lvwLog;
     m_list = new LogListModel(this);
     m_list->setImages(&m_images);
     m_list->Fill = [this](const QList<int>& seqNos, QHash<int, LogListModel::Columns>& out) {
@@ -176,19 +175,19 @@ LogLibrary::LogLibrary(frmMain& main)
             lvwLog_ColumnClick(c);
     });
     for (int i = 0; i < 3; ++i)
-        connect(Main.chkLog[i], &QCheckBox::toggled, this, [this, i] { chkLog_Click(i); });
-    connect(Main.cmdDetail, &QPushButton::clicked, this, [this] {
+        connect(chkLog[i], &QCheckBox::toggled, this, [this, i] { chkLog_Click(i); });
+    connect(cmdDetail, &QPushButton::clicked, this, [this] {
         if (!m_busy)
             cmdDetail_Click();
     });
-    connect(Main.mnuDelete, &QAction::triggered, this, [this] {
+    connect(mnuDelete, &QAction::triggered, this, [this] {
         if (!m_busy)
             mnuDelete_Click();
     });
-    Main.cmdDetail->setEnabled(false);
-    Main.cmdLogInst->hide();
+    cmdDetail->setEnabled(false);
+    cmdLogInst->hide();
     // the layout sizes the first columns; the value column takes the rest
-    Main.vfgLog->horizontalHeader()->setStretchLastSection(true);
+    vfgLog->horizontalHeader()->setStretchLastSection(true);
 
     m_error = new QLabel(list);
     m_error->setObjectName(QStringLiteral("lblLibraryError"));
@@ -199,8 +198,8 @@ LogLibrary::LogLibrary(frmMain& main)
 
 bool LogLibrary::eventFilter(QObject* watched, QEvent* event)
 {
-    QTreeWidget* tree = Main.tvwLog;
-    QTreeView* list = Main.lvwLog;
+    QTreeWidget* tree = tvwLog;
+    QTreeView* list = lvwLog;
     if (watched == list && event->type() == QEvent::Resize && m_error) {
         const int h = m_error->heightForWidth(list->width() - 4);
         m_error->setGeometry(2, list->height() - h - 2, list->width() - 4, h);
@@ -229,14 +228,14 @@ bool LogLibrary::eventFilter(QObject* watched, QEvent* event)
         lvwLog_DblClick();
         return true;
     }
-    return QObject::eventFilter(watched, event);
+    return ShellPanel::eventFilter(watched, event);
 }
 
 void LogLibrary::ShowError(const QString& text)
 {
     m_lastError = text;
     m_error->setText(text);
-    const QWidget* list = Main.lvwLog;
+    const QWidget* list = lvwLog;
     const int h = m_error->heightForWidth(list->width() - 4);
     m_error->setGeometry(2, list->height() - h - 2, list->width() - 4, h);
     m_error->show();
@@ -266,8 +265,8 @@ QStringList LogLibrary::TreeKeys() const
 
 void LogLibrary::BuildLogTree()
 {
-    QTreeWidget* tree = Main.tvwLog;
-    if (!Main.LogTreeDirty) {
+    QTreeWidget* tree = tvwLog;
+    if (!Context.LogTreeDirty) {
         tree->viewport()->update();
         return;
     }
@@ -287,8 +286,8 @@ void LogLibrary::BuildLogTree()
     m_nodes.insert(QStringLiteral("0 #"), root);
     m_nodeOrder.append(root);
 
-    const bool bySerial = Main.chkLog[0]->isChecked(), byStation = Main.chkLog[1]->isChecked(),
-               byUser = Main.chkLog[2]->isChecked();
+    const bool bySerial = chkLog[0]->isChecked(), byStation = chkLog[1]->isChecked(),
+               byUser = chkLog[2]->isChecked();
     QList<TreeSourceRow> rows;
     QString error;
     bool ok = false;
@@ -307,7 +306,7 @@ void LogLibrary::BuildLogTree()
     const QList<TreeNodePlan> plan = PlanLogTree(rows, bySerial, byStation, byUser, PowerEventMode);
     AddLogTreeChildren(plan);
     root->setExpanded(true);
-    Main.LogTreeDirty = false;
+    Context.LogTreeDirty = false;
     ClearError();
 }
 
@@ -394,15 +393,15 @@ void LogLibrary::chkLog_Click(int)
     // Each control gets back the state it had: a running download or
     // power-off keeps Set and Exit disabled.
     QList<QPair<QWidget*, bool>> off;
-    for (QCheckBox* b : Main.chkLog)
+    for (QCheckBox* b : chkLog)
         off.append({ b, b->isEnabled() });
-    for (auto* b : Main.cmdInst)
-        off.append({ b, b->isEnabled() });
+    for (int i = 0; i < StripButtonCount; ++i)
+        off.append({ Context.StripButton(i), Context.StripButton(i)->isEnabled() });
     for (const auto& [w, was] : off)
         w->setEnabled(false);
-    Main.LogTreeDirty = true;
+    Context.LogTreeDirty = true;
     BuildLogTree();
-    QTreeWidget* tree = Main.tvwLog;
+    QTreeWidget* tree = tvwLog;
     if (!tree->currentItem() && tree->topLevelItemCount() > 0)
         tree->setCurrentItem(tree->topLevelItem(0));
     if (tree->currentItem())
@@ -413,9 +412,9 @@ void LogLibrary::chkLog_Click(int)
 
 void LogLibrary::RefreshLogViews()
 {
-    Main.tvwLog->viewport()->update();
-    Main.lvwLog->viewport()->update();
-    Main.vfgLog->Refresh();
+    tvwLog->viewport()->update();
+    lvwLog->viewport()->update();
+    vfgLog->Refresh();
 }
 
 // ---- the list ----
@@ -442,7 +441,7 @@ std::optional<LogCondition> LogLibrary::ListedLogs(const QString& key) const
 void LogLibrary::SetColumns(const QStringList& headings, const QList<double>& widths, std::vector<LogListModel::Row> rows,
     LogListModel::Column4 column4, QChar leaf, int logType, QHash<QString, LogCondition> conditions, bool sorted)
 {
-    QTreeView* list = Main.lvwLog;
+    QTreeView* list = lvwLog;
     m_list->Reset(headings, std::move(rows), column4, leaf, logType, std::move(conditions), sorted);
     const int w = list->viewport()->width() > 0 ? list->viewport()->width() : list->width();
     // Each column its share of the list, or what its heading and the texts in
@@ -456,7 +455,7 @@ void LogLibrary::SetColumns(const QStringList& headings, const QList<double>& wi
 
 void LogLibrary::SelectListItem(int row)
 {
-    QTreeView* list = Main.lvwLog;
+    QTreeView* list = lvwLog;
     list->clearSelection();
     if (row >= 0 && row < m_list->rowCount()) {
         const QModelIndex i = m_list->index(row, 0);
@@ -468,7 +467,7 @@ void LogLibrary::SelectListItem(int row)
 
 bool LogLibrary::ListRowSelected(int row) const
 {
-    return Main.lvwLog->selectionModel()->isRowSelected(row, QModelIndex());
+    return lvwLog->selectionModel()->isRowSelected(row, QModelIndex());
 }
 
 void LogLibrary::ShowLogList(const QString& key)
@@ -478,7 +477,7 @@ void LogLibrary::ShowLogList(const QString& key)
         ShowGroupList(key);
     else if (IsTypeFolderLetter(letter))
         ShowLogItems(key, letter);
-    Main.lvwLog->viewport()->update();
+    lvwLog->viewport()->update();
 }
 
 void LogLibrary::ShowGroupList(const QString& key)
@@ -526,13 +525,13 @@ void LogLibrary::ShowGroupList(const QString& key)
 
 void LogLibrary::ShowFolderRows()
 {
-    FlexGrid* g = Main.vfgLog;
+    FlexGrid* g = vfgLog;
     g->Clear();
     g->setCols(2);
     g->setRows(2);
     SetGridRowTexts(g, 0, 0, false, { LoadResText(5604), LoadResText(5605) });
     SetGridRowTexts(g, 1, 0, false, { LoadResText(5622), LoadResText(5623) });
-    Main.cmdDetail->setEnabled(false);
+    cmdDetail->setEnabled(false);
 }
 
 void LogLibrary::ShowLogItems(const QString& key, const QString& letter)
@@ -659,7 +658,7 @@ void LogLibrary::ShowLogItems(const QString& key, const QString& letter)
     m_listDescending = false;
     if (none) {
         ShowFolderRows();
-        Main.lvwLog->clearSelection();
+        lvwLog->clearSelection();
     } else {
         SelectListItem(0);
     }
@@ -698,13 +697,13 @@ bool LogLibrary::SelectedLogStillShown()
     if (found > 0)
         return true;
     const QString text = found < 0 ? LoadResText(5353) + QStringLiteral(": ") + error : LoadResText(5353);
-    AppDialogs().MsgBox(&Main, text, vbOKOnly | vbExclamation, LoadResText(5302));
+    AppDialogs().MsgBox(&Context.Window(), text, vbOKOnly | vbExclamation, LoadResText(5302));
     return false;
 }
 
 void LogLibrary::tvwLog_MouseDown(Qt::MouseButton button, const QPoint& pos)
 {
-    QTreeWidget* tree = Main.tvwLog;
+    QTreeWidget* tree = tvwLog;
     QTreeWidgetItem* node = tree->itemAt(pos);
     if (!node)
         return;
@@ -712,7 +711,7 @@ void LogLibrary::tvwLog_MouseDown(Qt::MouseButton button, const QPoint& pos)
     if (button == Qt::RightButton) {
         tree->setCurrentItem(node);
         ShowLogList(key);
-        Main.mnuDelete->setData(key);
+        mnuDelete->setData(key);
         m_pressedKey = key;
         m_pressedLogs = GetNodeCondition(key);
         ShowDeletePopup(tree->viewport()->mapToGlobal(pos));
@@ -735,7 +734,7 @@ void LogLibrary::tvwLog_NodeClick(QTreeWidgetItem* node)
 
 void LogLibrary::lvwLog_MouseDown(Qt::MouseButton button, const QPoint& pos)
 {
-    QTreeView* list = Main.lvwLog;
+    QTreeView* list = lvwLog;
     const QModelIndex item = list->indexAt(pos);
     if (!item.isValid())
         return;
@@ -746,7 +745,7 @@ void LogLibrary::lvwLog_MouseDown(Qt::MouseButton button, const QPoint& pos)
     }
     ShowLogProperties(key);
     SelectListItem(item.row());
-    Main.mnuDelete->setData(key);
+    mnuDelete->setData(key);
     m_pressedKey = key;
     m_pressedLogs = ListedLogs(key);
     ShowDeletePopup(list->viewport()->mapToGlobal(pos));
@@ -789,17 +788,17 @@ void LogLibrary::lvwLog_ColumnClick(int)
     m_listDescending = m_listSorted ? !m_listDescending : false;
     m_listSorted = true;
     m_list->Sort(m_listDescending);
-    Main.lvwLog->viewport()->update();
+    lvwLog->viewport()->update();
 }
 
 void LogLibrary::cmdDetail_Click()
 {
     if (SelectedLogType == 0) {
-        AppDialogs().MsgBox(&Main, LoadResText(5301), vbOKOnly | vbInformation, LoadResText(5302));
+        AppDialogs().MsgBox(&Context.Window(), LoadResText(5301), vbOKOnly | vbInformation, LoadResText(5302));
         return;
     }
     if (!SelectedLogStillShown())
         return;
     CondensedView = !CompletelyView;
-    Main.Context().OpenLogBrowse(SelectedLogType == 2);
+    Context.OpenLogBrowse(SelectedLogType == 2);
 }

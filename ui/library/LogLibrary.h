@@ -1,22 +1,27 @@
 #pragma once
-// The Data panel's behaviour: the log tree, the log list and the log property
-// grid, their mouse and command handlers, and the deletion of stored logs.
+// The Data panel (fraMenu(2)): the log tree, the log list and the log
+// property grid, their mouse and command handlers, and the deletion of
+// stored logs.
 #include "LibraryKeys.h"
 #include "LogListModel.h"
+#include "ShellPanel.h"
 
 #include <QHash>
 #include <QIcon>
-#include <QObject>
 #include <QPoint>
 #include <QString>
 
+#include <array>
 #include <functional>
 #include <optional>
 
-class frmMain;
 class FlexGrid;
+class QAction;
+class QCheckBox;
 class QLabel;
 class QSqlDatabase;
+class QTreeView;
+class QTreeWidget;
 class QTreeWidgetItem;
 class QWidget;
 
@@ -33,10 +38,35 @@ private:
     bool m_outer;
 };
 
-class LogLibrary : public QObject {
+class LogLibrary : public ShellPanel {
     Q_OBJECT
 public:
-    explicit LogLibrary(frmMain& main);
+    LogLibrary(PanelContext& context, QWidget* window);
+    ~LogLibrary() override;
+
+    // ---- controls ----
+    QTreeWidget* tvwLog = nullptr;
+    ShellFrame* fraLog = nullptr;
+    ShellFrame* fraLogCenter = nullptr;
+    std::array<QCheckBox*, 3> chkLog{};
+    QTreeView* lvwLog = nullptr; // report view, over the library's list model
+    FlexGrid* vfgLog = nullptr;
+    WrapButton* cmdDetail = nullptr;
+    WrapButton* cmdLogInst = nullptr;
+    QCheckBox* chkRawData = nullptr;
+    QAction* mnuDelete = nullptr;
+    QAction* mnuHistDel = nullptr;
+
+    // ---- the shell ----
+    void SetCaptions() override;
+    void LayoutPanel(const TwipRect& panel) override;
+    void InitDefaults() override;
+    // The grouping box i (0 serial number, 1 station, 2 user) for the
+    // settings file.
+    bool LogGrouping(int i) const;
+    void SetLogGrouping(int i, bool on);
+    // The list takes the focus when the panel comes to the front.
+    void FocusLogList();
 
     // ---- the tree ----
     // Rebuilds the tree when LogTreeDirty is set, else only repaints it.
@@ -104,6 +134,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The panel's controls as the form design has them.
+    void BuildControls();
     void AddLogTreeChildren(const QList<TreeNodePlan>& plan);
     void ShowGroupList(const QString& key);
     void ShowLogItems(const QString& key, const QString& letter);
@@ -126,7 +158,6 @@ private:
     void ShowSampleProperties(QSqlDatabase& db, const QString& value, QChar letter);
     void ShowGroupProperties();
 
-    frmMain& Main;
     QHash<QString, QTreeWidgetItem*> m_nodes;
     QList<QTreeWidgetItem*> m_nodeOrder;
     QHash<QString, QIcon> m_images;

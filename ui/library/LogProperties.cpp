@@ -6,11 +6,11 @@
 #include "DateFormat.h"
 #include "Globals.h"
 #include "LogHeadRow.h"
+#include "PanelContext.h"
 #include "ResText.h"
 #include "SmallRoutines.h"
 #include "TrendDataFile.h"
 #include "ValueCodes.h"
-#include "frmMain.h"
 
 #include <QFile>
 #include <QLocale>
@@ -104,8 +104,8 @@ std::optional<QSqlRecord> HeadRow(QSqlDatabase& db, const QString& value)
 
 void LogLibrary::ShowLogProperties(const QString& key)
 {
-    FlexGrid* g = Main.vfgLog;
-    Main.cmdDetail->setEnabled(true);
+    FlexGrid* g = vfgLog;
+    cmdDetail->setEnabled(true);
     const QString letter = GetKeyKind(key);
     const QChar l = letter.size() == 1 ? letter[0] : QChar();
     if (QStringLiteral("GacKHbVWP").contains(l) && !letter.isEmpty()) {
@@ -137,17 +137,17 @@ void LogLibrary::ShowLogProperties(const QString& key)
     }
     g->setRedraw(true);
     g->Refresh();
-    Main.Resize();
+    Context.Relayout();
 }
 
 void LogLibrary::ShowGroupProperties()
 {
-    FlexGrid* g = Main.vfgLog;
+    FlexGrid* g = vfgLog;
     g->setCols(2);
     g->setRows(2);
     SetGridRowTexts(g, 0, 0, false, { LoadResText(5604), LoadResText(5605) });
     SetGridRowTexts(g, 1, 0, false, { LoadResText(5622), LoadResText(5623) });
-    Main.cmdDetail->setEnabled(false);
+    cmdDetail->setEnabled(false);
     g->setColAlignment(-1, kLeft);
     g->setRangeAlignment(0, 0, 0, g->Cols() - 1, kCentre);
 }
@@ -155,7 +155,7 @@ void LogLibrary::ShowGroupProperties()
 // Power, sensor-change, trouble and alarm events, calibration history and bump tests.
 void LogLibrary::ShowEventLikeProperties(QSqlDatabase& db, const QString& value, QChar l)
 {
-    FlexGrid* g = Main.vfgLog;
+    FlexGrid* g = vfgLog;
     struct Display {
         QChar letter;
         const char* table;
@@ -324,7 +324,7 @@ void LogLibrary::ShowEventLikeProperties(QSqlDatabase& db, const QString& value,
 // Interval trends, bar holes and alarm trends.
 void LogLibrary::ShowTrendProperties(QSqlDatabase& db, const QString& value, QChar l)
 {
-    FlexGrid* g = Main.vfgLog;
+    FlexGrid* g = vfgLog;
     bool numeric = false;
     const int seq = value.trimmed().toInt(&numeric);
     const bool alarm = l == QLatin1Char('K');
@@ -412,7 +412,7 @@ void LogLibrary::ShowTrendProperties(QSqlDatabase& db, const QString& value, QCh
 // Snapshots (c) and leak checks (d): the header, then the newest detail row.
 void LogLibrary::ShowSampleProperties(QSqlDatabase& db, const QString& value, QChar l)
 {
-    FlexGrid* g = Main.vfgLog;
+    FlexGrid* g = vfgLog;
     const bool leak = l == QLatin1Char('d');
     g->setCols(2);
     g->setRows(10);

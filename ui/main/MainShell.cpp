@@ -112,12 +112,11 @@ public:
     }
     int chkLog(int i) const override
     {
-        return i >= 0 && i < 3 && m_w->chkLog[i]->isChecked() ? 1 : 0;
+        return m_w->Library->LogGrouping(i) ? 1 : 0;
     }
     void setChkLog(int i, int value) override
     {
-        if (i >= 0 && i < 3)
-            m_w->chkLog[i]->setChecked(value != 0);
+        m_w->Library->SetLogGrouping(i, value != 0);
     }
     // The trend graph's colours, kept here (with the plain holder's defaults)
     // and handed to zelGraph, which draws with them.
@@ -184,7 +183,6 @@ frmMain::frmMain(QWidget* parent)
     // Made after the controls, on which they work.
     Session = new DownloadSession(*this);
     Instruments = new InstrumentPanels(*this);
-    Library = new LogLibrary(*this);
     Browse = new LogBrowse(*this);
     TrendLookup = new EventMarkLookup(*this);
     History = new CalHistoryPanel(*this);
@@ -197,13 +195,11 @@ frmMain::~frmMain()
     delete History;
     delete TrendLookup;
     delete Browse;
-    delete Library;
     delete Instruments;
     delete Session;
     History = nullptr;
     TrendLookup = nullptr;
     Browse = nullptr;
-    Library = nullptr;
     Instruments = nullptr;
     Session = nullptr;
     if (g_settingsWindow) {
@@ -486,7 +482,7 @@ void frmMain::InitMainDefaults()
         lblStatus[8]->hide();
         lblStatus[9]->hide();
     });
-    Step([this] { LogTreeDirty = true; });
+    Step([this] { Context().LogTreeDirty = true; });
     Step([this] { LastSavePath.clear(); });
     Step([this] { optHistory[0]->setChecked(true); });
     // (database dates have one fixed form; no date format to set here)
@@ -536,7 +532,6 @@ void frmMain::InitMainDefaults()
     Step([] { CompletelyRead = false; });
     Step([this] {
         cmdInportDat->setVisible(DebugMode);
-        chkRawData->setVisible(DebugMode);
     });
     Step([this] {
         for (ShellPanel* p : Panels)
@@ -616,7 +611,7 @@ void frmMain::cmdInst_Click(int index)
     shown->setVisible(true);
     shown->repaint();
     if (index == 2)
-        lvwLog->setFocus();
+        Library->FocusLogList();
     m_switching = false;
     Resize();
 }

@@ -55,14 +55,6 @@ void frmMain::SetCaptions()
     lblInst[6]->setText(t(5056));
     lblInst[8]->setText(t(5060));
 
-    // Data panel
-    fraMenu[2]->setTitle(t(5101));
-    chkLog[0]->setText(t(5102));
-    chkLog[1]->setText(t(5104));
-    chkLog[2]->setText(t(5103));
-    cmdDetail->setText(t(5005));
-    cmdLogInst->setText(t(5025));
-
     // Log Browse panel
     fraMenu[3]->setTitle(t(5151));
     optBrowse[0]->setText(t(5152));

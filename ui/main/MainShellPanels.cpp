@@ -3,6 +3,7 @@
 #include "frmMain.h"
 
 #include "FormBuild.h"
+#include "LogLibrary.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -29,8 +30,8 @@ void frmMain::BuildControls()
     BuildDownloadPanel(fraMenu[0]);
     fraMenu[1] = frame(this, indexed("fraMenu", 1));
     BuildInstrumentsPanel(fraMenu[1]);
-    fraMenu[2] = frame(this, indexed("fraMenu", 2));
-    BuildDataPanel(fraMenu[2]);
+    Panels[2] = Library = new LogLibrary(Context(), this);
+    fraMenu[2] = Panels[2];
     fraMenu[3] = frame(this, indexed("fraMenu", 3));
     BuildBrowsePanel(fraMenu[3]);
     fraMenu[4] = frame(this, indexed("fraMenu", 4), true);
@@ -107,30 +108,6 @@ void frmMain::BuildInstrumentsPanel(ShellFrame* p)
     vfgBump = grid(p, QStringLiteral("vfgBump"), 5);
     vfgBump->hide();
     vfgInstSensor = grid(p, QStringLiteral("vfgInstSensor"), 5);
-}
-
-void frmMain::BuildDataPanel(ShellFrame* p)
-{
-    tvwLog = make<QTreeWidget>(p, QStringLiteral("tvwLog"));
-    tvwLog->setHeaderHidden(true);
-    fraLog = frame(p, QStringLiteral("fraLog"));
-    fraLogCenter = frame(fraLog, QStringLiteral("fraLogCenter"), true);
-    SizeTw(fraLogCenter, 2655, 975);
-    for (int i = 0; i < 3; ++i)
-        chkLog[i] = placed<QCheckBox>(fraLogCenter, indexed("chkLog", i), 0, 300.0 * i, 2655, 255);
-    lvwLog = make<QTreeView>(p, QStringLiteral("lvwLog"));
-    lvwLog->setRootIsDecorated(false);
-    vfgLog = grid(p, QStringLiteral("vfgLog"), 2);
-    cmdDetail = make<WrapButton>(p, QStringLiteral("cmdDetail"));
-    cmdLogInst = make<WrapButton>(p, QStringLiteral("cmdLogInst"));
-    cmdLogInst->hide();
-    chkRawData = placed<QCheckBox>(p, QStringLiteral("chkRawData"), 0, 0, 1215, 465);
-    chkRawData->setText(QStringLiteral("Export Raw Data"));
-    chkRawData->hide();
-    mnuDelete = new QAction(QStringLiteral("Delete"), this);
-    mnuDelete->setObjectName(QStringLiteral("mnuDelete"));
-    mnuHistDel = new QAction(QStringLiteral("Delete"), this);
-    mnuHistDel->setObjectName(QStringLiteral("mnuHistDel"));
 }
 
 void frmMain::BuildBrowsePanel(ShellFrame* p)

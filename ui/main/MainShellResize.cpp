@@ -54,7 +54,6 @@ void frmMain::Resize()
     else switch (shown) {
     case 0: LayoutDownload(frame.Panel); break;
     case 1: LayoutInstruments(frame.Panel); break;
-    case 2: LayoutData(frame.Panel); break;
     case 3: LayoutBrowse(frame.Panel); break;
     case 4: LayoutHistory(frame.Panel); break;
     case 5: LayoutOption(frame.Panel); break;
@@ -131,27 +130,6 @@ void frmMain::LayoutInstruments(const TwipRect& panel)
     ApplyColumnWidths(vfgBump, g.BumpWidths);
     MoveTw(vfgInstSensor, g.Sensor);
     ApplyColumnWidths(vfgInstSensor, g.SensorWidths);
-}
-
-void frmMain::LayoutData(const TwipRect& panel)
-{
-    DataInput in;
-    in.PanelWidth = panel.Width;
-    in.PanelHeight = panel.Height;
-    in.CenterWidth = WidthTw(fraLogCenter);
-    in.CenterHeight = HeightTw(fraLogCenter);
-    in.Language = LanguageId();
-    in.LogCols = vfgLog->Cols();
-    const DataGeometry g = LayoutDataPanel(in);
-
-    MoveTw(tvwLog, g.Tree);
-    MoveTw(fraLog, g.Group);
-    MoveTwPos(fraLogCenter, g.Center.Left, g.Center.Top);
-    MoveTw(lvwLog, g.List);
-    MoveTw(vfgLog, g.Grid);
-    MoveTw(cmdDetail, g.Detail);
-    MoveTwPos(chkRawData, g.RawData.Left, g.RawData.Top);
-    ApplyColumnWidths(vfgLog, g.GridWidths);
 }
 
 void frmMain::LayoutBrowse(const TwipRect& panel)

@@ -133,7 +133,6 @@ public:
     // ---- members of the form ----
     bool FirstActivation = true;
     bool AutoLoadClicksOn = false;
-    bool LogTreeDirty = true;
     bool BumpHistoryEmpty = false;
     int InterTicks = 0; // ticks of tmrInter, counted by the Set panel's timer handler (the automatic mode's waits)
     QString LocalDumpPath;
@@ -166,19 +165,6 @@ public:
     FlexGrid* vfgInst = nullptr;
     FlexGrid* vfgBump = nullptr;
     FlexGrid* vfgInstSensor = nullptr;
-
-    // Data panel
-    QTreeWidget* tvwLog = nullptr;
-    ShellFrame* fraLog = nullptr;
-    ShellFrame* fraLogCenter = nullptr;
-    std::array<QCheckBox*, 3> chkLog{};
-    QTreeView* lvwLog = nullptr; // report view, over the library's list model
-    FlexGrid* vfgLog = nullptr;
-    WrapButton* cmdDetail = nullptr;
-    WrapButton* cmdLogInst = nullptr;
-    QCheckBox* chkRawData = nullptr;
-    QAction* mnuDelete = nullptr;
-    QAction* mnuHistDel = nullptr;
 
     // Log Browse panel
     std::array<QRadioButton*, 2> optBrowse{};
@@ -229,13 +215,11 @@ private:
     void BuildControls();
     void BuildDownloadPanel(ShellFrame* p);
     void BuildInstrumentsPanel(ShellFrame* p);
-    void BuildDataPanel(ShellFrame* p);
     void BuildBrowsePanel(ShellFrame* p);
     void BuildHistoryPanel(ShellFrame* p);
     void BuildOptionPanel(ShellFrame* p);
     void LayoutDownload(const TwipRect& panel);
     void LayoutInstruments(const TwipRect& panel);
-    void LayoutData(const TwipRect& panel);
     void LayoutBrowse(const TwipRect& panel);
     void LayoutHistory(const TwipRect& panel);
     void LayoutOption(const TwipRect& panel);

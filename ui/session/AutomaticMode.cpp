@@ -13,6 +13,7 @@
 #include "Settings.h"
 #include "clsInstrument.h"
 #include "frmMain.h"
+#include "PanelContext.h"
 #include "frmUpload.h"
 #include "uclZdif.h"
 
@@ -121,7 +122,7 @@ void DownloadSession::RunAutomaticMode()
         Log(LoadResText(5511, SessionNowText()));
     }
 
-    Main.LogTreeDirty = true;
+    Main.Context().LogTreeDirty = true;
     Main.chkAutoLoad[0]->setEnabled(true);
     Main.chkAutoLoad[1]->setEnabled(Main.chkAutoLoad[0]->isChecked());
     UnloadUpload();

@@ -12,6 +12,7 @@
 #include "Settings.h"
 #include "clsInstrument.h"
 #include "frmMain.h"
+#include "PanelContext.h"
 #include "frmUpload.h"
 #include "uclZdif.h"
 
@@ -120,7 +121,7 @@ void DownloadSession::ReleaseAfterSuccess()
 void DownloadSession::EndCanceledDownload()
 {
     Log(LoadResText(5555, SessionNowText()));
-    Main.LogTreeDirty = true;
+    Main.Context().LogTreeDirty = true;
     UnloadUpload();
     BusyState = 0;
     RestoreDownloadButtons();
@@ -284,7 +285,7 @@ void DownloadSession::cmdDown_Click(int index)
             } else if (ok) {
                 ReleaseAfterSuccess();
                 Log(LoadResText(5555, SessionNowText()));
-                Main.LogTreeDirty = true;
+                Main.Context().LogTreeDirty = true;
             } else {
                 RestoreDownloadButtons();
             }

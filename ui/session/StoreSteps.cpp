@@ -17,6 +17,7 @@
 #include "clsSnapShots.h"
 #include "clsTroubleEvent.h"
 #include "frmMain.h"
+#include "PanelContext.h"
 #include "uclZdif.h"
 
 #include <QElapsedTimer>
@@ -140,7 +141,7 @@ bool DownloadSession::RunStoreStep(const StoreStepTexts* texts, int kind, Store 
         Log(texts->logFinish ? LoadResText(texts->logFinish, SessionNowText(), SessionElapsedText(start))
                              : QStringLiteral("Snap Shot finished[Time =") + SessionElapsedText(start) + QLatin1Char(']'));
         if (texts->marksTree)
-            Main.LogTreeDirty = true;
+            Main.Context().LogTreeDirty = true;
     }
     return ok;
 }

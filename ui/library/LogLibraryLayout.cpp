@@ -1,0 +1,53 @@
+#include "LogLibraryLayout.h"
+
+namespace {
+ColumnWidths unchanged(int cols) { return ColumnWidths(static_cast<size_t>(cols > 0 ? cols : 0)); }
+
+void setWidth(ColumnWidths& w, int col, double twips)
+{
+    if (col >= 0 && col < static_cast<int>(w.size()))
+        w[static_cast<size_t>(col)] = WholeTwips(twips);
+}
+
+// Column 0 gets `first` of the width, columns 1..last share `rest` of it
+// equally (divided by cols - 1).
+ColumnWidths firstAndShares(int cols, double width, double first, double rest, int lastShared)
+{
+    ColumnWidths w = unchanged(cols);
+    setWidth(w, 0, width * first);
+    for (int c = 1; c <= lastShared; ++c)
+        setWidth(w, c, width * rest / (cols - 1));
+    return w;
+}
+} // namespace
+
+ColumnWidths PropertyColumnWidths(int cols, double width, const QString& language)
+{
+    const bool en = language == QLatin1String("EN");
+    switch (cols) {
+    case 2: return firstAndShares(cols, width, 0.3, 0, 0);
+    case 3: return firstAndShares(cols, width, 0.3, 0.7, 1);
+    case 4: return firstAndShares(cols, width, 0.3, 0.7, 2);
+    case 5: return en ? firstAndShares(cols, width, 0.25, 0.7, 3) : firstAndShares(cols, width, 0.2, 0.8, 3);
+    default: return unchanged(cols);
+    }
+}
+
+DataGeometry LayoutDataPanel(const DataInput& in)
+{
+    DataGeometry g;
+    const double pw = in.PanelWidth, ph = in.PanelHeight;
+    g.Tree = {120, 240, pw * 0.35, ph * 0.75};
+    const TwipRect& t = g.Tree;
+    g.Group = {120, t.Top + t.Height, t.Width, ph - t.Top - t.Height - 120};
+    g.Center = {g.Group.Width / 2 - in.CenterWidth / 2, g.Group.Height / 2 - in.CenterHeight / 2, in.CenterWidth,
+                in.CenterHeight};
+    g.List = {t.Left + t.Width + 120, 240, pw - t.Left - t.Width - 240, ph * 0.42};
+    g.Grid = {t.Left + t.Width + 120, g.List.Top + g.List.Height + 120, g.List.Width, ph * 0.42};
+    const TwipRect& gr = g.Grid;
+    g.Detail = {t.Left + t.Width + 180 + gr.Width * 0.48 / 2, gr.Top + gr.Height + 240, gr.Width * 0.48,
+                ph - gr.Top - gr.Height - 480};
+    g.RawData = {g.Detail.Left + g.Detail.Width + 100, g.Detail.Top, 1215, 465};
+    g.GridWidths = PropertyColumnWidths(in.LogCols, gr.Width, in.Language);
+    return g;
+}
