@@ -187,20 +187,17 @@ frmMain::frmMain(QWidget* parent)
     Library = new LogLibrary(*this);
     Browse = new LogBrowse(*this);
     TrendLookup = new EventMarkLookup(*this);
-    History = new CalHistoryPanel(*this);
 }
 
 frmMain::~frmMain()
 {
     // The panels' behaviour goes before the controls it watches: their event
     // filters must not see the controls' destruction through a half-destroyed window.
-    delete History;
     delete TrendLookup;
     delete Browse;
     delete Library;
     delete Instruments;
     delete Session;
-    History = nullptr;
     TrendLookup = nullptr;
     Browse = nullptr;
     Library = nullptr;
@@ -479,7 +476,6 @@ void frmMain::InitMainDefaults()
     });
     Step([this] { rtbLog->clear(); });
     Step([this] { cmdOption[0]->setEnabled(false); });
-    Step([this] { optBumpHistory[0]->setChecked(true); });
     Step([this] {
         shpStatus[2]->hide();
         shpStatus[3]->hide();
@@ -488,7 +484,6 @@ void frmMain::InitMainDefaults()
     });
     Step([this] { LogTreeDirty = true; });
     Step([this] { LastSavePath.clear(); });
-    Step([this] { optHistory[0]->setChecked(true); });
     // (database dates have one fixed form; no date format to set here)
     Step([] {
         if (CalibRange[0] == 0)

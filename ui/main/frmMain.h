@@ -134,7 +134,6 @@ public:
     bool FirstActivation = true;
     bool AutoLoadClicksOn = false;
     bool LogTreeDirty = true;
-    bool BumpHistoryEmpty = false;
     int InterTicks = 0; // ticks of tmrInter, counted by the Set panel's timer handler (the automatic mode's waits)
     QString LocalDumpPath;
     QString LastSavePath;
@@ -178,7 +177,6 @@ public:
     WrapButton* cmdLogInst = nullptr;
     QCheckBox* chkRawData = nullptr;
     QAction* mnuDelete = nullptr;
-    QAction* mnuHistDel = nullptr;
 
     // Log Browse panel
     std::array<QRadioButton*, 2> optBrowse{};
@@ -194,16 +192,6 @@ public:
     QLabel* AlarmG = nullptr;
     QLabel* Interval0 = nullptr;
     QLabel* Alarm0 = nullptr;
-
-    // Calibration history panel
-    ShellFrame* fraMenu41 = nullptr;
-    ShellFrame* fraMenu42 = nullptr;
-    std::array<QRadioButton*, 3> optHistory{};
-    std::array<QRadioButton*, 3> optBumpHistory{};
-    WrapButton* cmdLastCal = nullptr;
-    WrapButton* cmdLastBump = nullptr;
-    FlexGrid* vfgHistory = nullptr;
-    FlexGrid* vfgBumpHistory = nullptr;
 
     // Option panel
     std::array<ShellFrame*, 3> fraOption{};
@@ -231,13 +219,11 @@ private:
     void BuildInstrumentsPanel(ShellFrame* p);
     void BuildDataPanel(ShellFrame* p);
     void BuildBrowsePanel(ShellFrame* p);
-    void BuildHistoryPanel(ShellFrame* p);
     void BuildOptionPanel(ShellFrame* p);
     void LayoutDownload(const TwipRect& panel);
     void LayoutInstruments(const TwipRect& panel);
     void LayoutData(const TwipRect& panel);
     void LayoutBrowse(const TwipRect& panel);
-    void LayoutHistory(const TwipRect& panel);
     void LayoutOption(const TwipRect& panel);
     void ApplyDisplayFont();
     void FitCaptions();
