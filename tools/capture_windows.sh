@@ -120,6 +120,21 @@ title_bar() { # the screen point on the window's title bar
     echo "$((x + 150)) $((y - 8))"
 }
 
+close_dialog() { # window, title: Escape, or openbox's close key where the dialog has no Escape
+    local key
+    for key in Escape alt+F4; do
+        # activated first: a busy window manager may not have given it the focus yet
+        xdotool windowactivate --sync "$1" 2>/dev/null || true
+        xdotool key "$key"
+        for _ in $(seq 30); do
+            xdotool search --onlyvisible --name "$2" >/dev/null 2>&1 || return 0
+            sleep 0.1
+        done
+    done
+    echo "capture_windows: window '$2' did not close" >&2
+    return 1
+}
+
 toggle_maximised() { # openbox maximises or restores on a double click on the title bar
     local at
     at="$(title_bar "$1")"
@@ -194,9 +209,9 @@ for lang in $langs; do
     click "$main" 550 32 # Summary
     shot 07-browse-summary "$main"
     click "$main" 386 32 # Print
-    find_window '^Printer List$' >/dev/null
+    printer="$(find_window '^Printer List$')"
     shot 08-printer "$main"
-    xdotool key alt+F4 # openbox closes the window as its close button does
+    close_dialog "$printer" '^Printer List$'
     settle
     click "$main" 754 384 # Last Calibration
     shot 09-calibration "$main"
@@ -205,10 +220,10 @@ for lang in $langs; do
     click "$main" 100 87 3 # the first row's menu: Delete
     settle
     xdotool key Down Return
-    find_window '^Password$' >/dev/null
+    password="$(find_window '^Password$')"
     xdotool key Tab # the caret would blink in the password box
     shot 10-password "$main"
-    xdotool key alt+F4
+    close_dialog "$password" '^Password$'
     settle
     click "$main" 754 491 # Set
     shot 11-set "$main"

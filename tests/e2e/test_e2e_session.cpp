@@ -323,9 +323,9 @@ TEST_F(SessionOnEmulator, ShiftJisIdsAreShownAndStoredAsTheInstrumentHoldsThem)
 
     w->History->ShowCalHistory();
     QStringList shown;
-    for (int r = 0; r < w->vfgHistory->Rows(); ++r)
-        for (int c = 0; c < w->vfgHistory->Cols(); ++c)
-            shown << w->vfgHistory->TextMatrix(r, c);
+    for (int r = 0; r < w->History->vfgHistory->Rows(); ++r)
+        for (int c = 0; c < w->History->vfgHistory->Cols(); ++c)
+            shown << w->History->vfgHistory->TextMatrix(r, c);
     EXPECT_TRUE(shown.contains(user)) << shown.join('|').toStdString();
     EXPECT_TRUE(shown.contains(station)) << shown.join('|').toStdString();
 }

@@ -81,8 +81,8 @@ protected:
     {
         w = std::make_unique<frmMain>();
         w->SetCaptions();
-        w->optHistory[0]->setChecked(true);
-        w->optBumpHistory[0]->setChecked(true);
+        w->History->optHistory[0]->setChecked(true);
+        w->History->optBumpHistory[0]->setChecked(true);
         w->FirstActivation = false;
     }
     void TearDown() override
@@ -137,7 +137,7 @@ protected:
 
     void View(bool bump, int view)
     {
-        auto& opts = bump ? w->optBumpHistory : w->optHistory;
+        auto& opts = bump ? w->History->optBumpHistory : w->History->optHistory;
         if (opts[view]->isChecked())
             bump ? w->ShowBumpHistory() : w->ShowCalHistory();
         else
@@ -217,18 +217,18 @@ TEST_F(HistoryPanel, DueCasesThroughTheFills)
         const double date = c.dateAgo.isNull() ? 0 : Ago(c.dateAgo);
 
         View(false, 1);
-        const QStringList v1 = Dump(w->vfgHistory);
+        const QStringList v1 = Dump(w->History->vfgHistory);
         ASSERT_EQ(v1.size(), 2) << c.name;
         const QString col4 = c.enable ? FormatValidDate(date) : QStringLiteral("-----");
         EXPECT_EQ(v1[1], QStringLiteral("1|SN1|U1|ST1|%1%2|%3").arg(col4, c.col4Colour, D(1))) << c.name;
 
         View(false, 0);
-        const QStringList v0 = Dump(w->vfgHistory);
+        const QStringList v0 = Dump(w->History->vfgHistory);
         EXPECT_EQ(v0.size(), c.inView0 ? 2 : 1) << c.name;
         EXPECT_EQ(v0[0], QStringLiteral("No.|SerialNo|UserID|StationID|CH4|Last Download")) << c.name;
 
         View(false, 2);
-        const QStringList v2 = Dump(w->vfgHistory);
+        const QStringList v2 = Dump(w->History->vfgHistory);
         ASSERT_EQ(v2.size(), 2) << c.name;
         const QString values = c.enable ? QStringLiteral("0|50|50") : QStringLiteral("-----|-----|-----");
         EXPECT_EQ(v2[1], QStringLiteral("1|SN1|U1|ST1|CH4|%1|%2%3").arg(values, c.dueText, c.dueColour)) << c.name;
@@ -243,7 +243,7 @@ TEST_F(HistoryPanel, NeedViewNumbersRowsByTheirPlaceInTheList)
         Insert(false, { QStringLiteral("SN%1").arg(i), "U", "S", double(i), 30, "CO", 0, true, due ? 40.0 : 5.0, {} });
     }
     View(false, 0);
-    const QStringList v0 = Dump(w->vfgHistory);
+    const QStringList v0 = Dump(w->History->vfgHistory);
     ASSERT_EQ(v0.size(), 3);
     EXPECT_TRUE(v0[1].startsWith(QStringLiteral("2|SN2|"))) << v0[1].toStdString();
     EXPECT_TRUE(v0[2].startsWith(QStringLiteral("4|SN4|"))) << v0[2].toStdString();
@@ -254,11 +254,11 @@ TEST_F(HistoryPanel, StaleDownloadColoursTheLastDownloadCell)
     Insert(false, { "OLD", "U", "S", 92, 30, "CO", 0, true, 40.0, {} });
     Insert(false, { "RECENT", "U", "S", 90, 365, "CO", 0, true, 5.0, {} });
     View(false, 1);
-    EXPECT_EQ(Dump(w->vfgHistory).mid(1),
+    EXPECT_EQ(Dump(w->History->vfgHistory).mid(1),
         QStringList({ QStringLiteral("1|RECENT|U|S|%1|%2").arg(D(5), D(90)),
             QStringLiteral("2|OLD|U|S|%1%2|%3%4").arg(D(40), kRed, D(92), kStale) }));
     View(false, 0);
-    EXPECT_EQ(Dump(w->vfgHistory).mid(1),
+    EXPECT_EQ(Dump(w->History->vfgHistory).mid(1),
         QStringList({ QStringLiteral("2|OLD|U|S|%1%2|%3%4").arg(D(40), kRed, D(92), kStale) }));
 }
 
@@ -275,17 +275,17 @@ TEST_F(HistoryPanel, GridDumpsOfBothFrames)
 
     const QString head = QStringLiteral("No.|SerialNo|UserID|StationID|CH4|Last Download");
     View(false, 0);
-    EXPECT_EQ(Dump(w->vfgHistory),
+    EXPECT_EQ(Dump(w->History->vfgHistory),
         QStringList({ head, QStringLiteral("1|SN-A|%1|ST1|%2%3|%4").arg(kUserDash, D(40), kRed, D(1)),
             QStringLiteral("2|SN-B|U2|%1|%2%3|%4").arg(kUserDash, D(10), kOrange, D(2)) }));
     View(false, 1);
-    EXPECT_EQ(Dump(w->vfgHistory),
+    EXPECT_EQ(Dump(w->History->vfgHistory),
         QStringList({ head, QStringLiteral("1|SN-A|%1|ST1|%2%3|%4").arg(kUserDash, D(40), kRed, D(1)),
             QStringLiteral("2|SN-B|U2|%1|%2%3|%4").arg(kUserDash, D(10), kOrange, D(2)),
             QStringLiteral("3|SN-D|U4|ST4|%1|%2").arg(D(5), D(3)),
             QStringLiteral("4|SN-C|U3|ST3|-----|%1%2").arg(D(100), kStale) }));
     View(false, 2);
-    EXPECT_EQ(Dump(w->vfgHistory),
+    EXPECT_EQ(Dump(w->History->vfgHistory),
         QStringList({ QStringLiteral("No.|SerialNo|UserID|StationID|Gas|Before|After|A.Cal.|Cal.Due(Days)"),
             QStringLiteral("1|SN-A|%1|ST1|CH4|0|50|50|Now%2").arg(kUserDash, kRed),
             QStringLiteral("2|SN-B|U2|%1|O2|20.9|20.9|20.9|%2%3").arg(kUserDash, Left(20), kOrange),
@@ -293,18 +293,18 @@ TEST_F(HistoryPanel, GridDumpsOfBothFrames)
             QStringLiteral("4|SN-C|U3|ST3|H2S|-----|-----|-----|-----") }));
 
     View(true, 0);
-    EXPECT_EQ(Dump(w->vfgBumpHistory),
+    EXPECT_EQ(Dump(w->History->vfgBumpHistory),
         QStringList({ head, QStringLiteral("1|SN-A|%1|ST1|%2%3|%4").arg(kUserDash, D(31), kRed, D(1)),
             QStringLiteral("2|SN-B|U2|%1|%2%3|%4").arg(kUserDash, D(1), kOrange, D(2)) }));
     View(true, 1);
-    EXPECT_EQ(Dump(w->vfgBumpHistory).size(), 3);
+    EXPECT_EQ(Dump(w->History->vfgBumpHistory).size(), 3);
     View(true, 2);
-    EXPECT_EQ(Dump(w->vfgBumpHistory),
+    EXPECT_EQ(Dump(w->History->vfgBumpHistory),
         QStringList({ QStringLiteral("No.|SerialNo|UserID|StationID|Gas|Test Result|Concentration|Bump Test Due(Days)"),
             QStringLiteral("1|SN-A|%1|ST1|CH4|NORMAL|50|Now%2").arg(kUserDash, kRed),
             QStringLiteral("2|SN-B|U2|%1|O2|0.0|18.0|%2%3").arg(kUserDash, Left(6), kOrange) }));
     EXPECT_TRUE(dialogs.asked.isEmpty());
-    EXPECT_FALSE(w->BumpHistoryEmpty);
+    EXPECT_FALSE(w->History->BumpHistoryEmpty);
 }
 
 TEST_F(HistoryPanel, EmptyTables)
@@ -317,23 +317,23 @@ TEST_F(HistoryPanel, EmptyTables)
         EXPECT_EQ(dialogs.asked[0].text, LoadResText(5352));
         EXPECT_EQ(dialogs.asked[0].title, LoadResText(5353));
         EXPECT_EQ(dialogs.asked[0].style, int(vbOKOnly) | vbCritical);
-        EXPECT_EQ(w->vfgHistory->Rows(), 1) << view;
-        EXPECT_EQ(w->vfgHistory->TextMatrix(0, 1), view == 2 ? QStringLiteral("SerialNo") : QString()) << view;
+        EXPECT_EQ(w->History->vfgHistory->Rows(), 1) << view;
+        EXPECT_EQ(w->History->vfgHistory->TextMatrix(0, 1), view == 2 ? QStringLiteral("SerialNo") : QString()) << view;
     }
     // bump: silent, and the frame hides until rows come
     dialogs.asked.clear();
     w->show();
     w->cmdInst_Click(3);
-    EXPECT_TRUE(w->BumpHistoryEmpty);
-    EXPECT_FALSE(w->fraMenu42->isVisible());
+    EXPECT_TRUE(w->History->BumpHistoryEmpty);
+    EXPECT_FALSE(w->History->fraMenu42->isVisible());
     EXPECT_EQ(dialogs.asked.size(), 1); // the calibration message only
     Insert(true, { "SN1", "U1", "ST1", 1, 30, "CH4", 0, true, 10.0, {} });
     Insert(false, { "SN1", "U1", "ST1", 1, 30, "CH4", 0, true, 10.0, {} });
     dialogs.asked.clear();
     w->cmdInst_Click(3);
-    EXPECT_FALSE(w->BumpHistoryEmpty);
-    EXPECT_TRUE(w->fraMenu42->isVisible());
-    EXPECT_EQ(w->vfgBumpHistory->Rows(), 1); // view 0: nothing due
+    EXPECT_FALSE(w->History->BumpHistoryEmpty);
+    EXPECT_TRUE(w->History->fraMenu42->isVisible());
+    EXPECT_EQ(w->History->vfgBumpHistory->Rows(), 1); // view 0: nothing due
     EXPECT_TRUE(dialogs.asked.isEmpty());
 }
 
@@ -345,7 +345,7 @@ TEST_F(HistoryPanel, UnreadableDatabaseIsReported)
     DatabasePath = saved;
     ASSERT_EQ(dialogs.asked.size(), 1);
     EXPECT_TRUE(dialogs.asked[0].text.startsWith(QStringLiteral("The data could not be read from the database.")));
-    EXPECT_EQ(w->vfgHistory->Rows(), 1);
+    EXPECT_EQ(w->History->vfgHistory->Rows(), 1);
 }
 
 TEST_F(HistoryPanel, ViewButtonsPrintButtonsAndMenu)
@@ -355,34 +355,34 @@ TEST_F(HistoryPanel, ViewButtonsPrintButtonsAndMenu)
     w->cmdInst_Click(3);
     auto rightClick = [this] {
         w->History->mnuHistDels->hide();
-        RightClick(w->vfgHistory);
+        RightClick(w->History->vfgHistory);
         const bool shown = w->History->mnuHistDels->isVisible();
         w->History->mnuHistDels->hide();
         return shown;
     };
     for (int view : { 1, 2, 0 }) {
         View(false, view);
-        EXPECT_EQ(w->cmdLastCal->isEnabled(), view != 2) << view;
+        EXPECT_EQ(w->History->cmdLastCal->isEnabled(), view != 2) << view;
         EXPECT_EQ(rightClick(), view != 2) << view;
         View(true, view);
-        EXPECT_EQ(w->cmdLastBump->isEnabled(), view != 2) << view;
+        EXPECT_EQ(w->History->cmdLastBump->isEnabled(), view != 2) << view;
     }
-    EXPECT_EQ(w->History->mnuHistDels->actions(), QList<QAction*>({ w->Library->mnuHistDel }));
+    EXPECT_EQ(w->History->mnuHistDels->actions(), QList<QAction*>({ w->History->mnuHistDel }));
     // the bump grid offers no menu
-    RightClick(w->vfgBumpHistory);
+    RightClick(w->History->vfgBumpHistory);
     EXPECT_FALSE(w->History->mnuHistDels->isVisible());
 }
 
 TEST_F(HistoryPanel, ViewButtonsFillNothingBeforeTheFirstActivation)
 {
     Insert(false, { "SN1", "U1", "ST1", 1, 30, "CH4", 0, true, 40.0, {} });
-    w->vfgHistory->Clear();
-    w->vfgHistory->setRows(1);
+    w->History->vfgHistory->Clear();
+    w->History->vfgHistory->setRows(1);
     w->FirstActivation = true;
-    w->optHistory[2]->setChecked(true);
-    EXPECT_EQ(w->vfgHistory->Rows(), 1); // untouched
-    EXPECT_EQ(w->vfgHistory->TextMatrix(0, 1), QString());
-    EXPECT_FALSE(w->cmdLastCal->isEnabled());
+    w->History->optHistory[2]->setChecked(true);
+    EXPECT_EQ(w->History->vfgHistory->Rows(), 1); // untouched
+    EXPECT_EQ(w->History->vfgHistory->TextMatrix(0, 1), QString());
+    EXPECT_FALSE(w->History->cmdLastCal->isEnabled());
     EXPECT_TRUE(dialogs.asked.isEmpty());
 }
 
@@ -391,7 +391,7 @@ TEST_F(HistoryPanel, CurrentRowFollowsTheUserAndSelectsTheWholeRow)
     for (int i = 1; i <= 3; ++i)
         Insert(false, { QStringLiteral("SN%1").arg(i), "U", "S", double(i), 30, "CO", 0, true, 5.0, {} });
     View(false, 1);
-    FlexGrid* g = w->vfgHistory;
+    FlexGrid* g = w->History->vfgHistory;
     EXPECT_EQ(g->Row(), 0);
     g->selectionModel()->setCurrentIndex(g->model()->index(1, 3), QItemSelectionModel::ClearAndSelect);
     EXPECT_EQ(g->Row(), 2);
@@ -450,7 +450,7 @@ TEST_F(HistoryPanel, DeleteRows)
     for (const Case& c : cases) {
         fixture();
         View(false, c.view);
-        FlexGrid* g = w->vfgHistory;
+        FlexGrid* g = w->History->vfgHistory;
         // the row by its serial number and user ID as shown
         int row = 0;
         if (c.row > 0) {
@@ -472,7 +472,7 @@ TEST_F(HistoryPanel, DeleteRows)
         });
         dialogs.asked.clear();
         dialogs.msgAnswers = { c.answer };
-        w->Library->mnuHistDel->trigger();
+        w->History->mnuHistDel->trigger();
         EXPECT_EQ(passwordAsked, c.asked ? 1 : 0) << c.name;
         const bool questioned = !dialogs.asked.isEmpty() && dialogs.asked[0].title == LoadResText(5358);
         EXPECT_EQ(questioned, c.questioned) << c.name;
@@ -492,7 +492,7 @@ TEST_F(HistoryPanel, AFailingDeleteRemovesNothingAndSays)
     Exec(QStringLiteral("Create Trigger KeepST2 Before Delete On cLatestHist When old.StationID = 'ST2' "
                         "Begin Select Raise(Abort, 'kept'); End"));
     View(false, 1);
-    w->vfgHistory->setRow(1);
+    w->History->vfgHistory->setRow(1);
     frmPassword::SetTestHook(frmPassword::TypeAndContinue("secret"));
     dialogs.msgAnswers = { vbYes };
     dialogs.asked.clear();
@@ -501,7 +501,7 @@ TEST_F(HistoryPanel, AFailingDeleteRemovesNothingAndSays)
     ASSERT_EQ(dialogs.asked.size(), 2);
     EXPECT_TRUE(dialogs.asked[1].text.startsWith(QStringLiteral("Nothing was deleted")));
     EXPECT_EQ(dialogs.asked[1].style, int(vbOKOnly) | vbCritical);
-    EXPECT_EQ(w->vfgHistory->Rows(), 3); // refilled, both still listed
+    EXPECT_EQ(w->History->vfgHistory->Rows(), 3); // refilled, both still listed
 }
 
 // Pictures of the panel, for looking at: written only when ZD4400_SHOTS
@@ -544,11 +544,11 @@ TEST_F(HistoryPanel, PrintButtonsStartTheLastCalibrationReports)
     View(false, 1);
     frmPrint& form = frmPrint::Instance();
     form.setPrintType(-1); // as a graph print from the browse panel leaves it
-    w->cmdLastCal->click(); // the chooser is closed: nothing printed
+    w->History->cmdLastCal->click(); // the chooser is closed: nothing printed
     ASSERT_EQ(dialogs.asked.size(), 1);
     EXPECT_EQ(dialogs.asked[0].title, QStringLiteral("Printer List"));
     EXPECT_EQ(form.DataType(), 4);
     EXPECT_EQ(form.PrintType(), 0);
-    w->cmdLastBump->click();
+    w->History->cmdLastBump->click();
     EXPECT_EQ(form.DataType(), 12);
 }

@@ -1,5 +1,6 @@
 // Geometry rules of the main window, checked on the pure twip functions.
 #include "LogLibraryLayout.h"
+#include "HistoryLayout.h"
 #include "PanelLayout.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,6 @@
 // The main window shell offscreen, in a temporary start folder: start-up,
 // refusals, defaults, captions, panel switching, layout and shutdown.
+#include "CalHistoryPanel.h"
 #include "Database.h"
 #include "Dialogs.h"
 #include "GasTable.h"
@@ -325,8 +326,8 @@ TEST_F(ShellWindow, DefaultsWithoutSettingsFile)
         EXPECT_FALSE(w.chkAutoLoad[1]->isEnabled());
         EXPECT_TRUE(w.AutoLoadClicksOn);
         EXPECT_FALSE(w.cmdOption[0]->isEnabled());
-        EXPECT_TRUE(w.optHistory[0]->isChecked());
-        EXPECT_TRUE(w.optBumpHistory[0]->isChecked());
+        EXPECT_TRUE(w.History->optHistory[0]->isChecked());
+        EXPECT_TRUE(w.History->optBumpHistory[0]->isChecked());
         EXPECT_TRUE(w.cmdInportDat->isHidden());
         EXPECT_TRUE(w.Library->chkRawData->isHidden());
         EXPECT_EQ(w.tmrInter.interval(), 100);
@@ -972,9 +973,9 @@ TEST_F(PanelLayout, BrowsePanel)
 TEST_F(PanelLayout, HistoryPanel)
 {
     ForBothLanguages(4, [this](frmMain& w) {
-        if (!w.fraMenu42->isHidden())
+        if (!w.History->fraMenu42->isHidden())
             return; // the rule below is the one of an empty bump-test history
-        ExpectNear({"fraMenu41", w.fraMenu41, {P.Left, P.Top, P.Width, P.Height - 120}});
+        ExpectNear({"fraMenu41", w.History->fraMenu41, {P.Left, P.Top, P.Width, P.Height - 120}});
     });
 }
 

@@ -89,27 +89,6 @@ struct InstrumentsGeometry {
 InstrumentsGeometry LayoutInstrumentsPanel(const InstrumentsInput& in);
 ColumnWidths SensorColumnWidths(int cols, double width);
 
-// ---- Calibration history panel (fraMenu(4)) ----
-struct HistoryInput {
-    double PanelLeft = 0, PanelTop = 120, PanelWidth = 0, PanelHeight = 0;
-    bool BumpHistoryEmpty = false;
-    double OptionHeight = 252;
-    int HistoryCols = 2, BumpHistoryCols = 2;
-};
-struct HistoryFrameGeometry {
-    TwipRect Frame;
-    std::array<TwipRect, 3> Options{};
-    TwipRect Table;
-    TwipRect Print;
-    ColumnWidths TableWidths;
-};
-struct HistoryGeometry {
-    HistoryFrameGeometry Calibration; // fraMenu41
-    HistoryFrameGeometry Bump;        // fraMenu42, laid out only when shown
-    bool BumpVisible = false;
-};
-HistoryGeometry LayoutHistoryPanel(const HistoryInput& in);
-ColumnWidths HistoryColumnWidths(int cols, double width);
 
 // ---- Log browse panel (fraMenu(3)) ----
 struct BrowseInput {

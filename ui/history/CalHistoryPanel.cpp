@@ -2,14 +2,15 @@
 
 #include "Database.h"
 #include "Dialogs.h"
+#include "FormBuild.h"
 #include "DueDates.h"
+#include "HistoryLayout.h"
 #include "LatestHistory.h"
+#include "PanelContext.h"
 #include "ResText.h"
 #include "SmallRoutines.h"
 #include "SmallRoutinesUi.h"
 #include "ValueCodes.h"
-#include "frmMain.h"
-#include "LogLibrary.h"
 #include "frmPassword.h"
 #include "frmPrint.h"
 
@@ -205,37 +206,111 @@ void fillRecordView(FlexGrid* g, const HistorySource& src, const std::vector<His
 
 } // namespace
 
-CalHistoryPanel::CalHistoryPanel(frmMain& main)
-    : QObject(&main)
-    , Main(main)
+CalHistoryPanel::CalHistoryPanel(PanelContext& context, QWidget* window)
+    : ShellPanel(context, window, 4, true)
 {
+    using namespace form;
+    fraMenu41 = frame(this, QStringLiteral("fraMenu41"));
+    fraMenu42 = frame(this, QStringLiteral("fraMenu42"));
     for (int i = 0; i < 3; ++i) {
-        connect(Main.optHistory[i], &QRadioButton::toggled, this, [this, i](bool on) {
+        optHistory[i] = placed<QRadioButton>(fraMenu41, indexed("optHistory", i), 0, 0, 1000, 252);
+        optBumpHistory[i] = placed<QRadioButton>(fraMenu42, indexed("optBumpHistory", i), 0, 0, 1000, 252);
+    }
+    cmdLastCal = make<WrapButton>(fraMenu41, QStringLiteral("cmdLastCal"));
+    cmdLastBump = make<WrapButton>(fraMenu42, QStringLiteral("cmdLastBump"));
+    vfgHistory = grid(fraMenu41, QStringLiteral("vfgHistory"), 2);
+    vfgBumpHistory = grid(fraMenu42, QStringLiteral("vfgBumpHistory"), 2);
+    mnuHistDel = new QAction(QStringLiteral("Delete"), this);
+    mnuHistDel->setObjectName(QStringLiteral("mnuHistDel"));
+
+    for (int i = 0; i < 3; ++i) {
+        connect(optHistory[i], &QRadioButton::toggled, this, [this, i](bool on) {
             if (on)
                 optHistory_Click(i);
         });
-        connect(Main.optBumpHistory[i], &QRadioButton::toggled, this, [this, i](bool on) {
+        connect(optBumpHistory[i], &QRadioButton::toggled, this, [this, i](bool on) {
             if (on)
                 optBumpHistory_Click(i);
         });
     }
-    mnuHistDels = new QMenu(QStringLiteral("HistoryDeletes"), &Main);
+    mnuHistDels = new QMenu(QStringLiteral("HistoryDeletes"), this);
     mnuHistDels->setObjectName(QStringLiteral("mnuHistDels"));
-    mnuHistDels->addAction(Main.Library->mnuHistDel);
-    connect(Main.Library->mnuHistDel, &QAction::triggered, this, [this] { mnuHistDel_Click(); });
-    connect(Main.cmdLastCal, &QAbstractButton::clicked, this, [this] { cmdLastCal_Click(); });
-    connect(Main.cmdLastBump, &QAbstractButton::clicked, this, [this] { cmdLastBump_Click(); });
+    mnuHistDels->addAction(mnuHistDel);
+    connect(mnuHistDel, &QAction::triggered, this, [this] { mnuHistDel_Click(); });
+    connect(cmdLastCal, &QAbstractButton::clicked, this, [this] { cmdLastCal_Click(); });
+    connect(cmdLastBump, &QAbstractButton::clicked, this, [this] { cmdLastBump_Click(); });
 
     // The last column reaches the grid's right edge; the layout sizes the others.
-    for (FlexGrid* grid : { Main.vfgHistory, Main.vfgBumpHistory })
+    for (FlexGrid* grid : { vfgHistory, vfgBumpHistory })
         grid->horizontalHeader()->setStretchLastSection(true);
 
-    FlexGrid* g = Main.vfgHistory;
+    FlexGrid* g = vfgHistory;
     g->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(g, &QWidget::customContextMenuRequested, this,
         [this](const QPoint& pos) { vfgHistory_MouseDown(Qt::RightButton, pos); });
     connect(g->selectionModel(), &QItemSelectionModel::currentChanged, this,
         [this](const QModelIndex& current) { vfgHistory_RowChange(current.isValid() ? current.row() + 1 : 0); });
+}
+
+CalHistoryPanel::~CalHistoryPanel()
+{
+    // The controls go after this object: nothing they send on the way may
+    // reach the handlers above.
+    for (QObject* o : findChildren<QObject*>())
+        o->disconnect(this);
+}
+
+void CalHistoryPanel::SetCaptions()
+{
+    auto t = [](int id) { return LoadResText(id); };
+    setTitle(t(5254));
+    optHistory[0]->setText(t(5251));
+    optHistory[1]->setText(t(5252));
+    optHistory[2]->setText(t(5253));
+    cmdLastCal->setText(t(5161));
+    fraMenu41->setTitle(t(5254));
+    fraMenu42->setTitle(t(5258));
+    optBumpHistory[0]->setText(t(5255));
+    optBumpHistory[1]->setText(t(5256));
+    optBumpHistory[2]->setText(t(5257));
+    cmdLastBump->setText(t(5161));
+}
+
+void CalHistoryPanel::LayoutPanel(const TwipRect& panel)
+{
+    HistoryInput in;
+    in.PanelLeft = panel.Left;
+    in.PanelTop = panel.Top;
+    in.PanelWidth = panel.Width;
+    in.PanelHeight = panel.Height;
+    in.BumpHistoryEmpty = BumpHistoryEmpty;
+    in.OptionHeight = HeightTw(optHistory[0]);
+    in.HistoryCols = vfgHistory->Cols();
+    in.BumpHistoryCols = vfgBumpHistory->Cols();
+    const HistoryGeometry g = LayoutHistoryPanel(in);
+
+    auto apply = [](const HistoryFrameGeometry& x, ShellFrame* f, const std::array<QRadioButton*, 3>& opts,
+                     FlexGrid* table, WrapButton* print) {
+        MoveTw(f, x.Frame);
+        for (int i = 0; i < 3; ++i)
+            MoveTw(opts[i], x.Options[i]);
+        MoveTw(table, x.Table);
+        ApplyColumnWidths(table, x.TableWidths);
+        MoveTw(print, x.Print);
+    };
+    apply(g.Calibration, fraMenu41, optHistory, vfgHistory, cmdLastCal);
+    if (g.BumpVisible) {
+        apply(g.Bump, fraMenu42, optBumpHistory, vfgBumpHistory, cmdLastBump);
+        fraMenu42->setVisible(true);
+    } else {
+        fraMenu42->setVisible(false);
+    }
+}
+
+void CalHistoryPanel::InitDefaults()
+{
+    optBumpHistory[0]->setChecked(true);
+    optHistory[0]->setChecked(true);
 }
 
 void CalHistoryPanel::ShowCalHistory() { Fill(Frame::Calibration); }
@@ -244,8 +319,8 @@ void CalHistoryPanel::ShowBumpHistory() { Fill(Frame::Bump); }
 void CalHistoryPanel::Fill(Frame frame)
 {
     const bool bump = frame == Frame::Bump;
-    const auto& opts = bump ? Main.optBumpHistory : Main.optHistory;
-    FlexGrid* g = bump ? Main.vfgBumpHistory : Main.vfgHistory;
+    const auto& opts = bump ? optBumpHistory : optHistory;
+    FlexGrid* g = bump ? vfgBumpHistory : vfgHistory;
     int view = -1;
     for (int i = 0; i < 3 && view < 0; ++i)
         if (opts[i]->isChecked())
@@ -271,14 +346,14 @@ void CalHistoryPanel::Fill(Frame frame)
     const bool read = readRows(src, rows, error);
     if (bump && read)
         // Set at every fill, so the frame comes back once rows exist.
-        Main.BumpHistoryEmpty = rows.empty();
+        BumpHistoryEmpty = rows.empty();
     if (!read) {
         g->setRedraw(true);
-        AppDialogs().MsgBox(&Main, LoadResText(22001, error), int(vbOKOnly) | vbCritical, LoadResText(5353));
+        AppDialogs().MsgBox(&Context.Window(), LoadResText(22001, error), int(vbOKOnly) | vbCritical, LoadResText(5353));
     } else if (rows.empty()) {
         g->setRedraw(true);
         if (!bump)
-            AppDialogs().MsgBox(&Main, LoadResText(5352), int(vbOKOnly) | vbCritical, LoadResText(5353));
+            AppDialogs().MsgBox(&Context.Window(), LoadResText(5352), int(vbOKOnly) | vbCritical, LoadResText(5353));
     } else {
         if (view == 2)
             fillRecordView(g, src, rows);
@@ -288,30 +363,30 @@ void CalHistoryPanel::Fill(Frame frame)
         g->setRedraw(true);
     }
     g->Refresh();
-    Main.Resize();
+    Context.Relayout();
 }
 
 void CalHistoryPanel::optHistory_Click(int index)
 {
-    if (!Main.FirstActivation)
+    if (!Context.FirstActivation())
         ShowCalHistory();
-    Main.cmdLastCal->setEnabled(index == 0 || index == 1);
+    cmdLastCal->setEnabled(index == 0 || index == 1);
 }
 
 void CalHistoryPanel::optBumpHistory_Click(int index)
 {
-    if (!Main.FirstActivation)
+    if (!Context.FirstActivation())
         ShowBumpHistory();
-    Main.cmdLastBump->setEnabled(index == 0 || index == 1);
+    cmdLastBump->setEnabled(index == 0 || index == 1);
 }
 
 void CalHistoryPanel::vfgHistory_MouseDown(Qt::MouseButton button, const QPoint& pos)
 {
     if (button != Qt::RightButton)
         return;
-    if (!Main.optHistory[0]->isChecked() && !Main.optHistory[1]->isChecked())
+    if (!optHistory[0]->isChecked() && !optHistory[1]->isChecked())
         return;
-    mnuHistDels->popup(Main.vfgHistory->viewport()->mapToGlobal(pos));
+    mnuHistDels->popup(vfgHistory->viewport()->mapToGlobal(pos));
 }
 
 void CalHistoryPanel::vfgHistory_RowChange(int row)
@@ -319,7 +394,7 @@ void CalHistoryPanel::vfgHistory_RowChange(int row)
     if (m_inRowChange)
         return;
     m_inRowChange = true;
-    FlexGrid* g = Main.vfgHistory;
+    FlexGrid* g = vfgHistory;
     g->setRow(row);
     if (row > 0 && g->selectionBehavior() == QAbstractItemView::SelectRows)
         g->selectRow(row - 1);
@@ -328,21 +403,21 @@ void CalHistoryPanel::vfgHistory_RowChange(int row)
 
 void CalHistoryPanel::mnuHistDel_Click()
 {
-    FlexGrid* g = Main.vfgHistory;
+    FlexGrid* g = vfgHistory;
     const int r = g->Row();
     if (r <= 0 || r >= g->Rows())
         return;
-    if (!frmPassword::AskPassword(&Main))
+    if (!frmPassword::AskPassword(&Context.Window()))
         return;
     const QString shownSerial = g->TextMatrix(r, 1);
-    if (AppDialogs().MsgBox(&Main, LoadResText(5357, shownSerial), int(vbYesNo) | vbInformation, LoadResText(5358))
+    if (AppDialogs().MsgBox(&Context.Window(), LoadResText(5357, shownSerial), int(vbYesNo) | vbInformation, LoadResText(5358))
         != vbYes)
         return;
     const QString serial = FormatIdText(shownSerial, IdKindSerial);
     const QString user = FormatIdText(g->TextMatrix(r, 2), IdKindUser);
     QString error;
     if (!DeleteLatestHistory(serial, user, &error))
-        AppDialogs().MsgBox(&Main, LoadResText(22002, error), int(vbOKOnly) | vbCritical, LoadResText(5358));
+        AppDialogs().MsgBox(&Context.Window(), LoadResText(22002, error), int(vbOKOnly) | vbCritical, LoadResText(5358));
     ShowCalHistory();
 }
 
@@ -354,10 +429,10 @@ void CalHistoryPanel::PrintGrid(FlexGrid* grid, int32_t dataType)
     form.setDataType(dataType);
     form.setPrintType(0);
     form.Load();
-    form.MainForm = &Main;
+    form.MainForm = &Context.Window();
     form.GoPrinter();
 }
 
-void CalHistoryPanel::cmdLastCal_Click() { PrintGrid(Main.vfgHistory, 4); }
+void CalHistoryPanel::cmdLastCal_Click() { PrintGrid(vfgHistory, 4); }
 
-void CalHistoryPanel::cmdLastBump_Click() { PrintGrid(Main.vfgBumpHistory, 12); }
+void CalHistoryPanel::cmdLastBump_Click() { PrintGrid(vfgBumpHistory, 12); }

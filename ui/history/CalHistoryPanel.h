@@ -1,24 +1,32 @@
 #pragma once
-// The Last Calibration panel's behaviour: the calibration and bump-test due
-// lists of every known instrument (three views per frame), the view buttons,
-// and the delete of an instrument's latest calibration rows behind the
-// password dialog.
+// The Last Calibration panel (fraMenu(4), neither border nor caption): the
+// calibration and bump-test due lists of every known instrument (three views
+// per frame), the view buttons, and the delete of an instrument's latest
+// calibration rows behind the password dialog.
 //
 // Views 0 "Need ..." (only what is due), 1 "... Date" (every row) and
 // 2 "... Record" (values and days left).
-#include <QObject>
+#include "ShellPanel.h"
 
+#include <array>
 #include <cstdint>
 
+class QAction;
 class QMenu;
 class QPoint;
+class QRadioButton;
 class FlexGrid;
-class frmMain;
 
-class CalHistoryPanel : public QObject {
+class CalHistoryPanel : public ShellPanel {
     Q_OBJECT
 public:
-    explicit CalHistoryPanel(frmMain& main);
+    CalHistoryPanel(PanelContext& context, QWidget* window);
+    ~CalHistoryPanel() override;
+
+    void SetCaptions() override;
+    void LayoutPanel(const TwipRect& panel) override;
+    // View 0 in both frames.
+    void InitDefaults() override;
 
     // Refill their frame's grid from the database by the selected view
     // (none selected: nothing filled), then lay the window out.
@@ -40,8 +48,21 @@ public:
     void cmdLastCal_Click();
     void cmdLastBump_Click();
 
-    // The popup menu of the calibration grid (holds the window's mnuHistDel).
+    // ---- controls ----
+    ShellFrame* fraMenu41 = nullptr; // calibration frame
+    ShellFrame* fraMenu42 = nullptr; // bump-test frame, hidden while no bump test is kept
+    std::array<QRadioButton*, 3> optHistory{};
+    std::array<QRadioButton*, 3> optBumpHistory{};
+    WrapButton* cmdLastCal = nullptr;
+    WrapButton* cmdLastBump = nullptr;
+    FlexGrid* vfgHistory = nullptr;
+    FlexGrid* vfgBumpHistory = nullptr;
+    QAction* mnuHistDel = nullptr;
+    // The popup menu of the calibration grid (holds mnuHistDel).
     QMenu* mnuHistDels = nullptr;
+
+    // The last bump-test fill found no rows: the calibration frame fills the panel.
+    bool BumpHistoryEmpty = false;
 
 private:
     enum class Frame { Calibration, Bump };
@@ -51,6 +72,5 @@ private:
     // selection stays that one row.
     void vfgHistory_RowChange(int row);
 
-    frmMain& Main;
     bool m_inRowChange = false;
 };

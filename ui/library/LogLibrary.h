@@ -55,7 +55,6 @@ public:
     WrapButton* cmdLogInst = nullptr;
     QCheckBox* chkRawData = nullptr;
     QAction* mnuDelete = nullptr;
-    QAction* mnuHistDel = nullptr;
 
     // ---- the shell ----
     void SetCaptions() override;

@@ -34,8 +34,6 @@ void LogLibrary::BuildControls()
     chkRawData->hide();
     mnuDelete = new QAction(QStringLiteral("Delete"), this);
     mnuDelete->setObjectName(QStringLiteral("mnuDelete"));
-    mnuHistDel = new QAction(QStringLiteral("Delete"), this);
-    mnuHistDel->setObjectName(QStringLiteral("mnuHistDel"));
 }
 
 LogLibrary::~LogLibrary()

@@ -185,19 +185,16 @@ frmMain::frmMain(QWidget* parent)
     Instruments = new InstrumentPanels(*this);
     Browse = new LogBrowse(*this);
     TrendLookup = new EventMarkLookup(*this);
-    History = new CalHistoryPanel(*this);
 }
 
 frmMain::~frmMain()
 {
     // The panels' behaviour goes before the controls it watches: their event
     // filters must not see the controls' destruction through a half-destroyed window.
-    delete History;
     delete TrendLookup;
     delete Browse;
     delete Instruments;
     delete Session;
-    History = nullptr;
     TrendLookup = nullptr;
     Browse = nullptr;
     Instruments = nullptr;
@@ -475,7 +472,6 @@ void frmMain::InitMainDefaults()
     });
     Step([this] { rtbLog->clear(); });
     Step([this] { cmdOption[0]->setEnabled(false); });
-    Step([this] { optBumpHistory[0]->setChecked(true); });
     Step([this] {
         shpStatus[2]->hide();
         shpStatus[3]->hide();
@@ -484,7 +480,6 @@ void frmMain::InitMainDefaults()
     });
     Step([this] { Context().LogTreeDirty = true; });
     Step([this] { LastSavePath.clear(); });
-    Step([this] { optHistory[0]->setChecked(true); });
     // (database dates have one fixed form; no date format to set here)
     Step([] {
         if (CalibRange[0] == 0)

@@ -72,19 +72,6 @@ void frmMain::SetCaptions()
     chkEvent->setText(t(5160));
     chkOutline->setText(t(5164));
 
-    // Calibration history panel
-    fraMenu[4]->setTitle(t(5254));
-    optHistory[0]->setText(t(5251));
-    optHistory[1]->setText(t(5252));
-    optHistory[2]->setText(t(5253));
-    cmdLastCal->setText(t(5161));
-    fraMenu41->setTitle(t(5254));
-    fraMenu42->setTitle(t(5258));
-    optBumpHistory[0]->setText(t(5255));
-    optBumpHistory[1]->setText(t(5256));
-    optBumpHistory[2]->setText(t(5257));
-    cmdLastBump->setText(t(5161));
-
     // Option panel
     fraMenu[5]->setTitle(t(5201));
     fraOption[0]->setTitle(t(5202));

@@ -2,6 +2,7 @@
 // containers, design sizes and places, and the visibilities they start with.
 #include "frmMain.h"
 
+#include "CalHistoryPanel.h"
 #include "FormBuild.h"
 #include "LogLibrary.h"
 
@@ -34,8 +35,8 @@ void frmMain::BuildControls()
     fraMenu[2] = Panels[2];
     fraMenu[3] = frame(this, indexed("fraMenu", 3));
     BuildBrowsePanel(fraMenu[3]);
-    fraMenu[4] = frame(this, indexed("fraMenu", 4), true);
-    BuildHistoryPanel(fraMenu[4]);
+    Panels[4] = History = new CalHistoryPanel(Context(), this);
+    fraMenu[4] = Panels[4];
     fraMenu[5] = frame(this, indexed("fraMenu", 5));
     BuildOptionPanel(fraMenu[5]);
     for (ShellFrame* f : fraMenu)
@@ -151,20 +152,6 @@ void frmMain::BuildBrowsePanel(ShellFrame* p)
         img->setPixmap(QPixmap(QStringLiteral(":/icons/") + img->objectName() + QStringLiteral(".xpm")));
         img->hide();
     }
-}
-
-void frmMain::BuildHistoryPanel(ShellFrame* p)
-{
-    fraMenu41 = frame(p, QStringLiteral("fraMenu41"));
-    fraMenu42 = frame(p, QStringLiteral("fraMenu42"));
-    for (int i = 0; i < 3; ++i) {
-        optHistory[i] = placed<QRadioButton>(fraMenu41, indexed("optHistory", i), 0, 0, 1000, 252);
-        optBumpHistory[i] = placed<QRadioButton>(fraMenu42, indexed("optBumpHistory", i), 0, 0, 1000, 252);
-    }
-    cmdLastCal = make<WrapButton>(fraMenu41, QStringLiteral("cmdLastCal"));
-    cmdLastBump = make<WrapButton>(fraMenu42, QStringLiteral("cmdLastBump"));
-    vfgHistory = grid(fraMenu41, QStringLiteral("vfgHistory"), 2);
-    vfgBumpHistory = grid(fraMenu42, QStringLiteral("vfgBumpHistory"), 2);
 }
 
 void frmMain::BuildOptionPanel(ShellFrame* p)

@@ -55,7 +55,6 @@ void frmMain::Resize()
     case 0: LayoutDownload(frame.Panel); break;
     case 1: LayoutInstruments(frame.Panel); break;
     case 3: LayoutBrowse(frame.Panel); break;
-    case 4: LayoutHistory(frame.Panel); break;
     case 5: LayoutOption(frame.Panel); break;
     default: break;
     }
@@ -184,37 +183,6 @@ void frmMain::LayoutBrowse(const TwipRect& panel)
         FitCaptionToRoom(w);
     ApplyColumnWidths(vfgBrowse, g.BrowseWidths, false);
     ApplyColumnWidths(vfgSummary, g.SummaryWidths);
-}
-
-void frmMain::LayoutHistory(const TwipRect& panel)
-{
-    HistoryInput in;
-    in.PanelLeft = panel.Left;
-    in.PanelTop = panel.Top;
-    in.PanelWidth = panel.Width;
-    in.PanelHeight = panel.Height;
-    in.BumpHistoryEmpty = BumpHistoryEmpty;
-    in.OptionHeight = HeightTw(optHistory[0]);
-    in.HistoryCols = vfgHistory->Cols();
-    in.BumpHistoryCols = vfgBumpHistory->Cols();
-    const HistoryGeometry g = LayoutHistoryPanel(in);
-
-    auto apply = [](const HistoryFrameGeometry& x, ShellFrame* f, const std::array<QRadioButton*, 3>& opts,
-                     FlexGrid* table, WrapButton* print) {
-        MoveTw(f, x.Frame);
-        for (int i = 0; i < 3; ++i)
-            MoveTw(opts[i], x.Options[i]);
-        MoveTw(table, x.Table);
-        ApplyColumnWidths(table, x.TableWidths);
-        MoveTw(print, x.Print);
-    };
-    apply(g.Calibration, fraMenu41, optHistory, vfgHistory, cmdLastCal);
-    if (g.BumpVisible) {
-        apply(g.Bump, fraMenu42, optBumpHistory, vfgBumpHistory, cmdLastBump);
-        fraMenu42->setVisible(true);
-    } else {
-        fraMenu42->setVisible(false);
-    }
 }
 
 void frmMain::LayoutOption(const TwipRect& panel)

@@ -133,7 +133,6 @@ public:
     // ---- members of the form ----
     bool FirstActivation = true;
     bool AutoLoadClicksOn = false;
-    bool BumpHistoryEmpty = false;
     int InterTicks = 0; // ticks of tmrInter, counted by the Set panel's timer handler (the automatic mode's waits)
     QString LocalDumpPath;
     QString LastSavePath;
@@ -181,16 +180,6 @@ public:
     QLabel* Interval0 = nullptr;
     QLabel* Alarm0 = nullptr;
 
-    // Calibration history panel
-    ShellFrame* fraMenu41 = nullptr;
-    ShellFrame* fraMenu42 = nullptr;
-    std::array<QRadioButton*, 3> optHistory{};
-    std::array<QRadioButton*, 3> optBumpHistory{};
-    WrapButton* cmdLastCal = nullptr;
-    WrapButton* cmdLastBump = nullptr;
-    FlexGrid* vfgHistory = nullptr;
-    FlexGrid* vfgBumpHistory = nullptr;
-
     // Option panel
     std::array<ShellFrame*, 3> fraOption{};
     ShellFrame* fraOptionCenter0 = nullptr;
@@ -216,12 +205,10 @@ private:
     void BuildDownloadPanel(ShellFrame* p);
     void BuildInstrumentsPanel(ShellFrame* p);
     void BuildBrowsePanel(ShellFrame* p);
-    void BuildHistoryPanel(ShellFrame* p);
     void BuildOptionPanel(ShellFrame* p);
     void LayoutDownload(const TwipRect& panel);
     void LayoutInstruments(const TwipRect& panel);
     void LayoutBrowse(const TwipRect& panel);
-    void LayoutHistory(const TwipRect& panel);
     void LayoutOption(const TwipRect& panel);
     void ApplyDisplayFont();
     void FitCaptions();

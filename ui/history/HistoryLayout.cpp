@@ -1,0 +1,46 @@
+#include "HistoryLayout.h"
+
+// Column 0 gets 6 % of the width; the columns up to the last but one share
+// 94 % of it by the number of columns after the first. The last one stretches.
+ColumnWidths HistoryColumnWidths(int cols, double width)
+{
+    ColumnWidths w(static_cast<size_t>(cols > 0 ? cols : 0));
+    if (cols > 0)
+        w[0] = WholeTwips(width * 0.06);
+    for (int c = 1; c <= cols - 2; ++c)
+        w[static_cast<size_t>(c)] = WholeTwips(width * 0.94 / (cols - 1));
+    return w;
+}
+
+namespace {
+void layoutHistoryFrame(HistoryFrameGeometry& x, double pw, double optionHeight, int cols)
+{
+    const double ow = pw / 4;
+    x.Options[0] = {60, 240, ow, optionHeight};
+    x.Options[1] = {x.Options[0].Left + x.Options[0].Width + 120, 240, ow, optionHeight};
+    x.Options[2] = {x.Options[1].Left + x.Options[1].Width + 120, 240, ow, optionHeight};
+    const TwipRect& o = x.Options[0];
+    x.Table = {60, o.Top + o.Height + 60, pw - 120, x.Frame.Height - o.Top - o.Height - 120};
+    x.TableWidths = HistoryColumnWidths(cols, x.Table.Width);
+    const TwipRect& q = x.Table;
+    x.Print = {q.Left + q.Width - q.Width * 0.142, 240, q.Width * 0.142, o.Height};
+}
+} // namespace
+
+HistoryGeometry LayoutHistoryPanel(const HistoryInput& in)
+{
+    HistoryGeometry g;
+    const double pw = in.PanelWidth, ph = in.PanelHeight;
+    if (in.BumpHistoryEmpty) {
+        g.Calibration.Frame = {in.PanelLeft, in.PanelTop, pw, ph - 120};
+        g.BumpVisible = false;
+    } else {
+        g.Calibration.Frame = {in.PanelLeft, in.PanelTop, pw, ph / 2};
+        g.Bump.Frame = {in.PanelLeft, g.Calibration.Frame.Height + in.PanelTop, pw, ph / 2 - 120};
+        g.BumpVisible = true;
+    }
+    layoutHistoryFrame(g.Calibration, pw, in.OptionHeight, in.HistoryCols);
+    if (g.BumpVisible)
+        layoutHistoryFrame(g.Bump, pw, in.OptionHeight, in.BumpHistoryCols);
+    return g;
+}
