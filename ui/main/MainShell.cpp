@@ -20,7 +20,6 @@
 #include "AlarmTrendGrids.h"
 #include "CalHistoryPanel.h"
 #include "DownloadSession.h"
-#include "EventMarkLookup.h"
 #include "InstrumentPanels.h"
 #include "LogBrowse.h"
 #include "LogLibrary.h"
@@ -127,17 +126,17 @@ public:
     void setScaleColor(int32_t c) override
     {
         m_colours.setScaleColor(c);
-        m_w->zelGraph->setScaleColor(c);
+        m_w->Browse->SetGraphScaleColor(c);
     }
     void setBackColor(int32_t c) override
     {
         m_colours.setBackColor(c);
-        m_w->zelGraph->setBackColor(c);
+        m_w->Browse->SetGraphBackColor(c);
     }
     void setCursorColor(int32_t c) override
     {
         m_colours.setCursorColor(c);
-        m_w->zelGraph->setCursorColor(c);
+        m_w->Browse->SetGraphCursorColor(c);
     }
 
 private:
@@ -185,8 +184,6 @@ frmMain::frmMain(QWidget* parent)
     Session = new DownloadSession(*this);
     Instruments = new InstrumentPanels(*this);
     Library = new LogLibrary(*this);
-    Browse = new LogBrowse(*this);
-    TrendLookup = new EventMarkLookup(*this);
     History = new CalHistoryPanel(*this);
 }
 
@@ -195,14 +192,10 @@ frmMain::~frmMain()
     // The panels' behaviour goes before the controls it watches: their event
     // filters must not see the controls' destruction through a half-destroyed window.
     delete History;
-    delete TrendLookup;
-    delete Browse;
     delete Library;
     delete Instruments;
     delete Session;
     History = nullptr;
-    TrendLookup = nullptr;
-    Browse = nullptr;
     Library = nullptr;
     Instruments = nullptr;
     Session = nullptr;
@@ -487,7 +480,6 @@ void frmMain::InitMainDefaults()
         lblStatus[9]->hide();
     });
     Step([this] { LogTreeDirty = true; });
-    Step([this] { LastSavePath.clear(); });
     Step([this] { optHistory[0]->setChecked(true); });
     // (database dates have one fixed form; no date format to set here)
     Step([] {
@@ -719,25 +711,6 @@ void frmMain::RefreshLogViews() { Library->RefreshLogViews(); }
 void frmMain::ShowCalHistory() { History->ShowCalHistory(); }
 
 
-void frmMain::OpenLogBrowse(bool alarmLog)
-{
-    if (!optBrowse[0]->isChecked() && !optBrowse[1]->isChecked())
-        optBrowse[0]->setChecked(true);
-    if (Browse)
-        Browse->OpenLogBrowse();
-    Context().ShowPanelFrame(3);
-    Resize();
-    // row 361, the alarm moment, in the middle of the view as now laid out
-    if (alarmLog)
-        CentreAlarmRow(vfgBrowse);
-}
-
-void frmMain::SetGraphValueColor(int channel, int32_t color)
-{
-    if (!zelGraph)
-        return;
-    zelGraph->setValueColor(channel, color);
-    if (zelGraph->isVisible())
-        zelGraph->Refresh();
-}
+void frmMain::OpenLogBrowse(bool alarmLog) { Browse->OpenLogBrowse(alarmLog); }
+void frmMain::SetGraphValueColor(int channel, int32_t color) { Browse->SetGraphValueColor(channel, color); }
 void frmMain::ShowBumpHistory() { History->ShowBumpHistory(); }

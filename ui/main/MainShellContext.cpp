@@ -6,6 +6,8 @@
 
 #include "DownloadSession.h"
 
+#include <QCheckBox>
+
 void ShellContext::ShowPanelFrame(int panel)
 {
     for (ShellFrame* f : m_w.fraMenu)
@@ -44,3 +46,4 @@ void ShellContext::OpenLogBrowse(bool alarmLog) { m_w.OpenLogBrowse(alarmLog); }
 void ShellContext::ShowCalHistory() { m_w.ShowCalHistory(); }
 void ShellContext::ShowBumpHistory() { m_w.ShowBumpHistory(); }
 void ShellContext::SetGraphValueColor(int channel, int32_t color) { m_w.SetGraphValueColor(channel, color); }
+QAbstractButton* ShellContext::RawDataBox() { return m_w.chkRawData; }
