@@ -1,5 +1,6 @@
 // Geometry rules of the main window, checked on the pure twip functions.
 #include "PanelLayout.h"
+#include "LogBrowseLayout.h"
 
 #include <gtest/gtest.h>
 

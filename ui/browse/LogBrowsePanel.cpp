@@ -5,6 +5,7 @@
 #include "AlarmTrendGrids.h"
 #include "FormBuild.h"
 #include "GasTable.h"
+#include "LogBrowseLayout.h"
 #include "PanelContext.h"
 #include "ResText.h"
 #include "clsInstrument.h"
