@@ -17,7 +17,6 @@
 #include "clsInstrument.h"
 #include "uclZdif.h"
 
-#include "AlarmTrendGrids.h"
 #include "CalHistoryPanel.h"
 #include "DownloadSession.h"
 #include "InstrumentPanels.h"

@@ -10,7 +10,6 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
-#include <QPixmap>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTextEdit>
