@@ -144,6 +144,7 @@ void LogBrowse::LayoutPanel(const TwipRect& panel)
     ApplyColumnWidths(vfgSummary, g.SummaryWidths);
 }
 
+// The next Export's file dialog starts afresh.
 void LogBrowse::InitDefaults() { Context.LastSavePath.clear(); }
 
 void LogBrowse::OpenLogBrowse(bool alarmLog)
