@@ -89,16 +89,16 @@ void BM_OpenLongIntervalTable(benchmark::State& state)
     frmMain w;
     SelectedLogType = LogType::IntervalTrend;
     SelectedSeqNo = setup.seqNo;
-    w.optBrowse[0]->setChecked(true);
+    w.Browse->optBrowse[0]->setChecked(true);
     for (auto _ : state) {
         CondensedView = false;
         w.Browse->OpenLogBrowse();
-        if (w.vfgBrowse->Rows() != 56051)
+        if (w.Browse->vfgBrowse->Rows() != 56051)
             state.SkipWithError("unexpected row count");
     }
     rusage u {};
     getrusage(RUSAGE_SELF, &u);
-    state.counters["rows"] = w.vfgBrowse->Rows() - 1;
+    state.counters["rows"] = w.Browse->vfgBrowse->Rows() - 1;
     state.counters["peak_rss_mib"] = static_cast<double>(u.ru_maxrss) / 1024.0;
 }
 // The same open with Graph chosen: table, graph feed and the first drawing.
@@ -110,17 +110,17 @@ void BM_OpenLongIntervalGraph(benchmark::State& state)
     w.resize(1000, 700);
     SelectedLogType = LogType::IntervalTrend;
     SelectedSeqNo = setup.seqNo;
-    w.optBrowse[0]->setChecked(false);
-    w.optBrowse[1]->setChecked(true);
-    w.zelGraph->resize(800, 500);
+    w.Browse->optBrowse[0]->setChecked(false);
+    w.Browse->optBrowse[1]->setChecked(true);
+    w.Browse->zelGraph->resize(800, 500);
     for (auto _ : state) {
         CondensedView = false;
         w.Browse->OpenLogBrowse();
-        w.zelGraph->Refresh();
-        if (w.zelGraph->SampleCount() < 2)
+        w.Browse->zelGraph->Refresh();
+        if (w.Browse->zelGraph->SampleCount() < 2)
             state.SkipWithError("the graph was not fed");
     }
-    state.counters["points"] = w.zelGraph->SampleCount();
+    state.counters["points"] = w.Browse->zelGraph->SampleCount();
 }
 BENCHMARK(BM_OpenLongIntervalGraph)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -192,7 +192,7 @@ double ReadAndPaintFloor(frmMain& w, int32_t seqNo)
     QFile f(TrendFilePath(QStringLiteral("10/13"), QStringLiteral("iv05140000_SN1")));
     if (f.open(QIODevice::ReadOnly))
         got += f.readAll().size();
-    w.vfgBrowse->viewport()->repaint();
+    w.Browse->vfgBrowse->viewport()->repaint();
     const double s = clock.nsecsElapsed() / 1e9;
     return got > 1 ? s : 0;
 }
@@ -202,8 +202,8 @@ void ShowWithTable(frmMain& w)
 {
     w.resize(1000, 700);
     w.show();
-    w.optBrowse[1]->setChecked(false);
-    w.optBrowse[0]->setChecked(true);
+    w.Browse->optBrowse[1]->setChecked(false);
+    w.Browse->optBrowse[0]->setChecked(true);
 }
 
 // Detail clicked on the log chosen in the Data panel's list, until the table
@@ -223,7 +223,7 @@ void BM_DetailToPaintedTable(benchmark::State& state)
     static Setup& setup = KeepForTheRun(new Setup);
     frmMain w;
     ShowWithTable(w);
-    PaintCounter painted(w.vfgBrowse->viewport());
+    PaintCounter painted(w.Browse->vfgBrowse->viewport());
     for (auto _ : state) {
         const double s = DetailToPainted(w, painted, setup.seqNo);
         if (s < 0) {
@@ -237,7 +237,7 @@ void BM_DetailToPaintedTable(benchmark::State& state)
         }
         ReportAgainstFloor(state, s, floor);
     }
-    state.counters["rows"] = w.vfgBrowse->Rows() - 1;
+    state.counters["rows"] = w.Browse->vfgBrowse->Rows() - 1;
 }
 BENCHMARK(BM_DetailToPaintedTable)->Apply(UserWait);
 
@@ -255,12 +255,12 @@ int FirstOpenRun(const QString& folder)
     DatabasePath = QDir(folder).filePath(QStringLiteral("ZD4400.mdb"));
     frmMain w;
     ShowWithTable(w);
-    PaintCounter painted(w.vfgBrowse->viewport());
+    PaintCounter painted(w.Browse->vfgBrowse->viewport());
     const double s = DetailToPainted(w, painted, 1);
     if (s < 0)
         return 1;
     const double floor = ReadAndPaintFloor(w, SelectedSeqNo);
-    if (floor <= 0 || w.vfgBrowse->Rows() != 56051)
+    if (floor <= 0 || w.Browse->vfgBrowse->Rows() != 56051)
         return 1;
     std::printf("%.6f %.6f\n", s * 1e3, floor * 1e3);
     return 0;

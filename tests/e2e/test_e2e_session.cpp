@@ -6,6 +6,7 @@
 #include "Globals.h"
 #include "CalHistoryPanel.h"
 #include "Language.h"
+#include "LogBrowse.h"
 #include "LogLibrary.h"
 #include "uclZelGraph.h"
 #include "LogRecord.h"
@@ -686,19 +687,19 @@ TEST_F(SessionOnEmulator, DownloadedLogsReachTheLibraryAndTheBrowsePanel)
     ASSERT_FALSE(heads.isEmpty());
     SelectedLogType = LogType::IntervalTrend;
     SelectedSeqNo = heads.first().first().toInt();
-    w->optBrowse[0]->setChecked(true);
+    w->Browse->optBrowse[0]->setChecked(true);
     w->Library->cmdDetail_Click(); // as the Detail button does
     EXPECT_EQ(w->VisiblePanel(), 3);
-    EXPECT_GT(w->vfgBrowse->Rows(), 1);
-    EXPECT_FALSE(w->vfgSummary->TextMatrix(1, 1).isEmpty());
+    EXPECT_GT(w->Browse->vfgBrowse->Rows(), 1);
+    EXPECT_FALSE(w->Browse->vfgSummary->TextMatrix(1, 1).isEmpty());
     const QString shots = qEnvironmentVariable("ZD4400_SHOTS");
     if (!shots.isEmpty())
         w->grab().save(shots + "/browse-after-download.png");
 
     // the Graph option shows the fed graph
-    w->optBrowse[1]->click();
-    EXPECT_TRUE(w->zelGraph->isVisible());
-    EXPECT_GE(w->zelGraph->SampleCount(), 2);
+    w->Browse->optBrowse[1]->click();
+    EXPECT_TRUE(w->Browse->zelGraph->isVisible());
+    EXPECT_GE(w->Browse->zelGraph->SampleCount(), 2);
     if (!shots.isEmpty())
         w->grab().save(shots + "/graph-after-download.png");
 }

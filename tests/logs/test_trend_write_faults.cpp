@@ -255,7 +255,7 @@ TEST_F(TrendReaders, ALinkOutOfTheDataFolderIsNotRead)
         ScriptedDialogs dialogs;
         SetAppDialogs(&dialogs);
         frmMain w;
-        ShowTrendViewer(w, alarm, 0);
+        ShowTrendViewer(*w.Browse, w.Context(), alarm, 0);
         ASSERT_EQ(dialogs.asked.size(), 1);
         EXPECT_EQ(dialogs.asked.last().text, refusal(alarmFile));
         SetAppDialogs(nullptr);
@@ -326,9 +326,9 @@ TEST_F(TrendReaders, AMissingOrShortTrendFileSaysSoWhereverTheLogIsShownOrWritte
             SelectedSeqNo = seqNo;
             w.Browse->OpenLogBrowse();
             bool shown = false;
-            for (int row = 0; row < w.vfgSummary->Rows(); ++row)
-                for (int col = 0; col < w.vfgSummary->Cols(); ++col)
-                    shown = shown || w.vfgSummary->TextMatrix(row, col).contains(summaryNote);
+            for (int row = 0; row < w.Browse->vfgSummary->Rows(); ++row)
+                for (int col = 0; col < w.Browse->vfgSummary->Cols(); ++col)
+                    shown = shown || w.Browse->vfgSummary->TextMatrix(row, col).contains(summaryNote);
             EXPECT_EQ(shown, c.missing);
             ASSERT_EQ(dialogs.asked.size(), loads ? 0 : 1);
             if (!loads)
@@ -376,15 +376,15 @@ TEST_F(TrendReaders, AnyBytesAsDatesAreReadWithoutFault)
             SelectedSeqNo = seqNo;
             w.Browse->OpenLogBrowse();
             EXPECT_TRUE(w.Browse->TableBuilt) << kind;
-            w.optBrowse[1]->setChecked(true);
+            w.Browse->optBrowse[1]->setChecked(true);
             w.Browse->optBrowse_Click(1);
             EXPECT_TRUE(w.Browse->GraphBuilt) << kind;
-            w.optBrowse[0]->setChecked(true);
+            w.Browse->optBrowse[0]->setChecked(true);
             w.Browse->optBrowse_Click(0);
         }
         // The alarm trend's own viewer builds its table and graph as well.
         TrendViewRequest = { alarm, 2, 0 };
-        frmIntermittence viewer(w);
+        frmIntermittence viewer(*w.Browse, w.Context());
         viewer.Load();
         clsInterval r;
         r.setSeqNo(interval);

@@ -6,6 +6,7 @@
 #include "Globals.h"
 #include "LogExport.h"
 #include "OleDate.h"
+#include "PanelContext.h"
 #include "BrowseTestSupport.h"
 #include "ResText.h"
 #include "TestUtil.h"
@@ -87,10 +88,10 @@ protected:
             s->Value[0] = float(i % 3);
         }
         interval.setDataCount(8);
-        main.vfgBrowse->setCols(3);
-        main.vfgBrowse->setRows(2);
-        main.vfgBrowse->setTextMatrix(0, 2, "HC(100.0%LEL)");
-        main.optBrowse[0]->setChecked(true);
+        main.Browse->vfgBrowse->setCols(3);
+        main.Browse->vfgBrowse->setRows(2);
+        main.Browse->vfgBrowse->setTextMatrix(0, 2, "HC(100.0%LEL)");
+        main.Browse->optBrowse[0]->setChecked(true);
         main.show();
     }
     void TearDown() override
@@ -140,7 +141,7 @@ TEST_F(BrowseCommandsTest, TextExportOfTheTable)
     }
     EXPECT_EQ(text, expected);
     EXPECT_EQ(csvCells(text.split("\r\n").at(2)), QStringList({ "Name", "Tank 7, east" }));
-    EXPECT_EQ(main.LastSavePath, path);
+    EXPECT_EQ(main.Context().LastSavePath, path);
     EXPECT_EQ(dialogs.savedProposal, dir.path() + "/Sample.csv");
     EXPECT_EQ(dialogs.savedFilters.size(), 5); // the gas column reads %LEL
     EXPECT_EQ(BusyState, 0);
@@ -160,12 +161,12 @@ TEST_F(BrowseCommandsTest, FiltersByKind)
     } cases[] = { { 1, "HC(100.0%LEL)", 5 }, { 1, "CO(500ppm)", 4 }, { 2, "", 5 }, { 11, "", 3 }, { 9, "", 3 } };
     for (const auto& c : cases) {
         SelectedLogType = c.kind;
-        main.vfgBrowse->setTextMatrix(0, 2, c.heading);
+        main.Browse->vfgBrowse->setTextMatrix(0, 2, c.heading);
         if (c.kind == 9) {
             // A bar hole has neither Table nor Graph and still writes text.
-            main.optBrowse[0]->setAutoExclusive(false);
-            main.optBrowse[0]->setChecked(false);
-            main.optBrowse[1]->setChecked(false);
+            main.Browse->optBrowse[0]->setAutoExclusive(false);
+            main.Browse->optBrowse[0]->setChecked(false);
+            main.Browse->optBrowse[1]->setChecked(false);
         }
         dialogs.fileAnswers.clear(); // cancel: nothing written
         commands.ExportCommand();
@@ -180,7 +181,7 @@ TEST_F(BrowseCommandsTest, FailedExportKeepsOldFileAndPutsStateBack)
     ASSERT_TRUE(old.open(QIODevice::WriteOnly));
     old.write("earlier export\r\n");
     old.close();
-    main.LastSavePath = dir.filePath("before.csv");
+    main.Context().LastSavePath = dir.filePath("before.csv");
     SelectedLogType = 5; // an event log, but no database to read it from
     DatabasePath = dir.filePath("missing.mdb");
     dialogs.fileAnswers = { path };
@@ -189,7 +190,7 @@ TEST_F(BrowseCommandsTest, FailedExportKeepsOldFileAndPutsStateBack)
     EXPECT_EQ(ReadAll(path), QByteArray("earlier export\r\n"));
     ASSERT_EQ(dialogs.asked.size(), 3);
     EXPECT_TRUE(dialogs.asked[2].text.startsWith(LoadResText(5716, QString(), QString()).left(10)));
-    EXPECT_EQ(main.LastSavePath, dir.filePath("before.csv"));
+    EXPECT_EQ(main.Context().LastSavePath, dir.filePath("before.csv"));
     EXPECT_EQ(BusyState, 0);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_TRUE(main.isEnabled());
@@ -199,8 +200,8 @@ TEST_F(BrowseCommandsTest, FailedExportKeepsOldFileAndPutsStateBack)
 
 TEST_F(BrowseCommandsTest, BitmapOfTheGraph)
 {
-    main.optBrowse[1]->setChecked(true);
-    main.LastSavePath = dir.filePath("trend.csv");
+    main.Browse->optBrowse[1]->setChecked(true);
+    main.Context().LastSavePath = dir.filePath("trend.csv");
     const QString path = dir.filePath("trend.bmp");
     dialogs.fileAnswers = { path };
     commands.ExportCommand();
@@ -209,34 +210,34 @@ TEST_F(BrowseCommandsTest, BitmapOfTheGraph)
     QImage img;
     ASSERT_TRUE(img.load(path, "BMP"));
     EXPECT_EQ(img.size(), QSize(40, 30));
-    EXPECT_EQ(main.LastSavePath, path);
+    EXPECT_EQ(main.Context().LastSavePath, path);
 }
 
 TEST_F(BrowseCommandsTest, BoxesAndZoom)
 {
     graph.AddSample("HC", 0, "#0.0", 10);
     graph.AddSample("CO", 0, "#0", 10);
-    main.zelGraph->show();
+    main.Browse->zelGraph->show();
     // Event cleared: every channel's marks and the graph-wide flags go.
-    main.chkBrowse[5]->setChecked(true);
-    main.chkBrowse[5]->setChecked(false);
+    main.Browse->chkBrowse[5]->setChecked(true);
+    main.Browse->chkBrowse[5]->setChecked(false);
     EXPECT_FALSE(graph.channels[0].eventsVisible);
     EXPECT_FALSE(graph.channels[1].eventsVisible);
     EXPECT_FALSE(graph.globalFlagsVisible);
     // A channel ticked while Event is clear: its line, not its marks.
-    main.chkBrowse[1]->setChecked(true);
-    main.chkBrowse[1]->setChecked(false);
+    main.Browse->chkBrowse[1]->setChecked(true);
+    main.Browse->chkBrowse[1]->setChecked(false);
     EXPECT_FALSE(graph.channels[1].visible);
-    main.chkBrowse[1]->setChecked(true);
+    main.Browse->chkBrowse[1]->setChecked(true);
     EXPECT_TRUE(graph.channels[1].visible);
     EXPECT_FALSE(graph.channels[1].eventsVisible);
-    main.chkBrowse[5]->setChecked(true);
+    main.Browse->chkBrowse[5]->setChecked(true);
     EXPECT_TRUE(graph.globalFlagsVisible);
-    main.chkBrowse[6]->setChecked(true);
+    main.Browse->chkBrowse[6]->setChecked(true);
     EXPECT_TRUE(graph.cursor);
     const int refreshes = graph.refreshes;
-    main.cmbBrowse->addItems({ "1", "3", "5" });
-    main.cmbBrowse->setCurrentIndex(2);
+    main.Browse->cmbBrowse->addItems({ "1", "3", "5" });
+    main.Browse->cmbBrowse->setCurrentIndex(2);
     EXPECT_EQ(graph.zoom, 5);
     EXPECT_GT(graph.refreshes, refreshes);
 
@@ -252,39 +253,39 @@ TEST_F(BrowseCommandsTest, BoxesAndZoom)
 // the channel boxes again from the log's gases.
 TEST_F(BrowseCommandsTest, GraphOptionFeedsOnceThenReappliesBoxes)
 {
-    main.optBrowse[1]->setEnabled(true);
-    main.zelGraph->show();
-    main.cmbBrowse->addItems({ "1", "3", "5" });
-    main.cmbBrowse->setCurrentIndex(2); // the previous log's zoom
+    main.Browse->optBrowse[1]->setEnabled(true);
+    main.Browse->zelGraph->show();
+    main.Browse->cmbBrowse->addItems({ "1", "3", "5" });
+    main.Browse->cmbBrowse->setCurrentIndex(2); // the previous log's zoom
     ASSERT_EQ(graph.zoom, 5);
     main.Browse->GraphBuilt = false;
     const int refreshes = graph.refreshes;
-    main.optBrowse[1]->click();
+    main.Browse->optBrowse[1]->click();
     EXPECT_TRUE(main.Browse->GraphBuilt);
     EXPECT_EQ(graph.clears, 1);
     EXPECT_EQ(graph.refreshes, refreshes + 1);
     EXPECT_EQ(graph.zoom, 1);
-    EXPECT_EQ(main.cmbBrowse->currentText(), QStringLiteral("1"));
-    EXPECT_FALSE(main.zelGraph->isHidden());
-    EXPECT_TRUE(main.vfgBrowse->isHidden());
-    EXPECT_TRUE(main.chkBrowse[0]->isChecked());
+    EXPECT_EQ(main.Browse->cmbBrowse->currentText(), QStringLiteral("1"));
+    EXPECT_FALSE(main.Browse->zelGraph->isHidden());
+    EXPECT_TRUE(main.Browse->vfgBrowse->isHidden());
+    EXPECT_TRUE(main.Browse->chkBrowse[0]->isChecked());
 
     // The user clears box 0; the next Graph choice ticks it again, without a new feed.
-    main.optBrowse[0]->click();
-    main.chkBrowse[0]->setChecked(false);
-    main.optBrowse[1]->click();
+    main.Browse->optBrowse[0]->click();
+    main.Browse->chkBrowse[0]->setChecked(false);
+    main.Browse->optBrowse[1]->click();
     EXPECT_EQ(graph.clears, 1);
-    EXPECT_TRUE(main.chkBrowse[0]->isChecked());
-    EXPECT_FALSE(main.chkBrowse[0]->isHidden());
-    EXPECT_FALSE(main.chkBrowse[5]->isHidden());
+    EXPECT_TRUE(main.Browse->chkBrowse[0]->isChecked());
+    EXPECT_FALSE(main.Browse->chkBrowse[0]->isHidden());
+    EXPECT_FALSE(main.Browse->chkBrowse[5]->isHidden());
 
     // Gas 0 off and gas 4 on: box 0 follows gas 4.
     interval.GasSlot(0).Enable = false;
     interval.GasSlot(4).Enable = true;
-    main.chkBrowse[0]->setChecked(false);
-    main.optBrowse[0]->click();
-    main.optBrowse[1]->click();
-    EXPECT_TRUE(main.chkBrowse[0]->isChecked());
+    main.Browse->chkBrowse[0]->setChecked(false);
+    main.Browse->optBrowse[0]->click();
+    main.Browse->optBrowse[1]->click();
+    EXPECT_TRUE(main.Browse->chkBrowse[0]->isChecked());
 }
 
 // Print ends as the other commands do: the graph redrawn and focused.
@@ -294,18 +295,18 @@ TEST_F(BrowseCommandsTest, PrintRedrawsAndFocusesTheGraph)
         static_cast<frmSetPrinter*>(d)->cmdCan->click();
         return d->result();
     };
-    main.optBrowse[1]->setChecked(true);
+    main.Browse->optBrowse[1]->setChecked(true);
     for (ShellFrame* f : main.fraMenu)
         f->hide();
     main.fraMenu[3]->show();
-    main.zelGraph->show();
-    main.vfgBrowse->hide();
-    main.cmbBrowse->setFocus();
+    main.Browse->zelGraph->show();
+    main.Browse->vfgBrowse->hide();
+    main.Browse->cmbBrowse->setFocus();
     const int refreshes = graph.refreshes;
-    main.cmdBrowse[0]->setEnabled(true);
-    main.cmdBrowse[0]->click();
+    main.Browse->cmdBrowse[0]->setEnabled(true);
+    main.Browse->cmdBrowse[0]->click();
     EXPECT_EQ(graph.refreshes, refreshes + 1);
-    EXPECT_EQ(main.focusWidget(), main.zelGraph);
+    EXPECT_EQ(main.focusWidget(), main.Browse->zelGraph);
 }
 
 } // namespace

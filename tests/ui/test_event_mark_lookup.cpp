@@ -4,6 +4,7 @@
 #include "Dialogs.h"
 #include "EventMarkLookup.h"
 #include "Globals.h"
+#include "LogBrowse.h"
 #include "LogRecord.h"
 #include "FlexGrid.h"
 #include "OleDate.h"
@@ -46,7 +47,7 @@ protected:
         q.prepare("Insert Into Log_Head (SeqNo, Types, SerialNo, Dates) Values (5, 2, 'SN0001', ?)");
         q.addBindValue(DbDate(at(1010)));
         q.exec();
-        main.TrendLookup->OpenViewer = [this](int32_t seqNo, double date) {
+        main.Browse->TrendLookup->OpenViewer = [this](int32_t seqNo, double date) {
             opened << seqNo;
             openedDate = date;
         };
@@ -57,7 +58,7 @@ protected:
     // An interval-trend graph of 41 points, 100 s apart, with one mark at 1000 s.
     void FeedGraph(const QString& flag)
     {
-        uclZelGraph* g = main.zelGraph;
+        uclZelGraph* g = main.Browse->zelGraph;
         g->resize(800, 500);
         g->Clear();
         g->AddSample("CH4", 0xFF, "#0.0", 100);
@@ -79,9 +80,9 @@ protected:
     }
     void PressMark()
     {
-        uclZelGraph* g = main.zelGraph;
-        main.TrendLookup->GraphMouseMove(g->xPos(1000), g->MarkRow(0));
-        main.TrendLookup->GraphMouseDown(g->xPos(1000), g->MarkRow(0));
+        uclZelGraph* g = main.Browse->zelGraph;
+        main.Browse->TrendLookup->GraphMouseMove(g->xPos(1000), g->MarkRow(0));
+        main.Browse->TrendLookup->GraphMouseDown(g->xPos(1000), g->MarkRow(0));
     }
 
     TestDatabase db;
@@ -94,18 +95,18 @@ protected:
 TEST_F(EventMarks, AnAlarmMarkOpensTheTrendOnlyWithTheEventBoxTicked)
 {
     FeedGraph("ALARM");
-    main.chkBrowse[5]->setChecked(false);
+    main.Browse->chkBrowse[5]->setChecked(false);
     PressMark();
     EXPECT_TRUE(opened.isEmpty());
-    EXPECT_EQ(main.zelGraph->MousePointer(), 0);
+    EXPECT_EQ(main.Browse->zelGraph->MousePointer(), 0);
 
-    main.chkBrowse[5]->setChecked(true);
+    main.Browse->chkBrowse[5]->setChecked(true);
     PressMark();
     ASSERT_EQ(opened, QList<int32_t>({ 5 }));
     EXPECT_DOUBLE_EQ(openedDate, at(1000));
-    EXPECT_EQ(main.zelGraph->MousePointer(), 0); // back after the viewer
-    main.TrendLookup->GraphMouseMove(main.zelGraph->xPos(1000), main.zelGraph->MarkRow(0));
-    EXPECT_EQ(main.zelGraph->MousePointer(), 99);
+    EXPECT_EQ(main.Browse->zelGraph->MousePointer(), 0); // back after the viewer
+    main.Browse->TrendLookup->GraphMouseMove(main.Browse->zelGraph->xPos(1000), main.Browse->zelGraph->MarkRow(0));
+    EXPECT_EQ(main.Browse->zelGraph->MousePointer(), 99);
     EXPECT_TRUE(dialogs.asked.isEmpty());
 }
 
@@ -113,9 +114,9 @@ TEST_F(EventMarks, OnlyTheThreeEventFlagsCount)
 {
     for (const char* flag : { "Alarm", "STEL", "WARN" }) {
         FeedGraph(flag);
-        main.chkBrowse[5]->setChecked(true);
+        main.Browse->chkBrowse[5]->setChecked(true);
         PressMark();
-        EXPECT_EQ(main.zelGraph->MousePointer(), 0) << flag;
+        EXPECT_EQ(main.Browse->zelGraph->MousePointer(), 0) << flag;
     }
     EXPECT_TRUE(opened.isEmpty());
     EXPECT_TRUE(EventMarkLookup::IsEventFlag("OVER"));
@@ -126,7 +127,7 @@ TEST_F(EventMarks, OnlyTheThreeEventFlagsCount)
 TEST_F(EventMarks, NothingFoundSaysSo)
 {
     FeedGraph("WARNING");
-    main.chkBrowse[5]->setChecked(true);
+    main.Browse->chkBrowse[5]->setChecked(true);
     SelectedSeqNo = 1;
     {
         DbConnection c;
@@ -142,8 +143,8 @@ TEST_F(EventMarks, NothingFoundSaysSo)
 
 TEST_F(EventMarks, AColouredWarningCellOpensTheTrendAtItsRowsDate)
 {
-    FlexGrid* t = main.vfgBrowse;
-    main.optBrowse[0]->setChecked(true);
+    FlexGrid* t = main.Browse->vfgBrowse;
+    main.Browse->optBrowse[0]->setChecked(true);
     t->show();
     t->resize(600, 400);
     t->setCols(3);
@@ -159,15 +160,15 @@ TEST_F(EventMarks, AColouredWarningCellOpensTheTrendAtItsRowsDate)
     t->setCellBackColorAt(3, 2, QColor(255, 255, 0));
     auto centre = [t](int row, int col) { return t->visualRect(t->Model()->index(row - 1, col)).center(); };
 
-    main.TrendLookup->TableMouseDown(1, centre(1, 2));
-    main.TrendLookup->TableMouseDown(1, centre(3, 2));
-    main.TrendLookup->TableMouseDown(2, centre(2, 2)); // the right button
+    main.Browse->TrendLookup->TableMouseDown(1, centre(1, 2));
+    main.Browse->TrendLookup->TableMouseDown(1, centre(3, 2));
+    main.Browse->TrendLookup->TableMouseDown(2, centre(2, 2)); // the right button
     EXPECT_TRUE(opened.isEmpty());
     SelectedLogType = LogType::AlarmTrend;
-    main.TrendLookup->TableMouseDown(1, centre(2, 2));
+    main.Browse->TrendLookup->TableMouseDown(1, centre(2, 2));
     EXPECT_TRUE(opened.isEmpty());
     SelectedLogType = LogType::IntervalTrend;
-    main.TrendLookup->TableMouseDown(1, centre(2, 2));
+    main.Browse->TrendLookup->TableMouseDown(1, centre(2, 2));
     ASSERT_EQ(opened, QList<int32_t>({ 5 }));
     EXPECT_DOUBLE_EQ(openedDate, at(1000));
 }
@@ -175,8 +176,8 @@ TEST_F(EventMarks, AColouredWarningCellOpensTheTrendAtItsRowsDate)
 TEST_F(EventMarks, TheRealViewerOpensModallyOnTheFoundTrend)
 {
     FeedGraph("ALARM");
-    main.chkBrowse[5]->setChecked(true);
-    main.TrendLookup->OpenViewer = [this](int32_t seqNo, double date) { ShowTrendViewer(main, seqNo, date); };
+    main.Browse->chkBrowse[5]->setChecked(true);
+    main.Browse->TrendLookup->OpenViewer = [this](int32_t seqNo, double date) { ShowTrendViewer(*main.Browse, main.Context(), seqNo, date); };
     // no trend data file: the viewer names the missing file and does not open
     PressMark();
     EXPECT_EQ(TrendViewRequest.SeqNo, 5);

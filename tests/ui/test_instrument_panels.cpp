@@ -11,6 +11,7 @@
 #include "Globals.h"
 #include "InstrumentPanels.h"
 #include "Language.h"
+#include "LogBrowse.h"
 #include "OleDate.h"
 #include "OptionChecks.h"
 #include "ResText.h"
@@ -509,7 +510,7 @@ TEST_F(PanelWindow, DisplayOptions)
     w->Instruments->cmdOptionDisp_Click(1);
     EXPECT_EQ(w->cmdOptionDisp[1]->BackColor(), QColor(10, 20, 30));
     EXPECT_EQ(GasColors[0], 10 + 256 * 20 + 65536 * 30);
-    EXPECT_EQ(w->zelGraph->ValueColor(0), GasColors[0]);
+    EXPECT_EQ(w->Browse->zelGraph->ValueColor(0), GasColors[0]);
 
     // the detail settings refill the Set panel afterwards
     bool opened = false;

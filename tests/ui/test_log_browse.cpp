@@ -265,7 +265,7 @@ protected:
         SelectedSeqNo = seqNo;
         w->Browse->OpenLogBrowse();
     }
-    QString Dump() { return DumpGrid(*w->vfgSummary) + QStringLiteral("----\n") + DumpGrid(*w->vfgBrowse); }
+    QString Dump() { return DumpGrid(*w->Browse->vfgSummary) + QStringLiteral("----\n") + DumpGrid(*w->Browse->vfgBrowse); }
 
     TestDatabase db;
     ScriptedDialogs dialogs;
@@ -330,19 +330,19 @@ TEST_F(LogBrowseTest, IntervalTrendDumps)
     const int32_t seq = StoreInterval(kStart, values, IntervalEvents(), false, true, 1.0f);
     Open(LogType::IntervalTrend, seq);
     EXPECT_EQ(w->fraMenu[3]->title(), QStringLiteral("Data View(Interval Trend)"));
-    EXPECT_TRUE(w->optBrowse[1]->isEnabled());
-    EXPECT_TRUE(w->chkOutline->isEnabled());
+    EXPECT_TRUE(w->Browse->optBrowse[1]->isEnabled());
+    EXPECT_TRUE(w->Browse->chkOutline->isEnabled());
     EXPECT_TRUE(w->Browse->TableBuilt);
     EXPECT_FALSE(w->Browse->GraphBuilt); // fed only when Graph is shown
     ExpectGolden(QStringLiteral("interval"), Dump());
 
-    w->chkEvent->setChecked(true);
+    w->Browse->chkEvent->setChecked(true);
     w->Browse->chkEvent_Click();
-    EXPECT_FALSE(w->chkOutline->isEnabled());
+    EXPECT_FALSE(w->Browse->chkOutline->isEnabled());
     ExpectGolden(QStringLiteral("interval_event_only"), Dump());
-    w->chkEvent->setChecked(false);
+    w->Browse->chkEvent->setChecked(false);
     w->Browse->chkEvent_Click();
-    EXPECT_TRUE(w->chkOutline->isEnabled());
+    EXPECT_TRUE(w->Browse->chkOutline->isEnabled());
 
     DebugMode = true;
     Open(LogType::IntervalTrend, seq);
@@ -354,25 +354,25 @@ TEST_F(LogBrowseTest, GraphOfferedFromFiveValidSamples)
 {
     const int32_t five = StoreInterval(kStart, {0, -107, 3, -101, -102, 4, 5}, {});
     const int32_t four = StoreInterval(kStart + 1, {0, -107, 3, -101, -102, -103, -104, 4}, {});
-    w->optBrowse[1]->setChecked(true);
+    w->Browse->optBrowse[1]->setChecked(true);
     Open(LogType::IntervalTrend, five);
-    EXPECT_TRUE(w->optBrowse[1]->isEnabled());
-    EXPECT_TRUE(w->optBrowse[1]->isChecked()); // the user's choice stays
-    EXPECT_FALSE(w->zelGraph->isHidden());
-    EXPECT_TRUE(w->vfgBrowse->isHidden());
+    EXPECT_TRUE(w->Browse->optBrowse[1]->isEnabled());
+    EXPECT_TRUE(w->Browse->optBrowse[1]->isChecked()); // the user's choice stays
+    EXPECT_FALSE(w->Browse->zelGraph->isHidden());
+    EXPECT_TRUE(w->Browse->vfgBrowse->isHidden());
     Open(LogType::IntervalTrend, four);
-    EXPECT_FALSE(w->optBrowse[1]->isEnabled());
-    EXPECT_TRUE(w->optBrowse[0]->isChecked());
-    EXPECT_TRUE(w->zelGraph->isHidden());
-    EXPECT_FALSE(w->vfgBrowse->isHidden());
-    EXPECT_EQ(w->vfgBrowse->Rows(), 9); // built although Graph had been chosen
+    EXPECT_FALSE(w->Browse->optBrowse[1]->isEnabled());
+    EXPECT_TRUE(w->Browse->optBrowse[0]->isChecked());
+    EXPECT_TRUE(w->Browse->zelGraph->isHidden());
+    EXPECT_FALSE(w->Browse->vfgBrowse->isHidden());
+    EXPECT_EQ(w->Browse->vfgBrowse->Rows(), 9); // built although Graph had been chosen
 
     const int32_t alarm4 = StoreAlarm(kStart + 2, 4);
     const int32_t alarm5 = StoreAlarm(kStart + 3, 5);
     Open(LogType::AlarmTrend, alarm4);
-    EXPECT_FALSE(w->optBrowse[1]->isEnabled());
+    EXPECT_FALSE(w->Browse->optBrowse[1]->isEnabled());
     Open(LogType::AlarmTrend, alarm5);
-    EXPECT_TRUE(w->optBrowse[1]->isEnabled());
+    EXPECT_TRUE(w->Browse->optBrowse[1]->isEnabled());
 }
 
 TEST_F(LogBrowseTest, BarHoleShowsTheSummaryOnly)
@@ -380,31 +380,31 @@ TEST_F(LogBrowseTest, BarHoleShowsTheSummaryOnly)
     const int32_t seq = StoreInterval(kStart, {5, 6}, {}, true);
     Open(LogType::IntervalTrend, StoreInterval(kStart + 1, {1, 2, 3}, {}));
     Open(LogType::BarHole, seq);
-    EXPECT_FALSE(w->optBrowse[0]->isChecked());
-    EXPECT_FALSE(w->optBrowse[1]->isChecked());
-    EXPECT_FALSE(w->optBrowse[0]->isEnabled());
-    EXPECT_FALSE(w->optBrowse[1]->isEnabled());
-    EXPECT_FALSE(w->vfgSummary->isHidden());
-    EXPECT_FALSE(w->cmdBrowse[3]->isEnabled());
-    EXPECT_TRUE(w->cmdBrowse[2]->isEnabled());
+    EXPECT_FALSE(w->Browse->optBrowse[0]->isChecked());
+    EXPECT_FALSE(w->Browse->optBrowse[1]->isChecked());
+    EXPECT_FALSE(w->Browse->optBrowse[0]->isEnabled());
+    EXPECT_FALSE(w->Browse->optBrowse[1]->isEnabled());
+    EXPECT_FALSE(w->Browse->vfgSummary->isHidden());
+    EXPECT_FALSE(w->Browse->cmdBrowse[3]->isEnabled());
+    EXPECT_TRUE(w->Browse->cmdBrowse[2]->isEnabled());
     ExpectGolden(QStringLiteral("barhole"), Dump());
 }
 
 TEST_F(LogBrowseTest, SummaryTexts)
 {
     Open(LogType::IntervalTrend, StoreInterval(kStart, {5, 6}, {}, false, false));
-    EXPECT_EQ(w->vfgSummary->TextMatrix(8, 1), QStringLiteral("HC(100%LEL)"));
-    EXPECT_TRUE(w->vfgSummary->TextMatrix(2, 1).endsWith(QStringLiteral(" to "))); // no end date
-    EXPECT_EQ(w->vfgSummary->TextMatrix(9, 1), QStringLiteral("12 %LEL"));
-    EXPECT_EQ(w->vfgSummary->TextMatrix(12, 1), QStringLiteral("10 %LEL"));
+    EXPECT_EQ(w->Browse->vfgSummary->TextMatrix(8, 1), QStringLiteral("HC(100%LEL)"));
+    EXPECT_TRUE(w->Browse->vfgSummary->TextMatrix(2, 1).endsWith(QStringLiteral(" to "))); // no end date
+    EXPECT_EQ(w->Browse->vfgSummary->TextMatrix(9, 1), QStringLiteral("12 %LEL"));
+    EXPECT_EQ(w->Browse->vfgSummary->TextMatrix(12, 1), QStringLiteral("10 %LEL"));
     {
         DbConnection c;
         QSqlQuery q(c.db());
         ASSERT_TRUE(q.exec("Update Log_Head Set Gas1Max=-118"));
     }
     Open(LogType::IntervalTrend, LastSeqNo());
-    EXPECT_EQ(w->vfgSummary->TextMatrix(10, 1), QStringLiteral("-----"));
-    EXPECT_EQ(w->vfgSummary->TextMatrix(11, 1), QStringLiteral("-----"));
+    EXPECT_EQ(w->Browse->vfgSummary->TextMatrix(10, 1), QStringLiteral("-----"));
+    EXPECT_EQ(w->Browse->vfgSummary->TextMatrix(11, 1), QStringLiteral("-----"));
 }
 
 // Coloured cells are left-aligned up to 5,400 rows, or under CondensedView.
@@ -417,19 +417,19 @@ TEST_F(LogBrowseTest, ColourPassLimit)
             values << static_cast<float>(i % 2);
         const int32_t seq = StoreInterval(kStart + rows, values, {{kStart + rows + 1.0 / 24, -104, {}}});
         Open(LogType::IntervalTrend, seq);
-        ASSERT_EQ(w->vfgBrowse->Rows(), rows);
+        ASSERT_EQ(w->Browse->vfgBrowse->Rows(), rows);
         int coloured = 0;
         for (int r = 1; r < rows; ++r)
-            if (w->vfgBrowse->CellBackColorAt(r, 2).isValid()) {
+            if (w->Browse->vfgBrowse->CellBackColorAt(r, 2).isValid()) {
                 ++coloured;
-                EXPECT_EQ(w->vfgBrowse->CellAlignmentAt(r, 2) & Qt::AlignLeft, rows == 5400 ? Qt::AlignLeft : 0);
+                EXPECT_EQ(w->Browse->vfgBrowse->CellAlignmentAt(r, 2) & Qt::AlignLeft, rows == 5400 ? Qt::AlignLeft : 0);
             }
         EXPECT_EQ(coloured, 1);
     }
-    w->chkOutline->setChecked(true);
+    w->Browse->chkOutline->setChecked(true);
     w->Browse->chkOutline_Click();
     EXPECT_TRUE(CondensedView);
-    const FlexGrid& g = *w->vfgBrowse;
+    const FlexGrid& g = *w->Browse->vfgBrowse;
     for (int r = 1; r < g.Rows(); ++r)
         if (g.CellBackColorAt(r, 2).isValid())
             EXPECT_TRUE(g.CellAlignmentAt(r, 2) & Qt::AlignLeft);
@@ -439,25 +439,25 @@ TEST_F(LogBrowseTest, AlarmTrendDumps)
 {
     Open(LogType::AlarmTrend, StoreAlarm(kStart, 720));
     EXPECT_EQ(w->fraMenu[3]->title(), QStringLiteral("Data View(Alarm Trend)"));
-    ASSERT_EQ(w->vfgBrowse->Rows(), 721);
-    EXPECT_EQ(w->vfgBrowse->CellBackColorAt(361, 1), QColor(255, 0, 0));
-    EXPECT_FALSE(w->vfgBrowse->CellBackColorAt(361, 0).isValid());
-    EXPECT_FALSE(w->vfgBrowse->CellBackColorAt(360, 1).isValid());
-    ExpectGolden(QStringLiteral("alarm720_summary"), DumpGrid(*w->vfgSummary));
+    ASSERT_EQ(w->Browse->vfgBrowse->Rows(), 721);
+    EXPECT_EQ(w->Browse->vfgBrowse->CellBackColorAt(361, 1), QColor(255, 0, 0));
+    EXPECT_FALSE(w->Browse->vfgBrowse->CellBackColorAt(361, 0).isValid());
+    EXPECT_FALSE(w->Browse->vfgBrowse->CellBackColorAt(360, 1).isValid());
+    ExpectGolden(QStringLiteral("alarm720_summary"), DumpGrid(*w->Browse->vfgSummary));
     QString rows;
     for (int r : {0, 1, 360, 361, 362, 720})
-        rows += DumpGrid(*w->vfgBrowse).split(QLatin1Char('\n'))[r + 1] + QLatin1Char('\n');
+        rows += DumpGrid(*w->Browse->vfgBrowse).split(QLatin1Char('\n'))[r + 1] + QLatin1Char('\n');
     ExpectGolden(QStringLiteral("alarm720_rows"), rows);
 
     Open(LogType::AlarmTrend, StoreAlarm(kStart + 1, 360));
-    ASSERT_EQ(w->vfgBrowse->Rows(), 361);
+    ASSERT_EQ(w->Browse->vfgBrowse->Rows(), 361);
     rows.clear();
     for (int r : {0, 1, 359, 360})
-        rows += DumpGrid(*w->vfgBrowse).split(QLatin1Char('\n'))[r + 1] + QLatin1Char('\n');
-    ExpectGolden(QStringLiteral("alarm360_rows"), DumpGrid(*w->vfgSummary) + rows);
+        rows += DumpGrid(*w->Browse->vfgBrowse).split(QLatin1Char('\n'))[r + 1] + QLatin1Char('\n');
+    ExpectGolden(QStringLiteral("alarm360_rows"), DumpGrid(*w->Browse->vfgSummary) + rows);
     for (int r = 1; r < 361; ++r)
         for (int c = 0; c < 3; ++c)
-            ASSERT_FALSE(w->vfgBrowse->CellBackColorAt(r, c).isValid()) << r;
+            ASSERT_FALSE(w->Browse->vfgBrowse->CellBackColorAt(r, c).isValid()) << r;
 }
 
 TEST_F(LogBrowseTest, SnapShotShowsGasFourWhenGasZeroHasNoValue)
@@ -484,7 +484,7 @@ TEST_F(LogBrowseTest, SnapShotShowsGasFourWhenGasZeroHasNoValue)
     s.setInstrument(&instrument);
     ASSERT_TRUE(s.Update()) << s.LastError().toStdString();
     Open(LogType::SnapShot, LastSeqNo());
-    EXPECT_EQ(w->vfgBrowse->TextMatrix(0, 2), QStringLiteral("O2(25.0vol%)"));
+    EXPECT_EQ(w->Browse->vfgBrowse->TextMatrix(0, 2), QStringLiteral("O2(25.0vol%)"));
     ExpectGolden(QStringLiteral("snapshot"), Dump());
 }
 
@@ -512,7 +512,7 @@ TEST_F(LogBrowseTest, HistoryTables)
         hst.setInstrument(&instrument);
         ASSERT_TRUE(hst.HistoryUpdate()) << hst.LastError().toStdString();
         Open(bump ? LogType::BumpHistory : LogType::CalHistory, LastSeqNo());
-        EXPECT_EQ(w->vfgBrowse->Rows(), bump ? 9 : 7);
+        EXPECT_EQ(w->Browse->vfgBrowse->Rows(), bump ? 9 : 7);
         ExpectGolden(bump ? QStringLiteral("bump") : QStringLiteral("calibration"), Dump());
     }
 }
@@ -542,8 +542,8 @@ TEST_F(LogBrowseTest, EventTables)
     // -104 reads "ALARM"
     Open(LogType::AlarmEvents, db.Rows("Select SeqNo From Log_Head Where Types=5")[0][0].toInt());
     QStringList events;
-    for (int r = 1; r < w->vfgBrowse->Rows(); ++r)
-        events << w->vfgBrowse->TextMatrix(r, 3);
+    for (int r = 1; r < w->Browse->vfgBrowse->Rows(); ++r)
+        events << w->Browse->vfgBrowse->TextMatrix(r, 3);
     EXPECT_TRUE(events.contains(QStringLiteral("ALARM")));
     EXPECT_TRUE(dialogs.asked.isEmpty());
 }
@@ -570,30 +570,30 @@ TEST_F(LogBrowseTest, ViewHandlers)
     Open(LogType::IntervalTrend, seq);
     EXPECT_FALSE(w->fraMenu[3]->isHidden());
     // Graph, then Table: the table is built once per open
-    w->optBrowse[1]->setChecked(true);
+    w->Browse->optBrowse[1]->setChecked(true);
     w->Browse->optBrowse_Click(1);
     EXPECT_TRUE(w->Browse->GraphBuilt);
-    EXPECT_TRUE(w->vfgBrowse->isHidden());
-    w->vfgBrowse->setTextMatrix(1, 1, QStringLiteral("kept"));
-    w->optBrowse[0]->setChecked(true);
+    EXPECT_TRUE(w->Browse->vfgBrowse->isHidden());
+    w->Browse->vfgBrowse->setTextMatrix(1, 1, QStringLiteral("kept"));
+    w->Browse->optBrowse[0]->setChecked(true);
     w->Browse->optBrowse_Click(0);
-    EXPECT_EQ(w->vfgBrowse->TextMatrix(1, 1), QStringLiteral("kept"));
-    EXPECT_TRUE(w->zelGraph->isHidden());
+    EXPECT_EQ(w->Browse->vfgBrowse->TextMatrix(1, 1), QStringLiteral("kept"));
+    EXPECT_TRUE(w->Browse->zelGraph->isHidden());
     // a click on the chosen option keeps it chosen and builds nothing again
-    w->optBrowse[0]->click();
-    EXPECT_TRUE(w->optBrowse[0]->isChecked());
-    EXPECT_FALSE(w->optBrowse[1]->isChecked());
-    EXPECT_EQ(w->vfgBrowse->TextMatrix(1, 1), QStringLiteral("kept"));
+    w->Browse->optBrowse[0]->click();
+    EXPECT_TRUE(w->Browse->optBrowse[0]->isChecked());
+    EXPECT_FALSE(w->Browse->optBrowse[1]->isChecked());
+    EXPECT_EQ(w->Browse->vfgBrowse->TextMatrix(1, 1), QStringLiteral("kept"));
     // a click on Graph runs the handler
-    w->optBrowse[1]->click();
-    EXPECT_TRUE(w->optBrowse[1]->isChecked());
-    EXPECT_FALSE(w->optBrowse[0]->isChecked());
-    EXPECT_FALSE(w->zelGraph->isHidden());
-    w->optBrowse[0]->click();
+    w->Browse->optBrowse[1]->click();
+    EXPECT_TRUE(w->Browse->optBrowse[1]->isChecked());
+    EXPECT_FALSE(w->Browse->optBrowse[0]->isChecked());
+    EXPECT_FALSE(w->Browse->zelGraph->isHidden());
+    w->Browse->optBrowse[0]->click();
     // Summary toggles the summary grid
-    const bool shown = !w->vfgSummary->isHidden();
+    const bool shown = !w->Browse->vfgSummary->isHidden();
     w->Browse->cmdBrowse_Click(3);
-    EXPECT_EQ(!w->vfgSummary->isHidden(), !shown);
+    EXPECT_EQ(!w->Browse->vfgSummary->isHidden(), !shown);
     // Return shows the Data panel
     w->Browse->cmdBrowse_Click(4);
     EXPECT_FALSE(w->fraMenu[2]->isHidden());
@@ -611,27 +611,27 @@ TEST_F(LogBrowseTest, ViewsSwitchedAfterAnOpenShowTheOpenedLog)
     const double bStart = kStart + 1.0;
     const int32_t b = StoreInterval(bStart, {1, 2, 3, 4, 5, 6}, {});
     w->fraMenu[3]->show();
-    w->optBrowse[0]->setChecked(true);
+    w->Browse->optBrowse[0]->setChecked(true);
     Open(LogType::IntervalTrend, a);
-    ASSERT_EQ(w->vfgBrowse->Rows(), 31);
-    w->optBrowse[1]->click();
+    ASSERT_EQ(w->Browse->vfgBrowse->Rows(), 31);
+    w->Browse->optBrowse[1]->click();
     Open(LogType::IntervalTrend, b);
-    ASSERT_TRUE(w->optBrowse[1]->isChecked());
-    EXPECT_EQ(w->zelGraph->SampleCount(), 6);
-    w->optBrowse[1]->click();
-    w->optBrowse[0]->click();
-    EXPECT_FALSE(w->vfgBrowse->isHidden());
-    EXPECT_EQ(w->vfgSummary->TextMatrix(6, 1), QStringLiteral("6"));
-    ASSERT_EQ(w->vfgBrowse->Rows(), 7);
-    EXPECT_EQ(w->vfgBrowse->TextMatrix(1, 1), GeneralDate(bStart + kMinute));
+    ASSERT_TRUE(w->Browse->optBrowse[1]->isChecked());
+    EXPECT_EQ(w->Browse->zelGraph->SampleCount(), 6);
+    w->Browse->optBrowse[1]->click();
+    w->Browse->optBrowse[0]->click();
+    EXPECT_FALSE(w->Browse->vfgBrowse->isHidden());
+    EXPECT_EQ(w->Browse->vfgSummary->TextMatrix(6, 1), QStringLiteral("6"));
+    ASSERT_EQ(w->Browse->vfgBrowse->Rows(), 7);
+    EXPECT_EQ(w->Browse->vfgBrowse->TextMatrix(1, 1), GeneralDate(bStart + kMinute));
 
     // The other way round: opened with Table chosen, the graph is fed by the
     // Graph click, with this log's points.
     Open(LogType::IntervalTrend, a);
     EXPECT_FALSE(w->Browse->GraphBuilt);
-    w->optBrowse[1]->click();
+    w->Browse->optBrowse[1]->click();
     EXPECT_TRUE(w->Browse->GraphBuilt);
-    EXPECT_EQ(w->zelGraph->SampleCount(), 30);
+    EXPECT_EQ(w->Browse->zelGraph->SampleCount(), 30);
 }
 
 // The leak check lists the readings of the power-on period around it; only
@@ -656,7 +656,7 @@ TEST_F(LogBrowseTest, LeakCheckRows)
     }
     Open(LogType::LeakCheck, first);
     EXPECT_EQ(w->fraMenu[3]->title(), QStringLiteral("Data View(Leak Check Snap Log)"));
-    ASSERT_EQ(w->vfgBrowse->Rows(), 4);
+    ASSERT_EQ(w->Browse->vfgBrowse->Rows(), 4);
     ExpectGolden(QStringLiteral("leak_check"), Dump());
 }
 
@@ -675,15 +675,15 @@ TEST_F(LogBrowseTest, PanelPictures)
         for (ShellFrame* f : w->fraMenu)
             f->hide();
         w->fraMenu[3]->show();
-        w->vfgSummary->show();
+        w->Browse->vfgSummary->show();
         for (int kind : {LogType::IntervalTrend, LogType::AlarmTrend}) {
-            w->optBrowse[0]->setChecked(true);
+            w->Browse->optBrowse[0]->setChecked(true);
             Open(kind, kind == LogType::IntervalTrend ? interval : alarm);
             w->Resize();
             if (kind == LogType::AlarmTrend) {
                 w->Browse->CentreAlarmMoment();
-                const int top = w->vfgBrowse->TopRow();
-                const int bottom = w->vfgBrowse->BottomRow();
+                const int top = w->Browse->vfgBrowse->TopRow();
+                const int bottom = w->Browse->vfgBrowse->BottomRow();
                 EXPECT_LT(top, 361);
                 EXPECT_GT(bottom, 361);
                 EXPECT_LE(std::abs((361 - top) - (bottom - 361)), 2);
@@ -720,16 +720,16 @@ TEST_F(LogBrowseTest, TrendBeyondTheCapacityOpensWhole)
         f.write(bytes);
     }
     Open(LogType::IntervalTrend, seq);
-    const FlexGrid& s = *w->vfgSummary;
+    const FlexGrid& s = *w->Browse->vfgSummary;
     ASSERT_EQ(s.Rows(), 15);
     EXPECT_EQ(s.TextMatrix(6, 1), QString::number(kIntervalSampleCapacity + 1));
     EXPECT_EQ(s.TextMatrix(14, 0), QStringLiteral("Note"));
     EXPECT_TRUE(s.TextMatrix(14, 1).startsWith(QStringLiteral("Graph thinned"))) << s.TextMatrix(14, 1).toStdString();
-    EXPECT_EQ(w->vfgBrowse->Rows(), kIntervalSampleCapacity + 2);
+    EXPECT_EQ(w->Browse->vfgBrowse->Rows(), kIntervalSampleCapacity + 2);
     EXPECT_FALSE(w->fraMenu[3]->title().contains(u'['));
 
     Open(LogType::IntervalTrend, StoreInterval(kStart + 1, {1, 2}, {}));
-    EXPECT_EQ(w->vfgSummary->Rows(), 14);
+    EXPECT_EQ(w->Browse->vfgSummary->Rows(), 14);
 }
 
 // Long trends (60,000 samples with runs of equal values; 200,000 that all
@@ -762,20 +762,20 @@ TEST_F(LogBrowseTest, LongTrendsWholeUnlessCondensedIsTicked)
             return QString::fromUtf8(f.readAll()).split(QStringLiteral("\r\n"));
         };
         auto noted = [&] {
-            for (int r = 14; r < w->vfgSummary->Rows(); ++r)
-                if (w->vfgSummary->TextMatrix(r, 1).startsWith(QStringLiteral("Condensed view")))
+            for (int r = 14; r < w->Browse->vfgSummary->Rows(); ++r)
+                if (w->Browse->vfgSummary->TextMatrix(r, 1).startsWith(QStringLiteral("Condensed view")))
                     return true;
             return false;
         };
 
         CondensedView = false;
-        w->optBrowse[0]->setChecked(true);
+        w->Browse->optBrowse[0]->setChecked(true);
         Open(LogType::IntervalTrend, seq);
-        EXPECT_FALSE(w->chkOutline->isChecked());
+        EXPECT_FALSE(w->Browse->chkOutline->isChecked());
         EXPECT_FALSE(CondensedView);
-        EXPECT_EQ(w->vfgBrowse->Rows(), c.samples + 1);
-        EXPECT_EQ(w->vfgBrowse->TextMatrix(c.samples, 0), count);
-        EXPECT_EQ(w->vfgSummary->TextMatrix(6, 1), count);
+        EXPECT_EQ(w->Browse->vfgBrowse->Rows(), c.samples + 1);
+        EXPECT_EQ(w->Browse->vfgBrowse->TextMatrix(c.samples, 0), count);
+        EXPECT_EQ(w->Browse->vfgSummary->TextMatrix(6, 1), count);
         EXPECT_EQ(w->fraMenu[3]->title(), QStringLiteral("Data View(Interval Trend)"));
         EXPECT_FALSE(noted());
         QStringList lines = exported(QStringLiteral("whole.csv"));
@@ -783,15 +783,15 @@ TEST_F(LogBrowseTest, LongTrendsWholeUnlessCondensedIsTicked)
         EXPECT_EQ(lines.value(12 + c.samples).section(u',', 0, 0), count);
         EXPECT_EQ(lines.size(), 13 + c.samples + 1); // the header lines, the samples, the closing line end
 
-        w->chkOutline->click();
+        w->Browse->chkOutline->click();
         ASSERT_TRUE(CondensedView);
-        EXPECT_TRUE(w->chkOutline->isChecked());
-        const int shown = w->vfgBrowse->Rows() - 1;
+        EXPECT_TRUE(w->Browse->chkOutline->isChecked());
+        const int shown = w->Browse->vfgBrowse->Rows() - 1;
         if (c.run > 1)
             EXPECT_LT(shown, c.samples / 2);
         else
             EXPECT_EQ(shown, c.samples); // every sample is a change point
-        EXPECT_EQ(w->vfgSummary->TextMatrix(6, 1), count);
+        EXPECT_EQ(w->Browse->vfgSummary->TextMatrix(6, 1), count);
         const QString brief = QStringLiteral("Condensed: %1 of %2 samples")
                                   .arg(QLocale().toString(shown), QLocale().toString(c.samples));
         EXPECT_TRUE(w->fraMenu[3]->title().contains(brief)) << w->fraMenu[3]->title().toStdString();
@@ -801,14 +801,14 @@ TEST_F(LogBrowseTest, LongTrendsWholeUnlessCondensedIsTicked)
             << lines.value(1).toStdString();
         EXPECT_EQ(lines.value(8), QStringLiteral("Data Count,") + count);
         EXPECT_EQ(lines.size(), 14 + shown + 1);
-        w->optBrowse[1]->click();
-        EXPECT_TRUE(w->zelGraph->TitleBottom().contains(brief)) << w->zelGraph->TitleBottom().toStdString();
-        w->optBrowse[0]->click();
+        w->Browse->optBrowse[1]->click();
+        EXPECT_TRUE(w->Browse->zelGraph->TitleBottom().contains(brief)) << w->Browse->zelGraph->TitleBottom().toStdString();
+        w->Browse->optBrowse[0]->click();
 
         // unticked again: the whole log
-        w->chkOutline->click();
+        w->Browse->chkOutline->click();
         EXPECT_FALSE(CondensedView);
-        EXPECT_EQ(w->vfgBrowse->Rows(), c.samples + 1);
+        EXPECT_EQ(w->Browse->vfgBrowse->Rows(), c.samples + 1);
         EXPECT_FALSE(w->fraMenu[3]->title().contains(u'['));
     }
 }
@@ -819,11 +819,11 @@ TEST_F(LogBrowseTest, CondensedPrintSaysSo)
     UsePdfPrinter();
     const int32_t seq = StoreInterval(kStart, {5, 5, 5, 5, 7, 7, 7, 7, 9, 9}, {});
     CondensedView = true;
-    w->optBrowse[1]->setChecked(true);
+    w->Browse->optBrowse[1]->setChecked(true);
     Open(LogType::IntervalTrend, seq);
     const QString graph = db.filePath(QStringLiteral("graph.pdf"));
     dialogs.fileAnswers = {graph};
-    w->cmdBrowse[0]->click();
+    w->Browse->cmdBrowse[0]->click();
     const QString text = PdfPages(graph).join(QString());
     EXPECT_TRUE(text.contains(QStringLiteral("Condensed view"))) << text.toStdString();
 }
@@ -845,14 +845,14 @@ TEST_F(LogBrowseTest, CondensedOffWhileEventOnly)
 {
     const int32_t seq = StoreInterval(kStart, {5, 6, 7}, {});
     Open(LogType::IntervalTrend, seq);
-    w->chkEvent->click();
-    EXPECT_FALSE(w->chkOutline->isEnabled());
+    w->Browse->chkEvent->click();
+    EXPECT_FALSE(w->Browse->chkOutline->isEnabled());
     Open(LogType::AlarmTrend, StoreAlarm(kStart + 1, 5));
     Open(LogType::IntervalTrend, seq);
-    EXPECT_TRUE(w->chkEvent->isEnabled());
-    EXPECT_FALSE(w->chkOutline->isEnabled());
-    w->chkEvent->click();
-    EXPECT_TRUE(w->chkOutline->isEnabled());
+    EXPECT_TRUE(w->Browse->chkEvent->isEnabled());
+    EXPECT_FALSE(w->Browse->chkOutline->isEnabled());
+    w->Browse->chkEvent->click();
+    EXPECT_TRUE(w->Browse->chkOutline->isEnabled());
 }
 
 namespace {
@@ -863,25 +863,25 @@ TEST_F(LogBrowseTest, PrintButtonPrintsTheShownTableOrGraph)
 {
     UsePdfPrinter();
     const int32_t seq = StoreInterval(kStart, {5, 12, 12, 40, 7, 7, 8, 9}, {});
-    w->optBrowse[0]->setChecked(true);
+    w->Browse->optBrowse[0]->setChecked(true);
     Open(LogType::IntervalTrend, seq);
-    const QString name = w->vfgSummary->TextMatrix(1, 1);
+    const QString name = w->Browse->vfgSummary->TextMatrix(1, 1);
     const QString table = db.filePath(QStringLiteral("table.pdf"));
     dialogs.fileAnswers = {table};
-    w->cmdBrowse[0]->click();
+    w->Browse->cmdBrowse[0]->click();
     const QString tableText = PdfPages(table).join(QString());
     EXPECT_TRUE(tableText.contains(name));
     // every row of the panel's table, by its date as shown
-    for (int r = 1; r < w->vfgBrowse->Rows(); ++r)
-        EXPECT_TRUE(tableText.contains(w->vfgBrowse->TextMatrix(r, 1))) << r;
+    for (int r = 1; r < w->Browse->vfgBrowse->Rows(); ++r)
+        EXPECT_TRUE(tableText.contains(w->Browse->vfgBrowse->TextMatrix(r, 1))) << r;
 
-    w->optBrowse[1]->click();
+    w->Browse->optBrowse[1]->click();
     const QString graph = db.filePath(QStringLiteral("graph.pdf"));
     dialogs.fileAnswers = {graph};
-    w->cmdBrowse[0]->click();
+    w->Browse->cmdBrowse[0]->click();
     const QString graphText = PdfPages(graph).join(QString());
     EXPECT_TRUE(graphText.contains(QStringLiteral("Data Browse (") + name + QLatin1Char(')')));
-    EXPECT_FALSE(graphText.contains(w->vfgBrowse->TextMatrix(1, 1)));
+    EXPECT_FALSE(graphText.contains(w->Browse->vfgBrowse->TextMatrix(1, 1)));
 }
 
 } // namespace
@@ -897,13 +897,13 @@ TEST_F(LogBrowseTest, EachSummaryOpensAtItsTop)
     w->fraMenu[3]->show();
     Open(LogType::IntervalTrend, first);
     w->Browse->cmdBrowse_Click(3); // Summary
-    QScrollBar* bar = w->vfgSummary->verticalScrollBar();
-    w->vfgSummary->setMaximumHeight(4 * w->vfgSummary->rowHeight(1));
+    QScrollBar* bar = w->Browse->vfgSummary->verticalScrollBar();
+    w->Browse->vfgSummary->setMaximumHeight(4 * w->Browse->vfgSummary->rowHeight(1));
     QApplication::processEvents();
-    ASSERT_TRUE(w->vfgSummary->isVisible());
+    ASSERT_TRUE(w->Browse->vfgSummary->isVisible());
     ASSERT_GT(bar->maximum(), 0) << "the summary must be taller than its view here";
     bar->setValue(bar->maximum());
     Open(LogType::IntervalTrend, second);
     QApplication::processEvents();
-    EXPECT_EQ(w->vfgSummary->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(w->Browse->vfgSummary->verticalScrollBar()->value(), 0);
 }

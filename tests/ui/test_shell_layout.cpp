@@ -2,6 +2,7 @@
 #include "LogLibraryLayout.h"
 #include "HistoryLayout.h"
 #include "PanelLayout.h"
+#include "LogBrowseLayout.h"
 
 #include <gtest/gtest.h>
 

@@ -7,6 +7,7 @@
 #include "Globals.h"
 #include "Language.h"
 #include "LockFile.h"
+#include "LogBrowse.h"
 #include "ResText.h"
 #include "Settings.h"
 #include "Twips.h"
@@ -271,7 +272,7 @@ TEST_F(ShellWindow, CaptionsInBothLanguages)
             EXPECT_EQ(w.cmdInst[3]->text(), QStringLiteral("Last Calibration"));
             EXPECT_EQ(w.fraMenu[4]->title(), QStringLiteral("Last Calibration"));
             EXPECT_EQ(w.cmdOptionDisp[1]->text(), QStringLiteral("Graph Color"));
-            EXPECT_EQ(w.cmdBrowse[4]->text(), QStringLiteral("Return"));
+            EXPECT_EQ(w.Browse->cmdBrowse[4]->text(), QStringLiteral("Return"));
             EXPECT_EQ(w.vfgCal->TextMatrix(0, 2), QStringLiteral("Current Reading"));
             EXPECT_EQ(w.cmdOptionDisp[6]->text(), QStringLiteral("FRAM DUMP")); // design caption kept
         } else {
@@ -956,15 +957,15 @@ TEST_F(PanelLayout, BrowsePanel)
     ForBothLanguages(3, [this](frmMain& w) {
         // Two view buttons of different widths: each next control follows
         // the width of the one just before it.
-        w.optBrowse[1]->resize(w.optBrowse[0]->width() + TwipsToPixelsX(300), w.optBrowse[1]->height());
+        w.Browse->optBrowse[1]->resize(w.Browse->optBrowse[0]->width() + TwipsToPixelsX(300), w.Browse->optBrowse[1]->height());
         w.Resize();
-        const TwipRect O0 = RectTw(w.optBrowse[0]), O1 = RectTw(w.optBrowse[1]), E = RectTw(w.chkEvent);
+        const TwipRect O0 = RectTw(w.Browse->optBrowse[0]), O1 = RectTw(w.Browse->optBrowse[1]), E = RectTw(w.Browse->chkEvent);
         for (const Expected& e : std::initializer_list<Expected> {
-                 {"optBrowse(0)", w.optBrowse[0], {120, 240, O0.Width, O0.Height}},
-                 {"optBrowse(1)", w.optBrowse[1], {O0.Left + O0.Width + 120, 240, O1.Width, O1.Height}},
-                 {"chkEvent", w.chkEvent, {O1.Left + O1.Width + 120, 240, E.Width, E.Height}},
-                 {"chkOutline", w.chkOutline,
-                     {E.Left + E.Width + 120, 240, RectTw(w.chkOutline).Width, RectTw(w.chkOutline).Height}},
+                 {"optBrowse(0)", w.Browse->optBrowse[0], {120, 240, O0.Width, O0.Height}},
+                 {"optBrowse(1)", w.Browse->optBrowse[1], {O0.Left + O0.Width + 120, 240, O1.Width, O1.Height}},
+                 {"chkEvent", w.Browse->chkEvent, {O1.Left + O1.Width + 120, 240, E.Width, E.Height}},
+                 {"chkOutline", w.Browse->chkOutline,
+                     {E.Left + E.Width + 120, 240, RectTw(w.Browse->chkOutline).Width, RectTw(w.Browse->chkOutline).Height}},
              })
             ExpectNear(e);
     });

@@ -6,8 +6,10 @@
 #include "Dialogs.h"
 #include "Globals.h"
 #include "Language.h"
+#include "LogBrowse.h"
 #include "FlexGrid.h"
 #include "OleDate.h"
+#include "PanelContext.h"
 #include "PdfProbe.h"
 #include "ResText.h"
 #include "Printers.h"
@@ -90,8 +92,8 @@ protected:
         ASSERT_TRUE(db.ok());
         SetAppDialogs(&dialogs);
         main.resize(1000, 700);
-        main.optBrowse[0]->setChecked(true);
-        main.vfgSummary->hide();
+        main.Browse->optBrowse[0]->setChecked(true);
+        main.Browse->vfgSummary->hide();
     }
     void TearDown() override
     {
@@ -101,7 +103,7 @@ protected:
     std::unique_ptr<frmIntermittence> open(int seqNo)
     {
         TrendViewRequest = { seqNo, 2, at(10, 15, 30) };
-        auto v = std::make_unique<frmIntermittence>(main);
+        auto v = std::make_unique<frmIntermittence>(*main.Browse, main.Context());
         v->Load();
         return v;
     }
@@ -224,7 +226,7 @@ TEST_F(TrendViewer, FullTrendOpensWithTheAlarmRowRed)
 
 TEST_F(TrendViewer, FewSamplesOpenInTableWithGraphOffAndASecondOpeningKeepsNothing)
 {
-    main.optBrowse[1]->setChecked(true);
+    main.Browse->optBrowse[1]->setChecked(true);
     StoreTrend({ .seqNo = 3, .names = QStringLiteral("al05101532_SN"), .samples = 4 });
     auto v = open(3);
     EXPECT_TRUE(v->optBrowse[0]->isChecked());
@@ -248,7 +250,7 @@ TEST_F(TrendViewer, FewSamplesOpenInTableWithGraphOffAndASecondOpeningKeepsNothi
 TEST_F(TrendViewer, GraphFeedClipsRoundsAndConvertsTheFifthSlot)
 {
     StoreTrend({});
-    main.optBrowse[1]->setChecked(true); // opened straight into Graph
+    main.Browse->optBrowse[1]->setChecked(true); // opened straight into Graph
     auto v = open(7);
     clsAlarm& log = *v->ViewAlarm();
     log.setGasListInfo(0, GasInfoItem::Ratio, 50000.0);
@@ -352,7 +354,7 @@ TEST_F(TrendViewer, ExportWritesThroughTheSharedSaveStep)
     EXPECT_EQ(written, (v->ExportTrendViewData(QStringLiteral("\t"), 2) + QStringLiteral("\r\n")).toUtf8());
     EXPECT_TRUE(written.endsWith("\r\n\r\n"));
     EXPECT_EQ(frmIntermittence::LastSavePath, path);
-    EXPECT_TRUE(main.LastSavePath.isEmpty()); // the viewer keeps its own
+    EXPECT_TRUE(main.Context().LastSavePath.isEmpty()); // the viewer keeps its own
 }
 
 TEST_F(TrendViewer, PrintedTableUnderlinesTheAlarmRowAndTheGraphFlagsIt)
@@ -458,8 +460,8 @@ TEST_F(TrendViewer, Screenshots)
     if (dir.isEmpty())
         GTEST_SKIP() << "ZD4400_SHOTS not set";
     StoreTrend({});
-    main.vfgSummary->show();
-    main.chkBrowse[5]->setChecked(true);
+    main.Browse->vfgSummary->show();
+    main.Browse->chkBrowse[5]->setChecked(true);
     for (const Language lang : { Language::English, Language::Japanese }) {
         SetCurrentLanguage(lang);
         const QString tag = lang == Language::English ? QStringLiteral("EN") : QStringLiteral("JP");

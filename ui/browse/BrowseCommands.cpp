@@ -7,8 +7,9 @@
 #include "ResText.h"
 #include "clsAlarm.h"
 #include "clsInterval.h"
-#include "frmMain.h"
-#include "LogLibrary.h"
+#include "LogBrowse.h"
+#include "PanelContext.h"
+#include "uclZelGraph.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -16,10 +17,11 @@
 #include <QImageWriter>
 #include <QRadioButton>
 
-BrowseCommands::BrowseCommands(frmMain& main, QObject* parent)
-    : QObject(parent ? parent : &main)
-    , Main(main)
-    , m_zelGraph(main.zelGraph)
+BrowseCommands::BrowseCommands(LogBrowse& panel, PanelContext& context, QObject* parent)
+    : QObject(parent ? parent : &panel)
+    , Panel(panel)
+    , Context(context)
+    , m_zelGraph(panel.zelGraph)
 {
     Graph = &m_zelGraph;
 }
@@ -28,23 +30,23 @@ void BrowseCommands::Connect()
 {
     for (int i = 0; i < 7; ++i) {
         // A value the program writes runs the handler as a click would.
-        if (QCheckBox* box = Main.chkBrowse[static_cast<size_t>(i)])
+        if (QCheckBox* box = Panel.chkBrowse[static_cast<size_t>(i)])
             connect(box, &QCheckBox::toggled, this, [this, i] { chkBrowse_Click(i); });
     }
-    if (Main.cmbBrowse)
-        connect(Main.cmbBrowse, &QComboBox::currentIndexChanged, this, [this] { cmbBrowse_Click(); });
-    if (Main.Library->chkRawData)
-        connect(Main.Library->chkRawData, &QCheckBox::toggled, this, [this] { chkRawData_Click(); });
-    if (Main.cmdBrowse[2])
-        connect(Main.cmdBrowse[2], &QPushButton::clicked, this, [this] { ExportCommand(); });
+    if (Panel.cmbBrowse)
+        connect(Panel.cmbBrowse, &QComboBox::currentIndexChanged, this, [this] { cmbBrowse_Click(); });
+    if (QAbstractButton* rawData = Context.RawDataBox())
+        connect(rawData, &QAbstractButton::toggled, this, [this] { chkRawData_Click(); });
+    if (Panel.cmdBrowse[2])
+        connect(Panel.cmdBrowse[2], &QPushButton::clicked, this, [this] { ExportCommand(); });
 }
 
 BrowseGraphControls BrowseCommands::Controls() const
 {
     BrowseGraphControls c;
-    c.chkBrowse = Main.chkBrowse;
-    c.cmbBrowse = Main.cmbBrowse;
-    c.graphChosen = Main.optBrowse[1] && Main.optBrowse[1]->isChecked();
+    c.chkBrowse = Panel.chkBrowse;
+    c.cmbBrowse = Panel.cmbBrowse;
+    c.graphChosen = Panel.optBrowse[1] && Panel.optBrowse[1]->isChecked();
     return c;
 }
 
@@ -54,7 +56,7 @@ void BrowseCommands::BuildBrowseGraph()
         ::BuildBrowseGraph(*Graph, Controls(), SelectedLogType, Logs.Interval, Logs.Alarm);
 }
 
-bool BrowseCommands::graphShown() const { return Main.zelGraph && !Main.zelGraph->isHidden(); }
+bool BrowseCommands::graphShown() const { return Panel.zelGraph && !Panel.zelGraph->isHidden(); }
 
 void BrowseCommands::FinalStep()
 {
@@ -63,16 +65,16 @@ void BrowseCommands::FinalStep()
     if (Graph)
         Graph->Refresh();
     // The graph's own visibility may be set while its panel is hidden: no focus then.
-    if (Main.zelGraph->isVisible())
-        Main.zelGraph->setFocus();
+    if (Panel.zelGraph->isVisible())
+        Panel.zelGraph->setFocus();
 }
 
 void BrowseCommands::GraphChosen(bool& builtFlag)
 {
-    if (Main.zelGraph)
-        Main.zelGraph->show();
-    if (Main.vfgBrowse)
-        Main.vfgBrowse->hide();
+    if (Panel.zelGraph)
+        Panel.zelGraph->show();
+    if (Panel.vfgBrowse)
+        Panel.vfgBrowse->hide();
     const int kind = SelectedLogType;
     const LogRecord* log = kind == LogType::IntervalTrend ? static_cast<const LogRecord*>(Logs.Interval)
         : kind == LogType::AlarmTrend                     ? static_cast<const LogRecord*>(Logs.Alarm)
@@ -87,7 +89,7 @@ void BrowseCommands::GraphChosen(bool& builtFlag)
                 // An interval trend whose gas 0 is off shows gas 4 in its place.
                 if (g == 0 && kind == LogType::IntervalTrend && !on && log->GasSlot(4).Enable)
                     on = true;
-                QCheckBox* box = Main.chkBrowse[static_cast<size_t>(g)];
+                QCheckBox* box = Panel.chkBrowse[static_cast<size_t>(g)];
                 if (box) {
                     box->setChecked(on);
                     box->setVisible(on);
@@ -96,20 +98,20 @@ void BrowseCommands::GraphChosen(bool& builtFlag)
                     Graph->setSampleVisible(g, on);
             }
             for (int i : { 5, 6 })
-                if (QCheckBox* box = Main.chkBrowse[static_cast<size_t>(i)])
+                if (QCheckBox* box = Panel.chkBrowse[static_cast<size_t>(i)])
                     box->setVisible(true);
         }
     }
-    if (Main.zelGraph && Main.zelGraph->isVisible())
-        Main.zelGraph->setFocus();
+    if (Panel.zelGraph && Panel.zelGraph->isVisible())
+        Panel.zelGraph->setFocus();
 }
 
 void BrowseCommands::chkBrowse_Click(int index)
 {
     if (index < 0 || index > 6)
         return;
-    const bool on = Main.chkBrowse[static_cast<size_t>(index)]->isChecked();
-    const bool events = Main.chkBrowse[5] && Main.chkBrowse[5]->isChecked();
+    const bool on = Panel.chkBrowse[static_cast<size_t>(index)]->isChecked();
+    const bool events = Panel.chkBrowse[5] && Panel.chkBrowse[5]->isChecked();
     if (Graph) {
         if (index <= 4) {
             Graph->setSampleVisible(index, on);
@@ -128,20 +130,20 @@ void BrowseCommands::chkBrowse_Click(int index)
 void BrowseCommands::cmbBrowse_Click()
 {
     bool ok = false;
-    const int factor = Main.cmbBrowse->currentText().toShort(&ok);
+    const int factor = Panel.cmbBrowse->currentText().toShort(&ok);
     if (ok && Graph)
         Graph->setZoom(factor);
     FinalStep();
 }
 
-void BrowseCommands::chkRawData_Click() { ExportRawData = Main.Library->chkRawData->isChecked(); }
+void BrowseCommands::chkRawData_Click() { ExportRawData = Context.RawDataBox()->isChecked(); }
 
 int BrowseCommands::exportFilterText() const
 {
     switch (SelectedLogType) {
     case LogType::IntervalTrend:
         // Five filters when the gas column reads in %LEL, four otherwise.
-        return Main.vfgBrowse && Main.vfgBrowse->TextMatrix(0, 2).contains(QStringLiteral("%LEL")) ? 5703 : 5704;
+        return Panel.vfgBrowse && Panel.vfgBrowse->TextMatrix(0, 2).contains(QStringLiteral("%LEL")) ? 5703 : 5704;
     case LogType::AlarmTrend:
         return 5703;
     default:
@@ -181,10 +183,10 @@ bool BrowseCommands::writeText(QIODevice& out, int filterIndex, QString& error)
 
 void BrowseCommands::ExportCommand()
 {
-    const bool text = (Main.optBrowse[0] && Main.optBrowse[0]->isChecked()) || SelectedLogType == LogType::BarHole;
+    const bool text = (Panel.optBrowse[0] && Panel.optBrowse[0]->isChecked()) || SelectedLogType == LogType::BarHole;
     ExportSaveJob job;
-    job.parent = &Main;
-    job.lastSavePath = &Main.LastSavePath;
+    job.parent = &Context.Window();
+    job.lastSavePath = &Context.LastSavePath;
     job.startDir = StartDir;
     job.bitmap = !text;
     job.filterList = LoadResText(text ? exportFilterText() : 5712);

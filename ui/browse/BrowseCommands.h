@@ -8,7 +8,8 @@
 
 #include <QObject>
 
-class frmMain;
+class LogBrowse;
+class PanelContext;
 class clsHistory;
 class clsLeak;
 class clsSnapShot;
@@ -25,7 +26,7 @@ struct BrowseLogObjects {
 class BrowseCommands : public QObject {
     Q_OBJECT
 public:
-    BrowseCommands(frmMain& main, QObject* parent = nullptr);
+    BrowseCommands(LogBrowse& panel, PanelContext& context, QObject* parent = nullptr);
 
     // The graph the handlers drive (the panel's zelGraph unless a test sets
     // another) and the log objects, set by the panel.
@@ -58,6 +59,7 @@ private:
     int exportFilterText() const;
     bool writeText(QIODevice& out, int filterIndex, QString& error);
 
-    frmMain& Main;
+    LogBrowse& Panel;
+    PanelContext& Context;
     ZelGraphSink m_zelGraph;
 };

@@ -12,7 +12,7 @@
 #include "SmallRoutinesUi.h"
 #include "ValueCodes.h"
 #include "clsHistory.h"
-#include "frmMain.h"
+#include "PanelContext.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -21,7 +21,7 @@
 
 void LogBrowse::HistoryTable(bool bump)
 {
-    FlexGrid* g = Main.vfgBrowse;
+    FlexGrid* g = vfgBrowse;
     const clsHistory& log = HistoryLog();
     const int per = bump ? 4 : 3;
     const int32_t entries = log.DataCount();
@@ -91,7 +91,7 @@ EventKindInfo eventKindInfo(int kind)
 
 void LogBrowse::EventTable(int kind)
 {
-    FlexGrid* g = Main.vfgBrowse;
+    FlexGrid* g = vfgBrowse;
     const EventKindInfo info = eventKindInfo(kind);
     m_tableError.clear();
     g->setCols(info.cols);
@@ -112,7 +112,7 @@ void LogBrowse::EventTable(int kind)
     auto fail = [this, &align](const QString& why) {
         m_tableError = why;
         align();
-        AppDialogs().MsgBox(&Main, LoadResText(5697, why), vbOKOnly + vbExclamation, LoadResText(5151));
+        AppDialogs().MsgBox(&Context.Window(), LoadResText(5697, why), vbOKOnly + vbExclamation, LoadResText(5151));
     };
 
     DbConnection connection;
@@ -130,7 +130,7 @@ void LogBrowse::EventTable(int kind)
     if (found)
         relNo = head.value(0).toInt();
     if (kind == LogType::SensorChange) {
-        FlexGrid* s = Main.vfgSummary;
+        FlexGrid* s = vfgSummary;
         s->Clear();
         s->setCols(2);
         s->setRows(4);

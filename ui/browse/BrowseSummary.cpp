@@ -24,7 +24,6 @@
 #include "clsInterval.h"
 #include "clsLeak.h"
 #include "clsSnapShot.h"
-#include "frmMain.h"
 #include "uclZelGraph.h"
 
 namespace {
@@ -124,7 +123,7 @@ void noteThinnedGraph(FlexGrid* g, const QString& note)
 
 void LogBrowse::BuildSummary()
 {
-    FlexGrid* g = Main.vfgSummary;
+    FlexGrid* g = vfgSummary;
     switch (SelectedLogType) {
     case LogType::IntervalTrend: TrendSummary(false); break;
     case LogType::BarHole: TrendSummary(true); break;
@@ -151,7 +150,7 @@ void LogBrowse::BuildSummary()
 
 void LogBrowse::TrendSummary(bool barHole)
 {
-    FlexGrid* g = Main.vfgSummary;
+    FlexGrid* g = vfgSummary;
     const clsInterval& log = IntervalLog();
     startLayout(g, 14);
     const GasFacts f = gasFacts(log);
@@ -191,7 +190,7 @@ void LogBrowse::TrendSummary(bool barHole)
         MarkSummaryTruncated(g, 5698);
 }
 
-void LogBrowse::AlarmSummary() { FillAlarmTrendSummary(Main.vfgSummary, AlarmLog()); }
+void LogBrowse::AlarmSummary() { FillAlarmTrendSummary(vfgSummary, AlarmLog()); }
 
 void FillAlarmTrendSummary(FlexGrid* g, const clsAlarm& log)
 {
@@ -221,7 +220,7 @@ void FillAlarmTrendSummary(FlexGrid* g, const clsAlarm& log)
 // adds its name and moment.
 void LogBrowse::IdentitySummary(int rows, bool named)
 {
-    FlexGrid* g = Main.vfgSummary;
+    FlexGrid* g = vfgSummary;
     const LogRecord* log = &SummaryRecord();
     startLayout(g, rows);
     double when = 0;
@@ -255,7 +254,7 @@ const LogRecord& LogBrowse::SummaryRecord()
 
 void LogBrowse::LeakSummary()
 {
-    FlexGrid* g = Main.vfgSummary;
+    FlexGrid* g = vfgSummary;
     const clsLeak& log = LeakLog();
     startLayout(g, 3);
     double from = 0, to = 0;
@@ -270,7 +269,7 @@ void LogBrowse::LeakSummary()
 
 // A log cut at its record's capacity must never pass for the whole log: one
 // more row, in red, says so.
-void LogBrowse::MarkTruncated() { MarkSummaryTruncated(Main.vfgSummary); }
+void LogBrowse::MarkTruncated() { MarkSummaryTruncated(vfgSummary); }
 
 void MarkSummaryTruncated(FlexGrid* g, int textId)
 {

@@ -14,7 +14,6 @@
 #include "clsInterval.h"
 #include "clsLeak.h"
 #include "clsSnapShot.h"
-#include "frmMain.h"
 
 #include <QCheckBox>
 #include <QDate>
@@ -48,8 +47,8 @@ void CommonAlignment(FlexGrid* g)
 
 void LogBrowse::IntervalTable()
 {
-    FlexGrid* g = Main.vfgBrowse;
-    FlexGrid* summary = Main.vfgSummary;
+    FlexGrid* g = vfgBrowse;
+    FlexGrid* summary = vfgSummary;
     clsInterval& log = IntervalLog();
     g->Clear();
     g->setRows(1);
@@ -60,7 +59,7 @@ void LogBrowse::IntervalTable()
     const float fullScale = log.GasListInfo(0, GasInfoItem::FullScale).toFloat();
     const float ratio = log.GasListInfo(0, GasInfoItem::Ratio).toFloat();
     const QString unit = log.GasListInfo(0, GasInfoItem::Unit).toString();
-    const bool eventOnly = Main.chkEvent->isChecked();
+    const bool eventOnly = chkEvent->isChecked();
 
     int32_t rowCounter = 0;
     int32_t sampleRows = 0;
@@ -172,7 +171,7 @@ void LogBrowse::IntervalTable()
     }
 }
 
-void LogBrowse::AlarmTable() { FillAlarmTrendTable(Main.vfgBrowse, AlarmLog()); }
+void LogBrowse::AlarmTable() { FillAlarmTrendTable(vfgBrowse, AlarmLog()); }
 
 void FillAlarmTrendTable(FlexGrid* g, const clsAlarm& log)
 {
@@ -205,11 +204,11 @@ void CentreAlarmRow(FlexGrid* g)
     g->setTopRow(AlarmRowTop(g->BottomRow()));
 }
 
-void LogBrowse::CentreAlarmMoment() { CentreAlarmRow(Main.vfgBrowse); }
+void LogBrowse::CentreAlarmMoment() { CentreAlarmRow(vfgBrowse); }
 
 void LogBrowse::SnapShotTable()
 {
-    FlexGrid* g = Main.vfgBrowse;
+    FlexGrid* g = vfgBrowse;
     const clsSnapShot& log = SnapShotLog();
     g->Clear();
     g->setCols(3);
@@ -235,7 +234,7 @@ void LogBrowse::SnapShotTable()
 
 void LogBrowse::LeakTable()
 {
-    FlexGrid* g = Main.vfgBrowse;
+    FlexGrid* g = vfgBrowse;
     const clsLeak& log = LeakLog();
     g->Clear();
     g->setCols(6);

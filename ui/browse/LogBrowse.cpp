@@ -17,34 +17,36 @@
 #include "clsPowerEvent.h"
 #include "clsSnapShot.h"
 #include "clsTroubleEvent.h"
-#include "frmMain.h"
+#include "EventMarkLookup.h"
+#include "PanelContext.h"
 #include "uclZelGraph.h"
 
 #include <QCheckBox>
 #include <QRadioButton>
 #include <QSignalBlocker>
 
-LogBrowse::LogBrowse(frmMain& main)
-    : QObject(&main)
-    , Main(main)
+LogBrowse::LogBrowse(PanelContext& context, QWidget* window)
+    : ShellPanel(context, window, 3)
 {
+    BuildControls();
     // A value set from code runs none of these: the open sets the boxes to
     // the state their handlers would leave.
     for (int i = 0; i < 2; ++i)
-        connect(Main.optBrowse[i], &QAbstractButton::clicked, this, [this, i] {
+        connect(optBrowse[i], &QAbstractButton::clicked, this, [this, i] {
             // the pair is not exclusive by itself (both may be cleared): a click
             // on the chosen option keeps it chosen, as an option button does
-            if (!Main.optBrowse[i]->isChecked())
-                Main.optBrowse[i]->setChecked(true);
+            if (!optBrowse[i]->isChecked())
+                optBrowse[i]->setChecked(true);
             optBrowse_Click(i);
         });
-    connect(Main.chkEvent, &QAbstractButton::clicked, this, [this] { chkEvent_Click(); });
-    connect(Main.chkOutline, &QAbstractButton::clicked, this, [this] { chkOutline_Click(); });
+    connect(chkEvent, &QAbstractButton::clicked, this, [this] { chkEvent_Click(); });
+    connect(chkOutline, &QAbstractButton::clicked, this, [this] { chkOutline_Click(); });
     for (int i : {3, 4})
-        connect(Main.cmdBrowse[i], &QAbstractButton::clicked, this, [this, i] { cmdBrowse_Click(i); });
-    Commands = new BrowseCommands(main, this);
+        connect(cmdBrowse[i], &QAbstractButton::clicked, this, [this, i] { cmdBrowse_Click(i); });
+    Commands = new BrowseCommands(*this, Context, this);
     Commands->Connect();
-    connect(Main.cmdBrowse[0], &QAbstractButton::clicked, this, [this] { PrintCommand(); });
+    connect(cmdBrowse[0], &QAbstractButton::clicked, this, [this] { PrintCommand(); });
+    TrendLookup = new EventMarkLookup(*this, Context);
 }
 
 void LogBrowse::PrintCommand()
@@ -54,11 +56,20 @@ void LogBrowse::PrintCommand()
     logs.Alarm = AlarmData();
     logs.Snap = SnapData();
     logs.Leak = LeakData();
-    PrintBrowsedLog(&Main, SelectedLogType, SelectedSeqNo, Main.optBrowse[0]->isChecked(), logs);
+    PrintBrowsedLog(&Context.Window(), SelectedLogType, SelectedSeqNo, optBrowse[0]->isChecked(), logs);
     Commands->FinalStep();
 }
 
-LogBrowse::~LogBrowse() = default;
+LogBrowse::~LogBrowse()
+{
+    // What watches the controls goes first, then the controls themselves,
+    // while the panel is whole: none of them may reach a half-destroyed panel.
+    delete TrendLookup;
+    TrendLookup = nullptr;
+    delete Commands;
+    Commands = nullptr;
+    qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
+}
 
 namespace {
 template <typename T> T& made(std::unique_ptr<T>& p)
@@ -129,54 +140,53 @@ void reload(LogRecord& log, int32_t seqNo, bool reset, QWidget* parent)
 void LogBrowse::OpenLogBrowse()
 {
     WaitCursor hourglass;
-    ShellFrame* frame = Main.fraMenu[3];
-    const bool wasVisible = !frame->isHidden();
-    frame->hide();
+    const bool wasVisible = !isHidden();
+    hide();
     // Neither view holds this log yet.
     TableBuilt = false;
     GraphBuilt = false;
 
     // channel 0 of the graph follows the box, as the box's own handler leaves it
-    const bool channel0 = Main.Instrument().GasEnabled(0) != 0;
-    if (Main.chkBrowse[0]->isChecked() != channel0) {
+    const bool channel0 = Context.Instrument().GasEnabled(0) != 0;
+    if (chkBrowse[0]->isChecked() != channel0) {
         // the box's handler without its redraw: the graph is drawn once, by its feed
-        const QSignalBlocker quiet(Main.chkBrowse[0]);
-        Main.chkBrowse[0]->setChecked(channel0);
-        Main.zelGraph->setSampleVisible(0, channel0);
-        Main.zelGraph->setEventVisible(0, channel0 && Main.chkBrowse[5]->isChecked());
+        const QSignalBlocker quiet(chkBrowse[0]);
+        chkBrowse[0]->setChecked(channel0);
+        zelGraph->setSampleVisible(0, channel0);
+        zelGraph->setEventVisible(0, channel0 && chkBrowse[5]->isChecked());
     }
-    Main.optBrowse[0]->setEnabled(true);
+    optBrowse[0]->setEnabled(true);
 
     const int kind = SelectedLogType;
     const int32_t seqNo = SelectedSeqNo;
     auto caption = [this](int id) {
-        Main.fraMenu[3]->setTitle(LoadResText(5151) + QLatin1Char('(') + LoadResText(id) + QLatin1Char(')'));
+        setTitle(LoadResText(5151) + QLatin1Char('(') + LoadResText(id) + QLatin1Char(')'));
     };
     // A condensed or cut log says so in the panel's heading, above the table
     // and the graph alike.
     auto noteHeading = [this](const QString& note) {
         if (!note.isEmpty())
-            Main.fraMenu[3]->setTitle(Main.fraMenu[3]->title() + QStringLiteral("  [") + note + u']');
+            setTitle(title() + QStringLiteral("  [") + note + u']');
     };
     auto buttons = [this](bool summary) {
         for (int i = 0; i < 3; ++i)
-            Main.cmdBrowse[i]->setEnabled(true);
-        Main.cmdBrowse[3]->setEnabled(summary);
+            cmdBrowse[i]->setEnabled(true);
+        cmdBrowse[3]->setEnabled(summary);
     };
     auto tableOnly = [this] {
         // the Graph option is not offered: Table, chosen and shown
-        SetChecked(Main.optBrowse[0], true);
-        SetChecked(Main.optBrowse[1], false);
-        Main.optBrowse[1]->setEnabled(false);
+        SetChecked(optBrowse[0], true);
+        SetChecked(optBrowse[1], false);
+        optBrowse[1]->setEnabled(false);
     };
     auto boxes = [this](bool on) {
-        Main.chkEvent->setEnabled(on);
+        chkEvent->setEnabled(on);
         // Condensed does not apply while Event Only is ticked
-        Main.chkOutline->setEnabled(on && !Main.chkEvent->isChecked());
+        chkOutline->setEnabled(on && !chkEvent->isChecked());
     };
     auto chooseSomeView = [this] {
-        if (!Main.optBrowse[0]->isChecked() && !Main.optBrowse[1]->isChecked())
-            SetChecked(Main.optBrowse[0], true);
+        if (!optBrowse[0]->isChecked() && !optBrowse[1]->isChecked())
+            SetChecked(optBrowse[0], true);
     };
 
     bool known = true;
@@ -188,8 +198,8 @@ void LogBrowse::OpenLogBrowse()
         log.ClearDatas();
         buttons(true);
         boxes(true);
-        SetChecked(Main.chkOutline, CondensedView);
-        reload(log, seqNo, false, &Main);
+        SetChecked(chkOutline, CondensedView);
+        reload(log, seqNo, false, &Context.Window());
         noteHeading(IntervalViewNote(log, true));
         graph = CountValidSamples(log) >= 5;
         break;
@@ -199,7 +209,7 @@ void LogBrowse::OpenLogBrowse()
         log.ClearDatas();
         buttons(true);
         boxes(false);
-        reload(log, seqNo, false, &Main);
+        reload(log, seqNo, false, &Context.Window());
         caption(log.GasBaseInfo(BaseInfoItem::Sampling).toInt() == 2 ? 5624 : 5625);
         noteHeading(log.Truncated() ? LoadResText(22153) : QString());
         graph = log.DataCount() >= 5;
@@ -211,7 +221,7 @@ void LogBrowse::OpenLogBrowse()
         HistoryLog().ClearDatas();
         buttons(true);
         boxes(false);
-        reload(HistoryLog(), seqNo, false, &Main);
+        reload(HistoryLog(), seqNo, false, &Context.Window());
         tableOnly();
         break;
     case LogType::AlarmEvents:
@@ -223,7 +233,7 @@ void LogBrowse::OpenLogBrowse()
         LogRecord& log = kind == LogType::AlarmEvents ? static_cast<LogRecord&>(AlarmEventLog())
             : kind == LogType::TroubleEvents        ? static_cast<LogRecord&>(TroubleEventLog())
                                                     : static_cast<LogRecord&>(PowerEventLog());
-        reload(log, seqNo, false, &Main);
+        reload(log, seqNo, false, &Context.Window());
         tableOnly();
         break;
     }
@@ -237,10 +247,10 @@ void LogBrowse::OpenLogBrowse()
         caption(5677);
         IntervalLog().ClearDatas();
         buttons(false);
-        Main.vfgSummary->show();
+        vfgSummary->show();
         boxes(false);
-        reload(IntervalLog(), seqNo, false, &Main);
-        for (QRadioButton* o : Main.optBrowse) {
+        reload(IntervalLog(), seqNo, false, &Context.Window());
+        for (QRadioButton* o : optBrowse) {
             SetChecked(o, false);
             o->setEnabled(false);
         }
@@ -255,11 +265,11 @@ void LogBrowse::OpenLogBrowse()
         buttons(true);
         boxes(false);
         if (kind == LogType::SnapShot)
-            reload(SnapShotLog(), seqNo, false, &Main);
+            reload(SnapShotLog(), seqNo, false, &Context.Window());
         else
-            reload(LeakLog(), seqNo, false, &Main);
+            reload(LeakLog(), seqNo, false, &Context.Window());
         tableOnly();
-        Main.optBrowse[0]->setEnabled(true);
+        optBrowse[0]->setEnabled(true);
         break;
     default:
         known = false;
@@ -268,7 +278,7 @@ void LogBrowse::OpenLogBrowse()
 
     if (kind == LogType::IntervalTrend || kind == LogType::AlarmTrend) {
         if (graph) {
-            Main.optBrowse[1]->setEnabled(true);
+            optBrowse[1]->setEnabled(true);
             chooseSomeView();
         } else {
             tableOnly();
@@ -279,16 +289,16 @@ void LogBrowse::OpenLogBrowse()
         BuildBrowseTable();
         // The graph is fed only while it is the view shown; the option's
         // handler feeds it when the user turns to it.
-        if (graph && Main.optBrowse[1]->isEnabled() && Main.optBrowse[1]->isChecked())
+        if (graph && optBrowse[1]->isEnabled() && optBrowse[1]->isChecked())
             BuildBrowseGraph();
         // the view shown follows the option, as the option's handler leaves it
-        const bool table = Main.optBrowse[0]->isChecked();
-        const bool chart = Main.optBrowse[1]->isChecked();
-        Main.vfgBrowse->setVisible(table);
-        Main.zelGraph->setVisible(chart);
+        const bool table = optBrowse[0]->isChecked();
+        const bool chart = optBrowse[1]->isChecked();
+        vfgBrowse->setVisible(table);
+        zelGraph->setVisible(chart);
     }
 
-    frame->setVisible(wasVisible);
+    setVisible(wasVisible);
 }
 
 void LogBrowse::BuildBrowseTable()
@@ -296,12 +306,12 @@ void LogBrowse::BuildBrowseTable()
     WaitCursor hourglass;
     const DefaultLocalePin oneLocale; // one look-up for the table, not one per value
     BuildSummary();
-    FlexGrid* grid = Main.vfgBrowse;
+    FlexGrid* grid = vfgBrowse;
     const int kind = SelectedLogType;
     // Built only while Table is chosen; otherwise the rows left in the grid
     // are not this build's.
-    TableBuilt = Main.optBrowse[0]->isChecked();
-    if (Main.optBrowse[0]->isChecked()) {
+    TableBuilt = optBrowse[0]->isChecked();
+    if (optBrowse[0]->isChecked()) {
         grid->setRedraw(false);
         switch (kind) {
         case LogType::IntervalTrend: IntervalTable(); break;
@@ -329,52 +339,52 @@ void LogBrowse::optBrowse_Click(int)
 {
     WaitCursor hourglass;
     const int kind = SelectedLogType;
-    if (Main.optBrowse[0]->isChecked()) {
+    if (optBrowse[0]->isChecked()) {
         if (!TableBuilt)
             BuildBrowseTable();
-        Main.zelGraph->hide();
-        Main.vfgBrowse->show();
-    } else if (Main.optBrowse[1]->isChecked()) {
+        zelGraph->hide();
+        vfgBrowse->show();
+    } else if (optBrowse[1]->isChecked()) {
         if (kind == LogType::IntervalTrend || kind == LogType::AlarmTrend) {
             ShareLogs();
             Commands->GraphChosen(GraphBuilt);
         } else {
-            Main.zelGraph->show();
-            Main.vfgBrowse->hide();
-            Main.zelGraph->setFocus();
+            zelGraph->show();
+            vfgBrowse->hide();
+            zelGraph->setFocus();
         }
     }
-    Main.Resize();
+    Context.Relayout();
 }
 
 void LogBrowse::chkEvent_Click()
 {
     BuildBrowseTable();
-    Main.chkOutline->setEnabled(!Main.chkEvent->isChecked());
+    chkOutline->setEnabled(!chkEvent->isChecked());
 }
 
 void LogBrowse::chkOutline_Click()
 {
-    CondensedView = Main.chkOutline->isChecked();
+    CondensedView = chkOutline->isChecked();
     OpenLogBrowse();
-    Main.Resize();
+    Context.Relayout();
 }
 
 void LogBrowse::cmdBrowse_Click(int index)
 {
     switch (index) {
     case 3:
-        Main.vfgSummary->setVisible(Main.vfgSummary->isHidden());
-        Main.Resize();
+        vfgSummary->setVisible(vfgSummary->isHidden());
+        Context.Relayout();
         break;
     case 4:
-        Main.cmdInst_Click(2);
+        Context.ShowPanel(2);
         break;
     default:
         return;
     }
-    if (!Main.zelGraph->isHidden()) {
-        Main.zelGraph->Refresh();
-        Main.zelGraph->setFocus();
+    if (!zelGraph->isHidden()) {
+        zelGraph->Refresh();
+        zelGraph->setFocus();
     }
 }

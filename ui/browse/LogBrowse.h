@@ -1,15 +1,23 @@
 #pragma once
-// The Log Browse panel's behaviour: opening a log into the summary, the table
-// and the graph, and the panel's view handlers.
-#include <QObject>
+// The Log Browse panel (fraMenu(3)): its controls, captions and layout, and
+// its behaviour: opening a log into the summary, the table and the graph, and
+// the panel's view handlers.
+#include "ShellPanel.h"
+
 #include <QString>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 
-class frmMain;
 class FlexGrid;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QRadioButton;
+class uclZelGraph;
 class BrowseCommands;
+class EventMarkLookup;
 class clsInterval;
 class clsAlarm;
 class clsHistory;
@@ -19,15 +27,28 @@ class clsPowerEvent;
 class clsSnapShot;
 class clsLeak;
 
-class LogBrowse : public QObject {
+class LogBrowse : public ShellPanel {
     Q_OBJECT
 public:
-    explicit LogBrowse(frmMain& main);
+    LogBrowse(PanelContext& context, QWidget* window);
     ~LogBrowse() override;
+
+    void SetCaptions() override;
+    void LayoutPanel(const TwipRect& panel) override;
+    void InitDefaults() override;
 
     // Opens the log selected in the library (SelectedLogType, SelectedSeqNo)
     // into the panel, whether the panel is visible or not; it does not show it.
     void OpenLogBrowse();
+    // The same, then the panel shown and laid out (alarmLog: the alarm
+    // moment's row in the middle of the table).
+    void OpenLogBrowse(bool alarmLog);
+    // The trend graph's colour of gas channel i (a stored colour value).
+    void SetGraphValueColor(int channel, int32_t color);
+    // The graph's colours that the settings file keeps.
+    void SetGraphScaleColor(int32_t color);
+    void SetGraphBackColor(int32_t color);
+    void SetGraphCursorColor(int32_t color);
     // The summary always; the data table while Table is chosen.
     void BuildBrowseTable();
     // The graph of an interval or alarm trend; filled by the graph feed.
@@ -60,6 +81,25 @@ public:
     // The graph handlers and the Export command; its Logs are the panel's
     // loaded log objects.
     BrowseCommands* Commands = nullptr;
+    // Its event marks open the alarm-trend viewer.
+    EventMarkLookup* TrendLookup = nullptr;
+
+    // ---- controls ----
+    std::array<QRadioButton*, 2> optBrowse{};
+    QCheckBox* chkEvent = nullptr;
+    QCheckBox* chkOutline = nullptr;
+    std::array<WrapButton*, 5> cmdBrowse{};
+    FlexGrid* vfgSummary = nullptr;
+    FlexGrid* vfgBrowse = nullptr;
+    uclZelGraph* zelGraph = nullptr; // the trend graph
+    std::array<QCheckBox*, 7> chkBrowse{};
+    QLabel* lblTitle = nullptr; // lblTitle(1), the zoom caption
+    QComboBox* cmbBrowse = nullptr;
+    // holders of the pictures that the panel's handlers use
+    QLabel* IntervalG = nullptr;
+    QLabel* AlarmG = nullptr;
+    QLabel* Interval0 = nullptr;
+    QLabel* Alarm0 = nullptr;
 
     // The log objects, one per class, made on first use and reloaded in place.
     clsInterval& IntervalLog();
@@ -101,7 +141,8 @@ private:
     // Hands the loaded log objects to the graph and export commands.
     void ShareLogs();
 
-    frmMain& Main;
+    void BuildControls();
+
     QString m_tableError;
     std::unique_ptr<clsInterval> m_interval;
     std::unique_ptr<clsAlarm> m_alarm;

@@ -75,6 +75,9 @@ public:
     virtual void ShowBumpHistory() = 0;
     // The trend graph's colour of gas channel i (a stored colour value).
     virtual void SetGraphValueColor(int channel, int32_t color) = 0;
+    // The Data panel's Export Raw Data box (chkRawData), which the Log Browse
+    // panel's Export follows.
+    virtual QAbstractButton* RawDataBox() = 0;
 
     // ---- state the panels share ----
     bool LogTreeDirty = true;  // the Data panel's tree must be built again

@@ -17,10 +17,8 @@
 #include "clsInstrument.h"
 #include "uclZdif.h"
 
-#include "AlarmTrendGrids.h"
 #include "CalHistoryPanel.h"
 #include "DownloadSession.h"
-#include "EventMarkLookup.h"
 #include "InstrumentPanels.h"
 #include "LogBrowse.h"
 #include "LogLibrary.h"
@@ -126,17 +124,17 @@ public:
     void setScaleColor(int32_t c) override
     {
         m_colours.setScaleColor(c);
-        m_w->zelGraph->setScaleColor(c);
+        m_w->Browse->SetGraphScaleColor(c);
     }
     void setBackColor(int32_t c) override
     {
         m_colours.setBackColor(c);
-        m_w->zelGraph->setBackColor(c);
+        m_w->Browse->SetGraphBackColor(c);
     }
     void setCursorColor(int32_t c) override
     {
         m_colours.setCursorColor(c);
-        m_w->zelGraph->setCursorColor(c);
+        m_w->Browse->SetGraphCursorColor(c);
     }
 
 private:
@@ -183,20 +181,14 @@ frmMain::frmMain(QWidget* parent)
     // Made after the controls, on which they work.
     Session = new DownloadSession(*this);
     Instruments = new InstrumentPanels(*this);
-    Browse = new LogBrowse(*this);
-    TrendLookup = new EventMarkLookup(*this);
 }
 
 frmMain::~frmMain()
 {
     // The panels' behaviour goes before the controls it watches: their event
     // filters must not see the controls' destruction through a half-destroyed window.
-    delete TrendLookup;
-    delete Browse;
     delete Instruments;
     delete Session;
-    TrendLookup = nullptr;
-    Browse = nullptr;
     Instruments = nullptr;
     Session = nullptr;
     if (g_settingsWindow) {
@@ -479,7 +471,6 @@ void frmMain::InitMainDefaults()
         lblStatus[9]->hide();
     });
     Step([this] { Context().LogTreeDirty = true; });
-    Step([this] { LastSavePath.clear(); });
     // (database dates have one fixed form; no date format to set here)
     Step([] {
         if (CalibRange[0] == 0)
@@ -709,25 +700,6 @@ void frmMain::RefreshLogViews() { Library->RefreshLogViews(); }
 void frmMain::ShowCalHistory() { History->ShowCalHistory(); }
 
 
-void frmMain::OpenLogBrowse(bool alarmLog)
-{
-    if (!optBrowse[0]->isChecked() && !optBrowse[1]->isChecked())
-        optBrowse[0]->setChecked(true);
-    if (Browse)
-        Browse->OpenLogBrowse();
-    Context().ShowPanelFrame(3);
-    Resize();
-    // row 361, the alarm moment, in the middle of the view as now laid out
-    if (alarmLog)
-        CentreAlarmRow(vfgBrowse);
-}
-
-void frmMain::SetGraphValueColor(int channel, int32_t color)
-{
-    if (!zelGraph)
-        return;
-    zelGraph->setValueColor(channel, color);
-    if (zelGraph->isVisible())
-        zelGraph->Refresh();
-}
+void frmMain::OpenLogBrowse(bool alarmLog) { Browse->OpenLogBrowse(alarmLog); }
+void frmMain::SetGraphValueColor(int channel, int32_t color) { Browse->SetGraphValueColor(channel, color); }
 void frmMain::ShowBumpHistory() { History->ShowBumpHistory(); }

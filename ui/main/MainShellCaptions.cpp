@@ -55,22 +55,6 @@ void frmMain::SetCaptions()
     lblInst[6]->setText(t(5056));
     lblInst[8]->setText(t(5060));
 
-    // Log Browse panel
-    fraMenu[3]->setTitle(t(5151));
-    optBrowse[0]->setText(t(5152));
-    optBrowse[1]->setText(t(5153));
-    // the one gas of the main window: channel 0 only
-    chkBrowse[0]->setText(DefaultInstrument().GasName(0));
-    chkBrowse[5]->setText(t(5154));
-    chkBrowse[6]->setText(t(5155));
-    lblTitle[1]->setText(t(5156));
-    cmdBrowse[0]->setText(t(5161));
-    cmdBrowse[1]->setText(t(5157));
-    cmdBrowse[2]->setText(t(5158));
-    cmdBrowse[3]->setText(t(5159));
-    cmdBrowse[4]->setText(t(9101));
-    chkEvent->setText(t(5160));
-    chkOutline->setText(t(5164));
 
     // Option panel
     fraMenu[5]->setTitle(t(5201));
@@ -102,7 +86,7 @@ void frmMain::SetCaptions()
             p->SetCaptions();
 
     // labels that size themselves to their text
-    for (QLabel* lb : {lblTitle[0], lblTitle[1], lblStatus[2], lblStatus[3], lblStatus[4]})
+    for (QLabel* lb : {lblTitle[0], lblStatus[2], lblStatus[3], lblStatus[4]})
         lb->adjustSize();
     FitCaptions();
 }
@@ -111,8 +95,7 @@ void frmMain::FitCaptions()
 {
     // A caption longer than its designed box (the Japanese texts often are)
     // widens the box where the layout places the next control after it...
-    for (QWidget* w : std::initializer_list<QWidget*> {optBrowse[0], optBrowse[1], chkEvent, chkOutline,
-                                                        lblStatus[0], lblStatus[1]})
+    for (QWidget* w : std::initializer_list<QWidget*> {lblStatus[0], lblStatus[1]})
         w->resize(std::max(w->width(), w->sizeHint().width()), w->height());
     // ...and wraps onto a second line where a field stands to its right.
     const int fieldLeft = TwipsToPixelsX(2280 - 60);

@@ -5,6 +5,9 @@
 #include "frmMain.h"
 
 #include "DownloadSession.h"
+#include "LogLibrary.h"
+
+#include <QCheckBox>
 
 void ShellContext::ShowPanelFrame(int panel)
 {
@@ -44,3 +47,4 @@ void ShellContext::OpenLogBrowse(bool alarmLog) { m_w.OpenLogBrowse(alarmLog); }
 void ShellContext::ShowCalHistory() { m_w.ShowCalHistory(); }
 void ShellContext::ShowBumpHistory() { m_w.ShowBumpHistory(); }
 void ShellContext::SetGraphValueColor(int channel, int32_t color) { m_w.SetGraphValueColor(channel, color); }
+QAbstractButton* ShellContext::RawDataBox() { return m_w.Library->chkRawData; }

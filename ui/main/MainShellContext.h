@@ -42,6 +42,7 @@ public:
     void ShowCalHistory() override;
     void ShowBumpHistory() override;
     void SetGraphValueColor(int channel, int32_t color) override;
+    QAbstractButton* RawDataBox() override;
 
 private:
     frmMain& m_w;

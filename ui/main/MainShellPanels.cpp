@@ -5,13 +5,13 @@
 #include "CalHistoryPanel.h"
 #include "FormBuild.h"
 #include "LogLibrary.h"
+#include "LogBrowse.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
-#include <QPixmap>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTextEdit>
@@ -33,8 +33,8 @@ void frmMain::BuildControls()
     BuildInstrumentsPanel(fraMenu[1]);
     Panels[2] = Library = new LogLibrary(Context(), this);
     fraMenu[2] = Panels[2];
-    fraMenu[3] = frame(this, indexed("fraMenu", 3));
-    BuildBrowsePanel(fraMenu[3]);
+    Panels[3] = Browse = new LogBrowse(Context(), this);
+    fraMenu[3] = Panels[3];
     Panels[4] = History = new CalHistoryPanel(Context(), this);
     fraMenu[4] = Panels[4];
     fraMenu[5] = frame(this, indexed("fraMenu", 5));
@@ -109,49 +109,6 @@ void frmMain::BuildInstrumentsPanel(ShellFrame* p)
     vfgBump = grid(p, QStringLiteral("vfgBump"), 5);
     vfgBump->hide();
     vfgInstSensor = grid(p, QStringLiteral("vfgInstSensor"), 5);
-}
-
-void frmMain::BuildBrowsePanel(ShellFrame* p)
-{
-    for (int i = 0; i < 2; ++i) {
-        optBrowse[i] = placed<QRadioButton>(p, indexed("optBrowse", i), 0, 0, 855, 252);
-        // both can be cleared at once (a log shown as a summary only), so the
-        // pair keeps itself exclusive only for the user's choice
-        optBrowse[i]->setAutoExclusive(false);
-    }
-    for (int i = 0; i < 2; ++i)
-        connect(optBrowse[i], &QRadioButton::toggled, this, [this, i](bool on) {
-            if (on)
-                optBrowse[1 - i]->setChecked(false);
-        });
-    optBrowse[0]->setChecked(true);
-    chkEvent = placed<QCheckBox>(p, QStringLiteral("chkEvent"), 0, 0, 1215, 252);
-    chkOutline = placed<QCheckBox>(p, QStringLiteral("chkOutline"), 0, 0, 1455, 252);
-    for (int i = 0; i < 5; ++i)
-        cmdBrowse[i] = make<WrapButton>(p, indexed("cmdBrowse", i));
-    SizeTw(cmdBrowse[1], 675, 252);
-    cmdBrowse[1]->hide();
-    vfgSummary = grid(p, QStringLiteral("vfgSummary"), 2);
-    vfgSummary->hide();
-    vfgBrowse = grid(p, QStringLiteral("vfgBrowse"), 3);
-    zelGraph = make<uclZelGraph>(p, QStringLiteral("zelGraph"));
-    zelGraph->hide();
-    const double checkWidths[7] = {1815, 1875, 1995, 2415, 2415, 1515, 1092};
-    for (int i = 0; i < 7; ++i) {
-        chkBrowse[i] = placed<QCheckBox>(p, indexed("chkBrowse", i), 0, 0, checkWidths[i], 252);
-        chkBrowse[i]->hide();
-    }
-    lblTitle[1] = make<QLabel>(p, indexed("lblTitle", 1));
-    cmbBrowse = placed<QComboBox>(p, QStringLiteral("cmbBrowse"), 0, 0, 1452, 345);
-    // holders of the pictures that the panel's handlers use
-    IntervalG = placed<QLabel>(p, QStringLiteral("IntervalG"), 0, 0, 480, 480);
-    AlarmG = placed<QLabel>(p, QStringLiteral("AlarmG"), 0, 0, 480, 480);
-    Interval0 = placed<QLabel>(p, QStringLiteral("Interval0"), 0, 0, 480, 480);
-    Alarm0 = placed<QLabel>(p, QStringLiteral("Alarm0"), 0, 0, 480, 480);
-    for (QLabel* img : {IntervalG, AlarmG, Interval0, Alarm0}) {
-        img->setPixmap(QPixmap(QStringLiteral(":/icons/") + img->objectName() + QStringLiteral(".xpm")));
-        img->hide();
-    }
 }
 
 void frmMain::BuildOptionPanel(ShellFrame* p)

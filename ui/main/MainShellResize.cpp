@@ -54,7 +54,6 @@ void frmMain::Resize()
     else switch (shown) {
     case 0: LayoutDownload(frame.Panel); break;
     case 1: LayoutInstruments(frame.Panel); break;
-    case 3: LayoutBrowse(frame.Panel); break;
     case 5: LayoutOption(frame.Panel); break;
     default: break;
     }
@@ -129,60 +128,6 @@ void frmMain::LayoutInstruments(const TwipRect& panel)
     ApplyColumnWidths(vfgBump, g.BumpWidths);
     MoveTw(vfgInstSensor, g.Sensor);
     ApplyColumnWidths(vfgInstSensor, g.SensorWidths);
-}
-
-void frmMain::LayoutBrowse(const TwipRect& panel)
-{
-    BrowseInput in;
-    in.PanelWidth = panel.Width;
-    in.PanelHeight = panel.Height;
-    in.Table = optBrowse[0]->isChecked();
-    in.Graph = optBrowse[1]->isChecked();
-    in.SummaryVisible = !vfgSummary->isHidden();
-    in.GraphVisible = !zelGraph->isHidden();
-    in.LastGraph = RectTw(zelGraph);
-    in.OptionWidth = WidthTw(optBrowse[0]);
-    in.OptionHeight = HeightTw(optBrowse[0]);
-    in.Option1Width = WidthTw(optBrowse[1]);
-    in.EventWidth = WidthTw(chkEvent);
-    in.EventHeight = HeightTw(chkEvent);
-    in.OutlineWidth = WidthTw(chkOutline);
-    in.CheckHeight = HeightTw(chkBrowse[0]);
-    in.ZoomLabelWidth = WidthTw(lblTitle[1]);
-    in.BrowseCols = vfgBrowse->Cols();
-    in.SummaryCols = vfgSummary->Cols();
-    const BrowseGeometry g = LayoutBrowsePanel(in);
-
-    vfgBrowse->setVisible(g.BrowseVisible);
-    zelGraph->setVisible(g.GraphVisible);
-    if (g.HideGraphChecks)
-        for (QCheckBox* c : chkBrowse)
-            c->setVisible(false);
-    lblTitle[1]->setVisible(g.ZoomVisible);
-    cmbBrowse->setVisible(g.ZoomVisible);
-    chkEvent->setVisible(g.TableChecksVisible);
-    chkOutline->setVisible(g.TableChecksVisible);
-
-    for (int i = 0; i < 2; ++i)
-        MoveTwPos(optBrowse[i], g.Options[i].Left, g.Options[i].Top);
-    MoveTwPos(chkEvent, g.Event.Left, g.Event.Top);
-    MoveTwPos(chkOutline, g.Outline.Left, g.Outline.Top);
-    if (in.SummaryVisible)
-        MoveTw(vfgSummary, g.Summary);
-    MoveTw(vfgBrowse, g.Browse);
-    if (!(g.Graph == in.LastGraph))
-        MoveTw(zelGraph, g.Graph);
-    for (int i = 0; i < 7; ++i)
-        MoveTwPos(chkBrowse[i], g.GraphChecks[i].Left, g.GraphChecks[i].Top);
-    MoveTwPos(lblTitle[1], g.ZoomLabel.Left, g.ZoomLabel.Top);
-    MoveTwPos(cmbBrowse, g.Zoom.Left, g.Zoom.Top);
-    for (int i : {4, 3, 2, 0})
-        MoveTw(cmdBrowse[i], g.Commands[i]);
-    // The row of view controls ends before the commands.
-    for (QWidget* w : std::initializer_list<QWidget*> {optBrowse[0], optBrowse[1], chkEvent, chkOutline})
-        FitCaptionToRoom(w);
-    ApplyColumnWidths(vfgBrowse, g.BrowseWidths, false);
-    ApplyColumnWidths(vfgSummary, g.SummaryWidths);
 }
 
 void frmMain::LayoutOption(const TwipRect& panel)

@@ -34,7 +34,6 @@ class DownloadSession;
 class InstrumentPanels;
 class LogLibrary;
 class LogBrowse;
-class EventMarkLookup;
 class CalHistoryPanel;
 class PanelContext;
 class ShellPanel;
@@ -127,7 +126,6 @@ public:
     InstrumentPanels* Instruments = nullptr; // Instruments and Set panels
     LogLibrary* Library = nullptr;         // Data panel
     LogBrowse* Browse = nullptr;           // Log Browse panel
-    EventMarkLookup* TrendLookup = nullptr; // its event marks open the alarm-trend viewer
     CalHistoryPanel* History = nullptr;    // Last Calibration panel
 
     // ---- members of the form ----
@@ -135,7 +133,6 @@ public:
     bool AutoLoadClicksOn = false;
     int InterTicks = 0; // ticks of tmrInter, counted by the Set panel's timer handler (the automatic mode's waits)
     QString LocalDumpPath;
-    QString LastSavePath;
     LampColors LampGreen, LampGrey, LampRed;
     QTimer tmrInter;
     uclZdif* uclZD4400 = nullptr;
@@ -165,20 +162,6 @@ public:
     FlexGrid* vfgBump = nullptr;
     FlexGrid* vfgInstSensor = nullptr;
 
-    // Log Browse panel
-    std::array<QRadioButton*, 2> optBrowse{};
-    QCheckBox* chkEvent = nullptr;
-    QCheckBox* chkOutline = nullptr;
-    std::array<WrapButton*, 5> cmdBrowse{};
-    FlexGrid* vfgSummary = nullptr;
-    FlexGrid* vfgBrowse = nullptr;
-    uclZelGraph* zelGraph = nullptr; // the trend graph
-    std::array<QCheckBox*, 7> chkBrowse{};
-    QComboBox* cmbBrowse = nullptr;
-    QLabel* IntervalG = nullptr;
-    QLabel* AlarmG = nullptr;
-    QLabel* Interval0 = nullptr;
-    QLabel* Alarm0 = nullptr;
 
     // Option panel
     std::array<ShellFrame*, 3> fraOption{};
@@ -204,11 +187,9 @@ private:
     void BuildControls();
     void BuildDownloadPanel(ShellFrame* p);
     void BuildInstrumentsPanel(ShellFrame* p);
-    void BuildBrowsePanel(ShellFrame* p);
     void BuildOptionPanel(ShellFrame* p);
     void LayoutDownload(const TwipRect& panel);
     void LayoutInstruments(const TwipRect& panel);
-    void LayoutBrowse(const TwipRect& panel);
     void LayoutOption(const TwipRect& panel);
     void ApplyDisplayFont();
     void FitCaptions();

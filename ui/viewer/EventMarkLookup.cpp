@@ -9,7 +9,8 @@
 #include "ResText.h"
 #include "TrendLookup.h"
 #include "frmIntermittence.h"
-#include "frmMain.h"
+#include "LogBrowse.h"
+#include "PanelContext.h"
 #include "uclZelGraph.h"
 
 #include <QCheckBox>
@@ -39,18 +40,19 @@ QCursor pictureCursor(const QLabel* picture)
 
 } // namespace
 
-EventMarkLookup::EventMarkLookup(frmMain& main)
-    : QObject(&main)
-    , Main(main)
+EventMarkLookup::EventMarkLookup(LogBrowse& panel, PanelContext& context)
+    : QObject(&panel)
+    , Panel(panel)
+    , Context(context)
 {
     BrowsedSerialNo = storedSerialNo;
-    OpenViewer = [this](int32_t seqNo, double date) { ShowTrendViewer(Main, seqNo, date); };
-    connect(Main.zelGraph, &uclZelGraph::MouseDown, this,
+    OpenViewer = [this](int32_t seqNo, double date) { ShowTrendViewer(Panel, Context, seqNo, date); };
+    connect(Panel.zelGraph, &uclZelGraph::MouseDown, this,
         [this](int16_t&, int16_t&, float& x, float& y) { GraphMouseDown(x, y); });
-    connect(Main.zelGraph, &uclZelGraph::MouseMove, this,
+    connect(Panel.zelGraph, &uclZelGraph::MouseMove, this,
         [this](int16_t&, int16_t&, float& x, float& y) { GraphMouseMove(x, y); });
-    Main.vfgBrowse->viewport()->installEventFilter(this);
-    Main.vfgBrowse->viewport()->setMouseTracking(true);
+    Panel.vfgBrowse->viewport()->installEventFilter(this);
+    Panel.vfgBrowse->viewport()->setMouseTracking(true);
 }
 
 bool EventMarkLookup::IsEventFlag(const QString& flag)
@@ -69,11 +71,11 @@ bool EventMarkLookup::LookUp(double eventDate)
     QString error;
     const int32_t n = FindAlarmTrendAt(SelectedSeqNo, BrowsedSerialNo(), eventDate, &error);
     if (!error.isEmpty()) {
-        AppDialogs().MsgBox(&Main, LoadResText(22001, error), int(vbExclamation), LoadResText(5163));
+        AppDialogs().MsgBox(&Context.Window(), LoadResText(22001, error), int(vbExclamation), LoadResText(5163));
         return false;
     }
     if (n < 0) {
-        AppDialogs().MsgBox(&Main, LoadResText(5162), int(vbInformation), LoadResText(5163));
+        AppDialogs().MsgBox(&Context.Window(), LoadResText(5162), int(vbInformation), LoadResText(5163));
         return false;
     }
     OpenViewer(n, eventDate);
@@ -82,8 +84,8 @@ bool EventMarkLookup::LookUp(double eventDate)
 
 bool EventMarkLookup::GraphMarkAt(float x, float y, double& date)
 {
-    uclZelGraph* g = Main.zelGraph;
-    if (!Main.chkBrowse[5]->isChecked())
+    uclZelGraph* g = Panel.zelGraph;
+    if (!Panel.chkBrowse[5]->isChecked())
         return false;
     QString flag;
     g->SearchEvent(g->xData(x), static_cast<int32_t>(RoundHalfEven(y)), date, flag);
@@ -92,9 +94,9 @@ bool EventMarkLookup::GraphMarkAt(float x, float y, double& date)
 
 void EventMarkLookup::GraphMouseDown(float x, float y)
 {
-    uclZelGraph* g = Main.zelGraph;
+    uclZelGraph* g = Panel.zelGraph;
     double date = 0;
-    const bool events = Main.chkBrowse[5]->isChecked();
+    const bool events = Panel.chkBrowse[5]->isChecked();
     if (!GraphMarkAt(x, y, date)) {
         if (!events)
             g->setMousePointer(0);
@@ -107,10 +109,10 @@ void EventMarkLookup::GraphMouseDown(float x, float y)
 
 void EventMarkLookup::GraphMouseMove(float x, float y)
 {
-    uclZelGraph* g = Main.zelGraph;
+    uclZelGraph* g = Panel.zelGraph;
     double date = 0;
     if (GraphMarkAt(x, y, date)) {
-        g->setMouseIcon(pictureCursor(Main.Alarm0));
+        g->setMouseIcon(pictureCursor(Panel.Alarm0));
         g->setMousePointer(99);
     } else {
         g->setMousePointer(0);
@@ -119,7 +121,7 @@ void EventMarkLookup::GraphMouseMove(float x, float y)
 
 bool EventMarkLookup::TableCellAt(const QPoint& pos, int& row, int& col) const
 {
-    FlexGrid* t = Main.vfgBrowse;
+    FlexGrid* t = Panel.vfgBrowse;
     const QModelIndex i = t->indexAt(pos);
     if (!i.isValid() || SelectedLogType != LogType::IntervalTrend)
         return false;
@@ -136,7 +138,7 @@ void EventMarkLookup::TableMouseDown(int button, const QPoint& pos)
     int row = 0, col = 0;
     if (!TableCellAt(pos, row, col))
         return;
-    FlexGrid* t = Main.vfgBrowse;
+    FlexGrid* t = Panel.vfgBrowse;
     // the row's date as the table keeps it, not read back from display text
     bool ok = false;
     const double date = t->RowData(row).toDouble(&ok);
@@ -151,14 +153,14 @@ void EventMarkLookup::TableMouseMove(const QPoint& pos)
 {
     int row = 0, col = 0;
     if (TableCellAt(pos, row, col))
-        Main.vfgBrowse->viewport()->setCursor(pictureCursor(Main.AlarmG));
+        Panel.vfgBrowse->viewport()->setCursor(pictureCursor(Panel.AlarmG));
     else
-        Main.vfgBrowse->viewport()->unsetCursor();
+        Panel.vfgBrowse->viewport()->unsetCursor();
 }
 
 bool EventMarkLookup::eventFilter(QObject* watched, QEvent* e)
 {
-    if (watched == Main.vfgBrowse->viewport()) {
+    if (watched == Panel.vfgBrowse->viewport()) {
         if (e->type() == QEvent::MouseButtonPress) {
             auto* m = static_cast<QMouseEvent*>(e);
             TableMouseDown(m->button() == Qt::RightButton ? 2 : 1, m->position().toPoint());

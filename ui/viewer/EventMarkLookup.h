@@ -1,6 +1,6 @@
 #pragma once
 // The press on a warning, alarm or over-range mark (graph) or coloured event
-// cell (table) of the interval trend browsed in the main window: the alarm
+// cell (table) of the interval trend browsed in the Log Browse panel: the alarm
 // trend recorded around that event opens in the viewer. While the pointer is
 // over such a mark or cell it shows the alarm picture.
 #include <QObject>
@@ -9,12 +9,14 @@
 
 #include <functional>
 
-class frmMain;
+class LogBrowse;
+class PanelContext;
 
 class EventMarkLookup : public QObject {
     Q_OBJECT
 public:
-    explicit EventMarkLookup(frmMain& main);
+    // panel: the Log Browse panel whose graph and table it watches.
+    EventMarkLookup(LogBrowse& panel, PanelContext& context);
 
     static bool IsEventFlag(const QString& flag);
     static bool IsEventCellText(const QString& text);
@@ -41,5 +43,6 @@ private:
     bool LookUp(double eventDate);
     bool TableCellAt(const QPoint& pos, int& row, int& col) const;
 
-    frmMain& Main;
+    LogBrowse& Panel;
+    PanelContext& Context;
 };

@@ -1,5 +1,7 @@
 #include "TrendViewLayout.h"
 
+#include "LogBrowseLayout.h"
+
 ColumnWidths TrendViewColumnWidths(int cols, double width)
 {
     if (cols != 8)

@@ -21,7 +21,8 @@
 #include "ValueCodes.h"
 #include "clsAlarm.h"
 #include "clsInstrument.h"
-#include "frmMain.h"
+#include "LogBrowse.h"
+#include "PanelContext.h"
 #include "uclZelGraph.h"
 
 #include <QApplication>
@@ -75,9 +76,10 @@ void place(QWidget* w, const TwipRect& r, bool size)
 
 } // namespace
 
-frmIntermittence::frmIntermittence(frmMain& main)
-    : QDialog(&main)
-    , Main(main)
+frmIntermittence::frmIntermittence(LogBrowse& browse, PanelContext& context)
+    : QDialog(&context.Window())
+    , Browse(browse)
+    , Main(context.Window())
 {
     setObjectName(QStringLiteral("frmIntermittence"));
     setSizeGripEnabled(true);
@@ -142,7 +144,7 @@ void frmIntermittence::Load()
     // 3. - 5. size, summary; placed a title bar's height below and right of
     // the main window, so the two are told apart and the main window's
     // command strip stays in sight; kept on the screen
-    vfgSummary->setVisible(!Main.vfgSummary->isHidden());
+    vfgSummary->setVisible(!Browse.vfgSummary->isHidden());
     const int step = std::max(32, Main.frameGeometry().height() - Main.height());
     QRect place(Main.frameGeometry().topLeft() + QPoint(step, step), Main.size());
     const QScreen* screen = Main.screen() ? Main.screen() : QGuiApplication::primaryScreen();
@@ -171,14 +173,14 @@ void frmIntermittence::Load()
         cmdBrowse[i]->setText(LoadResText(commandTexts[i]));
     chkEvent->setText(LoadResText(5160));
     // 7. - 9. the browse panel's view, copied without running any handler
-    vfgBrowse->setVisible(Main.optBrowse[0]->isChecked());
-    const bool graph = Main.optBrowse[1]->isChecked();
+    vfgBrowse->setVisible(Browse.optBrowse[0]->isChecked());
+    const bool graph = Browse.optBrowse[1]->isChecked();
     zelGraph->setVisible(graph);
     lblTitle1->setVisible(graph);
     cmbBrowse->setVisible(graph);
     for (int i = 0; i < 7; ++i)
-        chkBrowse[i]->setChecked(Main.chkBrowse[i]->isChecked());
-    optBrowse[0]->setChecked(Main.optBrowse[0]->isChecked());
+        chkBrowse[i]->setChecked(Browse.chkBrowse[i]->isChecked());
+    optBrowse[0]->setChecked(Browse.optBrowse[0]->isChecked());
     optBrowse[1]->setChecked(graph);
     // Qt holds back a hidden window's resize until it shows: lay the window
     // out now, so the table is filled and centred at its real size.
@@ -207,7 +209,7 @@ void frmIntermittence::OpenTrendView()
 {
     fraMenu->hide();
     for (int i = 0; i < 4; ++i)
-        chkBrowse[i]->setChecked(Main.chkBrowse[i]->isChecked());
+        chkBrowse[i]->setChecked(Browse.chkBrowse[i]->isChecked());
     ViewKind = TrendViewRequest.Kind;
     if (!m_viewAlarm)
         m_viewAlarm = std::make_unique<clsAlarm>();
@@ -442,13 +444,13 @@ void frmIntermittence::optBrowse_Click(int)
     if (optBrowse[0]->isChecked()) {
         zelGraph->hide();
         vfgBrowse->show();
-        picture = interval ? Main.IntervalG : Main.AlarmG;
+        picture = interval ? Browse.IntervalG : Browse.AlarmG;
     } else {
         vfgBrowse->hide();
         zelGraph->show();
         if (m_viewAlarm)
             BuildTrendViewGraph();
-        picture = interval ? Main.Interval0 : Main.Alarm0;
+        picture = interval ? Browse.Interval0 : Browse.Alarm0;
     }
     if (picture)
         setWindowIcon(QIcon(picture->pixmap()));
@@ -532,13 +534,13 @@ QString frmIntermittence::ExportTrendViewData(const QString& s, int filterIndex)
     return ex.ExportLogData(s, nullptr);
 }
 
-void ShowTrendViewer(frmMain& main, int32_t seqNo, double eventDate)
+void ShowTrendViewer(LogBrowse& browse, PanelContext& context, int32_t seqNo, double eventDate)
 {
     TrendViewRequest = { seqNo, 2, eventDate };
-    frmIntermittence viewer(main);
+    frmIntermittence viewer(browse, context);
     viewer.Load();
     if (!viewer.LoadError().isEmpty()) {
-        AppDialogs().MsgBox(&main, viewer.LoadError(), int(vbExclamation),
+        AppDialogs().MsgBox(&context.Window(), viewer.LoadError(), int(vbExclamation),
             LoadResText(5163));
         return;
     }

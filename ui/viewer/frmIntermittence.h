@@ -12,7 +12,8 @@
 #include <memory>
 
 class clsAlarm;
-class frmMain;
+class LogBrowse;
+class PanelContext;
 class FlexGrid;
 class uclZelGraph;
 class QScreen;
@@ -34,9 +35,9 @@ extern TrendViewRequestRecord TrendViewRequest;
 class frmIntermittence : public QDialog {
     Q_OBJECT
 public:
-    // main: the window whose Log Browse panel the viewer takes its settings
-    // from. The viewer has no owner window.
-    explicit frmIntermittence(frmMain& main);
+    // browse: the Log Browse panel the viewer takes its settings from; it
+    // opens beside the context's window.
+    frmIntermittence(LogBrowse& browse, PanelContext& context);
     ~frmIntermittence() override;
 
     // The loading sequence; reads TrendViewRequest once.
@@ -99,12 +100,13 @@ private:
     void RefreshGraphIfShown();
     void ExportCommand();
 
-    frmMain& Main;
+    LogBrowse& Browse;
+    QWidget& Main; // the main window
     std::unique_ptr<clsAlarm> m_viewAlarm;
     const QScreen* m_placedOn = nullptr; // the screen the window was placed on
     QString m_loadError;
     bool m_inLayout = false;
 };
 
-// Fills TrendViewRequest and shows the viewer modally over main.
-void ShowTrendViewer(frmMain& main, int32_t seqNo, double eventDate);
+// Fills TrendViewRequest and shows the viewer modally over the main window.
+void ShowTrendViewer(LogBrowse& browse, PanelContext& context, int32_t seqNo, double eventDate);
