@@ -1,22 +1,12 @@
 #include "LogBrowseLayout.h"
 
-namespace {
-ColumnWidths unchanged(int cols) { return ColumnWidths(static_cast<size_t>(cols > 0 ? cols : 0)); }
-
-void setWidth(ColumnWidths& w, int col, double twips)
-{
-    if (col >= 0 && col < static_cast<int>(w.size()))
-        w[static_cast<size_t>(col)] = WholeTwips(twips);
-}
-} // namespace
-
 ColumnWidths BrowseColumnWidths(int cols, double width)
 {
-    ColumnWidths w = unchanged(cols);
+    ColumnWidths w = UnchangedWidths(cols);
     auto set = [&](std::initializer_list<double> factors) {
         int c = 0;
         for (double f : factors)
-            setWidth(w, c++, width * f);
+            SetColumnWidth(w, c++, width * f);
     };
     switch (cols) {
     case 2: set({0.29}); break;
@@ -24,17 +14,17 @@ ColumnWidths BrowseColumnWidths(int cols, double width)
     case 4: set({0.07, 0.22, 0.71 / 2}); break;
     case 5: set({0.1, 0.3, 0.2, 0.2}); break;
     case 6:
-        setWidth(w, 0, width * 0.07);
-        setWidth(w, 1, width * 0.19);
+        SetColumnWidth(w, 0, width * 0.07);
+        SetColumnWidth(w, 1, width * 0.19);
         for (int c = 2; c <= 4; ++c)
-            setWidth(w, c, width * 0.74 / 4);
+            SetColumnWidth(w, c, width * 0.74 / 4);
         break;
     case 7: set({0.07, 0.22, 0.14, 0.14, 0.14, 0.14}); break;
     case 8:
-        setWidth(w, 0, width * 0.05);
-        setWidth(w, 1, width * 0.19);
+        SetColumnWidth(w, 0, width * 0.05);
+        SetColumnWidth(w, 1, width * 0.19);
         for (int c = 2; c <= 7; ++c)
-            setWidth(w, c, width * 0.75 / 6);
+            SetColumnWidth(w, c, width * 0.75 / 6);
         break;
     case 9: set({0.05, 0.16, 0.07, 0.12, 0.12, 0.12, 0.12, 0.12}); break;
     default: break;
@@ -42,15 +32,7 @@ ColumnWidths BrowseColumnWidths(int cols, double width)
     return w;
 }
 
-ColumnWidths SummaryColumnWidths(int cols, double width)
-{
-    // 26 % for the names column, the rest shared by the value columns but the last
-    ColumnWidths w = unchanged(cols);
-    setWidth(w, 0, width * 0.26);
-    for (int c = 1; c <= cols - 2; ++c)
-        setWidth(w, c, width * 0.74 / (cols - 1));
-    return w;
-}
+ColumnWidths SummaryColumnWidths(int cols, double width) { return FirstAndShares(cols, width, 0.26, 0.74, cols - 2); }
 
 BrowseGeometry LayoutBrowsePanel(const BrowseInput& in)
 {
@@ -102,6 +84,6 @@ BrowseGeometry LayoutBrowsePanel(const BrowseInput& in)
     // column widths
     g.BrowseWidths = BrowseColumnWidths(in.BrowseCols, g.Browse.Width);
     g.SummaryWidths = in.SummaryVisible ? SummaryColumnWidths(in.SummaryCols, g.Summary.Width)
-                                        : unchanged(in.SummaryCols);
+                                        : UnchangedWidths(in.SummaryCols);
     return g;
 }

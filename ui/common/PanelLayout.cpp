@@ -4,26 +4,22 @@
 
 int WholeTwips(double v) { return static_cast<int>(RoundHalfEven(v)); }
 
-namespace {
-ColumnWidths unchanged(int cols) { return ColumnWidths(static_cast<size_t>(cols > 0 ? cols : 0)); }
+ColumnWidths UnchangedWidths(int cols) { return ColumnWidths(static_cast<size_t>(cols > 0 ? cols : 0)); }
 
-void setWidth(ColumnWidths& w, int col, double twips)
+void SetColumnWidth(ColumnWidths& w, int col, double twips)
 {
     if (col >= 0 && col < static_cast<int>(w.size()))
         w[static_cast<size_t>(col)] = WholeTwips(twips);
 }
 
-// Column 0 gets `first` of the width, columns 1..last share `rest` of it
-// equally (divided by cols - 1).
-ColumnWidths firstAndShares(int cols, double width, double first, double rest, int lastShared)
+ColumnWidths FirstAndShares(int cols, double width, double first, double rest, int lastShared)
 {
-    ColumnWidths w = unchanged(cols);
-    setWidth(w, 0, width * first);
+    ColumnWidths w = UnchangedWidths(cols);
+    SetColumnWidth(w, 0, width * first);
     for (int c = 1; c <= lastShared; ++c)
-        setWidth(w, c, width * rest / (cols - 1));
+        SetColumnWidth(w, c, width * rest / (cols - 1));
     return w;
 }
-} // namespace
 
 // ---- window frame ----
 
@@ -103,7 +99,7 @@ DownloadGeometry LayoutDownloadPanel(const DownloadInput& in)
 
 ColumnWidths SensorColumnWidths(int cols, double width)
 {
-    ColumnWidths w = firstAndShares(cols, width, 0.25, 0.75, cols - 1);
+    ColumnWidths w = FirstAndShares(cols, width, 0.25, 0.75, cols - 1);
     if (cols > 0)
         w[static_cast<size_t>(cols - 1)] = 100;
     return w;
@@ -128,16 +124,16 @@ InstrumentsGeometry LayoutInstrumentsPanel(const InstrumentsInput& in)
         g.Bump = in.LastBump;
         g.BumpVisible = false;
     }
-    g.InstWidths = unchanged(in.InstCols);
-    g.BumpWidths = unchanged(in.BumpCols);
+    g.InstWidths = UnchangedWidths(in.InstCols);
+    g.BumpWidths = UnchangedWidths(in.BumpCols);
     if ((in.Language == QLatin1String("EN") || in.Language == QLatin1String("JP")) && in.InstCols == 6) {
         const double instF[5] = {0.19, 0.25, 0.12, 0.12, 0.12};
         const double bumpF[4] = {0.19, 0.25, 0.18, 0.18};
         for (int c = 0; c < 5; ++c)
-            setWidth(g.InstWidths, c, g.Inst.Width * instF[c]);
+            SetColumnWidth(g.InstWidths, c, g.Inst.Width * instF[c]);
         // set also while vfgBump is hidden, from the width it kept
         for (int c = 0; c < 4; ++c)
-            setWidth(g.BumpWidths, c, g.Bump.Width * bumpF[c]);
+            SetColumnWidth(g.BumpWidths, c, g.Bump.Width * bumpF[c]);
     }
     g.Sensor = {120, f.Top + f.Height + 120, pw - 240, ph - f.Top - f.Height - 360};
     g.SensorWidths = SensorColumnWidths(in.SensorCols, g.Sensor.Width);
@@ -156,9 +152,9 @@ ColumnWidths OptionColumnWidths(int cols, double width, const QString& language)
         first = 0.13;
         rest = 0.87;
     } else {
-        return unchanged(cols);
+        return UnchangedWidths(cols);
     }
-    ColumnWidths w = firstAndShares(cols, width, first, rest, cols - 1);
+    ColumnWidths w = FirstAndShares(cols, width, first, rest, cols - 1);
     if (cols > 0)
         w[static_cast<size_t>(cols - 1)] = 100;
     return w;

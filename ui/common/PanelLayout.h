@@ -22,6 +22,13 @@ using ColumnWidths = std::vector<std::optional<int>>;
 
 // Twips to a whole column width, a half going to the even neighbour.
 int WholeTwips(double v);
+// Widths for cols columns, none set.
+ColumnWidths UnchangedWidths(int cols);
+// Column col's width, when the grid has that column.
+void SetColumnWidth(ColumnWidths& w, int col, double twips);
+// Column 0 gets `first` of the width, columns 1..lastShared share `rest` of
+// it equally (divided by cols - 1).
+ColumnWidths FirstAndShares(int cols, double width, double first, double rest, int lastShared);
 
 // ---- window frame and command strip ----
 constexpr double MinWindowWidth = 11640;

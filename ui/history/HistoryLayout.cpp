@@ -1,16 +1,6 @@
 #include "HistoryLayout.h"
 
-// Column 0 gets 6 % of the width; the columns up to the last but one share
-// 94 % of it by the number of columns after the first. The last one stretches.
-ColumnWidths HistoryColumnWidths(int cols, double width)
-{
-    ColumnWidths w(static_cast<size_t>(cols > 0 ? cols : 0));
-    if (cols > 0)
-        w[0] = WholeTwips(width * 0.06);
-    for (int c = 1; c <= cols - 2; ++c)
-        w[static_cast<size_t>(c)] = WholeTwips(width * 0.94 / (cols - 1));
-    return w;
-}
+ColumnWidths HistoryColumnWidths(int cols, double width) { return FirstAndShares(cols, width, 0.06, 0.94, cols - 2); }
 
 namespace {
 void layoutHistoryFrame(HistoryFrameGeometry& x, double pw, double optionHeight, int cols)

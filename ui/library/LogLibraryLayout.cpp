@@ -1,35 +1,14 @@
 #include "LogLibraryLayout.h"
 
-namespace {
-ColumnWidths unchanged(int cols) { return ColumnWidths(static_cast<size_t>(cols > 0 ? cols : 0)); }
-
-void setWidth(ColumnWidths& w, int col, double twips)
-{
-    if (col >= 0 && col < static_cast<int>(w.size()))
-        w[static_cast<size_t>(col)] = WholeTwips(twips);
-}
-
-// Column 0 gets `first` of the width, columns 1..last share `rest` of it
-// equally (divided by cols - 1).
-ColumnWidths firstAndShares(int cols, double width, double first, double rest, int lastShared)
-{
-    ColumnWidths w = unchanged(cols);
-    setWidth(w, 0, width * first);
-    for (int c = 1; c <= lastShared; ++c)
-        setWidth(w, c, width * rest / (cols - 1));
-    return w;
-}
-} // namespace
-
 ColumnWidths PropertyColumnWidths(int cols, double width, const QString& language)
 {
     const bool en = language == QLatin1String("EN");
     switch (cols) {
-    case 2: return firstAndShares(cols, width, 0.3, 0, 0);
-    case 3: return firstAndShares(cols, width, 0.3, 0.7, 1);
-    case 4: return firstAndShares(cols, width, 0.3, 0.7, 2);
-    case 5: return en ? firstAndShares(cols, width, 0.25, 0.7, 3) : firstAndShares(cols, width, 0.2, 0.8, 3);
-    default: return unchanged(cols);
+    case 2: return FirstAndShares(cols, width, 0.3, 0, 0);
+    case 3: return FirstAndShares(cols, width, 0.3, 0.7, 1);
+    case 4: return FirstAndShares(cols, width, 0.3, 0.7, 2);
+    case 5: return en ? FirstAndShares(cols, width, 0.25, 0.7, 3) : FirstAndShares(cols, width, 0.2, 0.8, 3);
+    default: return UnchangedWidths(cols);
     }
 }
 
