@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# The include graph between the program's folders: one line per arrow
+# "from -> to (count)". Exits 1, naming the file, when an arrow points the
+# wrong way. The layers, bottom up: core; link (the instrument's frames and
+# its memory image); logs (the decoders, which read the image); ui. No layer
+# includes one above it, and no folder but ui/main and ui/app includes
+# ui/main (the window shell, which creates the panels).
+#
+#   tools/include_graph.sh [-q]     (-q: only the wrong arrows)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+quiet=${1:-}
+folders=(core link logs ui/common ui/graph ui/print ui/dialogs ui/viewer ui/session ui/instrument ui/library
+         ui/browse ui/history ui/main ui/app)
+
+# Where each header lives (headers are included by bare name).
+declare -A home
+for d in "${folders[@]}"; do
+    for h in "$d"/*.h; do
+        [ -e "$h" ] && home[$(basename "$h")]=$d
+    done
+done
+
+allowed() { # from to
+    local from=$1 to=$2
+    [ "$from" = "$to" ] && return 0
+    case "$from" in
+    core) return 1 ;;
+    link) [ "$to" = core ] ;;
+    logs) [ "$to" = core ] || [ "$to" = link ] ;;
+    ui/main | ui/app) return 0 ;;
+    ui/*) [ "$to" != ui/main ] && [ "$to" != ui/app ] ;;
+    esac
+}
+
+declare -A count
+bad=0
+for d in "${folders[@]}"; do
+    for f in "$d"/*.cpp "$d"/*.h; do
+        [ -e "$f" ] || continue
+        while IFS= read -r name; do
+            to=${home[$name]:-}
+            [ -n "$to" ] || continue
+            [ "$to" = "$d" ] && continue
+            count["$d -> $to"]=$((${count["$d -> $to"]:-0} + 1))
+            if ! allowed "$d" "$to"; then
+                echo "wrong way: $f includes $name ($to)"
+                bad=1
+            fi
+        done < <(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' "$f" | xargs -rn1 basename)
+    done
+done
+if [ -z "$quiet" ]; then
+    for arrow in "${!count[@]}"; do echo "$arrow (${count[$arrow]})"; done | sort
+fi
+exit $bad
