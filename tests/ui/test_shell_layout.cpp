@@ -1,4 +1,5 @@
 // Geometry rules of the main window, checked on the pure twip functions.
+#include "DownloadLayout.h"
 #include "PanelLayout.h"
 
 #include <gtest/gtest.h>
