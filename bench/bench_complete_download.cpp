@@ -58,7 +58,7 @@ void BM_CompleteDownload(benchmark::State& state)
         emu.SetBaudRate(kBaud);
         qputenv("ZD4400_PORT", emu.PortPath().toLocal8Bit());
         auto w = std::make_unique<frmMain>();
-        if (!w->Load() || (w->show(), !PumpUntil([&] { return w->cmdDown[0]->isEnabled(); }, 10000))) {
+        if (!w->Load() || (w->show(), !PumpUntil([&] { return w->Download->cmdDown[0]->isEnabled(); }, 10000))) {
             state.SkipWithError("the window did not connect");
             return;
         }
@@ -68,7 +68,7 @@ void BM_CompleteDownload(benchmark::State& state)
 
         QElapsedTimer clock;
         clock.start();
-        w->cmdDown[0]->click();
+        w->Download->cmdDown[0]->click();
         const double s = clock.nsecsElapsed() / 1e9;
 
         state.PauseTiming();
@@ -78,7 +78,7 @@ void BM_CompleteDownload(benchmark::State& state)
         frames += emu.Received().size();
         blocks += emu.ReceivedCount("EP,R");
         wire += moved * 10.0 / kBaud;
-        const bool stored = w->cmdDown[3]->isEnabled(); // released only after full success
+        const bool stored = w->Download->cmdDown[3]->isEnabled(); // released only after full success
         w->Unload();
         w.reset();
         ReleaseDatabaseLock();

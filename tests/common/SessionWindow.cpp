@@ -63,7 +63,7 @@ void SessionWindowTest::StartWindow(Zd4400Emulator* emu, bool waitConnect)
 QList<InfoLine> SessionWindowTest::InfoLines() const
 {
     QList<InfoLine> out;
-    const QTextDocument* doc = w->rtbLog->document();
+    const QTextDocument* doc = w->Download->rtbLog->document();
     for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
         QColor colour;
         const auto it = b.begin();

@@ -40,8 +40,8 @@ protected:
 TEST_F(DemoInstrument, EveryPanelHasSomethingToShow)
 {
     StartWindow(&emu);
-    w->cmdDown[0]->click();
-    ASSERT_TRUE(PumpUntil([&] { return w->cmdDown[0]->isEnabled(); }, 60000));
+    w->Download->cmdDown[0]->click();
+    ASSERT_TRUE(PumpUntil([&] { return w->Download->cmdDown[0]->isEnabled(); }, 60000));
     const QStringList lines = InfoTexts();
     for (int noData : { 5443, 5444, 5451, 5456, 5461, 5471 })
         EXPECT_FALSE(lines.contains(Line(noData))) << Line(noData).toStdString();

@@ -4,6 +4,7 @@
 #include "Database.h"
 #include "DownloadSession.h"
 #include "EmulatorLink.h"
+#include "PanelContext.h"
 #include "ResText.h"
 #include "SessionWindow.h"
 #include "Transport.h"
@@ -37,7 +38,7 @@ protected:
     // Pumps events past one look-up of the port scan.
     static void PastOneScan() { PumpUntil([] { return false; }, DownloadSession::PortScanMs + 700); }
 
-    QColor Lamp(int i) const { return w->shpStatus[i]->FillColor(); }
+    QColor Lamp(int i) const { return w->Download->shpStatus[i]->FillColor(); }
 
     // Counts the look-ups from now on (the system's, with ZD4400_PORT).
     void CountLookups()
@@ -140,7 +141,7 @@ TEST_F(PortStates, ABusyOrForbiddenPortSaysWhy)
         ASSERT_EQ(::chown(QFile::encodeName(emu.PortPath()).constData(), 0, c.gid), 0);
         ASSERT_EQ(::chmod(QFile::encodeName(emu.PortPath()).constData(), c.mode), 0);
         w->uclZD4400->setPortOpen(false);
-        w->rtbLog->clear();
+        w->Download->rtbLog->clear();
         ASSERT_EQ(::seteuid(65534), 0);
         w->Session->OpenLinkPort();
         ASSERT_EQ(::seteuid(0), 0);
@@ -165,6 +166,10 @@ TEST_F(PortStates, AHungUpPortIsShownLostAndReopenedWhenItReturns)
     ASSERT_TRUE(PumpUntil([&] { return w->uclZD4400->Connected(); }));
     EXPECT_EQ(Lamp(0), LampGreen);
     EXPECT_EQ(InfoLines(), (QList<InfoLine> { { Line(5432), Blue } }));
+    // The other panels hear of the loss and of the return through the context.
+    int connected = 0, disconnected = 0;
+    QObject::connect(&w->Context(), &PanelContext::InstrumentConnected, [&] { ++connected; });
+    QObject::connect(&w->Context(), &PanelContext::InstrumentDisconnected, [&] { ++disconnected; });
 
     // Unplugged: the lamp shows the loss at once, the box says it once. The
     // name goes with the converter (another terminal may take its number).
@@ -179,7 +184,9 @@ TEST_F(PortStates, AHungUpPortIsShownLostAndReopenedWhenItReturns)
     EXPECT_EQ(InfoLines(), lost) << "its absence is not told again";
     EXPECT_EQ(Lamp(0), LampRed);
     for (int i = 0; i < 6; ++i)
-        EXPECT_FALSE(w->cmdDown[i]->isEnabled()) << i;
+        EXPECT_FALSE(w->Download->cmdDown[i]->isEnabled()) << i;
+    EXPECT_EQ(disconnected, 1);
+    EXPECT_EQ(connected, 0);
 
     // Plugged in again: the port opens and the connect polls run as at start-up.
     ASSERT_TRUE(emu.Start());
@@ -189,6 +196,8 @@ TEST_F(PortStates, AHungUpPortIsShownLostAndReopenedWhenItReturns)
     EXPECT_EQ(Lamp(1), LampGreen);
     const QList<InfoLine> back { { LoadResText(20027, port), LinkBlue }, { Line(5432), Blue } };
     EXPECT_EQ(InfoLines(), lost + back);
-    EXPECT_TRUE(w->cmdDown[0]->isEnabled());
+    EXPECT_TRUE(w->Download->cmdDown[0]->isEnabled());
+    EXPECT_EQ(connected, 1);
+    EXPECT_EQ(disconnected, 1);
     EXPECT_GE(emu.ReceivedCount("RC,R"), 1);
 }

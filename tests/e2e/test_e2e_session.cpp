@@ -203,21 +203,21 @@ TEST_F(SessionOnEmulator, ConnectEnablesCommandsAndHangUpDisablesThem)
 {
     StartWindow(&emu);
     EXPECT_EQ(InfoLines(), (QList<InfoLine> { { Line(5432), Blue } }));
-    EXPECT_EQ(w->shpStatus[0]->FillColor(), QColor(0, 255, 0));
-    EXPECT_EQ(w->shpStatus[1]->FillColor(), QColor(0, 255, 0));
-    EXPECT_EQ(w->shpStatus[1]->BorderColor(), QColor(0, 192, 0));
+    EXPECT_EQ(w->Download->shpStatus[0]->FillColor(), QColor(0, 255, 0));
+    EXPECT_EQ(w->Download->shpStatus[1]->FillColor(), QColor(0, 255, 0));
+    EXPECT_EQ(w->Download->shpStatus[1]->BorderColor(), QColor(0, 192, 0));
     for (int i : { 0, 1, 2, 4 })
-        EXPECT_TRUE(w->cmdDown[i]->isEnabled()) << i;
-    EXPECT_FALSE(w->cmdDown[3]->isEnabled()) << "only a successful information read enables the clear";
+        EXPECT_TRUE(w->Download->cmdDown[i]->isEnabled()) << i;
+    EXPECT_FALSE(w->Download->cmdDown[3]->isEnabled()) << "only a successful information read enables the clear";
     EXPECT_TRUE(w->cmdOption[0]->isEnabled());
     EXPECT_TRUE(w->cmdOption[1]->isEnabled());
 
     emu.HangUp();
-    ASSERT_TRUE(PumpUntil([&] { return !w->cmdDown[0]->isEnabled(); }));
-    EXPECT_EQ(w->shpStatus[1]->FillColor(), QColor(160, 160, 160));
-    EXPECT_EQ(w->shpStatus[0]->FillColor(), QColor(254, 0, 0)) << "the port is gone";
+    ASSERT_TRUE(PumpUntil([&] { return !w->Download->cmdDown[0]->isEnabled(); }));
+    EXPECT_EQ(w->Download->shpStatus[1]->FillColor(), QColor(160, 160, 160));
+    EXPECT_EQ(w->Download->shpStatus[0]->FillColor(), QColor(254, 0, 0)) << "the port is gone";
     for (int i = 0; i < 6; ++i)
-        EXPECT_FALSE(w->cmdDown[i]->isEnabled()) << i;
+        EXPECT_FALSE(w->Download->cmdDown[i]->isEnabled()) << i;
     EXPECT_FALSE(w->cmdOption[0]->isEnabled());
     EXPECT_TRUE(w->cmdOption[1]->isEnabled()) << "Date/Time Set keeps its state";
 }
@@ -228,12 +228,12 @@ TEST_F(SessionOnEmulator, ConnectEnablesCommandsAndHangUpDisablesThem)
 TEST_F(SessionOnEmulator, ClearIsNotSentWhenTheLogsCannotReachTheDisk)
 {
     StartWindow(&emu);
-    w->cmdDown[1]->click(); // the information read enables the clear
-    ASSERT_TRUE(PumpUntil([&] { return w->cmdDown[3]->isEnabled(); }));
+    w->Download->cmdDown[1]->click(); // the information read enables the clear
+    ASSERT_TRUE(PumpUntil([&] { return w->Download->cmdDown[3]->isEnabled(); }));
     dialogs.defaultAnswer = vbYes;
     const QString kept = DataFolder;
     DataFolder = QDir(kept).filePath(QStringLiteral("gone"));
-    w->cmdDown[3]->click();
+    w->Download->cmdDown[3]->click();
     DataFolder = kept;
     EXPECT_EQ(emu.ReceivedCount("XC,W"), 0);
     const QList<InfoLine> lines = InfoLines();
@@ -244,8 +244,8 @@ TEST_F(SessionOnEmulator, ClearIsNotSentWhenTheLogsCannotReachTheDisk)
     EXPECT_TRUE(red(Line(5472).left(20))) << "the reason, in red";
     EXPECT_TRUE(red(Line(5435)));
 
-    ASSERT_TRUE(PumpUntil([&] { return w->cmdDown[3]->isEnabled(); }));
-    w->cmdDown[3]->click();
+    ASSERT_TRUE(PumpUntil([&] { return w->Download->cmdDown[3]->isEnabled(); }));
+    w->Download->cmdDown[3]->click();
     EXPECT_EQ(emu.ReceivedCount("XC,W"), 1);
 }
 
@@ -253,7 +253,7 @@ TEST_F(SessionOnEmulator, CompleteDownloadStoresEveryKindOnce)
 {
     StartWindow(&emu);
     w->Context().LogTreeDirty = false;
-    w->cmdDown[0]->click();
+    w->Download->cmdDown[0]->click();
 
     QStringList expected { Line(5432), Line(5414), Line(5415), QString(), Line(5465) };
     expected << StoreLines();
@@ -264,7 +264,7 @@ TEST_F(SessionOnEmulator, CompleteDownloadStoresEveryKindOnce)
 
     EXPECT_EQ(w->Instrument().SerialNo(), RoadImage::Serial());
     EXPECT_TRUE(w->Instrument().CommFlags());
-    EXPECT_EQ(w->lblStatus[5]->text(), RoadImage::Serial());
+    EXPECT_EQ(w->Download->lblStatus[5]->text(), RoadImage::Serial());
     // The station ID as the instrument gave it (its list lacks it), in the
     // model and in what the download stored, never a list entry in its place.
     const QString station = QString::fromLatin1(emu.Value("XS,R,****")).section(QLatin1Char(','), 1).trimmed();
@@ -277,7 +277,7 @@ TEST_F(SessionOnEmulator, CompleteDownloadStoresEveryKindOnce)
     EXPECT_EQ(BusyState, 0);
     EXPECT_EQ(w->Session->Upload(), nullptr);
     for (int i = 0; i < 5; ++i)
-        EXPECT_TRUE(w->cmdDown[i]->isEnabled()) << i;
+        EXPECT_TRUE(w->Download->cmdDown[i]->isEnabled()) << i;
 
     const RoadImage& s = spec;
     ExpectLogHeadsOf(s, [this](const QString& sql) { return Rows(sql); });
@@ -293,7 +293,7 @@ TEST_F(SessionOnEmulator, CompleteDownloadStoresEveryKindOnce)
     // The same download again stores nothing new.
     const auto heads = db.Rows("Select SeqNo, Types, Names From Log_Head Order By SeqNo");
     const int events = db.Count("Power_Event") + db.Count("Alarm_Event") + db.Count("Trouble_Event");
-    w->cmdDown[0]->click();
+    w->Download->cmdDown[0]->click();
     EXPECT_EQ(db.Rows("Select SeqNo, Types, Names From Log_Head Order By SeqNo"), heads);
     EXPECT_EQ(db.Count("Power_Event") + db.Count("Alarm_Event") + db.Count("Trouble_Event"), events);
     EXPECT_EQ(TrendFiles(), s.intervalLogs + s.alarmTrends);
@@ -310,13 +310,13 @@ TEST_F(SessionOnEmulator, ShiftJisIdsAreShownAndStoredAsTheInstrumentHoldsThem)
     emu.SetValue("XZ,R,", QByteArray("\x93\x63\x92\x86\x83\x5C\x95\x5C\xC3\xBD\xC4     "));
     emu.SetValue("XS,R,****", "****," + InstrumentEncode(station) + "  ");
     StartWindow(&emu);
-    w->cmdDown[0]->click();
+    w->Download->cmdDown[0]->click();
     SetInstrumentCodePage(std::nullopt);
 
     EXPECT_EQ(w->Instrument().UserID(), user);
     EXPECT_EQ(w->Instrument().StationID(), station);
-    EXPECT_EQ(w->lblStatus[6]->text(), station);
-    EXPECT_EQ(w->lblStatus[7]->text(), user);
+    EXPECT_EQ(w->Download->lblStatus[6]->text(), station);
+    EXPECT_EQ(w->Download->lblStatus[7]->text(), user);
     const auto stored = db.Rows("Select Distinct StationID, UserID From cLatestHist");
     ASSERT_EQ(stored.size(), 1);
     EXPECT_EQ(stored[0][0].toString(), station);
@@ -346,9 +346,9 @@ TEST_F(SessionOnEmulator, CancelEndsTheDownloadOnceWithoutStoring)
                 w->Session->Upload()->cmdUpload_Click();
         });
         QFile::remove(SerialLogPath());
-        w->rtbLog->clear();
+        w->Download->rtbLog->clear();
         w->Context().LogTreeDirty = false;
-        w->cmdDown[0]->click();
+        w->Download->cmdDown[0]->click();
         QObject::disconnect(hook);
 
         EXPECT_EQ(SerialLogCount(Line(5554).left(30)), 1);
@@ -360,8 +360,8 @@ TEST_F(SessionOnEmulator, CancelEndsTheDownloadOnceWithoutStoring)
         EXPECT_EQ(BusyState, 0);
         EXPECT_EQ(w->Session->Upload(), nullptr);
         for (int i : { 0, 1, 2, 4 })
-            EXPECT_TRUE(w->cmdDown[i]->isEnabled()) << "restored " << i;
-        EXPECT_TRUE(w->chkAutoLoad[0]->isEnabled());
+            EXPECT_TRUE(w->Download->cmdDown[i]->isEnabled()) << "restored " << i;
+        EXPECT_TRUE(w->Download->chkAutoLoad[0]->isEnabled());
         // The instrument answers the next command again.
         ASSERT_TRUE(PumpUntil([&] { return w->uclZD4400->Status() != LinkBlockRunning; }));
     }
@@ -372,7 +372,7 @@ TEST_F(SessionOnEmulator, BlockTimeOutOnFirstTransferIsFetchedOnceMore)
     StartWindow(&emu);
     w->uclZD4400->setTimeout(1);
     emu.DropReplies("EP,R", 1);
-    w->cmdDown[2]->click();
+    w->Download->cmdDown[2]->click();
     EXPECT_FALSE(InfoTexts().contains(Line(5466)));
     EXPECT_TRUE(InfoTexts().contains(Line(5420)));
     EXPECT_GT(LogHeads(), 0);
@@ -397,8 +397,8 @@ TEST_F(SessionOnEmulator, AutomaticModeDownloadsAndSwitchesOff)
     EXPECT_TRUE(w->cmdOption[0]->isEnabled());
     EXPECT_TRUE(w->cmdOption[1]->isEnabled());
     for (int i = 0; i < 5; ++i)
-        EXPECT_FALSE(w->cmdDown[i]->isEnabled()) << i;
-    EXPECT_TRUE(w->chkAutoLoad[0]->isEnabled());
+        EXPECT_FALSE(w->Download->cmdDown[i]->isEnabled()) << i;
+    EXPECT_TRUE(w->Download->chkAutoLoad[0]->isEnabled());
     EXPECT_EQ(BusyState, 0);
     EXPECT_TRUE(w->Context().LogTreeDirty);
 }
@@ -626,7 +626,7 @@ TEST_F(SessionOnEmulator, PowerOffReinitialisesAndTheNextConnectWorks)
     StartWindow(&emu);
     w->uclZD4400->AddLog(QStringLiteral("before"));
     dialogs.msgAnswers = { vbYes };
-    w->cmdDown[4]->click();
+    w->Download->cmdDown[4]->click();
     EXPECT_TRUE(emu.PoweredOff() || emu.ReceivedCount("RO,W") == 1);
     EXPECT_FALSE(InfoTexts().contains(Line(5432))) << "the box was emptied";
     EXPECT_FALSE(InfoTexts().contains(Line(5407)));
@@ -636,7 +636,7 @@ TEST_F(SessionOnEmulator, PowerOffReinitialisesAndTheNextConnectWorks)
     EXPECT_FALSE(w->Instrument().CommFlags());
     EXPECT_EQ(w->VisiblePanel(), 0);
     // The instrument is switched on again: the re-opened port connects it.
-    ASSERT_TRUE(PumpUntil([&] { return w->cmdDown[0]->isEnabled(); }, 15000));
+    ASSERT_TRUE(PumpUntil([&] { return w->Download->cmdDown[0]->isEnabled(); }, 15000));
     EXPECT_EQ(InfoTexts().count(Line(5432)), 1);
 }
 
@@ -646,11 +646,11 @@ TEST_F(SessionOnEmulator, RefusedPowerOffSaysSoAndTheInstrumentConnectsAgain)
     w->uclZD4400->setTimeout(1);
     emu.DropReplies("RO,W", -1);
     dialogs.msgAnswers = { vbYes };
-    w->cmdDown[4]->click();
+    w->Download->cmdDown[4]->click();
     EXPECT_EQ(InfoLines(), (QList<InfoLine> { { Line(5409), Red }, { QString(), Red } }));
     EXPECT_TRUE(w->uclZD4400->PortOpen());
     EXPECT_TRUE(w->cmdInst[5]->isEnabled());
-    ASSERT_TRUE(PumpUntil([&] { return w->cmdDown[0]->isEnabled(); }, 15000));
+    ASSERT_TRUE(PumpUntil([&] { return w->Download->cmdDown[0]->isEnabled(); }, 15000));
 }
 
 TEST_F(SessionOnEmulator, AutomaticModeSwitchesOffAfterAFailedInformationRead)
@@ -678,7 +678,7 @@ TEST_F(SessionOnEmulator, AutomaticModeSwitchesOffAfterAFailedInformationRead)
 TEST_F(SessionOnEmulator, DownloadedLogsReachTheLibraryAndTheBrowsePanel)
 {
     StartWindow(&emu);
-    w->cmdDown[0]->click();
+    w->Download->cmdDown[0]->click();
     w->cmdInst_Click(2);
     ASSERT_EQ(w->Library->tvwLog->topLevelItemCount(), 1);
     EXPECT_GT(w->Library->tvwLog->topLevelItem(0)->childCount(), 0);

@@ -61,7 +61,7 @@ protected:
 TEST_F(SettingsOwner, UpdateWritesOnlyTheInstrumentReadInThisConnection)
 {
     StartWindow(&emu);
-    w->cmdDown[1]->click();
+    w->Download->cmdDown[1]->click();
     ASSERT_TRUE(w->Session->SettingsFromConnectedInstrument());
     w->cmdInst_Click(4);
     EXPECT_TRUE(w->Instruments->OptionEditable());
@@ -77,8 +77,8 @@ TEST_F(SettingsOwner, UpdateWritesOnlyTheInstrumentReadInThisConnection)
         emu.SetValue("XP,R,", "003C");
     });
     dialogs.msgAnswers = { vbYes };
-    w->cmdDown[4]->click();
-    ASSERT_TRUE(PumpUntil([&] { return w->cmdDown[0]->isEnabled(); }, 15000));
+    w->Download->cmdDown[4]->click();
+    ASSERT_TRUE(PumpUntil([&] { return w->Download->cmdDown[0]->isEnabled(); }, 15000));
     emu.ClearReceived();
 
     // The Set panel shows nothing of A's as editable, and writes nothing.
@@ -129,7 +129,7 @@ TEST_F(SettingsOwner, UpdateWritesOnlyTheInstrumentReadInThisConnection)
     EXPECT_TRUE(Writes().isEmpty()) << Writes().join(" | ").toStdString();
 
     // B read: Update sends B's one changed value.
-    w->cmdDown[1]->click();
+    w->Download->cmdDown[1]->click();
     w->cmdInst_Click(4);
     ASSERT_TRUE(w->Instruments->OptionEditable());
     EXPECT_EQ(w->txtOption[0]->text(), "ZD4400-000999");
@@ -150,7 +150,7 @@ TEST_F(SettingsOwner, UpdateWritesOnlyTheInstrumentReadInThisConnection)
 TEST_F(SettingsOwner, ADisconnectEndsTheReadsOwnership)
 {
     StartWindow(&emu);
-    w->cmdDown[1]->click();
+    w->Download->cmdDown[1]->click();
     w->cmdInst_Click(4);
     ASSERT_TRUE(w->Instruments->OptionEditable());
     emu.HangUp();
@@ -187,10 +187,10 @@ TEST_F(SettingsOwner, CommandsDuringTheAutomaticModeAreRefused)
         w->Instrument().setUserID(QStringLiteral("NIGHT"));
         w->cmdOption[0]->setEnabled(true);
         w->cmdOption[1]->setEnabled(true);
-        w->cmdDown[3]->setEnabled(true);
+        w->Download->cmdDown[3]->setEnabled(true);
         w->cmdOption[0]->click();
         w->cmdOption[1]->click();
-        w->cmdDown[3]->click();
+        w->Download->cmdDown[3]->click();
     });
     poll.start(20);
     StartWindow(&emu, false);
@@ -234,7 +234,7 @@ TEST_F(SettingsOwner, ExitDuringADownloadWaitsForItsEnd)
         closedAtOnce = !w->isVisible();
         lockedAfterClose = DatabaseLockHeld() && QFileInfo::exists(lock);
     });
-    w->cmdDown[0]->click();
+    w->Download->cmdDown[0]->click();
     QObject::disconnect(hook);
     ASSERT_GE(blocks, 3);
     EXPECT_FALSE(closedAtOnce) << "the window waits for the download";
@@ -283,7 +283,7 @@ protected:
         StartWindow(&emu);
         FollowEmulatorLines(*w->uclZD4400, emu);
         questions.msgAnswers.clear();
-        w->cmdDown[1]->click();
+        w->Download->cmdDown[1]->click();
         ASSERT_TRUE(w->Session->SettingsFromConnectedInstrument());
         emu.ClearReceived();
         questions.asked.clear();
@@ -359,7 +359,7 @@ TEST_F(InstrumentSwap, NothingReachesAnInstrumentSwappedWhileTheQuestionIsOpen)
         QString question;
         std::function<void(frmMain&)> click;
     } commands[] = {
-        { "Clear", LoadResText(5343), [](frmMain& m) { m.cmdDown[3]->click(); } },
+        { "Clear", LoadResText(5343), [](frmMain& m) { m.Download->cmdDown[3]->click(); } },
         { "Update", LoadResText(5309), [](frmMain& m) {
              m.Instrument().setUserID(QStringLiteral("NIGHT"));
              m.cmdOption[0]->click();
@@ -375,11 +375,11 @@ TEST_F(InstrumentSwap, NothingReachesAnInstrumentSwappedWhileTheQuestionIsOpen)
             ASSERT_TRUE(PumpUntil([&] { return w->uclZD4400->Connected() && !w->Session->Running(); }));
             const QByteArray memoryA = emu.Memory();
             questions.msgAnswers.clear();
-            w->cmdDown[1]->click();
+            w->Download->cmdDown[1]->click();
             ASSERT_TRUE(w->Session->SettingsFromConnectedInstrument());
             w->cmdInst_Click(4);
             emu.ClearReceived();
-            w->rtbLog->clear();
+            w->Download->rtbLog->clear();
             questions.asked.clear();
             int polls = -1;
             questions.whileOpen = [&](const QString& text) {
@@ -441,7 +441,7 @@ TEST_F(InstrumentSwap, ARefusedIdWriteFailsTheUploadAndIsSentAgain)
         c.change(in);
         emu.RefuseWrites(c.head, -1);
         emu.ClearReceived();
-        w->rtbLog->clear();
+        w->Download->rtbLog->clear();
         questions.asked.clear();
         questions.msgAnswers = { vbYes, vbOK };
         w->cmdOption[0]->click();
@@ -473,7 +473,7 @@ TEST_F(InstrumentSwap, PanelsShowNothingReadBeforeAReconnect)
     StartAndRead();
     w->cmdInst_Click(4);
     const auto shownIds = [&] {
-        return QStringList { w->lblStatus[5]->text(), w->lblStatus[6]->text(), w->lblStatus[7]->text() };
+        return QStringList { w->Download->lblStatus[5]->text(), w->Download->lblStatus[6]->text(), w->Download->lblStatus[7]->text() };
     };
     EXPECT_EQ(shownIds(), (QStringList { "ZD4400-000123", "STATION-01", "USER-0001" }));
     EXPECT_EQ(w->vfgOption->TextMatrix(2, 1), "10.0");
@@ -491,7 +491,7 @@ TEST_F(InstrumentSwap, PanelsShowNothingReadBeforeAReconnect)
     }
 
     // B read: B's identity.
-    w->cmdDown[1]->click();
+    w->Download->cmdDown[1]->click();
     EXPECT_EQ(shownIds(), (QStringList { QString::fromLatin1(SerialB), "STATION-0999", "USER-0999" }));
     EXPECT_EQ(w->txtOption[0]->text(), QString::fromLatin1(SerialB));
 }

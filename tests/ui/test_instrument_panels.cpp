@@ -220,7 +220,7 @@ protected:
     QList<QPair<QString, QColor>> InfoLines() const
     {
         QList<QPair<QString, QColor>> lines;
-        for (QTextBlock b = w->rtbLog->document()->begin(); b.isValid(); b = b.next()) {
+        for (QTextBlock b = w->Download->rtbLog->document()->begin(); b.isValid(); b = b.next()) {
             if (b.text().isEmpty())
                 continue;
             lines << qMakePair(b.text(), b.begin().fragment().charFormat().foreground().color());
@@ -541,7 +541,7 @@ TEST_F(PanelWindow, UpdateChecksAndTimer)
     dialogs.msgAnswers << vbNo;
     w->Instruments->cmdOption_Click(0);
     EXPECT_EQ(dialogs.asked.last().text, LoadResText(5309));
-    EXPECT_TRUE(w->rtbLog->toPlainText().isEmpty()); // No: nothing at all
+    EXPECT_TRUE(w->Download->rtbLog->toPlainText().isEmpty()); // No: nothing at all
     // another operation running: refused before any question
     const int asked = dialogs.asked.size();
     BusyState = 6;
@@ -580,7 +580,7 @@ protected:
         w->Instrument().setCommFlags(-1);
         w->Session->NoteInstrumentRead();
         emu.ClearReceived();
-        w->rtbLog->clear(); // the connection's own line
+        w->Download->rtbLog->clear(); // the connection's own line
     }
     void TearDown() override
     {
@@ -646,7 +646,7 @@ TEST_F(PanelEmulator, RefusedWritesAreReportedInRed)
     EXPECT_TRUE(in.Change_UserID());    // kept for the next Update
 
     // a refused clock keeps the offset of the last read
-    w->rtbLog->clear();
+    w->Download->rtbLog->clear();
     in.setSysDateOffset(0.25);
     emu.DropReplies("HC,W", -1);
     dialogs.msgAnswers << vbYes;

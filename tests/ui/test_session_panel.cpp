@@ -35,7 +35,7 @@ protected:
     {
         SessionWindowTest::SetUp();
         StartWindow();
-        w->rtbLog->clear();
+        w->Download->rtbLog->clear();
     }
 
     // A lookup that reports these port names (a failed lookup for nullopt).
@@ -131,27 +131,27 @@ TEST_F(SessionPanel, LinkEvents)
             { "inter", LinkBlue }, { Line(5405), LinkBlue }, { QString(), LinkBlue } }));
 
     // A connect that the link does not report as connected changes nothing.
-    w->rtbLog->clear();
+    w->Download->rtbLog->clear();
     emit link->OnConnect();
     EXPECT_TRUE(InfoLines().isEmpty());
-    EXPECT_EQ(w->shpStatus[1]->FillColor(), QColor(160, 160, 160));
-    EXPECT_FALSE(w->cmdDown[0]->isEnabled());
+    EXPECT_EQ(w->Download->shpStatus[1]->FillColor(), QColor(160, 160, 160));
+    EXPECT_FALSE(w->Download->cmdDown[0]->isEnabled());
 
     // IrDA errors: only 10060 and 10048.
-    w->cmdDown[2]->setEnabled(true);
+    w->Download->cmdDown[2]->setEnabled(true);
     emit link->IrDAError(10061);
     EXPECT_TRUE(InfoLines().isEmpty());
     EXPECT_TRUE(dialogs.asked.isEmpty());
     emit link->IrDAError(10060);
     EXPECT_EQ(InfoLines(), (QList<InfoLine> { { Line(5371), Red } }));
-    EXPECT_EQ(w->shpStatus[0]->FillColor(), QColor(254, 0, 0));
-    EXPECT_EQ(w->shpStatus[0]->BorderColor(), QColor(192, 0, 0));
-    EXPECT_EQ(w->shpStatus[1]->FillColor(), QColor(160, 160, 160));
+    EXPECT_EQ(w->Download->shpStatus[0]->FillColor(), QColor(254, 0, 0));
+    EXPECT_EQ(w->Download->shpStatus[0]->BorderColor(), QColor(192, 0, 0));
+    EXPECT_EQ(w->Download->shpStatus[1]->FillColor(), QColor(160, 160, 160));
     ASSERT_EQ(dialogs.asked.size(), 1);
     EXPECT_EQ(dialogs.asked[0].text, LoadResText(5371));
     EXPECT_EQ(dialogs.asked[0].title, LoadResText(5372));
     EXPECT_EQ(dialogs.asked[0].style, int(vbOKOnly));
-    EXPECT_TRUE(w->cmdDown[2]->isEnabled()) << "the commands keep their states";
+    EXPECT_TRUE(w->Download->cmdDown[2]->isEnabled()) << "the commands keep their states";
 
 }
 
@@ -166,21 +166,21 @@ TEST_F(SessionPanel, InformationBoxLinesAndIds)
     // Before any read the identity labels stay empty, whatever the model holds.
     w->Instrument().setSerialNo(QStringLiteral("SN-1"));
     w->Session->ShowDownloadIds();
-    EXPECT_TRUE(w->lblStatus[5]->text().isEmpty());
+    EXPECT_TRUE(w->Download->lblStatus[5]->text().isEmpty());
     w->Instrument().setCommFlags(-1);
     w->uclZD4400->setStatus(LinkCompleted);
     w->Session->ShowDownloadIds();
-    EXPECT_TRUE(w->lblStatus[5]->text().isEmpty()) << "not read in this connection";
+    EXPECT_TRUE(w->Download->lblStatus[5]->text().isEmpty()) << "not read in this connection";
     w->Session->NoteInstrumentRead();
     w->Session->ShowDownloadIds();
-    EXPECT_EQ(w->lblStatus[5]->text(), QStringLiteral("SN-1"));
+    EXPECT_EQ(w->Download->lblStatus[5]->text(), QStringLiteral("SN-1"));
     w->uclZD4400->setStatus(LinkIdle);
 }
 
 TEST_F(SessionPanel, AutomaticModeBoxes)
 {
-    QCheckBox* load = w->chkAutoLoad[0];
-    QCheckBox* remove = w->chkAutoLoad[1];
+    QCheckBox* load = w->Download->chkAutoLoad[0];
+    QCheckBox* remove = w->Download->chkAutoLoad[1];
     struct Step {
         int box;
         QList<int> answers;
@@ -201,7 +201,7 @@ TEST_F(SessionPanel, AutomaticModeBoxes)
         SCOPED_TRACE(testing::Message() << "box " << s.box << " asked " << s.asked.value(0));
         dialogs.asked.clear();
         dialogs.msgAnswers = s.answers;
-        w->chkAutoLoad[s.box]->click();
+        w->Download->chkAutoLoad[s.box]->click();
         EXPECT_EQ(AutoLoad, s.autoLoad);
         EXPECT_EQ(AutoRemove, s.autoRemove);
         EXPECT_EQ(load->isChecked(), s.loadChecked);
@@ -213,17 +213,17 @@ TEST_F(SessionPanel, AutomaticModeBoxes)
             EXPECT_EQ(dialogs.asked[i].title, LoadResText(s.asked[i] + 1));
             EXPECT_EQ(dialogs.asked[i].style, int(vbYesNo) | vbQuestion);
         }
-        EXPECT_TRUE(w->AutoLoadClicksOn);
+        EXPECT_TRUE(w->Download->AutoLoadClicksOn);
     }
 
     // Without the guard a click changes the box only.
-    w->AutoLoadClicksOn = false;
+    w->Download->AutoLoadClicksOn = false;
     dialogs.asked.clear();
     load->click();
     EXPECT_FALSE(AutoLoad);
     EXPECT_TRUE(dialogs.asked.isEmpty());
     load->setChecked(false);
-    w->AutoLoadClicksOn = true;
+    w->Download->AutoLoadClicksOn = true;
 
     // A disconnect leaves the boxes working.
     emit w->uclZD4400->OnDisconnect();
@@ -253,12 +253,12 @@ TEST_F(SessionPanel, CommandsWithoutAnInstrument)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "cmdDown(" << c.index << ") offset " << c.offset);
-        w->rtbLog->clear();
+        w->Download->rtbLog->clear();
         dialogs.msgAnswers = { vbYes };
         w->Instrument().setSysDateOffset(c.offset);
         for (int i = 0; i < 5; ++i)
-            w->cmdDown[i]->setEnabled(i != 3 || c.index == 3);
-        w->cmdDown[c.index]->click();
+            w->Download->cmdDown[i]->setEnabled(i != 3 || c.index == 3);
+        w->Download->cmdDown[c.index]->click();
         QList<InfoLine> expected;
         for (int id : c.lines)
             expected << InfoLine { Line(id), Red } << InfoLine { QString(), Red };
@@ -266,35 +266,35 @@ TEST_F(SessionPanel, CommandsWithoutAnInstrument)
             expected << InfoLine { Line(5591), Red };
         EXPECT_EQ(InfoLines(), expected);
         EXPECT_EQ(BusyState, 0);
-        EXPECT_TRUE(w->cmdDown[c.index]->isEnabled()) << "restored";
+        EXPECT_TRUE(w->Download->cmdDown[c.index]->isEnabled()) << "restored";
         EXPECT_EQ(w->Session->Upload(), nullptr);
     }
 
     // Clear and power-off answered No: restored, no clock check.
     for (int index : { 3, 4 }) {
-        w->rtbLog->clear();
+        w->Download->rtbLog->clear();
         w->Instrument().setSysDateOffset(5);
-        w->cmdDown[index]->setEnabled(true);
+        w->Download->cmdDown[index]->setEnabled(true);
         dialogs.msgAnswers = { vbNo };
-        w->cmdDown[index]->click();
+        w->Download->cmdDown[index]->click();
         EXPECT_TRUE(InfoLines().isEmpty()) << index;
-        EXPECT_TRUE(w->cmdDown[index]->isEnabled());
-        EXPECT_TRUE(w->chkAutoLoad[0]->isEnabled());
+        EXPECT_TRUE(w->Download->cmdDown[index]->isEnabled());
+        EXPECT_TRUE(w->Download->chkAutoLoad[0]->isEnabled());
     }
 }
 
 TEST_F(SessionPanel, ImportButtonStoresTheImageTwiceWithoutDuplicates)
 {
     // An erased image: every kind reports no data, and the tree is marked.
-    QFile image(w->LocalDumpPath);
+    QFile image(w->Download->LocalDumpPath);
     ASSERT_TRUE(image.open(QIODevice::WriteOnly));
     image.write(QByteArray(0x80000, char(0xFF)));
     image.close();
     DebugMode = true;
     w->InitMainDefaults();
-    w->rtbLog->clear();
+    w->Download->rtbLog->clear();
     w->Context().LogTreeDirty = false;
-    ASSERT_TRUE(w->cmdInportDat->isVisibleTo(w.get()));
+    ASSERT_TRUE(w->Download->cmdInportDat->isVisibleTo(w.get()));
     w->Session->cmdInportDat_Click();
     QStringList expected;
     for (const auto& ids : { std::pair { 5418, 5443 }, std::pair { 5467, 5471 }, std::pair { 5423, 5444 },
@@ -322,7 +322,7 @@ TEST_F(SessionPanel, ImportButtonStoresTheImageTwiceWithoutDuplicates)
     for (int pass = 1; pass <= 2; ++pass) {
         SCOPED_TRACE(pass);
         const auto before = stored();
-        w->rtbLog->clear();
+        w->Download->rtbLog->clear();
         w->Session->cmdInportDat_Click();
         for (const InfoLine& l : InfoLines())
             EXPECT_NE(l.colour, Red) << l.text.toStdString();
@@ -337,13 +337,13 @@ TEST_F(SessionPanel, ImportButtonStoresTheImageTwiceWithoutDuplicates)
 TEST_F(SessionPanel, ImportOfAnImageCutShortFailsEveryStepInRed)
 {
     // Records the decoders cannot read are not "no data": each step fails.
-    QFile image(w->LocalDumpPath);
+    QFile image(w->Download->LocalDumpPath);
     ASSERT_TRUE(image.open(QIODevice::WriteOnly));
     image.write(RoadImage().Build().left(0x40000));
     image.close();
     DebugMode = true;
     w->InitMainDefaults();
-    w->rtbLog->clear();
+    w->Download->rtbLog->clear();
     w->Session->cmdInportDat_Click();
     const QList<InfoLine> lines = InfoLines();
     EXPECT_EQ(std::count_if(lines.begin(), lines.end(),

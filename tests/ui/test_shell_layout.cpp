@@ -1,6 +1,7 @@
 // Geometry rules of the main window, checked on the pure twip functions.
 #include "LogLibraryLayout.h"
 #include "HistoryLayout.h"
+#include "DownloadLayout.h"
 #include "PanelLayout.h"
 #include "LogBrowseLayout.h"
 

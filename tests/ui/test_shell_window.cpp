@@ -107,7 +107,7 @@ TEST_F(ShellWindow, FirstStartMakesDataFolderDatabaseAndLock)
     EXPECT_EQ(lock[0].trimmed(), LockFile::computerName());
     EXPECT_EQ(lock[1].trimmed(), LockFile::userName());
     EXPECT_TRUE(Asked().isEmpty());
-    EXPECT_EQ(w.LocalDumpPath, Path("ZD4400.DAT"));
+    EXPECT_EQ(w.Download->LocalDumpPath, Path("ZD4400.DAT"));
 
     // the first activation shows the Download panel and notes the standby
     w.Activate();
@@ -145,7 +145,7 @@ TEST_F(ShellWindow, SplashOpensTheMainWindowAfterItsWait)
     EXPECT_TRUE(w->isVisible());
     EXPECT_FALSE(splash.isVisible());
     EXPECT_EQ(w->VisiblePanel(), 0); // its first activation ran
-    EXPECT_FALSE(w->cmdInportDat->isHidden()); // "-debugX" holds "-DEBUG"
+    EXPECT_FALSE(w->Download->cmdInportDat->isHidden()); // "-debugX" holds "-DEBUG"
 }
 
 TEST_F(ShellWindow, CommandLineSwitches)
@@ -317,19 +317,19 @@ TEST_F(ShellWindow, DefaultsWithoutSettingsFile)
         EXPECT_EQ(GasTable[0][1].AutoCal, 10.f);
         EXPECT_TRUE(GasTable[0][2].Name.isEmpty());
         // green only while a port is open (none here without a converter)
-        EXPECT_EQ(w.shpStatus[0]->FillColor(), w.uclZD4400->PortOpen() ? QColor(0, 255, 0) : QColor(254, 0, 0));
-        EXPECT_EQ(w.shpStatus[1]->BorderColor(), QColor(128, 128, 128));
-        EXPECT_EQ(w.LampRed.Fill, QColor(254, 0, 0));
-        EXPECT_TRUE(w.shpStatus[2]->isHidden());
-        EXPECT_TRUE(w.lblStatus[9]->isHidden());
-        EXPECT_FALSE(w.chkAutoLoad[0]->isChecked());
-        EXPECT_FALSE(w.chkAutoLoad[1]->isChecked());
-        EXPECT_FALSE(w.chkAutoLoad[1]->isEnabled());
-        EXPECT_TRUE(w.AutoLoadClicksOn);
+        EXPECT_EQ(w.Download->shpStatus[0]->FillColor(), w.uclZD4400->PortOpen() ? QColor(0, 255, 0) : QColor(254, 0, 0));
+        EXPECT_EQ(w.Download->shpStatus[1]->BorderColor(), QColor(128, 128, 128));
+        EXPECT_EQ(w.Download->LampRed.Fill, QColor(254, 0, 0));
+        EXPECT_TRUE(w.Download->shpStatus[2]->isHidden());
+        EXPECT_TRUE(w.Download->lblStatus[9]->isHidden());
+        EXPECT_FALSE(w.Download->chkAutoLoad[0]->isChecked());
+        EXPECT_FALSE(w.Download->chkAutoLoad[1]->isChecked());
+        EXPECT_FALSE(w.Download->chkAutoLoad[1]->isEnabled());
+        EXPECT_TRUE(w.Download->AutoLoadClicksOn);
         EXPECT_FALSE(w.cmdOption[0]->isEnabled());
         EXPECT_TRUE(w.History->optHistory[0]->isChecked());
         EXPECT_TRUE(w.History->optBumpHistory[0]->isChecked());
-        EXPECT_TRUE(w.cmdInportDat->isHidden());
+        EXPECT_TRUE(w.Download->cmdInportDat->isHidden());
         EXPECT_TRUE(w.Library->chkRawData->isHidden());
         EXPECT_EQ(w.tmrInter.interval(), 100);
         EXPECT_TRUE(w.tmrInter.isActive());
@@ -358,7 +358,7 @@ TEST_F(ShellWindow, DebugModeShowsTheDebugControls)
     DebugMode = true;
     frmMain w;
     w.InitMainDefaults();
-    EXPECT_FALSE(w.cmdInportDat->isHidden());
+    EXPECT_FALSE(w.Download->cmdInportDat->isHidden());
     EXPECT_FALSE(w.Library->chkRawData->isHidden());
     DebugMode = false;
 }
@@ -428,7 +428,7 @@ TEST_F(ShellWindow, UndeletableSerialLogDoesNotHoldStartUp)
     t.start();
     ASSERT_TRUE(w.Load());
     EXPECT_LT(t.elapsed(), 20000);
-    EXPECT_EQ(w.LocalDumpPath, Path("ZD4400.DAT")); // the steps after it ran
+    EXPECT_EQ(w.Download->LocalDumpPath, Path("ZD4400.DAT")); // the steps after it ran
 }
 
 TEST_F(ShellWindow, ExactlyOnePanelAfterEachSwitch)
@@ -517,11 +517,11 @@ TEST_F(ShellWindow, FrameLayoutOnTheWindow)
     EXPECT_GE(w.frameGeometry().width(), TwipsToPixelsX(MinWindowWidth) - 1);
     EXPECT_GE(w.frameGeometry().height(), TwipsToPixelsY(MinWindowHeight) - 1);
     // the Download panel's layout hides the sixth command and the suffix box
-    w.cmdDown[5]->show();
-    w.picOptionToVelmor->show();
+    w.Download->cmdDown[5]->show();
+    w.Download->picOptionToVelmor->show();
     w.Resize();
-    EXPECT_TRUE(w.cmdDown[5]->isHidden());
-    EXPECT_TRUE(w.picOptionToVelmor->isHidden());
+    EXPECT_TRUE(w.Download->cmdDown[5]->isHidden());
+    EXPECT_TRUE(w.Download->picOptionToVelmor->isHidden());
 }
 
 TEST(ShellGridRow, SetGridRowTexts)
@@ -907,21 +907,21 @@ protected:
 TEST_F(PanelLayout, DownloadPanel)
 {
     ForBothLanguages(0, [this](frmMain& w) {
-        const TwipRect B = RectTw(w.fraDown[0]), T = RectTw(w.lblTitle[0]), R = RectTw(w.rtbLog),
-                       A = RectTw(w.fraDown[1]), D = RectTw(w.fraDown[2]);
+        const TwipRect B = RectTw(w.Download->fraDown[0]), T = RectTw(w.Download->lblTitle), R = RectTw(w.Download->rtbLog),
+                       A = RectTw(w.Download->fraDown[1]), D = RectTw(w.Download->fraDown[2]);
         const double h = (D.Height - 900) / 9;
         for (const Expected& e : std::initializer_list<Expected> {
-                 {"fraDown(0)", w.fraDown[0], {120, 240, P.Width * 0.6, B.Height}},
-                 {"shpStatus(0)", w.shpStatus[0], {120, 240, 200, 200}},
-                 {"lblTitle(0)", w.lblTitle[0], {120, B.Top + B.Height + 60, T.Width, T.Height}},
-                 {"rtbLog", w.rtbLog, {120, T.Top + T.Height + 120, P.Width * 0.6, P.Height * 0.55}},
-                 {"fraDown(3)", w.fraDown[3],
+                 {"fraDown(0)", w.Download->fraDown[0], {120, 240, P.Width * 0.6, B.Height}},
+                 {"shpStatus(0)", w.Download->shpStatus[0], {120, 240, 200, 200}},
+                 {"lblTitle(0)", w.Download->lblTitle, {120, B.Top + B.Height + 60, T.Width, T.Height}},
+                 {"rtbLog", w.Download->rtbLog, {120, T.Top + T.Height + 120, P.Width * 0.6, P.Height * 0.55}},
+                 {"fraDown(3)", w.Download->fraDown[3],
                      {120, R.Top + R.Height + 120, P.Width * 0.6, P.Height - R.Top - R.Height - 240}},
-                 {"fraDown(1)", w.fraDown[1], {R.Left + R.Width + 60, 240, P.Width - R.Width - 240, A.Height}},
-                 {"fraDown(2)", w.fraDown[2],
+                 {"fraDown(1)", w.Download->fraDown[1], {R.Left + R.Width + 60, 240, P.Width - R.Width - 240, A.Height}},
+                 {"fraDown(2)", w.Download->fraDown[2],
                      {R.Left + R.Width + 60, A.Top + A.Height, P.Width - R.Width - 240,
                          P.Height - A.Top - A.Height - 120}},
-                 {"cmdDown(0)", w.cmdDown[0], {120, 240, D.Width - 240, h}},
+                 {"cmdDown(0)", w.Download->cmdDown[0], {120, 240, D.Width - 240, h}},
              })
             ExpectNear(e);
     });

@@ -166,11 +166,12 @@ void RotateSerialLogs()
 
 frmMain::frmMain(QWidget* parent)
     : QWidget(parent)
+    , m_context(std::make_unique<ShellContext>(*this))
+    , InterTicks(m_context->InterTicks)
 {
     SetDefaultCommSettings();
     uclZD4400 = new uclZdif(this);
     uclZD4400->setObjectName(QStringLiteral("uclZD4400"));
-    m_context = std::make_unique<ShellContext>(*this);
     QFont design(QStringLiteral("Arial"));
     design.setPointSizeF(9);
     setFont(design);
@@ -178,8 +179,13 @@ frmMain::frmMain(QWidget* parent)
     for (int i = 0; i < 6; ++i)
         connect(cmdInst[i], &QPushButton::clicked, this, [this, i] { cmdInst_Click(i); });
     SizeTw(this, 12195, 9765);
+    // until the Set panel follows the signals itself
+    connect(&Context(), &PanelContext::InstrumentConnected, this, [this] {
+        cmdOption[0]->setEnabled(true);
+        cmdOption[1]->setEnabled(true);
+    });
+    connect(&Context(), &PanelContext::InstrumentDisconnected, this, [this] { cmdOption[0]->setEnabled(false); });
     // Made after the controls, on which they work.
-    Session = new DownloadSession(*this);
     Instruments = new InstrumentPanels(*this);
 }
 
@@ -188,9 +194,7 @@ frmMain::~frmMain()
     // The panels' behaviour goes before the controls it watches: their event
     // filters must not see the controls' destruction through a half-destroyed window.
     delete Instruments;
-    delete Session;
     Instruments = nullptr;
-    Session = nullptr;
     if (g_settingsWindow) {
         SetSettingsWindow(nullptr);
         g_settingsWindow.reset();
@@ -258,14 +262,6 @@ bool frmMain::Load()
                             LoadResText(5001));
 
     Step([this] {
-        AutoLoadClicksOn = false;
-        chkAutoLoad[0]->setChecked(AutoLoad);
-        chkAutoLoad[1]->setChecked(AutoRemove);
-        if (!AutoLoad)
-            chkAutoLoad[1]->setEnabled(false);
-        AutoLoadClicksOn = true;
-    });
-    Step([this] {
         for (ShellPanel* p : Panels)
             if (p)
                 p->SettingsRead();
@@ -302,8 +298,6 @@ bool frmMain::Load()
             RotateSerialLogs();
     });
     Step([this] { RemoveOldSerialLog(); });
-    Step([this] { txtSuffix->setText(FactoryRecordSuffix); });
-    Step([this] { LocalDumpPath = StartFile(QStringLiteral("ZD4400.DAT")); });
     Step([this] {
         for (ShellPanel* p : Panels)
             if (p)
@@ -447,29 +441,7 @@ void frmMain::InitMainDefaults()
         tmrInter.setInterval(100);
         tmrInter.start();
     });
-    Step([this] {
-        LampGreen = {QColor(0, 255, 0), QColor(0, 192, 0)};
-        LampGrey = {QColor(160, 160, 160), QColor(128, 128, 128)};
-        LampRed = {QColor(254, 0, 0), QColor(192, 0, 0)};
-    });
-    Step([this] {
-        shpStatus[0]->setFillColor(LampGreen.Fill);
-        shpStatus[0]->setBorderColor(LampGreen.Border);
-    });
-    Step([this] {
-        for (int i = 1; i <= 3; ++i) {
-            shpStatus[i]->setFillColor(LampGrey.Fill);
-            shpStatus[i]->setBorderColor(LampGrey.Border);
-        }
-    });
-    Step([this] { rtbLog->clear(); });
     Step([this] { cmdOption[0]->setEnabled(false); });
-    Step([this] {
-        shpStatus[2]->hide();
-        shpStatus[3]->hide();
-        lblStatus[8]->hide();
-        lblStatus[9]->hide();
-    });
     Step([this] { Context().LogTreeDirty = true; });
     // (database dates have one fixed form; no date format to set here)
     Step([] {
@@ -516,9 +488,6 @@ void frmMain::InitMainDefaults()
     });
     Step([] { CompletelyView = true; });
     Step([] { CompletelyRead = false; });
-    Step([this] {
-        cmdInportDat->setVisible(DebugMode);
-    });
     Step([this] {
         for (ShellPanel* p : Panels)
             if (p)

@@ -27,25 +27,6 @@ void frmMain::SetCaptions()
     for (int i = 0; i < 6; ++i)
         cmdInst[i]->setText(t(strip[i]));
 
-    // Download panel
-    fraMenu[0]->setTitle(t(5002));
-    fraDown[0]->setTitle(t(5021));
-    lblStatus[0]->setText(t(5022));
-    lblStatus[1]->setText(t(5023));
-    lblTitle[0]->setText(t(5012));
-    fraDown[3]->setTitle(t(5025));
-    lblStatus[2]->setText(t(5026));
-    lblStatus[3]->setText(t(5027));
-    lblStatus[4]->setText(t(5028));
-    lblStatus[11]->setText(t(5048));
-    fraDown[1]->setTitle(t(5032));
-    chkAutoLoad[0]->setText(t(5033));
-    chkAutoLoad[1]->setText(t(5034));
-    fraDown[2]->setTitle(t(5035));
-    const int down[6] = {5036, 5037, 5038, 5040, 5041, 5047};
-    for (int i = 0; i < 6; ++i)
-        cmdDown[i]->setText(t(down[i]));
-
     // Instruments panel
     fraMenu[1]->setTitle(t(5051));
     fraInst->setTitle(t(5052));
@@ -84,20 +65,13 @@ void frmMain::SetCaptions()
     for (ShellPanel* p : Panels)
         if (p)
             p->SetCaptions();
-
-    // labels that size themselves to their text
-    for (QLabel* lb : {lblTitle[0], lblStatus[2], lblStatus[3], lblStatus[4]})
-        lb->adjustSize();
     FitCaptions();
 }
 
 void frmMain::FitCaptions()
 {
     // A caption longer than its designed box (the Japanese texts often are)
-    // widens the box where the layout places the next control after it...
-    for (QWidget* w : std::initializer_list<QWidget*> {lblStatus[0], lblStatus[1]})
-        w->resize(std::max(w->width(), w->sizeHint().width()), w->height());
-    // ...and wraps onto a second line where a field stands to its right.
+    // wraps onto a second line where a field stands to its right.
     const int fieldLeft = TwipsToPixelsX(2280 - 60);
     for (int i : {0, 1, 2, 3, 4, 7}) {
         QLabel* lb = lblOption[i];
@@ -107,8 +81,7 @@ void frmMain::FitCaptions()
         lb->resize(std::min(lb->width(), fieldLeft), std::max(lb->height(), lb->heightForWidth(fieldLeft)));
     }
     // Captions with a control at a fixed place to their right or below.
-    for (QWidget* w : std::initializer_list<QWidget*> {lblStatus[2], lblStatus[3], lblStatus[4], lblOption[0],
-                                                        lblOption[1], lblOption[2], lblOption[7], lblOption[3],
-                                                        lblOption[4]})
+    for (QWidget* w : std::initializer_list<QWidget*> {lblOption[0], lblOption[1], lblOption[2], lblOption[7],
+                                                        lblOption[3], lblOption[4]})
         FitCaptionToRoom(w);
 }

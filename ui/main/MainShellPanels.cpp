@@ -27,8 +27,9 @@ void frmMain::BuildControls()
     // One panel after the other, each with its controls: Download,
     // Instruments, Data, Log Browse, Last Calibration (neither border nor
     // caption), Set.
-    fraMenu[0] = frame(this, indexed("fraMenu", 0));
-    BuildDownloadPanel(fraMenu[0]);
+    Panels[0] = Download = new DownloadPanel(Context(), this);
+    fraMenu[0] = Panels[0];
+    Session = Download->Session;
     fraMenu[1] = frame(this, indexed("fraMenu", 1));
     BuildInstrumentsPanel(fraMenu[1]);
     Panels[2] = Library = new LogLibrary(Context(), this);
@@ -42,44 +43,6 @@ void frmMain::BuildControls()
     for (ShellFrame* f : fraMenu)
         f->hide();
     tmrInter.setObjectName(QStringLiteral("tmrInter"));
-}
-
-void frmMain::BuildDownloadPanel(ShellFrame* p)
-{
-    for (int i = 0; i < 4; ++i)
-        fraDown[i] = frame(p, indexed("fraDown", i));
-    SizeTw(fraDown[0], 6000, 612);
-    SizeTw(fraDown[1], 3900, 852);
-    for (int i = 0; i < 4; ++i) {
-        shpStatus[i] = placed<ShellLamp>(fraDown[0], indexed("shpStatus", i), 120, 240, 200, 200);
-    }
-    for (int i : {0, 1, 8, 9})
-        lblStatus[i] = placed<QLabel>(fraDown[0], indexed("lblStatus", i), 0, 240, i == 0 ? 1092 : 852, 252);
-    lblTitle[0] = make<QLabel>(p, indexed("lblTitle", 0));
-    rtbLog = make<QTextEdit>(p, QStringLiteral("rtbLog"));
-    rtbLog->setReadOnly(true);
-
-    fraDown3Ceneter = frame(fraDown[3], QStringLiteral("fraDown3Ceneter"), true);
-    SizeTw(fraDown3Ceneter, 5055, 975);
-    const double tops[3] = {180, 420, 660};
-    for (int i = 0; i < 3; ++i) {
-        lblStatus[2 + i] = make<QLabel>(fraDown3Ceneter, indexed("lblStatus", 2 + i));
-        MoveTwPos(lblStatus[2 + i], 240, tops[i]);
-        lblStatus[5 + i] = boxedLabel(fraDown3Ceneter, indexed("lblStatus", 5 + i), 2400, tops[i], 2415, 255);
-    }
-    picOptionToVelmor = placed<QWidget>(fraDown[3], QStringLiteral("picOptionToVelmor"), 0, 0, 5055, 615);
-    lblStatus[11] = placed<QLabel>(picOptionToVelmor, indexed("lblStatus", 11), 240, 60, 2100, 255);
-    txtSuffix = placed<QLineEdit>(picOptionToVelmor, QStringLiteral("txtSuffix"), 2400, 0, 2415, 330);
-    picOptionToVelmor->hide();
-
-    for (int i = 0; i < 2; ++i)
-        chkAutoLoad[i] = make<QCheckBox>(fraDown[1], indexed("chkAutoLoad", i));
-    for (int i = 0; i < 6; ++i)
-        cmdDown[i] = make<WrapButton>(fraDown[2], indexed("cmdDown", i));
-    cmdDown[5]->hide();
-    cmdInportDat = make<WrapButton>(fraDown[2], QStringLiteral("cmdInportDat"));
-    cmdInportDat->setText(QStringLiteral("LOCAL BIN.DAT IMPORT"));
-    cmdInportDat->hide();
 }
 
 void frmMain::BuildInstrumentsPanel(ShellFrame* p)

@@ -52,55 +52,12 @@ void frmMain::Resize()
     if (shown >= 0 && Panels[shown])
         Panels[shown]->LayoutPanel(frame.Panel);
     else switch (shown) {
-    case 0: LayoutDownload(frame.Panel); break;
     case 1: LayoutInstruments(frame.Panel); break;
     case 5: LayoutOption(frame.Panel); break;
     default: break;
     }
     for (int k = 0; k < StripButtonCount; ++k)
         MoveTw(cmdInst[k], frame.Buttons[k]);
-}
-
-void frmMain::LayoutDownload(const TwipRect& panel)
-{
-    DownloadInput in;
-    in.PanelWidth = panel.Width;
-    in.PanelHeight = panel.Height;
-    in.StatusHeight = HeightTw(fraDown[0]);
-    in.LampWidth = WidthTw(shpStatus[0]);
-    in.TitleHeight = HeightTw(lblTitle[0]);
-    in.AutoHeight = HeightTw(fraDown[1]);
-    in.CenterWidth = WidthTw(fraDown3Ceneter);
-    in.CenterHeight = HeightTw(fraDown3Ceneter);
-    const DownloadGeometry g = LayoutDownloadPanel(in);
-
-    MoveTw(fraDown[0], g.Status);
-    const int lampLabels[4] = {0, 1, 8, 9};
-    for (int i = 0; i < 4; ++i) {
-        MoveTwPos(shpStatus[i], g.Lamps[i].Left, g.Lamps[i].Top);
-        MoveTwPos(lblStatus[lampLabels[i]], g.LampLabels[i].Left, g.LampLabels[i].Top);
-    }
-    // A lamp caption longer than a quarter of the status box (the Japanese
-    // "Serial Port") pushes the second lamp right instead of running under it.
-    const int clear = lblStatus[0]->x() + lblStatus[0]->sizeHint().width() + TwipsToPixelsX(60);
-    if (shpStatus[1]->x() < clear) {
-        const int shift = clear - shpStatus[1]->x();
-        shpStatus[1]->move(shpStatus[1]->x() + shift, shpStatus[1]->y());
-        lblStatus[1]->move(lblStatus[1]->x() + shift, lblStatus[1]->y());
-    }
-    MoveTwPos(lblTitle[0], g.Title.Left, g.Title.Top);
-    MoveTw(rtbLog, g.Log);
-    MoveTw(fraDown[3], g.Instrument);
-    MoveTw(fraDown[1], g.Auto);
-    for (int i = 0; i < 2; ++i)
-        MoveTwFit(chkAutoLoad[i], g.AutoChecks[i]);
-    MoveTw(fraDown[2], g.Commands);
-    for (int k = 0; k < 6; ++k)
-        MoveTw(cmdDown[k], g.Buttons[k]);
-    MoveTwPos(fraDown3Ceneter, g.Center.Left, g.Center.Top);
-    picOptionToVelmor->setVisible(false);
-    cmdDown[5]->setVisible(false);
-    MoveTw(cmdInportDat, g.Import);
 }
 
 void frmMain::LayoutInstruments(const TwipRect& panel)

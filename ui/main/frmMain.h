@@ -8,6 +8,7 @@
 // Controls carry the names of the form design as objectName, indexed members
 // written "name(i)" (cmdInst(0), fraMenu(3)).
 #include "BrowseCodes.h"
+#include "DownloadPanel.h"
 #include "PanelLayout.h"
 #include "ShellWidgets.h"
 #include "uclZelGraph.h"
@@ -45,12 +46,6 @@ QString SoftwarePartNumber();
 // Start folder: SerialLog8.log becomes SerialLog9.log and so on down to
 // SerialLog.log, which becomes SerialLog1.log (nine copies at most).
 void RotateSerialLogs();
-
-// A lamp colour: fill and border.
-struct LampColors {
-    QColor Fill;
-    QColor Border;
-};
 
 class frmMain : public QWidget {
     Q_OBJECT
@@ -122,18 +117,21 @@ public:
     std::array<ShellPanel*, 6> Panels{};
 
     // ---- the panels' behaviour, one object per panel (owned by the window) ----
-    DownloadSession* Session = nullptr;    // Download panel, link events
+    DownloadPanel* Download = nullptr;     // Download panel
+    DownloadSession* Session = nullptr;    // its session: link events and operations
     InstrumentPanels* Instruments = nullptr; // Instruments and Set panels
     LogLibrary* Library = nullptr;         // Data panel
     LogBrowse* Browse = nullptr;           // Log Browse panel
     CalHistoryPanel* History = nullptr;    // Last Calibration panel
 
+private:
+    std::unique_ptr<PanelContext> m_context; // made first: the shared state below lives in it
+
+public:
     // ---- members of the form ----
     bool FirstActivation = true;
-    bool AutoLoadClicksOn = false;
-    int InterTicks = 0; // ticks of tmrInter, counted by the Set panel's timer handler (the automatic mode's waits)
-    QString LocalDumpPath;
-    LampColors LampGreen, LampGrey, LampRed;
+    // The context's: ticks of tmrInter, counted by the Set panel's timer handler (the automatic mode's waits).
+    int& InterTicks;
     QTimer tmrInter;
     uclZdif* uclZD4400 = nullptr;
 
@@ -141,18 +139,7 @@ public:
     std::array<WrapButton*, 6> cmdInst{};
     std::array<ShellFrame*, 6> fraMenu{};
 
-    // Download panel
-    std::array<ShellFrame*, 4> fraDown{};
-    std::array<ShellLamp*, 4> shpStatus{};
-    std::array<QLabel*, 12> lblStatus{}; // 0-9 and 11
-    std::array<QLabel*, 2> lblTitle{};   // (0) Download panel, (1) zoom caption
-    QTextEdit* rtbLog = nullptr;
-    ShellFrame* fraDown3Ceneter = nullptr;
-    QWidget* picOptionToVelmor = nullptr;
-    QLineEdit* txtSuffix = nullptr;
-    std::array<QCheckBox*, 2> chkAutoLoad{};
-    std::array<WrapButton*, 6> cmdDown{};
-    WrapButton* cmdInportDat = nullptr;
+    std::array<QLabel*, 2> lblTitle{};   // (1) zoom caption; (0) is the Download panel's
 
     // Instruments panel
     ShellFrame* fraInst = nullptr;
@@ -185,10 +172,8 @@ protected:
 
 private:
     void BuildControls();
-    void BuildDownloadPanel(ShellFrame* p);
     void BuildInstrumentsPanel(ShellFrame* p);
     void BuildOptionPanel(ShellFrame* p);
-    void LayoutDownload(const TwipRect& panel);
     void LayoutInstruments(const TwipRect& panel);
     void LayoutOption(const TwipRect& panel);
     void ApplyDisplayFont();
@@ -199,7 +184,6 @@ private:
     void CentreOnScreen();
 
     std::unique_ptr<clsInstrument> m_instrument;
-    std::unique_ptr<PanelContext> m_context;
     bool m_resizing = false;     // a nested Resize from the minimum-size rule
     bool m_switching = false;    // a panel's fill step is running
     bool m_unloaded = false;

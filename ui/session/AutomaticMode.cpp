@@ -6,14 +6,14 @@
 
 #include "DateFormat.h"
 #include "Dialogs.h"
+#include "DownloadPanel.h"
 #include "EventPump.h"
 #include "Globals.h"
 #include "OleDate.h"
+#include "PanelContext.h"
 #include "ResText.h"
 #include "Settings.h"
 #include "clsInstrument.h"
-#include "frmMain.h"
-#include "PanelContext.h"
 #include "frmUpload.h"
 #include "uclZdif.h"
 
@@ -31,14 +31,14 @@ constexpr int TickMs = 100;
 
 void DownloadSession::WaitInterTicks(int ticks)
 {
-    Main.InterTicks = 0;
+    Context.InterTicks = 0;
     QElapsedTimer bound;
     bound.start();
     const qint64 limit = qint64(ticks) * TickMs * 2;
     // Wakes the pump when no other event would.
     QTimer wake;
     wake.start(TickMs);
-    PumpWhile([&] { return Main.InterTicks < ticks && bound.elapsed() < limit; });
+    PumpWhile([&] { return Context.InterTicks < ticks && bound.elapsed() < limit; });
 }
 
 void DownloadSession::RunAutomaticMode()
@@ -48,13 +48,13 @@ void DownloadSession::RunAutomaticMode()
     m_running = true;
     m_autoRunning = true;
     m_unreadRecords = 0;
-    uclZdif* link = Main.uclZD4400;
+    uclZdif* link = &Context.Link();
 
-    for (QCheckBox* c : Main.chkAutoLoad)
+    for (QCheckBox* c : Panel.chkAutoLoad)
         c->setEnabled(false);
     BusyState = 6;
     if (!m_upload) {
-        m_upload = new frmUpload(link, &Main);
+        m_upload = new frmUpload(link, &Context.Window());
         m_lastCanceled = false;
     }
     m_upload->show();
@@ -66,7 +66,7 @@ void DownloadSession::RunAutomaticMode()
     // number its read gave (even when the read failed later on).
     const quint64 connection = m_connection;
     bool ok = DownloadInstrument();
-    const QString serial = Main.Instrument().SerialNo();
+    const QString serial = Context.Instrument().SerialNo();
     if (UploadCanceled())
         ok = false;
     if (ok) {
@@ -122,9 +122,9 @@ void DownloadSession::RunAutomaticMode()
         Log(LoadResText(5511, SessionNowText()));
     }
 
-    Main.Context().LogTreeDirty = true;
-    Main.chkAutoLoad[0]->setEnabled(true);
-    Main.chkAutoLoad[1]->setEnabled(Main.chkAutoLoad[0]->isChecked());
+    Context.LogTreeDirty = true;
+    Panel.chkAutoLoad[0]->setEnabled(true);
+    Panel.chkAutoLoad[1]->setEnabled(Panel.chkAutoLoad[0]->isChecked());
     UnloadUpload();
     BusyState = 0;
     m_autoRunning = false;
@@ -133,13 +133,15 @@ void DownloadSession::RunAutomaticMode()
 
 void DownloadSession::chkAutoLoad_Click(int index)
 {
-    if (!Main.AutoLoadClicksOn || index < 0 || index > 1)
+    if (!Panel.AutoLoadClicksOn || index < 0 || index > 1)
         return;
-    Main.AutoLoadClicksOn = false;
-    QCheckBox* load = Main.chkAutoLoad[0];
-    QCheckBox* remove = Main.chkAutoLoad[1];
+    Panel.AutoLoadClicksOn = false;
+    QCheckBox* load = Panel.chkAutoLoad[0];
+    QCheckBox* remove = Panel.chkAutoLoad[1];
     const auto ask = [this](int text) {
-        return AppDialogs().MsgBox(&Main, LoadResText(text), int(vbYesNo) | vbQuestion, LoadResText(text + 1)) == vbYes;
+        return AppDialogs().MsgBox(&Context.Window(), LoadResText(text), int(vbYesNo) | vbQuestion,
+                                   LoadResText(text + 1))
+            == vbYes;
     };
     if (index == 0 && load->isChecked()) {
         const bool yes = ask(5303);
@@ -165,22 +167,21 @@ void DownloadSession::chkAutoLoad_Click(int index)
     } else {
         AutoRemove = false;
     }
-    Main.AutoLoadClicksOn = true;
+    Panel.AutoLoadClicksOn = true;
 }
 
 void DownloadSession::ReinitAfterPowerOff()
 {
     AppendInfoText(LoadResText(5407), Progress);
-    Main.Instrument().setCommFlags(0);
-    Main.SaveDisplaySettings();
-    Main.InitMainDefaults();
+    Context.Instrument().setCommFlags(0);
+    Context.SaveDisplaySettings();
+    Context.InitDefaults();
     ReadSettingsFile();
-    Main.ApplyDisplaySettings();
+    Context.ApplyDisplaySettings();
     ShowDownloadIds();
-    Main.FirstActivation = true;
-    Main.chkAutoLoad[0]->setEnabled(true);
-    Main.chkAutoLoad[1]->setEnabled(Main.chkAutoLoad[0]->isChecked());
-    Main.Activate();
+    Panel.chkAutoLoad[0]->setEnabled(true);
+    Panel.chkAutoLoad[1]->setEnabled(Panel.chkAutoLoad[0]->isChecked());
+    Context.ActivateAfresh();
     // A failed lookup leaves the port closed; the program goes on.
     OpenLinkPort();
 }

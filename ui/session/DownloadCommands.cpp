@@ -6,13 +6,13 @@
 
 #include "DateFormat.h"
 #include "Dialogs.h"
+#include "DownloadPanel.h"
 #include "Globals.h"
 #include "OleDate.h"
+#include "PanelContext.h"
 #include "ResText.h"
 #include "Settings.h"
 #include "clsInstrument.h"
-#include "frmMain.h"
-#include "PanelContext.h"
 #include "frmUpload.h"
 #include "uclZdif.h"
 
@@ -21,6 +21,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -59,7 +60,7 @@ private:
 void DownloadSession::OpenUpload()
 {
     if (!m_upload) {
-        m_upload = new frmUpload(Main.uclZD4400, &Main);
+        m_upload = new frmUpload(&Context.Link(), &Context.Window());
         m_lastCanceled = false;
     }
     m_upload->setWindowTitle(LoadResText(6056));
@@ -90,38 +91,38 @@ bool DownloadSession::UploadCanceled() const
 
 void DownloadSession::LockDownloadButtons()
 {
-    m_saved[0] = Main.cmdInst[4]->isEnabled();
-    Main.cmdInst[4]->setEnabled(false);
-    for (std::size_t i = 0; i < Main.cmdDown.size(); ++i) {
-        m_saved[1 + i] = Main.cmdDown[i]->isEnabled();
-        Main.cmdDown[i]->setEnabled(false);
+    m_saved[0] = Context.StripButton(4)->isEnabled();
+    Context.StripButton(4)->setEnabled(false);
+    for (std::size_t i = 0; i < Panel.cmdDown.size(); ++i) {
+        m_saved[1 + i] = Panel.cmdDown[i]->isEnabled();
+        Panel.cmdDown[i]->setEnabled(false);
     }
-    for (QCheckBox* c : Main.chkAutoLoad)
+    for (QCheckBox* c : Panel.chkAutoLoad)
         c->setEnabled(false);
 }
 
 void DownloadSession::RestoreDownloadButtons()
 {
-    Main.cmdInst[4]->setEnabled(m_saved[0]);
-    for (std::size_t i = 0; i < Main.cmdDown.size(); ++i)
-        Main.cmdDown[i]->setEnabled(m_saved[1 + i]);
-    Main.chkAutoLoad[0]->setEnabled(true);
-    Main.chkAutoLoad[1]->setEnabled(Main.chkAutoLoad[0]->isChecked());
+    Context.StripButton(4)->setEnabled(m_saved[0]);
+    for (std::size_t i = 0; i < Panel.cmdDown.size(); ++i)
+        Panel.cmdDown[i]->setEnabled(m_saved[1 + i]);
+    Panel.chkAutoLoad[0]->setEnabled(true);
+    Panel.chkAutoLoad[1]->setEnabled(Panel.chkAutoLoad[0]->isChecked());
 }
 
 void DownloadSession::ReleaseAfterSuccess()
 {
-    Main.cmdInst[4]->setEnabled(true);
-    for (WrapButton* b : Main.cmdDown)
+    Context.StripButton(4)->setEnabled(true);
+    for (WrapButton* b : Panel.cmdDown)
         b->setEnabled(true);
-    Main.chkAutoLoad[0]->setEnabled(true);
-    Main.chkAutoLoad[1]->setEnabled(Main.chkAutoLoad[0]->isChecked());
+    Panel.chkAutoLoad[0]->setEnabled(true);
+    Panel.chkAutoLoad[1]->setEnabled(Panel.chkAutoLoad[0]->isChecked());
 }
 
 void DownloadSession::EndCanceledDownload()
 {
     Log(LoadResText(5555, SessionNowText()));
-    Main.Context().LogTreeDirty = true;
+    Context.LogTreeDirty = true;
     UnloadUpload();
     BusyState = 0;
     RestoreDownloadButtons();
@@ -129,7 +130,7 @@ void DownloadSession::EndCanceledDownload()
 
 void DownloadSession::ClockCheck()
 {
-    if (std::abs(Main.Instrument().SysDateOffset()) > 1)
+    if (std::abs(Context.Instrument().SysDateOffset()) > 1)
         AppendInfoText(LoadResText(5591), Failure);
 }
 
@@ -161,13 +162,13 @@ void DownloadSession::CancelForExit()
 void DownloadSession::NoteInstrumentRead()
 {
     m_readConnection = m_connection;
-    m_readSerial = Main.Instrument().SerialNo();
+    m_readSerial = Context.Instrument().SerialNo();
 }
 
 bool DownloadSession::SettingsFromConnectedInstrument() const
 {
-    const clsInstrument& inst = Main.Instrument();
-    if (m_readConnection == 0 || m_readConnection != m_connection || !Main.uclZD4400->Connected()
+    const clsInstrument& inst = Context.Instrument();
+    if (m_readConnection == 0 || m_readConnection != m_connection || !Context.Link().Connected()
         || !inst.CommFlags())
         return false;
     // The serial number the read gave, unless the user typed a new one to write.
@@ -182,7 +183,7 @@ bool DownloadSession::ReadInThisConnection() const
 void DownloadSession::NoteSerialWritten()
 {
     if (ReadInThisConnection())
-        m_readSerial = Main.Instrument().SerialNo();
+        m_readSerial = Context.Instrument().SerialNo();
 }
 
 namespace {
@@ -200,7 +201,7 @@ constexpr int ConnectionChangedText = 9216;
 
 bool DownloadSession::ConfirmInstrumentOnWire(const QString& expected, quint64 connection)
 {
-    uclZdif* link = Main.uclZD4400;
+    uclZdif* link = &Context.Link();
     QString onWire;
     QString wireShown = LoadResText(NotConnectedText);
     bool answered = false;
@@ -222,11 +223,11 @@ bool DownloadSession::ConfirmInstrumentOnWire(const QString& expected, quint64 c
     // stop showing it as such, and a new read is needed before any write.
     // The clear waits for a new read as well.
     m_saved[1 + 3] = false;
-    Main.cmdDown[3]->setEnabled(false);
+    Panel.cmdDown[3]->setEnabled(false);
     if (m_readConnection != 0) {
         m_readConnection = 0;
         ShowDownloadIds();
-        Main.FillOptionPanel();
+        Context.FillOptionPanel();
     }
     return false;
 }
@@ -238,7 +239,7 @@ bool DownloadSession::InstrumentStillTheOneRead()
 
 int DownloadSession::AskDuringOperation(QWidget* parent, const QString& text, int style, const QString& title)
 {
-    uclZdif* link = Main.uclZD4400;
+    uclZdif* link = &Context.Link();
     const bool held = link->ConnectPollHeld();
     link->setConnectPollHeld(true);
     const int answer = AppDialogs().MsgBox(parent, text, style, title);
@@ -252,7 +253,8 @@ bool DownloadSession::LockAndConfirm(int text)
 {
     LockDownloadButtons();
     // The question's title is the next text of the table.
-    if (AskDuringOperation(&Main, LoadResText(text), int(vbYesNo) | vbQuestion, LoadResText(text + 1)) == vbYes)
+    if (AskDuringOperation(&Context.Window(), LoadResText(text), int(vbYesNo) | vbQuestion, LoadResText(text + 1))
+        == vbYes)
         return true;
     RestoreDownloadButtons();
     return false;
@@ -260,14 +262,14 @@ bool DownloadSession::LockAndConfirm(int text)
 
 void DownloadSession::cmdDown_Click(int index)
 {
-    if (index < 0 || index > 4 || !Main.cmdDown[index]->isEnabled())
+    if (index < 0 || index > 4 || !Panel.cmdDown[index]->isEnabled())
         return;
     if (Running()) {
         QApplication::beep();
         return;
     }
     RunningFlag running(m_running);
-    uclZdif* link = Main.uclZD4400;
+    uclZdif* link = &Context.Link();
     switch (index) {
     case 0: {
         LockDownloadButtons();
@@ -285,7 +287,7 @@ void DownloadSession::cmdDown_Click(int index)
             } else if (ok) {
                 ReleaseAfterSuccess();
                 Log(LoadResText(5555, SessionNowText()));
-                Main.Context().LogTreeDirty = true;
+                Context.LogTreeDirty = true;
             } else {
                 RestoreDownloadButtons();
             }
@@ -355,7 +357,7 @@ void DownloadSession::cmdDown_Click(int index)
             ClockCheck();
             return;
         }
-        Main.cmdInst[5]->setEnabled(false);
+        Context.StripButton(5)->setEnabled(false);
         AppendInfoText(LoadResText(5406), Progress);
         // The power-off waits on the link's tick: it must be running.
         link->setTimerEnabled(true);
@@ -365,8 +367,8 @@ void DownloadSession::cmdDown_Click(int index)
             // The instrument is still on; the re-opened port connects it again.
             AppendInfoText(LoadResText(5409), Failure);
         }
-        Main.cmdInst[4]->setEnabled(m_saved[0]);
-        Main.cmdInst[5]->setEnabled(true);
+        Context.StripButton(4)->setEnabled(m_saved[0]);
+        Context.StripButton(5)->setEnabled(true);
         ClockCheck();
         break;
     }
@@ -376,13 +378,13 @@ void DownloadSession::cmdDown_Click(int index)
 
 void DownloadSession::cmdInportDat_Click()
 {
-    if (!Main.cmdInportDat->isVisible())
+    if (!Panel.cmdInportDat->isVisible())
         return;
     if (Running()) {
         QApplication::beep();
         return;
     }
-    if (Main.Unloaded())
+    if (Context.Unloaded())
         return;
     RunningFlag running(m_running);
     BusyPointer busy;
@@ -392,8 +394,8 @@ void DownloadSession::cmdInportDat_Click()
 bool DownloadSession::DownloadInstrument()
 {
     BusyPointer busy;
-    uclZdif* link = Main.uclZD4400;
-    clsInstrument& inst = Main.Instrument();
+    uclZdif* link = &Context.Link();
+    clsInstrument& inst = Context.Instrument();
     if (!link->Connected()) {
         AppendInfoText(LoadResText(5417), Failure);
         Log(LoadResText(5522, SessionNowText()));
@@ -433,23 +435,21 @@ bool DownloadSession::DownloadInstrument()
 
 void DownloadSession::RefreshInstrumentPanels()
 {
-    int shown = 0;
-    for (std::size_t i = 0; i < Main.fraMenu.size(); ++i)
-        if (Main.fraMenu[i]->isVisible())
-            shown = static_cast<int>(i);
-    clsInstrument& inst = Main.Instrument();
+    // the panel in front (none: the Download panel)
+    const int shown = std::max(0, Context.VisiblePanel());
+    clsInstrument& inst = Context.Instrument();
     if (!inst.GasEnabled(0) && GasLocked[0])
         inst.setGasEnabled(0, -1);
-    Main.ShowDownloadIds();
-    Main.ShowInstrumentInfo(inst);
-    Main.FillOptionPanel();
-    Main.fraMenu[shown]->repaint();
+    Context.ShowDownloadIds();
+    Context.ShowInstrumentInfo(inst);
+    Context.FillOptionPanel();
+    Context.RepaintPanel(shown);
 }
 
 bool DownloadSession::DownloadLogData()
 {
     BusyPointer busy;
-    uclZdif* link = Main.uclZD4400;
+    uclZdif* link = &Context.Link();
     if (!link->Connected()) {
         AppendInfoText(LoadResText(5422), Failure);
         Log(LoadResText(5528, SessionNowText()));
@@ -461,8 +461,8 @@ bool DownloadSession::DownloadLogData()
     OpenUpload();
     bool transferred = false;
     for (int pass = 1; pass <= 2; ++pass) {
-        transferred = CompletelyRead ? link->GetBinDump(Main.LocalDumpPath, 0, 1023)
-                                     : link->GetFastBinDump(Main.LocalDumpPath);
+        transferred = CompletelyRead ? link->GetBinDump(Panel.LocalDumpPath, 0, 1023)
+                                     : link->GetFastBinDump(Panel.LocalDumpPath);
         if (transferred)
             break;
         if (!link->BinaryRetry() && link->Cancel())
@@ -482,7 +482,7 @@ bool DownloadSession::DownloadLogData()
     UnloadUpload();
     BusyState = 0;
     // Without the database lock (the window was unloaded) nothing is stored.
-    if (!transferred || Main.Unloaded())
+    if (!transferred || Context.Unloaded())
         return false;
     return StoreAllLogs();
 }

@@ -4,15 +4,16 @@
 
 #include "DateFormat.h"
 #include "Dialogs.h"
+#include "DownloadPanel.h"
 #include "Globals.h"
 #include "OleDate.h"
+#include "PanelContext.h"
 #include "ResText.h"
 #include "SafeSave.h"
 #include "Settings.h"
 #include "SmallRoutines.h"
 #include "Transport.h"
 #include "clsInstrument.h"
-#include "frmMain.h"
 #include "frmUpload.h"
 #include "uclZdif.h"
 
@@ -38,20 +39,21 @@ const QColor DownloadSession::AutoResult(32, 128, 0);
 const QColor DownloadSession::Connected(0, 0, 255);
 const QColor DownloadSession::LinkText(0, 0, 192);
 
-DownloadSession::DownloadSession(frmMain& main)
-    : QObject(&main)
-    , Main(main)
+DownloadSession::DownloadSession(DownloadPanel& panel, PanelContext& context)
+    : QObject(&panel)
+    , Panel(panel)
+    , Context(context)
     , m_finder(SystemModuleFinder)
 {
-    for (WrapButton* b : Main.cmdDown)
+    for (WrapButton* b : Panel.cmdDown)
         b->setEnabled(false);
     for (int i = 0; i < 5; ++i)
-        connect(Main.cmdDown[i], &QPushButton::clicked, this, [this, i] { cmdDown_Click(i); });
-    connect(Main.cmdInportDat, &QPushButton::clicked, this, [this] { cmdInportDat_Click(); });
+        connect(Panel.cmdDown[i], &QPushButton::clicked, this, [this, i] { cmdDown_Click(i); });
+    connect(Panel.cmdInportDat, &QPushButton::clicked, this, [this] { cmdInportDat_Click(); });
     for (int i = 0; i < 2; ++i)
-        connect(Main.chkAutoLoad[i], &QCheckBox::clicked, this, [this, i] { chkAutoLoad_Click(i); });
+        connect(Panel.chkAutoLoad[i], &QCheckBox::clicked, this, [this, i] { chkAutoLoad_Click(i); });
 
-    uclZdif* link = Main.uclZD4400;
+    uclZdif* link = &Context.Link();
     // Every connect may bring another instrument: counted before any handler runs.
     connect(link, &uclZdif::OnConnect, this, &DownloadSession::CountConnection);
     connect(link, &uclZdif::OnConnect, this, &DownloadSession::OnConnect);
@@ -76,7 +78,7 @@ DownloadSession::~DownloadSession()
 
 void DownloadSession::Log(const QString& text)
 {
-    Main.uclZD4400->AddLog(text);
+    Context.Link().AddLog(text);
 }
 
 bool DownloadSession::StoredLogsOnDisk()
@@ -157,7 +159,8 @@ bool DownloadSession::FindUsbSerialPort(const QString& deviceId)
             m_lookupProblem = LoadResText(20014);
             // The scan asks again every few seconds: the box comes once.
             if (!m_scanning || m_portProblem != m_lookupProblem)
-                AppDialogs().MsgBox(&Main, LoadResText(20014), int(vbOKOnly) | vbCritical, LoadResText(20015));
+                AppDialogs().MsgBox(&Context.Window(), LoadResText(20014), int(vbOKOnly) | vbCritical,
+                                    LoadResText(20015));
         } else {
             m_lookupProblem = LoadResText(20021);
         }
@@ -174,7 +177,7 @@ bool DownloadSession::OpenLinkPort()
         ShowPortState(LoadResText(20028));
         return false;
     }
-    uclZdif* link = Main.uclZD4400;
+    uclZdif* link = &Context.Link();
     bool serial = false;
     if (!m_portName.isEmpty()) {
         link->setSerialComm(true);
@@ -223,21 +226,21 @@ QString NoPermissionAdvice(const QString& port)
 
 void DownloadSession::ShowPortState(const QString& problem)
 {
-    if (Main.uclZD4400->PortOpen()) {
-        SetLamp(0, Main.LampGreen);
+    if (Context.Link().PortOpen()) {
+        SetLamp(0, Panel.LampGreen);
         m_portScan.stop();
         if (!m_portProblem.isEmpty()) {
-            const QString text = LoadResText(20027, Main.uclZD4400->CommPort());
+            const QString text = LoadResText(20027, Context.Link().CommPort());
             AppendInfoText(text, LinkText);
-            if (!Main.FirstActivation)
+            if (!Context.FirstActivation())
                 Log(text);
         }
         m_portProblem.clear();
         m_lost = false;
         return;
     }
-    SetLamp(0, Main.LampRed);
-    SetLamp(1, Main.LampGrey);
+    SetLamp(0, Panel.LampRed);
+    SetLamp(1, Panel.LampGrey);
     // After a hang-up the converter is simply away until it comes back: the
     // loss was told, its absence is not told again.
     const bool away = problem == LoadResText(20021)
@@ -250,7 +253,7 @@ void DownloadSession::ShowPortState(const QString& problem)
         AppendInfoText(problem, Failure);
         // While the window loads, the serial log of the last run is still in
         // place: the first activation writes the problem after its standby line.
-        if (!Main.FirstActivation)
+        if (!Context.FirstActivation())
             Log(problem);
         m_portProblem = problem;
     }
@@ -261,9 +264,9 @@ void DownloadSession::OnPortHangUp()
 {
     // The link sees the lines drop on its next tick (OnDisconnect); the lamp
     // and the box tell the loss now.
-    const QString text = LoadResText(20026, Main.uclZD4400->SerialPort().CommPort());
-    SetLamp(0, Main.LampRed);
-    SetLamp(1, Main.LampGrey);
+    const QString text = LoadResText(20026, Context.Link().SerialPort().CommPort());
+    SetLamp(0, Panel.LampRed);
+    SetLamp(1, Panel.LampGrey);
     AppendInfoText(text, Failure);
     Log(text);
     m_portProblem = text;
@@ -275,7 +278,7 @@ void DownloadSession::CountConnection()
 {
     ++m_connection;
     ShowDownloadIds();
-    Main.FillOptionPanel();
+    Context.FillOptionPanel();
 }
 
 void DownloadSession::PortScanTick()
@@ -284,7 +287,7 @@ void DownloadSession::PortScanTick()
     // included); a port that is open needs nothing.
     if (Running() || m_scanning)
         return;
-    if (Main.uclZD4400->PortOpen()) {
+    if (Context.Link().PortOpen()) {
         m_portScan.stop();
         return;
     }
@@ -297,7 +300,7 @@ void DownloadSession::PortScanTick()
 
 void DownloadSession::AppendInfoText(const QString& text, const QColor& colour)
 {
-    QTextEdit* box = Main.rtbLog;
+    QTextEdit* box = Panel.rtbLog;
     QTextCursor c(box->document());
     c.movePosition(QTextCursor::End);
     QTextCharFormat f;
@@ -311,14 +314,14 @@ void DownloadSession::AppendInfoText(const QString& text, const QColor& colour)
 
 void DownloadSession::ShowDownloadIds()
 {
-    QWidget* panel = Main.fraMenu[0];
+    QWidget* panel = &Panel;
     const bool visible = panel->isVisible();
     panel->setUpdatesEnabled(false);
-    const clsInstrument& inst = Main.Instrument();
-    const bool show = Main.uclZD4400->Status() != LinkIdle && inst.CommFlags() && ReadInThisConnection();
-    Main.lblStatus[5]->setText(show ? inst.SerialNo() : QString());
-    Main.lblStatus[6]->setText(show ? inst.StationID() : QString());
-    Main.lblStatus[7]->setText(show ? inst.UserID() : QString());
+    const clsInstrument& inst = Context.Instrument();
+    const bool show = Context.Link().Status() != LinkIdle && inst.CommFlags() && ReadInThisConnection();
+    Panel.lblStatus[5]->setText(show ? inst.SerialNo() : QString());
+    Panel.lblStatus[6]->setText(show ? inst.StationID() : QString());
+    Panel.lblStatus[7]->setText(show ? inst.UserID() : QString());
     panel->setUpdatesEnabled(true);
     if (visible)
         panel->update();
@@ -328,17 +331,17 @@ void DownloadSession::ShowDownloadIds()
 
 void DownloadSession::SetLamp(int index, const LampColors& colours)
 {
-    Main.shpStatus[index]->setFillColor(colours.Fill);
-    Main.shpStatus[index]->setBorderColor(colours.Border);
+    Panel.shpStatus[index]->setFillColor(colours.Fill);
+    Panel.shpStatus[index]->setBorderColor(colours.Border);
 }
 
 void DownloadSession::OnConnect()
 {
-    if (!Main.uclZD4400->Connected())
+    if (!Context.Link().Connected())
         return;
     AppendInfoText(LoadResText(5432), Connected);
-    SetLamp(0, Main.LampGreen);
-    SetLamp(1, Main.LampGreen);
+    SetLamp(0, Panel.LampGreen);
+    SetLamp(1, Panel.LampGreen);
     if (AutoLoad) {
         // A connect inside a running command or run (a reconnect while it
         // waits) starts no second one.
@@ -350,23 +353,22 @@ void DownloadSession::OnConnect()
             m_saved[1 + i] = true;
     } else {
         for (int i : { 0, 1, 2, 4 })
-            Main.cmdDown[i]->setEnabled(true);
+            Panel.cmdDown[i]->setEnabled(true);
     }
-    Main.cmdOption[0]->setEnabled(true);
-    Main.cmdOption[1]->setEnabled(true);
+    emit Context.InstrumentConnected();
 }
 
 void DownloadSession::OnDisconnect()
 {
     // The serial-port lamp stays green only while the port is still open.
-    SetLamp(0, Main.uclZD4400->PortOpen() ? Main.LampGreen : Main.LampRed);
-    SetLamp(1, Main.LampGrey);
-    for (WrapButton* b : Main.cmdDown)
+    SetLamp(0, Context.Link().PortOpen() ? Panel.LampGreen : Panel.LampRed);
+    SetLamp(1, Panel.LampGrey);
+    for (WrapButton* b : Panel.cmdDown)
         b->setEnabled(false);
     // A command still running must not give them back when it ends.
     for (std::size_t i = 1; i < m_saved.size(); ++i)
         m_saved[i] = false;
-    Main.cmdOption[0]->setEnabled(false);
+    emit Context.InstrumentDisconnected();
     // The automatic-mode boxes keep working: their guard stays as it is.
 }
 
@@ -418,7 +420,7 @@ void DownloadSession::IrDAError(int ErrorNumber)
     if (ErrorNumber != 10060 && ErrorNumber != 10048)
         return;
     AppendInfoText(LoadResText(5371), Failure);
-    SetLamp(0, Main.LampRed);
-    SetLamp(1, Main.LampGrey);
-    AppDialogs().MsgBox(&Main, LoadResText(5371), vbOKOnly, LoadResText(5372));
+    SetLamp(0, Panel.LampRed);
+    SetLamp(1, Panel.LampGrey);
+    AppDialogs().MsgBox(&Context.Window(), LoadResText(5371), vbOKOnly, LoadResText(5372));
 }

@@ -2,7 +2,8 @@
 // The Download panel's behaviour: the link port, the link's events, the
 // information box, the download commands, the store steps, the automatic mode
 // and the re-initialisation after a power-off. Works on the controls of the
-// main window (frmMain), which owns one DownloadSession.
+// Download panel, which owns it; reaches the rest of the program through the
+// panels' context.
 #include <QColor>
 #include <QElapsedTimer>
 #include <QList>
@@ -14,7 +15,8 @@
 #include <array>
 #include <functional>
 
-class frmMain;
+class DownloadPanel;
+class PanelContext;
 class frmUpload;
 struct LampColors;
 struct StoreStepTexts;
@@ -48,7 +50,7 @@ QString NoPermissionAdvice(const QString& port);
 class DownloadSession : public QObject {
     Q_OBJECT
 public:
-    explicit DownloadSession(frmMain& main);
+    DownloadSession(DownloadPanel& panel, PanelContext& context);
     ~DownloadSession() override;
 
     // Information-box colours.
@@ -197,7 +199,8 @@ private:
     // Records the store steps of this run could not read (the instrument keeps them).
     int m_unreadRecords = 0;
 
-    frmMain& Main;
+    DownloadPanel& Panel;
+    PanelContext& Context;
     ModuleFinder m_finder;
     QString m_portName;
     QString m_lookupProblem; // why the last lookup chose no port ("": one was chosen)

@@ -4,9 +4,11 @@
 #include "DownloadSession.h"
 #include "SessionTime.h"
 
-#include "DateFormat.h"
 #include "Database.h"
+#include "DateFormat.h"
+#include "DownloadPanel.h"
 #include "OleDate.h"
+#include "PanelContext.h"
 #include "ResText.h"
 #include "clsAlarmEvent.h"
 #include "clsAlarms.h"
@@ -16,8 +18,6 @@
 #include "clsPowerEvent.h"
 #include "clsSnapShots.h"
 #include "clsTroubleEvent.h"
-#include "frmMain.h"
-#include "PanelContext.h"
 #include "uclZdif.h"
 
 #include <QElapsedTimer>
@@ -71,13 +71,13 @@ bool DownloadSession::RunStoreStep(const StoreStepTexts* texts, int kind, Store 
     }
     QElapsedTimer start;
     start.start();
-    clsInstrument& inst = Main.Instrument();
+    clsInstrument& inst = Context.Instrument();
     auto logs = std::make_shared<Collection>();
     logs->setInstruments(&inst);
     // An erased area reads as no data. Anything else the decoder could not
     // decode (or write into a trend data file) fails the step, and nothing of
     // the kind is stored: the instrument must keep it.
-    const bool decoded = Main.uclZD4400->ReadBinDump(Main.LocalDumpPath, logs);
+    const bool decoded = Context.Link().ReadBinDump(Panel.LocalDumpPath, logs);
     const bool decodeFailed = !decoded && !logs->AreaEmpty();
     const int n = logs->Count();
     bool ok = true;
@@ -141,7 +141,7 @@ bool DownloadSession::RunStoreStep(const StoreStepTexts* texts, int kind, Store 
         Log(texts->logFinish ? LoadResText(texts->logFinish, SessionNowText(), SessionElapsedText(start))
                              : QStringLiteral("Snap Shot finished[Time =") + SessionElapsedText(start) + QLatin1Char(']'));
         if (texts->marksTree)
-            Main.Context().LogTreeDirty = true;
+            Context.LogTreeDirty = true;
     }
     return ok;
 }
