@@ -82,7 +82,6 @@ public:
     // ---- state the panels share ----
     bool LogTreeDirty = true;  // the Data panel's tree must be built again
     int InterTicks = 0;        // ticks of the main timer (the automatic mode's waits)
-    QString LocalDumpPath;     // the memory image file
     QString LastSavePath;      // the folder of the last export
 
 signals:

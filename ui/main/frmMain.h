@@ -139,7 +139,6 @@ public:
     std::array<WrapButton*, 6> cmdInst{};
     std::array<ShellFrame*, 6> fraMenu{};
 
-    std::array<QLabel*, 2> lblTitle{};   // (1) zoom caption; (0) is the Download panel's
 
     // Instruments panel
     ShellFrame* fraInst = nullptr;
