@@ -1,5 +1,7 @@
 // Geometry rules of the main window, checked on the pure twip functions.
 #include "PanelLayout.h"
+#include "InstrumentsPanelLayout.h"
+#include "SetPanelLayout.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,6 @@
 
 int WholeTwips(double v) { return static_cast<int>(RoundHalfEven(v)); }
 
-namespace {
 ColumnWidths unchanged(int cols) { return ColumnWidths(static_cast<size_t>(cols > 0 ? cols : 0)); }
 
 void setWidth(ColumnWidths& w, int col, double twips)
@@ -13,8 +12,6 @@ void setWidth(ColumnWidths& w, int col, double twips)
         w[static_cast<size_t>(col)] = WholeTwips(twips);
 }
 
-// Column 0 gets `first` of the width, columns 1..last share `rest` of it
-// equally (divided by cols - 1).
 ColumnWidths firstAndShares(int cols, double width, double first, double rest, int lastShared)
 {
     ColumnWidths w = unchanged(cols);
@@ -23,7 +20,6 @@ ColumnWidths firstAndShares(int cols, double width, double first, double rest, i
         setWidth(w, c, width * rest / (cols - 1));
     return w;
 }
-} // namespace
 
 // ---- window frame ----
 
@@ -96,51 +92,6 @@ DownloadGeometry LayoutDownloadPanel(const DownloadInput& in)
     // import button, two slots below cmdDown(5)
     const TwipRect& b5 = g.Buttons[5];
     g.Import = {120, b5.Top + 2 * (b5.Height + 120), g.Buttons[0].Width, g.Buttons[0].Height};
-    return g;
-}
-
-// ---- Instruments panel ----
-
-ColumnWidths SensorColumnWidths(int cols, double width)
-{
-    ColumnWidths w = firstAndShares(cols, width, 0.25, 0.75, cols - 1);
-    if (cols > 0)
-        w[static_cast<size_t>(cols - 1)] = 100;
-    return w;
-}
-
-InstrumentsGeometry LayoutInstrumentsPanel(const InstrumentsInput& in)
-{
-    InstrumentsGeometry g;
-    const double pw = in.PanelWidth, ph = in.PanelHeight;
-    g.Status = {120, 240, pw * 0.25, ph * 0.45};
-    const TwipRect& f = g.Status;
-    g.Center = {f.Width / 2 - in.CenterWidth / 2, f.Height / 2 - in.CenterHeight / 2, in.CenterWidth,
-                in.CenterHeight};
-    const double l = f.Left + f.Width + 120;
-    const double w = pw - f.Left - f.Width - 240;
-    if (in.BumpFunction == 1) {
-        g.Inst = {l, 360, w, f.Height / 2 - 120};
-        g.Bump = {l, g.Inst.Height + 360 + 120, w, f.Height / 2 - 120};
-        g.BumpVisible = true;
-    } else {
-        g.Inst = {l, 360, w, f.Height - 120};
-        g.Bump = in.LastBump;
-        g.BumpVisible = false;
-    }
-    g.InstWidths = unchanged(in.InstCols);
-    g.BumpWidths = unchanged(in.BumpCols);
-    if ((in.Language == QLatin1String("EN") || in.Language == QLatin1String("JP")) && in.InstCols == 6) {
-        const double instF[5] = {0.19, 0.25, 0.12, 0.12, 0.12};
-        const double bumpF[4] = {0.19, 0.25, 0.18, 0.18};
-        for (int c = 0; c < 5; ++c)
-            setWidth(g.InstWidths, c, g.Inst.Width * instF[c]);
-        // set also while vfgBump is hidden, from the width it kept
-        for (int c = 0; c < 4; ++c)
-            setWidth(g.BumpWidths, c, g.Bump.Width * bumpF[c]);
-    }
-    g.Sensor = {120, f.Top + f.Height + 120, pw - 240, ph - f.Top - f.Height - 360};
-    g.SensorWidths = SensorColumnWidths(in.SensorCols, g.Sensor.Width);
     return g;
 }
 
@@ -301,46 +252,5 @@ BrowseGeometry LayoutBrowsePanel(const BrowseInput& in)
     g.BrowseWidths = BrowseColumnWidths(in.BrowseCols, g.Browse.Width);
     g.SummaryWidths = in.SummaryVisible ? SummaryColumnWidths(in.SummaryCols, g.Summary.Width)
                                         : unchanged(in.SummaryCols);
-    return g;
-}
-
-// ---- Option panel ----
-
-ColumnWidths OptionColumnWidths(int cols, double width, const QString& language)
-{
-    double first = 0, rest = 0;
-    if (language == QLatin1String("EN")) {
-        first = 0.15;
-        rest = 0.85;
-    } else if (language == QLatin1String("JP")) {
-        first = 0.13;
-        rest = 0.87;
-    } else {
-        return unchanged(cols);
-    }
-    ColumnWidths w = firstAndShares(cols, width, first, rest, cols - 1);
-    if (cols > 0)
-        w[static_cast<size_t>(cols - 1)] = 100;
-    return w;
-}
-
-OptionGeometry LayoutOptionPanel(const OptionInput& in)
-{
-    OptionGeometry g;
-    const double w = in.PanelWidth, h = in.PanelHeight;
-    g.Display = {120, 240, w * 0.3, h * 0.7};
-    const TwipRect& f0 = g.Display;
-    g.Center0 = {f0.Width / 2 - in.Center0Width / 2, f0.Height / 2 - in.Center0Height / 2, in.Center0Width,
-                 in.Center0Height};
-    g.Settings = {f0.Left + f0.Width + 120, 240, w - f0.Left - f0.Width - 360, f0.Height - in.ButtonHeight - 120};
-    const TwipRect& f1 = g.Settings;
-    const double top = f1.Top + f1.Height + 120;
-    g.Buttons[0] = {f1.Left, top, f1.Width / 4.2, in.ButtonHeight};
-    for (size_t k = 1; k < g.Buttons.size(); ++k)
-        g.Buttons[k] = {g.Buttons[k - 1].Left + g.Buttons[k - 1].Width + 120, top, f1.Width / 4.2, in.ButtonHeight};
-    g.Center1 = {f1.Width / 2 - in.Center1Width / 2, f1.Height / 2 - in.Center1Height / 2, in.Center1Width,
-                 in.Center1Height};
-    g.Grid = {120, f0.Top + f0.Height + 120, w - 240, h - f0.Top - f0.Height - 360};
-    g.GridWidths = OptionColumnWidths(in.OptionCols, g.Grid.Width, in.Language);
     return g;
 }

@@ -21,10 +21,11 @@
 #include "CalHistoryPanel.h"
 #include "DownloadSession.h"
 #include "EventMarkLookup.h"
-#include "InstrumentPanels.h"
+#include "InstrumentsPanel.h"
 #include "LogBrowse.h"
 #include "LogLibrary.h"
 #include "MainShellContext.h"
+#include "SetPanel.h"
 #include "ShellPanel.h"
 
 #include <QApplication>
@@ -55,9 +56,6 @@ template <class F> void Step(F&& f)
         qWarning("start-up step failed");
     }
 }
-
-QColor ColorFromSetting(int32_t bgr) { return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF); }
-int32_t SettingFromColor(const QColor& c) { return c.red() + 256 * c.green() + 65536 * c.blue(); }
 
 // How long start-up waits for the previous serial log to go away.
 constexpr int SerialLogDeleteWaitMs = 2000;
@@ -183,7 +181,6 @@ frmMain::frmMain(QWidget* parent)
     SizeTw(this, 12195, 9765);
     // Made after the controls, on which they work.
     Session = new DownloadSession(*this);
-    Instruments = new InstrumentPanels(*this);
     Library = new LogLibrary(*this);
     Browse = new LogBrowse(*this);
     TrendLookup = new EventMarkLookup(*this);
@@ -198,13 +195,11 @@ frmMain::~frmMain()
     delete TrendLookup;
     delete Browse;
     delete Library;
-    delete Instruments;
     delete Session;
     History = nullptr;
     TrendLookup = nullptr;
     Browse = nullptr;
     Library = nullptr;
-    Instruments = nullptr;
     Session = nullptr;
     if (g_settingsWindow) {
         SetSettingsWindow(nullptr);
@@ -307,11 +302,6 @@ bool frmMain::Load()
         m_centre = true;
         CentreOnScreen();
     });
-    Step([this] { lblOption[5]->setProperty("Tag", FormatOleDate(OleNow(), QStringLiteral("General Date"))); });
-    Step([this] {
-        fraOption[1]->setVisible(true);
-        fraOption[2]->setVisible(false);
-    });
     Step([] {
         if (SerialLogEnabled)
             RotateSerialLogs();
@@ -401,10 +391,6 @@ void frmMain::ApplyDisplaySettings()
             if (p)
                 p->ShowDisplaySettings();
     });
-    Step([this] {
-        ShowFontButton();
-        cmdOptionDisp[1]->setBackColor(ColorFromSetting(GasColors[0]));
-    });
     Step([this] { ApplyDisplayFont(); });
     Step([this] {
         for (ShellFrame* f : fraMenu) {
@@ -413,12 +399,6 @@ void frmMain::ApplyDisplaySettings()
             f->setFont(b);
         }
     });
-}
-
-void frmMain::ShowFontButton()
-{
-    cmdOptionDisp[0]->setText(SettingsFont.Name + QLatin1Char('(') + QString::number(SettingsFont.Size) +
-                              QLatin1Char(')'));
 }
 
 void frmMain::ApplyDisplayFont()
@@ -456,8 +436,6 @@ void frmMain::InitMainDefaults()
             SettingsFont.Name = font().family();
         SettingsFont.Size = 9;
     });
-    Step([this] { ShowFontButton(); });
-    Step([this] { cmdOptionDisp[1]->setBackColor(ColorFromSetting(GasColors[0])); });
     Step([this] {
         tmrInter.setInterval(100);
         tmrInter.start();
@@ -478,7 +456,6 @@ void frmMain::InitMainDefaults()
         }
     });
     Step([this] { rtbLog->clear(); });
-    Step([this] { cmdOption[0]->setEnabled(false); });
     Step([this] { optBumpHistory[0]->setChecked(true); });
     Step([this] {
         shpStatus[2]->hide();
@@ -690,14 +667,6 @@ bool frmMain::SaveDisplaySettings()
     for (ShellPanel* p : Panels)
         if (p)
             p->KeepDisplaySettings();
-    const QFont f = cmdOptionDisp[0]->font();
-    SettingsFont.Name = f.family();
-    SettingsFont.Size = static_cast<float>(f.pointSizeF());
-    SettingsFont.Bold = f.bold();
-    SettingsFont.Italic = f.italic();
-    SettingsFont.Underline = f.underline();
-    if (cmdOptionDisp[1]->BackColor().isValid())
-        GasColors[0] = SettingFromColor(cmdOptionDisp[1]->BackColor());
     QString error;
     if (!WriteSettingsFile(&error)) {
         // The old file stays; the user learns that this run's settings were not kept.
@@ -713,7 +682,7 @@ bool frmMain::SaveDisplaySettings()
 bool frmMain::OpenLinkPort() { return Session->OpenLinkPort(); }
 void frmMain::ShowDownloadIds() { Session->ShowDownloadIds(); }
 void frmMain::ShowInstrumentInfo(clsInstrument& instrument) { Instruments->ShowInstrumentInfo(instrument); }
-void frmMain::FillOptionPanel() { Instruments->FillOptionPanel(); }
+void frmMain::FillOptionPanel() { Set->FillOptionPanel(); }
 void frmMain::BuildLogTree() { Library->BuildLogTree(); }
 void frmMain::RefreshLogViews() { Library->RefreshLogViews(); }
 void frmMain::ShowCalHistory() { History->ShowCalHistory(); }

@@ -46,15 +46,6 @@ void frmMain::SetCaptions()
     for (int i = 0; i < 6; ++i)
         cmdDown[i]->setText(t(down[i]));
 
-    // Instruments panel
-    fraMenu[1]->setTitle(t(5051));
-    fraInst->setTitle(t(5052));
-    lblInst[0]->setText(t(5053));
-    lblInst[1]->setText(t(5054));
-    lblInst[2]->setText(t(5055));
-    lblInst[6]->setText(t(5056));
-    lblInst[8]->setText(t(5060));
-
     // Data panel
     fraMenu[2]->setTitle(t(5101));
     chkLog[0]->setText(t(5102));
@@ -93,31 +84,6 @@ void frmMain::SetCaptions()
     optBumpHistory[2]->setText(t(5257));
     cmdLastBump->setText(t(5161));
 
-    // Option panel
-    fraMenu[5]->setTitle(t(5201));
-    fraOption[0]->setTitle(t(5202));
-    for (int i = 1; i <= 3; ++i)
-        cmdOptionDisp[i]->setText(LoadResText(5204, DefaultInstrument().GasName(i - 1)));
-    cmdOptionDisp[4]->setText(t(5204));
-    cmdOptionDisp[5]->setText(t(5226));
-    fraOption[1]->setTitle(t(5208));
-    lblOption[0]->setText(t(5209));
-    lblOption[1]->setText(t(5210));
-    lblOption[2]->setText(t(5211));
-    lblOption[3]->setText(t(5212));
-    lblOption[4]->setText(t(5213));
-    lblOption[7]->setText(t(5223));
-    lblOption[8]->setText(t(5224));
-    cmdOption[0]->setText(t(5214));
-    cmdOption[1]->setText(t(5215));
-    cmdOption[2]->setText(t(5216));
-    cmdOption[3]->setText(t(5221));
-    fraOption[2]->setTitle(t(5216));
-    vfgCal->setFormatString(t(5217));
-    cmdCal[0]->setText(t(5218));
-    cmdCal[1]->setText(t(5219));
-    cmdCal[2]->setText(t(5220));
-
     for (ShellPanel* p : Panels)
         if (p)
             p->SetCaptions();
@@ -135,18 +101,7 @@ void frmMain::FitCaptions()
     for (QWidget* w : std::initializer_list<QWidget*> {optBrowse[0], optBrowse[1], chkEvent, chkOutline,
                                                         lblStatus[0], lblStatus[1]})
         w->resize(std::max(w->width(), w->sizeHint().width()), w->height());
-    // ...and wraps onto a second line where a field stands to its right.
-    const int fieldLeft = TwipsToPixelsX(2280 - 60);
-    for (int i : {0, 1, 2, 3, 4, 7}) {
-        QLabel* lb = lblOption[i];
-        if (lb->sizeHint().width() <= fieldLeft)
-            continue;
-        lb->setWordWrap(true);
-        lb->resize(std::min(lb->width(), fieldLeft), std::max(lb->height(), lb->heightForWidth(fieldLeft)));
-    }
     // Captions with a control at a fixed place to their right or below.
-    for (QWidget* w : std::initializer_list<QWidget*> {lblStatus[2], lblStatus[3], lblStatus[4], lblOption[0],
-                                                        lblOption[1], lblOption[2], lblOption[7], lblOption[3],
-                                                        lblOption[4]})
+    for (QWidget* w : std::initializer_list<QWidget*> {lblStatus[2], lblStatus[3], lblStatus[4]})
         FitCaptionToRoom(w);
 }

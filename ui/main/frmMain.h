@@ -31,7 +31,8 @@ class QTreeWidget;
 class clsInstrument;
 class uclZdif;
 class DownloadSession;
-class InstrumentPanels;
+class InstrumentsPanel;
+class SetPanel;
 class LogLibrary;
 class LogBrowse;
 class EventMarkLookup;
@@ -124,7 +125,8 @@ public:
 
     // ---- the panels' behaviour, one object per panel (owned by the window) ----
     DownloadSession* Session = nullptr;    // Download panel, link events
-    InstrumentPanels* Instruments = nullptr; // Instruments and Set panels
+    InstrumentsPanel* Instruments = nullptr; // Instruments panel
+    SetPanel* Set = nullptr;               // Set panel
     LogLibrary* Library = nullptr;         // Data panel
     LogBrowse* Browse = nullptr;           // Log Browse panel
     EventMarkLookup* TrendLookup = nullptr; // its event marks open the alarm-trend viewer
@@ -158,14 +160,6 @@ public:
     std::array<QCheckBox*, 2> chkAutoLoad{};
     std::array<WrapButton*, 6> cmdDown{};
     WrapButton* cmdInportDat = nullptr;
-
-    // Instruments panel
-    ShellFrame* fraInst = nullptr;
-    ShellFrame* fraInstCeneter = nullptr;
-    std::array<QLabel*, 10> lblInst{};
-    FlexGrid* vfgInst = nullptr;
-    FlexGrid* vfgBump = nullptr;
-    FlexGrid* vfgInstSensor = nullptr;
 
     // Data panel
     QTreeWidget* tvwLog = nullptr;
@@ -205,19 +199,9 @@ public:
     FlexGrid* vfgHistory = nullptr;
     FlexGrid* vfgBumpHistory = nullptr;
 
-    // Option panel
-    std::array<ShellFrame*, 3> fraOption{};
-    ShellFrame* fraOptionCenter0 = nullptr;
-    ShellFrame* fraOptionCenter1 = nullptr;
-    std::array<WrapButton*, 7> cmdOptionDisp{};
-    std::array<QLabel*, 9> lblOption{};
-    std::array<QLineEdit*, 3> txtOption{};
-    QComboBox* cmbStation = nullptr;
-    QComboBox* cmbInterval = nullptr;
+    // The Set panel's Update and Date/Time Set, for the session's connect and
+    // disconnect handlers until the session sends the context's signals.
     std::array<WrapButton*, 4> cmdOption{};
-    FlexGrid* vfgOption = nullptr;
-    FlexGrid* vfgCal = nullptr;
-    std::array<WrapButton*, 3> cmdCal{};
 
 protected:
     bool event(QEvent* e) override;
@@ -228,20 +212,15 @@ protected:
 private:
     void BuildControls();
     void BuildDownloadPanel(ShellFrame* p);
-    void BuildInstrumentsPanel(ShellFrame* p);
     void BuildDataPanel(ShellFrame* p);
     void BuildBrowsePanel(ShellFrame* p);
     void BuildHistoryPanel(ShellFrame* p);
-    void BuildOptionPanel(ShellFrame* p);
     void LayoutDownload(const TwipRect& panel);
-    void LayoutInstruments(const TwipRect& panel);
     void LayoutData(const TwipRect& panel);
     void LayoutBrowse(const TwipRect& panel);
     void LayoutHistory(const TwipRect& panel);
-    void LayoutOption(const TwipRect& panel);
     void ApplyDisplayFont();
     void FitCaptions();
-    void ShowFontButton();
     void RemoveOldSerialLog();
     void ApplyOuterSize();
     void CentreOnScreen();
