@@ -396,6 +396,22 @@ TEST_F(PanelWindow, SetPanelFills)
         EXPECT_FALSE(b->isEnabled());
 }
 
+// The commands follow the link's instrument: Update goes with it, Date/Time Set
+// stays usable once it came.
+TEST_F(PanelWindow, SetCommandsFollowTheInstrument)
+{
+    WrapButton* update = w->Set->cmdOption[0];
+    WrapButton* clock = w->Set->cmdOption[1];
+    update->setEnabled(false);
+    clock->setEnabled(false);
+    emit w->Context().InstrumentConnected();
+    EXPECT_TRUE(update->isEnabled());
+    EXPECT_TRUE(clock->isEnabled());
+    emit w->Context().InstrumentDisconnected();
+    EXPECT_FALSE(update->isEnabled());
+    EXPECT_TRUE(clock->isEnabled());
+}
+
 TEST_F(PanelWindow, GridEditsStartOnlyInTheEditableCells)
 {
     clsInstrument& in = Connected();

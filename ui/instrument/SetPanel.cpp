@@ -104,9 +104,9 @@ SetPanel::SetPanel(PanelContext& context, QWidget* window)
 
 SetPanel::~SetPanel()
 {
-    // The controls outlive this object's members (the window deletes them
-    // after the panel's own part is gone, and after its context): nothing they
-    // or the window send may reach the panel any more.
+    // The controls outlive this object's members (Qt deletes them once this
+    // destructor has run, and after the window's context is gone): nothing
+    // they or the window send may reach the panel any more.
     for (const QMetaObject::Connection& c : m_outside)
         disconnect(c);
     for (QLineEdit* box : txtOption)
