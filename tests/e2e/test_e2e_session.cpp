@@ -15,6 +15,7 @@
 #include "RoadImage.h"
 #include "SerialLog.h"
 #include "SessionWindow.h"
+#include "SetPanel.h"
 #include "Settings.h"
 #include "TestUtil.h"
 #include "SmallTmpfs.h"
@@ -209,8 +210,8 @@ TEST_F(SessionOnEmulator, ConnectEnablesCommandsAndHangUpDisablesThem)
     for (int i : { 0, 1, 2, 4 })
         EXPECT_TRUE(w->Download->cmdDown[i]->isEnabled()) << i;
     EXPECT_FALSE(w->Download->cmdDown[3]->isEnabled()) << "only a successful information read enables the clear";
-    EXPECT_TRUE(w->cmdOption[0]->isEnabled());
-    EXPECT_TRUE(w->cmdOption[1]->isEnabled());
+    EXPECT_TRUE(w->Set->cmdOption[0]->isEnabled());
+    EXPECT_TRUE(w->Set->cmdOption[1]->isEnabled());
 
     emu.HangUp();
     ASSERT_TRUE(PumpUntil([&] { return !w->Download->cmdDown[0]->isEnabled(); }));
@@ -218,8 +219,8 @@ TEST_F(SessionOnEmulator, ConnectEnablesCommandsAndHangUpDisablesThem)
     EXPECT_EQ(w->Download->shpStatus[0]->FillColor(), QColor(254, 0, 0)) << "the port is gone";
     for (int i = 0; i < 6; ++i)
         EXPECT_FALSE(w->Download->cmdDown[i]->isEnabled()) << i;
-    EXPECT_FALSE(w->cmdOption[0]->isEnabled());
-    EXPECT_TRUE(w->cmdOption[1]->isEnabled()) << "Date/Time Set keeps its state";
+    EXPECT_FALSE(w->Set->cmdOption[0]->isEnabled());
+    EXPECT_TRUE(w->Set->cmdOption[1]->isEnabled()) << "Date/Time Set keeps its state";
 }
 
 // The stored logs must be on the disk before the instrument's memory goes:
@@ -394,8 +395,8 @@ TEST_F(SessionOnEmulator, AutomaticModeDownloadsAndSwitchesOff)
     const int last = SerialLogIndex(Line(5510).left(30));
     EXPECT_GE(first, 0);
     EXPECT_GT(last, first);
-    EXPECT_TRUE(w->cmdOption[0]->isEnabled());
-    EXPECT_TRUE(w->cmdOption[1]->isEnabled());
+    EXPECT_TRUE(w->Set->cmdOption[0]->isEnabled());
+    EXPECT_TRUE(w->Set->cmdOption[1]->isEnabled());
     for (int i = 0; i < 5; ++i)
         EXPECT_FALSE(w->Download->cmdDown[i]->isEnabled()) << i;
     EXPECT_TRUE(w->Download->chkAutoLoad[0]->isEnabled());

@@ -6,10 +6,10 @@
 #include "EmulatorLink.h"
 #include "Globals.h"
 #include "GridCellEditor.h"
-#include "InstrumentPanels.h"
 #include "ResText.h"
 #include "RoadImage.h"
 #include "SessionWindow.h"
+#include "SetPanel.h"
 #include "Settings.h"
 #include "Zd4400Emulator.h"
 #include "clsInstrument.h"
@@ -64,8 +64,8 @@ TEST_F(SettingsOwner, UpdateWritesOnlyTheInstrumentReadInThisConnection)
     w->Download->cmdDown[1]->click();
     ASSERT_TRUE(w->Session->SettingsFromConnectedInstrument());
     w->cmdInst_Click(4);
-    EXPECT_TRUE(w->Instruments->OptionEditable());
-    EXPECT_EQ(w->txtOption[0]->text(), "ZD4400-000123");
+    EXPECT_TRUE(w->Set->OptionEditable());
+    EXPECT_EQ(w->Set->txtOption[0]->text(), "ZD4400-000123");
 
     // Power off; the next instrument to connect is B.
     QObject::connect(&emu, &Zd4400Emulator::FrameReceived, &emu, [this](const QByteArray& f) {
@@ -83,23 +83,23 @@ TEST_F(SettingsOwner, UpdateWritesOnlyTheInstrumentReadInThisConnection)
 
     // The Set panel shows nothing of A's as editable, and writes nothing.
     w->cmdInst_Click(4);
-    EXPECT_FALSE(w->Instruments->OptionEditable());
-    for (QLineEdit* box : w->txtOption) {
+    EXPECT_FALSE(w->Set->OptionEditable());
+    for (QLineEdit* box : w->Set->txtOption) {
         EXPECT_TRUE(box->text().isEmpty());
         EXPECT_FALSE(box->isEnabled());
     }
-    EXPECT_FALSE(w->cmbInterval->isEnabled());
-    EXPECT_TRUE(w->cmbStation->currentText().isEmpty());
-    EXPECT_TRUE(w->cmbStation->placeholderText().isEmpty()) << "not A's station ID";
-    EXPECT_FALSE(w->Instruments->OptionEditor()->StartEdit(2, 1));
+    EXPECT_FALSE(w->Set->cmbInterval->isEnabled());
+    EXPECT_TRUE(w->Set->cmbStation->currentText().isEmpty());
+    EXPECT_TRUE(w->Set->cmbStation->placeholderText().isEmpty()) << "not A's station ID";
+    EXPECT_FALSE(w->Set->OptionEditor()->StartEdit(2, 1));
 
     // Update, Date/Time Set and the detail settings' OK are refused.
     const struct {
         const char* name;
         std::function<void()> click;
     } refused[] = {
-        { "Update", [&] { w->cmdOption[0]->click(); } },
-        { "Date/Time Set", [&] { w->cmdOption[1]->click(); } },
+        { "Update", [&] { w->Set->cmdOption[0]->click(); } },
+        { "Date/Time Set", [&] { w->Set->cmdOption[1]->click(); } },
         { "detail OK", [&] {
              dialogs.modalAnswer = [](QDialog* d) {
                  auto* f = static_cast<frmFsDialog*>(d);
@@ -108,7 +108,7 @@ TEST_F(SettingsOwner, UpdateWritesOnlyTheInstrumentReadInThisConnection)
                  f->cmdOK_Click();
                  return f->result();
              };
-             w->Instruments->cmdOptionDisp_Click(5);
+             w->Set->cmdOptionDisp_Click(5);
          } },
     };
     for (const auto& r : refused) {
@@ -131,15 +131,15 @@ TEST_F(SettingsOwner, UpdateWritesOnlyTheInstrumentReadInThisConnection)
     // B read: Update sends B's one changed value.
     w->Download->cmdDown[1]->click();
     w->cmdInst_Click(4);
-    ASSERT_TRUE(w->Instruments->OptionEditable());
-    EXPECT_EQ(w->txtOption[0]->text(), "ZD4400-000999");
+    ASSERT_TRUE(w->Set->OptionEditable());
+    EXPECT_EQ(w->Set->txtOption[0]->text(), "ZD4400-000999");
     EXPECT_EQ(w->Instrument().Intervals(), 60);
-    w->txtOption[2]->setText(QStringLiteral("NIGHT"));
-    w->Instruments->txtOption_Validate(2);
+    w->Set->txtOption[2]->setText(QStringLiteral("NIGHT"));
+    w->Set->txtOption_Validate(2);
     emu.ClearReceived();
     dialogs.asked.clear();
     dialogs.msgAnswers = { vbYes, vbOK };
-    w->cmdOption[0]->click();
+    w->Set->cmdOption[0]->click();
     EXPECT_EQ(Writes(), (QStringList { "XZ,W,NIGHT           ", "DW,W," }));
     EXPECT_EQ(dialogs.asked.last().text, LoadResText(5311));
     EXPECT_EQ(emu.Value("XS,R,****"), "****,STATION-B");
@@ -152,12 +152,12 @@ TEST_F(SettingsOwner, ADisconnectEndsTheReadsOwnership)
     StartWindow(&emu);
     w->Download->cmdDown[1]->click();
     w->cmdInst_Click(4);
-    ASSERT_TRUE(w->Instruments->OptionEditable());
+    ASSERT_TRUE(w->Set->OptionEditable());
     emu.HangUp();
     ASSERT_TRUE(PumpUntil([&] { return !w->uclZD4400->Connected(); }));
     EXPECT_FALSE(w->Session->SettingsFromConnectedInstrument());
-    EXPECT_FALSE(w->Instruments->OptionEditable());
-    EXPECT_FALSE(w->txtOption[1]->isEnabled());
+    EXPECT_FALSE(w->Set->OptionEditable());
+    EXPECT_FALSE(w->Set->txtOption[1]->isEnabled());
 }
 
 // Clicks during the automatic mode's waits: refused, nothing sent, the run's
@@ -185,11 +185,11 @@ TEST_F(SettingsOwner, CommandsDuringTheAutomaticModeAreRefused)
         clicked = true;
         askedBefore = dialogs.asked.size();
         w->Instrument().setUserID(QStringLiteral("NIGHT"));
-        w->cmdOption[0]->setEnabled(true);
-        w->cmdOption[1]->setEnabled(true);
+        w->Set->cmdOption[0]->setEnabled(true);
+        w->Set->cmdOption[1]->setEnabled(true);
         w->Download->cmdDown[3]->setEnabled(true);
-        w->cmdOption[0]->click();
-        w->cmdOption[1]->click();
+        w->Set->cmdOption[0]->click();
+        w->Set->cmdOption[1]->click();
         w->Download->cmdDown[3]->click();
     });
     poll.start(20);
@@ -362,9 +362,9 @@ TEST_F(InstrumentSwap, NothingReachesAnInstrumentSwappedWhileTheQuestionIsOpen)
         { "Clear", LoadResText(5343), [](frmMain& m) { m.Download->cmdDown[3]->click(); } },
         { "Update", LoadResText(5309), [](frmMain& m) {
              m.Instrument().setUserID(QStringLiteral("NIGHT"));
-             m.cmdOption[0]->click();
+             m.Set->cmdOption[0]->click();
          } },
-        { "Date/Time Set", LoadResText(5309), [](frmMain& m) { m.cmdOption[1]->click(); } },
+        { "Date/Time Set", LoadResText(5309), [](frmMain& m) { m.Set->cmdOption[1]->click(); } },
     };
     StartWindow(&emu);
     FollowEmulatorLines(*w->uclZD4400, emu);
@@ -444,7 +444,7 @@ TEST_F(InstrumentSwap, ARefusedIdWriteFailsTheUploadAndIsSentAgain)
         w->Download->rtbLog->clear();
         questions.asked.clear();
         questions.msgAnswers = { vbYes, vbOK };
-        w->cmdOption[0]->click();
+        w->Set->cmdOption[0]->click();
         EXPECT_EQ(emu.Value(c.readKey), before);
         EXPECT_TRUE(InfoLines().contains(InfoLine { Line(9201), DownloadSession::Failure }))
             << InfoTexts().join('|').toStdString();
@@ -458,7 +458,7 @@ TEST_F(InstrumentSwap, ARefusedIdWriteFailsTheUploadAndIsSentAgain)
         emu.ClearReceived();
         questions.asked.clear();
         questions.msgAnswers = { vbYes, vbOK };
-        w->cmdOption[0]->click();
+        w->Set->cmdOption[0]->click();
         EXPECT_EQ(emu.ReceivedCount(c.head), 1);
         EXPECT_EQ(emu.Value(c.readKey), c.stored);
         EXPECT_FALSE(c.flagged(in));
@@ -476,16 +476,16 @@ TEST_F(InstrumentSwap, PanelsShowNothingReadBeforeAReconnect)
         return QStringList { w->Download->lblStatus[5]->text(), w->Download->lblStatus[6]->text(), w->Download->lblStatus[7]->text() };
     };
     EXPECT_EQ(shownIds(), (QStringList { "ZD4400-000123", "STATION-01", "USER-0001" }));
-    EXPECT_EQ(w->vfgOption->TextMatrix(2, 1), "10.0");
-    EXPECT_EQ(w->vfgOption->TextMatrix(2, 2), "20.0");
+    EXPECT_EQ(w->Set->vfgOption->TextMatrix(2, 1), "10.0");
+    EXPECT_EQ(w->Set->vfgOption->TextMatrix(2, 2), "20.0");
 
     MoveCableWithLines();
     ASSERT_TRUE(PumpUntil([&] { return w->uclZD4400->Connected(); }));
     EXPECT_EQ(shownIds(), (QStringList { QString(), QString(), QString() }));
     // The grid as before any read: dashes, not A's alarm points.
-    EXPECT_EQ(w->vfgOption->TextMatrix(2, 1), "-----");
-    EXPECT_EQ(w->vfgOption->TextMatrix(2, 2), "-----");
-    for (QLineEdit* box : w->txtOption) {
+    EXPECT_EQ(w->Set->vfgOption->TextMatrix(2, 1), "-----");
+    EXPECT_EQ(w->Set->vfgOption->TextMatrix(2, 2), "-----");
+    for (QLineEdit* box : w->Set->txtOption) {
         EXPECT_TRUE(box->text().isEmpty());
         EXPECT_FALSE(box->isEnabled());
     }
@@ -493,5 +493,5 @@ TEST_F(InstrumentSwap, PanelsShowNothingReadBeforeAReconnect)
     // B read: B's identity.
     w->Download->cmdDown[1]->click();
     EXPECT_EQ(shownIds(), (QStringList { QString::fromLatin1(SerialB), "STATION-0999", "USER-0999" }));
-    EXPECT_EQ(w->txtOption[0]->text(), QString::fromLatin1(SerialB));
+    EXPECT_EQ(w->Set->txtOption[0]->text(), QString::fromLatin1(SerialB));
 }

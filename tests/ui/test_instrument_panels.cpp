@@ -9,12 +9,14 @@
 #include "GasTable.h"
 #include "GridCellEditor.h"
 #include "Globals.h"
-#include "InstrumentPanels.h"
+#include "InstrumentsPanel.h"
 #include "Language.h"
 #include "LogBrowse.h"
 #include "OleDate.h"
 #include "OptionChecks.h"
+#include "PanelContext.h"
 #include "ResText.h"
+#include "SetPanel.h"
 #include "Settings.h"
 #include "SmallRoutinesUi.h"
 #include "ValueCodes.h"
@@ -273,9 +275,9 @@ TEST_F(PanelWindow, DueCellsUnderAFixedClock)
         in.setCalLimit(static_cast<int16_t>(c.limit));
         LimitDays = static_cast<int16_t>(c.limitDays);
         w->ShowInstrumentInfo(in);
-        EXPECT_EQ(w->vfgInst->TextMatrix(2, 5), c.text) << c.name;
-        EXPECT_EQ(Back(w->vfgInst, 2, 5), c.color) << c.name;
-        EXPECT_EQ(w->vfgInst->TextMatrix(2, 1).isEmpty(), c.text.isEmpty()) << c.name;
+        EXPECT_EQ(w->Instruments->vfgInst->TextMatrix(2, 5), c.text) << c.name;
+        EXPECT_EQ(Back(w->Instruments->vfgInst, 2, 5), c.color) << c.name;
+        EXPECT_EQ(w->Instruments->vfgInst->TextMatrix(2, 1).isEmpty(), c.text.isEmpty()) << c.name;
     }
     EXPECT_EQ(GetDueState(now - 10, 30), 0);
 }
@@ -286,19 +288,19 @@ TEST_F(PanelWindow, InstrumentsPanelStates)
     // never connected: the default instrument's title, dashes, no IDs
     w->ShowInstrumentInfo(w->Instrument());
     EXPECT_EQ(w->fraMenu[1]->title(), LoadResText(5057));
-    EXPECT_TRUE(w->lblInst[3]->text().isEmpty());
-    ASSERT_EQ(w->vfgInst->Rows(), 3);
-    ASSERT_EQ(w->vfgInst->Cols(), 6);
-    EXPECT_EQ(w->vfgInst->TextMatrix(0, 1), "Calibration History");
-    EXPECT_EQ(w->vfgInst->TextMatrix(0, 5), "Calibration History");
-    EXPECT_TRUE(w->vfgInst->MergeRow(0));
-    EXPECT_EQ(w->vfgInst->TextMatrix(1, 5), "Cal.Due(Days)");
-    EXPECT_EQ(w->vfgInst->TextMatrix(2, 2), "-----");
-    EXPECT_TRUE(w->vfgInst->TextMatrix(2, 5).isEmpty());
-    EXPECT_EQ(w->vfgBump->Cols(), 5);
-    EXPECT_EQ(w->vfgInstSensor->TextMatrix(2, 1), "-----");
-    EXPECT_TRUE(w->vfgInstSensor->isColumnHidden(3));
-    EXPECT_TRUE(w->vfgInstSensor->isColumnHidden(4));
+    EXPECT_TRUE(w->Instruments->lblInst[3]->text().isEmpty());
+    ASSERT_EQ(w->Instruments->vfgInst->Rows(), 3);
+    ASSERT_EQ(w->Instruments->vfgInst->Cols(), 6);
+    EXPECT_EQ(w->Instruments->vfgInst->TextMatrix(0, 1), "Calibration History");
+    EXPECT_EQ(w->Instruments->vfgInst->TextMatrix(0, 5), "Calibration History");
+    EXPECT_TRUE(w->Instruments->vfgInst->MergeRow(0));
+    EXPECT_EQ(w->Instruments->vfgInst->TextMatrix(1, 5), "Cal.Due(Days)");
+    EXPECT_EQ(w->Instruments->vfgInst->TextMatrix(2, 2), "-----");
+    EXPECT_TRUE(w->Instruments->vfgInst->TextMatrix(2, 5).isEmpty());
+    EXPECT_EQ(w->Instruments->vfgBump->Cols(), 5);
+    EXPECT_EQ(w->Instruments->vfgInstSensor->TextMatrix(2, 1), "-----");
+    EXPECT_TRUE(w->Instruments->vfgInstSensor->isColumnHidden(3));
+    EXPECT_TRUE(w->Instruments->vfgInstSensor->isColumnHidden(4));
 
     // the link up, the information not read yet: still not connected
     w->uclZD4400->setStatus(LinkCompleted);
@@ -311,14 +313,14 @@ TEST_F(PanelWindow, InstrumentsPanelStates)
     in.setGasEnabled(0, 0);
     w->ShowInstrumentInfo(in);
     EXPECT_EQ(w->fraMenu[1]->title(), LoadResText(5059));
-    EXPECT_EQ(w->lblInst[3]->text(), "SN-1");
+    EXPECT_EQ(w->Instruments->lblInst[3]->text(), "SN-1");
     for (int c = 1; c <= 5; ++c)
-        EXPECT_EQ(w->vfgInst->TextMatrix(2, c), "-----") << c;
-    EXPECT_FALSE(Back(w->vfgInst, 2, 5).isValid());
-    EXPECT_EQ(w->vfgInstSensor->TextMatrix(2, 1), "10");
-    EXPECT_EQ(w->vfgInstSensor->TextMatrix(2, 2), "50");
-    EXPECT_EQ(w->vfgInstSensor->TextMatrix(2, 3), "-----");
-    EXPECT_EQ(w->vfgInstSensor->TextMatrix(2, 0), "CH4(100%LEL)");
+        EXPECT_EQ(w->Instruments->vfgInst->TextMatrix(2, c), "-----") << c;
+    EXPECT_FALSE(Back(w->Instruments->vfgInst, 2, 5).isValid());
+    EXPECT_EQ(w->Instruments->vfgInstSensor->TextMatrix(2, 1), "10");
+    EXPECT_EQ(w->Instruments->vfgInstSensor->TextMatrix(2, 2), "50");
+    EXPECT_EQ(w->Instruments->vfgInstSensor->TextMatrix(2, 3), "-----");
+    EXPECT_EQ(w->Instruments->vfgInstSensor->TextMatrix(2, 0), "CH4(100%LEL)");
 
     // a call while another panel shows leaves the panel hidden but filled
     w->fraMenu[1]->hide();
@@ -327,7 +329,7 @@ TEST_F(PanelWindow, InstrumentsPanelStates)
     in.setBumpLimit(30);
     w->ShowInstrumentInfo(in);
     EXPECT_TRUE(w->fraMenu[1]->isHidden());
-    EXPECT_EQ(w->vfgBump->TextMatrix(2, 4), "29");
+    EXPECT_EQ(w->Instruments->vfgBump->TextMatrix(2, 4), "29");
 }
 
 TEST_F(PanelWindow, SetPanelFills)
@@ -343,14 +345,14 @@ TEST_F(PanelWindow, SetPanelFills)
     in.ClearChangeFlags();
 
     w->FillOptionPanel();
-    EXPECT_EQ(w->cmbStation->currentIndex(), 9); // the later match
+    EXPECT_EQ(w->Set->cmbStation->currentIndex(), 9); // the later match
     EXPECT_EQ(in.StationID(), QStringLiteral("HOME").leftJustified(16, u' ').trimmed());
     EXPECT_TRUE(in.Change_StationID()); // every fill flags it
-    EXPECT_EQ(w->cmbInterval->currentText(), "300");
+    EXPECT_EQ(w->Set->cmbInterval->currentText(), "300");
     EXPECT_EQ(in.Intervals(), 300);
     EXPECT_TRUE(in.Change_Interval());
-    EXPECT_EQ(w->txtOption[0]->text(), "SN-1");
-    FlexGrid* g = w->vfgOption;
+    EXPECT_EQ(w->Set->txtOption[0]->text(), "SN-1");
+    FlexGrid* g = w->Set->vfgOption;
     EXPECT_EQ(g->TextMatrix(0, 1), "Sensor");
     EXPECT_EQ(g->TextMatrix(0, 5), "Sensor");
     EXPECT_EQ(g->TextMatrix(2, 1), "60");
@@ -360,7 +362,7 @@ TEST_F(PanelWindow, SetPanelFills)
     EXPECT_FALSE(Back(g, 2, 5).isValid());
     EXPECT_TRUE(g->isColumnHidden(3));
     EXPECT_TRUE(g->isColumnHidden(4));
-    EXPECT_FALSE(w->Instruments->OptionGridLock);
+    EXPECT_FALSE(w->Set->OptionGridLock);
 
     // a station ID that is not listed stays as read, unflagged; 600 is listed
     in.setStationID(QStringLiteral("ELSEWHERE"));
@@ -369,12 +371,12 @@ TEST_F(PanelWindow, SetPanelFills)
     in.ClearChangeFlags();
     w->FillOptionPanel();
     EXPECT_EQ(in.StationID(), QStringLiteral("ELSEWHERE"));
-    EXPECT_EQ(w->txtOption[1]->text(), QStringLiteral("ELSEWHERE"));
-    EXPECT_EQ(w->cmbStation->currentIndex(), -1);
-    EXPECT_EQ(w->cmbStation->currentText(), QString());
-    EXPECT_EQ(w->cmbStation->placeholderText(), QStringLiteral("ELSEWHERE"));
+    EXPECT_EQ(w->Set->txtOption[1]->text(), QStringLiteral("ELSEWHERE"));
+    EXPECT_EQ(w->Set->cmbStation->currentIndex(), -1);
+    EXPECT_EQ(w->Set->cmbStation->currentText(), QString());
+    EXPECT_EQ(w->Set->cmbStation->placeholderText(), QStringLiteral("ELSEWHERE"));
     EXPECT_FALSE(in.Change_StationID());
-    EXPECT_EQ(w->cmbInterval->currentIndex(), 6);
+    EXPECT_EQ(w->Set->cmbInterval->currentIndex(), 6);
     EXPECT_FALSE(in.Change_Interval());
     EXPECT_FALSE(Back(g, 2, 1).isValid());
 
@@ -382,44 +384,60 @@ TEST_F(PanelWindow, SetPanelFills)
     w->uclZD4400->setStatus(LinkIdle);
     w->uclZD4400->setConnectState(ConnectOffline);
     w->FillOptionPanel();
-    for (QLineEdit* box : w->txtOption)
+    for (QLineEdit* box : w->Set->txtOption)
         EXPECT_TRUE(box->text().isEmpty());
-    EXPECT_EQ(w->cmbInterval->currentText(), "300");
+    EXPECT_EQ(w->Set->cmbInterval->currentText(), "300");
     EXPECT_EQ(g->TextMatrix(0, 1), "Warning and Alarm point");
     EXPECT_TRUE(g->TextMatrix(0, 5).isEmpty());
     for (int c = 1; c <= 5; ++c)
         EXPECT_EQ(g->TextMatrix(2, c), "-----") << c;
     const clsInstrument& d = DefaultInstrument();
     EXPECT_EQ(g->TextMatrix(2, 0), MakeGasTitle(d.GasName(0), d.GasUnit(0), d.GasFullScale(0), d.GasPoint(0)));
-    for (WrapButton* b : w->cmdOption)
+    for (WrapButton* b : w->Set->cmdOption)
         EXPECT_FALSE(b->isEnabled());
+}
+
+// The commands follow the link's instrument: Update goes with it, Date/Time Set
+// stays usable once it came.
+TEST_F(PanelWindow, SetCommandsFollowTheInstrument)
+{
+    WrapButton* update = w->Set->cmdOption[0];
+    WrapButton* clock = w->Set->cmdOption[1];
+    update->setEnabled(false);
+    clock->setEnabled(false);
+    emit w->Context().InstrumentConnected();
+    EXPECT_TRUE(update->isEnabled());
+    EXPECT_TRUE(clock->isEnabled());
+    emit w->Context().InstrumentDisconnected();
+    EXPECT_FALSE(update->isEnabled());
+    EXPECT_TRUE(clock->isEnabled());
 }
 
 TEST_F(PanelWindow, GridEditsStartOnlyInTheEditableCells)
 {
     clsInstrument& in = Connected();
     w->FillOptionPanel();
-    GridCellEditor* ed = w->Instruments->OptionEditor();
+    GridCellEditor* ed = w->Set->OptionEditor();
     for (auto [row, col] : {std::pair{2, 3}, {2, 4}, {2, 0}, {1, 1}})
         EXPECT_FALSE(ed->StartEdit(row, col)) << row << "," << col;
-    w->Instruments->OptionGridLock = true;
+    w->Set->OptionGridLock = true;
     EXPECT_FALSE(ed->StartEdit(2, 1));
-    w->Instruments->OptionGridLock = false;
+    w->Set->OptionGridLock = false;
 
     // a warning of 70: accepted, then all three cells red
     ASSERT_TRUE(ed->StartEdit(2, 1));
     ed->Editor()->setText(QStringLiteral("70"));
     EXPECT_TRUE(ed->Commit());
-    EXPECT_EQ(w->vfgOption->TextMatrix(2, 1), "70");
+    EXPECT_EQ(w->Set->vfgOption->TextMatrix(2, 1), "70");
     EXPECT_FLOAT_EQ(in.Warning(0), 70);
     for (int c : {1, 2, 5})
-        EXPECT_EQ(Back(w->vfgOption, 2, c), QColor(255, 0, 0)) << c;
+        EXPECT_EQ(Back(w->Set->vfgOption, 2, c), QColor(255, 0, 0)) << c;
     // 30: only the auto-calibration cell
     ASSERT_TRUE(ed->StartEdit(2, 1));
     ed->Editor()->setText(QStringLiteral("30"));
     EXPECT_TRUE(ed->Commit());
-    EXPECT_FALSE(Back(w->vfgOption, 2, 1).isValid());
-    EXPECT_EQ(Back(w->vfgOption, 2, 5), QColor(255, 0, 0));
+    EXPECT_FALSE(Back(w->Set->vfgOption, 2, 1).isValid());
+    EXPECT_EQ(Back(w->Set->vfgOption, 2, 5), QColor(255, 0, 0));
     // a refused entry keeps the editor open with its text; Esc leaves the cell
     ASSERT_TRUE(ed->StartEdit(2, 2));
     ed->Editor()->setText(QStringLiteral("61"));
@@ -427,7 +445,7 @@ TEST_F(PanelWindow, GridEditsStartOnlyInTheEditableCells)
     EXPECT_TRUE(ed->Editing());
     EXPECT_EQ(ed->Editor()->text(), "61");
     ed->CancelEdit();
-    EXPECT_EQ(w->vfgOption->TextMatrix(2, 2), "50");
+    EXPECT_EQ(w->Set->vfgOption->TextMatrix(2, 2), "50");
     // an entry the fields cannot hold says why
     ASSERT_TRUE(ed->StartEdit(2, 1));
     ed->Editor()->setText(QStringLiteral("35000"));
@@ -453,7 +471,7 @@ TEST_F(PanelWindow, IdBoxKeyFilter)
 {
     clsInstrument& in = Connected();
     w->FillOptionPanel();
-    QLineEdit* serial = w->txtOption[0];
+    QLineEdit* serial = w->Set->txtOption[0];
     serial->setText(QString());
     Type(serial, QStringLiteral("ab-12#*"));
     EXPECT_EQ(serial->text(), "AB-12*"); // "#" refused, letters upper-cased
@@ -467,7 +485,7 @@ TEST_F(PanelWindow, IdBoxKeyFilter)
     EXPECT_EQ(in.SerialNo(), serial->text() + "P");
 
     // a paste passes the same rules: refused with a "," or beyond the limit
-    QLineEdit* user = w->txtOption[2];
+    QLineEdit* user = w->Set->txtOption[2];
     user->setText(QString());
     user->insert(QStringLiteral("ab,cd"));
     EXPECT_TRUE(user->text().isEmpty());
@@ -478,7 +496,7 @@ TEST_F(PanelWindow, IdBoxKeyFilter)
 
     // an emptied user ID is stored as 16 "-"
     user->setText(QString());
-    w->Instruments->txtOption_Validate(2);
+    w->Set->txtOption_Validate(2);
     EXPECT_EQ(in.UserID(), QString(16, u'-'));
     EXPECT_TRUE(in.Change_UserID());
 }
@@ -491,80 +509,80 @@ TEST_F(PanelWindow, DisplayOptions)
     chosen.setBold(true);
     chosen.setStrikeOut(true);
     dialogs.fontAnswers << chosen;
-    w->Instruments->cmdOptionDisp_Click(0);
-    EXPECT_EQ(w->cmdOptionDisp[0]->text(), "Liberation Serif(10.5)");
-    EXPECT_EQ(w->cmdOptionDisp[0]->font().family(), "Liberation Serif");
+    w->Set->cmdOptionDisp_Click(0);
+    EXPECT_EQ(w->Set->cmdOptionDisp[0]->text(), "Liberation Serif(10.5)");
+    EXPECT_EQ(w->Set->cmdOptionDisp[0]->font().family(), "Liberation Serif");
     EXPECT_EQ(SettingsFont.Name, "Liberation Serif");
     EXPECT_FLOAT_EQ(SettingsFont.Size, 10.5f);
     EXPECT_TRUE(SettingsFont.Bold);
     EXPECT_FALSE(SettingsFont.Italic);
     EXPECT_TRUE(SettingsFont.Underline); // not offered by the chooser: as it was
-    EXPECT_NE(w->cmdOption[0]->font().family(), "Liberation Serif"); // others wait for the next start
+    EXPECT_NE(w->Set->cmdOption[0]->font().family(), "Liberation Serif"); // others wait for the next start
 
     // cancel: the same font again
-    w->Instruments->cmdOptionDisp_Click(0);
+    w->Set->cmdOptionDisp_Click(0);
     EXPECT_EQ(SettingsFont.Name, "Liberation Serif");
     EXPECT_FLOAT_EQ(SettingsFont.Size, 10.5f);
 
     dialogs.colorAnswers << QColor(10, 20, 30);
-    w->Instruments->cmdOptionDisp_Click(1);
-    EXPECT_EQ(w->cmdOptionDisp[1]->BackColor(), QColor(10, 20, 30));
+    w->Set->cmdOptionDisp_Click(1);
+    EXPECT_EQ(w->Set->cmdOptionDisp[1]->BackColor(), QColor(10, 20, 30));
     EXPECT_EQ(GasColors[0], 10 + 256 * 20 + 65536 * 30);
     EXPECT_EQ(w->Browse->zelGraph->ValueColor(0), GasColors[0]);
 
     // the detail settings refill the Set panel afterwards
     bool opened = false;
-    w->Instruments->ShowDetailSettings = [&](QWidget*, clsInstrument&) { opened = true; };
-    w->cmbInterval->setCurrentIndex(0);
-    w->Instruments->cmdOptionDisp_Click(5);
+    w->Set->ShowDetailSettings = [&](QWidget*, clsInstrument&) { opened = true; };
+    w->Set->cmbInterval->setCurrentIndex(0);
+    w->Set->cmdOptionDisp_Click(5);
     EXPECT_TRUE(opened);
-    EXPECT_EQ(w->cmbInterval->currentText(), "300"); // filled again, empty state
+    EXPECT_EQ(w->Set->cmbInterval->currentText(), "300"); // filled again, empty state
 }
 
 TEST_F(PanelWindow, UpdateChecksAndTimer)
 {
     clsInstrument& in = Connected();
     in.setWarning(0, 60);
-    w->Instruments->cmdOption_Click(0);
+    w->Set->cmdOption_Click(0);
     ASSERT_EQ(dialogs.asked.size(), 1);
     EXPECT_EQ(dialogs.asked[0].text, LoadResText(5361));
     EXPECT_EQ(dialogs.asked[0].title, LoadResText(5362));
     in.setAlarm(0, -101);
     in.setAutoCalib(0, 5);
-    w->Instruments->cmdOption_Click(0);
+    w->Set->cmdOption_Click(0);
     EXPECT_EQ(dialogs.asked.last().text, LoadResText(5380));
     in.setAutoCalib(0, 70);
     in.setGasEnabled(0, 0);
-    w->Instruments->cmdOption_Click(0);
+    w->Set->cmdOption_Click(0);
     EXPECT_EQ(dialogs.asked.last().text, LoadResText(5365));
     in.setGasEnabled(0, -1);
     dialogs.msgAnswers << vbNo;
-    w->Instruments->cmdOption_Click(0);
+    w->Set->cmdOption_Click(0);
     EXPECT_EQ(dialogs.asked.last().text, LoadResText(5309));
     EXPECT_TRUE(w->Download->rtbLog->toPlainText().isEmpty()); // No: nothing at all
     // another operation running: refused before any question
     const int asked = dialogs.asked.size();
     BusyState = 6;
-    w->Instruments->cmdOption_Click(0);
-    w->Instruments->cmdOption_Click(1);
+    w->Set->cmdOption_Click(0);
+    w->Set->cmdOption_Click(1);
     BusyState = 0;
     EXPECT_EQ(dialogs.asked.size(), asked);
 
     // the timer: ticks always; clocks only while the Set panel shows
     now = Ole(2026, 6, 20, 12, 30);
     in.setSysDateOffset(1.0 / 24);
-    const int ticks = w->InterTicks;
+    const int ticks = w->Context().InterTicks;
     w->fraMenu[5]->hide();
-    w->Instruments->tmrInter_Timer();
-    EXPECT_EQ(w->InterTicks, ticks + 1);
-    EXPECT_TRUE(w->lblOption[5]->text().isEmpty());
+    w->Set->tmrInter_Timer();
+    EXPECT_EQ(w->Context().InterTicks, ticks + 1);
+    EXPECT_TRUE(w->Set->lblOption[5]->text().isEmpty());
     w->fraMenu[5]->show();
-    w->Instruments->tmrInter_Timer();
-    EXPECT_EQ(w->lblOption[5]->text(), FormatOleDate(now, "General Date"));
-    EXPECT_EQ(w->lblOption[6]->text(), FormatOleDate(now - 1.0 / 24, "General Date"));
+    w->Set->tmrInter_Timer();
+    EXPECT_EQ(w->Set->lblOption[5]->text(), FormatOleDate(now, "General Date"));
+    EXPECT_EQ(w->Set->lblOption[6]->text(), FormatOleDate(now - 1.0 / 24, "General Date"));
     w->uclZD4400->setStatus(LinkIdle);
-    w->Instruments->tmrInter_Timer();
-    EXPECT_TRUE(w->lblOption[6]->text().isEmpty());
+    w->Set->tmrInter_Timer();
+    EXPECT_TRUE(w->Set->lblOption[6]->text().isEmpty());
 }
 
 namespace {
@@ -597,14 +615,14 @@ TEST_F(PanelEmulator, UpdateSendsTheFlaggedSettingsOnly)
     now = OleNow();
     clsInstrument& in = w->Instrument();
     w->FillOptionPanel(); // the read station ID is not listed: kept, not flagged
-    EXPECT_TRUE(w->cmdOption[0]->isEnabled());
-    w->txtOption[2]->setText(QStringLiteral("NIGHT"));
-    w->Instruments->txtOption_Validate(2);
+    EXPECT_TRUE(w->Set->cmdOption[0]->isEnabled());
+    w->Set->txtOption[2]->setText(QStringLiteral("NIGHT"));
+    w->Set->txtOption_Validate(2);
     QString text = QStringLiteral("12");
-    ASSERT_TRUE(w->Instruments->vfgOption_ValidateEdit(2, 1, text));
+    ASSERT_TRUE(w->Set->vfgOption_ValidateEdit(2, 1, text));
 
     dialogs.msgAnswers << vbYes << vbOK;
-    w->Instruments->cmdOption_Click(0);
+    w->Set->cmdOption_Click(0);
     // The serial number check, then the writes.
     const QStringList sent = Sent();
     ASSERT_EQ(sent.size(), 4) << sent.join(" | ").toStdString();
@@ -626,8 +644,8 @@ TEST_F(PanelEmulator, UpdateSendsTheFlaggedSettingsOnly)
     EXPECT_EQ(in.StationID(), "STATION-01");
     EXPECT_FLOAT_EQ(in.Warning(0), 12);
     w->ShowInstrumentInfo(in);
-    EXPECT_EQ(w->lblInst[5]->text(), "NIGHT");
-    EXPECT_EQ(w->vfgInstSensor->TextMatrix(2, 1), "12.0"); // the emulator's gas has one decimal
+    EXPECT_EQ(w->Instruments->lblInst[5]->text(), "NIGHT");
+    EXPECT_EQ(w->Instruments->vfgInstSensor->TextMatrix(2, 1), "12.0"); // the emulator's gas has one decimal
 }
 
 TEST_F(PanelEmulator, RefusedWritesAreReportedInRed)
@@ -637,7 +655,7 @@ TEST_F(PanelEmulator, RefusedWritesAreReportedInRed)
     in.setUserID(QStringLiteral("U1"));
     emu.DropReplies("XZ,W", -1);
     dialogs.msgAnswers << vbYes;
-    w->Instruments->cmdOption_Click(0);
+    w->Set->cmdOption_Click(0);
     auto lines = InfoLines();
     ASSERT_EQ(lines.size(), 2);
     EXPECT_EQ(lines[1].first, "ZD-4400 Upload Failed.");
@@ -650,7 +668,7 @@ TEST_F(PanelEmulator, RefusedWritesAreReportedInRed)
     in.setSysDateOffset(0.25);
     emu.DropReplies("HC,W", -1);
     dialogs.msgAnswers << vbYes;
-    w->Instruments->cmdOption_Click(1);
+    w->Set->cmdOption_Click(1);
     lines = InfoLines();
     ASSERT_EQ(lines.size(), 2);
     EXPECT_EQ(lines[1].first, "ZD-4400 Date/Time Set Failed.");
@@ -664,7 +682,7 @@ TEST_F(PanelEmulator, DateTimeSetSendsThePcClock)
     clsInstrument& in = w->Instrument();
     in.setSysDateOffset(0.25);
     dialogs.msgAnswers << vbYes << vbOK;
-    w->Instruments->cmdOption_Click(1);
+    w->Set->cmdOption_Click(1);
     EXPECT_EQ(Sent(), (QStringList {"IN,R,", "HC,W,260305140709"}));
     EXPECT_DOUBLE_EQ(in.SysDateOffset(), 0);
     EXPECT_EQ(dialogs.asked.last().text, LoadResText(5311));
@@ -674,16 +692,16 @@ TEST_F(PanelEmulator, DateTimeSetSendsThePcClock)
 TEST_F(PanelEmulator, DetailSettingsStationNameReachesTheInstrument)
 {
     w->FillOptionPanel();
-    w->Instruments->ShowDetailSettings = [](QWidget*, clsInstrument& model) {
+    w->Set->ShowDetailSettings = [](QWidget*, clsInstrument& model) {
         frmFsDialog dialog;
         dialog.setInstrument(&model);
         dialog.Activate();
         dialog.SetListName(0, 5, QStringLiteral("Gate 5"));
         dialog.cmdOK_Click();
     };
-    w->Instruments->cmdOptionDisp_Click(5);
+    w->Set->cmdOptionDisp_Click(5);
     dialogs.msgAnswers << vbYes << vbOK;
-    w->Instruments->cmdOption_Click(0);
+    w->Set->cmdOption_Click(0);
     // the list entry at its index and the closing commit; the station ID,
     // not listed, is not flagged by the fill
     EXPECT_EQ(Sent(), (QStringList {"IN,R,", "XS,W,0005,Gate 5          ", "DW,W,"}));
@@ -697,7 +715,7 @@ TEST_F(PanelEmulator, UpdateEndsTheOpenGridEditFirst)
 {
     clsInstrument& in = w->Instrument();
     w->FillOptionPanel();
-    GridCellEditor* ed = w->Instruments->OptionEditor();
+    GridCellEditor* ed = w->Set->OptionEditor();
     const struct {
         const char* name;
         int column;
@@ -721,7 +739,7 @@ TEST_F(PanelEmulator, UpdateEndsTheOpenGridEditFirst)
         emu.ClearReceived();
         dialogs.asked.clear();
         dialogs.msgAnswers = {vbYes, vbOK};
-        w->Instruments->cmdOption_Click(0);
+        w->Set->cmdOption_Click(0);
         QStringList sent = Sent();
         for (QString& t : sent)
             if (t.startsWith("A1,W,"))
@@ -766,7 +784,7 @@ TEST_F(PanelWindow, NoGridTextIsCutAtTheFirstStartSize)
         w->ShowInstrumentInfo(in);
         w->cmdInst_Click(1);
         QApplication::processEvents();
-        for (FlexGrid* g : {w->vfgInst, w->vfgBump, w->vfgInstSensor}) {
+        for (FlexGrid* g : {w->Instruments->vfgInst, w->Instruments->vfgBump, w->Instruments->vfgInstSensor}) {
             ASSERT_TRUE(g->isVisible());
             for (int r = 0; r < g->Rows(); ++r) {
                 if (g->MergeRow(r))

@@ -4,6 +4,8 @@
 #include "DownloadLayout.h"
 #include "PanelLayout.h"
 #include "LogBrowseLayout.h"
+#include "InstrumentsPanelLayout.h"
+#include "SetPanelLayout.h"
 
 #include <gtest/gtest.h>
 

@@ -5,10 +5,12 @@
 #include "Dialogs.h"
 #include "GasTable.h"
 #include "Globals.h"
+#include "InstrumentsPanel.h"
 #include "Language.h"
 #include "LockFile.h"
 #include "LogBrowse.h"
 #include "ResText.h"
+#include "SetPanel.h"
 #include "Settings.h"
 #include "Twips.h"
 #include "clsInstrument.h"
@@ -213,7 +215,7 @@ TEST_F(ShellWindow, EndAnsweredYesSavesSettingsAndRemovesLock)
     w.show();
     w.Activate();
     // the colour the user chose on the Option panel goes to the file
-    w.cmdOptionDisp[1]->setBackColor(QColor(10, 20, 30));
+    w.Set->cmdOptionDisp[1]->setBackColor(QColor(10, 20, 30));
     m_dialogs.msgAnswers = {vbNo};
     EXPECT_FALSE(w.close());
     EXPECT_TRUE(w.isVisible());
@@ -271,10 +273,10 @@ TEST_F(ShellWindow, CaptionsInBothLanguages)
             EXPECT_EQ(w.windowTitle(), QString::fromUtf8(c.title));
             EXPECT_EQ(w.cmdInst[3]->text(), QStringLiteral("Last Calibration"));
             EXPECT_EQ(w.fraMenu[4]->title(), QStringLiteral("Last Calibration"));
-            EXPECT_EQ(w.cmdOptionDisp[1]->text(), QStringLiteral("Graph Color"));
+            EXPECT_EQ(w.Set->cmdOptionDisp[1]->text(), QStringLiteral("Graph Color"));
             EXPECT_EQ(w.Browse->cmdBrowse[4]->text(), QStringLiteral("Return"));
-            EXPECT_EQ(w.vfgCal->TextMatrix(0, 2), QStringLiteral("Current Reading"));
-            EXPECT_EQ(w.cmdOptionDisp[6]->text(), QStringLiteral("FRAM DUMP")); // design caption kept
+            EXPECT_EQ(w.Set->vfgCal->TextMatrix(0, 2), QStringLiteral("Current Reading"));
+            EXPECT_EQ(w.Set->cmdOptionDisp[6]->text(), QStringLiteral("FRAM DUMP")); // design caption kept
         } else {
             EXPECT_TRUE(w.windowTitle().endsWith(QString::fromUtf8(c.title)));
             EXPECT_EQ(w.windowTitle(), LoadResText(5001) + QStringLiteral(" [P.No.40020]"));
@@ -326,16 +328,16 @@ TEST_F(ShellWindow, DefaultsWithoutSettingsFile)
         EXPECT_FALSE(w.Download->chkAutoLoad[1]->isChecked());
         EXPECT_FALSE(w.Download->chkAutoLoad[1]->isEnabled());
         EXPECT_TRUE(w.Download->AutoLoadClicksOn);
-        EXPECT_FALSE(w.cmdOption[0]->isEnabled());
+        EXPECT_FALSE(w.Set->cmdOption[0]->isEnabled());
         EXPECT_TRUE(w.History->optHistory[0]->isChecked());
         EXPECT_TRUE(w.History->optBumpHistory[0]->isChecked());
         EXPECT_TRUE(w.Download->cmdInportDat->isHidden());
         EXPECT_TRUE(w.Library->chkRawData->isHidden());
         EXPECT_EQ(w.tmrInter.interval(), 100);
         EXPECT_TRUE(w.tmrInter.isActive());
-        EXPECT_TRUE(w.fraOption[2]->isHidden());
-        EXPECT_FALSE(w.fraOption[1]->isHidden());
-        EXPECT_EQ(w.cmdOptionDisp[0]->text(), SettingsFont.Name + QStringLiteral("(9)"));
+        EXPECT_TRUE(w.Set->fraOption[2]->isHidden());
+        EXPECT_FALSE(w.Set->fraOption[1]->isHidden());
+        EXPECT_EQ(w.Set->cmdOptionDisp[0]->text(), SettingsFont.Name + QStringLiteral("(9)"));
         EXPECT_EQ(w.uclZD4400->Retry(), 3);
         EXPECT_FALSE(w.uclZD4400->SerialComm());
         // a new default instrument keeps its channel (full scale -101)
@@ -930,10 +932,10 @@ TEST_F(PanelLayout, DownloadPanel)
 TEST_F(PanelLayout, InstrumentsPanel)
 {
     ForBothLanguages(1, [this](frmMain& w) {
-        const TwipRect F = RectTw(w.fraInst);
+        const TwipRect F = RectTw(w.Instruments->fraInst);
         for (const Expected& e : std::initializer_list<Expected> {
-                 {"fraInst", w.fraInst, {120, 240, P.Width * 0.25, P.Height * 0.45}},
-                 {"vfgInstSensor", w.vfgInstSensor,
+                 {"fraInst", w.Instruments->fraInst, {120, 240, P.Width * 0.25, P.Height * 0.45}},
+                 {"vfgInstSensor", w.Instruments->vfgInstSensor,
                      {120, F.Top + F.Height + 120, P.Width - 240, P.Height - F.Top - F.Height - 360}},
              })
             ExpectNear(e);
@@ -983,13 +985,15 @@ TEST_F(PanelLayout, HistoryPanel)
 TEST_F(PanelLayout, OptionPanel)
 {
     ForBothLanguages(5, [this](frmMain& w) {
-        const TwipRect F0 = RectTw(w.fraOption[0]), F1 = RectTw(w.fraOption[1]), C0 = RectTw(w.cmdOption[0]);
+        const TwipRect F0 = RectTw(w.Set->fraOption[0]), F1 = RectTw(w.Set->fraOption[1]),
+                       C0 = RectTw(w.Set->cmdOption[0]);
         for (const Expected& e : std::initializer_list<Expected> {
-                 {"fraOption(0)", w.fraOption[0], {120, 240, P.Width * 0.3, P.Height * 0.7}},
-                 {"fraOption(1)", w.fraOption[1],
+                 {"fraOption(0)", w.Set->fraOption[0], {120, 240, P.Width * 0.3, P.Height * 0.7}},
+                 {"fraOption(1)", w.Set->fraOption[1],
                      {F0.Left + F0.Width + 120, 240, P.Width - F0.Left - F0.Width - 360,
                          F0.Height - C0.Height - 120}},
-                 {"cmdOption(0)", w.cmdOption[0], {F1.Left, F1.Top + F1.Height + 120, F1.Width / 4.2, C0.Height}},
+                 {"cmdOption(0)", w.Set->cmdOption[0],
+                     {F1.Left, F1.Top + F1.Height + 120, F1.Width / 4.2, C0.Height}},
              })
             ExpectNear(e);
     });

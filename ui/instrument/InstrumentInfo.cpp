@@ -1,15 +1,15 @@
 // The Instruments panel: identity, last calibration and bump test with their
 // due days, and the alarm points of gas channel 0.
-#include "InstrumentPanels.h"
+#include "InstrumentsPanel.h"
 
 #include "DueDates.h"
 #include "GasTable.h"
 #include "GridLook.h"
 #include "OptionChecks.h"
+#include "PanelContext.h"
 #include "ResText.h"
 #include "ValueCodes.h"
 #include "clsInstrument.h"
-#include "frmMain.h"
 #include "uclZdif.h"
 
 #include <QLabel>
@@ -61,22 +61,22 @@ void FillDueCell(FlexGrid* g, int col, double lastDate, int intervalDays)
 }
 } // namespace
 
-void InstrumentPanels::ShowInstrumentInfo(clsInstrument& instrument)
+void InstrumentsPanel::ShowInstrumentInfo(clsInstrument& instrument)
 {
-    ShellFrame* panel = Main.fraMenu[1];
+    ShellFrame* panel = this;
     const bool wasShown = !panel->isHidden();
     panel->hide();
 
-    const bool connected = Main.uclZD4400->Status() != LinkIdle && instrument.CommFlags() != 0;
+    const bool connected = Context.Link().Status() != LinkIdle && instrument.CommFlags() != 0;
     if (connected) {
         panel->setTitle(LoadResText(5059));
-        Main.lblInst[3]->setText(instrument.SerialNo());
-        Main.lblInst[4]->setText(instrument.StationID());
-        Main.lblInst[5]->setText(instrument.UserID());
+        lblInst[3]->setText(instrument.SerialNo());
+        lblInst[4]->setText(instrument.StationID());
+        lblInst[5]->setText(instrument.UserID());
     } else {
         panel->setTitle(LoadResText(5057));
         for (int i : {3, 4, 5})
-            Main.lblInst[i]->clear();
+            lblInst[i]->clear();
     }
     QString title;
     if (connected) {
@@ -90,7 +90,7 @@ void InstrumentPanels::ShowInstrumentInfo(clsInstrument& instrument)
     const bool enabled = instrument.GasEnabled(0) != 0;
 
     // Calibration
-    FlexGrid* inst = Main.vfgInst;
+    FlexGrid* inst = vfgInst;
     PrepareGrid(inst, 6, 5626, {5631, 5632, 5633, 5634, 5635, 5636});
     inst->setCellAlignmentAt(0, 1, Qt::AlignCenter);
     inst->setCellAlignmentAt(1, 0, Qt::AlignCenter);
@@ -111,7 +111,7 @@ void InstrumentPanels::ShowInstrumentInfo(clsInstrument& instrument)
     inst->Refresh();
 
     // Bump test
-    FlexGrid* bump = Main.vfgBump;
+    FlexGrid* bump = vfgBump;
     PrepareGrid(bump, 5, 5684, {5631, 5685, 5682, 5681, 5686});
     bump->setCellAlignmentAt(0, 1, Qt::AlignCenter);
     bump->setCellAlignmentAt(1, 0, Qt::AlignCenter);
@@ -132,7 +132,7 @@ void InstrumentPanels::ShowInstrumentInfo(clsInstrument& instrument)
     bump->Refresh();
 
     // Alarm points; STEL and TWA are filled but not shown
-    FlexGrid* sensor = Main.vfgInstSensor;
+    FlexGrid* sensor = vfgInstSensor;
     PrepareGrid(sensor, 5, 5672, {5640, 5642, 5643, 5644, 5645});
     sensor->setCellAlignmentAt(0, 1, Qt::AlignCenter);
     if (connected)

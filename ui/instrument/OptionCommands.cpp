@@ -1,6 +1,6 @@
 // The Set panel's commands: Update (the flagged settings to the instrument)
 // and Date/Time Set (the PC clock to the instrument).
-#include "InstrumentPanels.h"
+#include "SetPanel.h"
 
 #include "DateFormat.h"
 #include "Dialogs.h"
@@ -9,9 +9,9 @@
 #include "OleDate.h"
 #include "OptionChecks.h"
 #include "DownloadSession.h"
+#include "PanelContext.h"
 #include "ResText.h"
 #include "clsInstrument.h"
-#include "frmMain.h"
 #include "frmUpload.h"
 #include "uclZdif.h"
 
@@ -35,8 +35,8 @@ constexpr int ImproperCellText = 9217;
 
 // The progress dialog of one command, closed when the command ends.
 struct UploadProgress {
-    explicit UploadProgress(frmMain& main)
-        : dialog(new frmUpload(main.uclZD4400, &main))
+    explicit UploadProgress(PanelContext& context)
+        : dialog(new frmUpload(&context.Link(), &context.Window()))
     {
         dialog->setAttribute(Qt::WA_DeleteOnClose, false);
         dialog->show();
@@ -48,11 +48,11 @@ struct UploadProgress {
 };
 } // namespace
 
-bool InstrumentPanels::LinkBusy() const
+bool SetPanel::LinkBusy() const
 {
-    if (Main.Session->Running() || BusyState != 0)
+    if (Context.Session().Running() || BusyState != 0)
         return true;
-    switch (Main.uclZD4400->Status()) {
+    switch (Context.Link().Status()) {
     case LinkDumpListRunning:
     case LinkRequestRunning:
     case LinkCommandRunning:
@@ -61,32 +61,32 @@ bool InstrumentPanels::LinkBusy() const
     }
 }
 
-InstrumentPanels::UploadResult InstrumentPanels::RunUpload(const std::function<bool()>& operation, bool writes)
+SetPanel::UploadResult SetPanel::RunUpload(const std::function<bool()>& operation, bool writes)
 {
-    UploadProgress progress(Main);
+    UploadProgress progress(Context);
     // Right before the first write: the instrument on the wire must be the one read.
-    if (writes && !Main.Session->InstrumentStillTheOneRead())
+    if (writes && !Context.Session().InstrumentStillTheOneRead())
         return UploadResult::Refused;
-    Main.uclZD4400->AddLog(LoadResText(5535, FormatOleDate(OleNow(), QStringLiteral("General Date"))));
-    Main.Session->AppendInfoText(LoadResText(5428), Green);
+    Context.Link().AddLog(LoadResText(5535, FormatOleDate(OleNow(), QStringLiteral("General Date"))));
+    Context.Session().AppendInfoText(LoadResText(5428), Green);
     return operation() ? UploadResult::Done : UploadResult::Failed;
 }
 
-bool InstrumentPanels::RefuseUnlessRead(QWidget* parent)
+bool SetPanel::RefuseUnlessRead(QWidget* parent)
 {
-    if (Main.Session->SettingsFromConnectedInstrument())
+    if (Context.Session().SettingsFromConnectedInstrument())
         return false;
     AppDialogs().MsgBox(parent, LoadResText(ReadFirstText), vbOKOnly | vbExclamation, LoadResText(5001));
     return true;
 }
 
-void InstrumentPanels::cmdOption_Click(int index)
+void SetPanel::cmdOption_Click(int index)
 {
     if (index != 0 && index != 1)
         return;
     // One link operation at a time: a click that arrives while another one
     // (a download, the automatic mode, an upload in progress) waits is refused.
-    if (LinkBusy() || !Main.Session->BeginLinkOperation()) {
+    if (LinkBusy() || !Context.Session().BeginLinkOperation()) {
         QApplication::beep();
         return;
     }
@@ -95,22 +95,23 @@ void InstrumentPanels::cmdOption_Click(int index)
     struct EndOperation {
         DownloadSession* session;
         ~EndOperation() { session->EndLinkOperation(); }
-    } end { Main.Session };
+    } end { &Context.Session() };
     // Settings and the clock go only to the instrument they were read from.
-    if (RefuseUnlessRead(&Main))
+    if (RefuseUnlessRead(&Context.Window()))
         return;
     // A box still being edited gives its text to the model first.
     for (int i = 0; i < 3; ++i)
-        if (Main.txtOption[i]->hasFocus())
+        if (txtOption[i]->hasFocus())
             txtOption_Validate(i);
-    clsInstrument& in = Main.Instrument();
-    uclZdif* link = Main.uclZD4400;
+    clsInstrument& in = Context.Instrument();
+    uclZdif* link = &Context.Link();
     const auto confirmed = [&] {
-        if (Main.Session->AskDuringOperation(&Main, LoadResText(5309), vbYesNo | vbQuestion, LoadResText(5310))
+        if (Context.Session().AskDuringOperation(&Context.Window(), LoadResText(5309), vbYesNo | vbQuestion,
+                                                 LoadResText(5310))
             != vbYes)
             return false;
         // The question may have outlasted the connection it was asked in.
-        return !RefuseUnlessRead(&Main);
+        return !RefuseUnlessRead(&Context.Window());
     };
 
     if (index == 0) {
@@ -119,20 +120,20 @@ void InstrumentPanels::cmdOption_Click(int index)
         if (m_optionEditor->Editing() && !m_optionEditor->Commit()) {
             // An out-of-range number was told by the check itself.
             if (!m_cellRefusalTold)
-                AppDialogs().MsgBox(&Main, LoadResText(ImproperCellText, m_optionEditor->Editor()->text()),
+                AppDialogs().MsgBox(&Context.Window(), LoadResText(ImproperCellText, m_optionEditor->Editor()->text()),
                     vbOKOnly | vbCritical, LoadResText(5001));
             return;
         }
         if (!CheckAlarmOrder(in, 0)) {
-            AppDialogs().MsgBox(&Main, LoadResText(5361), vbOKOnly | vbCritical, LoadResText(5362));
+            AppDialogs().MsgBox(&Context.Window(), LoadResText(5361), vbOKOnly | vbCritical, LoadResText(5362));
             return;
         }
         if (!CheckAutoCalRange(in, 0, in.AutoCalib(0))) {
-            AppDialogs().MsgBox(&Main, LoadResText(5380), vbOKOnly | vbCritical, LoadResText(5381));
+            AppDialogs().MsgBox(&Context.Window(), LoadResText(5380), vbOKOnly | vbCritical, LoadResText(5381));
             return;
         }
         if (in.GasEnabled(0) == 0) {
-            AppDialogs().MsgBox(&Main, LoadResText(5365), vbOKOnly | vbCritical, LoadResText(5366));
+            AppDialogs().MsgBox(&Context.Window(), LoadResText(5365), vbOKOnly | vbCritical, LoadResText(5366));
             return;
         }
         if (!confirmed())
@@ -142,15 +143,15 @@ void InstrumentPanels::cmdOption_Click(int index)
         // Nothing flagged sends nothing: no check is needed then.
         const UploadResult result = RunUpload([&] { return link->SetInstrument(&in); }, anything);
         if (serialFlagged && !in.Change_SerialNo())
-            Main.Session->NoteSerialWritten();
+            Context.Session().NoteSerialWritten();
         if (result == UploadResult::Refused)
             return;
         const bool done = result == UploadResult::Done;
         // Nothing flagged is no failure: the instrument already holds the settings.
-        Main.Session->AppendInfoText(
+        Context.Session().AppendInfoText(
             LoadResText(done || !anything ? 5429 : UploadFailedText), done || !anything ? Green : Red);
         if (done)
-            AppDialogs().MsgBox(&Main, LoadResText(5311), vbOKOnly | vbInformation, LoadResText(5312));
+            AppDialogs().MsgBox(&Context.Window(), LoadResText(5311), vbOKOnly | vbInformation, LoadResText(5312));
         return;
     }
 
@@ -163,7 +164,7 @@ void InstrumentPanels::cmdOption_Click(int index)
     // The instrument's clock is the PC's only once the instrument took it.
     if (done)
         in.setSysDateOffset(0);
-    Main.Session->AppendInfoText(LoadResText(done ? 5429 : ClockFailedText), done ? Green : Red);
+    Context.Session().AppendInfoText(LoadResText(done ? 5429 : ClockFailedText), done ? Green : Red);
     if (done)
-        AppDialogs().MsgBox(&Main, LoadResText(5311), vbOKOnly | vbInformation, LoadResText(5312));
+        AppDialogs().MsgBox(&Context.Window(), LoadResText(5311), vbOKOnly | vbInformation, LoadResText(5312));
 }

@@ -1,6 +1,6 @@
 // The Set panel: identifiers, interval, station list and the grid of the
 // alarm points and auto-calibration value of gas channel 0, with its edits.
-#include "InstrumentPanels.h"
+#include "SetPanel.h"
 
 #include "Dialogs.h"
 #include "GasTable.h"
@@ -11,8 +11,8 @@
 #include "SmallRoutines.h"
 #include "ValueCodes.h"
 #include "DownloadSession.h"
+#include "PanelContext.h"
 #include "clsInstrument.h"
-#include "frmMain.h"
 #include "uclZdif.h"
 
 #include <QApplication>
@@ -89,52 +89,52 @@ int BadIdChars(const QString& text)
 }
 } // namespace
 
-void InstrumentPanels::FillOptionPanel()
+void SetPanel::FillOptionPanel()
 {
-    ShellFrame* panel = Main.fraMenu[5];
+    ShellFrame* panel = this;
     const bool wasShown = !panel->isHidden();
     panel->hide();
     m_optionEditor->CancelEdit();
     OptionGridLock = true;
-    clsInstrument& in = Main.Instrument();
+    clsInstrument& in = Context.Instrument();
     // Values that are not the connected instrument's as read are shown, if at
     // all, read-only, and the fill writes nothing into the model for them.
-    const bool current = Main.Session->SettingsFromConnectedInstrument();
+    const bool current = Context.Session().SettingsFromConnectedInstrument();
 
     // An instrument connected since the read is not shown the read values as its own.
-    const bool shown = Main.uclZD4400->Status() != LinkIdle && in.CommFlags() != 0
-        && Main.Session->ReadInThisConnection();
+    const bool shown = Context.Link().Status() != LinkIdle && in.CommFlags() != 0
+        && Context.Session().ReadInThisConnection();
     SelectStation(in, current);
     SelectUser(in);
     if (!shown) {
         // No station ID of an instrument that is not shown.
-        Main.cmbStation->setPlaceholderText(QString());
-        Main.cmbStation->setCurrentIndex(-1);
+        cmbStation->setPlaceholderText(QString());
+        cmbStation->setCurrentIndex(-1);
     }
 
-    Main.vfgOption->setVisible(true);
-    Main.cmdOptionDisp[6]->hide();
-    Main.cmdOption[2]->hide();
-    const bool linked = Main.uclZD4400->Connected();
-    for (WrapButton* b : Main.cmdOption)
+    vfgOption->setVisible(true);
+    cmdOptionDisp[6]->hide();
+    cmdOption[2]->hide();
+    const bool linked = Context.Link().Connected();
+    for (WrapButton* b : cmdOption)
         b->setEnabled(linked);
 
     if (shown) {
         SetOptionText(0, in.SerialNo());
         SetOptionText(1, in.StationID());
         SetOptionText(2, in.UserID());
-        Main.cmbInterval->setCurrentIndex(GetIntervalIndex(in.Intervals()));
+        cmbInterval->setCurrentIndex(GetIntervalIndex(in.Intervals()));
         if (current)
             cmbInterval_Click();
         FillOptionGridShown(in);
     } else {
         for (int i = 0; i < 3; ++i)
             SetOptionText(i, QString());
-        Main.cmbInterval->setCurrentIndex(5);
+        cmbInterval->setCurrentIndex(5);
         FillOptionGridEmpty();
     }
     SetOptionEditable(current);
-    FlexGrid* g = Main.vfgOption;
+    FlexGrid* g = vfgOption;
     g->setRangeAlignment(1, 1, g->Rows() - 1, g->Cols() - 1, Qt::AlignCenter);
     g->horizontalHeader()->viewport()->update();
 
@@ -142,27 +142,27 @@ void InstrumentPanels::FillOptionPanel()
     panel->setVisible(wasShown);
 }
 
-void InstrumentPanels::SelectStation(clsInstrument& in, bool writeBack)
+void SetPanel::SelectStation(clsInstrument& in, bool writeBack)
 {
-    const int listed = FillIdList(Main.cmbStation, [&in](int i) { return in.StationList(i); }, in.StationID());
+    const int listed = FillIdList(cmbStation, [&in](int i) { return in.StationList(i); }, in.StationID());
     // Selecting the listed entry writes it back as the station ID. An ID the
     // list lacks stays as read, shown with no entry selected: replacing it with
     // entry 0 would overwrite the instrument's station ID at the next Update
     // without the user asking.
-    Main.cmbStation->setPlaceholderText(in.StationID());
-    Main.cmbStation->setCurrentIndex(listed);
+    cmbStation->setPlaceholderText(in.StationID());
+    cmbStation->setCurrentIndex(listed);
     if (listed >= 0 && writeBack)
         cmbStation_Click();
 }
 
-void InstrumentPanels::SelectUser(clsInstrument& in)
+void SetPanel::SelectUser(clsInstrument& in)
 {
     cmbUser->setCurrentIndex(std::max(FillIdList(cmbUser, [&in](int i) { return in.UserList(i); }, in.UserID()), 0));
 }
 
-void InstrumentPanels::FillOptionGridEmpty()
+void SetPanel::FillOptionGridEmpty()
 {
-    FlexGrid* g = Main.vfgOption;
+    FlexGrid* g = vfgOption;
     PrepareOptionGrid(g);
     SetGridRowTexts(g, 0, 0, false, {QString(), LoadResText(5672), LoadResText(5672), LoadResText(5672),
                                      LoadResText(5672), QString()});
@@ -176,9 +176,9 @@ void InstrumentPanels::FillOptionGridEmpty()
     g->Refresh();
 }
 
-void InstrumentPanels::FillOptionGridShown(clsInstrument& in)
+void SetPanel::FillOptionGridShown(clsInstrument& in)
 {
-    FlexGrid* g = Main.vfgOption;
+    FlexGrid* g = vfgOption;
     PrepareOptionGrid(g);
     SetGridRowTexts(g, 0, 0, true, {QString(), LoadResText(5647)});
     SetGridRowTexts(g, 1, 0, false, Captions());
@@ -198,56 +198,56 @@ void InstrumentPanels::FillOptionGridShown(clsInstrument& in)
     g->Refresh();
 }
 
-void InstrumentPanels::SetOptionEditable(bool editable)
+void SetPanel::SetOptionEditable(bool editable)
 {
     m_optionEditable = editable;
     if (!editable)
         m_optionEditor->CancelEdit();
     // Disabled, not only read-only: the boxes must not look editable.
-    for (QLineEdit* box : Main.txtOption)
+    for (QLineEdit* box : txtOption)
         box->setEnabled(editable);
-    Main.cmbStation->setEnabled(editable);
-    Main.cmbInterval->setEnabled(editable);
+    cmbStation->setEnabled(editable);
+    cmbInterval->setEnabled(editable);
 }
 
-bool InstrumentPanels::OptionEditsAllowed() const
+bool SetPanel::OptionEditsAllowed() const
 {
     // The state shown, and the state now: a power-off leaves the panel as it
     // was until its next fill.
-    return m_optionEditable && Main.Session->SettingsFromConnectedInstrument();
+    return m_optionEditable && Context.Session().SettingsFromConnectedInstrument();
 }
 
-void InstrumentPanels::SetOptionText(int index, const QString& text)
+void SetPanel::SetOptionText(int index, const QString& text)
 {
-    Main.txtOption[index]->setText(text);
+    txtOption[index]->setText(text);
 }
 
-void InstrumentPanels::cmbStation_Click()
+void SetPanel::cmbStation_Click()
 {
-    const int i = Main.cmbStation->currentIndex();
+    const int i = cmbStation->currentIndex();
     if (i >= 0)
-        Main.Instrument().setStationID(Main.Instrument().StationList(i));
+        Context.Instrument().setStationID(Context.Instrument().StationList(i));
 }
 
-void InstrumentPanels::cmbInterval_Click()
+void SetPanel::cmbInterval_Click()
 {
     bool ok = false;
-    const int seconds = Main.cmbInterval->currentText().toInt(&ok);
+    const int seconds = cmbInterval->currentText().toInt(&ok);
     if (ok)
-        Main.Instrument().setIntervals(static_cast<int16_t>(seconds));
+        Context.Instrument().setIntervals(static_cast<int16_t>(seconds));
 }
 
-bool InstrumentPanels::txtOption_KeyPress(int index, int& keyAscii)
+bool SetPanel::txtOption_KeyPress(int index, int& keyAscii)
 {
     if (index < 0 || index > 2)
         return false;
-    QLineEdit* box = Main.txtOption[index];
+    QLineEdit* box = txtOption[index];
     const bool allowed = OptionEditsAllowed() && keyAscii <= 126 && IsIdKeyAllowed(static_cast<int16_t>(keyAscii))
         && (keyAscii == 8 || box->text().size() < IdLimits[index]);
     if (!allowed)
         return false;
     // The model follows the box as it was before this key.
-    clsInstrument& in = Main.Instrument();
+    clsInstrument& in = Context.Instrument();
     switch (index) {
     case 0: in.setSerialNo(box->text()); break;
     case 1: in.setStationID(box->text()); break;
@@ -258,14 +258,14 @@ bool InstrumentPanels::txtOption_KeyPress(int index, int& keyAscii)
     return true;
 }
 
-void InstrumentPanels::OptionTextEdited(int index, const QString& text)
+void SetPanel::OptionTextEdited(int index, const QString& text)
 {
     // Whatever reached the box other than by the key filter (a paste, a drop,
     // an input method) passes the same character rules and length: upper-case
     // letters, nothing the filter refuses, at most the limit. An edit that
     // would add a refused character is undone; characters already there (as
     // read from the instrument) may still be deleted.
-    QLineEdit* box = Main.txtOption[index];
+    QLineEdit* box = txtOption[index];
     const QString upper = text.toUpper();
     const QString before = m_optionText[index];
     const bool tooLong = upper.size() > IdLimits[index] && upper.size() > before.size();
@@ -283,12 +283,12 @@ void InstrumentPanels::OptionTextEdited(int index, const QString& text)
     }
 }
 
-void InstrumentPanels::txtOption_Validate(int index)
+void SetPanel::txtOption_Validate(int index)
 {
     if (index < 0 || index > 2 || !OptionEditsAllowed())
         return;
-    clsInstrument& in = Main.Instrument();
-    const QString text = Main.txtOption[index]->text();
+    clsInstrument& in = Context.Instrument();
+    const QString text = txtOption[index]->text();
     switch (index) {
     case 0: in.setSerialNo(text); break;
     case 1: in.setStationID(text); break;
@@ -296,35 +296,35 @@ void InstrumentPanels::txtOption_Validate(int index)
     }
 }
 
-bool InstrumentPanels::vfgOption_BeforeEdit(int row, int col)
+bool SetPanel::vfgOption_BeforeEdit(int row, int col)
 {
     if (OptionGridLock || !OptionEditsAllowed())
         return false;
     OptionGridLock = true;
-    FlexGrid* g = Main.vfgOption;
+    FlexGrid* g = vfgOption;
     const bool refused = row < 2 || g->CellBackColorAt(row, col) == FixedCellColor(g) || col == 0;
     OptionGridLock = false;
     return !refused;
 }
 
-bool InstrumentPanels::vfgOption_ValidateEdit(int row, int col, QString& text)
+bool SetPanel::vfgOption_ValidateEdit(int row, int col, QString& text)
 {
     if (OptionGridLock)
         return true;
     OptionGridLock = true;
-    const OptionEntry result = ValidateOptionEntry(Main.Instrument(), row - 2, col, text);
+    const OptionEntry result = ValidateOptionEntry(Context.Instrument(), row - 2, col, text);
     OptionGridLock = false;
     MarkOptionGridErrors();
     m_cellRefusalTold = result == OptionEntry::RefusedOutOfRange;
     if (m_cellRefusalTold)
-        AppDialogs().MsgBox(&Main, LoadResText(5361), vbOKOnly | vbCritical, LoadResText(5362));
+        AppDialogs().MsgBox(&Context.Window(), LoadResText(5361), vbOKOnly | vbCritical, LoadResText(5362));
     return result == OptionEntry::Accepted;
 }
 
-void InstrumentPanels::MarkOptionGridErrors()
+void SetPanel::MarkOptionGridErrors()
 {
-    FlexGrid* g = Main.vfgOption;
-    const clsInstrument& in = Main.Instrument();
+    FlexGrid* g = vfgOption;
+    const clsInstrument& in = Context.Instrument();
     const QColor order = CheckAlarmOrder(in, 0) ? QColor() : Red;
     g->setCellBackColorAt(2, 1, order);
     g->setCellBackColorAt(2, 2, order);

@@ -19,10 +19,11 @@
 
 #include "CalHistoryPanel.h"
 #include "DownloadSession.h"
-#include "InstrumentPanels.h"
+#include "InstrumentsPanel.h"
 #include "LogBrowse.h"
 #include "LogLibrary.h"
 #include "MainShellContext.h"
+#include "SetPanel.h"
 #include "ShellPanel.h"
 
 #include <QApplication>
@@ -53,9 +54,6 @@ template <class F> void Step(F&& f)
         qWarning("start-up step failed");
     }
 }
-
-QColor ColorFromSetting(int32_t bgr) { return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF); }
-int32_t SettingFromColor(const QColor& c) { return c.red() + 256 * c.green() + 65536 * c.blue(); }
 
 // How long start-up waits for the previous serial log to go away.
 constexpr int SerialLogDeleteWaitMs = 2000;
@@ -167,7 +165,6 @@ void RotateSerialLogs()
 frmMain::frmMain(QWidget* parent)
     : QWidget(parent)
     , m_context(std::make_unique<ShellContext>(*this))
-    , InterTicks(m_context->InterTicks)
 {
     SetDefaultCommSettings();
     uclZD4400 = new uclZdif(this);
@@ -179,22 +176,13 @@ frmMain::frmMain(QWidget* parent)
     for (int i = 0; i < 6; ++i)
         connect(cmdInst[i], &QPushButton::clicked, this, [this, i] { cmdInst_Click(i); });
     SizeTw(this, 12195, 9765);
-    // until the Set panel follows the signals itself
-    connect(&Context(), &PanelContext::InstrumentConnected, this, [this] {
-        cmdOption[0]->setEnabled(true);
-        cmdOption[1]->setEnabled(true);
-    });
-    connect(&Context(), &PanelContext::InstrumentDisconnected, this, [this] { cmdOption[0]->setEnabled(false); });
     // Made after the controls, on which they work.
-    Instruments = new InstrumentPanels(*this);
 }
 
 frmMain::~frmMain()
 {
     // The panels' behaviour goes before the controls it watches: their event
     // filters must not see the controls' destruction through a half-destroyed window.
-    delete Instruments;
-    Instruments = nullptr;
     if (g_settingsWindow) {
         SetSettingsWindow(nullptr);
         g_settingsWindow.reset();
@@ -262,9 +250,8 @@ bool frmMain::Load()
                             LoadResText(5001));
 
     Step([this] {
-        for (ShellPanel* p : Panels)
-            if (p)
-                p->SettingsRead();
+        for (ShellPanel* p : fraMenu)
+            p->SettingsRead();
     });
     ApplyDisplaySettings();
     Step([this] { SetCaptions(); });
@@ -288,20 +275,14 @@ bool frmMain::Load()
         m_centre = true;
         CentreOnScreen();
     });
-    Step([this] { lblOption[5]->setProperty("Tag", FormatOleDate(OleNow(), QStringLiteral("General Date"))); });
-    Step([this] {
-        fraOption[1]->setVisible(true);
-        fraOption[2]->setVisible(false);
-    });
     Step([] {
         if (SerialLogEnabled)
             RotateSerialLogs();
     });
     Step([this] { RemoveOldSerialLog(); });
     Step([this] {
-        for (ShellPanel* p : Panels)
-            if (p)
-                p->Loaded();
+        for (ShellPanel* p : fraMenu)
+            p->Loaded();
     });
     return true;
 }
@@ -376,13 +357,8 @@ void frmMain::RemoveOldSerialLog()
 void frmMain::ApplyDisplaySettings()
 {
     Step([this] {
-        for (ShellPanel* p : Panels)
-            if (p)
-                p->ShowDisplaySettings();
-    });
-    Step([this] {
-        ShowFontButton();
-        cmdOptionDisp[1]->setBackColor(ColorFromSetting(GasColors[0]));
+        for (ShellPanel* p : fraMenu)
+            p->ShowDisplaySettings();
     });
     Step([this] { ApplyDisplayFont(); });
     Step([this] {
@@ -392,12 +368,6 @@ void frmMain::ApplyDisplaySettings()
             f->setFont(b);
         }
     });
-}
-
-void frmMain::ShowFontButton()
-{
-    cmdOptionDisp[0]->setText(SettingsFont.Name + QLatin1Char('(') + QString::number(SettingsFont.Size) +
-                              QLatin1Char(')'));
 }
 
 void frmMain::ApplyDisplayFont()
@@ -435,13 +405,10 @@ void frmMain::InitMainDefaults()
             SettingsFont.Name = font().family();
         SettingsFont.Size = 9;
     });
-    Step([this] { ShowFontButton(); });
-    Step([this] { cmdOptionDisp[1]->setBackColor(ColorFromSetting(GasColors[0])); });
     Step([this] {
         tmrInter.setInterval(100);
         tmrInter.start();
     });
-    Step([this] { cmdOption[0]->setEnabled(false); });
     Step([this] { Context().LogTreeDirty = true; });
     // (database dates have one fixed form; no date format to set here)
     Step([] {
@@ -489,9 +456,8 @@ void frmMain::InitMainDefaults()
     Step([] { CompletelyView = true; });
     Step([] { CompletelyRead = false; });
     Step([this] {
-        for (ShellPanel* p : Panels)
-            if (p)
-                p->InitDefaults();
+        for (ShellPanel* p : fraMenu)
+            p->InitDefaults();
     });
 }
 
@@ -637,17 +603,8 @@ void frmMain::Unload()
 
 bool frmMain::SaveDisplaySettings()
 {
-    for (ShellPanel* p : Panels)
-        if (p)
-            p->KeepDisplaySettings();
-    const QFont f = cmdOptionDisp[0]->font();
-    SettingsFont.Name = f.family();
-    SettingsFont.Size = static_cast<float>(f.pointSizeF());
-    SettingsFont.Bold = f.bold();
-    SettingsFont.Italic = f.italic();
-    SettingsFont.Underline = f.underline();
-    if (cmdOptionDisp[1]->BackColor().isValid())
-        GasColors[0] = SettingFromColor(cmdOptionDisp[1]->BackColor());
+    for (ShellPanel* p : fraMenu)
+        p->KeepDisplaySettings();
     QString error;
     if (!WriteSettingsFile(&error)) {
         // The old file stays; the user learns that this run's settings were not kept.
@@ -663,7 +620,7 @@ bool frmMain::SaveDisplaySettings()
 bool frmMain::OpenLinkPort() { return Session->OpenLinkPort(); }
 void frmMain::ShowDownloadIds() { Session->ShowDownloadIds(); }
 void frmMain::ShowInstrumentInfo(clsInstrument& instrument) { Instruments->ShowInstrumentInfo(instrument); }
-void frmMain::FillOptionPanel() { Instruments->FillOptionPanel(); }
+void frmMain::FillOptionPanel() { Set->FillOptionPanel(); }
 void frmMain::BuildLogTree() { Library->BuildLogTree(); }
 void frmMain::RefreshLogViews() { Library->RefreshLogViews(); }
 void frmMain::ShowCalHistory() { History->ShowCalHistory(); }

@@ -49,65 +49,8 @@ void frmMain::Resize()
     for (ShellFrame* f : fraMenu)
         MoveTw(f, frame.Panel);
     const int shown = VisiblePanel();
-    if (shown >= 0 && Panels[shown])
-        Panels[shown]->LayoutPanel(frame.Panel);
-    else switch (shown) {
-    case 1: LayoutInstruments(frame.Panel); break;
-    case 5: LayoutOption(frame.Panel); break;
-    default: break;
-    }
+    if (shown >= 0)
+        fraMenu[shown]->LayoutPanel(frame.Panel);
     for (int k = 0; k < StripButtonCount; ++k)
         MoveTw(cmdInst[k], frame.Buttons[k]);
-}
-
-void frmMain::LayoutInstruments(const TwipRect& panel)
-{
-    InstrumentsInput in;
-    in.PanelWidth = panel.Width;
-    in.PanelHeight = panel.Height;
-    in.CenterWidth = WidthTw(fraInstCeneter);
-    in.CenterHeight = HeightTw(fraInstCeneter);
-    in.BumpFunction = Instrument().BumpFunction();
-    in.Language = LanguageId();
-    in.InstCols = vfgInst->Cols();
-    in.BumpCols = vfgBump->Cols();
-    in.SensorCols = vfgInstSensor->Cols();
-    in.LastBump = RectTw(vfgBump);
-    const InstrumentsGeometry g = LayoutInstrumentsPanel(in);
-
-    MoveTw(fraInst, g.Status);
-    MoveTwPos(fraInstCeneter, g.Center.Left, g.Center.Top);
-    MoveTw(vfgInst, g.Inst);
-    if (g.BumpVisible)
-        MoveTw(vfgBump, g.Bump);
-    vfgBump->setVisible(g.BumpVisible);
-    ApplyColumnWidths(vfgInst, g.InstWidths);
-    ApplyColumnWidths(vfgBump, g.BumpWidths);
-    MoveTw(vfgInstSensor, g.Sensor);
-    ApplyColumnWidths(vfgInstSensor, g.SensorWidths);
-}
-
-void frmMain::LayoutOption(const TwipRect& panel)
-{
-    OptionInput in;
-    in.PanelWidth = panel.Width;
-    in.PanelHeight = panel.Height;
-    in.Center0Width = WidthTw(fraOptionCenter0);
-    in.Center0Height = HeightTw(fraOptionCenter0);
-    in.Center1Width = WidthTw(fraOptionCenter1);
-    in.Center1Height = HeightTw(fraOptionCenter1);
-    in.ButtonHeight = HeightTw(cmdOption[0]);
-    in.Language = LanguageId();
-    in.OptionCols = vfgOption->Cols();
-    const OptionGeometry g = LayoutOptionPanel(in);
-
-    MoveTw(fraOption[0], g.Display);
-    MoveTwPos(fraOptionCenter0, g.Center0.Left, g.Center0.Top);
-    MoveTw(fraOption[1], g.Settings);
-    for (int i = 0; i < 4; ++i)
-        MoveTw(cmdOption[i], g.Buttons[i]);
-    MoveTwPos(fraOptionCenter1, g.Center1.Left, g.Center1.Top);
-    MoveTw(vfgOption, g.Grid);
-    ApplyColumnWidths(vfgOption, g.GridWidths);
-    vfgOption->viewport()->update();
 }

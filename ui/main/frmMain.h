@@ -32,7 +32,8 @@ class QTreeWidget;
 class clsInstrument;
 class uclZdif;
 class DownloadSession;
-class InstrumentPanels;
+class InstrumentsPanel;
+class SetPanel;
 class LogLibrary;
 class LogBrowse;
 class CalHistoryPanel;
@@ -113,13 +114,12 @@ public:
 
     // What the panels share; handed to each panel.
     PanelContext& Context() { return *m_context; }
-    // The panels, fraMenu(0..5), each a widget of its own (null: still built here).
-    std::array<ShellPanel*, 6> Panels{};
 
     // ---- the panels' behaviour, one object per panel (owned by the window) ----
     DownloadPanel* Download = nullptr;     // Download panel
     DownloadSession* Session = nullptr;    // its session: link events and operations
-    InstrumentPanels* Instruments = nullptr; // Instruments and Set panels
+    InstrumentsPanel* Instruments = nullptr; // Instruments panel
+    SetPanel* Set = nullptr;               // Set panel
     LogLibrary* Library = nullptr;         // Data panel
     LogBrowse* Browse = nullptr;           // Log Browse panel
     CalHistoryPanel* History = nullptr;    // Last Calibration panel
@@ -130,38 +130,15 @@ private:
 public:
     // ---- members of the form ----
     bool FirstActivation = true;
-    // The context's: ticks of tmrInter, counted by the Set panel's timer handler (the automatic mode's waits).
-    int& InterTicks;
     QTimer tmrInter;
     uclZdif* uclZD4400 = nullptr;
 
     // ---- controls ----
     std::array<WrapButton*, 6> cmdInst{};
-    std::array<ShellFrame*, 6> fraMenu{};
+    std::array<ShellPanel*, 6> fraMenu{}; // the panels, each a widget of its own
 
 
-    // Instruments panel
-    ShellFrame* fraInst = nullptr;
-    ShellFrame* fraInstCeneter = nullptr;
-    std::array<QLabel*, 10> lblInst{};
-    FlexGrid* vfgInst = nullptr;
-    FlexGrid* vfgBump = nullptr;
-    FlexGrid* vfgInstSensor = nullptr;
 
-
-    // Option panel
-    std::array<ShellFrame*, 3> fraOption{};
-    ShellFrame* fraOptionCenter0 = nullptr;
-    ShellFrame* fraOptionCenter1 = nullptr;
-    std::array<WrapButton*, 7> cmdOptionDisp{};
-    std::array<QLabel*, 9> lblOption{};
-    std::array<QLineEdit*, 3> txtOption{};
-    QComboBox* cmbStation = nullptr;
-    QComboBox* cmbInterval = nullptr;
-    std::array<WrapButton*, 4> cmdOption{};
-    FlexGrid* vfgOption = nullptr;
-    FlexGrid* vfgCal = nullptr;
-    std::array<WrapButton*, 3> cmdCal{};
 
 protected:
     bool event(QEvent* e) override;
@@ -171,13 +148,7 @@ protected:
 
 private:
     void BuildControls();
-    void BuildInstrumentsPanel(ShellFrame* p);
-    void BuildOptionPanel(ShellFrame* p);
-    void LayoutInstruments(const TwipRect& panel);
-    void LayoutOption(const TwipRect& panel);
     void ApplyDisplayFont();
-    void FitCaptions();
-    void ShowFontButton();
     void RemoveOldSerialLog();
     void ApplyOuterSize();
     void CentreOnScreen();

@@ -1,28 +1,37 @@
 #pragma once
-// The Instruments and Set panels' behaviour: instrument information, settings grid, upload and clock.
-#include <QObject>
+// The Set panel (fraMenu(5)): the display options (font, graph colour,
+// detail settings), the connected instrument's IDs, interval, station list
+// and the grid of its alarm points and auto-calibration value, the commands
+// Update and Date/Time Set, and the main timer's handler.
+#include "ShellPanel.h"
+
+#include <QMetaObject>
 #include <QString>
 
 #include <array>
 #include <functional>
 
-class frmMain;
 class clsInstrument;
 class GridCellEditor;
 class QColor;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QWidget;
 
-class InstrumentPanels : public QObject {
+class SetPanel : public ShellPanel {
     Q_OBJECT
 public:
-    explicit InstrumentPanels(frmMain& main);
+    SetPanel(PanelContext& context, QWidget* window);
+    ~SetPanel() override;
 
-    // ---- Instruments panel ----
-    void ShowInstrumentInfo(clsInstrument& instrument);
+    void SetCaptions() override;
+    void LayoutPanel(const TwipRect& panel) override;
+    void InitDefaults() override;
+    void ShowDisplaySettings() override;
+    void KeepDisplaySettings() override;
+    void Loaded() override;
 
-    // ---- Set panel ----
     void FillOptionPanel();
     // True while the panel is being filled or a grid edit event runs.
     bool OptionGridLock = false;
@@ -47,7 +56,7 @@ public:
     GridCellEditor* OptionEditor() const { return m_optionEditor; }
     QComboBox* cmbUser = nullptr;
 
-    // ---- Set panel commands ----
+    // ---- commands ----
     // 0 Update, 1 Date/Time Set; the others do nothing.
     void cmdOption_Click(int index);
     // 0 font, 1 graph colour, 5 detail settings.
@@ -58,10 +67,26 @@ public:
     // ---- the main timer (100 ms) ----
     void tmrInter_Timer();
 
+    // ---- controls ----
+    std::array<ShellFrame*, 3> fraOption{};
+    ShellFrame* fraOptionCenter0 = nullptr;
+    ShellFrame* fraOptionCenter1 = nullptr;
+    std::array<WrapButton*, 7> cmdOptionDisp{};
+    std::array<QLabel*, 9> lblOption{};
+    std::array<QLineEdit*, 3> txtOption{};
+    QComboBox* cmbStation = nullptr;
+    QComboBox* cmbInterval = nullptr;
+    std::array<WrapButton*, 4> cmdOption{};
+    FlexGrid* vfgOption = nullptr;
+    FlexGrid* vfgCal = nullptr;
+    std::array<WrapButton*, 3> cmdCal{};
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void BuildControls();
+    void ShowFontButton();
     void FillOptionGridEmpty();
     void FillOptionGridShown(clsInstrument& in);
     // writeBack: the listed entry becomes the station ID (a user's choice would).
@@ -79,10 +104,11 @@ private:
     // model does not hold the connected instrument's settings as read.
     bool RefuseUnlessRead(QWidget* parent);
 
-    frmMain& Main;
     GridCellEditor* m_optionEditor = nullptr;
     std::array<QString, 3> m_optionText; // the boxes' texts as last accepted
     bool m_optionEditable = false;
     // The last refused grid entry was told to the user (out of range).
     bool m_cellRefusalTold = false;
+    // What this panel hears from outside itself, let go first at teardown.
+    std::array<QMetaObject::Connection, 5> m_outside;
 };
