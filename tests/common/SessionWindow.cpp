@@ -9,6 +9,7 @@
 #include "Settings.h"
 #include "Zd4400Emulator.h"
 #include "frmMain.h"
+#include "DownloadPanel.h"
 #include "frmOpen.h"
 #include "uclZdif.h"
 

@@ -11,6 +11,7 @@
 #include "SessionWindow.h"
 #include "TrendLookup.h"
 #include "Zd4400Emulator.h"
+#include "DownloadPanel.h"
 #include "frmMain.h"
 #include "uclZdif.h"
 

@@ -9,6 +9,7 @@
 #include "SessionWindow.h"
 #include "Transport.h"
 #include "Zd4400Emulator.h"
+#include "DownloadPanel.h"
 #include "frmMain.h"
 #include "frmOpen.h"
 #include "uclZdif.h"

@@ -24,6 +24,7 @@
 #include "clsInstrument.h"
 #include "clsAlarms.h"
 #include "clsInterval.h"
+#include "DownloadPanel.h"
 #include "frmMain.h"
 #include "PanelContext.h"
 #include "frmOpen.h"

@@ -14,6 +14,7 @@
 #include "Zd4400Emulator.h"
 #include "clsInstrument.h"
 #include "frmFsDialog.h"
+#include "DownloadPanel.h"
 #include "frmMain.h"
 #include "frmUpload.h"
 #include "uclZdif.h"

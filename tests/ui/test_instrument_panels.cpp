@@ -23,7 +23,9 @@
 #include "Zd4400Emulator.h"
 #include "clsInstrument.h"
 #include "frmFsDialog.h"
+#include "DownloadPanel.h"
 #include "frmMain.h"
+#include "uclZelGraph.h"
 #include "uclZdif.h"
 
 #include <QApplication>

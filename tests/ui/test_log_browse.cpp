@@ -313,10 +313,10 @@ TEST(BrowseCodes, ValueCodeColours)
 
 TEST(BrowseCodes, TableEndTest)
 {
-    EXPECT_TRUE(frmMain::fix001(-132, 0));
-    EXPECT_FALSE(frmMain::fix001(-132, 5));
-    EXPECT_TRUE(frmMain::fix001(-152, 5));
-    EXPECT_FALSE(frmMain::fix001(-150, 0));
+    EXPECT_TRUE(fix001(-132, 0));
+    EXPECT_FALSE(fix001(-132, 5));
+    EXPECT_TRUE(fix001(-152, 5));
+    EXPECT_FALSE(fix001(-150, 0));
     for (int code : {-151, -153, -154, -155, -156, -157})
         EXPECT_FALSE(fix001(static_cast<int16_t>(code), 0)) << code;
     for (int code : {-158, -149, -104, -101, 0})

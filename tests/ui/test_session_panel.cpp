@@ -8,6 +8,7 @@
 #include "SessionWindow.h"
 #include "Settings.h"
 #include "clsInstrument.h"
+#include "DownloadPanel.h"
 #include "frmMain.h"
 #include "LogLibrary.h"
 #include "PanelContext.h"

@@ -15,6 +15,7 @@
 #include "Twips.h"
 #include "clsInstrument.h"
 #include "frmFsDialog.h"
+#include "DownloadPanel.h"
 #include "frmMain.h"
 #include "LogLibrary.h"
 #include "frmPassword.h"

@@ -27,18 +27,12 @@
 #include "ShellPanel.h"
 
 #include <QApplication>
-#include <QCheckBox>
 #include <QCloseEvent>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QLabel>
-#include <QLineEdit>
-#include <QRadioButton>
 #include <QScreen>
-#include <QTextEdit>
 #include <QThread>
-#include <QTreeWidget>
 
 #include <exception>
 
@@ -624,7 +618,6 @@ void frmMain::FillOptionPanel() { Set->FillOptionPanel(); }
 void frmMain::BuildLogTree() { Library->BuildLogTree(); }
 void frmMain::RefreshLogViews() { Library->RefreshLogViews(); }
 void frmMain::ShowCalHistory() { History->ShowCalHistory(); }
-
 
 void frmMain::OpenLogBrowse(bool alarmLog) { Browse->OpenLogBrowse(alarmLog); }
 void frmMain::SetGraphValueColor(int channel, int32_t color) { Browse->SetGraphValueColor(channel, color); }

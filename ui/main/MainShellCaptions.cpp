@@ -3,13 +3,7 @@
 
 #include "ShellPanel.h"
 
-#include "GasTable.h"
 #include "ResText.h"
-#include "Twips.h"
-
-#include <QCheckBox>
-#include <QLabel>
-#include <QRadioButton>
 
 QString frmMain::LanguageId() { return LoadResText(101); }
 
@@ -26,7 +20,6 @@ void frmMain::SetCaptions()
     const int strip[6] = {5002, 5003, 5004, 5009, 5006, 5007};
     for (int i = 0; i < 6; ++i)
         cmdInst[i]->setText(t(strip[i]));
-
 
     for (ShellPanel* p : fraMenu)
         p->SetCaptions();

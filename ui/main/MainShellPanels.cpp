@@ -1,23 +1,14 @@
-// The controls of the main window as the form design has them: names,
-// containers, design sizes and places, and the visibilities they start with.
+// The main window's controls: the command strip and one widget per panel,
+// made in the form design's order.
 #include "frmMain.h"
 
 #include "CalHistoryPanel.h"
+#include "DownloadPanel.h"
 #include "FormBuild.h"
-#include "LogLibrary.h"
-#include "LogBrowse.h"
 #include "InstrumentsPanel.h"
+#include "LogBrowse.h"
+#include "LogLibrary.h"
 #include "SetPanel.h"
-
-#include <QAction>
-#include <QCheckBox>
-#include <QComboBox>
-#include <QHeaderView>
-#include <QLabel>
-#include <QLineEdit>
-#include <QRadioButton>
-#include <QTextEdit>
-#include <QTreeWidget>
 
 using namespace form;
 

@@ -6,16 +6,8 @@
 #include "ShellPanel.h"
 
 #include "Twips.h"
-#include "clsInstrument.h"
 
-#include <QCheckBox>
-#include <QComboBox>
-#include <QLabel>
-#include <QRadioButton>
 #include <QResizeEvent>
-#include <QTextEdit>
-#include <QTreeWidget>
-
 
 int frmMain::VisiblePanel() const
 {

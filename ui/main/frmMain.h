@@ -1,44 +1,33 @@
 #pragma once
-// The main window: six panel frames fraMenu(0..5), one visible at a time, and
-// the command strip cmdInst(0..5) along the right edge. This file holds the
-// shell: start-up, defaults, panel switching, layout, captions and shutdown.
-// The panels' behaviour comes from the session, library and browse code,
-// which fills the controls declared here.
+// The main window, a shell around six panels: the splash's start-up, the
+// load sequence and defaults, the command strip cmdInst(0..5) along the right
+// edge and panel switching (one panel frame fraMenu(i) in front), the
+// window's size and minimum-size rule, the display font, "End ?" and
+// shutdown. Each panel is a widget of its own (ui/session, ui/instrument,
+// ui/library, ui/browse, ui/history) that owns its controls, captions,
+// layout and behaviour; the window knows it as a ShellPanel and hands every
+// panel the same PanelContext.
 //
 // Controls carry the names of the form design as objectName, indexed members
 // written "name(i)" (cmdInst(0), fraMenu(3)).
-#include "BrowseCodes.h"
-#include "DownloadPanel.h"
-#include "PanelLayout.h"
-#include "ShellWidgets.h"
-#include "uclZelGraph.h"
+#include "ShellPanel.h"
 
-#include <QColor>
 #include <QTimer>
 #include <QWidget>
 
 #include <array>
 #include <memory>
 
-class QAction;
-class QCheckBox;
-class QComboBox;
-class QLabel;
-class QLineEdit;
-class QRadioButton;
-class QTextEdit;
-class QTreeView;
-class QTreeWidget;
 class clsInstrument;
 class uclZdif;
+class CalHistoryPanel;
+class DownloadPanel;
 class DownloadSession;
 class InstrumentsPanel;
-class SetPanel;
-class LogLibrary;
 class LogBrowse;
-class CalHistoryPanel;
+class LogLibrary;
 class PanelContext;
-class ShellPanel;
+class SetPanel;
 
 // The software part number of the captions: "40020" with the Japanese
 // string table, "40021" otherwise.
@@ -68,10 +57,10 @@ public:
     void cmdInst_Click(int index);
     void SetCaptions();
     void InitMainDefaults();
-    // Copies the Option panel's font and graph colour into the settings and
+    // Copies the Set panel's font and graph colour into the settings and
     // rewrites the settings file. False when the file could not be written.
     bool SaveDisplaySettings();
-    // The display font and graph colour of the settings on the Option panel's
+    // The display font and graph colour of the settings on the Set panel's
     // buttons and every control, the panel frames' captions bold.
     void ApplyDisplaySettings();
     // Close request: true when the window may close ("End ?" answered Yes).
@@ -80,14 +69,6 @@ public:
     void Unload();
     // After Unload nothing may write the database: the lock is gone.
     bool Unloaded() const { return m_unloaded; }
-
-    bool SetGridRowTexts(FlexGrid* grid, int row, int start, bool fillRest, const QVariantList& values)
-    {
-        return ::SetGridRowTexts(grid, row, start, fillRest, values);
-    }
-
-    // End-of-table test of the trend tables (the browse panel's rule).
-    static bool fix001(int16_t code, int32_t sampleRows) { return ::fix001(code, sampleRows); }
 
     // The outer size (frame included) in pixels; -1 keeps that side.
     void setOuterSize(int width, int height);
@@ -99,8 +80,8 @@ public:
     // Text 101 of the string table ("EN" / "JP").
     static QString LanguageId();
 
-    // ---- steps that the panels' behaviour objects provide ----
-    // Each passes on to the object below that owns the panel.
+    // ---- steps one panel asks of another (through the context) ----
+    // Each passes on to the panel that owns the step.
     virtual bool OpenLinkPort();
     virtual void ShowDownloadIds();
     virtual void ShowInstrumentInfo(clsInstrument& instrument);
@@ -115,7 +96,7 @@ public:
     // What the panels share; handed to each panel.
     PanelContext& Context() { return *m_context; }
 
-    // ---- the panels' behaviour, one object per panel (owned by the window) ----
+    // ---- the panels (children of the window) ----
     DownloadPanel* Download = nullptr;     // Download panel
     DownloadSession* Session = nullptr;    // its session: link events and operations
     InstrumentsPanel* Instruments = nullptr; // Instruments panel
@@ -124,10 +105,6 @@ public:
     LogBrowse* Browse = nullptr;           // Log Browse panel
     CalHistoryPanel* History = nullptr;    // Last Calibration panel
 
-private:
-    std::unique_ptr<PanelContext> m_context; // made first: the shared state below lives in it
-
-public:
     // ---- members of the form ----
     bool FirstActivation = true;
     QTimer tmrInter;
@@ -136,9 +113,6 @@ public:
     // ---- controls ----
     std::array<WrapButton*, 6> cmdInst{};
     std::array<ShellPanel*, 6> fraMenu{}; // the panels, each a widget of its own
-
-
-
 
 protected:
     bool event(QEvent* e) override;
@@ -154,6 +128,7 @@ private:
     void CentreOnScreen();
 
     std::unique_ptr<clsInstrument> m_instrument;
+    std::unique_ptr<PanelContext> m_context;
     bool m_resizing = false;     // a nested Resize from the minimum-size rule
     bool m_switching = false;    // a panel's fill step is running
     bool m_unloaded = false;
