@@ -34,7 +34,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -270,12 +270,12 @@ struct FolderRig {
             w->chkLog[i]->setChecked(false);
         w->LogTreeDirty = true;
         w->Library->BuildLogTree();
-        QTreeWidgetItem* folder = w->Library->NodeByKey(folderKey);
+        const LogTreeNode folder = w->Library->NodeByKey(folderKey);
         if (!folder)
             return;
-        for (QTreeWidgetItem* n = folder->parent(); n; n = n->parent())
+        for (LogTreeNode n = folder->parent(); n; n = n->parent())
             n->setExpanded(true);
-        w->tvwLog->scrollToItem(folder);
+        w->tvwLog->scrollTo(folder.index());
         Settle();
         ok = true;
     }
@@ -321,17 +321,17 @@ void BM_ClickFolderToPainted(benchmark::State& state)
     if (!RigFor(rig, state))
         return;
     frmMain& w = *rig->w;
-    QTreeWidget* tree = w.tvwLog;
-    QTreeWidgetItem* root = tree->topLevelItem(0);
-    QTreeWidgetItem* folder = w.Library->NodeByKey(rig->folderKey);
+    QTreeView* tree = w.tvwLog;
+    const QModelIndex root = tree->model()->index(0, 0);
+    const QModelIndex folder = w.Library->NodeByKey(rig->folderKey).index();
     PaintCounter painted(w.lvwLog->viewport());
     DbConnection c;
     QSqlDatabase db = c.db();
     for (auto _ : state) {
         // from another node, as a user comes to the folder
-        ClickAt(tree->viewport(), tree->visualItemRect(root).center());
+        ClickAt(tree->viewport(), tree->visualRect(root).center());
         Settle();
-        const double s = ClickToPainted(tree->viewport(), tree->visualItemRect(folder).center(), painted);
+        const double s = ClickToPainted(tree->viewport(), tree->visualRect(folder).center(), painted);
         if (s < 0) {
             state.SkipWithError("the list did not paint");
             return;
@@ -367,7 +367,7 @@ void BM_DataButtonToPainted(benchmark::State& state)
             return;
         }
         const double floor = dataRig->Floor(db);
-        if (floor <= 0 || w.tvwLog->topLevelItemCount() != 1) {
+        if (floor <= 0 || w.tvwLog->model()->rowCount() != 1) {
             state.SkipWithError("no tree or no floor");
             return;
         }

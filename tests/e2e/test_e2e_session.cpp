@@ -31,7 +31,7 @@
 #include <QLabel>
 #include <QTextEdit>
 #include <QRadioButton>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QDir>
 #include <QDirIterator>
 #include <QSqlQuery>
@@ -678,8 +678,8 @@ TEST_F(SessionOnEmulator, DownloadedLogsReachTheLibraryAndTheBrowsePanel)
     StartWindow(&emu);
     w->cmdDown[0]->click();
     w->cmdInst_Click(2);
-    ASSERT_EQ(w->tvwLog->topLevelItemCount(), 1);
-    EXPECT_GT(w->tvwLog->topLevelItem(0)->childCount(), 0);
+    ASSERT_EQ(w->tvwLog->model()->rowCount(), 1);
+    EXPECT_GT(w->tvwLog->model()->rowCount(w->tvwLog->model()->index(0, 0)), 0);
 
     const auto heads = db.Rows("Select SeqNo From Log_Head Where Types=1 Order By SeqNo");
     ASSERT_FALSE(heads.isEmpty());

@@ -3,6 +3,7 @@
 // grid, their mouse and command handlers, and the deletion of stored logs.
 #include "LibraryKeys.h"
 #include "LogListModel.h"
+#include "LogTreeModel.h"
 
 #include <QHash>
 #include <QIcon>
@@ -17,7 +18,6 @@ class frmMain;
 class FlexGrid;
 class QLabel;
 class QSqlDatabase;
-class QTreeWidgetItem;
 class QWidget;
 
 // A scope in which library input is ignored (a rebuild, a listing, a delete).
@@ -48,7 +48,7 @@ public:
     std::optional<LogCondition> GetNodeCondition(const QString& key) const;
     // The grouping boxes changed: regroup, select and list a node.
     void chkLog_Click(int index);
-    QTreeWidgetItem* NodeByKey(const QString& key) const;
+    LogTreeNode NodeByKey(const QString& key) const;
 
     // ---- the list ----
     void ShowLogList(const QString& key);
@@ -62,7 +62,7 @@ public:
 
     // ---- handlers ----
     void tvwLog_MouseDown(Qt::MouseButton button, const QPoint& pos);
-    void tvwLog_NodeClick(QTreeWidgetItem* node);
+    void tvwLog_NodeClick(const LogTreeNode& node);
     void lvwLog_MouseDown(Qt::MouseButton button, const QPoint& pos);
     // A click on the list item in view row row.
     void lvwLog_ItemClick(int row);
@@ -104,7 +104,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void AddLogTreeChildren(const QList<TreeNodePlan>& plan);
     void ShowGroupList(const QString& key);
     void ShowLogItems(const QString& key, const QString& letter);
     void ShowFolderRows();
@@ -127,8 +126,7 @@ private:
     void ShowGroupProperties();
 
     frmMain& Main;
-    QHash<QString, QTreeWidgetItem*> m_nodes;
-    QList<QTreeWidgetItem*> m_nodeOrder;
+    LogTreeModel* m_tree = nullptr;
     QHash<QString, QIcon> m_images;
     LogListModel* m_list = nullptr;
     // The open connection of the listing under way, if any.

@@ -13,7 +13,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTextEdit>
-#include <QTreeWidget>
+#include <QTreeView>
 
 using namespace form;
 
@@ -111,7 +111,7 @@ void frmMain::BuildInstrumentsPanel(ShellFrame* p)
 
 void frmMain::BuildDataPanel(ShellFrame* p)
 {
-    tvwLog = make<QTreeWidget>(p, QStringLiteral("tvwLog"));
+    tvwLog = make<QTreeView>(p, QStringLiteral("tvwLog"));
     tvwLog->setHeaderHidden(true);
     fraLog = frame(p, QStringLiteral("fraLog"));
     fraLogCenter = frame(fraLog, QStringLiteral("fraLogCenter"), true);

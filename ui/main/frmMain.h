@@ -27,7 +27,6 @@ class QLineEdit;
 class QRadioButton;
 class QTextEdit;
 class QTreeView;
-class QTreeWidget;
 class clsInstrument;
 class uclZdif;
 class DownloadSession;
@@ -168,7 +167,7 @@ public:
     FlexGrid* vfgInstSensor = nullptr;
 
     // Data panel
-    QTreeWidget* tvwLog = nullptr;
+    QTreeView* tvwLog = nullptr;
     ShellFrame* fraLog = nullptr;
     ShellFrame* fraLogCenter = nullptr;
     std::array<QCheckBox*, 3> chkLog{};
