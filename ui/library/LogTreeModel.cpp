@@ -4,6 +4,7 @@
 #include "SmallRoutines.h"
 
 #include <QSet>
+#include <QThreadPool>
 #include <QTreeView>
 
 #include <algorithm>
@@ -34,22 +35,37 @@ void LogTreeModel::Clear()
 {
     beginResetModel();
     ++m_generation;
-    m_rows.clear();
-    m_order.clear();
-    m_nodes.clear();
-    m_byKey.clear();
+    Release();
     m_levels.clear();
     m_full = false;
     endResetModel();
 }
 
+// The rows and nodes of the last build are freed on a worker thread: a tree
+// of many nodes takes as long to free as to plan, and the new one waits for
+// nothing of it (the texts they share are counted atomically).
+void LogTreeModel::Release()
+{
+    struct Old {
+        QList<TreeSourceRow> rows;
+        std::vector<const TreeSourceRow*> order;
+        std::vector<Node> nodes;
+        QHash<QString, int> byKey;
+    };
+    auto old = std::make_shared<Old>();
+    old->rows.swap(m_rows);
+    old->order.swap(m_order);
+    old->nodes.swap(m_nodes);
+    old->byKey.swap(m_byKey);
+    if (old->nodes.size() < 1000)
+        return; // small: freed here
+    QThreadPool::globalInstance()->start([old = std::move(old)]() mutable { old.reset(); });
+}
+
 void LogTreeModel::Begin(const QString& rootText)
 {
     ++m_generation;
-    m_rows.clear();
-    m_order.clear();
-    m_nodes.clear();
-    m_byKey.clear();
+    Release();
     m_kindTexts.clear();
     m_levels.clear();
     m_full = false;
@@ -164,23 +180,24 @@ bool LogTreeModel::KeysMayMeet() const
     }
     for (int l = 1; l < levels; ++l) {
         const Level& lv = m_levels[l];
-        QSet<QString> distinct;
         qsizetype length = -1;
         bool same = true;
         for (const TreeSourceRow& r : m_rows) {
-            const QString t = NodeText(r.*lv.column, lv.idKind);
-            if (length >= 0 && t.size() != length)
-                same = false;
-            length = t.size();
-            distinct.insert(t);
+            const qsizetype size = NodeText(r.*lv.column, lv.idKind).size();
+            same = length < 0 || size == length;
+            if (!same)
+                break;
+            length = size;
         }
         oneLength[l] = same;
+        prefixFree[l] = same; // distinct texts of one length: none starts another
         if (!same) {
+            QSet<QString> distinct;
+            for (const TreeSourceRow& r : m_rows)
+                distinct.insert(NodeText(r.*lv.column, lv.idKind));
             std::vector<QString> texts(distinct.begin(), distinct.end());
             std::sort(texts.begin(), texts.end());
             prefixFree[l] = checkPrefixes(texts);
-        } else {
-            prefixFree[l] = true;
         }
     }
     for (int depth = 1; depth <= levels; ++depth) {
@@ -238,6 +255,9 @@ void LogTreeModel::Plan(int id) const
         if (!std::is_sorted(byText.begin(), byText.end(), less))
             std::stable_sort(byText.begin(), byText.end(), less);
         std::vector<int> children;
+        // a node a row at most: the nodes are not moved while they are added
+        if (m_nodes.capacity() < m_nodes.size() + byText.size())
+            m_nodes.reserve(std::max(m_nodes.size() + byText.size(), m_nodes.capacity() * 2));
         for (size_t i = 0; i < byText.size();) {
             Node c;
             c.text = byText[i].first;
@@ -249,10 +269,6 @@ void LogTreeModel::Plan(int id) const
             for (; i < byText.size() && byText[i].first == c.text; ++i)
                 m_order[static_cast<size_t>(first) + i] = byText[i].second;
             c.last = first + static_cast<int>(i);
-            if (c.last - c.first == 1) { // one row: its value
-                c.values = { m_order[static_cast<size_t>(c.first)]->*lv.column };
-                c.valuesMade = true;
-            }
             children.push_back(static_cast<int>(m_nodes.size()));
             m_nodes.push_back(std::move(c));
         }

@@ -76,6 +76,7 @@ private:
     };
 
     void Begin(const QString& rootText);
+    void Release();
     void Plan(int id) const;
     void MakeValues(int id) const;
     const QString& NodeKey(int id) const;
