@@ -41,23 +41,27 @@ void LogTreeModel::Clear()
     endResetModel();
 }
 
-// The rows and nodes of the last build are freed on a worker thread: a tree
-// of many nodes takes as long to free as to plan, and the new one waits for
+// The rows and texts of the last build are freed on a worker thread: a tree
+// of many serial numbers takes long to free, and the new one waits for
 // nothing of it (the texts they share are counted atomically).
 void LogTreeModel::Release()
 {
     struct Old {
         QList<TreeSourceRow> rows;
-        std::vector<const TreeSourceRow*> order;
-        std::vector<Node> nodes;
+        QHash<int, QString> keys;
+        QHash<int, QVariantList> values;
+        std::vector<QString> texts;
         QHash<QString, int> byKey;
     };
     auto old = std::make_shared<Old>();
     old->rows.swap(m_rows);
-    old->order.swap(m_order);
-    old->nodes.swap(m_nodes);
+    old->keys.swap(m_keys);
+    old->values.swap(m_values);
+    old->texts.swap(m_texts);
     old->byKey.swap(m_byKey);
-    if (old->nodes.size() < 1000)
+    m_order.clear();
+    m_nodes.clear();
+    if (old->rows.size() + old->keys.size() < 1000)
         return; // small: freed here
     QThreadPool::globalInstance()->start([old = std::move(old)]() mutable { old.reset(); });
 }
@@ -69,13 +73,11 @@ void LogTreeModel::Begin(const QString& rootText)
     m_kindTexts.clear();
     m_levels.clear();
     m_full = false;
+    m_rootText = rootText;
     Node root;
-    root.text = rootText;
-    root.key = RootKey;
     root.letter = QLatin1Char('#');
     root.planned = true;
-    root.valuesMade = true;
-    m_nodes.push_back(std::move(root));
+    m_nodes.push_back(root);
 }
 
 void LogTreeModel::ResetRootOnly(const QString& rootText)
@@ -110,39 +112,74 @@ void LogTreeModel::Reset(const QString& rootText, QList<TreeSourceRow> rows, boo
         if (KeysMayMeet()) {
             // A key is its path's texts joined: where two paths may join to one
             // text the planner numbers the later key, which needs every node.
-            QList<TreeNodePlan> plan = PlanLogTree(m_rows, bySerial, byStation, byUser, showPowerEvents);
-            LoadPlan(plan);
+            LoadPlan(PlanLogTree(m_rows, bySerial, byStation, byUser, showPowerEvents));
         }
     }
     endResetModel();
 }
 
+// Every node of the plan, numbered anew so that the children of a node come
+// one after the other.
 void LogTreeModel::LoadPlan(const QList<TreeNodePlan>& plan)
 {
-    const QString rootText = m_nodes.front().text;
+    std::vector<std::vector<int>> children(plan.size());
+    for (int i = 1; i < plan.size(); ++i)
+        children[static_cast<size_t>(plan[i].parent)].push_back(i);
     m_nodes.clear();
+    m_keys.clear();
+    m_values.clear();
     m_nodes.resize(plan.size());
+    m_texts.resize(plan.size());
     m_byKey.reserve(plan.size());
-    for (int i = 0; i < plan.size(); ++i) {
-        const TreeNodePlan& p = plan[i];
-        Node& n = m_nodes[static_cast<size_t>(i)];
-        n.key = p.key;
-        n.text = p.text;
-        n.letter = p.letter;
-        n.values = p.values;
-        n.valuesMade = true;
+    m_keys.reserve(plan.size());
+    m_values.reserve(plan.size());
+    std::vector<int> idOf(plan.size(), 0); // plan index -> node id
+    m_nodes[0].letter = QLatin1Char('#');
+    int next = 1;
+    // breadth first: a node's children get consecutive ids
+    std::vector<int> queue { 0 };
+    queue.reserve(plan.size());
+    for (size_t q = 0; q < queue.size(); ++q) {
+        const int pi = queue[q];
+        const int id = idOf[static_cast<size_t>(pi)];
+        Node& n = m_nodes[static_cast<size_t>(id)];
         n.planned = true;
-        n.parent = i == 0 ? -1 : p.parent;
-        if (i > 0) {
-            Node& parent = m_nodes[static_cast<size_t>(p.parent)];
-            n.row = static_cast<int>(parent.children.size());
-            n.depth = parent.depth + 1;
-            parent.children.push_back(i);
+        n.firstChild = next;
+        n.children = static_cast<int>(children[static_cast<size_t>(pi)].size());
+        int row = 0;
+        for (int ci : children[static_cast<size_t>(pi)]) {
+            const int cid = next++;
+            idOf[static_cast<size_t>(ci)] = cid;
+            Node& c = m_nodes[static_cast<size_t>(cid)];
+            c.parent = id;
+            c.row = row++;
+            c.depth = m_nodes[static_cast<size_t>(id)].depth + 1;
+            c.letter = plan[ci].letter;
+            queue.push_back(ci);
         }
-        m_byKey.insert(p.key, i);
     }
-    m_nodes.front().text = rootText;
+    for (int pi = 0; pi < plan.size(); ++pi) {
+        const int id = idOf[static_cast<size_t>(pi)];
+        const TreeNodePlan& p = plan[pi];
+        m_texts[static_cast<size_t>(id)] = p.text;
+        m_keys.insert(id, p.key);
+        m_values.insert(id, p.values);
+        m_byKey.insert(p.key, id);
+    }
     m_full = true;
+}
+
+QString LogTreeModel::Text(int id) const
+{
+    if (id == 0)
+        return m_rootText;
+    if (m_full)
+        return m_texts[static_cast<size_t>(id)];
+    const Node& n = m_nodes[static_cast<size_t>(id)];
+    if (n.depth > m_levels.size())
+        return QString(); // a type folder
+    const Level& lv = m_levels[n.depth - 1];
+    return NodeText(m_order[static_cast<size_t>(n.first)]->*lv.column, lv.idKind);
 }
 
 // Whether two nodes of one level may have keys of one text. A node's key is
@@ -156,7 +193,7 @@ bool LogTreeModel::KeysMayMeet() const
 {
     const int levels = static_cast<int>(m_levels.size());
     std::vector<char> prefixFree(levels, 0), oneLength(levels, 0);
-    auto checkPrefixes = [](std::vector<QString>& texts) {
+    auto checkPrefixes = [](const std::vector<QString>& texts) {
         for (size_t i = 1; i < texts.size(); ++i)
             if (texts[i].startsWith(texts[i - 1]))
                 return false;
@@ -166,17 +203,10 @@ bool LogTreeModel::KeysMayMeet() const
     {
         const Node& root = m_nodes.front();
         std::vector<QString> texts;
-        texts.reserve(root.children.size());
-        int length = -1;
-        bool same = true;
-        for (int c : root.children) {
-            texts.push_back(m_nodes[static_cast<size_t>(c)].text);
-            if (length >= 0 && texts.back().size() != length)
-                same = false;
-            length = static_cast<int>(texts.back().size());
-        }
+        texts.reserve(static_cast<size_t>(root.children));
+        for (int c = root.firstChild; c < root.firstChild + root.children; ++c)
+            texts.push_back(Text(c));
         prefixFree[0] = checkPrefixes(texts);
-        oneLength[0] = same;
     }
     for (int l = 1; l < levels; ++l) {
         const Level& lv = m_levels[l];
@@ -215,18 +245,22 @@ bool LogTreeModel::KeysMayMeet() const
 
 void LogTreeModel::MakeValues(int id) const
 {
-    Node& n = m_nodes[static_cast<size_t>(id)];
-    if (n.valuesMade)
+    if (m_values.contains(id))
         return;
-    n.valuesMade = true;
-    if (n.depth < 1 || n.depth > m_levels.size())
-        return;
-    const Level& lv = m_levels[n.depth - 1];
-    for (int i = n.first; i < n.last; ++i) {
-        const QVariant& v = m_order[static_cast<size_t>(i)]->*lv.column;
-        if (!n.values.contains(v))
-            n.values.append(v);
+    const Node& n = m_nodes[static_cast<size_t>(id)];
+    QVariantList values;
+    if (n.depth > m_levels.size()) {
+        if (const LogKindInfo* k = KindByFolder(n.letter))
+            values = { k->type };
+    } else if (n.depth > 0) {
+        const Level& lv = m_levels[n.depth - 1];
+        for (int i = n.first; i < n.last; ++i) {
+            const QVariant& v = m_order[static_cast<size_t>(i)]->*lv.column;
+            if (!values.contains(v))
+                values.append(v);
+        }
     }
+    m_values.insert(id, values);
 }
 
 void LogTreeModel::Plan(int id) const
@@ -235,85 +269,79 @@ void LogTreeModel::Plan(int id) const
         return;
     // The values of the node and its parents come from their rows in the
     // order they were grouped: made before the rows are regrouped.
-    for (int a = id; a >= 0; a = m_nodes[static_cast<size_t>(a)].parent)
+    for (int a = id; a > 0; a = m_nodes[static_cast<size_t>(a)].parent)
         MakeValues(a);
-    Node& n = m_nodes[static_cast<size_t>(id)];
-    n.planned = true;
-    const int depth = n.depth;
-    const int first = n.first, last = n.last;
-    if (depth < m_levels.size()) {
+    const Node n = m_nodes[static_cast<size_t>(id)];
+    m_nodes[static_cast<size_t>(id)].planned = true;
+    const int firstChild = static_cast<int>(m_nodes.size());
+    int count = 0;
+    auto add = [&](int first, int last, QChar letter) {
+        Node c;
+        c.parent = id;
+        c.row = count++;
+        c.first = first;
+        c.last = last;
+        c.depth = n.depth + 1;
+        c.letter = letter;
+        c.planned = c.depth > m_levels.size(); // a type folder has no children
+        m_nodes.push_back(c);
+    };
+    if (n.depth < m_levels.size()) {
         // grouped by the node text, in text order; rows of one text keep
         // their order
-        const Level& lv = m_levels[depth];
+        const Level& lv = m_levels[n.depth];
         std::vector<std::pair<QString, const TreeSourceRow*>> byText;
-        byText.reserve(static_cast<size_t>(last - first));
-        for (int i = first; i < last; ++i) {
+        byText.reserve(static_cast<size_t>(n.last - n.first));
+        for (int i = n.first; i < n.last; ++i) {
             const TreeSourceRow* r = m_order[static_cast<size_t>(i)];
             byText.emplace_back(NodeText(r->*lv.column, lv.idKind), r);
         }
         const auto less = [](const auto& a, const auto& b) { return a.first < b.first; };
         if (!std::is_sorted(byText.begin(), byText.end(), less))
             std::stable_sort(byText.begin(), byText.end(), less);
-        std::vector<int> children;
-        // a node a row at most: the nodes are not moved while they are added
+        // a node a row at most: reserved, so the nodes are not moved one by one
         if (m_nodes.capacity() < m_nodes.size() + byText.size())
             m_nodes.reserve(std::max(m_nodes.size() + byText.size(), m_nodes.capacity() * 2));
         for (size_t i = 0; i < byText.size();) {
-            Node c;
-            c.text = byText[i].first;
-            c.letter = lv.letter;
-            c.parent = id;
-            c.row = static_cast<int>(children.size());
-            c.depth = depth + 1;
-            c.first = first + static_cast<int>(i);
-            for (; i < byText.size() && byText[i].first == c.text; ++i)
-                m_order[static_cast<size_t>(first) + i] = byText[i].second;
-            c.last = first + static_cast<int>(i);
-            children.push_back(static_cast<int>(m_nodes.size()));
-            m_nodes.push_back(std::move(c));
+            const size_t start = i;
+            const QString& text = byText[i].first;
+            for (; i < byText.size() && byText[i].first == text; ++i)
+                m_order[static_cast<size_t>(n.first) + i] = byText[i].second;
+            add(n.first + static_cast<int>(start), n.first + static_cast<int>(i), lv.letter);
         }
-        m_nodes[static_cast<size_t>(id)].children = std::move(children);
-        return;
+    } else if (n.depth == m_levels.size()) {
+        // the type folders of a folder node
+        for (const LogKindInfo& k : LogKinds()) {
+            if (k.folder == QLatin1Char('R') && !m_showPower)
+                continue;
+            bool any = false;
+            for (int i = n.first; i < n.last && !any; ++i)
+                any = m_order[static_cast<size_t>(i)]->types == k.type;
+            if (any)
+                add(n.first, n.last, k.folder);
+        }
     }
-    if (depth > m_levels.size())
-        return; // a type folder
-    // the type folders of a folder node
-    std::vector<int> children;
-    for (const LogKindInfo& k : LogKinds()) {
-        if (k.folder == QLatin1Char('R') && !m_showPower)
-            continue;
-        bool any = false;
-        for (int i = first; i < last && !any; ++i)
-            any = m_order[static_cast<size_t>(i)]->types == k.type;
-        if (!any)
-            continue;
-        Node c;
-        c.letter = k.folder;
-        c.parent = id;
-        c.row = static_cast<int>(children.size());
-        c.depth = depth + 1;
-        c.values = { k.type };
-        c.valuesMade = true;
-        c.planned = true;
-        children.push_back(static_cast<int>(m_nodes.size()));
-        m_nodes.push_back(std::move(c));
-    }
-    m_nodes[static_cast<size_t>(id)].children = std::move(children);
+    m_nodes[static_cast<size_t>(id)].firstChild = firstChild;
+    m_nodes[static_cast<size_t>(id)].children = count;
 }
 
 const QString& LogTreeModel::NodeKey(int id) const
 {
-    Node& n = m_nodes[static_cast<size_t>(id)];
-    if (n.key.isEmpty()) {
-        const QString parentValue = n.parent <= 0 ? QString() : StripKeyKind(NodeKey(n.parent));
-        QString key = parentValue;
+    if (id == 0) {
+        static const QString root = RootKey;
+        return root;
+    }
+    auto it = m_keys.find(id);
+    if (it == m_keys.end()) {
+        const Node& n = m_nodes[static_cast<size_t>(id)];
+        QString key = n.parent <= 0 ? QString() : StripKeyKind(NodeKey(n.parent));
         if (n.depth <= m_levels.size())
-            key += n.text;
+            key += Text(id);
         key += QLatin1Char(' ');
         key += n.letter;
-        m_nodes[static_cast<size_t>(id)].key = std::move(key);
+        it = m_keys.insert(id, key);
     }
-    return m_nodes[static_cast<size_t>(id)].key;
+    return *it;
 }
 
 void LogTreeModel::PlanAll() const
@@ -327,29 +355,38 @@ void LogTreeModel::PlanAll() const
 int LogTreeModel::Find(int id, const QString& rest, int depth, QChar letter) const
 {
     Plan(id);
-    const Node& n = m_nodes[static_cast<size_t>(id)];
-    const std::vector<int> children = n.children;
+    const Node n = m_nodes[static_cast<size_t>(id)];
     const int childDepth = n.depth + 1;
+    const int begin = n.firstChild, end = n.firstChild + n.children;
     if (childDepth > m_levels.size()) { // type folders
         if (!rest.isEmpty())
             return -1;
-        for (int c : children)
+        for (int c = begin; c < end; ++c)
             if (m_nodes[static_cast<size_t>(c)].letter == letter)
                 return c;
         return -1;
     }
     // the children whose text starts rest, found in their text order
-    const auto less = [this](int c, const QString& t) { return m_nodes[static_cast<size_t>(c)].text < t; };
+    auto exact = [&](const QString& text) {
+        int lo = begin, hi = end;
+        while (lo < hi) {
+            const int mid = lo + (hi - lo) / 2;
+            if (Text(mid) < text)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        return lo < end && Text(lo) == text ? lo : -1;
+    };
+    if (childDepth == depth) {
+        const int c = exact(rest);
+        return c >= 0 && m_nodes[static_cast<size_t>(c)].letter == letter ? c : -1;
+    }
     for (qsizetype length = 1; length <= rest.size(); ++length) {
-        if (childDepth == depth && length < rest.size())
-            continue; // the node itself: its text is all that is left
-        const QString text = rest.left(length);
-        const auto at = std::lower_bound(children.begin(), children.end(), text, less);
-        if (at == children.end() || m_nodes[static_cast<size_t>(*at)].text != text)
+        const int c = exact(rest.left(length));
+        if (c < 0)
             continue;
-        if (childDepth == depth)
-            return m_nodes[static_cast<size_t>(*at)].letter == letter ? *at : -1;
-        if (const int found = Find(*at, rest.mid(length), depth, letter); found >= 0)
+        if (const int found = Find(c, rest.mid(length), depth, letter); found >= 0)
             return found;
     }
     return -1;
@@ -386,21 +423,31 @@ QString LogTreeModel::Key(const QModelIndex& index) const
     return id < 0 ? QString() : NodeKey(id);
 }
 
-QStringList LogTreeModel::Keys() const
+// Walks the tree depth first until visit returns true; every node is made.
+template <class F> void LogTreeModel::DepthFirst(F visit) const
 {
-    QStringList out;
     if (m_nodes.empty())
-        return out;
+        return;
     PlanAll();
-    out.reserve(static_cast<qsizetype>(m_nodes.size()));
     std::vector<int> stack { 0 };
     while (!stack.empty()) {
         const int id = stack.back();
         stack.pop_back();
-        out << NodeKey(id);
-        const std::vector<int>& c = m_nodes[static_cast<size_t>(id)].children;
-        stack.insert(stack.end(), c.rbegin(), c.rend());
+        if (visit(id))
+            return;
+        const Node& n = m_nodes[static_cast<size_t>(id)];
+        for (int c = n.firstChild + n.children - 1; c >= n.firstChild; --c)
+            stack.push_back(c);
     }
+}
+
+QStringList LogTreeModel::Keys() const
+{
+    QStringList out;
+    DepthFirst([&](int id) {
+        out << NodeKey(id);
+        return false;
+    });
     return out;
 }
 
@@ -413,36 +460,27 @@ int LogTreeModel::NodeCount() const
 int LogTreeModel::OrderOf(const QModelIndex& index) const
 {
     const int target = Id(index);
-    if (target < 0)
-        return -1;
-    PlanAll();
-    std::vector<int> stack { 0 };
-    for (int order = 0; !stack.empty(); ++order) {
-        const int id = stack.back();
-        stack.pop_back();
-        if (id == target)
-            return order;
-        const std::vector<int>& c = m_nodes[static_cast<size_t>(id)].children;
-        stack.insert(stack.end(), c.rbegin(), c.rend());
-    }
-    return -1;
+    int order = -1, at = 0;
+    if (target >= 0)
+        DepthFirst([&](int id) {
+            if (id == target)
+                order = at;
+            ++at;
+            return order >= 0;
+        });
+    return order;
 }
 
 QModelIndex LogTreeModel::AtOrder(int order) const
 {
-    if (m_nodes.empty() || order < 0)
-        return QModelIndex();
-    PlanAll();
-    std::vector<int> stack { 0 };
-    for (int at = 0; !stack.empty(); ++at) {
-        const int id = stack.back();
-        stack.pop_back();
-        if (at == order)
-            return IndexOf(id);
-        const std::vector<int>& c = m_nodes[static_cast<size_t>(id)].children;
-        stack.insert(stack.end(), c.rbegin(), c.rend());
-    }
-    return QModelIndex();
+    int found = -1, at = 0;
+    if (order >= 0)
+        DepthFirst([&](int id) {
+            if (at++ == order)
+                found = id;
+            return found >= 0;
+        });
+    return found < 0 ? QModelIndex() : IndexOf(found);
 }
 
 int LogTreeModel::Id(const QModelIndex& index) const
@@ -468,8 +506,8 @@ QModelIndex LogTreeModel::index(int row, int column, const QModelIndex& parent) 
     if (id < 0)
         return QModelIndex();
     Plan(id);
-    const std::vector<int>& c = m_nodes[static_cast<size_t>(id)].children;
-    return row < static_cast<int>(c.size()) ? IndexOf(c[static_cast<size_t>(row)]) : QModelIndex();
+    const Node& n = m_nodes[static_cast<size_t>(id)];
+    return row < n.children ? IndexOf(n.firstChild + row) : QModelIndex();
 }
 
 QModelIndex LogTreeModel::parent(const QModelIndex& child) const
@@ -488,7 +526,7 @@ int LogTreeModel::rowCount(const QModelIndex& parent) const
     if (id < 0 || parent.column() != 0)
         return 0;
     Plan(id);
-    return static_cast<int>(m_nodes[static_cast<size_t>(id)].children.size());
+    return m_nodes[static_cast<size_t>(id)].children;
 }
 
 int LogTreeModel::columnCount(const QModelIndex&) const
@@ -507,7 +545,7 @@ bool LogTreeModel::hasChildren(const QModelIndex& parent) const
     if (!n.planned && n.depth < m_levels.size())
         return true; // a group of rows has one child at least
     Plan(id);
-    return !m_nodes[static_cast<size_t>(id)].children.empty();
+    return m_nodes[static_cast<size_t>(id)].children > 0;
 }
 
 QVariant LogTreeModel::data(const QModelIndex& index, int role) const
@@ -518,13 +556,13 @@ QVariant LogTreeModel::data(const QModelIndex& index, int role) const
     const Node& n = m_nodes[static_cast<size_t>(id)];
     switch (role) {
     case Qt::DisplayRole:
-        if (const LogKindInfo* kind = n.text.isEmpty() && id > 0 ? KindByFolder(n.letter) : nullptr) {
+        if (const LogKindInfo* kind = id > 0 && n.letter != QLatin1Char('M') ? KindByFolder(n.letter) : nullptr) {
             auto text = m_kindTexts.find(n.letter);
             if (text == m_kindTexts.end())
                 text = m_kindTexts.insert(n.letter, LoadResText(kind->textId));
             return *text;
         }
-        return n.text;
+        return Text(id);
     case Qt::DecorationRole:
         return id == 0 ? m_rootIcon : m_folderIcon;
     case KeyRole:
@@ -533,7 +571,7 @@ QVariant LogTreeModel::data(const QModelIndex& index, int role) const
         return QString(n.letter);
     case ValuesRole:
         MakeValues(id);
-        return m_nodes[static_cast<size_t>(id)].values;
+        return m_values.value(id);
     default:
         return QVariant();
     }

@@ -61,18 +61,16 @@ private:
         int idKind;
         QVariant TreeSourceRow::*column;
     };
+    // A node: its place and its rows; its text, key and values are made
+    // when asked (kept aside), so a node costs a few numbers until shown.
     struct Node {
-        QString text;
-        QString key;         // made when first asked, unless planned in full
-        QVariantList values; // made when first asked or before its rows are regrouped
-        std::vector<int> children;
         int parent = -1;
         int row = 0;
-        int depth = 0;         // 0 the root, then one a level; type folders below the last
-        int first = 0, last = 0; // its rows: m_order[first, last)
+        int first = 0, last = 0;        // its rows: m_order[first, last)
+        int firstChild = 0, children = 0; // its children: made one after the other
+        int depth = 0;                    // 0 the root, then one a level; type folders below the last
         QChar letter;
-        bool planned = false;  // children made
-        bool valuesMade = false;
+        bool planned = false;             // children made
     };
 
     void Begin(const QString& rootText);
@@ -84,14 +82,21 @@ private:
     QModelIndex IndexOf(int id) const;
     bool KeysMayMeet() const;
     void PlanAll() const;
+    template <class F> void DepthFirst(F visit) const;
     int Find(int id, const QString& rest, int depth, QChar letter) const;
     void LoadPlan(const QList<TreeNodePlan>& plan);
+
+    QString Text(int id) const;
 
     QList<TreeSourceRow> m_rows;
     mutable std::vector<const TreeSourceRow*> m_order;
     mutable std::vector<Node> m_nodes;
-    mutable QHash<QString, int> m_byKey; // planned in full only
+    mutable QHash<int, QString> m_keys;
+    mutable QHash<int, QVariantList> m_values; // made before the node's rows are regrouped
+    std::vector<QString> m_texts;              // planned in full only
+    QHash<QString, int> m_byKey;               // planned in full only
     mutable QHash<QChar, QString> m_kindTexts;
+    QString m_rootText;
     QList<Level> m_levels;
     QIcon m_rootIcon, m_folderIcon;
     bool m_showPower = false;
