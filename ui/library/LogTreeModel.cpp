@@ -18,6 +18,20 @@ QString NodeText(const QVariant& v, int idKind)
     return FormatIdText(v.isNull() ? QString() : v.toString(), idKind);
 }
 
+// The length of NodeText(v, idKind), without a copy of a stored text.
+qsizetype NodeTextSize(const QVariant& v, int idKind)
+{
+    if (v.isNull() || v.metaType() != QMetaType::fromType<QString>())
+        return NodeText(v, idKind).size();
+    const QString* s = static_cast<const QString*>(v.constData());
+    qsizetype b = 0, e = s->size();
+    while (b < e && s->at(b) == QLatin1Char(' '))
+        ++b;
+    while (e > b && s->at(e - 1) == QLatin1Char(' '))
+        --e;
+    return e > b ? e - b : NodeText(QVariant(), idKind).size();
+}
+
 } // namespace
 
 LogTreeModel::LogTreeModel(QObject* parent)
@@ -199,21 +213,14 @@ bool LogTreeModel::KeysMayMeet() const
                 return false;
         return true;
     };
-    // the first level: the root's children, distinct and in text order
-    {
-        const Node& root = m_nodes.front();
-        std::vector<QString> texts;
-        texts.reserve(static_cast<size_t>(root.children));
-        for (int c = root.firstChild; c < root.firstChild + root.children; ++c)
-            texts.push_back(Text(c));
-        prefixFree[0] = checkPrefixes(texts);
-    }
+    // the first level: as the root's children were grouped
+    prefixFree[0] = m_firstLevelPrefixFree;
     for (int l = 1; l < levels; ++l) {
         const Level& lv = m_levels[l];
         qsizetype length = -1;
         bool same = true;
         for (const TreeSourceRow& r : m_rows) {
-            const qsizetype size = NodeText(r.*lv.column, lv.idKind).size();
+            const qsizetype size = NodeTextSize(r.*lv.column, lv.idKind);
             same = length < 0 || size == length;
             if (!same)
                 break;
@@ -290,7 +297,9 @@ void LogTreeModel::Plan(int id) const
         // grouped by the node text, in text order; rows of one text keep
         // their order
         const Level& lv = m_levels[n.depth];
-        std::vector<std::pair<QString, const TreeSourceRow*>> byText;
+        // kept between groupings: the top level's is as long as the rows
+        auto& byText = m_byText;
+        byText.clear();
         byText.reserve(static_cast<size_t>(n.last - n.first));
         for (int i = n.first; i < n.last; ++i) {
             const TreeSourceRow* r = m_order[static_cast<size_t>(i)];
@@ -302,13 +311,19 @@ void LogTreeModel::Plan(int id) const
         // a node a row at most: reserved, so the nodes are not moved one by one
         if (m_nodes.capacity() < m_nodes.size() + byText.size())
             m_nodes.reserve(std::max(m_nodes.size() + byText.size(), m_nodes.capacity() * 2));
+        bool prefixFree = true; // no text the start of the next
         for (size_t i = 0; i < byText.size();) {
             const size_t start = i;
             const QString& text = byText[i].first;
             for (; i < byText.size() && byText[i].first == text; ++i)
                 m_order[static_cast<size_t>(n.first) + i] = byText[i].second;
             add(n.first + static_cast<int>(start), n.first + static_cast<int>(i), lv.letter);
+            if (i < byText.size() && byText[i].first.startsWith(text))
+                prefixFree = false;
         }
+        if (id == 0)
+            m_firstLevelPrefixFree = prefixFree;
+        byText.clear();
     } else if (n.depth == m_levels.size()) {
         // the type folders of a folder node
         for (const LogKindInfo& k : LogKinds()) {
