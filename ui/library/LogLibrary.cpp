@@ -308,7 +308,11 @@ void LogLibrary::BuildLogTree()
 
 std::optional<LogCondition> LogLibrary::GetNodeCondition(const QString& key) const
 {
-    LogTreeNode node = NodeByKey(key);
+    return NodeCondition(NodeByKey(key));
+}
+
+std::optional<LogCondition> LogLibrary::NodeCondition(LogTreeNode node)
+{
     if (!node)
         return std::nullopt;
     LogCondition c;
@@ -453,7 +457,7 @@ void LogLibrary::ShowGroupList(const QString& key)
         row.key = child->data(0, KeyRole).toString();
         row.image = icon;
         // the node's values as now: a rebuilt tree may give its key to another node
-        if (const std::optional<LogCondition> cond = GetNodeCondition(row.key))
+        if (const std::optional<LogCondition> cond = NodeCondition(child))
             conditions.insert(row.key, *cond);
         if (cl == QLatin1String("S") || cl == QLatin1String("T") || cl == QLatin1String("U")) {
             heading = LoadResText(cl == QLatin1String("S") ? 5608 : cl == QLatin1String("T") ? 5609 : 5610);

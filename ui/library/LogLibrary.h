@@ -104,6 +104,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    static std::optional<LogCondition> NodeCondition(LogTreeNode node);
     void ShowGroupList(const QString& key);
     void ShowLogItems(const QString& key, const QString& letter);
     void ShowFolderRows();

@@ -18,18 +18,24 @@ QString NodeText(const QVariant& v, int idKind)
     return FormatIdText(v.isNull() ? QString() : v.toString(), idKind);
 }
 
-// The length of NodeText(v, idKind), without a copy of a stored text.
-qsizetype NodeTextSize(const QVariant& v, int idKind)
+// A stored text without its outer blanks, as NodeText shows it, read in
+// place; empty when the value is no text or only blanks (NodeText makes those).
+QStringView StoredText(const QVariant& v)
 {
     if (v.isNull() || v.metaType() != QMetaType::fromType<QString>())
-        return NodeText(v, idKind).size();
-    const QString* s = static_cast<const QString*>(v.constData());
-    qsizetype b = 0, e = s->size();
-    while (b < e && s->at(b) == QLatin1Char(' '))
-        ++b;
-    while (e > b && s->at(e - 1) == QLatin1Char(' '))
-        --e;
-    return e > b ? e - b : NodeText(QVariant(), idKind).size();
+        return QStringView();
+    QStringView s(*static_cast<const QString*>(v.constData()));
+    while (!s.isEmpty() && s.front() == QLatin1Char(' '))
+        s = s.mid(1);
+    while (!s.isEmpty() && s.back() == QLatin1Char(' '))
+        s.chop(1);
+    return s;
+}
+
+qsizetype NodeTextSize(const QVariant& v, int idKind)
+{
+    const QStringView s = StoredText(v);
+    return s.isEmpty() ? NodeText(v, idKind).size() : s.size();
 }
 
 } // namespace
@@ -183,6 +189,17 @@ void LogTreeModel::LoadPlan(const QList<TreeNodePlan>& plan)
     m_full = true;
 }
 
+int LogTreeModel::CompareText(int id, QStringView text) const
+{
+    const Node& n = m_nodes[static_cast<size_t>(id)];
+    if (id > 0 && !m_full && n.depth <= m_levels.size()) {
+        const QStringView s = StoredText(m_order[static_cast<size_t>(n.first)]->*m_levels[n.depth - 1].column);
+        if (!s.isEmpty())
+            return s.compare(text);
+    }
+    return QStringView(Text(id)).compare(text);
+}
+
 QString LogTreeModel::Text(int id) const
 {
     if (id == 0)
@@ -252,8 +269,16 @@ bool LogTreeModel::KeysMayMeet() const
 
 void LogTreeModel::MakeValues(int id) const
 {
-    if (m_values.contains(id))
-        return;
+    if (!m_values.contains(id))
+        m_values.insert(id, Values(id));
+}
+
+// A node's values: kept once made; else read from its rows, which are in
+// the order they were grouped in until the node's children are grouped.
+QVariantList LogTreeModel::Values(int id) const
+{
+    if (const auto made = m_values.constFind(id); made != m_values.constEnd())
+        return *made;
     const Node& n = m_nodes[static_cast<size_t>(id)];
     QVariantList values;
     if (n.depth > m_levels.size()) {
@@ -267,7 +292,7 @@ void LogTreeModel::MakeValues(int id) const
                 values.append(v);
         }
     }
-    m_values.insert(id, values);
+    return values;
 }
 
 void LogTreeModel::Plan(int id) const
@@ -340,23 +365,21 @@ void LogTreeModel::Plan(int id) const
     m_nodes[static_cast<size_t>(id)].children = count;
 }
 
-const QString& LogTreeModel::NodeKey(int id) const
+// Planned in full, the planner's key; else the texts of its path joined.
+QString LogTreeModel::NodeKey(int id) const
 {
-    if (id == 0) {
-        static const QString root = RootKey;
-        return root;
-    }
-    auto it = m_keys.find(id);
-    if (it == m_keys.end()) {
-        const Node& n = m_nodes[static_cast<size_t>(id)];
-        QString key = n.parent <= 0 ? QString() : StripKeyKind(NodeKey(n.parent));
-        if (n.depth <= m_levels.size())
-            key += Text(id);
-        key += QLatin1Char(' ');
-        key += n.letter;
-        it = m_keys.insert(id, key);
-    }
-    return *it;
+    if (id == 0)
+        return RootKey;
+    if (m_full)
+        return m_keys.value(id);
+    const Node& n = m_nodes[static_cast<size_t>(id)];
+    QString key;
+    for (int a = id; a > 0; a = m_nodes[static_cast<size_t>(a)].parent)
+        if (m_nodes[static_cast<size_t>(a)].depth <= m_levels.size())
+            key.prepend(Text(a));
+    key += QLatin1Char(' ');
+    key += n.letter;
+    return key;
 }
 
 void LogTreeModel::PlanAll() const
@@ -367,7 +390,7 @@ void LogTreeModel::PlanAll() const
 
 // The node under id at depth (a level's letter, or a type folder's) whose
 // texts joined make rest; -1 when none.
-int LogTreeModel::Find(int id, const QString& rest, int depth, QChar letter) const
+int LogTreeModel::Find(int id, QStringView rest, int depth, QChar letter) const
 {
     Plan(id);
     const Node n = m_nodes[static_cast<size_t>(id)];
@@ -382,16 +405,16 @@ int LogTreeModel::Find(int id, const QString& rest, int depth, QChar letter) con
         return -1;
     }
     // the children whose text starts rest, found in their text order
-    auto exact = [&](const QString& text) {
+    auto exact = [&](QStringView text) {
         int lo = begin, hi = end;
         while (lo < hi) {
             const int mid = lo + (hi - lo) / 2;
-            if (Text(mid) < text)
+            if (CompareText(mid, text) < 0)
                 lo = mid + 1;
             else
                 hi = mid;
         }
-        return lo < end && Text(lo) == text ? lo : -1;
+        return lo < end && CompareText(lo, text) == 0 ? lo : -1;
     };
     if (childDepth == depth) {
         const int c = exact(rest);
@@ -585,8 +608,7 @@ QVariant LogTreeModel::data(const QModelIndex& index, int role) const
     case LetterRole:
         return QString(n.letter);
     case ValuesRole:
-        MakeValues(id);
-        return m_values.value(id);
+        return Values(id);
     default:
         return QVariant();
     }

@@ -77,13 +77,16 @@ private:
     void Release();
     void Plan(int id) const;
     void MakeValues(int id) const;
-    const QString& NodeKey(int id) const;
+    QString NodeKey(int id) const;
+    QVariantList Values(int id) const;
     int Id(const QModelIndex& index) const;
     QModelIndex IndexOf(int id) const;
     bool KeysMayMeet() const;
     void PlanAll() const;
     template <class F> void DepthFirst(F visit) const;
-    int Find(int id, const QString& rest, int depth, QChar letter) const;
+    int Find(int id, QStringView rest, int depth, QChar letter) const;
+    // <0, 0, >0 as the node's text sorts before, as, after text
+    int CompareText(int id, QStringView text) const;
     void LoadPlan(const QList<TreeNodePlan>& plan);
 
     QString Text(int id) const;
@@ -91,7 +94,7 @@ private:
     QList<TreeSourceRow> m_rows;
     mutable std::vector<const TreeSourceRow*> m_order;
     mutable std::vector<Node> m_nodes;
-    mutable QHash<int, QString> m_keys;
+    QHash<int, QString> m_keys;                // planned in full only
     mutable QHash<int, QVariantList> m_values; // made before the node's rows are regrouped
     std::vector<QString> m_texts;              // planned in full only
     QHash<QString, int> m_byKey;               // planned in full only
