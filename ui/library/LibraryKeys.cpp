@@ -150,8 +150,8 @@ bool ReadTreeSource(QSqlDatabase& db, bool bySerial, bool byStation, bool byUser
         }
     };
     // Straight on the engine, values as Qt's driver reads them: a library of
-    // many serial numbers gives a row each, and the driver's cache of every
-    // row's values costs as much as the query.
+    // many serial numbers gives a row each, and the driver's copy of every
+    // value into its row cache costs a good part of the query again.
     DbStatement fast(db, TreeSourceSql(bySerial, byStation, byUser));
     if (fast.isValid() && fast.exec()) {
         read(fast);

@@ -51,16 +51,6 @@ void LogTreeModel::setIcons(const QIcon& root, const QIcon& folder)
     m_folderIcon = folder;
 }
 
-void LogTreeModel::Clear()
-{
-    beginResetModel();
-    ++m_generation;
-    Release();
-    m_levels.clear();
-    m_full = false;
-    endResetModel();
-}
-
 // The rows and texts of the last build are freed on a worker thread: a tree
 // of many serial numbers takes long to free, and the new one waits for
 // nothing of it (the texts they share are counted atomically).
@@ -299,11 +289,11 @@ void LogTreeModel::Plan(int id) const
 {
     if (m_nodes[static_cast<size_t>(id)].planned)
         return;
-    // The values of the node and its parents come from their rows in the
-    // order they were grouped: made before the rows are regrouped.
-    for (int a = id; a > 0; a = m_nodes[static_cast<size_t>(a)].parent)
-        MakeValues(a);
     const Node n = m_nodes[static_cast<size_t>(id)];
+    // A node's values come from its rows in the order they were grouped:
+    // made before its rows are regrouped (its parents' were made before theirs).
+    if (id > 0 && n.depth < m_levels.size())
+        MakeValues(id);
     m_nodes[static_cast<size_t>(id)].planned = true;
     const int firstChild = static_cast<int>(m_nodes.size());
     int count = 0;

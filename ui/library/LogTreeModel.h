@@ -30,8 +30,6 @@ public:
     // The tree of rows grouped by the boxes chosen, as PlanLogTree plans it.
     void Reset(const QString& rootText, QList<TreeSourceRow> rows, bool bySerial, bool byStation, bool byUser,
         bool showPowerEvents);
-    // Nothing at all (before the first build).
-    void Clear();
 
     // The node with this key; invalid when no node has it.
     QModelIndex IndexOfKey(const QString& key) const;
