@@ -630,6 +630,12 @@ LogTreeNode::LogTreeNode(QTreeView* view, const QModelIndex& index)
     }
 }
 
+const LogTreeModel* LogTreeNode::Model() const
+{
+    const LogTreeModel* model = TreeOf(m_view);
+    return model && m_index.isValid() && model->Generation() == m_generation ? model : nullptr;
+}
+
 QString LogTreeNode::text(int column) const
 {
     return data(column, Qt::DisplayRole).toString();
@@ -637,43 +643,34 @@ QString LogTreeNode::text(int column) const
 
 QVariant LogTreeNode::data(int column, int role) const
 {
-    const LogTreeModel* model = TreeOf(m_view);
-    if (!model || !m_index.isValid() || model->Generation() != m_generation || column != 0)
-        return QVariant();
-    return model->data(m_index, role);
+    const LogTreeModel* model = Model();
+    return model && column == 0 ? model->data(m_index, role) : QVariant();
 }
 
 LogTreeNode LogTreeNode::parent() const
 {
-    const LogTreeModel* model = TreeOf(m_view);
-    if (!model || model->Generation() != m_generation)
-        return LogTreeNode();
-    return LogTreeNode(m_view, model->parent(m_index));
+    return Model() ? LogTreeNode(m_view, m_index.parent()) : LogTreeNode();
 }
 
 int LogTreeNode::childCount() const
 {
-    const LogTreeModel* model = TreeOf(m_view);
-    if (!model || !m_index.isValid() || model->Generation() != m_generation)
-        return 0;
-    return model->rowCount(m_index);
+    const LogTreeModel* model = Model();
+    return model ? model->rowCount(m_index) : 0;
 }
 
 LogTreeNode LogTreeNode::child(int row) const
 {
-    const LogTreeModel* model = TreeOf(m_view);
-    if (!model || !m_index.isValid() || model->Generation() != m_generation)
-        return LogTreeNode();
-    return LogTreeNode(m_view, model->index(row, 0, m_index));
+    const LogTreeModel* model = Model();
+    return model ? LogTreeNode(m_view, model->index(row, 0, m_index)) : LogTreeNode();
 }
 
 bool LogTreeNode::isExpanded() const
 {
-    return m_view && m_index.isValid() && m_view->isExpanded(m_index);
+    return Model() && m_view->isExpanded(m_index);
 }
 
 void LogTreeNode::setExpanded(bool expanded) const
 {
-    if (m_view && m_index.isValid())
+    if (Model())
         m_view->setExpanded(m_index, expanded);
 }

@@ -8,7 +8,6 @@
 #include <QAbstractItemModel>
 #include <QHash>
 #include <QIcon>
-#include <QPersistentModelIndex>
 #include <QPointer>
 
 #include <vector>
@@ -59,8 +58,8 @@ private:
         int idKind;
         QVariant TreeSourceRow::*column;
     };
-    // A node: its place and its rows; its text, key and values are made
-    // when asked (kept aside), so a node costs a few numbers until shown.
+    // A node: its place and its rows; its text, key and values are read from
+    // its rows when asked, so a node costs a few numbers.
     struct Node {
         int parent = -1;
         int row = 0;
@@ -132,6 +131,9 @@ public:
     void setExpanded(bool expanded) const;
 
 private:
+    // The model of the view, when the node is one of its current build.
+    const LogTreeModel* Model() const;
+
     QPointer<QTreeView> m_view;
     QModelIndex m_index;
     quint64 m_generation = 0;
