@@ -9,8 +9,8 @@
 
 namespace {
 
-TreeSourceRow Row(const QVariant& serial, const QVariant& station, const QVariant& user, const QVariant& folder,
-    int types)
+TreeSourceRow Row(
+    const QVariant& serial, const QVariant& station, const QVariant& user, const QVariant& folder, int types)
 {
     return { serial, station, user, folder, types };
 }
@@ -30,20 +30,24 @@ QList<Case> Cases()
                 Row("A123", "ST12", "X", "11/13", 1), Row("B7", "x' Or 'a'='a", Null, "10/13", 11),
                 Row("A123", "ST1", "2X", "-----", 7) } },
         { "serial numbers that start others",
-            { Row("ZD10", "S", "U", "10/13", 1), Row("ZD1", "S", "U", "10/13", 2), Row("ZD100", "S", "U", "11/13", 1),
-                Row("ZD1", "S", "U", "11/13", 9), Row("ZD2", "S", "U", "10/13", 13), Row("ZD10", "S", "U", "-----", 7),
+            { Row("ZD10", "S", "U", "10/13", 1), Row("ZD1", "S", "U", "10/13", 2),
+                Row("ZD100", "S", "U", "11/13", 1), Row("ZD1", "S", "U", "11/13", 9),
+                Row("ZD2", "S", "U", "10/13", 13), Row("ZD10", "S", "U", "-----", 7),
                 Row("ZD1", "S", "U", "-----", 3) } },
         { "blank, padded and missing identifiers",
-            { Row(Null, Null, "", "10/13", 1), Row("", " ", Null, "10/13", 2), Row("  ", "ST 1", "U1 ", Null, 1),
-                Row(" A1", "ST 1", " U1", "10/13", 5), Row("A1", "ST 1", "U1", "", 6), Row("A 1", "ST", "U", "10/13", 8),
+            { Row(Null, Null, "", "10/13", 1), Row("", " ", Null, "10/13", 2),
+                Row("  ", "ST 1", "U1 ", Null, 1), Row(" A1", "ST 1", " U1", "10/13", 5),
+                Row("A1", "ST 1", "U1", "", 6), Row("A 1", "ST", "U", "10/13", 8),
                 Row("", "ST 1", "U1", "10/13", 10) } },
         { "folders without a known type",
-            { Row("A", "S", "U", "10/13", 99), Row("A", "S", "U", "11/13", 7), Row("B", "S", "U", "10/13", 1) } },
+            { Row("A", "S", "U", "10/13", 99), Row("A", "S", "U", "11/13", 7),
+                Row("B", "S", "U", "10/13", 1) } },
     };
 }
 
 // The tree as lines: depth, key, text, letter, values.
-QString Line(int depth, const QString& key, const QString& text, const QString& letter, const QVariantList& values)
+QString Line(
+    int depth, const QString& key, const QString& text, const QString& letter, const QVariantList& values)
 {
     QStringList v;
     for (const QVariant& x : values)
@@ -85,7 +89,8 @@ TEST(LogTreeModel, MakesThePlannersTreeForEveryGrouping)
     for (const Case& c : Cases()) {
         for (int m = 0; m < 16; ++m) {
             const bool serial = m & 1, station = m & 2, user = m & 4, power = m & 8;
-            SCOPED_TRACE(QStringLiteral("%1, grouping %2").arg(QString::fromLatin1(c.name)).arg(m).toStdString());
+            SCOPED_TRACE(
+                QStringLiteral("%1, grouping %2").arg(QString::fromLatin1(c.name)).arg(m).toStdString());
             const QList<TreeNodePlan> plan = PlanLogTree(c.rows, serial, station, user, power);
             const QStringList expected = PlanDump(plan, rootText);
             QStringList keys;
@@ -125,8 +130,8 @@ TEST(LogTreeModel, KeysWithoutANodeFindNothing)
     EXPECT_FALSE(m.IndexOfKey(QStringLiteral("0 #")).isValid()) << "nothing before the first build";
     m.Reset(QStringLiteral("root"), Cases()[1].rows, true, false, false, false);
     ASSERT_FALSE(m.PlannedInFull()) << "this case is meant for look-ups that walk down";
-    for (const char* key : { "", "#", " M", "ZD1 T", "ZD1 M", "ZD1010/13", "ZD1010/13 Z", "ZD1010/13 R", "ZD3 S",
-             "ZD110/13 Y", "ZD1011/13 I", "ZD1-----10/13 M" })
+    for (const char* key : { "", "#", " M", "ZD1 T", "ZD1 M", "ZD1010/13", "ZD1010/13 Z", "ZD1010/13 R",
+             "ZD3 S", "ZD110/13 Y", "ZD1011/13 I", "ZD1-----10/13 M" })
         EXPECT_FALSE(m.IndexOfKey(QString::fromLatin1(key)).isValid()) << key;
     EXPECT_EQ(m.Key(m.IndexOfKey(QStringLiteral("ZD1010/13 M"))), "ZD1010/13 M");
     EXPECT_EQ(m.IndexOfKey(QStringLiteral("0 #")), m.index(0, 0));

@@ -183,7 +183,8 @@ int LogTreeModel::CompareText(int id, QStringView text) const
 {
     const Node& n = m_nodes[static_cast<size_t>(id)];
     if (id > 0 && !m_full && n.depth <= m_levels.size()) {
-        const QStringView s = StoredText(m_order[static_cast<size_t>(n.first)]->*m_levels[n.depth - 1].column);
+        const QStringView s
+            = StoredText(m_order[static_cast<size_t>(n.first)]->*m_levels[n.depth - 1].column);
         if (!s.isEmpty())
             return s.compare(text);
     }
@@ -584,7 +585,8 @@ QVariant LogTreeModel::data(const QModelIndex& index, int role) const
     const Node& n = m_nodes[static_cast<size_t>(id)];
     switch (role) {
     case Qt::DisplayRole:
-        if (const LogKindInfo* kind = id > 0 && n.letter != QLatin1Char('M') ? KindByFolder(n.letter) : nullptr) {
+        if (const LogKindInfo* kind
+            = id > 0 && n.letter != QLatin1Char('M') ? KindByFolder(n.letter) : nullptr) {
             auto text = m_kindTexts.find(n.letter);
             if (text == m_kindTexts.end())
                 text = m_kindTexts.insert(n.letter, LoadResText(kind->textId));

@@ -63,11 +63,11 @@ private:
     struct Node {
         int parent = -1;
         int row = 0;
-        int first = 0, last = 0;        // its rows: m_order[first, last)
+        int first = 0, last = 0; // its rows: m_order[first, last)
         int firstChild = 0, children = 0; // its children: made one after the other
-        int depth = 0;                    // 0 the root, then one a level; type folders below the last
+        int depth = 0; // 0 the root, then one a level; type folders below the last
         QChar letter;
-        bool planned = false;             // children made
+        bool planned = false; // children made
     };
 
     void Begin(const QString& rootText);
@@ -91,10 +91,10 @@ private:
     QList<TreeSourceRow> m_rows;
     mutable std::vector<const TreeSourceRow*> m_order;
     mutable std::vector<Node> m_nodes;
-    QHash<int, QString> m_keys;                // planned in full only
+    QHash<int, QString> m_keys; // planned in full only
     mutable QHash<int, QVariantList> m_values; // made before the node's rows are regrouped
-    std::vector<QString> m_texts;              // planned in full only
-    QHash<QString, int> m_byKey;               // planned in full only
+    std::vector<QString> m_texts; // planned in full only
+    QHash<QString, int> m_byKey; // planned in full only
     mutable QHash<QChar, QString> m_kindTexts;
     mutable std::vector<std::pair<QString, const TreeSourceRow*>> m_byText;
     mutable bool m_firstLevelPrefixFree = true;
