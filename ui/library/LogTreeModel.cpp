@@ -313,13 +313,22 @@ void LogTreeModel::Plan(int id) const
         // grouped by the node text, in text order; rows of one text keep
         // their order
         const Level& lv = m_levels[n.depth];
-        // kept between groupings: the top level's is as long as the rows
+        // kept between groupings: the top level's is as long as the rows;
+        // stored texts are read in place, other texts made once a row
         auto& byText = m_byText;
+        auto& made = m_madeTexts;
         byText.clear();
+        made.clear();
         byText.reserve(static_cast<size_t>(n.last - n.first));
+        made.reserve(static_cast<size_t>(n.last - n.first)); // views into it stay valid
         for (int i = n.first; i < n.last; ++i) {
             const TreeSourceRow* r = m_order[static_cast<size_t>(i)];
-            byText.emplace_back(NodeText(r->*lv.column, lv.idKind), r);
+            QStringView text = StoredText(r->*lv.column);
+            if (text.isEmpty()) {
+                made.push_back(NodeText(r->*lv.column, lv.idKind));
+                text = made.back();
+            }
+            byText.emplace_back(text, r);
         }
         const auto less = [](const auto& a, const auto& b) { return a.first < b.first; };
         if (!std::is_sorted(byText.begin(), byText.end(), less))
@@ -330,7 +339,7 @@ void LogTreeModel::Plan(int id) const
         bool prefixFree = true; // no text the start of the next
         for (size_t i = 0; i < byText.size();) {
             const size_t start = i;
-            const QString& text = byText[i].first;
+            const QStringView text = byText[i].first;
             for (; i < byText.size() && byText[i].first == text; ++i)
                 m_order[static_cast<size_t>(n.first) + i] = byText[i].second;
             add(n.first + static_cast<int>(start), n.first + static_cast<int>(i), lv.letter);
@@ -340,6 +349,7 @@ void LogTreeModel::Plan(int id) const
         if (id == 0)
             m_firstLevelPrefixFree = prefixFree;
         byText.clear();
+        made.clear();
     } else if (n.depth == m_levels.size()) {
         // the type folders of a folder node
         for (const LogKindInfo& k : LogKinds()) {

@@ -96,7 +96,8 @@ private:
     std::vector<QString> m_texts; // planned in full only
     QHash<QString, int> m_byKey; // planned in full only
     mutable QHash<QChar, QString> m_kindTexts;
-    mutable std::vector<std::pair<QString, const TreeSourceRow*>> m_byText;
+    mutable std::vector<std::pair<QStringView, const TreeSourceRow*>> m_byText;
+    mutable std::vector<QString> m_madeTexts;
     mutable bool m_firstLevelPrefixFree = true;
     QString m_rootText;
     QList<Level> m_levels;
