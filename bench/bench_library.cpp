@@ -35,7 +35,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -271,12 +271,12 @@ struct FolderRig {
             w->Library->chkLog[i]->setChecked(false);
         w->Context().LogTreeDirty = true;
         w->Library->BuildLogTree();
-        QTreeWidgetItem* folder = w->Library->NodeByKey(folderKey);
+        const LogTreeNode folder = w->Library->NodeByKey(folderKey);
         if (!folder)
             return;
-        for (QTreeWidgetItem* n = folder->parent(); n; n = n->parent())
+        for (LogTreeNode n = folder->parent(); n; n = n->parent())
             n->setExpanded(true);
-        w->Library->tvwLog->scrollToItem(folder);
+        w->Library->tvwLog->scrollTo(folder.index());
         Settle();
         ok = true;
     }
@@ -322,17 +322,17 @@ void BM_ClickFolderToPainted(benchmark::State& state)
     if (!RigFor(rig, state))
         return;
     frmMain& w = *rig->w;
-    QTreeWidget* tree = w.Library->tvwLog;
-    QTreeWidgetItem* root = tree->topLevelItem(0);
-    QTreeWidgetItem* folder = w.Library->NodeByKey(rig->folderKey);
+    QTreeView* tree = w.Library->tvwLog;
+    const QModelIndex root = tree->model()->index(0, 0);
+    const QModelIndex folder = w.Library->NodeByKey(rig->folderKey).index();
     PaintCounter painted(w.Library->lvwLog->viewport());
     DbConnection c;
     QSqlDatabase db = c.db();
     for (auto _ : state) {
         // from another node, as a user comes to the folder
-        ClickAt(tree->viewport(), tree->visualItemRect(root).center());
+        ClickAt(tree->viewport(), tree->visualRect(root).center());
         Settle();
-        const double s = ClickToPainted(tree->viewport(), tree->visualItemRect(folder).center(), painted);
+        const double s = ClickToPainted(tree->viewport(), tree->visualRect(folder).center(), painted);
         if (s < 0) {
             state.SkipWithError("the list did not paint");
             return;
@@ -368,7 +368,7 @@ void BM_DataButtonToPainted(benchmark::State& state)
             return;
         }
         const double floor = dataRig->Floor(db);
-        if (floor <= 0 || w.Library->tvwLog->topLevelItemCount() != 1) {
+        if (floor <= 0 || w.Library->tvwLog->model()->rowCount() != 1) {
             state.SkipWithError("no tree or no floor");
             return;
         }

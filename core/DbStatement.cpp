@@ -200,8 +200,10 @@ QVariant DbStatement::value(int column) const
     case SQLITE_NULL:
         return QVariant(QMetaType::fromType<QString>());
     default:
-        return QVariant(QString(static_cast<const QChar*>(sqlite3_column_text16(d->stmt, column)),
-            sqlite3_column_bytes16(d->stmt, column) / int(sizeof(QChar))));
+        // Read as UTF-8, the database's own encoding: the engine would otherwise
+        // translate it to UTF-16 into a buffer of its own. The text is the same.
+        return QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(d->stmt, column)),
+            sqlite3_column_bytes(d->stmt, column)));
     }
 }
 

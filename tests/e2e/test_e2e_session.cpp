@@ -35,7 +35,7 @@
 #include <QLabel>
 #include <QTextEdit>
 #include <QRadioButton>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QDir>
 #include <QDirIterator>
 #include <QSqlQuery>
@@ -682,8 +682,8 @@ TEST_F(SessionOnEmulator, DownloadedLogsReachTheLibraryAndTheBrowsePanel)
     StartWindow(&emu);
     w->Download->cmdDown[0]->click();
     w->cmdInst_Click(2);
-    ASSERT_EQ(w->Library->tvwLog->topLevelItemCount(), 1);
-    EXPECT_GT(w->Library->tvwLog->topLevelItem(0)->childCount(), 0);
+    ASSERT_EQ(w->Library->tvwLog->model()->rowCount(), 1);
+    EXPECT_GT(w->Library->tvwLog->model()->rowCount(w->Library->tvwLog->model()->index(0, 0)), 0);
 
     const auto heads = db.Rows("Select SeqNo From Log_Head Where Types=1 Order By SeqNo");
     ASSERT_FALSE(heads.isEmpty());

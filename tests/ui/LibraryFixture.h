@@ -16,7 +16,7 @@
 
 #include <QCheckBox>
 #include <QDir>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -110,9 +110,9 @@ protected:
     {
         QStringList out;
         for (const QString& key : lib->TreeKeys()) {
-            QTreeWidgetItem* n = lib->NodeByKey(key);
+            const LogTreeNode n = lib->NodeByKey(key);
             int depth = 0;
-            for (QTreeWidgetItem* p = n->parent(); p; p = p->parent())
+            for (LogTreeNode p = n->parent(); p; p = p->parent())
                 ++depth;
             out << QString(depth * 2, QLatin1Char(' ')) + key + QLatin1Char('|') + n->text(0);
         }

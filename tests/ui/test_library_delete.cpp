@@ -229,11 +229,11 @@ protected:
     }
     void RightPressNode(const QString& key)
     {
-        QTreeWidgetItem* node = lib->NodeByKey(key);
+        const LogTreeNode node = lib->NodeByKey(key);
         ASSERT_TRUE(node) << key.toStdString();
-        for (QTreeWidgetItem* p = node->parent(); p; p = p->parent())
+        for (LogTreeNode p = node->parent(); p; p = p->parent())
             p->setExpanded(true);
-        lib->tvwLog_MouseDown(Qt::RightButton, w->Library->tvwLog->visualItemRect(node).center());
+        lib->tvwLog_MouseDown(Qt::RightButton, w->Library->tvwLog->visualRect(node.index()).center());
         ASSERT_EQ(w->Library->mnuDelete->data().toString(), key);
     }
 };

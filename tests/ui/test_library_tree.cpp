@@ -146,7 +146,7 @@ TEST_F(LibraryFixture, EmptyOrMissingDatabase)
 TEST_F(LibraryFixture, RebuildOnlyWhenMarked)
 {
     Group(false, false, false);
-    QTreeWidgetItem* before = lib->NodeByKey("10/13 M");
+    const LogTreeNode before = lib->NodeByKey("10/13 M");
     lib->BuildLogTree(); // not marked: the same nodes
     EXPECT_EQ(lib->NodeByKey("10/13 M"), before);
 }
@@ -156,11 +156,11 @@ TEST_F(LibraryFixture, RegroupingWaitsForTheDatabaseThenSelectsAndListsTheRoot)
     const QString saved = DatabasePath;
     DatabasePath.clear();
     w->Library->chkLog[0]->setChecked(true); // the settings reader at start-up
-    EXPECT_EQ(w->Library->tvwLog->topLevelItemCount(), 0);
+    EXPECT_EQ(w->Library->tvwLog->model()->rowCount(), 0);
     DatabasePath = saved;
     w->Library->chkLog[1]->setChecked(true);
     EXPECT_TRUE(lib->NodeByKey("A123ST1 T"));
-    EXPECT_EQ(w->Library->tvwLog->currentItem(), lib->NodeByKey("0 #"));
+    EXPECT_EQ(w->Library->tvwLog->currentIndex(), lib->NodeByKey("0 #").index());
     EXPECT_EQ(lib->ListKeys(), (QStringList { "A123 S", "B7 S" }));
     EXPECT_EQ(lib->ListHeading(0), "Serial No.");
     for (auto* b : w->cmdInst)
@@ -284,7 +284,7 @@ protected:
         w->show();
         w->cmdInst_Click(2);
     }
-    QPoint At(QTreeWidget* view, QTreeWidgetItem* item) { return view->visualItemRect(item).center(); }
+    QPoint At(QTreeView* view, const LogTreeNode& node) { return view->visualRect(node.index()).center(); }
     // the list item in view row row
     QPoint At(QTreeView* view, int row) { return view->visualRect(view->model()->index(row, 0)).center(); }
     QPoint Empty(QAbstractItemView* view) { return QPoint(5, view->viewport()->height() - 3); }
@@ -301,7 +301,7 @@ TEST_F(LibraryHandlers, RightPressesOnEmptySpaceDoNothing)
 
 TEST_F(LibraryHandlers, RightPressOnATypeFolderListsItAndPopsTheMenu)
 {
-    QTreeWidgetItem* m = lib->NodeByKey("10/13 M");
+    const LogTreeNode m = lib->NodeByKey("10/13 M");
     m->setExpanded(true);
     const QStringList grid = GridDump();
     lib->tvwLog_MouseDown(Qt::RightButton, At(w->Library->tvwLog, lib->NodeByKey("10/13 O")));

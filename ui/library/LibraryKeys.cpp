@@ -1,5 +1,6 @@
 #include "LibraryKeys.h"
 
+#include "DbStatement.h"
 #include "SmallRoutines.h"
 
 #include <QHash>
@@ -133,6 +134,31 @@ bool ReadTreeSource(QSqlDatabase& db, bool bySerial, bool byStation, bool byUser
     QString* error)
 {
     rows.clear();
+    const int folder = int(bySerial) + int(byStation) + int(byUser);
+    auto read = [&](auto& q) {
+        while (q.next()) {
+            TreeSourceRow& r = rows.emplaceBack();
+            int c = 0;
+            if (bySerial)
+                r.serialNo = q.value(c++);
+            if (byStation)
+                r.stationID = q.value(c++);
+            if (byUser)
+                r.userID = q.value(c++);
+            r.folderID = q.value(folder);
+            r.types = q.value(folder + 1).toInt();
+        }
+    };
+    // Straight on the engine, values as Qt's driver reads them: a library of
+    // many serial numbers gives a row each, and the driver's copy of every
+    // value into its row cache costs a good part of the query again.
+    DbStatement fast(db, TreeSourceSql(bySerial, byStation, byUser));
+    if (fast.isValid() && fast.exec()) {
+        read(fast);
+        if (fast.lastError().type() == QSqlError::NoError)
+            return true;
+        rows.clear();
+    }
     QSqlQuery q(db);
     q.setForwardOnly(true);
     if (!q.exec(TreeSourceSql(bySerial, byStation, byUser))) {
@@ -140,20 +166,7 @@ bool ReadTreeSource(QSqlDatabase& db, bool bySerial, bool byStation, bool byUser
             *error = q.lastError().text();
         return false;
     }
-    const int folder = int(bySerial) + int(byStation) + int(byUser);
-    while (q.next()) {
-        TreeSourceRow r;
-        int c = 0;
-        if (bySerial)
-            r.serialNo = q.value(c++);
-        if (byStation)
-            r.stationID = q.value(c++);
-        if (byUser)
-            r.userID = q.value(c++);
-        r.folderID = q.value(folder);
-        r.types = q.value(folder + 1).toInt();
-        rows.append(std::move(r));
-    }
+    read(q);
     return true;
 }
 

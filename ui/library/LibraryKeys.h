@@ -63,6 +63,7 @@ struct TreeSourceRow {
     QVariant serialNo, stationID, userID, folderID;
     int types = 0;
 };
+Q_DECLARE_TYPEINFO(TreeSourceRow, Q_RELOCATABLE_TYPE);
 
 // The query that reads the rows above for a tree grouped by the boxes
 // chosen (serial number, station ID, user ID): only the columns of the

@@ -10,7 +10,7 @@
 #include "SmallRoutines.h"
 #include "frmPassword.h"
 
-#include <QTreeWidget>
+#include <QTreeView>
 
 bool AskDeletionPassword(QWidget* parent)
 {
@@ -125,19 +125,19 @@ void LogLibrary::FinishDelete(const QString& key, const QString& letter)
     }
     // A group or type folder: rebuild, then reselect by the parent's position.
     int index = 0;
-    if (QTreeWidgetItem* node = NodeByKey(key); node && node->parent())
-        index = static_cast<int>(m_nodeOrder.indexOf(node->parent())) + 1;
+    if (const LogTreeNode node = NodeByKey(key); node && node->parent())
+        index = m_tree->OrderOf(node->parent().index()) + 1;
     Context.LogTreeDirty = true;
     BuildLogTree();
     SelectedLogType = 0;
     SelectedSeqNo = 0;
-    if (index < 1 || m_nodeOrder.size() < index) {
+    if (index < 1 || m_tree->NodeCount() < index) {
         ShowLogList(QStringLiteral("0 #"));
         return;
     }
-    QTreeWidgetItem* node = m_nodeOrder.at(index - 1);
-    for (QTreeWidgetItem* p = node->parent(); p; p = p->parent())
+    const LogTreeNode node(tvwLog, m_tree->AtOrder(index - 1));
+    for (LogTreeNode p = node->parent(); p; p = p->parent())
         p->setExpanded(true);
-    tvwLog->setCurrentItem(node);
+    tvwLog->setCurrentIndex(node.index());
     ShowLogList(node->data(0, Qt::UserRole).toString());
 }

@@ -26,13 +26,12 @@
 #include <QScopeGuard>
 #include <QSqlError>
 #include <QTreeView>
-#include <QTreeWidget>
 
 namespace {
 
-constexpr int KeyRole = Qt::UserRole;
-constexpr int LetterRole = Qt::UserRole + 1;
-constexpr int ValuesRole = Qt::UserRole + 2;
+constexpr int KeyRole = LogTreeModel::KeyRole;
+constexpr int LetterRole = LogTreeModel::LetterRole;
+constexpr int ValuesRole = LogTreeModel::ValuesRole;
 
 // A small drawn image of the list and the tree.
 QIcon DrawnIcon(const QColor& fill, const QString& mark, bool folder, bool open = false)
@@ -121,8 +120,16 @@ LogLibrary::LogLibrary(PanelContext& context, QWidget* window)
         menu->popup(global);
     };
     AskPassword = AskDeletionPassword;
-    QTreeWidget* tree = tvwLog;
+    QTreeView* tree = tvwLog;
     QTreeView* list = lvwLog;
+    m_tree = new LogTreeModel(this);
+    {
+        QIcon folder;
+        folder.addPixmap(m_images.value(QStringLiteral("CloseFolder")).pixmap(16), QIcon::Normal);
+        folder.addPixmap(m_images.value(QStringLiteral("OpenFolder")).pixmap(16), QIcon::Selected);
+        m_tree->setIcons(m_images.value(QStringLiteral("ZD4400")), folder);
+    }
+    tree->setModel(m_tree);
     m_list = new LogListModel(this);
     m_list->setImages(&m_images);
     m_list->Fill = [this](const QList<int>& seqNos, QHash<int, LogListModel::Columns>& out) {
@@ -162,9 +169,9 @@ LogLibrary::LogLibrary(PanelContext& context, QWidget* window)
     list->header()->setSectionsClickable(true);
     list->header()->setStretchLastSection(false);
     list->setUniformRowHeights(true);
-    connect(tree, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* node, int) {
+    connect(tree, &QTreeView::clicked, this, [this, tree](const QModelIndex& index) {
         if (!m_busy)
-            tvwLog_NodeClick(node);
+            tvwLog_NodeClick(LogTreeNode(tree, index));
     });
     connect(list, &QTreeView::clicked, this, [this](const QModelIndex& index) {
         if (!m_busy && index.isValid())
@@ -198,7 +205,7 @@ LogLibrary::LogLibrary(PanelContext& context, QWidget* window)
 
 bool LogLibrary::eventFilter(QObject* watched, QEvent* event)
 {
-    QTreeWidget* tree = tvwLog;
+    QTreeView* tree = tvwLog;
     QTreeView* list = lvwLog;
     if (watched == list && event->type() == QEvent::Resize && m_error) {
         const int h = m_error->heightForWidth(list->width() - 4);
@@ -250,22 +257,19 @@ void LogLibrary::ClearError()
 
 // ---- the tree ----
 
-QTreeWidgetItem* LogLibrary::NodeByKey(const QString& key) const
+LogTreeNode LogLibrary::NodeByKey(const QString& key) const
 {
-    return m_nodes.value(key, nullptr);
+    return LogTreeNode(tvwLog, m_tree->IndexOfKey(key));
 }
 
 QStringList LogLibrary::TreeKeys() const
 {
-    QStringList out;
-    for (QTreeWidgetItem* n : m_nodeOrder)
-        out << n->data(0, KeyRole).toString();
-    return out;
+    return m_tree->Keys();
 }
 
 void LogLibrary::BuildLogTree()
 {
-    QTreeWidget* tree = tvwLog;
+    QTreeView* tree = tvwLog;
     if (!Context.LogTreeDirty) {
         tree->viewport()->update();
         return;
@@ -273,18 +277,8 @@ void LogLibrary::BuildLogTree()
     BusyScopeGuard busy(m_busy);
     tree->setUpdatesEnabled(false);
     auto restore = qScopeGuard([tree] { tree->setUpdatesEnabled(true); });
-    tree->clear();
-    m_nodes.clear();
-    m_nodeOrder.clear();
     tree->setIndentation(std::max(TwipsToPixelsX(100), 12));
-
-    auto* root = new QTreeWidgetItem(tree);
-    root->setText(0, LoadResText(5107));
-    root->setIcon(0, m_images.value(QStringLiteral("ZD4400")));
-    root->setData(0, KeyRole, QStringLiteral("0 #"));
-    root->setData(0, LetterRole, QStringLiteral("#"));
-    m_nodes.insert(QStringLiteral("0 #"), root);
-    m_nodeOrder.append(root);
+    const QString rootText = LoadResText(5107);
 
     const bool bySerial = chkLog[0]->isChecked(), byStation = chkLog[1]->isChecked(),
                byUser = chkLog[2]->isChecked();
@@ -299,65 +293,25 @@ void LogLibrary::BuildLogTree()
             ok = ReadTreeSource(conn.db(), bySerial, byStation, byUser, rows, &error);
     }
     if (!ok) {
-        root->setExpanded(true);
+        m_tree->ResetRootOnly(rootText);
+        tree->expand(m_tree->index(0, 0));
         ShowError(error);
         return; // stays marked, so the next visit tries again
     }
-    const QList<TreeNodePlan> plan = PlanLogTree(rows, bySerial, byStation, byUser, PowerEventMode);
-    AddLogTreeChildren(plan);
-    root->setExpanded(true);
+    // the nodes below the top level are made when they are first shown
+    m_tree->Reset(rootText, std::move(rows), bySerial, byStation, byUser, PowerEventMode);
+    tree->expand(m_tree->index(0, 0));
     Context.LogTreeDirty = false;
     ClearError();
 }
 
-void LogLibrary::AddLogTreeChildren(const QList<TreeNodePlan>& plan)
-{
-    QIcon folder;
-    folder.addPixmap(m_images.value(QStringLiteral("CloseFolder")).pixmap(16), QIcon::Normal);
-    folder.addPixmap(m_images.value(QStringLiteral("OpenFolder")).pixmap(16), QIcon::Selected);
-    // The nodes are made apart from the tree and go in at once: a node put
-    // into a shown tree one by one costs the tree's model a notice each.
-    QTreeWidgetItem* root = m_nodeOrder.first();
-    QList<QTreeWidgetItem*> made { root };
-    QList<QTreeWidgetItem*> top;
-    made.reserve(plan.size());
-    m_nodeOrder.reserve(plan.size());
-    m_nodes.reserve(plan.size());
-    QHash<QChar, QString> kindTexts, letters;
-    for (int i = 1; i < plan.size(); ++i) {
-        const TreeNodePlan& p = plan[i];
-        auto* node = new QTreeWidgetItem;
-        const LogKindInfo* kind = KindByFolder(p.letter);
-        if (kind && p.letter != QLatin1Char('M')) {
-            auto text = kindTexts.find(p.letter);
-            if (text == kindTexts.end())
-                text = kindTexts.insert(p.letter, LoadResText(kind->textId));
-            node->setText(0, *text);
-        } else {
-            node->setText(0, p.text);
-        }
-        node->setIcon(0, folder);
-        node->setData(0, KeyRole, p.key);
-        auto letter = letters.find(p.letter);
-        if (letter == letters.end())
-            letter = letters.insert(p.letter, QString(p.letter));
-        node->setData(0, LetterRole, *letter); // one shared text a letter
-        node->setData(0, ValuesRole, p.values);
-        QTreeWidgetItem* parent = made.value(p.parent, root);
-        if (parent == root)
-            top.append(node);
-        else
-            parent->addChild(node);
-        m_nodes.insert(p.key, node);
-        m_nodeOrder.append(node);
-        made.append(node);
-    }
-    root->addChildren(top);
-}
-
 std::optional<LogCondition> LogLibrary::GetNodeCondition(const QString& key) const
 {
-    QTreeWidgetItem* node = NodeByKey(key);
+    return NodeCondition(NodeByKey(key));
+}
+
+std::optional<LogCondition> LogLibrary::NodeCondition(LogTreeNode node)
+{
     if (!node)
         return std::nullopt;
     LogCondition c;
@@ -401,11 +355,11 @@ void LogLibrary::chkLog_Click(int)
         w->setEnabled(false);
     Context.LogTreeDirty = true;
     BuildLogTree();
-    QTreeWidget* tree = tvwLog;
-    if (!tree->currentItem() && tree->topLevelItemCount() > 0)
-        tree->setCurrentItem(tree->topLevelItem(0));
-    if (tree->currentItem())
-        tvwLog_NodeClick(tree->currentItem());
+    QTreeView* tree = tvwLog;
+    if (!tree->currentIndex().isValid() && m_tree->rowCount() > 0)
+        tree->setCurrentIndex(m_tree->index(0, 0));
+    if (tree->currentIndex().isValid())
+        tvwLog_NodeClick(LogTreeNode(tree, tree->currentIndex()));
     for (const auto& [w, was] : off)
         w->setEnabled(was);
 }
@@ -485,7 +439,7 @@ void LogLibrary::ShowGroupList(const QString& key)
     BusyScopeGuard busy(m_busy);
     const QStringList headings = { QStringLiteral("DataName"), QStringLiteral("Type"), QStringLiteral("Date/Time") };
     const QList<double> widths = { 0.3, 0.25, 0.44 };
-    QTreeWidgetItem* node = NodeByKey(key);
+    const LogTreeNode node = NodeByKey(key);
     if (!node || node->childCount() == 0) {
         SetColumns(headings, widths, {}, LogListModel::Texts, QChar(), 0, {});
         return;
@@ -496,13 +450,13 @@ void LogLibrary::ShowGroupList(const QString& key)
     std::vector<LogListModel::Row> rows;
     QHash<QString, LogCondition> conditions;
     for (int i = 0; i < node->childCount(); ++i) {
-        QTreeWidgetItem* child = node->child(i);
+        const LogTreeNode child = node->child(i);
         const QString cl = child->data(0, LetterRole).toString();
         LogListModel::Row row;
         row.key = child->data(0, KeyRole).toString();
         row.image = icon;
         // the node's values as now: a rebuilt tree may give its key to another node
-        if (const std::optional<LogCondition> cond = GetNodeCondition(row.key))
+        if (const std::optional<LogCondition> cond = NodeCondition(child))
             conditions.insert(row.key, *cond);
         if (cl == QLatin1String("S") || cl == QLatin1String("T") || cl == QLatin1String("U")) {
             heading = LoadResText(cl == QLatin1String("S") ? 5608 : cl == QLatin1String("T") ? 5609 : 5610);
@@ -703,13 +657,13 @@ bool LogLibrary::SelectedLogStillShown()
 
 void LogLibrary::tvwLog_MouseDown(Qt::MouseButton button, const QPoint& pos)
 {
-    QTreeWidget* tree = tvwLog;
-    QTreeWidgetItem* node = tree->itemAt(pos);
+    QTreeView* tree = tvwLog;
+    const LogTreeNode node(tree, tree->indexAt(pos));
     if (!node)
         return;
     const QString key = node->data(0, KeyRole).toString();
     if (button == Qt::RightButton) {
-        tree->setCurrentItem(node);
+        tree->setCurrentIndex(node.index());
         ShowLogList(key);
         mnuDelete->setData(key);
         m_pressedKey = key;
@@ -720,7 +674,7 @@ void LogLibrary::tvwLog_MouseDown(Qt::MouseButton button, const QPoint& pos)
     LastClickedKey = key;
 }
 
-void LogLibrary::tvwLog_NodeClick(QTreeWidgetItem* node)
+void LogLibrary::tvwLog_NodeClick(const LogTreeNode& node)
 {
     if (!node)
         return;
@@ -766,7 +720,7 @@ void LogLibrary::lvwLog_DblClick()
         return;
     const QString letter = Letter(LastClickedKey);
     if (IsGroupLetter(letter) || IsTypeFolderLetter(letter)) {
-        QTreeWidgetItem* node = NodeByKey(LastClickedKey);
+        const LogTreeNode node = NodeByKey(LastClickedKey);
         if (!node || !node->parent())
             return; // the root, or a node a rebuilt tree no longer holds
         node->parent()->setExpanded(true);

@@ -5,6 +5,7 @@
 #include "LibraryKeys.h"
 #include "LogListModel.h"
 #include "ShellPanel.h"
+#include "LogTreeModel.h"
 
 #include <QHash>
 #include <QIcon>
@@ -18,11 +19,9 @@
 class FlexGrid;
 class QAction;
 class QCheckBox;
+class QTreeView;
 class QLabel;
 class QSqlDatabase;
-class QTreeView;
-class QTreeWidget;
-class QTreeWidgetItem;
 class QWidget;
 
 // A scope in which library input is ignored (a rebuild, a listing, a delete).
@@ -45,7 +44,7 @@ public:
     ~LogLibrary() override;
 
     // ---- controls ----
-    QTreeWidget* tvwLog = nullptr;
+    QTreeView* tvwLog = nullptr;
     ShellFrame* fraLog = nullptr;
     ShellFrame* fraLogCenter = nullptr;
     std::array<QCheckBox*, 3> chkLog{};
@@ -77,7 +76,7 @@ public:
     std::optional<LogCondition> GetNodeCondition(const QString& key) const;
     // The grouping boxes changed: regroup, select and list a node.
     void chkLog_Click(int index);
-    QTreeWidgetItem* NodeByKey(const QString& key) const;
+    LogTreeNode NodeByKey(const QString& key) const;
 
     // ---- the list ----
     void ShowLogList(const QString& key);
@@ -91,7 +90,7 @@ public:
 
     // ---- handlers ----
     void tvwLog_MouseDown(Qt::MouseButton button, const QPoint& pos);
-    void tvwLog_NodeClick(QTreeWidgetItem* node);
+    void tvwLog_NodeClick(const LogTreeNode& node);
     void lvwLog_MouseDown(Qt::MouseButton button, const QPoint& pos);
     // A click on the list item in view row row.
     void lvwLog_ItemClick(int row);
@@ -135,7 +134,7 @@ protected:
 private:
     // The panel's controls as the form design has them.
     void BuildControls();
-    void AddLogTreeChildren(const QList<TreeNodePlan>& plan);
+    static std::optional<LogCondition> NodeCondition(LogTreeNode node);
     void ShowGroupList(const QString& key);
     void ShowLogItems(const QString& key, const QString& letter);
     void ShowFolderRows();
@@ -157,8 +156,7 @@ private:
     void ShowSampleProperties(QSqlDatabase& db, const QString& value, QChar letter);
     void ShowGroupProperties();
 
-    QHash<QString, QTreeWidgetItem*> m_nodes;
-    QList<QTreeWidgetItem*> m_nodeOrder;
+    LogTreeModel* m_tree = nullptr;
     QHash<QString, QIcon> m_images;
     LogListModel* m_list = nullptr;
     // The open connection of the listing under way, if any.

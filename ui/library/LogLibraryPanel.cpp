@@ -10,13 +10,13 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QTreeView>
-#include <QTreeWidget>
+#include <QTreeView>
 
 using namespace form;
 
 void LogLibrary::BuildControls()
 {
-    tvwLog = make<QTreeWidget>(this, QStringLiteral("tvwLog"));
+    tvwLog = make<QTreeView>(this, QStringLiteral("tvwLog"));
     tvwLog->setHeaderHidden(true);
     fraLog = frame(this, QStringLiteral("fraLog"));
     fraLogCenter = frame(fraLog, QStringLiteral("fraLogCenter"), true);
