@@ -12,6 +12,7 @@ namespace {
 
 struct HeldLog {
     QFile file;
+    QString startDir; // the StartDir the open file was named from
     int holds = 0;
 };
 
@@ -74,12 +75,17 @@ void WriteLogLine(const QString& text)
     const QByteArray line = (text + QStringLiteral("\r\n")).toUtf8();
     HeldLog& h = heldLog();
     if (h.holds > 0) {
-        const QString path = SerialLogPath();
-        if (h.file.isOpen() && h.file.fileName() != path)
-            EndHeldFile(h);
-        if (!h.file.isOpen()) {
-            h.file.setFileName(path);
-            h.file.open(QIODevice::WriteOnly | QIODevice::Append);
+        // The path is made again only when the start folder changed: a
+        // transfer writes a few lines for every block.
+        if (!h.file.isOpen() || StartDir != h.startDir) {
+            const QString path = SerialLogPath();
+            if (h.file.isOpen() && h.file.fileName() != path)
+                EndHeldFile(h);
+            if (!h.file.isOpen()) {
+                h.file.setFileName(path);
+                h.file.open(QIODevice::WriteOnly | QIODevice::Append);
+            }
+            h.startDir = StartDir;
         }
         if (h.file.isOpen()) {
             h.file.write(line);
@@ -96,15 +102,18 @@ QString FormatFrameForLog(const QByteArray& frame)
 {
     QString out;
     QByteArray run; // printable bytes, decoded together so that double-byte characters stay whole
+    bool ascii = true; // the code pages keep ASCII as it is: no converter for it
     auto flush = [&] {
         if (!run.isEmpty())
-            out += InstrumentDecode(run);
+            out += ascii ? QString::fromLatin1(run) : InstrumentDecode(run);
         run.clear();
+        ascii = true;
     };
     for (const char ch : frame) {
         const auto c = static_cast<unsigned char>(ch);
         if (c >= 32 || c == 10 || c == 13) {
             run += ch;
+            ascii = ascii && c < 0x80;
             continue;
         }
         flush();

@@ -184,7 +184,9 @@ QByteArray uclZdif::FrameChecksum(const QByteArray& stxToEtx)
     for (const char c : stxToEtx)
         sum += static_cast<unsigned char>(c);
     const unsigned cs = (256 - (sum % 256)) % 256;
-    return QByteArray::number(cs, 16).toUpper().rightJustified(2, '0');
+    static constexpr char digits[] = "0123456789ABCDEF";
+    const char pair[2] = { digits[cs >> 4], digits[cs & 15] };
+    return QByteArray(pair, 2);
 }
 
 QByteArray uclZdif::BuildFrame(const QByteArray& text, char trailer)
