@@ -92,7 +92,7 @@ bool uclZdif::WriteImageBlock()
 {
     if (m_imageFailed)
         return false;
-    if (!m_image.isOpen() || m_image.fileName() != m_binDumpPath) {
+    if (!m_image.isOpen() || m_imageName != m_binDumpPath) {
         if (!CloseImage())
             return false;
         if (m_binDumpPath.isEmpty()) {
@@ -100,6 +100,7 @@ bool uclZdif::WriteImageBlock()
             return false;
         }
         m_image.setFileName(m_binDumpPath);
+        m_imageName = m_binDumpPath;
         if (!m_image.open(QIODevice::ReadWrite | QIODevice::Unbuffered)) {
             ImageWriteFailed(QString(), m_image.errorString());
             return false;
@@ -163,6 +164,7 @@ bool uclZdif::BeginImage(const QString& path, bool blank, bool irdaCreate)
     }
     m_fetched = blank ? QBitArray(DumpBlockCount) : DumpFetchMap(path);
     m_image.setFileName(path);
+    m_imageName = path;
     if (!m_image.open(QIODevice::ReadWrite | QIODevice::Unbuffered)) {
         ImageWriteFailed(QString(), m_image.errorString());
         return false;
@@ -200,7 +202,7 @@ bool uclZdif::EndImage()
 int uclZdif::inRecord(qint64 address, int recordSize, bool stopAtFirstErased)
 {
     std::optional<QByteArray> block;
-    if (m_image.isOpen() && m_image.fileName() == BinDumpPath()) {
+    if (m_image.isOpen() && m_imageName == BinDumpPath()) {
         // The image the transfer holds open: one read where it is.
         QByteArray bytes(DumpBlockSize, Qt::Uninitialized);
         if (address >= 0 && ::pread(m_image.handle(), bytes.data(), DumpBlockSize, address) == DumpBlockSize)
@@ -269,7 +271,9 @@ bool uclZdif::FetchBlocks(int firstBlock, int lastBlock, int recordSize, bool lo
     for (int b = firstBlock; b <= lastBlock; ++b) {
         if (FetchBlock(b) != LinkCompleted)
             allCompleted = false;
-        emit DumpMessage("Get FLASH Image " + BlockHex(b));
+        QString progress = QStringLiteral("Get FLASH Image ");
+        progress += BlockHex(b);
+        emit DumpMessage(progress);
         if (logEachBlock && !m_imageFailed)
             AddLog(BlockDoneLogText());
         if (Status() == LinkFailed || Cancel())
