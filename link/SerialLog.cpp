@@ -12,6 +12,7 @@ namespace {
 
 struct HeldLog {
     QFile file;
+    QString startDir; // the StartDir the open file was named from
     int holds = 0;
 };
 
@@ -21,17 +22,34 @@ HeldLog& heldLog()
     return log;
 }
 
-// The time text follows the log's clock, which changes once a second.
-QString TimeText()
+// The time text follows the log's clock, which changes once a second; kept
+// as the bytes the log takes.
+const QByteArray& TimeBytes()
 {
     static QDateTime at;
-    static QString text;
+    static QByteArray bytes;
     const QDateTime now = LogClockNow();
-    if (now != at) {
+    if (bytes.isNull() || now != at) {
         at = now;
-        text = now.time().toString(QStringLiteral("HH:mm:ss"));
+        bytes = now.time().toString(QStringLiteral("HH:mm:ss")).toUtf8();
     }
-    return text;
+    return bytes;
+}
+
+// Appends text as UTF-8; a transfer logs a few lines a block, nearly all ASCII.
+void AppendUtf8(QByteArray& out, const QString& text)
+{
+    const qsizetype at = out.size();
+    out.resize(at + text.size());
+    char* w = out.data() + at;
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x80) {
+            out.truncate(at);
+            out += text.toUtf8();
+            return;
+        }
+        *w++ = static_cast<char>(c.unicode());
+    }
 }
 
 void EndHeldFile(HeldLog& h)
@@ -64,22 +82,23 @@ QString SerialLogPath()
     return QDir(dir).filePath(QStringLiteral("SerialLog.log"));
 }
 
-void WriteTimedLogLine(const QString& text)
-{
-    WriteLogLine(TimeText() + ' ' + text);
-}
+namespace {
 
-void WriteLogLine(const QString& text)
+void WriteLogBytes(const QByteArray& line)
 {
-    const QByteArray line = (text + QStringLiteral("\r\n")).toUtf8();
     HeldLog& h = heldLog();
     if (h.holds > 0) {
-        const QString path = SerialLogPath();
-        if (h.file.isOpen() && h.file.fileName() != path)
-            EndHeldFile(h);
-        if (!h.file.isOpen()) {
-            h.file.setFileName(path);
-            h.file.open(QIODevice::WriteOnly | QIODevice::Append);
+        // The path is made again only when the start folder changed: a
+        // transfer writes a few lines for every block.
+        if (!h.file.isOpen() || StartDir != h.startDir) {
+            const QString path = SerialLogPath();
+            if (h.file.isOpen() && h.file.fileName() != path)
+                EndHeldFile(h);
+            if (!h.file.isOpen()) {
+                h.file.setFileName(path);
+                h.file.open(QIODevice::WriteOnly | QIODevice::Append);
+            }
+            h.startDir = StartDir;
         }
         if (h.file.isOpen()) {
             h.file.write(line);
@@ -92,36 +111,73 @@ void WriteLogLine(const QString& text)
     f.write(line);
 }
 
+} // namespace
+
+void WriteTimedLogLine(const QString& text)
+{
+    const QByteArray& time = TimeBytes();
+    QByteArray line;
+    line.reserve(time.size() + text.size() + 3);
+    line += time;
+    line += ' ';
+    AppendUtf8(line, text);
+    line += "\r\n";
+    WriteLogBytes(line);
+}
+
+void WriteLogLine(const QString& text)
+{
+    QByteArray line;
+    line.reserve(text.size() + 2);
+    AppendUtf8(line, text);
+    line += "\r\n";
+    WriteLogBytes(line);
+}
+
 QString FormatFrameForLog(const QByteArray& frame)
 {
+    static constexpr char hex[] = "0123456789ABCDEF";
+    const char* const data = frame.constData();
+    const qsizetype n = frame.size();
     QString out;
-    QByteArray run; // printable bytes, decoded together so that double-byte characters stay whole
-    auto flush = [&] {
-        if (!run.isEmpty())
-            out += InstrumentDecode(run);
-        run.clear();
-    };
-    for (const char ch : frame) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (c >= 32 || c == 10 || c == 13) {
-            run += ch;
+    out.reserve(n + 24);
+    for (qsizetype i = 0; i < n;) {
+        // Printable bytes are decoded together, so that double-byte characters
+        // stay whole; the code pages keep ASCII as it is (no converter for it).
+        qsizetype end = i;
+        bool ascii = true;
+        for (; end < n; ++end) {
+            const auto c = static_cast<unsigned char>(data[end]);
+            if (c < 32 && c != 10 && c != 13)
+                break;
+            ascii = ascii && c < 0x80;
+        }
+        if (end > i) {
+            if (ascii)
+                out += QLatin1StringView(data + i, end - i);
+            else
+                out += InstrumentDecode(QByteArray(data + i, end - i));
+            i = end;
             continue;
         }
-        flush();
+        const auto c = static_cast<unsigned char>(data[i++]);
         switch (c) {
-        case 2: out += QStringLiteral("[STX]"); break;
-        case 3: out += QStringLiteral("[ETX]"); break;
-        case 4: out += QStringLiteral("[EOT]"); break;
-        case 5: out += QStringLiteral("[ENQ]"); break;
-        case 6: out += QStringLiteral("[ACK]"); break;
-        case 21: out += QStringLiteral("[NAK]"); break;
-        case 23: out += QStringLiteral("[ETB]"); break;
-        case 26: out += QStringLiteral("[SUB]"); break;
-        case 27: out += QStringLiteral("[ESC]"); break;
-        default: out += QStringLiteral("[%1]").arg(c, 2, 16, QChar('0')).toUpper(); break;
+        case 2: out += QLatin1StringView("[STX]"); break;
+        case 3: out += QLatin1StringView("[ETX]"); break;
+        case 4: out += QLatin1StringView("[EOT]"); break;
+        case 5: out += QLatin1StringView("[ENQ]"); break;
+        case 6: out += QLatin1StringView("[ACK]"); break;
+        case 21: out += QLatin1StringView("[NAK]"); break;
+        case 23: out += QLatin1StringView("[ETB]"); break;
+        case 26: out += QLatin1StringView("[SUB]"); break;
+        case 27: out += QLatin1StringView("[ESC]"); break;
+        default: {
+            const char code[4] = { '[', hex[c >> 4], hex[c & 15], ']' };
+            out += QLatin1StringView(code, 4);
+            break;
+        }
         }
     }
-    flush();
     return out;
 }
 

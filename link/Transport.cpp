@@ -225,10 +225,13 @@ WaitResult SerialTransport::WaitForInput(qint64 want, int ms)
 
 void SerialTransport::TakeFromDriver()
 {
-    char buf[4096];
-    const ssize_t n = ::read(m_port.handle(), buf, sizeof buf);
-    if (n > 0)
-        m_taken.append(buf, n);
+    // Read in place behind what was taken before: a block then grows in the
+    // one buffer its first piece came in.
+    constexpr qsizetype chunk = 4096;
+    const qsizetype at = m_taken.size();
+    m_taken.resize(at + chunk);
+    const ssize_t n = ::read(m_port.handle(), m_taken.data() + at, size_t(chunk));
+    m_taken.resize(at + qMax<qsizetype>(n, 0));
     // A failure (a hang-up) is left to the port: it reads it again from the
     // event loop and reports it as it always does.
 }

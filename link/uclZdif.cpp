@@ -1,6 +1,7 @@
 #include "uclZdif.h"
 
 #include <cmath>
+#include <cstring>
 
 #include <QEventLoop>
 
@@ -22,11 +23,47 @@ bool IsRunningStatus(int status)
         || status == LinkBlockRunning;
 }
 
-// Code and verb of a frame ("VP,R"), sent or received.
+// Code and verb of a frame ("VP,R"), sent or received: the 5th to 8th byte
+// of it less its control characters, taken without copying the rest.
 QByteArray FrameHead(const QByteArray& frame)
 {
-    return uclZdif::StripControlChars(frame).mid(4, 4);
+    char head[4];
+    int kept = 0;
+    int taken = 0;
+    for (const char c : frame) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 32 || u == 127)
+            continue;
+        if (kept++ >= 4)
+            head[taken++] = c;
+        if (taken == 4)
+            break;
+    }
+    return QByteArray(head, taken);
 }
+
+// A text of one parameter as LoadResText makes it, its pieces around the
+// parameter kept per language: a transfer logs one for every frame.
+class OneParamText {
+public:
+    explicit OneParamText(int id) : m_id(id) { }
+    QString operator()(const QString& param)
+    {
+        if (!m_made || CurrentLanguage() != m_lang) {
+            // U+FFFF is no character: no table text holds it.
+            m_pieces = LoadResText(m_id, { QString(QChar(0xFFFF)) }).split(QChar(0xFFFF));
+            m_lang = CurrentLanguage();
+            m_made = true;
+        }
+        return m_pieces.join(param);
+    }
+
+private:
+    int m_id;
+    bool m_made = false;
+    Language m_lang = Language::English;
+    QStringList m_pieces;
+};
 
 QString NowGeneralDate()
 {
@@ -184,19 +221,31 @@ QByteArray uclZdif::FrameChecksum(const QByteArray& stxToEtx)
     for (const char c : stxToEtx)
         sum += static_cast<unsigned char>(c);
     const unsigned cs = (256 - (sum % 256)) % 256;
-    return QByteArray::number(cs, 16).toUpper().rightJustified(2, '0');
+    static constexpr char digits[] = "0123456789ABCDEF";
+    const char pair[2] = { digits[cs >> 4], digits[cs & 15] };
+    return QByteArray(pair, 2);
 }
 
 QByteArray uclZdif::BuildFrame(const QByteArray& text, char trailer)
 {
-    QByteArray f;
-    f.reserve(text.size() + 10);
-    f += LinkChar::STX;
-    f += "0001";
-    f += text;
-    f += LinkChar::ETX;
-    f += FrameChecksum(f);
-    f += trailer;
+    // One allocation: the checksum digits are written in place.
+    static constexpr char digits[] = "0123456789ABCDEF";
+    const qsizetype n = text.size();
+    QByteArray f(n + 9, Qt::Uninitialized);
+    char* w = f.data();
+    *w++ = LinkChar::STX;
+    std::memcpy(w, "0001", 4);
+    w += 4;
+    std::memcpy(w, text.constData(), size_t(n));
+    w += n;
+    *w++ = LinkChar::ETX;
+    unsigned sum = 0;
+    for (const char* c = f.constData(); c < w; ++c)
+        sum += static_cast<unsigned char>(*c);
+    const unsigned cs = (256 - (sum % 256)) % 256;
+    *w++ = digits[cs >> 4];
+    *w++ = digits[cs & 15];
+    *w = trailer;
     return f;
 }
 
@@ -266,7 +315,8 @@ void uclZdif::DataSend(const QByteArray& Datas, bool InitFlag)
     m_responseCountdown = m_timeoutTicks;
     if (InitFlag)
         m_retryCount = 0;
-    WriteTimedLogLine(LoadResText(5552, { FormatFrameForLog(m_lastSent) }));
+    static OneParamText sentText(5552);
+    WriteTimedLogLine(sentText(FormatFrameForLog(m_lastSent)));
 }
 
 // ---- Waiting -----------------------------------------------------------------
@@ -290,10 +340,19 @@ void uclZdif::WaitForBlock(const std::function<void()>& onPump, bool stopOnCance
 {
     // The block is awaited in the port itself, not in the event loop: a
     // wake-up per piece of a block would cost more than the block. The events
-    // (time-out ticks, the progress shown, a cancel) run once the block is
-    // in, and whenever the port stays quiet for a slice.
+    // (time-out ticks, the progress shown, a cancel) run whenever the port
+    // stays quiet for a slice, and once a block is in when they have not run
+    // for a slice: a block takes a few ms, and running them after every one
+    // costs more than the block's own work.
     const auto waiting = [this, stopOnCancel] {
         return m_status == LinkBlockRunning && !(stopOnCancel && m_cancel);
+    };
+    const auto pump = [this](bool wait) {
+        if (wait)
+            PumpEvents();
+        else
+            PumpPendingEvents();
+        m_blockPumpClock.start();
     };
     bool pumped = false;
     while (waiting()) {
@@ -303,7 +362,7 @@ void uclZdif::WaitForBlock(const std::function<void()>& onPump, bool stopOnCance
             break;
         if (!m_serial->PortOpen()) {
             // Hung up or closed: the tick ends the exchange.
-            PumpEvents();
+            pump(true);
             pumped = true;
             continue;
         }
@@ -312,12 +371,12 @@ void uclZdif::WaitForBlock(const std::function<void()>& onPump, bool stopOnCance
         if (m_serial->HasInput())
             SerialDataArrival();
         if (r != WaitResult::Readable || m_blockReceived == before) {
-            PumpPendingEvents();
+            pump(false);
             pumped = true;
         }
     }
-    if (!pumped)
-        PumpPendingEvents();
+    if (!pumped && (!m_blockPumpClock.isValid() || m_blockPumpClock.elapsed() >= BlockWaitSliceMs))
+        pump(false);
 }
 
 void uclZdif::WaitTicks(int ticks)

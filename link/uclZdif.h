@@ -373,11 +373,13 @@ private:
     // The image file, open from the start of a transfer to its end and
     // written without a buffer, so a failed write shows at that block.
     QFile m_image;
+    QString m_imageName; // as m_image was named: its own name is a lookup
     QBitArray m_fetched; // blocks landed in the image; empty: not kept
     bool m_imageFailed = false;
     bool m_blockOverrun = false;
     bool m_unanswered = false;
     QElapsedTimer m_unansweredClock;
+    QElapsedTimer m_blockPumpClock; // since a block wait last ran the events
     bool m_timedOut = false;
     bool m_discarding = false;
 };

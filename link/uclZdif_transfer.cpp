@@ -5,6 +5,8 @@
 #include "uclZdif.h"
 
 #include "DateFormat.h"
+#include "DefaultLocale.h"
+#include "Language.h"
 #include "LogCollectionContract.h"
 #include "ResText.h"
 #include "SerialLog.h"
@@ -24,9 +26,49 @@
 
 namespace {
 
+// A block number as four uppercase hex digits, written by hand: it is
+// formatted twice for every block of a transfer.
+template <typename Text> Text HexDigits4(int block)
+{
+    static constexpr char digits[] = "0123456789ABCDEF";
+    Text out(4, Qt::Uninitialized);
+    for (int i = 3; i >= 0; --i, block >>= 4)
+        out[i] = digits[block & 15];
+    return out;
+}
+
 QString BlockHex(int block)
 {
-    return QStringLiteral("%1").arg(block, 4, 16, QLatin1Char('0')).toUpper();
+    if (block < 0 || block > 0xFFFF)
+        return QStringLiteral("%1").arg(block, 4, 16, QLatin1Char('0')).toUpper();
+    return HexDigits4<QString>(block);
+}
+
+// The request of a block in the instrument's code page, which keeps ASCII as
+// it is: no converter per block.
+QByteArray BlockRequest(int block)
+{
+    if (block < 0 || block > 0xFFFF)
+        return InstrumentEncode("EP,R," + BlockHex(block));
+    return "EP,R," + HexDigits4<QByteArray>(block);
+}
+
+// The serial-log line of a block that came in, made once for each second of
+// the log's clock (and again when the language or the locale change).
+const QString& BlockDoneLogText()
+{
+    static QDateTime at;
+    static Language lang = Language::English;
+    static QLocale locale;
+    static QString text;
+    const QDateTime now = LogClockNow();
+    if (text.isNull() || now != at || CurrentLanguage() != lang || DefaultLocale() != locale) {
+        at = now;
+        lang = CurrentLanguage();
+        locale = DefaultLocale();
+        text = LoadResText(5570, now);
+    }
+    return text;
 }
 
 } // namespace
@@ -50,7 +92,7 @@ bool uclZdif::WriteImageBlock()
 {
     if (m_imageFailed)
         return false;
-    if (!m_image.isOpen() || m_image.fileName() != m_binDumpPath) {
+    if (!m_image.isOpen() || m_imageName != m_binDumpPath) {
         if (!CloseImage())
             return false;
         if (m_binDumpPath.isEmpty()) {
@@ -58,6 +100,7 @@ bool uclZdif::WriteImageBlock()
             return false;
         }
         m_image.setFileName(m_binDumpPath);
+        m_imageName = m_binDumpPath;
         if (!m_image.open(QIODevice::ReadWrite | QIODevice::Unbuffered)) {
             ImageWriteFailed(QString(), m_image.errorString());
             return false;
@@ -121,6 +164,7 @@ bool uclZdif::BeginImage(const QString& path, bool blank, bool irdaCreate)
     }
     m_fetched = blank ? QBitArray(DumpBlockCount) : DumpFetchMap(path);
     m_image.setFileName(path);
+    m_imageName = path;
     if (!m_image.open(QIODevice::ReadWrite | QIODevice::Unbuffered)) {
         ImageWriteFailed(QString(), m_image.errorString());
         return false;
@@ -158,7 +202,7 @@ bool uclZdif::EndImage()
 int uclZdif::inRecord(qint64 address, int recordSize, bool stopAtFirstErased)
 {
     std::optional<QByteArray> block;
-    if (m_image.isOpen() && m_image.fileName() == BinDumpPath()) {
+    if (m_image.isOpen() && m_imageName == BinDumpPath()) {
         // The image the transfer holds open: one read where it is.
         QByteArray bytes(DumpBlockSize, Qt::Uninitialized);
         if (address >= 0 && ::pread(m_image.handle(), bytes.data(), DumpBlockSize, address) == DumpBlockSize)
@@ -195,7 +239,7 @@ int uclZdif::FetchBlock(int block)
     int overruns = 0;
     for (int fetches = 0;; ++fetches) {
         BeginBlock(qint64(block) * DumpBlockSize);
-        const int status = RunExchange("EP,R," + BlockHex(block), LinkBlockRunning, {}, true);
+        const int status = RunExchange(BlockRequest(block), LinkBlockRunning, {}, true);
         if (status != LinkCompleted) {
             // A late reply mixed into the block: ask for it again.
             if (BlockOverrun() && !Cancel() && overruns++ < Retry())
@@ -227,9 +271,11 @@ bool uclZdif::FetchBlocks(int firstBlock, int lastBlock, int recordSize, bool lo
     for (int b = firstBlock; b <= lastBlock; ++b) {
         if (FetchBlock(b) != LinkCompleted)
             allCompleted = false;
-        emit DumpMessage("Get FLASH Image " + BlockHex(b));
+        QString progress = QStringLiteral("Get FLASH Image ");
+        progress += BlockHex(b);
+        emit DumpMessage(progress);
         if (logEachBlock && !m_imageFailed)
-            AddLog(LoadResText(5570, LogClockNow()));
+            AddLog(BlockDoneLogText());
         if (Status() == LinkFailed || Cancel())
             break;
         // A port lost (unplugged) after this block: the rest cannot come.

@@ -1,10 +1,12 @@
 // The serial log: line format and frame rendering, byte for byte.
 #include "Globals.h"
+#include "Language.h"
 #include "ResText.h"
 #include "SerialLog.h"
 #include "TestUtil.h"
 #include "uclZdif.h"
 
+#include <QDir>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -36,6 +38,44 @@ TEST_F(LinkSerialLog, FrameRendering)
     const QByteArray controls("\x01\x05\x06\x09\x0C\x15\x17\x1A\x1B\x1F\r\n ~", 14);
     EXPECT_EQ(FormatFrameForLog(controls), "[01][ENQ][ACK][09][0C][NAK][ETB][SUB][ESC][1F]\r\n ~");
     EXPECT_EQ(FormatFrameForLog(QByteArray("\x00", 1)), "[00]");
+}
+
+TEST_F(LinkSerialLog, InstrumentTextBetweenControlsIsDecodedWhole)
+{
+    // Double-byte characters and code-page letters are decoded as runs; the
+    // control characters around them are shown as names.
+    const struct {
+        Language page;
+        QString text;
+    } cases[] = {
+        { Language::Japanese, QStringLiteral(u"\u30ac\u30b9\u691c\u77e5\u5668 ID") },
+        { Language::English, QStringLiteral(u"Gas \u00e9t\u00e9 \u00b5A") },
+    };
+    for (const auto& c : cases) {
+        SetInstrumentCodePage(c.page);
+        const QByteArray text = AnsiEncode(c.text, c.page);
+        const QByteArray frame = "\x02" "0001IN,R," + text + "\r" + text + "\x03" "00\x01\x04";
+        EXPECT_EQ(FormatFrameForLog(frame), "[STX]0001IN,R," + c.text + "\r" + c.text + "[ETX]00[01][EOT]");
+    }
+    SetInstrumentCodePage(std::nullopt);
+}
+
+TEST_F(LinkSerialLog, HeldLogFollowsTheStartFolderAndKeepsTextAsUtf8)
+{
+    QTemporaryDir other;
+    ASSERT_TRUE(other.isValid());
+    {
+        SerialLogHold hold;
+        WriteTimedLogLine(QStringLiteral(u"first \u30ac\u30b9"));
+        StartDir = other.path();
+        WriteTimedLogLine("second");
+        StartDir = dir.path();
+        WriteLogLine("third");
+    }
+    EXPECT_EQ(Log(), QStringLiteral(u"T first \u30ac\u30b9\r\nthird\r\n").toUtf8());
+    EXPECT_TRUE(QRegularExpression("^\\d\\d:\\d\\d:\\d\\d second\r\n$")
+                    .match(QString::fromUtf8(ReadAll(QDir(other.path()).filePath("SerialLog.log"))))
+                    .hasMatch());
 }
 
 TEST_F(LinkSerialLog, FileInTheStartFolderWithOrWithoutSeparator)
