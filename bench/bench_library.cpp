@@ -21,6 +21,7 @@
 #include "BenchSupport.h"
 #include "BenchWidgets.h"
 #include "Database.h"
+#include "DbStatement.h"
 #include "Globals.h"
 #include "LibraryImages.h"
 #include "LogLibrary.h"
@@ -142,14 +143,16 @@ double TimedPass(QSqlDatabase& db, const QString& sql, const QVariantList& value
 {
     QElapsedTimer clock;
     clock.start();
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
+    // straight on the engine, every value read: the fastest pass the
+    // program's own reading could make
+    DbStatement q(db, sql);
     rows = 0;
-    if (q.prepare(sql)) {
+    if (q.isValid()) {
         for (const QVariant& v : values)
             q.addBindValue(v);
+        const int columns = sql.section(QStringLiteral(" From "), 0, 0).count(QLatin1Char(',')) + 1;
         if (q.exec())
-            for (const int columns = q.record().count(); q.next(); ++rows)
+            for (; q.next(); ++rows)
                 for (int i = 0; i < columns; ++i)
                     benchmark::DoNotOptimize(q.value(i));
     }

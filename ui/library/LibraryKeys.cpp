@@ -46,13 +46,18 @@ QString ConditionSql(const LogCondition& condition)
     return terms.join(QStringLiteral(" And "));
 }
 
-void BindCondition(QSqlQuery& q, const LogCondition& condition)
+namespace {
+template <class Query> void BindConditionTo(Query& q, const LogCondition& condition)
 {
     for (const ConditionTerm& t : condition)
         for (const QVariant& v : t.values)
             if (!IsNullValue(v))
                 q.addBindValue(v);
 }
+} // namespace
+
+void BindCondition(QSqlQuery& q, const LogCondition& condition) { BindConditionTo(q, condition); }
+void BindCondition(DbStatement& q, const LogCondition& condition) { BindConditionTo(q, condition); }
 
 const QList<LogKindInfo>& LogKinds()
 {

@@ -10,6 +10,8 @@
 
 #include <optional>
 
+class DbStatement;
+
 class QSqlDatabase;
 
 // The Log_Head columns that a condition may test; nothing else ever
@@ -29,6 +31,7 @@ using LogCondition = QList<ConditionTerm>;
 QString ConditionSql(const LogCondition& condition);
 // Binds the values of the terms that take one, in order.
 void BindCondition(QSqlQuery& q, const LogCondition& condition);
+void BindCondition(DbStatement& q, const LogCondition& condition);
 
 // The kind of a type folder (the letter under a folder node) and of a list
 // item of one log, by LogType.

@@ -2,6 +2,7 @@
 
 #include "AlarmTrendGrids.h"
 #include "Database.h"
+#include "DbStatement.h"
 #include "DateFormat.h"
 #include "Dialogs.h"
 #include "Globals.h"
@@ -522,11 +523,11 @@ void LogLibrary::ShowLogItems(const QString& key, const QString& letter)
     // power-on period are together.
     // A log list reads what it sorts and filters on; the other columns of a
     // row are read when it is shown (the model's Fill).
-    QSqlQuery q(conn.db());
-    q.setForwardOnly(true);
-    q.prepare(QStringLiteral("Select SeqNo, Names, Sampling%1 From Log_Head Where ")
-                  .arg(periods ? QStringLiteral(", SerialNo, StationID, UserID, Dates") : QString())
-        + ConditionSql(*cond) + QStringLiteral(" Order By Dates, SeqNo"));
+    // Read straight on the engine: a long folder's rows without the driver's
+    // per-value cache.
+    DbStatement q(conn.db(), QStringLiteral("Select SeqNo, Names, Sampling%1 From Log_Head Where ")
+                                 .arg(periods ? QStringLiteral(", SerialNo, StationID, UserID, Dates") : QString())
+            + ConditionSql(*cond) + QStringLiteral(" Order By Dates, SeqNo"));
     BindCondition(q, *cond);
     if (!q.exec()) {
         empty();

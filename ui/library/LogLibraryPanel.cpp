@@ -9,7 +9,9 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QHeaderView>
 #include <QTreeView>
+#include <QHeaderView>
 #include <QTreeView>
 
 using namespace form;
@@ -25,6 +27,8 @@ void LogLibrary::BuildControls()
         chkLog[i] = placed<QCheckBox>(fraLogCenter, indexed("chkLog", i), 0, 300.0 * i, 2655, 255);
     lvwLog = make<QTreeView>(this, QStringLiteral("lvwLog"));
     lvwLog->setRootIsDecorated(false);
+    // Columns fit the texts in view (see SetColumns), not a thousand rows of a long folder.
+    lvwLog->header()->setResizeContentsPrecision(0);
     vfgLog = grid(this, QStringLiteral("vfgLog"), 2);
     cmdDetail = make<WrapButton>(this, QStringLiteral("cmdDetail"));
     cmdLogInst = make<WrapButton>(this, QStringLiteral("cmdLogInst"));
