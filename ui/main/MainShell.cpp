@@ -609,7 +609,7 @@ bool frmMain::SaveDisplaySettings()
     return true;
 }
 
-// ---- steps of the session, library and browse code ----
+// ---- steps one panel asks of another, passed on to the panel that owns each ----
 
 bool frmMain::OpenLinkPort() { return Session->OpenLinkPort(); }
 void frmMain::ShowDownloadIds() { Session->ShowDownloadIds(); }
@@ -617,8 +617,7 @@ void frmMain::ShowInstrumentInfo(clsInstrument& instrument) { Instruments->ShowI
 void frmMain::FillOptionPanel() { Set->FillOptionPanel(); }
 void frmMain::BuildLogTree() { Library->BuildLogTree(); }
 void frmMain::RefreshLogViews() { Library->RefreshLogViews(); }
-void frmMain::ShowCalHistory() { History->ShowCalHistory(); }
-
 void frmMain::OpenLogBrowse(bool alarmLog) { Browse->OpenLogBrowse(alarmLog); }
 void frmMain::SetGraphValueColor(int channel, int32_t color) { Browse->SetGraphValueColor(channel, color); }
+void frmMain::ShowCalHistory() { History->ShowCalHistory(); }
 void frmMain::ShowBumpHistory() { History->ShowBumpHistory(); }
