@@ -472,8 +472,12 @@ namespace {
 class WaitingWindow : public frmMain {
 public:
     int fills = 0;
-    void ShowCalHistory() override
+    void FillPanel(int panel) override
     {
+        if (panel != 4) {
+            frmMain::FillPanel(panel);
+            return;
+        }
         ++fills;
         cmdInst_Click(1); // a second click, handled inside the wait
         cmdInst_Click(3);

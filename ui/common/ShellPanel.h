@@ -30,6 +30,10 @@ public:
     virtual void KeepDisplaySettings() {}
     // The end of the load sequence.
     virtual void Loaded() {}
+    // The command strip brings the panel to the front: Fill first shows what
+    // it holds now, Shown follows once the panel is in front.
+    virtual void Fill() {}
+    virtual void Shown() {}
 
 protected:
     PanelContext& Context;

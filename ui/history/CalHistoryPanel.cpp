@@ -436,3 +436,9 @@ void CalHistoryPanel::PrintGrid(FlexGrid* grid, int32_t dataType)
 void CalHistoryPanel::cmdLastCal_Click() { PrintGrid(vfgHistory, 4); }
 
 void CalHistoryPanel::cmdLastBump_Click() { PrintGrid(vfgBumpHistory, 12); }
+
+void CalHistoryPanel::Fill()
+{
+    ShowCalHistory();
+    ShowBumpHistory();
+}

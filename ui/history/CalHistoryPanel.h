@@ -27,6 +27,7 @@ public:
     void LayoutPanel(const TwipRect& panel) override;
     // View 0 in both frames.
     void InitDefaults() override;
+    void Fill() override;
 
     // Refill their frame's grid from the database by the selected view
     // (none selected: nothing filled), then lay the window out.

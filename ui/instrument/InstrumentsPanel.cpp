@@ -85,3 +85,5 @@ void InstrumentsPanel::LayoutPanel(const TwipRect& panel)
     MoveTw(vfgInstSensor, g.Sensor);
     ApplyColumnWidths(vfgInstSensor, g.SensorWidths);
 }
+
+void InstrumentsPanel::Fill() { ShowInstrumentInfo(Context.Instrument()); }

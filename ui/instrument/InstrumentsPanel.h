@@ -16,6 +16,7 @@ public:
 
     void SetCaptions() override;
     void LayoutPanel(const TwipRect& panel) override;
+    void Fill() override;
 
     void ShowInstrumentInfo(clsInstrument& instrument);
 

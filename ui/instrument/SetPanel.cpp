@@ -375,3 +375,9 @@ void SetPanel::cmdOptionDisp_Click(int index)
     default: break;
     }
 }
+
+void SetPanel::Fill()
+{
+    FillOptionPanel();
+    Context.Link().setEnabled(true);
+}

@@ -31,6 +31,7 @@ public:
     void ShowDisplaySettings() override;
     void KeepDisplaySettings() override;
     void Loaded() override;
+    void Fill() override;
 
     void FillOptionPanel();
     // True while the panel is being filled or a grid edit event runs.

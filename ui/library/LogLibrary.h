@@ -64,7 +64,9 @@ public:
     bool LogGrouping(int i) const;
     void SetLogGrouping(int i, bool on);
     // The list takes the focus when the panel comes to the front.
-    void FocusLogList();
+    void Fill() override;
+    // The log list takes the keyboard.
+    void Shown() override;
 
     // ---- the tree ----
     // Rebuilds the tree when LogTreeDirty is set, else only repaints it.

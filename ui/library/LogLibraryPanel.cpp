@@ -5,13 +5,14 @@
 #include "FormBuild.h"
 #include "Globals.h"
 #include "LogLibraryLayout.h"
+#include "PanelContext.h"
 #include "ResText.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QTreeView>
-#include <QHeaderView>
 #include <QTreeView>
 
 using namespace form;
@@ -93,4 +94,14 @@ void LogLibrary::SetLogGrouping(int i, bool on)
         chkLog[i]->setChecked(on);
 }
 
-void LogLibrary::FocusLogList() { lvwLog->setFocus(); }
+void LogLibrary::Fill()
+{
+    // the Data button waits for the tree: a second click starts nothing
+    QAbstractButton* data = Context.StripButton(2);
+    data->setEnabled(false);
+    BuildLogTree();
+    RefreshLogViews();
+    data->setEnabled(true);
+}
+
+void LogLibrary::Shown() { lvwLog->setFocus(); }

@@ -497,36 +497,14 @@ void frmMain::cmdInst_Click(int index)
         return;
     }
     m_switching = true;
-    switch (index) {
-    case 0:
-        ShowDownloadIds();
-        uclZD4400->setEnabled(true);
-        break;
-    case 1: ShowInstrumentInfo(Instrument()); break;
-    case 2:
-        cmdInst[2]->setEnabled(false);
-        BuildLogTree();
-        RefreshLogViews();
-        cmdInst[2]->setEnabled(true);
-        break;
-    case 3:
-        ShowCalHistory();
-        ShowBumpHistory();
-        break;
-    case 4:
-        FillOptionPanel();
-        uclZD4400->setEnabled(true);
-        break;
-    default: break;
-    }
+    const int target[5] = {0, 1, 2, 4, 5};
+    FillPanel(target[index]);
     for (ShellFrame* f : fraMenu)
         f->setVisible(false);
-    const int target[5] = {0, 1, 2, 4, 5};
-    ShellFrame* shown = fraMenu[target[index]];
+    ShellPanel* shown = fraMenu[target[index]];
     shown->setVisible(true);
     shown->repaint();
-    if (index == 2)
-        Library->FocusLogList();
+    shown->Shown();
     m_switching = false;
     Resize();
 }
@@ -620,4 +598,5 @@ void frmMain::RefreshLogViews() { Library->RefreshLogViews(); }
 void frmMain::OpenLogBrowse(bool alarmLog) { Browse->OpenLogBrowse(alarmLog); }
 void frmMain::SetGraphValueColor(int channel, int32_t color) { Browse->SetGraphValueColor(channel, color); }
 void frmMain::ShowCalHistory() { History->ShowCalHistory(); }
+void frmMain::FillPanel(int panel) { fraMenu[panel]->Fill(); }
 void frmMain::ShowBumpHistory() { History->ShowBumpHistory(); }

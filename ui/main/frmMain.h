@@ -55,6 +55,9 @@ public:
     // Command strip: 0 Download, 1 Instruments, 2 Data, 3 Last Calibration
     // (fraMenu(4)), 4 Set (fraMenu(5)), 5 Exit.
     void cmdInst_Click(int index);
+    // The fill step of panel frame fraMenu(panel) as the strip brings it to
+    // the front.
+    virtual void FillPanel(int panel);
     void SetCaptions();
     void InitMainDefaults();
     // Copies the Set panel's font and graph colour into the settings and

@@ -5,11 +5,13 @@
 #include "DownloadLayout.h"
 #include "DownloadSession.h"
 #include "FormBuild.h"
+#include "PanelContext.h"
 
 #include "Globals.h"
 #include "ResText.h"
 #include "Settings.h"
 #include "Twips.h"
+#include "uclZdif.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -179,4 +181,10 @@ void DownloadPanel::Loaded()
 {
     txtSuffix->setText(FactoryRecordSuffix);
     LocalDumpPath = QDir(StartDir).filePath(QStringLiteral("ZD4400.DAT"));
+}
+
+void DownloadPanel::Fill()
+{
+    Session->ShowDownloadIds();
+    Context.Link().setEnabled(true);
 }

@@ -32,6 +32,7 @@ public:
     void InitDefaults() override;
     void SettingsRead() override;
     void Loaded() override;
+    void Fill() override;
 
     // The panel's behaviour, made after the controls it works on.
     DownloadSession* Session = nullptr;
