@@ -10,12 +10,15 @@
 // inserting the rows the store produced (dumped from its database as INSERT
 // statements) into an empty database of the same schema, in one transaction,
 // counted from the shell's start to its end (which counts the shell's start
-// too); and the same rows replayed in-process ("replay_ms": bound inserts in
-// one synced transaction through the program's engine). Goal: within 120 ms,
-// at most 1.5 x the in-process replay, peak memory under 100 MiB. Skipped
-// when there is no sqlite3 shell.
+// too); the same rows replayed in-process ("replay_ms": bound inserts in one
+// synced transaction, bound as the store binds); and, like for like, that
+// replay plus the trend data files the store wrote, each written, synced and
+// renamed into place and each folder synced once ("replay_files_ms"). Goal:
+// within 120 ms, at most 1.5 x the in-process replay, peak memory under
+// 100 MiB. Skipped when there is no sqlite3 shell.
 #include "BenchSupport.h"
 #include "Database.h"
+#include "DbStatement.h"
 #include "Globals.h"
 #include "RoadImage.h"
 #include "clsAlarmEvent.h"
@@ -30,6 +33,9 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QSet>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -39,7 +45,9 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -237,18 +245,67 @@ double ReplayInProcess(const StoredRows& rows, const QString& database)
         QString marks(list.first().size() * 2 - 1, QLatin1Char(','));
         for (qsizetype i = 0; i < marks.size(); i += 2)
             marks[i] = QLatin1Char('?');
-        QSqlQuery q(db);
-        if (!q.prepare(QStringLiteral("Insert Into \"%1\" Values (%2)").arg(table, marks)))
+        // bound as the store binds (straight on the engine): Qt's own
+        // binding would cost the floor more than the inserts themselves
+        DbStatement q(db, QStringLiteral("Insert Into \"%1\" Values (%2)").arg(table, marks));
+        if (!q.isValid())
             return 0;
         for (const QVariantList& row : list) {
-            for (int i = 0; i < row.size(); ++i)
-                q.bindValue(i, row[i]);
+            for (const QVariant& v : row)
+                q.addBindValue(v);
             if (!q.exec())
                 return 0;
         }
     }
     if (!db.commit())
         return 0;
+    return clock.nsecsElapsed() / 1e9;
+}
+
+// The trend data files under folder, read ahead of their replay.
+QList<QPair<QString, QByteArray>> ReadFiles(const QString& folder)
+{
+    QList<QPair<QString, QByteArray>> out;
+    QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile f(it.next());
+        if (f.open(QIODevice::ReadOnly))
+            out.append({ QDir(folder).relativeFilePath(f.fileName()), f.readAll() });
+    }
+    return out;
+}
+
+// The least a durable store of the same samples does: each file written
+// beside its place, synced, renamed into it, and each folder synced once;
+// its seconds, or 0 when a write failed.
+double ReplayFiles(const QList<QPair<QString, QByteArray>>& files, const QString& folder)
+{
+    QElapsedTimer clock;
+    clock.start();
+    QSet<QString> folders;
+    for (const auto& [name, bytes] : files) {
+        const QString target = QDir(folder).filePath(name);
+        const QString dir = QFileInfo(target).absolutePath();
+        if (!QDir().mkpath(dir))
+            return 0;
+        const QByteArray fresh = QFile::encodeName(target + QStringLiteral(".new"));
+        const int fd = ::open(fresh.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        const bool written = fd >= 0 && ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size()
+            && ::fdatasync(fd) == 0;
+        if (fd >= 0)
+            ::close(fd);
+        if (!written || ::rename(fresh.constData(), QFile::encodeName(target).constData()) != 0)
+            return 0;
+        folders.insert(dir);
+    }
+    for (const QString& dir : folders) {
+        const int fd = ::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const bool synced = fd >= 0 && ::fsync(fd) == 0;
+        if (fd >= 0)
+            ::close(fd);
+        if (!synced)
+            return 0;
+    }
     return clock.nsecsElapsed() / 1e9;
 }
 
@@ -290,13 +347,21 @@ void BM_StoreAgainstShell(benchmark::State& state)
         const double replay = ReadRows(DatabasePath, stored) && stored.count == rows && CreateDatabase(floorDb)
             ? ReplayInProcess(stored, floorDb)
             : 0;
-        if (replay <= 0) {
-            state.SkipWithError("the rows were not replayed in-process");
+        const QString floorFiles = rig.dir.filePath(QStringLiteral("floor-data"));
+        QDir(floorFiles).removeRecursively();
+        const auto files = ReadFiles(DataFolder);
+        const double filesReplay = files.isEmpty() ? 0 : ReplayFiles(files, floorFiles);
+        if (replay <= 0 || filesReplay <= 0) {
+            state.SkipWithError("the rows or the trend files were not replayed in-process");
             return;
         }
         ReportAgainstFloor(state, s, floor);
         state.counters["replay_ms"] = replay * 1e3;
         state.counters["ratio_to_replay"] = s / replay;
+        // like for like: the rows and the trend files the store writes
+        state.counters["replay_files_ms"] = (replay + filesReplay) * 1e3;
+        state.counters["ratio_to_replay_files"] = s / (replay + filesReplay);
+        state.counters["trend_files"] = static_cast<double>(files.size());
     }
     state.counters["rows"] = static_cast<double>(rows);
     state.counters["wire_share"] = state.counters["ms"] / 1e3 / kWireSeconds;

@@ -19,6 +19,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -236,6 +237,19 @@ QString systemReason(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
+// Syncs a folder's entries (a rename into it); false with the reason.
+bool syncFolder(const QString& folder, QString& reason)
+{
+    const int dir = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const bool synced = dir >= 0 && ::fsync(dir) == 0;
+    const int e = errno;
+    if (dir >= 0)
+        ::close(dir);
+    if (!synced)
+        reason = systemReason(e);
+    return synced;
+}
+
 } // namespace
 
 FreshTrendFile::FreshTrendFile(const QString& target)
@@ -275,7 +289,7 @@ bool FreshTrendFile::Open()
     return true;
 }
 
-bool FreshTrendFile::Commit(int64_t records)
+bool FreshTrendFile::Commit(int64_t records, TrendFolderSync* folders)
 {
     if (!m_writer)
         return fail(QStringLiteral("not written"));
@@ -295,14 +309,27 @@ bool FreshTrendFile::Commit(int64_t records)
         return fail(systemReason(errno));
     m_newPath.clear();
     const QString folder = QFileInfo(m_target).absolutePath();
-    const int dir = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    const bool synced = dir >= 0 && ::fsync(dir) == 0;
-    const int e = errno;
-    if (dir >= 0)
-        ::close(dir);
-    if (!synced)
-        return fail(systemReason(e));
-    return true;
+    if (folders) {
+        folders->Add(folder);
+        return true;
+    }
+    QString reason;
+    return syncFolder(folder, reason) || fail(reason);
+}
+
+bool TrendFolderSync::Sync()
+{
+    const QSet<QString> folders = std::exchange(m_folders, {});
+    bool all = true;
+    for (const QString& folder : folders) {
+        QString reason;
+        if (!syncFolder(folder, reason)) {
+            if (all)
+                m_error = folder + QStringLiteral(": ") + reason;
+            all = false;
+        }
+    }
+    return all;
 }
 
 void FreshTrendFile::Drop()

@@ -5,6 +5,7 @@
 // as -100. The file has no header; its record count is the number of records
 // begun. Lives at DataFolder/YY/MM/<name>.Dat.
 #include <QFile>
+#include <QSet>
 #include <QString>
 
 #include <cstdint>
@@ -78,6 +79,23 @@ private:
     QString m_error;
 };
 
+// The folders a decode renamed trend files into. Each is synced once when
+// the decode ends rather than once per file: a folder of many logs costs one
+// sync, and every file is in its folder on the disk before a row naming it is
+// stored.
+class TrendFolderSync {
+public:
+    void Add(const QString& folder) { m_folders.insert(folder); }
+    // Syncs the folders added since the last call; false (ErrorString) when
+    // one of them could not be synced.
+    bool Sync();
+    QString ErrorString() const { return m_error; }
+
+private:
+    QSet<QString> m_folders;
+    QString m_error;
+};
+
 // A trend data file written whole and fresh: the records go into a new file
 // beside the target (never through a link, never into what the target held),
 // which Commit pads to whole records, syncs and renames over the target. A
@@ -94,7 +112,8 @@ public:
     bool IsOpen() const { return m_writer != nullptr; }
     TrendFileWriter& Writer() { return *m_writer; }
     // The file of exactly records whole records takes the target's place.
-    bool Commit(int64_t records);
+    // Its folder is synced at once, or added to folders for a later sync.
+    bool Commit(int64_t records, TrendFolderSync* folders = nullptr);
     // Removes the new file; the target is not touched.
     void Drop();
     QString Target() const { return m_target; }

@@ -20,7 +20,7 @@ bool isMarker(const QByteArray& b)
 // is noted (unread) and marked in error; its old file stays. False only when
 // the file cannot be written, which fails the kind.
 bool decodeTrend(clsAlarm& record, const QByteArray& block, qint64 a, const DumpImage& image,
-    const std::function<void(qint64, int, const QString&)>& unread, QString& error)
+    const std::function<void(qint64, int, const QString&)>& unread, TrendFolderSync& folders, QString& error)
 {
     record.ClearDatas();
     int16_t pos = 0;
@@ -66,7 +66,7 @@ bool decodeTrend(clsAlarm& record, const QByteArray& block, qint64 a, const Dump
     int32_t samples = 0;
     for (int16_t g = 0; g < 5; ++g)
         samples = qMax<int32_t>(samples, record.SampleCounter(g));
-    if (!file.Commit(samples)) {
+    if (!file.Commit(samples, &folders)) {
         error = file.ErrorString();
         return false;
     }
@@ -76,6 +76,18 @@ bool decodeTrend(clsAlarm& record, const QByteArray& block, qint64 a, const Dump
 } // namespace
 
 bool clsAlarms::ReadBinaryLog(const QString& path)
+{
+    TrendFolderSync folders;
+    const bool read = readBinaryLog(path, folders);
+    // also after a failure: the files already renamed reach the disk too
+    if (!folders.Sync() && read) {
+        setDecodeError(folders.ErrorString());
+        return false;
+    }
+    return read;
+}
+
+bool clsAlarms::readBinaryLog(const QString& path, TrendFolderSync& folders)
 {
     DumpImage image;
     if (!image.Open(path) || image.Size() != DumpImageSize) {
@@ -104,7 +116,7 @@ bool clsAlarms::ReadBinaryLog(const QString& path)
             if (!record)
                 return false;
             QString error;
-            if (!decodeTrend(*record, *block, a, image, unread, error)) {
+            if (!decodeTrend(*record, *block, a, image, unread, folders, error)) {
                 setDecodeError(error);
                 return false;
             }

@@ -5,6 +5,8 @@
 #include "LogCollection.h"
 #include "clsAlarm.h"
 
+class TrendFolderSync;
+
 class clsAlarms : public LogCollection<clsAlarm> {
 public:
     // False when the ring holds nothing, the image is missing or short, or a
@@ -18,6 +20,8 @@ public:
     bool SetDatas(const QString& line, bool testFlag);
 
 private:
+    bool readBinaryLog(const QString& path, TrendFolderSync& folders);
+
     QString m_prevLogId;
     QString m_prevCode;
 };

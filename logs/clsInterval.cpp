@@ -809,6 +809,18 @@ int32_t clsInterval::SerchValue(double when) const
 
 bool clsIntervals::ReadBinaryLog(const QString& path)
 {
+    TrendFolderSync folders;
+    const bool read = readBinaryLog(path, folders);
+    // also after a failure: the files already renamed reach the disk too
+    if (!folders.Sync() && read) {
+        setDecodeError(folders.ErrorString());
+        return false;
+    }
+    return read;
+}
+
+bool clsIntervals::readBinaryLog(const QString& path, TrendFolderSync& folders)
+{
     DumpImage image;
     if (!image.Open(path) || image.Size() != DumpImageSize) {
         setDecodeError(QStringLiteral("the memory image could not be read whole"));
@@ -855,7 +867,7 @@ bool clsIntervals::ReadBinaryLog(const QString& path)
         int32_t samples = 0;
         for (int g = 0; g < kServedGases; ++g)
             samples = qMax(samples, current->SampleCounter(g));
-        const bool ok = (fresh->IsOpen() || fresh->Open()) && fresh->Commit(samples);
+        const bool ok = (fresh->IsOpen() || fresh->Open()) && fresh->Commit(samples, &folders);
         if (!ok)
             setDecodeError(fresh->ErrorString());
         fresh.reset();

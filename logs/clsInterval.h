@@ -174,6 +174,8 @@ private:
     QString m_lastDataCode;
 };
 
+class TrendFolderSync;
+
 class clsIntervals : public LogCollection<clsInterval> {
 public:
     // Walks the interval-trend ring of the image at path and decodes every log,
@@ -196,6 +198,8 @@ protected:
     bool KeepsUnkeyedOnClear() const override { return true; }
 
 private:
+    bool readBinaryLog(const QString& path, TrendFolderSync& folders);
+
     QString m_prevLogId;
     QString m_prevCode;
 };

@@ -144,6 +144,25 @@ TEST_F(TrendWriteFaults, ADirectoryInPlaceOfATrendFileFailsTheDecode)
     ExpectDecodeFails<clsAlarms>(image, instrument, "alarm trends");
 }
 
+// The folders of a decode's files are synced together at its end: a folder
+// that can no longer be synced is a failure that names it, and the folders are
+// synced once (the next call has none left).
+TEST_F(TrendWriteFaults, AFolderThatCannotBeSyncedFailsWithItsName)
+{
+    const QString folder = db.filePath("gone");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    FreshTrendFile file(folder + "/t.Dat");
+    ASSERT_TRUE(file.Open());
+    TrendFolderSync folders;
+    ASSERT_TRUE(file.Commit(0, &folders));
+    EXPECT_TRUE(QFileInfo::exists(folder + "/t.Dat"));
+    folders.Add(db.filePath("."));
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    EXPECT_FALSE(folders.Sync());
+    EXPECT_TRUE(folders.ErrorString().startsWith(folder + ": ")) << folders.ErrorString().toStdString();
+    EXPECT_TRUE(folders.Sync());
+}
+
 TEST_F(TrendWriteFaults, AnIntervalLogIsNotStoredWithoutItsSamples)
 {
     clsIntervals logs;
