@@ -184,10 +184,12 @@ double ReadAndPaintFloor(frmMain& w, int32_t seqNo)
             ++got;
         QSqlQuery e(c.db());
         e.setForwardOnly(true);
-        if (e.exec("Select * From Interval_Event Order By SeqNo"))
+        if (e.exec("Select * From Interval_Event Order By SeqNo")) {
+            const int columns = e.record().count(); // once: a record is built per call
             while (e.next())
-                for (int i = 0; i < e.record().count(); ++i)
+                for (int i = 0; i < columns; ++i)
                     benchmark::DoNotOptimize(e.value(i));
+        }
     }
     QFile f(TrendFilePath(QStringLiteral("10/13"), QStringLiteral("iv05140000_SN1")));
     if (f.open(QIODevice::ReadOnly))
