@@ -11,7 +11,8 @@
 // statements) into an empty database of the same schema, in one transaction,
 // counted from the shell's start to its end (which counts the shell's start
 // too); the same rows replayed in-process ("replay_ms": bound inserts in one
-// synced transaction, bound as the store binds); and, like for like, that
+// synced transaction, bound as the store binds; "replay_qt_ms": bound through
+// Qt's SQL layer, as earlier figures were measured); and, like for like, that
 // replay plus the trend data files the store wrote, each written, synced and
 // renamed into place and each folder synced once ("replay_files_ms"). Goal:
 // within 120 ms, at most 1.5 x the in-process replay, peak memory under
@@ -231,7 +232,10 @@ bool ReadRows(const QString& database, StoredRows& out)
 // The in-process floor: the rows inserted into an empty database of the same
 // schema through the same engine, bound, in one synced transaction, from the
 // connection's opening to the commit; its seconds, or 0 when it failed.
-double ReplayInProcess(const StoredRows& rows, const QString& database)
+// Bound as the store binds, straight on the engine; throughQt: through Qt's
+// SQL layer instead, whose binding costs more than the inserts themselves
+// (reported beside it, as earlier figures were measured so).
+double ReplayInProcess(const StoredRows& rows, const QString& database, bool throughQt = false)
 {
     QElapsedTimer clock;
     clock.start();
@@ -245,9 +249,20 @@ double ReplayInProcess(const StoredRows& rows, const QString& database)
         QString marks(list.first().size() * 2 - 1, QLatin1Char(','));
         for (qsizetype i = 0; i < marks.size(); i += 2)
             marks[i] = QLatin1Char('?');
-        // bound as the store binds (straight on the engine): Qt's own
-        // binding would cost the floor more than the inserts themselves
-        DbStatement q(db, QStringLiteral("Insert Into \"%1\" Values (%2)").arg(table, marks));
+        const QString sql = QStringLiteral("Insert Into \"%1\" Values (%2)").arg(table, marks);
+        if (throughQt) {
+            QSqlQuery q(db);
+            if (!q.prepare(sql))
+                return 0;
+            for (const QVariantList& row : list) {
+                for (int i = 0; i < row.size(); ++i)
+                    q.bindValue(i, row[i]);
+                if (!q.exec())
+                    return 0;
+            }
+            continue;
+        }
+        DbStatement q(db, sql);
         if (!q.isValid())
             return 0;
         for (const QVariantList& row : list) {
@@ -347,17 +362,21 @@ void BM_StoreAgainstShell(benchmark::State& state)
         const double replay = ReadRows(DatabasePath, stored) && stored.count == rows && CreateDatabase(floorDb)
             ? ReplayInProcess(stored, floorDb)
             : 0;
+        QFile::remove(floorDb);
+        const double replayQt = CreateDatabase(floorDb) ? ReplayInProcess(stored, floorDb, true) : 0;
         const QString floorFiles = rig.dir.filePath(QStringLiteral("floor-data"));
         QDir(floorFiles).removeRecursively();
         const auto files = ReadFiles(DataFolder);
         const double filesReplay = files.isEmpty() ? 0 : ReplayFiles(files, floorFiles);
-        if (replay <= 0 || filesReplay <= 0) {
+        if (replay <= 0 || replayQt <= 0 || filesReplay <= 0) {
             state.SkipWithError("the rows or the trend files were not replayed in-process");
             return;
         }
         ReportAgainstFloor(state, s, floor);
         state.counters["replay_ms"] = replay * 1e3;
         state.counters["ratio_to_replay"] = s / replay;
+        state.counters["replay_qt_ms"] = replayQt * 1e3;
+        state.counters["ratio_to_replay_qt"] = s / replayQt;
         // like for like: the rows and the trend files the store writes
         state.counters["replay_files_ms"] = (replay + filesReplay) * 1e3;
         state.counters["ratio_to_replay_files"] = s / (replay + filesReplay);
