@@ -289,7 +289,7 @@ bool FreshTrendFile::Open()
     return true;
 }
 
-bool FreshTrendFile::Commit(int64_t records, TrendFolderSync* folders)
+bool FreshTrendFile::Commit(int64_t records, TrendFolderSync& folders)
 {
     if (!m_writer)
         return fail(QStringLiteral("not written"));
@@ -308,13 +308,8 @@ bool FreshTrendFile::Commit(int64_t records, TrendFolderSync* folders)
     if (::rename(QFile::encodeName(m_newPath).constData(), QFile::encodeName(m_target).constData()) != 0)
         return fail(systemReason(errno));
     m_newPath.clear();
-    const QString folder = QFileInfo(m_target).absolutePath();
-    if (folders) {
-        folders->Add(folder);
-        return true;
-    }
-    QString reason;
-    return syncFolder(folder, reason) || fail(reason);
+    folders.Add(QFileInfo(m_target).absolutePath());
+    return true;
 }
 
 bool TrendFolderSync::Sync()

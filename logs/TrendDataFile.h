@@ -111,9 +111,9 @@ public:
     bool Open();
     bool IsOpen() const { return m_writer != nullptr; }
     TrendFileWriter& Writer() { return *m_writer; }
-    // The file of exactly records whole records takes the target's place.
-    // Its folder is synced at once, or added to folders for a later sync.
-    bool Commit(int64_t records, TrendFolderSync* folders = nullptr);
+    // The file of exactly records whole records takes the target's place;
+    // its folder is added to folders, to be synced when the decode ends.
+    bool Commit(int64_t records, TrendFolderSync& folders);
     // Removes the new file; the target is not touched.
     void Drop();
     QString Target() const { return m_target; }

@@ -66,7 +66,7 @@ bool decodeTrend(clsAlarm& record, const QByteArray& block, qint64 a, const Dump
     int32_t samples = 0;
     for (int16_t g = 0; g < 5; ++g)
         samples = qMax<int32_t>(samples, record.SampleCounter(g));
-    if (!file.Commit(samples, &folders)) {
+    if (!file.Commit(samples, folders)) {
         error = file.ErrorString();
         return false;
     }

@@ -867,7 +867,7 @@ bool clsIntervals::readBinaryLog(const QString& path, TrendFolderSync& folders)
         int32_t samples = 0;
         for (int g = 0; g < kServedGases; ++g)
             samples = qMax(samples, current->SampleCounter(g));
-        const bool ok = (fresh->IsOpen() || fresh->Open()) && fresh->Commit(samples, &folders);
+        const bool ok = (fresh->IsOpen() || fresh->Open()) && fresh->Commit(samples, folders);
         if (!ok)
             setDecodeError(fresh->ErrorString());
         fresh.reset();

@@ -154,7 +154,7 @@ TEST_F(TrendWriteFaults, AFolderThatCannotBeSyncedFailsWithItsName)
     FreshTrendFile file(folder + "/t.Dat");
     ASSERT_TRUE(file.Open());
     TrendFolderSync folders;
-    ASSERT_TRUE(file.Commit(0, &folders));
+    ASSERT_TRUE(file.Commit(0, folders));
     EXPECT_TRUE(QFileInfo::exists(folder + "/t.Dat"));
     folders.Add(db.filePath("."));
     ASSERT_TRUE(QDir(folder).removeRecursively());
