@@ -77,13 +77,10 @@ bool decodeTrend(clsAlarm& record, const QByteArray& block, qint64 a, const Dump
 
 bool clsAlarms::ReadBinaryLog(const QString& path)
 {
-    TrendFolderSync folders;
-    const bool read = readBinaryLog(path, folders);
-    // also after a failure: the files already renamed reach the disk too
-    if (!folders.Sync() && read) {
-        setDecodeError(folders.ErrorString());
-        return false;
-    }
+    QString error;
+    const bool read = DecodeWithFolderSync([&](TrendFolderSync& f) { return readBinaryLog(path, f); }, error);
+    if (!error.isEmpty())
+        setDecodeError(error);
     return read;
 }
 
