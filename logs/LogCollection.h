@@ -7,6 +7,7 @@
 #include "LogCollectionContract.h"
 #include "LogRecord.h"
 
+#include <QHash>
 #include <QString>
 
 #include <memory>
@@ -67,6 +68,7 @@ public:
         OnAdd(*record);
         if (m_instruments)
             record->setInstrument(m_instruments);
+        m_where.insert(key, static_cast<int>(m_keys.size()));
         m_keys.push_back(key);
         m_items.push_back(std::move(record));
         return m_items.back().get();
@@ -92,7 +94,12 @@ public:
         if (index < 1 || index > Count())
             return false;
         m_items.erase(m_items.begin() + (index - 1));
+        m_where.remove(m_keys[static_cast<size_t>(index - 1)]);
         m_keys.erase(m_keys.begin() + (index - 1));
+        // the items after it moved up one place (none when it was the last,
+        // as Clear removes them)
+        for (size_t i = static_cast<size_t>(index - 1); i < m_keys.size(); ++i)
+            m_where[m_keys[i]] = static_cast<int>(i);
         return true;
     }
     bool Remove(const QString& key)
@@ -152,15 +159,11 @@ protected:
     // The interval trends leave a record whose Key is empty in place on Clear.
     virtual bool KeepsUnkeyedOnClear() const { return false; }
 
-    int Find(const QString& key) const
-    {
-        for (size_t i = 0; i < m_keys.size(); ++i)
-            if (m_keys[i] == key)
-                return static_cast<int>(i);
-        return -1;
-    }
+    // Position of the item added under key (keys are unique); -1 when none.
+    int Find(const QString& key) const { return m_where.value(key, -1); }
 
 private:
     std::vector<std::unique_ptr<T>> m_items;
     std::vector<QString> m_keys;  // the key each item was added under
+    QHash<QString, int> m_where;  // m_keys by key: a decode looks each block's record up
 };

@@ -176,6 +176,10 @@ TEST(LogCollections, KeysPositionsAndSelection)
     EXPECT_FALSE(c.Remove(3));
     EXPECT_TRUE(c.Remove("1 L"));
     EXPECT_EQ(c.Count(), 1);
+    // the key after the removed one names its item in its new place
+    ASSERT_NE(c.Item("2 L"), nullptr);
+    EXPECT_EQ(c.Item("2 L"), c.Item(1));
+    EXPECT_EQ(c.Item("1 L"), nullptr);
     EXPECT_EQ(LogCollectionBase::LogKey(0x40300), QStringLiteral("262912 L"));
 }
 
