@@ -89,9 +89,9 @@ void DbStatement::addBindValue(const QVariant& v)
     if (!isValid())
         return;
     if (d->next == 1) {
-        // the first value of a new run: end the previous one
+        // the first value of a new run: end the previous one (exec binds
+        // every placeholder anew, so the old values need no clearing)
         sqlite3_reset(d->stmt);
-        sqlite3_clear_bindings(d->stmt);
         d->onRow = d->rowPending = false;
         d->error = QSqlError();
     }
