@@ -382,13 +382,16 @@ TEST_F(PanelWindow, SetPanelFills)
     EXPECT_FALSE(in.Change_Interval());
     EXPECT_FALSE(Back(g, 2, 1).isValid());
 
-    // no link: empty boxes, 300, dashes under the default instrument's title
+    // no link: empty boxes, the interval as well (nothing read), dashes
+    // under the default instrument's title
     w->uclZD4400->setStatus(LinkIdle);
     w->uclZD4400->setConnectState(ConnectOffline);
     w->FillOptionPanel();
     for (QLineEdit* box : w->Set->txtOption)
         EXPECT_TRUE(box->text().isEmpty());
-    EXPECT_EQ(w->Set->cmbInterval->currentText(), "300");
+    EXPECT_EQ(w->Set->cmbInterval->currentIndex(), -1);
+    EXPECT_EQ(w->Set->cmbInterval->currentText(), QString());
+    EXPECT_EQ(in.Intervals(), 600) << "the model keeps what it holds";
     EXPECT_EQ(g->TextMatrix(0, 1), "Warning and Alarm point");
     EXPECT_TRUE(g->TextMatrix(0, 5).isEmpty());
     for (int c = 1; c <= 5; ++c)
@@ -538,7 +541,7 @@ TEST_F(PanelWindow, DisplayOptions)
     w->Set->cmbInterval->setCurrentIndex(0);
     w->Set->cmdOptionDisp_Click(5);
     EXPECT_TRUE(opened);
-    EXPECT_EQ(w->Set->cmbInterval->currentText(), "300"); // filled again, empty state
+    EXPECT_EQ(w->Set->cmbInterval->currentText(), QString()); // filled again, empty state
 }
 
 TEST_F(PanelWindow, UpdateChecksAndTimer)
