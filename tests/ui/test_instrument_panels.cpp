@@ -662,11 +662,15 @@ TEST_F(PanelEmulator, RefusedWritesAreReportedInRed)
     dialogs.msgAnswers << vbYes;
     w->Set->cmdOption_Click(0);
     auto lines = InfoLines();
-    ASSERT_EQ(lines.size(), 2);
+    ASSERT_EQ(lines.size(), 3);
     EXPECT_EQ(lines[1].first, "ZD-4400 Upload Failed.");
     EXPECT_EQ(lines[1].second, QColor(255, 0, 0));
-    EXPECT_EQ(dialogs.asked.size(), 1); // no "Upload Complete."
-    EXPECT_TRUE(in.Change_UserID());    // kept for the next Update
+    EXPECT_EQ(lines[2].first, LoadResText(9461, QStringLiteral("User ID")));
+    EXPECT_EQ(lines[2].second, QColor(255, 0, 0));
+    // The failure told on the Set panel too; no "Upload Complete."
+    ASSERT_EQ(dialogs.asked.size(), 2);
+    EXPECT_EQ(dialogs.asked[1].style & 0x70, int(vbCritical));
+    EXPECT_TRUE(in.Change_UserID()); // kept for the next Update
 
     // a refused clock keeps the offset of the last read
     w->Download->rtbLog->clear();
