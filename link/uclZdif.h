@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 
 #include <functional>
@@ -242,8 +243,16 @@ public:
     bool GetLatestHistory(clsInstrument* iObj);
     bool GetLatestBumpHistory(clsInstrument* iObj);
     // Writes the flagged settings of iObj, then the commit. False when a write
-    // failed, nothing was flagged, or a flagged name or ID cannot be framed.
+    // failed, a setting was not taken (its echo never matched), nothing was
+    // flagged, or a flagged name or ID cannot be framed.
     bool SetInstrument(clsInstrument* iObj);
+    // The settings writes of the last SetInstrument that the instrument did
+    // not take (refused, unanswered, or echoed otherwise three times), and
+    // those not sent because an earlier write failed. Each is named by its
+    // frame's head ("A1,W"; a list entry with its index, "XS,W,0003"; the
+    // station ID "XS,W,****"; the commit "DW,W").
+    QStringList NotTaken() const { return m_notTaken; }
+    QStringList NotSent() const { return m_notSent; }
     // True when text, padded and cut to width characters, fits a frame field
     // of width bytes: no ",", no control character, all in the code page.
     static bool IsFrameSafeText(const QString& text, int width);
@@ -294,6 +303,8 @@ private:
     // The serial-log line of a memory transfer that ended without its image.
     void LogTransferEnd(const QDateTime& start);
     QList<std::shared_ptr<ILogCollection>> m_lastCollections;
+    QStringList m_notTaken;
+    QStringList m_notSent;
 
 public:
     // ---- end command declarations ----

@@ -12,6 +12,7 @@
 
 #include <QDateTime>
 
+#include <utility>
 #include <vector>
 
 namespace {
@@ -178,8 +179,21 @@ void uclZdif::SendAndWait(bool& ok, bool& written, const QString& text)
         ok = false;
 }
 
+namespace {
+// The name of a settings write in NotTaken and NotSent: its head, with the
+// index of a list entry or the station ID's "****".
+QString WriteKey(const QString& text)
+{
+    const bool listed = (text.startsWith(QLatin1String("XS,W,")) || text.startsWith(QLatin1String("XZ,W,")))
+        && text.size() > 9 && text.at(9) == QLatin1Char(',');
+    return listed ? text.left(9) : text.left(4);
+}
+} // namespace
+
 bool uclZdif::SetInstrument(clsInstrument* iObj)
 {
+    m_notTaken.clear();
+    m_notSent.clear();
     if (!iObj) {
         AddLog(LoadResText(5538, QDateTime::currentDateTime()));
         return false;
@@ -213,12 +227,19 @@ bool uclZdif::SetInstrument(clsInstrument* iObj)
     bool written = false;
 
     // One write: sent when `when` holds, `clear` runs after it completed.
+    // One that fails ends the writes: what follows is not sent.
     const auto write = [&](bool when, const QString& text, const std::function<void()>& clear) {
         if (!when)
             return;
+        if (!ok) {
+            m_notSent << WriteKey(text);
+            return;
+        }
         SendAndWait(ok, written, text);
         if (ok)
             clear();
+        else
+            m_notTaken << WriteKey(text);
     };
     const auto anyOf = [](auto flag) {
         for (int ch = 0; ch < 5; ++ch)
@@ -276,25 +297,35 @@ bool uclZdif::SetInstrument(clsInstrument* iObj)
 
     // Alarm points and auto-calibration values count only when the instrument
     // echoes the frame exactly; a differing echo is sent again, three times in all.
+    // What is still flagged after the third pass was not taken: its flags
+    // stay, so the next Update sends it again.
     const auto echoed = [&](bool when, const QString& text, const std::function<void(int, bool)>& setFlag) {
-        if (!when)
+        if (!when || !ok)
             return;
         const QByteArray frame = BuildFrame(text, LinkChar::EOT);
         SendAndWait(ok, written, text);
-        if (ok && LastReceived() == frame)
+        if (!ok)
+            m_notTaken << WriteKey(text);
+        else if (LastReceived() == frame)
             for (int ch = 0; ch < 5; ++ch)
                 setFlag(ch, false);
     };
+    const auto warnFlagged = [&] { return anyOf([&](int ch) { return in.Change_Warn(ch); }); };
+    const auto alarmFlagged = [&] { return anyOf([&](int ch) { return in.Change_Alarm(ch); }); };
+    const auto autoCalFlagged = [&] { return anyOf([&](int ch) { return in.Change_AutoCal(ch); }); };
     for (int pass = 0; pass < 3; ++pass) {
-        echoed(anyOf([&](int ch) { return in.Change_Warn(ch); }),
-            "A1,W," + PerGasFields(in, [&](int ch) { return in.Warning(ch); }),
+        echoed(warnFlagged(), "A1,W," + PerGasFields(in, [&](int ch) { return in.Warning(ch); }),
             [&](int ch, bool v) { in.setChange_Warn(ch, v); });
-        echoed(anyOf([&](int ch) { return in.Change_Alarm(ch); }),
-            "A2,W," + PerGasFields(in, [&](int ch) { return in.Alarm(ch); }),
+        echoed(alarmFlagged(), "A2,W," + PerGasFields(in, [&](int ch) { return in.Alarm(ch); }),
             [&](int ch, bool v) { in.setChange_Alarm(ch, v); });
-        echoed(anyOf([&](int ch) { return in.Change_AutoCal(ch); }),
-            "SA,W," + PerGasFields(in, [&](int ch) { return in.AutoCalib(ch); }),
+        echoed(autoCalFlagged(), "SA,W," + PerGasFields(in, [&](int ch) { return in.AutoCalib(ch); }),
             [&](int ch, bool v) { in.setChange_AutoCal(ch, v); });
+    }
+    for (const auto& [flagged, key] : { std::pair { warnFlagged(), "A1,W" },
+             std::pair { alarmFlagged(), "A2,W" }, std::pair { autoCalFlagged(), "SA,W" } }) {
+        const QString name = QString::fromLatin1(key);
+        if (flagged && !m_notTaken.contains(name))
+            (ok ? m_notTaken : m_notSent) << name;
     }
 
     write(anyOf([&](int ch) { return in.Change_Stel(ch); }),
@@ -320,6 +351,10 @@ bool uclZdif::SetInstrument(clsInstrument* iObj)
         write(in.Change_UserList(i), "XZ,W," + Hex4(i) + "," + Padded(in.UserList(i), 16),
             [&] { in.setChange_UserList(i, false); });
     write(written, QStringLiteral("DW,W,"), [] {});
+    // The commit is not sent after a failed write (as before), but it is
+    // after an echo that never matched: the other settings were taken.
+    if (!m_notTaken.isEmpty())
+        ok = false;
 
     if (ok)
         AddLog(LoadResText(5537, QDateTime::currentDateTime(), ElapsedSince(start)));

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <ostream>
 
@@ -55,3 +56,16 @@ private:
 
 // The line text of a string-table id without its trailing line break.
 QString Line(int id);
+
+// The questions answered as ScriptedDialogs does, with what the user (or the
+// cable) does while a question is open.
+class QuestionDialogs : public ScriptedDialogs {
+public:
+    std::function<void(const QString& text)> whileOpen;
+    int MsgBox(QWidget* parent, const QString& text, int style, const QString& title) override
+    {
+        if (whileOpen)
+            whileOpen(text);
+        return ScriptedDialogs::MsgBox(parent, text, style, title);
+    }
+};

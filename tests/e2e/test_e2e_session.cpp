@@ -103,6 +103,7 @@ protected:
     {
         CloseWindow();
         emu.ClearFaults();
+        emu.SwitchOn();
         emu.ClearReceived();
         StartWindow(&emu, false);
         ASSERT_TRUE(PumpUntil(
@@ -638,6 +639,7 @@ TEST_F(SessionOnEmulator, PowerOffReinitialisesAndTheNextConnectWorks)
     EXPECT_FALSE(w->Instrument().CommFlags());
     EXPECT_EQ(w->VisiblePanel(), 0);
     // The instrument is switched on again: the re-opened port connects it.
+    emu.SwitchOn();
     ASSERT_TRUE(PumpUntil([&] { return w->Download->cmdDown[0]->isEnabled(); }, 15000));
     EXPECT_EQ(InfoTexts().count(Line(5432)), 1);
 }
@@ -646,7 +648,7 @@ TEST_F(SessionOnEmulator, RefusedPowerOffSaysSoAndTheInstrumentConnectsAgain)
 {
     StartWindow(&emu);
     w->uclZD4400->setTimeout(1);
-    emu.DropReplies("RO,W", -1);
+    emu.RefuseWrites("RO,W", -1);
     dialogs.msgAnswers = { vbYes };
     w->Download->cmdDown[4]->click();
     EXPECT_EQ(InfoLines(), (QList<InfoLine> { { Line(5409), Red }, { QString(), Red } }));
@@ -744,6 +746,7 @@ TEST_F(SessionOnEmulator, FullStartFolderKeepsTheInstrumentsData)
     // Room again: the instrument is switched on once more.
     fs.Free();
     emu.ClearFaults();
+    emu.SwitchOn();
     ASSERT_TRUE(PumpUntil([&] { return emu.ReceivedCount("RO,W") == 2 && !w->Session->Running(); }, 60000));
     EXPECT_EQ(emu.ReceivedCount("XC,W"), 1);
     EXPECT_EQ(emu.Memory(), QByteArray(Zd4400Emulator::MemorySize, char(0xFF)));

@@ -79,6 +79,7 @@ TEST_F(SettingsOwner, UpdateWritesOnlyTheInstrumentReadInThisConnection)
     });
     dialogs.msgAnswers = { vbYes };
     w->Download->cmdDown[4]->click();
+    emu.SwitchOn();
     ASSERT_TRUE(PumpUntil([&] { return w->Download->cmdDown[0]->isEnabled(); }, 15000));
     emu.ClearReceived();
 
@@ -251,19 +252,6 @@ TEST_F(SettingsOwner, ExitDuringADownloadWaitsForItsEnd)
 
 namespace {
 
-// The questions answered as ScriptedDialogs does, with what the user (or the
-// cable) does while a question is open.
-class QuestionDialogs : public ScriptedDialogs {
-public:
-    std::function<void(const QString& text)> whileOpen;
-    int MsgBox(QWidget* parent, const QString& text, int style, const QString& title) override
-    {
-        if (whileOpen)
-            whileOpen(text);
-        return ScriptedDialogs::MsgBox(parent, text, style, title);
-    }
-};
-
 constexpr int NotTheOneReadText = 9212;
 const QByteArray SerialB = "ZD4400-000999";
 
@@ -383,6 +371,7 @@ TEST_F(InstrumentSwap, NothingReachesAnInstrumentSwappedWhileTheQuestionIsOpen)
             w->Download->rtbLog->clear();
             questions.asked.clear();
             int polls = -1;
+            int pollsWhileOpen = -1;
             questions.whileOpen = [&](const QString& text) {
                 if (text != c.question || polls >= 0)
                     return;
@@ -391,6 +380,7 @@ TEST_F(InstrumentSwap, NothingReachesAnInstrumentSwappedWhileTheQuestionIsOpen)
                     MoveCableWithLines();
                 else
                     emu.SwapInstrument();
+                pollsWhileOpen = emu.ReceivedCount("RC,R");
             };
             questions.msgAnswers = { vbYes, vbOK };
             c.click(*w);
@@ -404,8 +394,9 @@ TEST_F(InstrumentSwap, NothingReachesAnInstrumentSwappedWhileTheQuestionIsOpen)
                 EXPECT_NE(a.text, LoadResText(5311)) << "no Upload Complete";
             EXPECT_FALSE(w->Session->SettingsFromConnectedInstrument()) << "B must be read first";
             if (lines) {
-                // No connect poll while the question was open.
-                EXPECT_EQ(emu.ReceivedCount("RC,R"), polls);
+                // No connect poll while the question was open (the clear
+                // waits for the link after it).
+                EXPECT_EQ(pollsWhileOpen, polls);
             } else {
                 EXPECT_EQ(Sent(), QStringList { "IN,R," }) << "one exchange: the check";
                 EXPECT_TRUE(RefusalShown(QString::fromLatin1(SerialB), QStringLiteral("ZD4400-000123")))

@@ -16,6 +16,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 namespace {
 
 class LinkEngine : public ::testing::Test {
@@ -460,18 +462,21 @@ TEST(LinkPorts, EnvironmentNamesThePort)
 
 namespace {
 
-// Paced at 9600 baud the reply arrives a few bytes at a time; it is cut and
-// parsed once, when its EOT is in.
+// The reply arrives a few bytes at a time (the emulator sends each piece
+// once the one before was taken); it is cut and parsed once, when its EOT is in.
 TEST_F(LinkEngine, ReplyInPiecesIsParsedOnce)
 {
     Connect();
     clsInstrument inst;
     link.setInstrument(&inst);
-    emu.SetBaudRate(9600);
-    int arrivals = 0;
+    std::atomic<int> arrivals { 0 };
     QObject::connect(&link, &uclZdif::StsTransmit, [&] { ++arrivals; });
+    // The send counts once; each piece taken once more.
+    emu.SetReplyPieces(5, [&](int sent) { return arrivals.load() >= 1 + sent; });
     EXPECT_EQ(link.RunExchange(QByteArray("IN,R,"), LinkRequestRunning), LinkCompleted);
-    EXPECT_GT(arrivals, 2); // the send and several arrivals
+    const int pieces = int((Zd4400Emulator::Frame("IN,R,ZD4400-000123", 4).size() + 4) / 5);
+    EXPECT_GE(arrivals.load(), 1 + pieces);
+    emu.SetReplyPieces(0, {});
     EXPECT_EQ(inst.SerialNo(), "ZD4400-000123");
     int received = 0;
     for (const QString& line : LogLines())

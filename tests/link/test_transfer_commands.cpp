@@ -104,13 +104,21 @@ TEST_F(CommandTest, EchoMismatchRepeatsThreeTimesAndKeepsTheFlags)
     inst.setGasPoint(0, 0);
     inst.setAlarm(0, 60);
     inst.setChange_GasPoint(0, false);
+    inst.setIntervals(30);
     emu.ReplaceReply("A2,W", Zd4400Emulator::Frame("A2,W,   61,*****,*****,*****,*****", 4), -1);
-    EXPECT_TRUE(link.SetInstrument(&inst));
+    // The alarm point was not taken: no success, though every exchange completed.
+    EXPECT_FALSE(link.SetInstrument(&inst));
     const QStringList sent = Sent();
     EXPECT_EQ(sent.count(sent.value(0)), 3);
     EXPECT_TRUE(sent.value(0).startsWith("A2,W,   60,"));
+    // The writes after it and the commit go as before.
+    EXPECT_EQ(sent.value(3), "XP,W,001E");
     EXPECT_EQ(sent.last(), "DW,W,");
     EXPECT_TRUE(inst.Change_Alarm(0));
+    EXPECT_FALSE(inst.Change_Interval());
+    EXPECT_EQ(link.NotTaken(), QStringList { "A2,W" });
+    EXPECT_TRUE(link.NotSent().isEmpty());
+    EXPECT_TRUE(LogLines().last().contains("---Instrument Upload Failed---"));
 }
 
 TEST_F(CommandTest, FailedWriteStopsTheRun)
@@ -128,6 +136,8 @@ TEST_F(CommandTest, FailedWriteStopsTheRun)
     EXPECT_FALSE(inst.Change_StationID());
     EXPECT_TRUE(inst.Change_SerialNo());
     EXPECT_TRUE(inst.Change_AlarmMode());
+    EXPECT_EQ(link.NotTaken(), QStringList { "IN,W" });
+    EXPECT_EQ(link.NotSent(), (QStringList { "AP,W", "DW,W" }));
     EXPECT_TRUE(LogLines().last().contains("---Instrument Upload Failed---"));
 }
 
@@ -281,6 +291,14 @@ TEST_F(CommandTest, PowerOffReportsTheInstrumentsAnswer)
     EXPECT_FALSE(link.PortOpen());
     EXPECT_EQ(link.ConnectState(), ConnectOffline);
     EXPECT_EQ(link.Status(), LinkIdle);
+
+    // Switched off, it answers nothing, the connect poll included, until
+    // switched on again.
+    emu.ClearReceived();
+    EXPECT_FALSE(OpenAndConnect(link, 1500));
+    EXPECT_GT(emu.ReceivedCount("RC,R"), 0);
+    EXPECT_TRUE(emu.PoweredOff());
+    emu.SwitchOn();
 
     // Not accepted: offline all the same, but no success, and the port is open again.
     Connect();

@@ -382,13 +382,16 @@ TEST_F(PanelWindow, SetPanelFills)
     EXPECT_FALSE(in.Change_Interval());
     EXPECT_FALSE(Back(g, 2, 1).isValid());
 
-    // no link: empty boxes, 300, dashes under the default instrument's title
+    // no link: empty boxes, the interval as well (nothing read), dashes
+    // under the default instrument's title
     w->uclZD4400->setStatus(LinkIdle);
     w->uclZD4400->setConnectState(ConnectOffline);
     w->FillOptionPanel();
     for (QLineEdit* box : w->Set->txtOption)
         EXPECT_TRUE(box->text().isEmpty());
-    EXPECT_EQ(w->Set->cmbInterval->currentText(), "300");
+    EXPECT_EQ(w->Set->cmbInterval->currentIndex(), -1);
+    EXPECT_EQ(w->Set->cmbInterval->currentText(), QString());
+    EXPECT_EQ(in.Intervals(), 600) << "the model keeps what it holds";
     EXPECT_EQ(g->TextMatrix(0, 1), "Warning and Alarm point");
     EXPECT_TRUE(g->TextMatrix(0, 5).isEmpty());
     for (int c = 1; c <= 5; ++c)
@@ -538,7 +541,7 @@ TEST_F(PanelWindow, DisplayOptions)
     w->Set->cmbInterval->setCurrentIndex(0);
     w->Set->cmdOptionDisp_Click(5);
     EXPECT_TRUE(opened);
-    EXPECT_EQ(w->Set->cmbInterval->currentText(), "300"); // filled again, empty state
+    EXPECT_EQ(w->Set->cmbInterval->currentText(), QString()); // filled again, empty state
 }
 
 TEST_F(PanelWindow, UpdateChecksAndTimer)
@@ -659,11 +662,15 @@ TEST_F(PanelEmulator, RefusedWritesAreReportedInRed)
     dialogs.msgAnswers << vbYes;
     w->Set->cmdOption_Click(0);
     auto lines = InfoLines();
-    ASSERT_EQ(lines.size(), 2);
+    ASSERT_EQ(lines.size(), 3);
     EXPECT_EQ(lines[1].first, "ZD-4400 Upload Failed.");
     EXPECT_EQ(lines[1].second, QColor(255, 0, 0));
-    EXPECT_EQ(dialogs.asked.size(), 1); // no "Upload Complete."
-    EXPECT_TRUE(in.Change_UserID());    // kept for the next Update
+    EXPECT_EQ(lines[2].first, LoadResText(9461, QStringLiteral("User ID")));
+    EXPECT_EQ(lines[2].second, QColor(255, 0, 0));
+    // The failure told on the Set panel too; no "Upload Complete."
+    ASSERT_EQ(dialogs.asked.size(), 2);
+    EXPECT_EQ(dialogs.asked[1].style & 0x70, int(vbCritical));
+    EXPECT_TRUE(in.Change_UserID()); // kept for the next Update
 
     // a refused clock keeps the offset of the last read
     w->Download->rtbLog->clear();

@@ -153,6 +153,14 @@ void Zd4400Emulator::StartIo()
             Pump();
         });
     }
+    if (!m_pieceTimer) {
+        m_pieceTimer = new QTimer(m_io);
+        m_pieceTimer->setInterval(1);
+        connect(m_pieceTimer, &QTimer::timeout, m_io, [this] {
+            Lock l(&m_mutex);
+            SendPiece();
+        });
+    }
     m_readNotifier = new QSocketNotifier(m_master, QSocketNotifier::Read, m_io);
     connect(m_readNotifier, &QSocketNotifier::activated, m_io, [this] { OnReadable(); });
     m_writeNotifier = new QSocketNotifier(m_master, QSocketNotifier::Write, m_io);
@@ -168,6 +176,9 @@ void Zd4400Emulator::StopIo()
     Lock lock(&m_mutex);
     if (m_paceTimer)
         m_paceTimer->stop();
+    if (m_pieceTimer)
+        m_pieceTimer->stop();
+    m_pieced.clear();
     delete m_readNotifier;
     m_readNotifier = nullptr;
     delete m_writeNotifier;
@@ -364,7 +375,7 @@ void Zd4400Emulator::HandleRequest(const QByteArray& frame, const QByteArray& te
     const QByteArray head = text.left(4);
     const QByteArray code = text.left(2);
     const QByteArray data = text.mid(5);
-    if (m_poweredOff && head != "RC,R")
+    if (m_poweredOff)
         return;
     auto ack = [&] { Reply(head, Frame(head + ',' + ACK, EOT)); };
     if (text.size() >= 4 && text[3] == 'W' && TakeFault(m_refuse, head)) {
@@ -373,7 +384,6 @@ void Zd4400Emulator::HandleRequest(const QByteArray& frame, const QByteArray& te
     }
 
     if (head == "RC,R") {
-        m_poweredOff = false;
         Reply(head, Frame("RC,R,ZD-4400", EOT));
     } else if (head == "EP,R") {
         bool ok = false;
@@ -404,6 +414,7 @@ void Zd4400Emulator::HandleRequest(const QByteArray& frame, const QByteArray& te
     } else if (head == "RO,W") {
         ack();
         m_poweredOff = true;
+        m_lines = 0;
     } else if (head == "DW,W") {
         ack();
     } else if (head == "SZ,W") {
@@ -486,10 +497,39 @@ void Zd4400Emulator::Reply(const QByteArray& head, const QByteArray& bytes)
     Send(out);
 }
 
+void Zd4400Emulator::SendPiece()
+{
+    // The first piece goes at once, each further one when the gate opens
+    // (or after a second, so a gate that never opens cannot stall the link).
+    if (m_pieced.isEmpty() || m_master < 0) {
+        m_pieceTimer->stop();
+        return;
+    }
+    if (m_piecesSent > 0 && m_pieceGate && !m_pieceGate(m_piecesSent) && m_pieceClock.elapsed() < 1000)
+        return;
+    const QByteArray piece = m_pieced.left(m_pieceBytes);
+    m_pieced.remove(0, piece.size());
+    ++m_piecesSent;
+    m_pieceClock.start();
+    m_output += piece;
+    OnWritable();
+    if (m_pieced.isEmpty())
+        m_pieceTimer->stop();
+    else if (!m_pieceTimer->isActive())
+        m_pieceTimer->start();
+}
+
 void Zd4400Emulator::Send(const QByteArray& bytes)
 {
     if (m_master < 0)
         return;
+    if (m_pieceBytes > 0 && m_baud == 0) {
+        if (m_pieced.isEmpty())
+            m_piecesSent = 0;
+        m_pieced += bytes;
+        SendPiece();
+        return;
+    }
     if (m_output.isEmpty()) {
         m_paceClock.start();
         m_paceSent = 0;

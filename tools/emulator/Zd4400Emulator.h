@@ -22,6 +22,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <functional>
 
 class QSocketNotifier;
 class QTimer;
@@ -146,6 +147,16 @@ public:
         QMutexLocker lock(&m_mutex);
         m_baud = baud;
     }
+    // Replies go out in pieces of `bytes` (0: whole), the next piece only
+    // once gate(pieces sent so far of this reply) allows it or a second has
+    // passed, so a test decides how the program sees a reply split. The gate
+    // runs in the emulator's thread.
+    void SetReplyPieces(int bytes, std::function<bool(int sent)> gate)
+    {
+        QMutexLocker lock(&m_mutex);
+        m_pieceBytes = bytes;
+        m_pieceGate = std::move(gate);
+    }
     // "XC,C," is answered "not yet" (SUB) this many times before ACK.
     void SetClearPolls(int n)
     {
@@ -184,11 +195,21 @@ public:
         QMutexLocker lock(&m_mutex);
         return m_bytesSent;
     }
-    // Whether the instrument was switched off ("RO,W,").
+    // Whether the instrument was switched off ("RO,W,"). Switched off, it
+    // answers nothing, the connect poll included, until switched on again,
+    // as a detector does.
     bool PoweredOff() const
     {
         QMutexLocker lock(&m_mutex);
         return m_poweredOff;
+    }
+    // The user presses the power key: the instrument answers again, and its
+    // handshake lines (down while it was off) rise.
+    void SwitchOn()
+    {
+        QMutexLocker lock(&m_mutex);
+        m_poweredOff = false;
+        m_lines = 16 | 32;
     }
 
     // The reply frame around a command text (as the instrument builds it).
@@ -212,6 +233,7 @@ private:
     void Send(const QByteArray& bytes);
     void Pump();
     void SendDumpFrame();
+    void SendPiece();
     void SetDefaults();
     QByteArray ClockText() const;
     bool TakeFault(QHash<QByteArray, int>& faults, const QByteArray& head);
@@ -232,6 +254,12 @@ private:
     qint64 m_paceSent = 0;
     qint64 m_bytesSent = 0;
     int m_baud = 0;
+    int m_pieceBytes = 0;
+    std::function<bool(int)> m_pieceGate;
+    QByteArray m_pieced; // what is left of a reply sent in pieces
+    int m_piecesSent = 0;
+    QTimer* m_pieceTimer = nullptr;
+    QElapsedTimer m_pieceClock;
 
     QByteArray m_memory;
     QHash<QByteArray, QByteArray> m_values;

@@ -16,8 +16,10 @@
 #include "uclZdif.h"
 
 #include <QApplication>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
 
 #include <memory>
 
@@ -32,6 +34,66 @@ constexpr int ClockFailedText = 9202;
 constexpr int ReadFirstText = 9211;
 // Update with a refused entry in the open grid cell.
 constexpr int ImproperCellText = 9217;
+// The settings an upload did not get into the instrument, by name.
+constexpr int NotTakenText = 9461;
+constexpr int NotSentText = 9462;
+constexpr int CommitName = 9463;
+constexpr int ListEntryName = 9464;
+
+// A settings write named as the panels and the detail settings name it.
+QString SettingName(const QString& key)
+{
+    static const QHash<QString, int> captions = {
+        { "XZ,W", 5211 },
+        { "XS,W,****", 5210 },
+        { "IN,W", 5209 },
+        { "GJ,W", 5648 },
+        { "AP,W", 8004 },
+        { "SD,W", 8010 },
+        { "SM,W", 8011 },
+        { "XW,W", 8009 },
+        { "XT,W", 8023 },
+        { "UQ,W", 8027 },
+        { "AM,W", 8028 },
+        { "BU,W", 5678 },
+        { "WB,W", 8033 },
+        { "AF,W", 8037 },
+        { "AT,W", 8022 },
+        { "A1,W", 5650 },
+        { "A2,W", 5651 },
+        { "SA,W", 5654 },
+        { "AS,W", 5652 },
+        { "AW,W", 5653 },
+        { "SC,W", 8007 },
+        { "XP,W", 5223 },
+        { "SJ,W", 8019 },
+        { "SG,W", 8020 },
+        { "DW,W", CommitName },
+    };
+    // The captions' notes of length and range are left out.
+    static const QRegularExpression note(
+        QStringLiteral("\\s*[(\\x{FF08}][^()\\x{FF08}\\x{FF09}]*[)\\x{FF09}]\\s*$"));
+    const auto caption = [](int id) { return LoadResText(id).remove(note).trimmed(); };
+    if (const auto it = captions.find(key); it != captions.end())
+        return caption(it.value());
+    if (key.size() == 9
+        && (key.startsWith(QLatin1String("XS,W,")) || key.startsWith(QLatin1String("XZ,W,")))) {
+        bool ok = false;
+        const int index = key.mid(5).toInt(&ok, 16);
+        if (ok)
+            return LoadResText(
+                ListEntryName, caption(key.startsWith(QLatin1String("XS")) ? 8038 : 8042), index + 1);
+    }
+    return key.left(2);
+}
+
+QString SettingNames(const QStringList& keys)
+{
+    QStringList names;
+    for (const QString& k : keys)
+        names << SettingName(k);
+    return names.join(QStringLiteral(", "));
+}
 
 // The progress dialog of one command, closed when the command ends.
 struct UploadProgress {
@@ -144,22 +206,41 @@ void SetPanel::cmdOption_Click(int index)
         const UploadResult result = RunUpload([&] { return link->SetInstrument(&in); }, anything);
         if (serialFlagged && !in.Change_SerialNo())
             Context.Session().NoteSerialWritten();
-        if (result == UploadResult::Refused)
+        if (result == UploadResult::Refused) {
+            // Told where the user clicked as well; the panel no longer shows
+            // the settings as the connected instrument's.
+            ShowCommandFailure(Context.Session().LastWireRefusal());
             return;
+        }
         const bool done = result == UploadResult::Done;
         // Nothing flagged is no failure: the instrument already holds the settings.
-        Context.Session().AppendInfoText(
-            LoadResText(done || !anything ? 5429 : UploadFailedText), done || !anything ? Green : Red);
-        if (done)
-            AppDialogs().MsgBox(&Context.Window(), LoadResText(5311), vbOKOnly | vbInformation, LoadResText(5312));
+        if (done || !anything) {
+            Context.Session().AppendInfoText(LoadResText(5429), Green);
+            if (done)
+                AppDialogs().MsgBox(
+                    &Context.Window(), LoadResText(5311), vbOKOnly | vbInformation, LoadResText(5312));
+            return;
+        }
+        // Each setting that did not get into the instrument is named; its
+        // flags stay, so the panel shows what the next Update sends.
+        QStringList lines { LoadResText(UploadFailedText).trimmed() };
+        if (!link->NotTaken().isEmpty())
+            lines << LoadResText(NotTakenText, SettingNames(link->NotTaken()));
+        if (!link->NotSent().isEmpty())
+            lines << LoadResText(NotSentText, SettingNames(link->NotSent()));
+        Context.Session().AppendInfoText(lines.join(QLatin1Char('\n')) + QLatin1Char('\n'), Red);
+        FillOptionPanel();
+        ShowCommandFailure(lines.join(QLatin1Char('\n')));
         return;
     }
 
     if (!confirmed())
         return;
     const UploadResult result = RunUpload([&] { return link->SetDateTime(OleToDateTime(OleNow())); });
-    if (result == UploadResult::Refused)
+    if (result == UploadResult::Refused) {
+        ShowCommandFailure(Context.Session().LastWireRefusal());
         return;
+    }
     const bool done = result == UploadResult::Done;
     // The instrument's clock is the PC's only once the instrument took it.
     if (done)
@@ -167,4 +248,11 @@ void SetPanel::cmdOption_Click(int index)
     Context.Session().AppendInfoText(LoadResText(done ? 5429 : ClockFailedText), done ? Green : Red);
     if (done)
         AppDialogs().MsgBox(&Context.Window(), LoadResText(5311), vbOKOnly | vbInformation, LoadResText(5312));
+    else
+        ShowCommandFailure(LoadResText(ClockFailedText));
+}
+
+void SetPanel::ShowCommandFailure(const QString& text)
+{
+    AppDialogs().MsgBox(&Context.Window(), text.trimmed(), vbOKOnly | vbCritical, LoadResText(5001));
 }

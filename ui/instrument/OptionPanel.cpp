@@ -130,7 +130,7 @@ void SetPanel::FillOptionPanel()
     } else {
         for (int i = 0; i < 3; ++i)
             SetOptionText(i, QString());
-        cmbInterval->setCurrentIndex(5);
+        cmbInterval->setCurrentIndex(-1);
         FillOptionGridEmpty();
     }
     SetOptionEditable(current);

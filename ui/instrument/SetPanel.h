@@ -104,6 +104,8 @@ private:
     // True, after telling the user to read the instrument first, when the
     // model does not hold the connected instrument's settings as read.
     bool RefuseUnlessRead(QWidget* parent);
+    // A refused or failed command told on this panel, as its success is.
+    void ShowCommandFailure(const QString& text);
 
     GridCellEditor* m_optionEditor = nullptr;
     std::array<QString, 3> m_optionText; // the boxes' texts as last accepted

@@ -78,6 +78,7 @@ void DownloadSession::RunAutomaticMode()
     // and only the instrument downloaded: another one on the cable now ends
     // the run with nothing more sent to it.
     bool refused = false;
+    bool clearSent = false;
     if (ok && AutoRemove) {
         WaitInterTicks(20);
         if (!StoredLogsOnDisk()) {
@@ -87,13 +88,15 @@ void DownloadSession::RunAutomaticMode()
             Log(LoadResText(5558));
             ok = false;
             refused = true;
-        } else if (link->BodyDataClear()) {
-            AppendInfoText(LoadResText(5434), Progress);
-            Log(LoadResText(5557));
         } else {
-            AppendInfoText(LoadResText(5435), Failure);
-            Log(LoadResText(5558));
-            ok = false;
+            clearSent = true;
+            // The clear writes its own finished or failed line in the serial log.
+            if (RunDataClear()) {
+                AppendInfoText(LoadResText(5434), Progress);
+            } else {
+                AppendInfoText(LoadResText(5435), Failure);
+                ok = false;
+            }
         }
     }
     if (UploadCanceled())
@@ -101,7 +104,7 @@ void DownloadSession::RunAutomaticMode()
 
     if (!refused) {
         WaitInterTicks(20);
-        if (ConfirmInstrumentOnWire(serial, connection)) {
+        if (ConfirmInstrumentOnWire(serial, connection, clearSent)) {
             link->setTimerEnabled(true);
             if (!link->BodyPowerOff())
                 ok = false;

@@ -16,10 +16,17 @@
 #include "frmUpload.h"
 #include "uclZdif.h"
 
+#include "EventPump.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -197,9 +204,15 @@ constexpr int NoSerialAnswerText = 9213;
 constexpr int NotConnectedText = 9214;
 constexpr int NotReadText = 9215;
 constexpr int ConnectionChangedText = 9216;
+// No instrument on the wire: no other one is suggested.
+constexpr int NoInstrumentText = 9465;
+// The same refusals right before the power-off of a run that sent a clear.
+constexpr int NotTheOneReadAfterClearText = 9466;
+constexpr int ConnectionChangedAfterClearText = 9467;
+constexpr int ClearRunningText = 9469;
 } // namespace
 
-bool DownloadSession::ConfirmInstrumentOnWire(const QString& expected, quint64 connection)
+bool DownloadSession::ConfirmInstrumentOnWire(const QString& expected, quint64 connection, bool clearSent)
 {
     uclZdif* link = &Context.Link();
     QString onWire;
@@ -215,10 +228,17 @@ bool DownloadSession::ConfirmInstrumentOnWire(const QString& expected, quint64 c
     if (answered && sameConnection && onWire.trimmed() == expected.trimmed())
         return true;
     const QString readShown = connection == 0 ? LoadResText(NotReadText) : SerialShown(expected);
-    const int text = answered && connection != 0 && !sameConnection ? ConnectionChangedText : NotTheOneReadText;
+    const bool changed = answered && connection != 0 && !sameConnection;
+    const int text = !answered ? NoInstrumentText
+        : changed              ? (clearSent ? ConnectionChangedAfterClearText : ConnectionChangedText)
+                               : (clearSent ? NotTheOneReadAfterClearText : NotTheOneReadText);
     const QString line = LoadResText(text, wireShown, readShown);
-    AppendInfoText(line, Failure);
-    Log(line);
+    m_wireRefusal = line;
+    // A lost port was told at once by its own line: nothing is added to it.
+    if (answered || !m_lost) {
+        AppendInfoText(line, Failure);
+        Log(line);
+    }
     // What the model holds is not the connected instrument's: the panels
     // stop showing it as such, and a new read is needed before any write.
     // The clear waits for a new read as well.
@@ -253,11 +273,57 @@ bool DownloadSession::LockAndConfirm(int text)
 {
     LockDownloadButtons();
     // The question's title is the next text of the table.
-    if (AskDuringOperation(&Context.Window(), LoadResText(text), int(vbYesNo) | vbQuestion, LoadResText(text + 1))
-        == vbYes)
-        return true;
-    RestoreDownloadButtons();
-    return false;
+    if (AskDuringOperation(
+            &Context.Window(), LoadResText(text), int(vbYesNo) | vbQuestion, LoadResText(text + 1))
+        != vbYes) {
+        RestoreDownloadButtons();
+        return false;
+    }
+    // The connect poll was held while the question was open: an instrument
+    // whose lines dropped and rose meanwhile connects now, not never.
+    uclZdif* link = &Context.Link();
+    if (!link->Connected() && link->PortOpen()) {
+        BusyPointer busy;
+        QElapsedTimer waited;
+        waited.start();
+        PumpWhile(
+            [&] { return !link->Connected() && link->PortOpen() && waited.elapsed() < ReconnectWaitMs; });
+    }
+    return true;
+}
+
+bool DownloadSession::RunDataClear()
+{
+    // The instrument takes its time to erase a full memory: past a few
+    // seconds the box (and the progress window, when open) shows the clear
+    // running and for how long.
+    QElapsedTimer started;
+    started.start();
+    int shownBlock = -1;
+    QTimer tick;
+    tick.setInterval(1000);
+    connect(&tick, &QTimer::timeout, this, [&] {
+        if (started.elapsed() < ClearShowMs)
+            return;
+        const QString text = LoadResText(ClearRunningText, SessionElapsedText(started));
+        QTextDocument* doc = Panel.rtbLog->document();
+        if (shownBlock < 0) {
+            AppendInfoText(text, Progress);
+            shownBlock = doc->blockCount() - 2;
+        } else {
+            QTextCursor c(doc->findBlockByNumber(shownBlock));
+            c.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+            QTextCharFormat f;
+            f.setForeground(Progress);
+            c.insertText(text, f);
+        }
+        if (m_upload) {
+            m_dumpText.clear();
+            m_upload->lblUpload->setText(text);
+        }
+    });
+    tick.start();
+    return Context.Link().BodyDataClear();
 }
 
 void DownloadSession::cmdDown_Click(int index)
@@ -336,7 +402,7 @@ void DownloadSession::cmdDown_Click(int index)
                 // Another instrument, or none, answers since the read: its data stays.
                 AppendInfoText(LoadResText(5435), Failure);
                 Log(LoadResText(5558));
-            } else if (link->BodyDataClear()) {
+            } else if (RunDataClear()) {
                 AppendInfoText(LoadResText(5434), Progress);
             } else {
                 // A clear that did not happen is never shown as done.

@@ -126,9 +126,13 @@ public:
     // then is told in red naming both serial numbers, and the model no
     // longer counts as the connected instrument's; false then, and the
     // caller sends nothing more.
-    bool ConfirmInstrumentOnWire(const QString& expected, quint64 connection);
+    // clearSent: this run sent a data clear before the check (the text then
+    // says that only what follows was not sent).
+    bool ConfirmInstrumentOnWire(const QString& expected, quint64 connection, bool clearSent = false);
     // The same against this connection's information read.
     bool InstrumentStillTheOneRead();
+    // The line the last refusal of ConfirmInstrumentOnWire told.
+    QString LastWireRefusal() const { return m_wireRefusal; }
     quint64 Connection() const { return m_connection; }
     // A question of a link operation: while it is open, the link sends no
     // connect poll (the operation already holds the port scan and the
@@ -187,7 +191,13 @@ private:
     void UnloadUpload();
     void ClockCheck();
     // Locks the buttons and asks text (title: the next text); on No restores them.
+    // After Yes, a link that went down while the question was open is
+    // waited for (ReconnectWaitMs) while the port stays open.
     bool LockAndConfirm(int text);
+    static constexpr int ReconnectWaitMs = 5000;
+    // The data clear with its running time shown once it lasts ClearShowMs.
+    bool RunDataClear();
+    static constexpr int ClearShowMs = 3000;
     void Log(const QString& text);
     // The stored logs reach the disk before the instrument is cleared; when
     // they cannot, says so in red and the clear is not sent.
@@ -227,6 +237,7 @@ private:
     quint64 m_connection = 1;
     quint64 m_readConnection = 0;
     QString m_readSerial;
+    QString m_wireRefusal;
     // The Enabled states that LockDownloadButtons saved: cmdInst(4), then cmdDown(0..5).
     std::array<bool, 7> m_saved {};
 };
