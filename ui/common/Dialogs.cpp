@@ -78,7 +78,8 @@ public:
     {
         // The caller asks about the name it writes, which may be the typed
         // one with its extension added.
-        return QFileDialog::getSaveFileName(parent, title, dir, filter, nullptr, QFileDialog::DontConfirmOverwrite);
+        return QFileDialog::getSaveFileName(
+            parent, title, dir, filter, nullptr, QFileDialog::DontConfirmOverwrite);
     }
     QString SaveFileNameFiltered(QWidget* parent, const QString& title, const QString& proposed,
         const QStringList& filters, int& filterIndex) override

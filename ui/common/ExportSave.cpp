@@ -131,8 +131,10 @@ bool MayOverwrite(QWidget* parent, const QString& path)
     if (!QFileInfo::exists(path))
         return true;
     // the name written, which the typed one may not have shown
-    const QString text = QDir::toNativeSeparators(path) + QStringLiteral("\r\n\r\n") + LoadResText(kTextOverwrite);
-    return AppDialogs().MsgBox(parent, text, int(vbYesNo) | vbQuestion, LoadResText(kTitleOverwrite)) == vbYes;
+    const QString text
+        = QDir::toNativeSeparators(path) + QStringLiteral("\r\n\r\n") + LoadResText(kTextOverwrite);
+    return AppDialogs().MsgBox(parent, text, int(vbYesNo) | vbQuestion, LoadResText(kTitleOverwrite))
+        == vbYes;
 }
 
 QString CompletedSavePath(QWidget* parent, const QString& typed, const QString& ext, const QStringList& allowed)

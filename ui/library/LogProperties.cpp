@@ -111,10 +111,11 @@ std::optional<qint64> HeldTrendCount(QSqlDatabase& db, const QSqlRecord& r, int 
     const qint64 stored = r.value(QStringLiteral("Dcount")).toLongLong(&ok);
     if (!ok || stored <= 0)
         return std::nullopt;
-    const QString path = ReadableTrendFilePath(TextOf(r.value(QStringLiteral("FolderID"))),
-                                               TextOf(r.value(QStringLiteral("Names"))));
+    const QString path = ReadableTrendFilePath(
+        TextOf(r.value(QStringLiteral("FolderID"))), TextOf(r.value(QStringLiteral("Names"))));
     const QFileInfo file(path);
-    const qint64 records = !path.isEmpty() && file.isFile() ? (file.size() + kTrendRecordSize - 1) / kTrendRecordSize : 0;
+    const qint64 records
+        = !path.isEmpty() && file.isFile() ? (file.size() + kTrendRecordSize - 1) / kTrendRecordSize : 0;
     qint64 events = 0;
     if (!alarm) {
         QSqlQuery q(db);

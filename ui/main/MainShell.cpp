@@ -302,7 +302,8 @@ void frmMain::ApplyOuterSize()
 
 bool frmMain::FrameKnown() const
 {
-    return frameGeometry().size() != size() || !isWindow() || QGuiApplication::platformName() == QLatin1String("offscreen");
+    return frameGeometry().size() != size() || !isWindow()
+        || QGuiApplication::platformName() == QLatin1String("offscreen");
 }
 
 void frmMain::WaitForFrame(int tries)

@@ -14,8 +14,8 @@
 #include "SmallRoutines.h"
 #include "Transport.h"
 #include "clsInstrument.h"
-#include "modBinaryDump.h"
 #include "frmUpload.h"
+#include "modBinaryDump.h"
 #include "uclZdif.h"
 
 #include <utility>
@@ -425,7 +425,8 @@ QString DumpProgressText(const QString& linkText)
     if (linkText == QLatin1String("Get FLASH Image"))
         return LoadResText(22471);
     if (const QRegularExpressionMatch m = block.match(linkText); m.hasMatch())
-        return LoadResText(22472, QString::number(m.captured(1).toInt(nullptr, 16) + 1), QString::number(DumpBlockCount));
+        return LoadResText(
+            22472, QString::number(m.captured(1).toInt(nullptr, 16) + 1), QString::number(DumpBlockCount));
     if (const QRegularExpressionMatch m = dump.match(linkText); m.hasMatch())
         return LoadResText(22473, m.captured(1).toUpper(), m.captured(2).toUpper());
     return linkText;
