@@ -255,9 +255,13 @@ QString FormatOleDate(double ole, const QString& pattern)
             return localeTime(loc, t);
         return shortDate(loc, d);
     }
-    if (pattern.compare(QLatin1String("Medium Date"), Qt::CaseInsensitive) == 0)
+    if (pattern.compare(QLatin1String("Medium Date"), Qt::CaseInsensitive) == 0) {
+        // A Japanese system writes its dates by numbers, with no month names.
+        if (loc.language() == QLocale::Japanese)
+            return shortDate(loc, d);
         return pad2(d.day()) + QLatin1Char('-') + QLocale::c().monthName(d.month(), QLocale::ShortFormat) + QLatin1Char('-')
             + pad2(d.year() % 100);
+    }
     if (pattern.compare(QLatin1String("Short Date"), Qt::CaseInsensitive) == 0)
         return shortDate(loc, d);
     if (pattern.compare(QLatin1String("Long Date"), Qt::CaseInsensitive) == 0)

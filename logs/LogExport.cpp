@@ -139,6 +139,19 @@ QString IntervalViewNote(const clsInterval& log, bool brief)
     }
     if (log.Truncated())
         notes << LoadResText(brief ? 22153 : 22103);
+    // the full text has a row of its own where the note is not brief
+    if (brief && log.SamplesMissing())
+        notes << LoadResText(22475);
+    return notes.join(QStringLiteral("; "));
+}
+
+QString AlarmViewNote(const clsAlarm& log)
+{
+    QStringList notes;
+    if (log.Truncated())
+        notes << LoadResText(22153);
+    if (log.SamplesMissing())
+        notes << LoadResText(22475);
     return notes.join(QStringLiteral("; "));
 }
 

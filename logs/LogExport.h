@@ -30,6 +30,9 @@ QString ExportLine(const QStringList& cells, QChar separator);
 // condensed to its change points, or cut at a capacity. Empty for the whole
 // log; brief for a heading or a title.
 QString IntervalViewNote(const clsInterval& log, bool brief = false);
+// The brief notes of an alarm trend's heading and graph title: cut at its
+// capacity, samples missing from its trend data file.
+QString AlarmViewNote(const clsAlarm& log);
 
 class LogExport {
 public:

@@ -133,6 +133,26 @@ TEST(DateFormat, Patterns)
     EXPECT_FALSE(DbDateFromText("05/10/2013", back));
 }
 
+// The graph's date title on a Japanese system has no English month names.
+TEST(DateFormat, MediumDateFollowsTheSystem)
+{
+    const double d = DateToOle(QDateTime(QDate(2024, 3, 5), QTime(8, 1, 0)));
+    const struct {
+        QLocale locale;
+        const char* expected;
+    } cases[] = {
+        { QLocale(QLocale::English, QLocale::UnitedStates), "05-Mar-24" },
+        { QLocale::c(), "05-Mar-24" },
+        { QLocale(QLocale::Japanese, QLocale::Japan), "2024/03/05" },
+    };
+    for (const auto& c : cases) {
+        QLocale::setDefault(c.locale);
+        EXPECT_EQ(FormatOleDate(d, QStringLiteral("Medium Date")), QString::fromLatin1(c.expected))
+            << qPrintable(c.locale.name());
+    }
+    QLocale::setDefault(QLocale::system());
+}
+
 // Stored date texts read by their digits give what the date parser gives,
 // and what it refuses stays refused.
 TEST(DateFormat, StoredDateTextsReadAsTheParserReadsThem)

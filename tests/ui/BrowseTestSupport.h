@@ -17,6 +17,7 @@ public:
         bool visible = true;
         bool eventsVisible = false;
         std::map<int, float> y;
+        std::map<int, bool> over;
         std::map<int, double> eventX;
         std::map<int, QString> flags;
         int eventCount = 0;
@@ -64,6 +65,11 @@ public:
     {
         if (ch < int(channels.size()))
             channels[ch].y[p] = v;
+    }
+    void setValueOver(int ch, int p, bool o) override
+    {
+        if (ch < int(channels.size()))
+            channels[ch].over[p] = o;
     }
     int MaxSamples() const override { return maxSamples; }
     void setEventX(int ch, int i, double d) override

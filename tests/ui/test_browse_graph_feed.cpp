@@ -6,11 +6,13 @@
 #include "uclZelGraph.h"
 #include "OleDate.h"
 #include "ResText.h"
+#include "ValueCodes.h"
 #include "clsAlarm.h"
 #include "clsInterval.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLocale>
 #include <QRegularExpression>
 
@@ -109,6 +111,16 @@ TEST_F(GraphFeedTest, IntervalPlotsOnlyWhereSomethingChanges)
     EXPECT_EQ(graph.bottom, LoadResText(5603, QString("14-May-26 09:00:00"), QString("14-May-26 09:00:06")));
     EXPECT_EQ(boxes[0]->text(), "HC(100.0%LEL)");
     EXPECT_TRUE(boxes[0]->isChecked());
+}
+
+// On a Japanese system the bottom title writes its dates by numbers.
+TEST_F(GraphFeedTest, BottomTitleOnAJapaneseSystem)
+{
+    samples({ 5, 7 });
+    QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
+    feed();
+    EXPECT_EQ(graph.bottom, LoadResText(5603, QString("2026/05/14 09:00:00"), QString("2026/05/14 09:00:01")));
+    EXPECT_FALSE(graph.bottom.contains("May"));
 }
 
 TEST_F(GraphFeedTest, FlatLogAndOtherGases)
@@ -314,6 +326,34 @@ TEST_F(GraphFeedTest, RealGraphHoldsTheFeed)
     EXPECT_FALSE(real.Picture().isNull());
     if (qEnvironmentVariableIsSet("ZD_SHOTS"))
         real.Picture().save(qEnvironmentVariable("ZD_SHOTS") + "/feed.png");
+}
+
+// The cursor readout of a reading says what the table says: a reading over
+// the range is plotted at the full scale but read out as OVER.
+TEST_F(GraphFeedTest, CursorReadoutSaysWhatTheTableSays)
+{
+    const struct {
+        float value;
+        const char* readout;
+    } cases[] = { { 50, "50.0" }, { 150, "OVER" }, { 100, "100.0" }, { 100.07f, "OVER" }, { 12.34f, "12.3" },
+        { 250, "OVER" } };
+    for (const auto& c : cases)
+        sample(c.value);
+    boxes[6]->setChecked(true);
+    uclZelGraph real;
+    real.resize(800, 500);
+    ZelGraphSink sink(&real);
+    BuildBrowseGraph(sink, controls, 1, &interval, nullptr);
+    ASSERT_EQ(real.SampleCount(), int(std::size(cases)));
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        bool number = false;
+        EXPECT_EQ(GasReadingText(cases[i].value, 1, 100, &number), cases[i].readout) << i;
+        real.setCursorPoint(float(i));
+        real.Refresh();
+        const QStringList rows = real.lblMsg()->property("Caption").toString().split("\r\n");
+        ASSERT_GE(rows.size(), 2) << i;
+        EXPECT_EQ(rows[1], QString("HC : ") + cases[i].readout) << i;
+    }
 }
 
 } // namespace

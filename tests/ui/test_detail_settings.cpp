@@ -292,6 +292,9 @@ TEST_F(DetailDialog, ExportGivesTheListItsExtension)
     d->ExportList(0);
     EXPECT_FALSE(QFile::exists(Path("Names")));
     EXPECT_TRUE(QFile::exists(Path("Names.csv")));
+    // the end said in the user's language
+    ASSERT_FALSE(dialogs.asked.isEmpty());
+    EXPECT_EQ(dialogs.asked.last().text, LoadResText(22474));
     dialogs.fileAnswers << Path("Names.txt");
     d->ExportList(0);
     EXPECT_TRUE(QFile::exists(Path("Names.txt")));
@@ -301,7 +304,7 @@ TEST_F(DetailDialog, ExportGivesTheListItsExtension)
     dialogs.fileAnswers << Path("Names");
     d->ExportList(0);
     ASSERT_FALSE(dialogs.asked.isEmpty());
-    EXPECT_EQ(dialogs.asked.last().text, LoadResText(5307));
+    EXPECT_TRUE(dialogs.asked.last().text.endsWith(LoadResText(5307)));
     QFile f(Path("Names.csv"));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), "kept\r\n");

@@ -8,6 +8,7 @@
 #include "frmUpload.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QMessageBox>
@@ -42,6 +43,44 @@ TEST(ExportSave, ProposedNames)
     };
     for (const auto& c : cases)
         EXPECT_EQ(ProposeExportPath(c.last, c.start, c.bitmap), QString(c.proposed)) << c.last << " " << c.start;
+}
+
+// The overwrite question of a plain Save dialog (the PDF print, the station
+// and user lists) is asked once, about the name written, whatever was typed.
+TEST(ExportSave, OverwriteAskedOnTheNameWritten)
+{
+    const struct {
+        const char* typed;
+        QStringList existing;
+        const char* written; // "" when the answer No keeps everything
+        bool asked;
+    } cases[] = {
+        { "r", { "r.pdf" }, "", true },     // completed name exists
+        { "r.pdf", { "r.pdf" }, "", true }, // typed name exists
+        { "r.PDF", { "r.PDF" }, "", true },
+        { "r", { "r" }, "r.pdf", false },   // only the typed one exists: it stays
+        { "r.txt", { "r.txt" }, "r.pdf", false },
+        { "r", {}, "r.pdf", false },
+    };
+    for (const auto& c : cases) {
+        QTemporaryDir dir;
+        for (const QString& name : c.existing) {
+            QFile f(dir.filePath(name));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        }
+        ScriptedDialogs dialogs;
+        dialogs.msgAnswers = { vbNo };
+        SetAppDialogs(&dialogs);
+        const QString got = CompletedSavePath(nullptr, dir.filePath(c.typed), QStringLiteral("pdf"));
+        SetAppDialogs(nullptr);
+        EXPECT_EQ(got, *c.written ? dir.filePath(c.written) : QString()) << c.typed;
+        ASSERT_EQ(dialogs.asked.size(), c.asked ? 1 : 0) << c.typed;
+        if (c.asked) {
+            const QString name = dir.filePath(c.existing[0]);
+            EXPECT_EQ(dialogs.asked[0].text, QDir::toNativeSeparators(name) + "\r\n\r\n" + LoadResText(5307)) << c.typed;
+            EXPECT_EQ(dialogs.asked[0].title, LoadResText(5308));
+        }
+    }
 }
 
 TEST(ExportSave, FiltersByList)
@@ -192,7 +231,7 @@ TEST_F(ExportSaveRun, CancelAndNoWriteNothing)
     dialogs.msgAnswers = { vbNo };
     EXPECT_EQ(RunExportSave(job(write)), ExportSaveOutcome::Declined);
     ASSERT_EQ(dialogs.asked.size(), 3);
-    EXPECT_EQ(dialogs.asked[2].text, LoadResText(5307));
+    EXPECT_EQ(dialogs.asked[2].text, QDir::toNativeSeparators(path) + "\r\n\r\n" + LoadResText(5307));
     EXPECT_EQ(dialogs.asked[2].title, LoadResText(5308));
     EXPECT_EQ(dialogs.asked[2].style, int(vbYesNo) | vbQuestion);
     EXPECT_FALSE(wrote);
@@ -279,7 +318,7 @@ TEST_F(ExportSaveRun, WritesUnderTheChosenTypesExtension)
     auto questions = [this] {
         int n = 0;
         for (const auto& a : dialogs.asked)
-            n += a.text == LoadResText(5307) ? 1 : 0;
+            n += a.text.endsWith(LoadResText(5307)) ? 1 : 0;
         return n;
     };
     EXPECT_EQ(questions(), 0); // iv-jp.bmp was new: no question

@@ -106,6 +106,7 @@ const Writer kWriters[] = {
             d.setInstrument(&model);
             d.Activate();
             c.dialogs.fileAnswers = { c.target };
+            c.dialogs.msgAnswers = { vbYes }; // replace the list there
             d.ExportList(0);
             return c.LastAsked() == ExportFailureText(c.target, kNoSpace);
         } },

@@ -364,6 +364,78 @@ TEST_F(LibraryDeleteShown, DetailOpensOnlyTheLogItsItemShowed)
     EXPECT_FALSE(w->fraMenu[3]->isHidden());
 }
 
+// A click on a list item shows the properties of the log it showed, and only
+// while that log is stored: one deleted behind the list, or whose SeqNo a
+// later download took, is "Data not found" and fills the grid with nothing.
+TEST_F(LibraryDeleteShown, AStaleItemsClickShowsNoOtherLog)
+{
+    w->show();
+    const int seq = SeqOf(1, "A123");
+    const QString key = KeyOf(seq, 'G');
+    const struct {
+        const char* name;
+        const char* change; // on the log after it was listed
+        bool shown;
+    } cases[] = {
+        { "unchanged", "", true },
+        { "number reused", "Update Log_Head Set Names='iv99999999_OTHER', Types=2 Where SeqNo=%1", false },
+        { "deleted", "Delete From Log_Head Where SeqNo=%1", false },
+    };
+    for (const auto& c : cases) {
+        lib->ShowLogList("10/13 I");
+        const int row = static_cast<int>(lib->ListKeys().indexOf(key));
+        ASSERT_GE(row, 0) << c.name;
+        const auto saved = db.Rows("Select * From Log_Head Where SeqNo=?", { seq });
+        if (*c.change)
+            Exec(QString::fromLatin1(c.change).arg(seq));
+        dialogs.asked.clear();
+        SelectedLogType = SelectedSeqNo = 0;
+        lib->lvwLog_ItemClick(row);
+        if (c.shown) {
+            EXPECT_TRUE(dialogs.asked.isEmpty()) << c.name;
+            EXPECT_EQ(SelectedSeqNo, seq) << c.name;
+            EXPECT_GT(w->Library->vfgLog->Rows(), 2) << c.name;
+            EXPECT_TRUE(w->Library->cmdDetail->isEnabled()) << c.name;
+        } else {
+            ASSERT_EQ(dialogs.asked.size(), 1) << c.name;
+            EXPECT_EQ(dialogs.asked[0].text, LoadResText(5353)) << c.name;
+            EXPECT_EQ(SelectedSeqNo, 0) << c.name;
+            EXPECT_EQ(w->Library->vfgLog->Rows(), 1) << c.name;
+            EXPECT_FALSE(w->Library->cmdDetail->isEnabled()) << c.name;
+            EXPECT_FALSE(lib->ListRowSelected(row)) << c.name;
+        }
+        // the log as it was, for the next case
+        Exec(QString("Delete From Log_Head Where SeqNo=%1").arg(seq));
+        ASSERT_EQ(saved.size(), 1);
+        DbConnection conn;
+        QSqlQuery q(conn.db());
+        QStringList marks;
+        for (int i = 0; i < saved[0].size(); ++i)
+            marks << "?";
+        q.prepare("Insert Into Log_Head Values (" + marks.join(',') + ")");
+        for (const QVariant& v : saved[0])
+            q.addBindValue(v);
+        ASSERT_TRUE(q.exec()) << c.name;
+    }
+}
+
+// After a Delete no list item stays highlighted while the grid shows the
+// folder's rows.
+TEST_F(LibraryDeleteShown, NoItemHighlightedAfterDelete)
+{
+    w->show();
+    lib->ShowLogList("10/13 A");
+    const QStringList keys = lib->ListKeys();
+    ASSERT_GE(keys.size(), 2);
+    DeleteListed(keys[0]);
+    ASSERT_EQ(lib->ListCount(), keys.size() - 1);
+    for (int row = 0; row < lib->ListCount(); ++row)
+        EXPECT_FALSE(lib->ListRowSelected(row)) << row;
+    EXPECT_FALSE(w->Library->lvwLog->currentIndex().isValid());
+    EXPECT_FALSE(w->Library->cmdDetail->isEnabled());
+    EXPECT_EQ(w->Library->vfgLog->TextMatrix(1, 0), LoadResText(5622));
+}
+
 // IDs holding both quotes: one log, then the node of its serial number,
 // delete exactly what they show.
 TEST_F(LibraryDeleteShown, QuotedIdsDeleteOnlyWhatIsChosen)

@@ -7,10 +7,12 @@
 #include "BrowseText.h"
 #include "Database.h"
 #include "Dialogs.h"
+#include "FlexGrid.h"
 #include "Globals.h"
 #include "ImageBuilder.h"
 #include "Language.h"
 #include "LogBrowse.h"
+#include "LogLibrary.h"
 #include "OleDate.h"
 #include "PdfProbe.h"
 #include "Printers.h"
@@ -906,4 +908,87 @@ TEST_F(LogBrowseTest, EachSummaryOpensAtItsTop)
     Open(LogType::IntervalTrend, second);
     QApplication::processEvents();
     EXPECT_EQ(w->Browse->vfgSummary->verticalScrollBar()->value(), 0);
+}
+
+// A log's table opens at its top wherever the last log's table was
+// scrolled to; an alarm trend's opens on its alarm moment.
+TEST_F(LogBrowseTest, EachTableOpensAtItsTop)
+{
+    QList<float> values;
+    for (int i = 0; i < 500; ++i)
+        values << float(i % 90);
+    const int32_t first = StoreInterval(kStart, values, {});
+    const int32_t second = StoreInterval(kStart + 1, values, {});
+    const int32_t alarm = StoreAlarm(kStart + 2, 720);
+    w->show();
+    for (ShellFrame* f : w->fraMenu)
+        f->hide();
+    w->fraMenu[3]->show();
+    w->Browse->optBrowse[0]->setChecked(true);
+    const struct {
+        int kind;
+        int32_t seq;
+    } cases[] = { { LogType::IntervalTrend, second }, { LogType::IntervalTrend, first },
+        { LogType::AlarmTrend, alarm } };
+    FlexGrid* g = w->Browse->vfgBrowse;
+    for (const auto& c : cases) {
+        Open(LogType::IntervalTrend, first);
+        w->Resize();
+        QApplication::processEvents();
+        g->setTopRow(347);
+        QApplication::processEvents();
+        ASSERT_EQ(g->TopRow(), 347);
+        Open(c.kind, c.seq);
+        QApplication::processEvents();
+        if (c.kind == LogType::AlarmTrend) {
+            EXPECT_LE(g->TopRow(), 361) << c.seq;
+            EXPECT_GE(g->BottomRow(), 361) << c.seq;
+        } else {
+            EXPECT_EQ(g->TopRow(), 1) << c.seq;
+        }
+    }
+}
+
+// A trend whose data file holds fewer samples than its stored count says so
+// in the heading and under the graph, and the Data panel gives the count the
+// view holds beside the stored one.
+TEST_F(LogBrowseTest, ShortTrendFileSaysSoInTheHeading)
+{
+    QList<float> values;
+    for (int i = 0; i < 40; ++i)
+        values << float(i % 30);
+    const struct {
+        const char* name;
+        int kind;
+        bool alarm;
+        int keepRecords; // -1: the file as written
+        const char* count; // the Data panel's count
+    } cases[] = {
+        { "interval whole", LogType::IntervalTrend, false, -1, "40" },
+        { "interval short", LogType::IntervalTrend, false, 20, "20" },
+        { "alarm whole", LogType::AlarmTrend, true, -1, "720" },
+        { "alarm short", LogType::AlarmTrend, true, 300, "300" },
+    };
+    double start = kStart;
+    for (const auto& c : cases) {
+        start += 1.0;
+        const int32_t seq = c.alarm ? StoreAlarm(start, 720) : StoreInterval(start, values, {});
+        const auto head = db.Rows("Select FolderID, Names, Dcount From Log_Head Where SeqNo=?", { seq });
+        const QString stored = head[0][2].toString();
+        if (c.keepRecords >= 0) {
+            QFile f(TrendFilePath(head[0][0].toString(), head[0][1].toString()));
+            ASSERT_TRUE(f.resize(qint64(c.keepRecords) * kTrendRecordSize)) << c.name;
+        }
+        const bool shortFile = c.keepRecords >= 0;
+        w->Browse->optBrowse[0]->setChecked(true);
+        Open(c.kind, seq);
+        const QString note = LoadResText(22475);
+        EXPECT_EQ(w->fraMenu[3]->title().contains(note), shortFile) << c.name;
+        w->Browse->optBrowse[1]->click();
+        EXPECT_EQ(w->Browse->zelGraph->TitleBottom().contains(note), shortFile) << c.name;
+
+        w->Library->ShowLogProperties(QString::number(seq) + (c.alarm ? " K" : " G"));
+        const QString shown = w->Library->vfgLog->TextMatrix(6, 1);
+        EXPECT_EQ(shown, shortFile ? LoadResText(22476, QString(c.count), stored) : stored) << c.name;
+    }
 }

@@ -688,6 +688,7 @@ TEST_F(Printing, PdfThatCannotBeOpenedIsKept)
     }
     ASSERT_TRUE(QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
     dialogs.fileAnswers = {file};
+    dialogs.msgAnswers = {vbYes}; // replace it
     form.setDataType(7);
     form.setPrintType(0);
     form.Load();
@@ -729,7 +730,7 @@ TEST_F(Printing, PdfGetsItsExtension)
     print();
     EXPECT_EQ(ReadAll(typed + QStringLiteral(".pdf")), QByteArray("kept"));
     ASSERT_FALSE(dialogs.asked.isEmpty());
-    EXPECT_EQ(dialogs.asked.last().text, LoadResText(5307));
+    EXPECT_TRUE(dialogs.asked.last().text.endsWith(LoadResText(5307)));
 }
 
 // The PDF engine says nothing when its file cannot be written: a report on a

@@ -4,6 +4,7 @@
 
 #include "DownloadSession.h"
 #include "Globals.h"
+#include "Language.h"
 #include "ResText.h"
 #include "SessionWindow.h"
 #include "Settings.h"
@@ -64,6 +65,31 @@ TEST(PortNumber, OfPortNames)
         { "COM0", -1 }, { "/dev/ttyUSB0", 0 }, { "/dev/pts/17", 17 }, { "/dev/serial", -1 }, { "", -1 } };
     for (const auto& c : cases)
         EXPECT_EQ(PortNumberOf(QString::fromLatin1(c.name)), c.number) << c.name;
+}
+
+// The progress window reads the memory transfer's progress in the user's
+// language, the block as a count a user can read, not the link's hex text.
+TEST(DumpProgress, TextsInTheUsersLanguage)
+{
+    const struct {
+        Language lang;
+        const char* link;
+        QString shown;
+    } cases[] = {
+        { Language::English, "Get FLASH Image 0083", "Reading the instrument's memory: block 132 of 1024" },
+        { Language::English, "Get FLASH Image 03FF", "Reading the instrument's memory: block 1024 of 1024" },
+        { Language::English, "Get FLASH Image", "Reading the instrument's memory" },
+        { Language::English, "Initialize Local Image", "Preparing the memory image" },
+        { Language::English, "Get Dump 012340-01243F", "Listing the memory: 012340 to 01243F" },
+        { Language::English, "something else", "something else" },
+        { Language::Japanese, "Get FLASH Image 0083", QString::fromUtf8("測定器のメモリを読み出しています: ブロック 132 / 1024") },
+        { Language::Japanese, "Initialize Local Image", QString::fromUtf8("メモリイメージを準備しています") },
+    };
+    for (const auto& c : cases) {
+        SetCurrentLanguage(c.lang);
+        EXPECT_EQ(DumpProgressText(QString::fromLatin1(c.link)), c.shown) << c.link;
+    }
+    SetCurrentLanguage(Language::English);
 }
 
 TEST_F(SessionPanel, PortChoice)

@@ -440,11 +440,11 @@ TEST(ZelGraph, NearbyFlagsAreStaggeredOrLeftOut)
     g.setSetDrawWidth(10000);
     g.setSetDrawHeight(6000);
     Feed(g, 41, 100, [](int) { return 1.0f; }); // window 0 .. 4000 seconds
-    const std::vector<std::pair<int, const char*>> events = {
-        {1000, "ALARM"}, {1010, "OVER"}, {2000, "CAL ON"}, {2004, "CAL OFF"}, {2006, "AIR"}};
+    const std::vector<std::pair<int, const char*>> events = {{1000, "ALARM"}, {1010, "OVER"}, {2000, "CAL ON"},
+        {2004, "CAL OFF"}, {2006, "AIR"}, {2008, "NORMAL"}, {2010, "ZERO"}};
     SetFlags(g, events);
     g.Refresh();
-    EXPECT_EQ(t.polys.size(), 5u); // every mark stays
+    EXPECT_EQ(t.polys.size(), 7u); // every mark stays
     std::vector<QRectF> boxes;
     QStringList shown;
     for (const auto& tx : t.texts)
@@ -452,15 +452,48 @@ TEST(ZelGraph, NearbyFlagsAreStaggeredOrLeftOut)
             if (tx.text == flag) {
                 shown << tx.text;
                 boxes.push_back(QRectF(tx.x, tx.y, t.TextWidth(tx.text), t.TextHeight(tx.text)));
+                // readable: the graph's own size
+                EXPECT_DOUBLE_EQ(tx.points, g.Font().pointSizeF()) << flag;
             }
-    for (const char* flag : {"ALARM", "OVER", "CAL ON", "CAL OFF"})
+    for (const char* flag : {"ALARM", "OVER", "CAL ON", "CAL OFF", "AIR", "NORMAL"})
         EXPECT_TRUE(shown.contains(flag)) << flag;
-    EXPECT_EQ(shown.size(), 4); // the third at once has no room: its text is left out
+    EXPECT_EQ(shown.size(), 6); // the fifth at once has no room: its text is left out
     for (size_t i = 0; i < boxes.size(); ++i)
         for (size_t j = i + 1; j < boxes.size(); ++j)
             EXPECT_FALSE(boxes[i].intersects(boxes[j])) << shown[int(i)].toStdString() << " / "
                                                         << shown[int(j)].toStdString();
     g.setDrawObj(nullptr);
+}
+
+// On paper a long title (a thinned graph's) keeps clear of the channel's
+// name above the value axis, and inside the drawing.
+TEST(ZelGraph, LongTitleKeepsClearOfTheChannelName)
+{
+    for (const int chars : {20, 80, 115, 200}) {
+        uclZelGraph g;
+        RecordingTarget t;
+        Feed(g, 41, 100, [](int i) { return float(i); }, "CH4");
+        g.setTitleTop(QString(chars, QChar('T')));
+        g.setDrawObj(&t);
+        g.setSetDrawLeft(240);
+        g.setSetDrawTop(3200);
+        g.setSetDrawWidth(11400);
+        g.setSetDrawHeight(3600);
+        g.Refresh();
+        QRectF name, title;
+        for (const auto& tx : t.texts) {
+            const QRectF box(tx.x, tx.y, t.TextWidth(tx.text), t.TextHeight(tx.text));
+            if (tx.text == "CH4")
+                name = box;
+            else if (tx.text.startsWith("TTTT"))
+                title = box;
+        }
+        ASSERT_FALSE(name.isEmpty()) << chars;
+        ASSERT_FALSE(title.isEmpty()) << chars;
+        EXPECT_FALSE(title.intersects(name)) << chars << ": title at " << title.left() << ", name ends at " << name.right();
+        EXPECT_GE(title.left(), 240) << chars;
+        g.setDrawObj(nullptr);
+    }
 }
 
 // Flag texts at either end of the time axis stay inside the frame (none runs

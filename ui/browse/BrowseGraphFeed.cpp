@@ -46,6 +46,13 @@ QString titleDate(double ole)
     return FormatOleDate(ole, QStringLiteral("Medium Date")) + FormatOleDate(ole, QStringLiteral(" hh:nn:ss"));
 }
 
+// The table shows OVER for this reading, which the graph plots at the full scale.
+bool overRange(float value, const GasInfoRecord& g)
+{
+    return g.Enable && value > ValueCode::NoValue
+        && CheckOverRange(FormatGasValue(value, g.Point), g.FullScale) == QLatin1String("OVER");
+}
+
 bool ticked(QCheckBox* box) { return box && box->isChecked(); }
 
 // A gas box and its channel, as the box's handler leaves them, without the
@@ -179,9 +186,14 @@ IntervalGraphPlan PlanIntervalGraph(clsInterval& log, int32_t capacity, bool val
     } else {
         plan.Fit = GraphThinning::Fit(plan.Values, wanted, capacity);
     }
-    if (values)
-        for (int32_t i : plan.Fit.Samples)
-            plan.Values[static_cast<size_t>(i)] = value(static_cast<size_t>(i));
+    if (values) {
+        plan.Over.assign(static_cast<size_t>(count), false);
+        for (int32_t i : plan.Fit.Samples) {
+            const auto at = static_cast<size_t>(i);
+            plan.Values[at] = value(at);
+            plan.Over[at] = range[at] != ValueCode::RangeVol && overRange(raw0[at], g);
+        }
+    }
     return plan;
 }
 
@@ -209,6 +221,7 @@ void feedInterval(TrendGraphSink& graph, const BrowseGraphControls& c, clsInterv
     for (int32_t i : plan.Fit.Samples) {
         graph.setValueX(n, log.DateTimes(i));
         graph.setValueY(0, n, plan.Values[static_cast<size_t>(i)]);
+        graph.setValueOver(0, n, plan.Over[static_cast<size_t>(i)]);
         ++n;
     }
 
@@ -234,7 +247,10 @@ void feedAlarm(TrendGraphSink& graph, const BrowseGraphControls& c, const clsAla
     channelSetUp(graph, c, log, true);
     graph.setTitleTop(LoadResText(5602, log.HeadInfo().Names) + QStringLiteral(" - ") + LoadResText(5625));
     const int16_t count = log.DataCount();
-    graph.setTitleBottom(LoadResText(5603, titleDate(log.DateTimes(0)), titleDate(log.DateTimes(count - 1))));
+    QString bottom = LoadResText(5603, titleDate(log.DateTimes(0)), titleDate(log.DateTimes(count - 1)));
+    if (const QString note = AlarmViewNote(log); !note.isEmpty())
+        bottom += QStringLiteral("  [") + note + u']';
+    graph.setTitleBottom(bottom);
     graph.setFormatX(QStringLiteral("hh:nn:ss"));
     for (int16_t i = 0; i < count; ++i) {
         const float v = log.value(0, i);
@@ -245,6 +261,7 @@ void feedAlarm(TrendGraphSink& graph, const BrowseGraphControls& c, const clsAla
             y = shown(v, g.Point);
         graph.setValueX(i, log.DateTimes(i));
         graph.setValueY(0, i, y);
+        graph.setValueOver(0, i, overRange(v, g));
     }
     graph.setSampleCount(count);
     for (int gas = 0; gas <= 3; ++gas) {

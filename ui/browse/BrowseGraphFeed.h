@@ -35,6 +35,8 @@ public:
     virtual void setFormatX(const QString& format) = 0;
     virtual void setValueX(int point, double date) = 0;
     virtual void setValueY(int channel, int point, float value) = 0;
+    // The point stands for a reading over the range (plotted at full scale).
+    virtual void setValueOver(int /*channel*/, int /*point*/, bool /*over*/) { }
     virtual int MaxSamples() const = 0;
     virtual void setEventX(int channel, int index, double date) = 0;
     virtual void setEventFlag(int channel, int index, const QString& flag) = 0;
@@ -70,6 +72,8 @@ QStringList ZoomFactorsFor(int sampleCount);
 // 0 at each of them (Values is indexed by sample; the others hold no value).
 struct IntervalGraphPlan {
     std::vector<float> Values;
+    std::vector<bool> Over; // by sample: the table shows OVER there
+
     GraphThinning::Result Fit;
 };
 // values false: the samples only, without working out their plotted values

@@ -23,6 +23,7 @@
 
 #include <QCheckBox>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QSignalBlocker>
 
 LogBrowse::LogBrowse(PanelContext& context, QWidget* window)
@@ -211,7 +212,7 @@ void LogBrowse::OpenLogBrowse()
         boxes(false);
         reload(log, seqNo, false, &Context.Window());
         caption(log.GasBaseInfo(BaseInfoItem::Sampling).toInt() == 2 ? 5624 : 5625);
-        noteHeading(log.Truncated() ? LoadResText(22153) : QString());
+        noteHeading(AlarmViewNote(log));
         graph = log.DataCount() >= 5;
         break;
     }
@@ -329,6 +330,12 @@ void LogBrowse::BuildBrowseTable()
     }
     if (kind == LogType::BarHole)
         grid->Clear();
+    // a table opens at its top, not where the last one was left; the alarm
+    // table has placed its alarm moment itself
+    if (kind != LogType::AlarmTrend) {
+        grid->scrollToTop();
+        grid->horizontalScrollBar()->setValue(0);
+    }
     grid->setRedraw(true);
     grid->Refresh();
 }

@@ -27,6 +27,7 @@ public:
     void setFormatX(const QString& f) override { m_g->setFormatX(f); }
     void setValueX(int n, double date) override { m_g->setValueX(n, date); }
     void setValueY(int ch, int n, float v) override { m_g->setValueY(ch, n, v); }
+    void setValueOver(int ch, int n, bool over) override { m_g->setValueOver(ch, n, over); }
     int MaxSamples() const override { return uclZelGraph::MaxSamples(); }
     void setEventX(int ch, int n, double date) override { m_g->setEventX(ch, n, date); }
     void setEventFlag(int ch, int n, const QString& f) override { m_g->setEventFlag(ch, n, f); }

@@ -76,7 +76,10 @@ public:
     }
     QString SaveFileName(QWidget* parent, const QString& title, const QString& dir, const QString& filter) override
     {
-        return QFileDialog::getSaveFileName(parent, title, dir, filter);
+        // The caller asks about the name it writes, which may be the typed
+        // one with its extension added.
+        return QFileDialog::getSaveFileName(
+            parent, title, dir, filter, nullptr, QFileDialog::DontConfirmOverwrite);
     }
     QString SaveFileNameFiltered(QWidget* parent, const QString& title, const QString& proposed,
         const QStringList& filters, int& filterIndex) override

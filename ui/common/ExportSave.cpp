@@ -126,14 +126,21 @@ QString WithTypeExtension(const QString& path, const QString& ext, const QString
     return path + u'.' + ext;
 }
 
+bool MayOverwrite(QWidget* parent, const QString& path)
+{
+    if (!QFileInfo::exists(path))
+        return true;
+    // the name written, which the typed one may not have shown
+    const QString text
+        = QDir::toNativeSeparators(path) + QStringLiteral("\r\n\r\n") + LoadResText(kTextOverwrite);
+    return AppDialogs().MsgBox(parent, text, int(vbYesNo) | vbQuestion, LoadResText(kTitleOverwrite))
+        == vbYes;
+}
+
 QString CompletedSavePath(QWidget* parent, const QString& typed, const QString& ext, const QStringList& allowed)
 {
     const QString path = WithTypeExtension(typed, ext, allowed);
-    if (path.isEmpty()
-        || (path != typed && QFileInfo::exists(path)
-            && AppDialogs().MsgBox(parent, LoadResText(kTextOverwrite), int(vbYesNo) | vbQuestion,
-                                   LoadResText(kTitleOverwrite))
-                != vbYes))
+    if (path.isEmpty() || !MayOverwrite(parent, path))
         return QString();
     return path;
 }
@@ -158,9 +165,7 @@ ExportSaveOutcome RunExportSave(const ExportSaveJob& job)
     for (const QString& f : filters)
         allowed << FilterExtension(f);
     path = WithTypeExtension(path, FilterExtension(filters.value(filterIndex - 1)), allowed);
-    if (QFileInfo::exists(path)
-        && dialogs.MsgBox(job.parent, LoadResText(kTextOverwrite), int(vbYesNo) | vbQuestion, LoadResText(kTitleOverwrite))
-            != vbYes)
+    if (!MayOverwrite(job.parent, path))
         return ExportSaveOutcome::Declined;
 
     QString error;

@@ -34,10 +34,14 @@ QString FilterExtension(const QString& qtFilter);
 // An extension in allowed (ext itself always) stays as typed.
 QString WithTypeExtension(const QString& path, const QString& ext, const QStringList& allowed = {});
 
-// A name typed in a plain Save dialog, completed by WithTypeExtension. The
-// dialog asked about overwriting the name as typed only: when the completed
-// name differs and exists, the user is asked again. Empty when the dialog was
-// cancelled or the overwrite declined.
+// True when path does not exist or the user, asked about that very name,
+// lets it be replaced.
+bool MayOverwrite(QWidget* parent, const QString& path);
+
+// A name typed in a plain Save dialog (which asks nothing about overwriting),
+// completed by WithTypeExtension; an existing completed name is asked about
+// once, by that name. Empty when the dialog was cancelled or the overwrite
+// declined.
 QString CompletedSavePath(QWidget* parent, const QString& typed, const QString& ext, const QStringList& allowed = {});
 
 // The message text of a failed write (path and the system's reason).

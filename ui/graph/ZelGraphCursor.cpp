@@ -121,8 +121,10 @@ void uclZelGraph::PlaceCursor()
             ch.FormatY = QStringLiteral("##0.0");
         const float v = ch.Values[ci];
         caption += ch.ValueName + QStringLiteral(" : ")
-                   + (IsNoValue(v) ? QStringLiteral("-----") : FormatDecimalNumber(v, ch.FormatY))
-                   + QStringLiteral("\r\n");
+            + (IsNoValue(v)       ? QStringLiteral("-----")
+                    : ch.Over[ci] ? QStringLiteral("OVER")
+                                  : FormatDecimalNumber(v, ch.FormatY))
+            + QStringLiteral("\r\n");
     }
     float d = -1e8f;
     for (int n = 0; n < count; ++n)

@@ -113,10 +113,9 @@ void uclZelGraph::DrawEvents(GraphTarget& t)
 {
     m_markRects.clear();
     const QFont saved = t.Font;
+    // the labels at the graph's own size, so they can be read
     QFont f = t.Font;
     f.setBold(false);
-    if (f.pointSizeF() > 0)
-        f.setPointSizeF(std::max(1.0, f.pointSizeF() - 3.5));
     t.Font = f;
     const double gap = t.TextWidth(QStringLiteral(" "));
     // Texts stay inside the frame, clear of its line.
@@ -141,30 +140,39 @@ void uclZelGraph::DrawEvents(GraphTarget& t)
         std::stable_sort(order.begin(), order.end(),
                          [&ev](int a, int b) { return ev.Events[a].Seconds < ev.Events[b].Seconds; });
         // A flag text that would overlap the one before on its side of the
-        // marks goes to the other side; when both are taken it is left out
-        // (its mark stays, and the mark lookup still finds it).
-        double ends[2] = {-std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
+        // marks goes to the other side, then a line further out on either;
+        // when all are taken it is left out (its mark stays, and the mark
+        // lookup still finds it).
+        constexpr int kLevels = 4;
+        double ends[kLevels];
+        std::fill(std::begin(ends), std::end(ends), -std::numeric_limits<double>::infinity());
         for (int j : order) {
             const double x = xPos(static_cast<float>(ev.Events[j].Seconds));
             const QString& text = ev.Flags[j];
             const double w = t.TextWidth(text), h = t.TextHeight(text);
-            double y, ty[2];
+            double y, ty[kLevels];
             if (i < n) {
                 y = m_top + (r + 1) * 300;
-                ty[0] = y - 240;
+                ty[0] = y - 110 - 30 - h;
                 ty[1] = y + 30;
+                ty[2] = ty[0] - h;
+                ty[3] = ty[1] + h;
             } else {
                 y = m_top + m_height - (r + 2) * 300;
-                ty[0] = y + 120;
+                ty[0] = y + 30;
                 ty[1] = y - 110 - 30 - h;
+                ty[2] = ty[0] + h;
+                ty[3] = ty[1] - h;
             }
             DrawMark(t, x, y, false, 50, colour);
             ev.MarkRow = static_cast<float>(y);
             m_markRects.push_back(QRectF(x - 0.83 * 50, y - 2.2 * 50, 1.66 * 50, 2.2 * 50));
             const double textLeft = inside(x - w / 2, w);
-            for (int level = 0; level < 2; ++level) {
+            for (int level = 0; level < kLevels; ++level) {
                 if (!(ends[level] + gap <= textLeft))
                     continue;
+                if (level >= 2 && (ty[level] < m_top + inset || ty[level] + h > m_top + m_height - inset))
+                    continue; // a line further out only inside the frame
                 ends[level] = textLeft + w;
                 t.CurrentX = textLeft;
                 t.CurrentY = ty[level];

@@ -220,6 +220,20 @@ bool uclZelGraph::setValueY(int ch, int n, float v)
     return true;
 }
 
+bool uclZelGraph::ValueOver(int ch, int n) const
+{
+    return ch >= 0 && ch < SampleDataCount() && n >= 0 && n < PointSlots && m_ch[ch].Over[n];
+}
+
+bool uclZelGraph::setValueOver(int ch, int n, bool over)
+{
+    if (ch < 0 || n < 0 || n >= PointSlots)
+        return false;
+    if (ch < SampleDataCount())
+        m_ch[ch].Over[n] = over;
+    return true;
+}
+
 int uclZelGraph::LastPoint(int ch) const
 {
     return ch >= 0 && ch < static_cast<int>(m_ch.size()) ? m_ch[ch].LastPoint : 0;

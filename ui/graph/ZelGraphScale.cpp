@@ -145,16 +145,29 @@ void uclZelGraph::DrawScale(GraphTarget& t)
     const QColor grid = vbColor(ZelGraphMath::BlendColor(background, scale, 0.8f));
 
     const double th = t.TextHeight(QStringLiteral("8888"));
-    if (!m_titleTop.isEmpty()) {
-        t.CurrentX = (t.ScaleWidth() - t.TextWidth(m_titleTop)) / 2;
-        t.CurrentY = top - 1.5 * th;
-        t.Print(m_titleTop);
-    }
-    if (!m_titleBottom.isEmpty()) {
-        t.CurrentX = (t.ScaleWidth() - t.TextWidth(m_titleBottom)) / 2;
-        t.CurrentY = top + height + 1.5 * th;
-        t.Print(m_titleBottom);
-    }
+    // A title is centred, but kept right of the value axes' names and inside
+    // the drawing: a long one (a thinned graph's) is set smaller rather than
+    // run into a channel's name.
+    const double titleLeft = left + 2 * screenPixelX();
+    const double titleRight = (ownTarget() ? t.ScaleWidth() : m_drawLeft + m_drawWidth) - 2 * screenPixelX();
+    const auto title = [&](const QString& text, double y) {
+        const QFont saved = t.Font;
+        double w = t.TextWidth(text);
+        if (w > titleRight - titleLeft && w > 0 && saved.pointSizeF() > 0) {
+            QFont f = saved;
+            f.setPointSizeF(std::max(1.0, saved.pointSizeF() * (titleRight - titleLeft) / w));
+            t.Font = f;
+            w = t.TextWidth(text);
+        }
+        t.CurrentX = std::max(titleLeft, std::min((t.ScaleWidth() - w) / 2, titleRight - w));
+        t.CurrentY = y;
+        t.Print(text);
+        t.Font = saved;
+    };
+    if (!m_titleTop.isEmpty())
+        title(m_titleTop, top - 1.5 * th);
+    if (!m_titleBottom.isEmpty())
+        title(m_titleBottom, top + height + 1.5 * th);
 
     // Time labels, each skipped with its tick and grid line when it would
     // overlap the one before; the first and the last are kept inside the

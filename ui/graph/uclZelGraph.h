@@ -125,6 +125,10 @@ public:
     // index to n (a channel not below the count is ignored).
     float valueY(int ch, int n) const;
     bool setValueY(int ch, int n, float v);
+    // Point n of channel ch stands for a reading over the range, plotted at
+    // the full scale: the cursor readout says OVER, as the table does.
+    bool ValueOver(int ch, int n) const;
+    bool setValueOver(int ch, int n, bool over);
     // The highest point index written for the channel.
     int LastPoint(int ch) const;
     // Number of points used by layout, labels and cursor (0..16361).
@@ -318,6 +322,7 @@ private:
         float MinY = 0, MaxY = 0, FullScale = 0, PosYStp = 0, YScale = 0;
         bool SampleVisible = false;
         std::vector<float> Values = std::vector<float>(PointSlots, 0.0f);
+        std::vector<bool> Over = std::vector<bool>(PointSlots, false);
     };
     struct GraphEvent {
         double Date = 0;

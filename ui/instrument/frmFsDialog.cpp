@@ -484,7 +484,7 @@ void frmFsDialog::ExportList(int list)
         AppDialogs().MsgBox(this, ExportFailureText(path, error), vbOKOnly | vbCritical, LoadResText(5001));
         return;
     }
-    AppDialogs().MsgBox(this, QStringLiteral("Export Complete"), vbOKOnly, QStringLiteral("ZD-4400"));
+    AppDialogs().MsgBox(this, LoadResText(22474), vbOKOnly, QStringLiteral("ZD-4400"));
 }
 
 void frmFsDialog::ImportList(int list)

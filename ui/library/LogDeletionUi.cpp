@@ -107,6 +107,9 @@ void LogLibrary::FinishDelete(const QString& key, const QString& letter)
         // The list loses the item; the tree stays until its next rebuild.
         for (int row = m_list->RowOf(key); row >= 0; row = m_list->RowOf(key))
             m_list->RemoveRow(row);
+        // no other item takes the highlight while the grid shows the folder
+        lvwLog->clearSelection();
+        lvwLog->setCurrentIndex(QModelIndex());
         lvwLog->viewport()->update();
         // Nothing names the deleted log any more.
         SelectedLogType = 0;

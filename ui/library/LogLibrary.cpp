@@ -639,14 +639,20 @@ bool LogLibrary::SelectedLogStillShown()
     if (m_selectedKey.isEmpty() || LeafLogType(Letter(m_selectedKey)) != SelectedLogType
         || GetKeyNumber(m_selectedKey).value_or(0) != SelectedSeqNo)
         return true;
-    std::optional<LogCondition> shown = ListedLogs(m_selectedKey);
-    if (!shown)
+    return ListedLogStillStored(m_selectedKey);
+}
+
+bool LogLibrary::ListedLogStillStored(const QString& key)
+{
+    const std::optional<int> seqNo = GetKeyNumber(key);
+    std::optional<LogCondition> shown = ListedLogs(key);
+    if (!shown || !seqNo || LeafLogType(Letter(key)) == 0)
         return true;
     // The one log opened, by the values its item showed (an item that
     // stands for several logs opens its first).
     for (ConditionTerm& t : *shown)
         if (t.column == LogColumn::SeqNo)
-            t.values = { SelectedSeqNo };
+            t.values = { *seqNo };
     QString error;
     const int found = CountLogs(DatabasePath, *shown, &error);
     if (found > 0)
@@ -711,8 +717,30 @@ void LogLibrary::lvwLog_ItemClick(int row)
     if (row < 0 || row >= m_list->rowCount())
         return;
     const QString key = m_list->Key(row);
+    // A log deleted since it was listed may have left its number to another:
+    // its properties are not shown under the item.
+    if (!ListedLogStillStored(key)) {
+        ClearLogProperties();
+        return;
+    }
     ShowLogProperties(key);
     RecordLogItem(key);
+}
+
+void LogLibrary::ClearLogProperties()
+{
+    SelectedLogType = 0;
+    SelectedSeqNo = 0;
+    m_selectedKey.clear();
+    lvwLog->clearSelection();
+    lvwLog->setCurrentIndex(QModelIndex());
+    FlexGrid* g = vfgLog;
+    g->Clear();
+    g->setCols(2);
+    g->setRows(1);
+    SetGridRowTexts(g, 0, 0, false, { LoadResText(5105), LoadResText(5106) });
+    cmdDetail->setEnabled(false);
+    g->Refresh();
 }
 
 void LogLibrary::lvwLog_DblClick()

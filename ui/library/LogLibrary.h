@@ -145,6 +145,11 @@ private:
     // (told as "Data not found") when another copy deleted it, whatever took
     // its SeqNo since.
     bool SelectedLogStillShown();
+    // The log a list item showed is stored as shown; "Data not found" when
+    // not. True for an item that names no one log.
+    bool ListedLogStillStored(const QString& key);
+    // No log chosen: the grid's headings only, no row highlighted.
+    void ClearLogProperties();
     void ShowError(const QString& text);
     void ClearError();
     void SelectListItem(int row);

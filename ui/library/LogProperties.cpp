@@ -13,6 +13,7 @@
 #include "ValueCodes.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -98,6 +99,36 @@ std::optional<QSqlRecord> HeadRow(QSqlDatabase& db, const QString& value)
     if (!numeric || !SelectLogHeadRow(db, seq, row, found, nullptr) || !found)
         return std::nullopt;
     return row;
+}
+
+// What the views of a trend hold when its trend data file is shorter than
+// the stored count says (a file cut or lost after the download): the
+// records the file holds, with the interval trend's events. Nothing when the
+// file holds the whole count.
+std::optional<qint64> HeldTrendCount(QSqlDatabase& db, const QSqlRecord& r, int seq, bool alarm)
+{
+    bool ok = false;
+    const qint64 stored = r.value(QStringLiteral("Dcount")).toLongLong(&ok);
+    if (!ok || stored <= 0)
+        return std::nullopt;
+    const QString path = ReadableTrendFilePath(
+        TextOf(r.value(QStringLiteral("FolderID"))), TextOf(r.value(QStringLiteral("Names"))));
+    const QFileInfo file(path);
+    const qint64 records
+        = !path.isEmpty() && file.isFile() ? (file.size() + kTrendRecordSize - 1) / kTrendRecordSize : 0;
+    qint64 events = 0;
+    if (!alarm) {
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("Select Count(*) From Interval_Event Where RelNo=? And BaseDate=?"));
+        q.addBindValue(seq);
+        q.addBindValue(r.value(QStringLiteral("Dates")));
+        if (!q.exec() || !q.next())
+            return std::nullopt;
+        events = q.value(0).toLongLong();
+    }
+    if (records + events >= stored)
+        return std::nullopt;
+    return records + events;
 }
 
 } // namespace
@@ -351,13 +382,18 @@ void LogLibrary::ShowTrendProperties(QSqlDatabase& db, const QString& value, QCh
             dates += FormatOleDate(d, QStringLiteral("General Date"));
     }
     const bool barHole = l == QLatin1Char('a');
+    QString count = NumberText(r.value(QStringLiteral("Dcount")));
+    if (!barHole && numeric) {
+        if (const std::optional<qint64> held = HeldTrendCount(db, r, seq, alarm))
+            count = LoadResText(22476, QString::number(*held), count);
+    }
     const QList<QVariantList> logRows = {
         { LoadResText(5606), TextOf(r.value(QStringLiteral("Names"))) },
         { LoadResText(alarm ? 5616 : 5607), dates },
         { LoadResText(5608), FormatIdText(TextOf(r.value(QStringLiteral("SerialNo"))), IdKindSerial) },
         { LoadResText(5609), FormatIdText(TextOf(r.value(QStringLiteral("StationID"))), IdKindStation) },
         { LoadResText(5610), FormatIdText(TextOf(r.value(QStringLiteral("UserID"))), IdKindUser) },
-        barHole ? QVariantList { kNone, kNone } : QVariantList { LoadResText(5611), NumberText(r.value(QStringLiteral("Dcount"))) },
+        barHole ? QVariantList { kNone, kNone } : QVariantList { LoadResText(5611), count },
         { LoadResText(5612), NumberText(r.value(QStringLiteral("Interval"))) },
     };
     for (int i = 0; i < logRows.size(); ++i)

@@ -300,6 +300,32 @@ void frmMain::ApplyOuterSize()
     resize(w, h);
 }
 
+bool frmMain::FrameKnown() const
+{
+    return frameGeometry().size() != size() || !isWindow()
+        || QGuiApplication::platformName() == QLatin1String("offscreen");
+}
+
+void frmMain::WaitForFrame(int tries)
+{
+    QTimer::singleShot(50, this, [this, tries] {
+        if (m_outer.width() <= 0 && m_outer.height() <= 0)
+            return;
+        if (!FrameKnown() && tries > 0 && isVisible()) {
+            WaitForFrame(tries - 1);
+            return;
+        }
+        // the frame is there (or never comes): the outer size as saved
+        if (!isMaximized() && !isMinimized() && !isFullScreen())
+            ApplyOuterSize();
+        m_outer = QSize(-1, -1);
+        if (m_centre) {
+            CentreOnScreen();
+            m_centre = false;
+        }
+    });
+}
+
 void frmMain::CentreOnScreen()
 {
     if (isMinimized() || isMaximized())
@@ -317,11 +343,17 @@ void frmMain::showEvent(QShowEvent* e)
     QWidget::showEvent(e);
     if (m_outer.width() > 0 || m_outer.height() > 0) {
         ApplyOuterSize();
-        m_outer = QSize(-1, -1);
+        // A window manager puts its frame round the window a moment after it
+        // is shown: until then the saved outer size would become the inner
+        // one, and the window would grow by its frame at every start.
+        if (FrameKnown())
+            m_outer = QSize(-1, -1);
+        else
+            WaitForFrame(40);
     }
     if (m_centre) {
         CentreOnScreen();
-        m_centre = false;
+        m_centre = m_outer.width() > 0 || m_outer.height() > 0; // once more with the frame
     }
     // Showing the window activates it; a window manager may hand the focus
     // over later (or not at all), so the first activation does not wait for it.

@@ -122,6 +122,10 @@ protected:
     void resizeEvent(QResizeEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     void showEvent(QShowEvent* e) override;
+    // The window manager's frame is round the window (or there is none to wait for).
+    bool FrameKnown() const;
+    // Applies the saved outer size once the frame is known, trying every 50 ms.
+    void WaitForFrame(int tries);
 
 private:
     void BuildControls();

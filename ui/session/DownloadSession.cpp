@@ -15,6 +15,7 @@
 #include "Transport.h"
 #include "clsInstrument.h"
 #include "frmUpload.h"
+#include "modBinaryDump.h"
 #include "uclZdif.h"
 
 #include <utility>
@@ -410,9 +411,25 @@ void DownloadSession::ShowDumpMessage()
     m_dumpShow.stop();
     if (!m_upload || m_dumpText.isNull())
         return;
-    m_upload->lblUpload->setText(std::exchange(m_dumpText, QString()));
+    m_upload->lblUpload->setText(DumpProgressText(std::exchange(m_dumpText, QString())));
     m_upload->update();
     m_dumpShown.start();
+}
+
+QString DumpProgressText(const QString& linkText)
+{
+    static const QRegularExpression block(QStringLiteral("^Get FLASH Image ([0-9A-Fa-f]{4})$"));
+    static const QRegularExpression dump(QStringLiteral("^Get Dump ([0-9A-Fa-f]{6})-([0-9A-Fa-f]{6})$"));
+    if (linkText == QLatin1String("Initialize Local Image"))
+        return LoadResText(22470);
+    if (linkText == QLatin1String("Get FLASH Image"))
+        return LoadResText(22471);
+    if (const QRegularExpressionMatch m = block.match(linkText); m.hasMatch())
+        return LoadResText(
+            22472, QString::number(m.captured(1).toInt(nullptr, 16) + 1), QString::number(DumpBlockCount));
+    if (const QRegularExpressionMatch m = dump.match(linkText); m.hasMatch())
+        return LoadResText(22473, m.captured(1).toUpper(), m.captured(2).toUpper());
+    return linkText;
 }
 
 void DownloadSession::IrDAError(int ErrorNumber)

@@ -21,6 +21,11 @@ class frmUpload;
 struct LampColors;
 struct StoreStepTexts;
 
+// The progress window's line for a progress text of the memory transfers, in
+// the user's language: "Get FLASH Image 0083" (the link's own text, which the
+// serial log and the tests read) becomes "block 132 of 1024".
+QString DumpProgressText(const QString& linkText);
+
 // One port as the converter lookup reports it; only the third field (the
 // port's name: "COM7" on Windows, a device path such as "/dev/ttyUSB0" here)
 // is used.

@@ -364,18 +364,23 @@ void frmIntermittence::BuildTrendViewGraph()
         g->setValueX(i, log.DateTimes(i));
         const float v = log.value(0, i);
         float point;
+        bool over = false;
         if (v >= fullScale && enabled) {
             const double w = log.value(4, i);
-            if (w > 0 && w <= fifthFullScale)
+            if (w > 0 && w <= fifthFullScale) {
                 point = ratio != 0 ? static_cast<float>(w * 1000000.0 / ratio) : uclZelGraph::NoValue();
-            else
+            } else {
                 point = asPoint(FormatGasValue(fullScale, decimals));
+                // the readout says OVER where the table does
+                over = CheckOverRange(FormatGasValue(v, decimals), fullScale) == QLatin1String("OVER");
+            }
         } else if (static_cast<double>(v) > -101.0) {
             point = asPoint(FormatGasValue(v, decimals));
         } else {
             point = uclZelGraph::NoValue();
         }
         g->setValueY(0, i, point);
+        g->setValueOver(0, i, over);
     }
     g->setSampleCount(n);
     chkBrowse[0]->setChecked(enabled);
