@@ -418,13 +418,14 @@ bool compareStored(QSqlDatabase& db, const StoredLog& s, const LogRecord& record
     for (int g = 0; g < kServedGases; ++g)
         if (s.gasNames[g] != record.GasSlot(g).Name.trimmed())
             return true;
-    // A link out of the data folder is never read (nor replaced).
-    error = TrendFileRefusal(s.folderID, s.names);
-    if (!error.isEmpty())
-        return false;
+    // A stored file that cannot be read (a link out of the data folder, a
+    // directory) cannot show the same log: it is left as it is.
+    if (!TrendFileRefusal(s.folderID, s.names).isEmpty())
+        return true;
     QByteArray file;
-    if (!readWholeFile(TrendFilePath(s.folderID, s.names), file, error))
-        return false;
+    QString unread;
+    if (!readWholeFile(TrendFilePath(s.folderID, s.names), file, unread))
+        return true;
     std::vector<EventRow> storedEvents;
     DbStatement q = DbFastPrepared(db,
         QStringLiteral("Select Datetimes,Gas1Event,Gas2Event,Gas3Event,Gas4Event,"

@@ -359,8 +359,10 @@ TEST_F(InstrumentSwap, NothingReachesAnInstrumentSwappedWhileTheQuestionIsOpen)
         const char* name;
         QString question;
         std::function<void(frmMain&)> click;
+        QList<int> answers = { vbYes, vbOK };
     } commands[] = {
-        { "Clear", LoadResText(5343), [](frmMain& m) { m.Download->cmdDown[3]->click(); } },
+        // Yes to the clear of an instrument not downloaded in this connection, too
+        { "Clear", LoadResText(5343), [](frmMain& m) { m.Download->cmdDown[3]->click(); }, { vbYes, vbYes, vbOK } },
         { "Update", LoadResText(5309), [](frmMain& m) {
              m.Instrument().setUserID(QStringLiteral("NIGHT"));
              m.Set->cmdOption[0]->click();
@@ -392,7 +394,7 @@ TEST_F(InstrumentSwap, NothingReachesAnInstrumentSwappedWhileTheQuestionIsOpen)
                 else
                     emu.SwapInstrument();
             };
-            questions.msgAnswers = { vbYes, vbOK };
+            questions.msgAnswers = c.answers;
             c.click(*w);
             questions.whileOpen = nullptr;
             ASSERT_GE(polls, 0) << "the question was asked";

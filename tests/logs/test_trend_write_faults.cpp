@@ -142,12 +142,16 @@ TEST_F(TrendWriteFaults, ADirectoryInPlaceOfATrendFileFailsTheDecode)
         ASSERT_TRUE(QFile::remove(path));
         ASSERT_TRUE(QDir().mkdir(path));
     }
-    // An interval trend's file takes its place when it is stored: that fails.
+    // An interval trend's file takes its place when it is stored: the stored
+    // log's place holds no file of it, so the log is kept beside it, and the
+    // directory stays.
     clsIntervals logs;
     logs.setInstruments(&instrument);
     ASSERT_TRUE(logs.ReadBinaryLog(image));
-    EXPECT_FALSE(logs.Item(1)->Update());
-    EXPECT_FALSE(logs.Item(1)->LastError().isEmpty());
+    const QString name = logs.Item(1)->HeadInfo().Names;
+    EXPECT_TRUE(logs.Item(1)->Update()) << logs.Item(1)->LastError().toStdString();
+    EXPECT_EQ(logs.Item(1)->HeadInfo().Names, name + "~2");
+    EXPECT_TRUE(QFileInfo(intervals.first()).isDir());
     ExpectDecodeFails<clsAlarms>(image, instrument, "alarm trends");
 }
 

@@ -197,6 +197,7 @@ constexpr int NoSerialAnswerText = 9213;
 constexpr int NotConnectedText = 9214;
 constexpr int NotReadText = 9215;
 constexpr int ConnectionChangedText = 9216;
+constexpr int NotStoredClearText = 22443;
 } // namespace
 
 bool DownloadSession::ConfirmInstrumentOnWire(const QString& expected, quint64 connection)
@@ -215,7 +216,8 @@ bool DownloadSession::ConfirmInstrumentOnWire(const QString& expected, quint64 c
     if (answered && sameConnection && onWire.trimmed() == expected.trimmed())
         return true;
     const QString readShown = connection == 0 ? LoadResText(NotReadText) : SerialShown(expected);
-    const int text = answered && connection != 0 && !sameConnection ? ConnectionChangedText : NotTheOneReadText;
+    const int text
+        = answered && connection != 0 && !sameConnection ? ConnectionChangedText : NotTheOneReadText;
     const QString line = LoadResText(text, wireShown, readShown);
     AppendInfoText(line, Failure);
     Log(line);
@@ -227,6 +229,7 @@ bool DownloadSession::ConfirmInstrumentOnWire(const QString& expected, quint64 c
     if (m_readConnection != 0) {
         m_readConnection = 0;
         ShowDownloadIds();
+        Context.ShowInstrumentInfo(Context.Instrument());
         Context.FillOptionPanel();
     }
     return false;
@@ -253,7 +256,8 @@ bool DownloadSession::LockAndConfirm(int text)
 {
     LockDownloadButtons();
     // The question's title is the next text of the table.
-    if (AskDuringOperation(&Context.Window(), LoadResText(text), int(vbYesNo) | vbQuestion, LoadResText(text + 1))
+    if (AskDuringOperation(
+            &Context.Window(), LoadResText(text), int(vbYesNo) | vbQuestion, LoadResText(text + 1))
         == vbYes)
         return true;
     RestoreDownloadButtons();
@@ -327,6 +331,18 @@ void DownloadSession::cmdDown_Click(int index)
             ClockCheck();
             return;
         }
+        if (m_storedConnection == 0 || m_storedConnection != m_connection) {
+            // None of its logs was downloaded and stored in this connection:
+            // once more, naming the instrument, No by default.
+            const QString serial
+                = ReadInThisConnection() ? SerialShown(m_readSerial) : LoadResText(NotReadText);
+            if (AskDuringOperation(&Context.Window(), LoadResText(NotStoredClearText, serial),
+                    int(vbYesNo) | vbExclamation | vbDefaultButton2, LoadResText(5344))
+                != vbYes) {
+                RestoreDownloadButtons();
+                return;
+            }
+        }
         AppendInfoText(LoadResText(5433), Progress);
         {
             BusyPointer busy;
@@ -372,7 +388,8 @@ void DownloadSession::cmdDown_Click(int index)
         ClockCheck();
         break;
     }
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -484,5 +501,11 @@ bool DownloadSession::DownloadLogData()
     // Without the database lock (the window was unloaded) nothing is stored.
     if (!transferred || Context.Unloaded())
         return false;
-    return StoreAllLogs();
+    const quint64 connection = m_connection;
+    m_storingTransfer = true;
+    const bool stored = StoreAllLogs();
+    m_storingTransfer = false;
+    if (stored && connection == m_connection)
+        m_storedConnection = connection;
+    return stored;
 }

@@ -278,6 +278,7 @@ void DownloadSession::CountConnection()
 {
     ++m_connection;
     ShowDownloadIds();
+    Context.ShowInstrumentInfo(Context.Instrument());
     Context.FillOptionPanel();
 }
 
