@@ -300,13 +300,8 @@ TEST_F(SessionOnEmulator, PowerEventsAndInformationWaitForThisConnectionsRead)
     w->Download->cmdDown[1]->click();
     ASSERT_TRUE(w->Session->ReadInThisConnection());
     EXPECT_EQ(w->Instruments->lblInst[3]->text(), RoadImage::Serial());
-    QObject::connect(&emu, &Zd4400Emulator::FrameReceived, &emu, [this](const QByteArray& f) {
-        if (!f.contains("RO,W"))
-            return;
-        emu.SetValue("IN,R,", "ZD4400-000999");
-        emu.SetValue("XZ,R,", "USER-B");
-        emu.SetValue("XS,R,****", "****,STATION-B");
-    });
+    // Power off; the next instrument to connect is B.
+    InstrumentBAfterPowerOff(emu);
     dialogs.msgAnswers = { vbYes };
     w->Download->cmdDown[4]->click();
     ASSERT_TRUE(PumpUntil([&] { return w->Download->cmdDown[0]->isEnabled(); }, 15000));

@@ -69,14 +69,7 @@ TEST_F(SettingsOwner, UpdateWritesOnlyTheInstrumentReadInThisConnection)
     EXPECT_EQ(w->Set->txtOption[0]->text(), "ZD4400-000123");
 
     // Power off; the next instrument to connect is B.
-    QObject::connect(&emu, &Zd4400Emulator::FrameReceived, &emu, [this](const QByteArray& f) {
-        if (!f.contains("RO,W"))
-            return;
-        emu.SetValue("IN,R,", "ZD4400-000999");
-        emu.SetValue("XZ,R,", "USER-B");
-        emu.SetValue("XS,R,****", "****,STATION-B");
-        emu.SetValue("XP,R,", "003C");
-    });
+    InstrumentBAfterPowerOff(emu);
     dialogs.msgAnswers = { vbYes };
     w->Download->cmdDown[4]->click();
     ASSERT_TRUE(PumpUntil([&] { return w->Download->cmdDown[0]->isEnabled(); }, 15000));
