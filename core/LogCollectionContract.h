@@ -26,6 +26,8 @@ enum : int {
     CutAtEnd = 22123,   // it is cut at the end of its block
     Samples = 22124,    // its readings could not be read
     Trailer = 22125,    // its closing summary could not be read
+    UnknownGas = 22441, // it names a gas channel (detail) the log does not have
+    Offset = 22442,     // its time offset (detail) cannot be placed
 };
 }
 

@@ -221,7 +221,8 @@ bool TrendFileWriter::writeBack(Chunk& c)
 bool TrendFileWriter::Flush()
 {
     // In file order, so the file only ever grows at its end.
-    std::sort(m_chunks.begin(), m_chunks.end(), [](const Chunk& a, const Chunk& b) { return a.index < b.index; });
+    std::sort(
+        m_chunks.begin(), m_chunks.end(), [](const Chunk& a, const Chunk& b) { return a.index < b.index; });
     for (Chunk& c : m_chunks)
         writeBack(c);
     m_chunks.clear();
@@ -235,6 +236,17 @@ namespace {
 QString systemReason(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// Why no trend file may be made in folder: it leads, every link followed,
+// out of DataFolder (the rule the readers apply). Empty when it may.
+QString folderRefusal(const QString& folder)
+{
+    if (RealPathIsInside(folder, DataFolder))
+        return QString();
+    return LoadResText(22440, QDir::toNativeSeparators(folder),
+        QDir::toNativeSeparators(QFileInfo(folder).canonicalFilePath()),
+        QDir::toNativeSeparators(DataFolder));
 }
 
 // Syncs a folder's entries (a rename into it); false with the reason.
@@ -275,6 +287,12 @@ bool FreshTrendFile::Open()
     Drop();
     if (m_target.isEmpty())
         return fail(QStringLiteral("no trend data folder"));
+    // The rule the readers apply, before anything is made: a folder that is
+    // a link out of the data folder would take the samples outside it.
+    const QString folder = QFileInfo(m_target).absolutePath();
+    m_error = folderRefusal(folder);
+    if (!m_error.isEmpty())
+        return false;
     m_newPath = m_target + QStringLiteral(".%1.new").arg(QCoreApplication::applicationPid());
     // One left by an earlier run of this process id: only its name is ours.
     ::unlink(QFile::encodeName(m_newPath).constData());
@@ -291,24 +309,47 @@ bool FreshTrendFile::Open()
 
 bool FreshTrendFile::Commit(int64_t records, TrendFolderSync& folders)
 {
+    return Finish(records) && Place(m_target, folders);
+}
+
+bool FreshTrendFile::Finish(int64_t records)
+{
     if (!m_writer)
         return fail(QStringLiteral("not written"));
     const qint64 size = records * kTrendRecordSize;
     if (!m_writer->PadTo(size) || !m_writer->Flush())
         return fail(FileWriteFailureReason(m_file));
     if (m_file.size() != size)
-        return fail(QStringLiteral("%1 bytes written where %2 records make %3").arg(m_file.size()).arg(records).arg(size));
+        return fail(QStringLiteral("%1 bytes written where %2 records make %3")
+                        .arg(m_file.size())
+                        .arg(records)
+                        .arg(size));
     if (::fdatasync(m_file.handle()) != 0)
         return fail(systemReason(errno));
     m_writer.reset();
     m_file.close();
     if (m_file.error() != QFileDevice::NoError)
         return fail(m_file.errorString());
+    m_finished = true;
+    return true;
+}
+
+bool FreshTrendFile::Place(const QString& target, TrendFolderSync& folders)
+{
+    if (!m_finished)
+        return fail(QStringLiteral("not written"));
+    const QString folder = QFileInfo(target).absolutePath();
+    m_error = folderRefusal(folder);
+    if (!m_error.isEmpty()) {
+        Drop();
+        return false;
+    }
     // The rename replaces a link at the target, never what it points to.
-    if (::rename(QFile::encodeName(m_newPath).constData(), QFile::encodeName(m_target).constData()) != 0)
+    if (::rename(QFile::encodeName(m_newPath).constData(), QFile::encodeName(target).constData()) != 0)
         return fail(systemReason(errno));
     m_newPath.clear();
-    folders.Add(QFileInfo(m_target).absolutePath());
+    m_finished = false;
+    folders.Add(folder);
     return true;
 }
 
@@ -340,6 +381,7 @@ bool DecodeWithFolderSync(const std::function<bool(TrendFolderSync&)>& decode, Q
 
 void FreshTrendFile::Drop()
 {
+    m_finished = false;
     m_writer.reset();
     if (m_file.isOpen())
         m_file.close();
@@ -350,10 +392,11 @@ void FreshTrendFile::Drop()
 
 bool GetTrendValue(int32_t n, QFile& file, int16_t gas, float& value)
 {
-    const qint64 place = (static_cast<qint64>(n) - 1) * kTrendRecordSize + 8 + (static_cast<qint64>(gas) - 1) * 4;
+    const qint64 place
+        = (static_cast<qint64>(n) - 1) * kTrendRecordSize + 8 + (static_cast<qint64>(gas) - 1) * 4;
     if (place < 0)
         return false;
-    char v[4] = {0, 0, 0, 0};
+    char v[4] = { 0, 0, 0, 0 };
     if (place < file.size()) {
         if (!file.seek(place))
             return false;

@@ -73,7 +73,7 @@ private:
 
     QFile& m_file;
     qint64 m_fileSize = 0; // what the file holds
-    qint64 m_end = 0;      // where it will end
+    qint64 m_end = 0; // where it will end
     std::vector<Chunk> m_chunks;
     uint64_t m_clock = 0;
     bool m_failed = false;
@@ -114,13 +114,22 @@ public:
     FreshTrendFile(const FreshTrendFile&) = delete;
     FreshTrendFile& operator=(const FreshTrendFile&) = delete;
 
-    // Makes the new file; False (ErrorString) when it cannot.
+    // Makes the new file; False (ErrorString) when it cannot, or when the
+    // target's folder, every link followed, lies outside DataFolder.
     bool Open();
     bool IsOpen() const { return m_writer != nullptr; }
     TrendFileWriter& Writer() { return *m_writer; }
     // The file of exactly records whole records takes the target's place;
     // its folder is added to folders, to be synced when the decode ends.
     bool Commit(int64_t records, TrendFolderSync& folders);
+    // The two halves of Commit, for a file whose place is chosen later:
+    // Finish makes the new file exactly records whole records, synced and
+    // closed (readable at NewPath); Place renames it to target (a file in
+    // the same folder) and adds the folder to folders.
+    bool Finish(int64_t records);
+    bool Place(const QString& target, TrendFolderSync& folders);
+    bool IsFinished() const { return m_finished; }
+    QString NewPath() const { return m_newPath; }
     // Removes the new file; the target is not touched.
     void Drop();
     QString Target() const { return m_target; }
@@ -131,6 +140,7 @@ private:
 
     QString m_target;
     QString m_newPath;
+    bool m_finished = false;
     QFile m_file;
     std::unique_ptr<TrendFileWriter> m_writer;
     QString m_error;

@@ -2,8 +2,8 @@
 
 #include "BinaryLogHeader.h"
 #include "Database.h"
-#include "DbStatement.h"
 #include "DateFormat.h"
+#include "DbStatement.h"
 #include "Globals.h"
 #include "LogHeadRow.h"
 #include "Numeric.h"
@@ -24,6 +24,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTextStream>
+#include <QtEndian>
 
 #include <algorithm>
 #include <cmath>
@@ -94,6 +95,7 @@ clsInterval::clsInterval()
 void clsInterval::ClearDatas()
 {
     LogRecord::ClearDatas();
+    m_pending.reset();
     m_dataCount = 0;
     m_eventCount = 0;
     m_duplicate = false;
@@ -113,7 +115,8 @@ bool clsInterval::SetHeader(const QByteArray& block, int16_t& position)
     return DecodeBinaryLogHeader(block, position, *this, options);
 }
 
-int16_t clsInterval::AddEvents(int16_t gas, double when, int32_t code, double baseDate, const QString& commonData)
+int16_t clsInterval::AddEvents(
+    int16_t gas, double when, int32_t code, double baseDate, const QString& commonData)
 {
     if (gas < 0 || gas >= kGasSlots)
         return -1;
@@ -145,12 +148,18 @@ int16_t clsInterval::AddEvents(int16_t gas, double when, int32_t code, double ba
 
 bool clsInterval::SetData(const QByteArray& bytes, int16_t& pos, TrendFileWriter& trendFile)
 {
+    m_dataFault = UnreadRecord();
     const int p = pos;
+    auto fault = [this, p](int reason, const QString& detail = QString()) {
+        if (m_dataFault.reason == 0)
+            m_dataFault = UnreadRecord { p, reason, detail };
+        return false;
+    };
     int b0 = 0, b1 = 0, b2 = 0, b3 = 0;
     if (!ReadByteAt(bytes, p, b0) || !ReadByteAt(bytes, p + 1, b1) || !ReadByteAt(bytes, p + 2, b2)
         || !ReadByteAt(bytes, p + 3, b3)) {
         pos = static_cast<int16_t>(p + 4);
-        return false;
+        return fault(UnreadReason::PastPage);
     }
     const int word = b0 * 256 + b1;
     const int gasNo = b2 & 0x0F;
@@ -160,8 +169,13 @@ bool clsInterval::SetData(const QByteArray& bytes, int16_t& pos, TrendFileWriter
     if (b2 & 0x80) {
         // Value run: the gas had this value for count samples.
         float value = 0;
-        if (gasNo > 4 || !valueOfWord(word, m_gas[gasNo].Point, value)) {
-            ok = false;
+        if (gasNo > 4 || m_gas[gasNo].Name.isEmpty()) {
+            ok = fault(UnreadReason::UnknownGas, QString::number(gasNo + 1));
+        } else if (!valueOfWord(word, m_gas[gasNo].Point, value)) {
+            // The run's length is known: its samples stay unwritten and the
+            // gas's later samples keep their own times.
+            m_sampleCounter[gasNo] += b3;
+            ok = fault(UnreadReason::Samples);
         } else {
             for (int k = 1; k <= b3 && ok; ++k) {
                 const int32_t n = ++m_sampleCounter[gasNo];
@@ -179,23 +193,28 @@ bool clsInterval::SetData(const QByteArray& bytes, int16_t& pos, TrendFileWriter
             if (text)
                 common = *text;
             else
-                ok = false;
+                ok = fault(UnreadReason::PastPage);
         }
         int first = gasNo, last = gasNo;
         if (gasNo == 15) {
             first = 0;
             last = 4;
-        } else if (gasNo > 5 || (gasNo == 5 && !m_gas[5].Name.isEmpty())) {
-            ok = false;
+        } else if (ok && (gasNo > 5 || (gasNo == 5 && !m_gas[5].Name.isEmpty()))) {
+            ok = fault(UnreadReason::UnknownGas, QString::number(gasNo + 1));
         }
         for (int g = first; g <= last && ok; ++g) {
             const bool range175 = code == -175 && g == 0 && !m_gas[4].Name.isEmpty();
-            if (m_gas[g].Name.isEmpty() && !range175)
+            if (m_gas[g].Name.isEmpty() && !range175) {
+                // one gas named: a channel this log does not have (the sixth
+                // slot's events are not kept, as before)
+                if (gasNo < kServedGases)
+                    ok = fault(UnreadReason::UnknownGas, QString::number(gasNo + 1));
                 continue;
+            }
             int offset = word;
             if (offset > 900) {
                 if (m_head.Interval == 0) {
-                    ok = false;
+                    ok = fault(UnreadReason::Offset, QString::number(word));
                     break;
                 }
                 offset %= m_head.Interval;
@@ -227,7 +246,8 @@ bool clsInterval::SetTrailer(const QByteArray& bytes, int16_t& pos)
             gas = tag - 0x60;
         GasInfoRecord& g = m_gas[gas];
         int avr = 0, max = 0, min = 0;
-        if (!ReadWordBE(bytes, p + 1, avr) || !ReadWordBE(bytes, p + 3, max) || !ReadWordBE(bytes, p + 11, min))
+        if (!ReadWordBE(bytes, p + 1, avr) || !ReadWordBE(bytes, p + 3, max)
+            || !ReadWordBE(bytes, p + 11, min))
             return false;
         const auto maxDate = DumpDate(bytes, p + 5);
         const auto minDate = DumpDate(bytes, p + 13);
@@ -288,10 +308,159 @@ bool clsInterval::IntervalLogExists(QSqlDatabase& db, bool& exists, QString* err
     return true;
 }
 
+namespace {
+
+// A log row stored under a decoded log's identity (kind, start, IDs).
+struct StoredLog {
+    int32_t seqNo = 0;
+    QString names;
+    QString folderID;
+    int32_t interval = 0;
+    int32_t sampling = 0;
+    QString gasNames[kServedGases];
+};
+
+// How a stored log stands to the decoded one.
+enum class StoredIs { Other, Same, Beginning, Longer };
+
+// Whether the stored records are the first decoded ones. A field never
+// written (0) in the stored file may have been written since: a gas whose
+// run had not ended when the log was first downloaded.
+bool recordsLeadInto(const QByteArray& stored, const QByteArray& decoded)
+{
+    if (stored.size() > decoded.size())
+        return false;
+    for (qsizetype at = 0; at + 4 <= stored.size(); at += 4) {
+        const quint32 a = qFromLittleEndian<quint32>(stored.constData() + at);
+        if (a != 0 && a != qFromLittleEndian<quint32>(decoded.constData() + at))
+            return false;
+    }
+    return true;
+}
+
+// An event as stored in and read back from Interval_Event.
+struct EventRow {
+    QString when;
+    int code[kServedGases] = { 0, 0, 0, 0, 0 };
+    QString common;
+};
+
+EventRow eventRowOf(const IntervalEvent& e)
+{
+    EventRow r;
+    r.when = DbDate(e.Datetimes).toString();
+    for (int g = 0; g < kServedGases; ++g)
+        r.code[g] = static_cast<int>(std::lround(e.Code[g]));
+    r.common = DbText(e.CommonData).toString();
+    return r;
+}
+
+// Equal events; in the last stored one a gas without event (-101) may have
+// gained one at the same instant since.
+bool eventLeadsInto(const EventRow& stored, const EventRow& decoded, bool last)
+{
+    if (stored.when != decoded.when || stored.common != decoded.common)
+        return false;
+    for (int g = 0; g < kServedGases; ++g)
+        if (stored.code[g] != decoded.code[g] && !(last && stored.code[g] == static_cast<int>(kNoValue)))
+            return false;
+    return true;
+}
+
+bool eventsLeadInto(const std::vector<EventRow>& a, const std::vector<EventRow>& b)
+{
+    if (a.size() > b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (!eventLeadsInto(a[i], b[i], i + 1 == a.size()))
+            return false;
+    return true;
+}
+
+bool sameEvents(const std::vector<EventRow>& a, const std::vector<EventRow>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (!eventLeadsInto(a[i], b[i], false))
+            return false;
+    return true;
+}
+
+// The whole file at path; an empty array for a missing one. False on a
+// read failure.
+bool readWholeFile(const QString& path, QByteArray& out, QString& error)
+{
+    out.clear();
+    QFile file(path);
+    if (!file.exists())
+        return true;
+    if (!file.open(QIODevice::ReadOnly)) {
+        error = path + QStringLiteral(": ") + file.errorString();
+        return false;
+    }
+    out = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        error = path + QStringLiteral(": ") + file.errorString();
+        return false;
+    }
+    return true;
+}
+
+// How the stored log s stands to the decoded record (its file's bytes
+// decoded, its events decodedEvents). False with error on a failure.
+bool compareStored(QSqlDatabase& db, const StoredLog& s, const LogRecord& record, const QByteArray& decoded,
+    const std::vector<EventRow>& decodedEvents, StoredIs& is, QString& error)
+{
+    is = StoredIs::Other;
+    if (s.interval != record.HeadInfo().Interval || s.sampling != record.HeadInfo().Sampling)
+        return true;
+    for (int g = 0; g < kServedGases; ++g)
+        if (s.gasNames[g] != record.GasSlot(g).Name.trimmed())
+            return true;
+    // A stored file that cannot be read (a link out of the data folder, a
+    // directory) cannot show the same log: it is left as it is.
+    if (!TrendFileRefusal(s.folderID, s.names).isEmpty())
+        return true;
+    QByteArray file;
+    QString unread;
+    if (!readWholeFile(TrendFilePath(s.folderID, s.names), file, unread))
+        return true;
+    std::vector<EventRow> storedEvents;
+    DbStatement q = DbFastPrepared(db,
+        QStringLiteral("Select Datetimes,Gas1Event,Gas2Event,Gas3Event,Gas4Event,"
+                       "Gas5Event,CommonData From Interval_Event Where RelNo=? "
+                       "Order By SeqNo"));
+    q.addBindValue(s.seqNo);
+    if (!execOrFail(q, error))
+        return false;
+    while (q.next()) {
+        EventRow r;
+        r.when = q.value(0).toString();
+        for (int g = 0; g < kServedGases; ++g)
+            r.code[g] = q.value(1 + g).isNull() ? static_cast<int>(kNoValue) : q.value(1 + g).toInt();
+        r.common = q.value(6).toString();
+        storedEvents.push_back(r);
+    }
+    q.finish();
+    if (file == decoded && sameEvents(storedEvents, decodedEvents))
+        is = StoredIs::Same;
+    else if (recordsLeadInto(file, decoded) && eventsLeadInto(storedEvents, decodedEvents))
+        is = StoredIs::Beginning;
+    else if (recordsLeadInto(decoded, file) && eventsLeadInto(decodedEvents, storedEvents))
+        is = StoredIs::Longer;
+    return true;
+}
+
+} // namespace
+
 bool clsInterval::Update()
 {
     setLastError(QString());
     if (m_head.Sampling == 1 && !m_hasValues)
+        return true;
+    // a log that was not read whole is never stored
+    if (m_error)
         return true;
     DbConnection connection(m_databasePath);
     if (!connection.isOpen()) {
@@ -299,18 +468,173 @@ bool clsInterval::Update()
         return false;
     }
     QSqlDatabase& db = connection.db();
-    bool exists = false;
+    // One store step is one transaction: a failure leaves no head row behind.
+    DbTransaction transaction(db);
+    if (!transaction.isActive()) {
+        setLastError(db.lastError().text());
+        return false;
+    }
+    const auto committed = [&]() {
+        if (transaction.commit())
+            return true;
+        setLastError(db.lastError().text());
+        return false;
+    };
     QString error;
-    if (!IntervalLogExists(db, exists, &error)) {
+    if (!m_pending) {
+        // Samples written by another writer into the log's own file: stored
+        // once, as it stands.
+        bool exists = false;
+        if (!IntervalLogExists(db, exists, &error)) {
+            setLastError(error);
+            return false;
+        }
+        return exists || (saveLog(db, TrendFilePath(m_head.FolderID, m_head.Names), 0) && committed());
+    }
+
+    QByteArray decoded;
+    if (!readWholeFile(m_pending->NewPath(), decoded, error)) {
         setLastError(error);
         return false;
     }
-    if (exists || m_error)
-        return true;
-    return saveLog(db);
+    std::vector<EventRow> decodedEvents;
+    const int32_t events = qBound<int32_t>(0, m_eventCount, static_cast<int32_t>(m_events.size()));
+    for (int32_t m = 0; m < events; ++m)
+        decodedEvents.push_back(eventRowOf(m_events[static_cast<size_t>(m)]));
+
+    // Every row under this identity: the same log (or its beginning, or a
+    // longer form of it) is one of them; a log of its own otherwise.
+    std::vector<StoredLog> stored;
+    {
+        const LogIds ids = LogIdsOf(*this);
+        DbStatement q = DbFastPrepared(db,
+            QStringLiteral(
+                "Select SeqNo,Names,FolderID,Interval,Sampling,Gas1Name,Gas2Name,Gas3Name,Gas4Name,Gas5Name "
+                "From Log_Head Where Types=? And SerialNo=? And StationID=? And UserID=? And Dates=? Order "
+                "By SeqNo"));
+        q.addBindValue(LogTypeOfLog());
+        q.addBindValue(FormatIdText(ids.serialNo, IdKindSerial));
+        q.addBindValue(FormatIdText(ids.stationID, IdKindStation));
+        q.addBindValue(FormatIdText(ids.userID, IdKindUser));
+        q.addBindValue(DbDate(m_head.Dates));
+        if (!execOrFail(q, error)) {
+            setLastError(error);
+            return false;
+        }
+        while (q.next()) {
+            StoredLog s;
+            s.seqNo = q.value(0).toInt();
+            s.names = q.value(1).toString();
+            s.folderID = q.value(2).toString();
+            s.interval = q.value(3).toInt();
+            s.sampling = q.value(4).toInt();
+            for (int g = 0; g < kServedGases; ++g)
+                s.gasNames[g] = q.value(5 + g).toString().trimmed();
+            stored.push_back(s);
+        }
+        q.finish();
+    }
+    for (const StoredLog& s : stored) {
+        StoredIs is = StoredIs::Other;
+        if (!compareStored(db, s, *this, decoded, decodedEvents, is, error)) {
+            setLastError(error);
+            return false;
+        }
+        if (is == StoredIs::Same || is == StoredIs::Longer) {
+            // stored already: nothing of it is stored twice
+            m_pending.reset();
+            return true;
+        }
+        if (is == StoredIs::Beginning)
+            return refreshLog(db, s.seqNo, s.names, s.folderID) && committed();
+    }
+
+    // A log of its own: under its name, or, when that name is taken by
+    // another log, under the name with the first free "~n" after it.
+    QString name = m_head.Names;
+    for (int n = 2;; ++n) {
+        bool taken = false;
+        if (!nameTaken(db, name, name != m_head.Names, taken))
+            return false;
+        if (!taken)
+            break;
+        name = m_head.Names + QStringLiteral("~%1").arg(n);
+    }
+    m_head.Names = name;
+    const QString target = TrendFilePath(m_head.FolderID, m_head.Names);
+    if (!placePending(target))
+        return false;
+    return saveLog(db, target, 0) && committed();
 }
 
-bool clsInterval::saveLog(QSqlDatabase& db)
+bool clsInterval::placePending(const QString& target)
+{
+    // in its folder on the disk before a row names it
+    TrendFolderSync folders;
+    const bool placed = m_pending->Place(target, folders);
+    if (!placed || !folders.Sync()) {
+        setLastError(placed ? folders.ErrorString() : m_pending->ErrorString());
+        return false;
+    }
+    m_pending.reset();
+    return true;
+}
+
+bool clsInterval::nameTaken(QSqlDatabase& db, const QString& name, bool fileToo, bool& taken)
+{
+    QString error;
+    DbStatement q = DbFastPrepared(
+        db, QStringLiteral("Select SeqNo From Log_Head Where FolderID=? And Names=? Limit 1"));
+    q.addBindValue(m_head.FolderID.isEmpty() ? QStringLiteral(" ") : m_head.FolderID);
+    q.addBindValue(name);
+    if (!execOrFail(q, error)) {
+        setLastError(error);
+        return false;
+    }
+    taken = q.next();
+    q.finish();
+    if (!taken && fileToo) {
+        const QFileInfo info(TrendFilePath(m_head.FolderID, name));
+        taken = info.exists() || info.isSymLink();
+    }
+    return true;
+}
+
+bool clsInterval::refreshLog(QSqlDatabase& db, int32_t seqNo, const QString& names, const QString& folderID)
+{
+    // The stored log is the beginning of this one: its row takes this one's
+    // statistics, count and end under its SeqNo and name, the events recorded
+    // since are added, and the file is this one's.
+    QString error;
+    int32_t storedEvents = 0;
+    {
+        DbStatement q
+            = DbFastPrepared(db, QStringLiteral("Select Count(*) From Interval_Event Where RelNo=?"));
+        q.addBindValue(seqNo);
+        if (!execOrFail(q, error) || !q.next()) {
+            setLastError(error.isEmpty() ? db.lastError().text() : error);
+            return false;
+        }
+        storedEvents = q.value(0).toInt();
+        q.finish();
+    }
+    {
+        DbStatement q = DbFastPrepared(db, QStringLiteral("Delete From Log_Head Where SeqNo=?"));
+        q.addBindValue(seqNo);
+        if (!execOrFail(q, error)) {
+            setLastError(error);
+            return false;
+        }
+    }
+    m_head.Names = names;
+    m_head.FolderID = folderID;
+    const QString target = TrendFilePath(folderID, names);
+    if (!placePending(target))
+        return false;
+    return saveLog(db, target, seqNo, storedEvents);
+}
+
+bool clsInterval::saveLog(QSqlDatabase& db, const QString& trendFile, int32_t seqNo, int32_t eventsStored)
 {
     QString error;
     int64_t records = 0;
@@ -318,9 +642,9 @@ bool clsInterval::saveLog(QSqlDatabase& db)
     for (int32_t n : m_sampleCounter)
         decoded = qMax(decoded, n);
     if (!m_head.Names.isEmpty()) {
-        // The file the walk wrote: a regular file (never a link) holding
-        // exactly the samples decoded, or none for a log without samples.
-        QFileInfo info(TrendFilePath(m_head.FolderID, m_head.Names));
+        // The log's file: a regular file (never a link) holding exactly the
+        // samples decoded, or none for a log without samples.
+        QFileInfo info(trendFile);
         if (info.isSymLink() || (info.exists() && !info.isFile())) {
             setLastError(info.filePath() + QStringLiteral(": not a trend data file"));
             return false;
@@ -345,13 +669,8 @@ bool clsInterval::saveLog(QSqlDatabase& db)
         return false;
     }
 
-    // One store step is one transaction: a failure leaves no head row behind.
-    DbTransaction transaction(db);
-    if (!transaction.isActive()) {
-        setLastError(db.lastError().text());
-        return false;
-    }
-    const int32_t seq = NextSeqNo(db, QStringLiteral("Log_Head"));
+    // inside the caller's transaction
+    const int32_t seq = seqNo > 0 ? seqNo : NextSeqNo(db, QStringLiteral("Log_Head"));
     if (seq <= 0) {
         setLastError(db.lastError().text());
         return false;
@@ -372,8 +691,9 @@ bool clsInterval::saveLog(QSqlDatabase& db)
             setLastError(db.lastError().text());
             return false;
         }
-        DbStatement q = DbFastPrepared(db, QStringLiteral("Insert Into Interval_Data(SeqNo,RelNo,Datetimes,EvtTime,"
-                                                    "Gas1Value,Gas2Value,Gas3Value,Gas4Value) Values (?,?,?,?,?,?,?,?);"));
+        DbStatement q = DbFastPrepared(db,
+            QStringLiteral("Insert Into Interval_Data(SeqNo,RelNo,Datetimes,EvtTime,"
+                           "Gas1Value,Gas2Value,Gas3Value,Gas4Value) Values (?,?,?,?,?,?,?,?);"));
         for (int32_t n = 0; n < samples; ++n) {
             const IntervalSample& s = m_samples[static_cast<size_t>(n)];
             q.addBindValue(dataSeq++);
@@ -390,16 +710,17 @@ bool clsInterval::saveLog(QSqlDatabase& db)
     }
 
     const int32_t events = qBound<int32_t>(0, m_eventCount, static_cast<int32_t>(m_events.size()));
-    if (events > 0) {
+    if (events > eventsStored) {
         int32_t eventSeq = NextSeqNo(db, QStringLiteral("Interval_Event"));
         if (eventSeq <= 0) {
             setLastError(db.lastError().text());
             return false;
         }
-        DbStatement q = DbFastPrepared(db, QStringLiteral("Insert Into Interval_Event(SeqNo,RelNo,Datetimes,BaseDate,"
-                                                    "Gas1Event,Gas2Event,Gas3Event,Gas4Event,Gas5Event,CommonData) "
-                                                    "Values (?,?,?,?,?,?,?,?,?,?);"));
-        for (int32_t m = 0; m < events; ++m) {
+        DbStatement q = DbFastPrepared(db,
+            QStringLiteral("Insert Into Interval_Event(SeqNo,RelNo,Datetimes,BaseDate,"
+                           "Gas1Event,Gas2Event,Gas3Event,Gas4Event,Gas5Event,CommonData) "
+                           "Values (?,?,?,?,?,?,?,?,?,?);"));
+        for (int32_t m = qMax(0, eventsStored); m < events; ++m) {
             const IntervalEvent& e = m_events[static_cast<size_t>(m)];
             q.addBindValue(eventSeq++);
             q.addBindValue(seq);
@@ -413,10 +734,6 @@ bool clsInterval::saveLog(QSqlDatabase& db)
                 return false;
             }
         }
-    }
-    if (!transaction.commit()) {
-        setLastError(db.lastError().text());
-        return false;
     }
     return true;
 }
@@ -502,8 +819,9 @@ bool clsInterval::ReLoad()
                     }
                     // a file cut short meanwhile: what is left of the record, or nothing
                     const qsizetype at = (i - blockStart) * kTrendRecordSize;
-                    const QByteArray bytes = QByteArray::fromRawData(block.constData() + std::min(at, block.size()),
-                        std::clamp<qsizetype>(block.size() - at, 0, kTrendRecordSize));
+                    const QByteArray bytes
+                        = QByteArray::fromRawData(block.constData() + std::min(at, block.size()),
+                            std::clamp<qsizetype>(block.size() - at, 0, kTrendRecordSize));
                     IntervalSample current;
                     DecodeTrendRecord(bytes, current.Datetimes, current.Value);
                     bool change = i == 0 || i == count - 1;
@@ -523,7 +841,8 @@ bool clsInterval::ReLoad()
         m_storedSamples = records;
 
         QSqlQuery q(db);
-        q.prepare(QStringLiteral("Select * From Interval_Event Where RelNo=? And BaseDate=? Order By SeqNo;"));
+        q.prepare(
+            QStringLiteral("Select * From Interval_Event Where RelNo=? And BaseDate=? Order By SeqNo;"));
         q.addBindValue(m_seqNo);
         q.addBindValue(DbDate(m_head.Dates));
         if (!q.exec()) {
@@ -592,7 +911,10 @@ bool clsInterval::ReLoad()
 
 // ---------------------------------------------------------------- accessors
 
-IntervalSample* clsInterval::SampleEntry(int32_t n) { return sampleSlot(n, kIntervalSampleCapacity); }
+IntervalSample* clsInterval::SampleEntry(int32_t n)
+{
+    return sampleSlot(n, kIntervalSampleCapacity);
+}
 
 IntervalSample* clsInterval::sampleSlot(int32_t n, int32_t limit)
 {
@@ -809,14 +1131,10 @@ int32_t clsInterval::SerchValue(double when) const
 
 bool clsIntervals::ReadBinaryLog(const QString& path)
 {
-    QString error;
-    const bool read = DecodeWithFolderSync([&](TrendFolderSync& f) { return readBinaryLog(path, f); }, error);
-    if (!error.isEmpty())
-        setDecodeError(error);
-    return read;
+    return readBinaryLog(path);
 }
 
-bool clsIntervals::readBinaryLog(const QString& path, TrendFolderSync& folders)
+bool clsIntervals::readBinaryLog(const QString& path)
 {
     DumpImage image;
     if (!image.Open(path) || image.Size() != DumpImageSize) {
@@ -842,31 +1160,35 @@ bool clsIntervals::readBinaryLog(const QString& path, TrendFolderSync& folders)
     bool open = false;
     int erasedRun = 0;
     clsInterval* current = nullptr;
-    // The samples of the open log go into a new file that takes the place of
-    // its trend data file once the log was decoded whole.
+    // The samples of the open log go into a new file, finished once the log
+    // was decoded whole; storing decides its place.
     std::unique_ptr<FreshTrendFile> fresh;
 
-    auto byteAt = [&buffer](int i) { return i >= 0 && i < buffer.size() ? static_cast<quint8>(buffer[i]) : -1; };
+    auto byteAt
+        = [&buffer](int i) { return i >= 0 && i < buffer.size() ? static_cast<quint8>(buffer[i]) : -1; };
     auto nextPage = [&]() {
         int readPosition = 0;
-        const bool go = NextTrendPage(mode, image, end, page, readPosition, IntervalTrendPage, buffer, erasedRun);
+        const bool go
+            = NextTrendPage(mode, image, end, page, readPosition, IntervalTrendPage, buffer, erasedRun);
         pos = readPosition;
         if (image.Failed())
             return false;
         return go;
     };
     auto atPageEnd = [&]() { return pos >= buffer.size() || byteAt(pos) == 0xFF; };
-    // The log decoded so far is done: its file replaces the old one. False
-    // (the kind fails) when the file cannot be written.
+    // The log decoded so far is done: its file is finished for the store.
+    // False (the kind fails) when the file cannot be written.
     auto endLog = [&]() {
         if (!current || !fresh)
             return true;
         int32_t samples = 0;
         for (int g = 0; g < kServedGases; ++g)
             samples = qMax(samples, current->SampleCounter(g));
-        const bool ok = (fresh->IsOpen() || fresh->Open()) && fresh->Commit(samples, folders);
+        const bool ok = (fresh->IsOpen() || fresh->Open()) && fresh->Finish(samples);
         if (!ok)
             setDecodeError(fresh->ErrorString());
+        else
+            current->setPendingTrendFile(std::move(fresh));
         fresh.reset();
         return ok;
     };
@@ -921,8 +1243,11 @@ bool clsIntervals::readBinaryLog(const QString& path, TrendFolderSync& folders)
                     going = nextPage();
                 } else {
                     pos = p;
+                    // Named after the header's address until it is stored: two
+                    // logs of one name in one image never share a file.
                     const LogHeadInfo& head = current->HeadInfo();
-                    fresh = std::make_unique<FreshTrendFile>(TrendFilePath(head.FolderID, head.Names));
+                    fresh = std::make_unique<FreshTrendFile>(
+                        TrendFilePath(head.FolderID, head.Names + QLatin1Char('@') + QString::number(at)));
                 }
             } else if (isTrailerKind(kind)) {
                 if (open && current) {
@@ -971,7 +1296,11 @@ bool clsIntervals::readBinaryLog(const QString& path, TrendFolderSync& folders)
                         break;
                     }
                     int16_t p = static_cast<int16_t>(pos);
-                    current->SetData(buffer, p, writer);
+                    if (!current->SetData(buffer, p, writer) && current->DataFault().reason != 0) {
+                        // A record that cannot be placed is named; its
+                        // neighbours keep their own times.
+                        noteUnread(page + pos, current->DataFault().reason, current->DataFault().detail);
+                    }
                     pos = p;
                     if (writer.Failed())
                         return writeFailed();

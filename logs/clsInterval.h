@@ -14,14 +14,14 @@
 
 #include <vector>
 
-constexpr int kIntervalEventCapacity = 2049;    // entries 0 to 2048
-constexpr int kIntervalSampleCapacity = 54001;  // entries 0 to 54000
+constexpr int kIntervalEventCapacity = 2049; // entries 0 to 2048
+constexpr int kIntervalSampleCapacity = 54001; // entries 0 to 54000
 
 // One instant at which one or more gases had an event.
 struct IntervalEvent {
     int32_t SeqNo = 0;
     double Datetimes = 0;
-    float Code[kGasSlots] = {kNoValue, kNoValue, kNoValue, kNoValue, kNoValue, kNoValue};
+    float Code[kGasSlots] = { kNoValue, kNoValue, kNoValue, kNoValue, kNoValue, kNoValue };
     double BaseDate = 0;
     QString CommonData;
 };
@@ -30,7 +30,7 @@ struct IntervalEvent {
 struct IntervalSample {
     int32_t Index = 0;
     double Datetimes = 0;
-    float Value[kServedGases] = {0, 0, 0, 0, 0};
+    float Value[kServedGases] = { 0, 0, 0, 0, 0 };
     double StartTime = 0;
 };
 
@@ -47,8 +47,11 @@ public:
     bool SetHeader(const QByteArray& block, int16_t& position) override;
     // Decodes the data record at pos (samples into trendFile, events into the
     // list) and moves pos past it (4 bytes, 20 for a station event), also when
-    // a fault ends the record; False then.
+    // a fault ends the record; False then, with DataFault naming a record that
+    // cannot be placed (address: its position in bytes; reason 0 for a full
+    // event list or a failed write).
     bool SetData(const QByteArray& bytes, int16_t& pos, TrendFileWriter& trendFile);
+    const UnreadRecord& DataFault() const { return m_dataFault; }
     // Decodes the trailer whose marker is at pos (averages, maxima, minima,
     // Last) and leaves pos after the Last date. False on a fault (a field past
     // the end of bytes, a trailer without end tag), which ends the walk.
@@ -57,8 +60,16 @@ public:
     // -1 when the list is full (the event is dropped) or the gas is out of range.
     int16_t AddEvents(int16_t gas, double when, int32_t code, double baseDate, const QString& commonData);
 
+    // Stores the log, when it is not stored yet: a log is one log by what it
+    // holds. A stored log under the same kind, start and IDs whose samples and
+    // events are the first ones decoded is brought up to date; one equal to
+    // this or longer stores nothing; any other is another log, stored as one
+    // of its own under the name with "~2", "~3", ... after it. A stored log's
+    // file is only ever replaced by a longer form of itself.
     bool Update() override;
     bool ReLoad() override;
+    // For the walk: the finished file of the samples decoded, placed by Update.
+    void setPendingTrendFile(std::unique_ptr<FreshTrendFile> file) { m_pending = std::move(file); }
     // Whether Log_Head already holds this log (same start, IDs and kind).
     // False (with the engine's text) when the test itself fails; a missing
     // database file answers "not stored".
@@ -90,7 +101,7 @@ public:
     int64_t SampleTotal() const { return m_condensed ? m_storedSamples : m_dataCount; }
 
     int32_t DataCount() const { return m_dataCount; }
-    void setDataCount(int32_t n);  // 0 to 53,999 only
+    void setDataCount(int32_t n); // 0 to 53,999 only
     int32_t ValueCount() const { return m_valueCount; }
     void setValueCount(int32_t n) { m_valueCount = n; }
     int32_t EventCount() const { return m_eventCount; }
@@ -154,10 +165,19 @@ private:
     // Sample n below limit, the list grown to hold it; nullptr outside.
     IntervalSample* sampleSlot(int32_t n, int32_t limit);
     const IntervalEvent* eventAt(int32_t m, bool* ok) const;
-    bool saveLog(QSqlDatabase& db);
+    // Stores the row (under seqNo, a new one when 0 or less) with the events
+    // from eventsStored on; trendFile must hold the samples decoded.
+    bool saveLog(QSqlDatabase& db, const QString& trendFile, int32_t seqNo, int32_t eventsStored = 0);
+    // Brings the stored log of seqNo (of which this is a longer form) up to date.
+    bool refreshLog(QSqlDatabase& db, int32_t seqNo, const QString& names, const QString& folderID);
+    // Whether name is the name of a stored log in this log's folder (or, with
+    // fileToo, of a file there).
+    // Renames the pending file to target and syncs its folder.
+    bool placePending(const QString& target);
+    bool nameTaken(QSqlDatabase& db, const QString& name, bool fileToo, bool& taken);
 
     bool m_duplicate = false;
-    int32_t m_sampleCounter[kServedGases] = {0, 0, 0, 0, 0};
+    int32_t m_sampleCounter[kServedGases] = { 0, 0, 0, 0, 0 };
     bool m_hasValues = false;
     bool m_truncated = false;
     bool m_samplesMissing = false;
@@ -172,17 +192,19 @@ private:
     int32_t m_sampleCursor = 0;
     int32_t m_eventCursor = 0;
     QString m_lastDataCode;
+    UnreadRecord m_dataFault;
+    // The samples decoded, in a finished file not yet in its place.
+    std::unique_ptr<FreshTrendFile> m_pending;
 };
-
-class TrendFolderSync;
 
 class clsIntervals : public LogCollection<clsInterval> {
 public:
     // Walks the interval-trend ring of the image at path and decodes every log,
-    // each log's samples into a fresh trend data file that replaces its old
-    // one when the log was read whole. A log whose header, a segment or its
-    // trailer cannot be read is marked in error (not stored, its old file
-    // kept) and noted as unread; the walk goes on. False when the ring holds
+    // each log's samples into a fresh trend data file that Update puts in its
+    // place. A log whose header, a segment or its trailer cannot be read is
+    // marked in error (not stored, its old file kept) and noted as unread; so
+    // is each data record that cannot be placed (the log is kept without it);
+    // the walk goes on. False when the ring holds
     // no log, the image cannot serve the walk, or a file cannot be written.
     bool ReadBinaryLog(const QString& path) override;
 
@@ -198,7 +220,7 @@ protected:
     bool KeepsUnkeyedOnClear() const override { return true; }
 
 private:
-    bool readBinaryLog(const QString& path, TrendFolderSync& folders);
+    bool readBinaryLog(const QString& path);
 
     QString m_prevLogId;
     QString m_prevCode;

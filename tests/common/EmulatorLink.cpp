@@ -65,6 +65,18 @@ QStringList SentTexts(const Zd4400Emulator& emu)
     return texts;
 }
 
+void InstrumentBAfterPowerOff(Zd4400Emulator& emu)
+{
+    QObject::connect(&emu, &Zd4400Emulator::FrameReceived, &emu, [&emu](const QByteArray& f) {
+        if (!f.contains("RO,W"))
+            return;
+        emu.SetValue("IN,R,", "ZD4400-000999");
+        emu.SetValue("XZ,R,", "USER-B");
+        emu.SetValue("XS,R,****", "****,STATION-B");
+        emu.SetValue("XP,R,", "003C");
+    });
+}
+
 void FollowEmulatorLines(uclZdif& link, const Zd4400Emulator& emu)
 {
     link.SerialPort().setLineSource([&emu] { return emu.Lines(); });

@@ -31,3 +31,7 @@ bool OpenAndConnect(uclZdif& link, int ms = 5000);
 // The texts of the frames the emulator received, in order (STX, header and
 // ETX stripped).
 QStringList SentTexts(const Zd4400Emulator& emu);
+
+// After the next power-off the instrument that connects is B: ZD4400-000999,
+// USER-B, STATION-B, interval 60 s.
+void InstrumentBAfterPowerOff(Zd4400Emulator& emu);

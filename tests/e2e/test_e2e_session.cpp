@@ -16,6 +16,7 @@
 #include "SerialLog.h"
 #include "SessionWindow.h"
 #include "SetPanel.h"
+#include "InstrumentsPanel.h"
 #include "Settings.h"
 #include "TestUtil.h"
 #include "SmallTmpfs.h"
@@ -122,14 +123,15 @@ protected:
         EXPECT_LT(SerialLogIndex(Line(5510).left(30)), 0);
     }
 
-    void FailsThenDownloadsWithRoom(const std::function<void()>& room)
+    // storedTrends: the interval trends whose files could be written.
+    void FailsThenDownloadsWithRoom(const std::function<void()>& room, int storedTrends = 0)
     {
         const QByteArray memory = emu.Memory();
         AutoLoad = AutoRemove = true;
         StayOffAfterPowerOff();
         RunAutomaticMode();
         ExpectKeptAndFailedInRed(memory);
-        EXPECT_EQ(Rows("Select Count(*) From Log_Head Where Types=1"), 0)
+        EXPECT_EQ(Rows("Select Count(*) From Log_Head Where Types=1"), storedTrends)
             << "no trend stands without its samples";
 
         // Room again: the same instrument, one complete download.
@@ -157,8 +159,18 @@ protected:
         QStringList paths;
         clsIntervals intervals;
         EXPECT_TRUE(intervals.ReadBinaryLog(probe));
-        for (auto* r : intervals)
+        // An interval trend's file is put in its place when it is stored.
+        clsInstrument instrument;
+        for (auto* r : intervals) {
+            r->setInstrument(&instrument);
+            EXPECT_TRUE(r->Update()) << r->LastError().toStdString();
             paths << TrendFilePath(r->HeadInfo().FolderID, r->HeadInfo().Names);
+        }
+        {
+            DbConnection c(DatabasePath);
+            QSqlQuery q(c.db());
+            EXPECT_TRUE(q.exec("Delete From Log_Head") && q.exec("Delete From Interval_Event"));
+        }
         clsAlarms alarms;
         EXPECT_TRUE(alarms.ReadBinaryLog(probe));
         for (auto* r : alarms)
@@ -250,6 +262,67 @@ TEST_F(SessionOnEmulator, ClearIsNotSentWhenTheLogsCannotReachTheDisk)
     ASSERT_TRUE(PumpUntil([&] { return w->Download->cmdDown[3]->isEnabled(); }));
     w->Download->cmdDown[3]->click();
     EXPECT_EQ(emu.ReceivedCount("XC,W"), 1);
+}
+
+// Clear Logger Data on an instrument whose memory was not downloaded and
+// stored in this connection asks once more, naming it, No by default; after
+// Download Logger Data stored it, the one question of old.
+TEST_F(SessionOnEmulator, ClearOfAnInstrumentNotDownloadedAsksOnceMore)
+{
+    StartWindow(&emu);
+    w->Download->cmdDown[1]->click();
+    ASSERT_TRUE(PumpUntil([&] { return w->Download->cmdDown[3]->isEnabled(); }));
+    dialogs.asked.clear();
+    dialogs.msgAnswers = { vbYes, vbNo };
+    w->Download->cmdDown[3]->click();
+    EXPECT_EQ(emu.ReceivedCount("XC,W"), 0);
+    ASSERT_EQ(dialogs.asked.size(), 2);
+    EXPECT_EQ(dialogs.asked[0].text, LoadResText(5343));
+    EXPECT_EQ(dialogs.asked[1].text, LoadResText(22443, RoadImage::Serial()));
+    EXPECT_TRUE(dialogs.asked[1].text.contains(RoadImage::Serial()));
+    EXPECT_EQ(dialogs.asked[1].style & vbDefaultButton2, int(vbDefaultButton2)) << "No by default";
+    EXPECT_TRUE(w->Download->cmdDown[3]->isEnabled());
+
+    w->Download->cmdDown[2]->click();
+    ASSERT_TRUE(PumpUntil([&] { return w->Download->cmdDown[3]->isEnabled(); }));
+    dialogs.asked.clear();
+    dialogs.msgAnswers = { vbYes };
+    w->Download->cmdDown[3]->click();
+    EXPECT_EQ(dialogs.asked.size(), 1);
+    EXPECT_EQ(emu.ReceivedCount("XC,W"), 1);
+}
+
+// Instrument A read, then B connected: the Instrument Information panel
+// shows nothing of A's, and Download Logger Data files no power event under
+// A's identity; it refuses them until B is read.
+TEST_F(SessionOnEmulator, PowerEventsAndInformationWaitForThisConnectionsRead)
+{
+    StartWindow(&emu);
+    w->Download->cmdDown[1]->click();
+    ASSERT_TRUE(w->Session->ReadInThisConnection());
+    EXPECT_EQ(w->Instruments->lblInst[3]->text(), RoadImage::Serial());
+    // Power off; the next instrument to connect is B.
+    InstrumentBAfterPowerOff(emu);
+    dialogs.msgAnswers = { vbYes };
+    w->Download->cmdDown[4]->click();
+    ASSERT_TRUE(PumpUntil([&] { return w->Download->cmdDown[0]->isEnabled(); }, 15000));
+    EXPECT_TRUE(w->Instruments->lblInst[3]->text().isEmpty()) << "not A's serial number";
+    EXPECT_EQ(w->Instruments->vfgInst->TextMatrix(2, 2), QStringLiteral("-----")) << "not A's calibration";
+
+    w->Download->rtbLog->clear();
+    w->Download->cmdDown[2]->click();
+    EXPECT_EQ(db.Count("Power_Event"), 0);
+    EXPECT_EQ(Rows("Select Count(*) From Log_Head Where Types=7"), 0);
+    const QList<InfoLine> lines = InfoLines();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const InfoLine& l) {
+        return l.colour == Red && l.text.contains(LoadResText(9211));
+    })) << InfoTexts().join('|').toStdString();
+
+    w->Download->cmdDown[1]->click();
+    w->Download->cmdDown[2]->click();
+    EXPECT_EQ(db.Count("Power_Event"), spec.powerEvents);
+    EXPECT_EQ(Rows("Select Count(*) From Log_Head Where Types=7 And SerialNo='ZD4400-000999'"), 1);
+    EXPECT_EQ(Rows("Select Count(*) From Log_Head Where Types=7 And SerialNo<>'ZD4400-000999'"), 0);
 }
 
 TEST_F(SessionOnEmulator, CompleteDownloadStoresEveryKindOnce)
@@ -473,13 +546,16 @@ TEST_F(SessionOnEmulator, AutomaticRemovalKeepsTheDataWhenATrendFileIsADirectory
     ASSERT_TRUE(QDir(DataFolder).removeRecursively());
     ASSERT_TRUE(QDir().mkpath(blocked));
     QFile::remove(image);
-    FailsThenDownloadsWithRoom([&] { QDir(blocked).removeRecursively(); });
+    // The other interval trends are stored; the blocked one waits.
+    FailsThenDownloadsWithRoom([&] { QDir(blocked).removeRecursively(); }, spec.intervalLogs - 1);
 }
 
 // Whatever lies at a trend path before a download with removal (a longer
-// stale file, a damaged one, a link out of the data folder) is replaced by a
-// file of exactly the image's samples: every count stored is the decoded one,
-// and the file a link pointed to is left as it was.
+// stale file, a damaged one, a link out of the data folder) leaves a file of
+// exactly the image's samples: every count stored is the decoded one, and the
+// file a link pointed to is left as it was. A stored interval trend's file
+// that no longer holds it (damaged, a link) is not replaced: the log is stored
+// as one of its own beside it, once.
 TEST_F(SessionOnEmulator, TrendFilesAreWrittenAfreshBeforeTheInstrumentIsCleared)
 {
     const QMap<QString, QByteArray> clean = CleanTrendFiles();
@@ -497,15 +573,18 @@ TEST_F(SessionOnEmulator, TrendFilesAreWrittenAfreshBeforeTheInstrumentIsCleared
     ASSERT_FALSE(alarm.isEmpty());
     const QString outside = db.filePath("outside.Dat");
     const QByteArray outsideBytes(5000, 'o');
+    const QString intervalAside = QFileInfo(interval).dir().filePath(QFileInfo(interval).completeBaseName() + "~2.Dat");
     const struct {
         const char* name;
         std::function<void()> put;
+        bool intervalKept; // the stored interval trend's file stays as put
     } cases[] = {
         { "stale longer files (first download)",
             [&] {
                 ASSERT_TRUE(WriteAll(interval, QByteArray(100000, '\x41')));
                 ASSERT_TRUE(WriteAll(alarm, QByteArray(30000, '\x41')));
-            } },
+            },
+            false },
         { "files damaged after a download",
             [&] {
                 for (const QString& p : { interval, alarm }) {
@@ -513,7 +592,8 @@ TEST_F(SessionOnEmulator, TrendFilesAreWrittenAfreshBeforeTheInstrumentIsCleared
                     b.replace(0, 3000, QByteArray(3000, '\x5A'));
                     ASSERT_TRUE(WriteAll(p, b));
                 }
-            } },
+            },
+            true },
         { "links out of the data folder",
             [&] {
                 ASSERT_TRUE(WriteAll(outside, outsideBytes));
@@ -521,7 +601,8 @@ TEST_F(SessionOnEmulator, TrendFilesAreWrittenAfreshBeforeTheInstrumentIsCleared
                     ASSERT_TRUE(QFile::remove(p));
                     ASSERT_TRUE(QFile::link(outside, p));
                 }
-            } },
+            },
+            true },
     };
     AutoLoad = AutoRemove = true;
     StayOffAfterPowerOff();
@@ -532,13 +613,15 @@ TEST_F(SessionOnEmulator, TrendFilesAreWrittenAfreshBeforeTheInstrumentIsCleared
         RunAutomaticMode();
         EXPECT_EQ(emu.ReceivedCount("XC,W"), 1);
         for (auto it = clean.begin(); it != clean.end(); ++it) {
-            EXPECT_FALSE(QFileInfo(it.key()).isSymLink()) << it.key().toStdString();
-            EXPECT_TRUE(ReadAll(it.key()) == it.value()) << it.key().toStdString() << " holds what the image held";
+            const QString path = c.intervalKept && it.key() == interval ? intervalAside : it.key();
+            EXPECT_FALSE(QFileInfo(path).isSymLink()) << path.toStdString();
+            EXPECT_TRUE(ReadAll(path) == it.value()) << path.toStdString() << " holds what the image held";
         }
-        ExpectLogHeadsOf(spec, [this](const QString& sql) { return Rows(sql); });
+        const int aside = c.intervalKept ? 1 : 0;
+        ExpectLogHeadsOf(spec, [&](const QString& sql) { return sql.endsWith("Types=1") ? Rows(sql) - aside : Rows(sql); });
         EXPECT_EQ(Rows(QStringLiteral("Select Count(*) From Log_Head Where Types=1 And Dcount=%1")
                            .arg(spec.IntervalSamples())),
-            spec.intervalLogs);
+            spec.intervalLogs + aside);
         QDirIterator left(DataFolder, { "*.new" }, QDir::Files, QDirIterator::Subdirectories);
         EXPECT_FALSE(left.hasNext()) << "no new file left behind";
     }

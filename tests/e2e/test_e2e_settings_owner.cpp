@@ -69,14 +69,7 @@ TEST_F(SettingsOwner, UpdateWritesOnlyTheInstrumentReadInThisConnection)
     EXPECT_EQ(w->Set->txtOption[0]->text(), "ZD4400-000123");
 
     // Power off; the next instrument to connect is B.
-    QObject::connect(&emu, &Zd4400Emulator::FrameReceived, &emu, [this](const QByteArray& f) {
-        if (!f.contains("RO,W"))
-            return;
-        emu.SetValue("IN,R,", "ZD4400-000999");
-        emu.SetValue("XZ,R,", "USER-B");
-        emu.SetValue("XS,R,****", "****,STATION-B");
-        emu.SetValue("XP,R,", "003C");
-    });
+    InstrumentBAfterPowerOff(emu);
     dialogs.msgAnswers = { vbYes };
     w->Download->cmdDown[4]->click();
     emu.SwitchOn();
@@ -347,8 +340,10 @@ TEST_F(InstrumentSwap, NothingReachesAnInstrumentSwappedWhileTheQuestionIsOpen)
         const char* name;
         QString question;
         std::function<void(frmMain&)> click;
+        QList<int> answers = { vbYes, vbOK };
     } commands[] = {
-        { "Clear", LoadResText(5343), [](frmMain& m) { m.Download->cmdDown[3]->click(); } },
+        // Yes to the clear of an instrument not downloaded in this connection, too
+        { "Clear", LoadResText(5343), [](frmMain& m) { m.Download->cmdDown[3]->click(); }, { vbYes, vbYes, vbOK } },
         { "Update", LoadResText(5309), [](frmMain& m) {
              m.Instrument().setUserID(QStringLiteral("NIGHT"));
              m.Set->cmdOption[0]->click();
@@ -382,7 +377,7 @@ TEST_F(InstrumentSwap, NothingReachesAnInstrumentSwappedWhileTheQuestionIsOpen)
                     emu.SwapInstrument();
                 pollsWhileOpen = emu.ReceivedCount("RC,R");
             };
-            questions.msgAnswers = { vbYes, vbOK };
+            questions.msgAnswers = c.answers;
             c.click(*w);
             questions.whileOpen = nullptr;
             ASSERT_GE(polls, 0) << "the question was asked";

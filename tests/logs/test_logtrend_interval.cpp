@@ -3,6 +3,7 @@
 #include "BinaryLogHeader.h"
 #include "Database.h"
 #include "FileNames.h"
+#include "LogCollectionContract.h"
 #include "Globals.h"
 #include "ImageBuilder.h"
 #include "OleDate.h"
@@ -12,7 +13,11 @@
 #include "clsInstrument.h"
 #include "clsInterval.h"
 
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QSqlQuery>
 #include <QtEndian>
 #include <gtest/gtest.h>
@@ -715,4 +720,225 @@ TEST_F(IntervalTest, TwoLogsBeginningInOnePageAreBothKept)
     clsIntervals again;
     ASSERT_TRUE(again.ReadBinaryLog(imagePath()));
     EXPECT_NE(again.Item(LogCollectionBase::LogKey(second)), nullptr);
+}
+
+namespace {
+
+// One two-gas log: per step a run of each gas and an event of gas 1; with
+// the trailer once it has ended. value shifts gas 1's readings.
+void PutLog(RingWriter& w, int steps, bool ended, int value = 100)
+{
+    w.Put(twoGasHeader().Bytes());
+    w.Put(ImageBuilder::DataMarker());
+    for (int i = 0; i < steps; ++i) {
+        w.Put(ImageBuilder::ValueRun(0, 2, value + i));
+        w.Put(ImageBuilder::ValueRun(1, 2, 209));
+        w.Put(ImageBuilder::Event(0, 2, 10));
+    }
+    if (ended)
+        w.Put(trailer());
+}
+
+QByteArray LogImage(int steps, bool ended, int value = 100)
+{
+    ImageBuilder img;
+    RingWriter w{img, 0x40000};
+    PutLog(w, steps, ended, value);
+    return img.Bytes();
+}
+
+} // namespace
+
+// Downloaded while still recorded, then again after it grew: the one row is
+// brought up to date (statistics, count, end, the later events, the whole
+// file); a third download of the same memory stores nothing.
+TEST_F(IntervalTest, GrownLogIsBroughtUpToDateOnce)
+{
+    ASSERT_TRUE(WriteAll(imagePath(), LogImage(3, false)));
+    clsIntervals first;
+    decodeAndStore(first);
+    EXPECT_EQ(rows("Select Dcount From Log_Head"), 6 + 3);
+    EXPECT_EQ(db.Rows("Select Last From Log_Head")[0][0].toString(), "1900-01-01 00:00:00") << "no end yet";
+
+    ASSERT_TRUE(WriteAll(imagePath(), LogImage(5, true)));
+    clsIntervals grown;
+    decodeAndStore(grown);
+    EXPECT_EQ(rows("Select Count(*) From Log_Head"), 1);
+    EXPECT_EQ(rows("Select SeqNo From Log_Head"), 1) << "the same row";
+    EXPECT_EQ(rows("Select Dcount From Log_Head"), 10 + 5);
+    EXPECT_EQ(db.Rows("Select Last From Log_Head")[0][0].toString(), "2013-10-05 15:00:00");
+    EXPECT_FLOAT_EQ(db.Rows("Select Gas1Avr From Log_Head")[0][0].toFloat(), 5.0f);
+    EXPECT_EQ(rows("Select Count(*) From Interval_Event Where RelNo=1"), 5);
+    EXPECT_EQ(rows("Select Count(Distinct Datetimes) From Interval_Event"), 5) << "none twice";
+    const QByteArray file = trendBytes(*grown.Item(1));
+    ASSERT_EQ(file.size(), 10 * 28);
+    EXPECT_FLOAT_EQ(trendValue(file, 10, 1), 10.4f);
+    EXPECT_FLOAT_EQ(trendValue(file, 10, 2), 20.9f);
+
+    clsInterval browse;
+    browse.setSeqNo(1);
+    ASSERT_TRUE(browse.ReLoad());
+    EXPECT_EQ(browse.DataCount(), 10);
+    EXPECT_EQ(browse.EventCount(), 5);
+    EXPECT_FALSE(browse.SamplesMissing());
+
+    const auto before = db.Rows("Select * From Log_Head");
+    const auto events = db.Rows("Select * From Interval_Event");
+    clsIntervals again;
+    decodeAndStore(again);
+    EXPECT_EQ(db.Rows("Select * From Log_Head"), before);
+    EXPECT_EQ(db.Rows("Select * From Interval_Event"), events);
+    EXPECT_EQ(trendBytes(*again.Item(1)), file);
+}
+
+// A memory that holds only the beginning of a stored log (or less of it)
+// stores nothing and leaves its file as it is.
+TEST_F(IntervalTest, ShorterFormOfAStoredLogStoresNothing)
+{
+    ASSERT_TRUE(WriteAll(imagePath(), LogImage(5, true)));
+    clsIntervals whole;
+    decodeAndStore(whole);
+    const QByteArray file = trendBytes(*whole.Item(1));
+    const auto before = db.Rows("Select * From Log_Head");
+
+    ASSERT_TRUE(WriteAll(imagePath(), LogImage(3, false)));
+    clsIntervals part;
+    decodeAndStore(part);
+    EXPECT_EQ(db.Rows("Select * From Log_Head"), before);
+    EXPECT_EQ(rows("Select Count(*) From Interval_Event"), 5);
+    EXPECT_EQ(trendBytes(*whole.Item(1)), file);
+}
+
+// Two different logs under one identity (a clock reset gives the same start):
+// across two downloads and inside one memory, each is stored as a log of its
+// own, the second under the name with "~2", and no file is replaced.
+TEST_F(IntervalTest, DifferentLogsOfOneIdentityAreBothKept)
+{
+    const QString name = QStringLiteral("iv05140309_SN123");
+    const QString folder = QStringLiteral("10/13");
+    for (const bool oneMemory : {false, true}) {
+        SCOPED_TRACE(oneMemory ? "inside one memory" : "across two downloads");
+        {
+            DbConnection c(DatabasePath);
+            QSqlQuery q(c.db());
+            ASSERT_TRUE(q.exec("Delete From Log_Head") && q.exec("Delete From Interval_Event"));
+        }
+        QFile::remove(TrendFilePath(folder, name));
+        QFile::remove(TrendFilePath(folder, name + "~2"));
+
+        if (oneMemory) {
+            ImageBuilder img;
+            RingWriter w{img, 0x40000};
+            PutLog(w, 3, true, 100);
+            w.NextPage();
+            PutLog(w, 2, true, 300);
+            ASSERT_TRUE(img.Save(imagePath()));
+            clsIntervals logs;
+            decodeAndStore(logs);
+        } else {
+            ASSERT_TRUE(WriteAll(imagePath(), LogImage(3, true, 100)));
+            clsIntervals first;
+            decodeAndStore(first);
+            const QByteArray firstFile = ReadAll(TrendFilePath(folder, name));
+            ASSERT_EQ(firstFile.size(), 6 * 28);
+            ASSERT_TRUE(WriteAll(imagePath(), LogImage(2, true, 300)));
+            clsIntervals second;
+            decodeAndStore(second);
+            EXPECT_EQ(ReadAll(TrendFilePath(folder, name)), firstFile) << "the stored log's file is kept";
+        }
+        EXPECT_EQ(db.Rows("Select Names, Dcount From Log_Head Order By SeqNo"),
+            (QList<QVariantList> { { name, 6 + 3 }, { name + "~2", 4 + 2 } }));
+        const QByteArray first = ReadAll(TrendFilePath(folder, name));
+        const QByteArray second = ReadAll(TrendFilePath(folder, name + "~2"));
+        ASSERT_EQ(first.size(), 6 * 28);
+        ASSERT_EQ(second.size(), 4 * 28);
+        EXPECT_FLOAT_EQ(trendValue(first, 1, 1), 10.0f);
+        EXPECT_FLOAT_EQ(trendValue(second, 1, 1), 30.0f);
+        EXPECT_EQ(rows("Select Count(*) From Interval_Event Where RelNo=2"), 2);
+        QDirIterator left(DataFolder, {"*.new"}, QDir::Files, QDirIterator::Subdirectories);
+        EXPECT_FALSE(left.hasNext()) << "no file left aside";
+
+        // Both again: nothing twice.
+        clsIntervals again;
+        decodeAndStore(again);
+        EXPECT_EQ(rows("Select Count(*) From Log_Head"), 2);
+        EXPECT_EQ(rows("Select Count(*) From Interval_Event"), 5);
+    }
+}
+
+// A data record that cannot be placed is named with its address and reason;
+// the log is stored without it, every other sample at its own time.
+TEST_F(IntervalTest, UnplaceableRecordsAreNamedAndMoveNothing)
+{
+    const struct {
+        const char* what;
+        QByteArray record;
+        int reason;
+        QString detail;
+    } cases[] = {
+        {"a value run of a gas past the fifth", ImageBuilder::ValueRun(5, 3, 100), UnreadReason::UnknownGas, "6"},
+        {"a value run of a gas the log lacks", ImageBuilder::ValueRun(2, 3, 100), UnreadReason::UnknownGas, "3"},
+        {"an event of a gas the log lacks", ImageBuilder::Event(2, 2, 10), UnreadReason::UnknownGas, "3"},
+        {"an event of no gas channel", ImageBuilder::Event(7, 2, 10), UnreadReason::UnknownGas, "8"},
+        {"a station text past its page", QByteArray(), UnreadReason::PastPage, QString()},
+    };
+    const double start = ole(2013, 10, 5, 14, 3, 9);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ImageBuilder img;
+        RingWriter w{img, 0x40000};
+        w.Put(twoGasHeader().Bytes());
+        w.Put(ImageBuilder::DataMarker());
+        w.Put(ImageBuilder::ValueRun(1, 4, 209));
+        qint64 at = 0;
+        if (!c.record.isEmpty()) {
+            w.Put(ImageBuilder::ValueRun(0, 2, 100));
+            at = w.address;
+            w.Put(c.record);
+        } else {
+            // runs up to the page's end, the station record's text cut by it
+            while (((w.address | 0xFF) + 1) - w.address >= 20)
+                w.Put(ImageBuilder::ValueRun(0, 0, 100));
+            w.Put(ImageBuilder::ValueRun(0, 2, 100));
+            at = w.address;
+            const int room = static_cast<int>(((at | 0xFF) + 1) - at);
+            ASSERT_GE(room, 4);
+            img.PutBytes(at, ImageBuilder::StationEvent(0, 5, "ST-A").left(room));
+            w.NextPage();
+        }
+        w.Put(ImageBuilder::ValueRun(0, 2, 200));
+        w.Put(trailer());
+        ASSERT_TRUE(img.Save(imagePath()));
+
+        clsIntervals logs;
+        decodeAndStore(logs);
+        ASSERT_EQ(logs.UnreadRecords().size(), 1u);
+        EXPECT_EQ(logs.UnreadRecords()[0].address, at);
+        EXPECT_EQ(logs.UnreadRecords()[0].reason, c.reason);
+        EXPECT_EQ(logs.UnreadRecords()[0].detail, c.detail);
+        ASSERT_EQ(logs.Count(), 1);
+        const QByteArray file = trendBytes(*logs.Item(1));
+        ASSERT_EQ(file.size(), 4 * 28);
+        EXPECT_FLOAT_EQ(trendValue(file, 3, 1), 20.0f);
+        EXPECT_DOUBLE_EQ(qFromLittleEndian<double>(file.constData() + 2 * 28), start + 180 / 86400.0);
+        EXPECT_EQ(logs.Item(1)->EventCount(), 0);
+    }
+}
+
+// A month folder that is a link out of the data folder: no file is made
+// through it, and the decode fails with that reason.
+TEST_F(IntervalTest, MonthFolderLinkedOutOfTheDataFolderIsNotWrittenThrough)
+{
+    QTemporaryDir outside;
+    ASSERT_TRUE(outside.isValid());
+    ASSERT_TRUE(QDir(DataFolder).mkpath("13"));
+    ASSERT_TRUE(QFile::link(outside.path(), QDir(DataFolder).filePath("13/10")));
+    ASSERT_TRUE(WriteAll(imagePath(), LogImage(3, true)));
+
+    clsIntervals logs;
+    logs.setInstruments(&instrument);
+    EXPECT_FALSE(logs.ReadBinaryLog(imagePath()));
+    EXPECT_FALSE(logs.AreaEmpty());
+    EXPECT_TRUE(logs.DecodeError().contains(QFileInfo(outside.path()).canonicalFilePath())) << logs.DecodeError().toStdString();
+    EXPECT_TRUE(QDir(outside.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }

@@ -45,7 +45,7 @@ protected:
         ASSERT_EQ(f.write(spec.Build()), 0x80000);
     }
 
-    // The trend data files a clean decode of the kind writes, in log order.
+    // The trend data files a clean decode and store of the kind writes, in log order.
     template <typename Collection>
     QStringList TrendFiles()
     {
@@ -53,8 +53,10 @@ protected:
         logs.setInstruments(&instrument);
         EXPECT_TRUE(logs.ReadBinaryLog(image));
         QStringList out;
-        for (auto* r : logs)
+        for (auto* r : logs) {
+            EXPECT_TRUE(r->Update()) << r->LastError().toStdString();
             out << TrendFilePath(r->HeadInfo().FolderID, r->HeadInfo().Names);
+        }
         return out;
     }
 
@@ -140,7 +142,16 @@ TEST_F(TrendWriteFaults, ADirectoryInPlaceOfATrendFileFailsTheDecode)
         ASSERT_TRUE(QFile::remove(path));
         ASSERT_TRUE(QDir().mkdir(path));
     }
-    ExpectDecodeFails<clsIntervals>(image, instrument, "interval trends");
+    // An interval trend's file takes its place when it is stored: the stored
+    // log's place holds no file of it, so the log is kept beside it, and the
+    // directory stays.
+    clsIntervals logs;
+    logs.setInstruments(&instrument);
+    ASSERT_TRUE(logs.ReadBinaryLog(image));
+    const QString name = logs.Item(1)->HeadInfo().Names;
+    EXPECT_TRUE(logs.Item(1)->Update()) << logs.Item(1)->LastError().toStdString();
+    EXPECT_EQ(logs.Item(1)->HeadInfo().Names, name + "~2");
+    EXPECT_TRUE(QFileInfo(intervals.first()).isDir());
     ExpectDecodeFails<clsAlarms>(image, instrument, "alarm trends");
 }
 
@@ -149,7 +160,7 @@ TEST_F(TrendWriteFaults, ADirectoryInPlaceOfATrendFileFailsTheDecode)
 // synced once (the next call has none left).
 TEST_F(TrendWriteFaults, AFolderThatCannotBeSyncedFailsWithItsName)
 {
-    const QString folder = db.filePath("gone");
+    const QString folder = QDir(DataFolder).filePath("gone");
     ASSERT_TRUE(QDir().mkpath(folder));
     FreshTrendFile file(folder + "/t.Dat");
     ASSERT_TRUE(file.Open());
@@ -171,11 +182,13 @@ TEST_F(TrendWriteFaults, AnIntervalLogIsNotStoredWithoutItsSamples)
     ASSERT_GE(logs.Count(), 2);
     clsInterval& gone = *logs.Item(1);
     clsInterval& cut = *logs.Item(2);
-    // One file replaced by a directory, the other cut short after the decode.
+    // A directory in one file's place, the other's new file cut short after the decode.
     const QString dir = TrendFilePath(gone.HeadInfo().FolderID, gone.HeadInfo().Names);
-    ASSERT_TRUE(QFile::remove(dir));
     ASSERT_TRUE(QDir().mkdir(dir));
-    ASSERT_TRUE(QFile::resize(TrendFilePath(cut.HeadInfo().FolderID, cut.HeadInfo().Names), kTrendRecordSize));
+    const QFileInfo target(TrendFilePath(cut.HeadInfo().FolderID, cut.HeadInfo().Names));
+    const QStringList aside = target.dir().entryList({ target.completeBaseName() + "@*.new" }, QDir::Files);
+    ASSERT_EQ(aside.size(), 1);
+    ASSERT_TRUE(QFile::resize(target.dir().filePath(aside[0]), kTrendRecordSize));
     for (clsInterval* r : { &gone, &cut }) {
         r->setInstrument(&instrument);
         EXPECT_FALSE(r->Update()) << r->HeadInfo().Names.toStdString();

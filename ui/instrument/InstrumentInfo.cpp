@@ -2,6 +2,7 @@
 // due days, and the alarm points of gas channel 0.
 #include "InstrumentsPanel.h"
 
+#include "DownloadSession.h"
 #include "DueDates.h"
 #include "GasTable.h"
 #include "GridLook.h"
@@ -26,7 +27,7 @@ void PrepareGrid(FlexGrid* g, int cols, int titleId, const QList<int>& headings)
     for (int c = 0; c < cols; ++c)
         g->setColumnHidden(c, false);
     g->setMergeCells(2);
-    QVariantList row0 {QString(), LoadResText(titleId)};
+    QVariantList row0 { QString(), LoadResText(titleId) };
     SetGridRowTexts(g, 0, 0, true, row0);
     QVariantList row1;
     for (int id : headings)
@@ -67,15 +68,16 @@ void InstrumentsPanel::ShowInstrumentInfo(clsInstrument& instrument)
     const bool wasShown = !panel->isHidden();
     panel->hide();
 
-    const bool connected = Context.Link().Status() != LinkIdle && instrument.CommFlags() != 0;
+    const bool linked = Context.Link().Status() != LinkIdle && instrument.CommFlags() != 0;
+    // An instrument connected since the read is not shown the read values as its own.
+    const bool connected = linked && Context.Session().ReadInThisConnection();
+    panel->setTitle(LoadResText(linked ? 5059 : 5057));
     if (connected) {
-        panel->setTitle(LoadResText(5059));
         lblInst[3]->setText(instrument.SerialNo());
         lblInst[4]->setText(instrument.StationID());
         lblInst[5]->setText(instrument.UserID());
     } else {
-        panel->setTitle(LoadResText(5057));
-        for (int i : {3, 4, 5})
+        for (int i : { 3, 4, 5 })
             lblInst[i]->clear();
     }
     QString title;
@@ -91,18 +93,18 @@ void InstrumentsPanel::ShowInstrumentInfo(clsInstrument& instrument)
 
     // Calibration
     FlexGrid* inst = vfgInst;
-    PrepareGrid(inst, 6, 5626, {5631, 5632, 5633, 5634, 5635, 5636});
+    PrepareGrid(inst, 6, 5626, { 5631, 5632, 5633, 5634, 5635, 5636 });
     inst->setCellAlignmentAt(0, 1, Qt::AlignCenter);
     inst->setCellAlignmentAt(1, 0, Qt::AlignCenter);
     if (!connected) {
-        SetGridRowTexts(inst, 2, 0, false, {title, QString(), Dashes, Dashes, Dashes, QString()});
+        SetGridRowTexts(inst, 2, 0, false, { title, QString(), Dashes, Dashes, Dashes, QString() });
         inst->setCellBackColorAt(2, 5, QColor());
     } else if (!enabled) {
-        SetGridRowTexts(inst, 2, 0, true, {title, Dashes});
+        SetGridRowTexts(inst, 2, 0, true, { title, Dashes });
     } else {
         SetGridRowTexts(inst, 2, 0, false,
-                        {title, FormatValidDate(instrument.CalibDate(0)), value(instrument.CalibBefore(0)),
-                         value(instrument.CalibAfter(0)), value(instrument.AutoCalib(0))});
+            { title, FormatValidDate(instrument.CalibDate(0)), value(instrument.CalibBefore(0)),
+                value(instrument.CalibAfter(0)), value(instrument.AutoCalib(0)) });
         FillDueCell(inst, 5, instrument.CalibDate(0), instrument.CalLimit());
     }
     inst->setMergeRow(0, true);
@@ -112,18 +114,18 @@ void InstrumentsPanel::ShowInstrumentInfo(clsInstrument& instrument)
 
     // Bump test
     FlexGrid* bump = vfgBump;
-    PrepareGrid(bump, 5, 5684, {5631, 5685, 5682, 5681, 5686});
+    PrepareGrid(bump, 5, 5684, { 5631, 5685, 5682, 5681, 5686 });
     bump->setCellAlignmentAt(0, 1, Qt::AlignCenter);
     bump->setCellAlignmentAt(1, 0, Qt::AlignCenter);
     if (!connected) {
-        SetGridRowTexts(bump, 2, 0, false, {title, QString(), Dashes, Dashes, QString()});
+        SetGridRowTexts(bump, 2, 0, false, { title, QString(), Dashes, Dashes, QString() });
         bump->setCellBackColorAt(2, 4, QColor());
     } else if (!enabled) {
-        SetGridRowTexts(bump, 2, 0, true, {title, Dashes});
+        SetGridRowTexts(bump, 2, 0, true, { title, Dashes });
     } else {
         SetGridRowTexts(bump, 2, 0, false,
-                        {title, FormatValidDate(instrument.BumpDates(0)), value(instrument.BumpResult(0)),
-                         value(instrument.BumpConcentration(0))});
+            { title, FormatValidDate(instrument.BumpDates(0)), value(instrument.BumpResult(0)),
+                value(instrument.BumpConcentration(0)) });
         FillDueCell(bump, 4, instrument.BumpDates(0), instrument.BumpLimit());
     }
     bump->setMergeRow(0, true);
@@ -133,24 +135,24 @@ void InstrumentsPanel::ShowInstrumentInfo(clsInstrument& instrument)
 
     // Alarm points; STEL and TWA are filled but not shown
     FlexGrid* sensor = vfgInstSensor;
-    PrepareGrid(sensor, 5, 5672, {5640, 5642, 5643, 5644, 5645});
+    PrepareGrid(sensor, 5, 5672, { 5640, 5642, 5643, 5644, 5645 });
     sensor->setCellAlignmentAt(0, 1, Qt::AlignCenter);
     if (connected)
         sensor->setCellAlignmentAt(1, 0, Qt::AlignCenter);
     sensor->setColumnHidden(3, true);
     sensor->setColumnHidden(4, true);
     if (!connected)
-        SetGridRowTexts(sensor, 2, 0, true, {title, Dashes});
+        SetGridRowTexts(sensor, 2, 0, true, { title, Dashes });
     else
         SetGridRowTexts(sensor, 2, 0, false,
-                        {title, value(instrument.Warning(0)), value(instrument.Alarm(0)),
-                         value(instrument.Stel(0)), value(instrument.Twa(0))});
+            { title, value(instrument.Warning(0)), value(instrument.Alarm(0)), value(instrument.Stel(0)),
+                value(instrument.Twa(0)) });
     sensor->setMergeRow(0, true);
 
     inst->setRangeAlignment(0, 0, 1, inst->Cols() - 1, Qt::AlignCenter);
     inst->setRangeAlignment(2, 2, inst->Rows() - 1, inst->Cols() - 1, Qt::AlignCenter);
     sensor->setRangeAlignment(1, 1, sensor->Rows() - 1, sensor->Cols() - 1, Qt::AlignCenter);
-    for (FlexGrid* g : {inst, bump, sensor})
+    for (FlexGrid* g : { inst, bump, sensor })
         g->horizontalHeader()->viewport()->update();
 
     panel->setVisible(wasShown);

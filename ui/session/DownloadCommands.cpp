@@ -210,6 +210,7 @@ constexpr int NoInstrumentText = 9465;
 constexpr int NotTheOneReadAfterClearText = 9466;
 constexpr int ConnectionChangedAfterClearText = 9467;
 constexpr int ClearRunningText = 9469;
+constexpr int NotStoredClearText = 22443;
 } // namespace
 
 bool DownloadSession::ConfirmInstrumentOnWire(const QString& expected, quint64 connection, bool clearSent)
@@ -247,6 +248,7 @@ bool DownloadSession::ConfirmInstrumentOnWire(const QString& expected, quint64 c
     if (m_readConnection != 0) {
         m_readConnection = 0;
         ShowDownloadIds();
+        Context.ShowInstrumentInfo(Context.Instrument());
         Context.FillOptionPanel();
     }
     return false;
@@ -393,6 +395,18 @@ void DownloadSession::cmdDown_Click(int index)
             ClockCheck();
             return;
         }
+        if (m_storedConnection == 0 || m_storedConnection != m_connection) {
+            // None of its logs was downloaded and stored in this connection:
+            // once more, naming the instrument, No by default.
+            const QString serial
+                = ReadInThisConnection() ? SerialShown(m_readSerial) : LoadResText(NotReadText);
+            if (AskDuringOperation(&Context.Window(), LoadResText(NotStoredClearText, serial),
+                    int(vbYesNo) | vbExclamation | vbDefaultButton2, LoadResText(5344))
+                != vbYes) {
+                RestoreDownloadButtons();
+                return;
+            }
+        }
         AppendInfoText(LoadResText(5433), Progress);
         {
             BusyPointer busy;
@@ -438,7 +452,8 @@ void DownloadSession::cmdDown_Click(int index)
         ClockCheck();
         break;
     }
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -550,5 +565,11 @@ bool DownloadSession::DownloadLogData()
     // Without the database lock (the window was unloaded) nothing is stored.
     if (!transferred || Context.Unloaded())
         return false;
-    return StoreAllLogs();
+    const quint64 connection = m_connection;
+    m_storingTransfer = true;
+    const bool stored = StoreAllLogs();
+    m_storingTransfer = false;
+    if (stored && connection == m_connection)
+        m_storedConnection = connection;
+    return stored;
 }

@@ -279,6 +279,7 @@ void DownloadSession::CountConnection()
 {
     ++m_connection;
     ShowDownloadIds();
+    Context.ShowInstrumentInfo(Context.Instrument());
     Context.FillOptionPanel();
 }
 

@@ -243,6 +243,11 @@ private:
     quint64 m_readConnection = 0;
     QString m_readSerial;
     QString m_wireRefusal;
+    // The connection in which Download Logger Data stored the whole memory (0: none).
+    quint64 m_storedConnection = 0;
+    // The store steps run on a memory just transferred (not an imported file):
+    // what they store under the model's identity needs this connection's read.
+    bool m_storingTransfer = false;
     // The Enabled states that LockDownloadButtons saved: cmdInst(4), then cmdDown(0..5).
     std::array<bool, 7> m_saved {};
 };

@@ -59,6 +59,8 @@ constexpr int HistoryKind = 22116;
 constexpr int PowerEventKind = 22117;
 // After the steps: the instrument keeps what could not be read.
 constexpr int UnreadKeptText = 22118;
+// The power events wait for this connection's information read.
+constexpr int ReadFirstText = 9211;
 
 } // namespace
 
@@ -67,7 +69,8 @@ bool DownloadSession::RunStoreStep(const StoreStepTexts* texts, int kind, Store 
 {
     if (texts) {
         AppendInfoText(LoadResText(texts->start), Progress);
-        Log(texts->logStart ? LoadResText(texts->logStart, SessionNowText()) : QStringLiteral("Snap Shot start ") + SessionNowText());
+        Log(texts->logStart ? LoadResText(texts->logStart, SessionNowText())
+                            : QStringLiteral("Snap Shot start ") + SessionNowText());
     }
     QElapsedTimer start;
     start.start();
@@ -138,8 +141,9 @@ bool DownloadSession::RunStoreStep(const StoreStepTexts* texts, int kind, Store 
             AppendInfoText(QString(), Failure);
     }
     if (texts) {
-        Log(texts->logFinish ? LoadResText(texts->logFinish, SessionNowText(), SessionElapsedText(start))
-                             : QStringLiteral("Snap Shot finished[Time =") + SessionElapsedText(start) + QLatin1Char(']'));
+        Log(texts->logFinish
+                ? LoadResText(texts->logFinish, SessionNowText(), SessionElapsedText(start))
+                : QStringLiteral("Snap Shot finished[Time =") + SessionElapsedText(start) + QLatin1Char(']'));
         if (texts->marksTree)
             Context.LogTreeDirty = true;
     }
@@ -177,11 +181,20 @@ bool DownloadSession::StoreTroubleEvents()
 
 bool DownloadSession::StoreCalHistory()
 {
-    return RunStoreStep<clsHistorys>(nullptr, HistoryKind, [](clsHistory& record) { return record.HistoryUpdate(); });
+    return RunStoreStep<clsHistorys>(
+        nullptr, HistoryKind, [](clsHistory& record) { return record.HistoryUpdate(); });
 }
 
 bool DownloadSession::StorePowerEvents()
 {
+    // The power events carry no identity of their own: they are filed under
+    // the model's, which must be this connection's read.
+    if (m_storingTransfer && !ReadInThisConnection()) {
+        AppendInfoText(LoadResText(PowerEventTexts.start), Progress);
+        AppendInfoText(LoadResText(StoreFailedText, LoadResText(ReadFirstText)), Failure);
+        Log(LoadResText(StoreFailedText, LoadResText(ReadFirstText)));
+        return false;
+    }
     return RunStoreStep<clsPowerEvents>(&PowerEventTexts, PowerEventKind, Update);
 }
 
