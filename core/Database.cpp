@@ -5,6 +5,8 @@
 #include "Globals.h"
 #include "LockFile.h"
 #include "ResText.h"
+#include "RegularFile.h"
+#include "SafeSave.h"
 
 #include <QAtomicInteger>
 #include <QCoreApplication>
@@ -237,38 +239,29 @@ namespace {
 void RemoveStaleDatabaseAsides(const QString& path)
 {
     const QFileInfo target(path);
-    const QString prefix = target.fileName() + QLatin1Char('.');
-    QDir dir = target.dir();
-    const QStringList names = dir.entryList({ prefix + QStringLiteral("*.new*") }, QDir::Files | QDir::System | QDir::Hidden);
-    for (const QString& name : names) {
-        const QString rest = name.mid(prefix.size());
-        const qsizetype dot = rest.indexOf(QLatin1Char('.'));
-        const QString tail = rest.mid(dot);
-        if (dot <= 0
-            || !(tail == QLatin1String(".new") || tail == QLatin1String(".new-journal")
-                || tail == QLatin1String(".new-wal") || tail == QLatin1String(".new-shm")))
-            continue;
-        bool ok = false;
-        const qint64 pid = rest.left(dot).toLongLong(&ok);
-        if (!ok || pid <= 0 || pid > std::numeric_limits<pid_t>::max())
-            continue;
-        const bool running = ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
-        if (!running)
-            dir.remove(name);
-    }
+    const QString name = target.fileName();
+    RemoveStaleAsides(target.absolutePath(), [&name](const QString& base) { return base == name; },
+        { QStringLiteral(".new"), QStringLiteral(".new-journal"), QStringLiteral(".new-wal"),
+            QStringLiteral(".new-shm") });
 }
 
 } // namespace
 
 bool CreateDatabase(const QString& path, QString* error)
 {
+    // The engine would wait for ever on a pipe and fail oddly on a folder.
+    if (PathKindOf(path) == PathKind::Other) {
+        if (error)
+            *error = NotRegularFileText(path);
+        return false;
+    }
     if (QFileInfo::exists(path))
         return true;
     // Made aside and renamed into place once every table is in it: a start
     // killed half-way leaves no file that a later start would take as complete.
     // The engine makes the file (with the usual permissions); a name of this
     // process, so two copies starting together never share it.
-    const QString aside = path + QStringLiteral(".%1.new").arg(QCoreApplication::applicationPid());
+    const QString aside = AsidePathOf(path);
     QFile::remove(aside); // a leftover of a killed start with the same number
     bool ok = false;
     {
@@ -404,6 +397,9 @@ DatabaseOpenResult OpenDatabaseLocked()
         return result;
     }
     result.state = DatabaseLockState::Locked;
+    // Trend files that a crash left half made beside their place ("<name>.Dat.<pid>.new").
+    RemoveStaleAsides(DataFolder, [](const QString& base) { return base.endsWith(QLatin1String(".Dat")); },
+        { QStringLiteral(".new") }, true);
 
     DbConnection conn(DatabasePath);
     if (!conn.isOpen())

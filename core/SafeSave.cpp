@@ -1,14 +1,23 @@
 #include "SafeSave.h"
 
+#include "RegularFile.h"
+
+#include <QCoreApplication>
+#include <QDir>
+
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QDirIterator>
 #include <QStorageInfo>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <csignal>
 #include <fcntl.h>
+#include <limits>
+#include <sys/stat.h>
 #include <unistd.h>
 
 QString FileWriteFailureReason(const QFileDevice& file)
@@ -101,5 +110,106 @@ bool SyncFileSystemOf(const QString& path, QString* error)
         return false;
     }
     ::close(fd);
+    return true;
+}
+
+QString AsidePathOf(const QString& path)
+{
+    return path + QStringLiteral(".%1.new").arg(QCoreApplication::applicationPid());
+}
+
+bool ReplaceFileAside(const QString& path, const QByteArray& bytes, QString* error)
+{
+    const auto fail = [&](const QString& reason) {
+        if (error)
+            *error = reason;
+        return false;
+    };
+    const QByteArray target = QFile::encodeName(path);
+    struct stat st {};
+    if (::lstat(target.constData(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
+        if (error)
+            *error = NotRegularFileText(path);
+        return false;
+    }
+    const QString aside = AsidePathOf(path);
+    const QByteArray asideName = QFile::encodeName(aside);
+    // One left by an earlier run of this process id: only its name is ours.
+    ::unlink(asideName.constData());
+    // O_EXCL: a new file or nothing, never a link's target.
+    const int fd = ::open(asideName.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return fail(qt_error_string(errno));
+    qint64 done = 0;
+    int failure = 0;
+    while (done < bytes.size() && !failure) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n > 0)
+            done += n;
+        else if (n < 0 && errno != EINTR)
+            failure = errno;
+        else if (n == 0)
+            failure = ENOSPC;
+    }
+    if (!failure && ::fdatasync(fd) != 0)
+        failure = errno;
+    if (::close(fd) != 0 && !failure)
+        failure = errno;
+    if (!failure && ::rename(asideName.constData(), target.constData()) != 0)
+        failure = errno;
+    if (failure) {
+        ::unlink(asideName.constData());
+        return fail(qt_error_string(failure));
+    }
+    return true;
+}
+
+void RemoveStaleAsides(const QString& folder, const std::function<bool(const QString& base)>& isBase,
+    const QStringList& tails, bool deep)
+{
+    QDirIterator it(folder, { QStringLiteral("*.new*") }, QDir::Files | QDir::System | QDir::Hidden,
+        deep ? QDirIterator::Subdirectories : QDirIterator::NoIteratorFlags);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString name = it.fileName();
+        for (const QString& tail : tails) {
+            if (!name.endsWith(tail))
+                continue;
+            const QString rest = name.left(name.size() - tail.size());
+            const qsizetype dot = rest.lastIndexOf(QLatin1Char('.'));
+            bool ok = false;
+            const qint64 pid = dot > 0 ? rest.mid(dot + 1).toLongLong(&ok) : 0;
+            if (!ok || pid <= 0 || pid > std::numeric_limits<pid_t>::max() || !isBase(rest.left(dot)))
+                break;
+            const bool running = ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+            if (!running)
+                QFile::remove(path);
+            break;
+        }
+    }
+}
+
+bool WriteFileAt(QFileDevice& file, qint64 offset, const char* data, qint64 n, QString* reason)
+{
+    if (!(file.openMode() & QIODevice::Unbuffered) || file.handle() < 0) {
+        if (file.seek(offset) && file.write(data, n) == n && file.flush())
+            return true;
+        if (reason)
+            *reason = FileWriteFailureReason(file);
+        return false;
+    }
+    qint64 done = 0;
+    while (done < n) {
+        const ssize_t w = ::pwrite(file.handle(), data + done, size_t(n - done), offset + done);
+        if (w > 0) {
+            done += w;
+            continue;
+        }
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (reason)
+            *reason = w < 0 ? qt_error_string(errno) : FileWriteFailureReason(file);
+        return false;
+    }
     return true;
 }

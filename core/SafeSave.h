@@ -7,6 +7,7 @@
 // anything failed.
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -36,3 +37,27 @@ bool SaveWholeFile(const QString& path, const QByteArray& bytes, QString* error 
 // trend files and the database, before the instrument is cleared). False, with
 // the system's reason in error, when it cannot.
 bool SyncFileSystemOf(const QString& path, QString* error = nullptr);
+
+// Writes bytes into a new file beside path (path.<pid>.new), syncs it and
+// renames it over path: a link at path is replaced, never followed, and what
+// it pointed to stays as it was. A folder, pipe or device at path is refused
+// (never opened; the text names the path). False, with the system's reason,
+// when the file cannot be made, written, synced or renamed; path is then
+// unchanged.
+bool ReplaceFileAside(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+// The name of the new file ReplaceFileAside and the trend files use beside
+// path while they write it.
+QString AsidePathOf(const QString& path);
+
+// Removes the files in folder (and, with deep, the folders below it, links
+// not followed) named "<base>.<pid><tail>" with a tail of tails and a base
+// that isBase accepts, which a process that no longer runs left while it
+// wrote them aside. A running process's files are kept.
+void RemoveStaleAsides(const QString& folder, const std::function<bool(const QString& base)>& isBase,
+    const QStringList& tails, bool deep = false);
+
+// Writes n bytes at offset of file. An unbuffered file is written straight
+// (a short write continued, so the system says why it cannot go on); a
+// buffered one through Qt and flushed. False, with the system's reason (never
+// "Unknown error" when the system gave one), when not all of them landed.
+bool WriteFileAt(QFileDevice& file, qint64 offset, const char* data, qint64 n, QString* reason = nullptr);

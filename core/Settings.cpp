@@ -6,6 +6,8 @@
 #include "Language.h"
 #include "Numeric.h"
 #include "OleDate.h"
+#include "RegularFile.h"
+#include "ResText.h"
 #include "SafeSave.h"
 #include "SmallRoutines.h"
 #include "clsInstrument.h"
@@ -49,6 +51,15 @@ QString SettingsPassword;
 int16_t LimitDays = 0;
 
 namespace {
+
+// Settings files are a few kilobytes; one far longer is not ours to read.
+constexpr qint64 kMaxSettingsBytes = 256 * 1024;
+// No value of ours is longer than a path the system takes.
+constexpr qsizetype kMaxValueChars = 4096;
+// A line of the file was refused (its values not taken), so the file was not
+// read whole; and what the user is told about it.
+bool g_lineRefused = false;
+QString g_settingsNotice;
 
 // ---- the window seam --------------------------------------------------------
 
@@ -278,11 +289,10 @@ void ReadPassword(const QString& token, bool& converted)
 // other line as it stands.
 void RewritePasswordLines(const QString& path)
 {
-    QFile in(path);
-    if (!in.open(QIODevice::ReadOnly))
+    QByteArray bytes;
+    if (!ReadRegularFile(path, kMaxSettingsBytes, bytes))
         return;
-    const QString text = DecodeTextFile(in.readAll());
-    in.close();
+    const QString text = DecodeTextFile(bytes);
     QStringList lines = text.split(QLatin1Char('\n'));
     clsToken tok;
     tok.AddComments(QStringLiteral(";"));
@@ -355,6 +365,14 @@ void ApplyChgGas(clsToken& t)
 // Applies one key line; unknown keys are ignored.
 void ApplyLine(clsToken& t, bool& passwordConverted)
 {
+    // (The font's name has its own bound and stand-in.)
+    const bool font = t.Tokens(0).toUpper() == QLatin1String("FONT");
+    for (int i = font ? 2 : 1; i < t.TokenCount(); ++i) {
+        if (t.Tokens(i).size() > kMaxValueChars) {
+            g_lineRefused = true;
+            return;
+        }
+    }
     const QString key = t.Tokens(0).toUpper();
     auto tok = [&t](int i) { return t.Tokens(i); };
     ISettingsWindow& win = SettingsWindow();
@@ -429,7 +447,15 @@ void ApplyLine(clsToken& t, bool& passwordConverted)
     } else if (key == QLatin1String("ZD-4400")) {
         ReadPassword(tok(1), passwordConverted);
     } else if (key == QLatin1String("DATALOCATION")) {
-        DataLocation = tok(1);
+        // A path the system cannot open is refused here, with a short text:
+        // every later message would carry all of it.
+        if (PathFitsSystem(tok(1))) {
+            DataLocation = tok(1);
+        } else {
+            g_lineRefused = true;
+            g_settingsNotice += LoadResText(22248, QDir::toNativeSeparators(ShortPathText(tok(1))))
+                + QStringLiteral("\n\n");
+        }
     } else if (key == QLatin1String("CALUNITONWAIT")) {
         CalUnitOnWait = ReadI16(tok(1), 120);
     } else if (key == QLatin1String("CALSPANONWAIT")) {
@@ -502,16 +528,33 @@ QString SettingsFilePath()
     return QDir(StartDir).filePath(QStringLiteral("ZD4400.ini"));
 }
 
+namespace {
+
+
+// The file that could not be read whole goes aside before the exit's write
+// replaces it, and the user is told once where it is.
+void KeepUnreadSettings(const QString& path)
+{
+    const QString kept = path + QStringLiteral(".unread");
+    QFile::remove(kept);
+    if (!QFile::rename(path, kept))
+        return;
+    const QString notice = LoadResText(22247, QDir::toNativeSeparators(ShortPathText(kept)));
+    g_settingsNotice += notice;
+}
+
+} // namespace
+
 void ReadSettingsFile()
 {
     const QString path = SettingsFilePath();
-    QFile f(path);
-    if (!f.exists() || !f.open(QIODevice::ReadOnly))
+    if (PathKindOf(path) == PathKind::Missing)
         return;
-    const QByteArray bytes = f.readAll();
-    f.close();
-    if (bytes.isEmpty() && f.error() != QFileDevice::NoError)
+    QByteArray bytes;
+    if (!ReadRegularFile(path, kMaxSettingsBytes, bytes)) {
+        KeepUnreadSettings(path);
         return;
+    }
 
     clsToken t;
     t.ClearDelimiters();
@@ -522,7 +565,11 @@ void ReadSettingsFile()
     t.AddStrings(QStringLiteral("'"));
 
     bool passwordConverted = false;
-    const QStringList lines = DecodeTextFile(bytes).split(QLatin1Char('\n'));
+    // A text file of ours holds no NUL: one that does (UTF-16, say) is not
+    // read as ours, and its lines would silently give way to the defaults.
+    bool whole = !bytes.contains('\0');
+    g_lineRefused = false;
+    const QStringList lines = whole ? DecodeTextFile(bytes).split(QLatin1Char('\n')) : QStringList();
     try {
         for (qsizetype n = 0; n < lines.size(); ++n) {
             QString line = lines.at(n);
@@ -538,9 +585,20 @@ void ReadSettingsFile()
         }
     } catch (const StopReading&) {
         // The values applied so far stay.
+        whole = false;
+    }
+    whole = whole && !g_lineRefused;
+    if (!whole) {
+        KeepUnreadSettings(path);
+        return;
     }
     if (passwordConverted)
         RewritePasswordLines(path);
+}
+
+QString TakeSettingsReadNotice()
+{
+    return std::exchange(g_settingsNotice, QString());
 }
 
 bool WriteSettingsFile(QString* error)

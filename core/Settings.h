@@ -114,6 +114,11 @@ QString SettingsFilePath();
 // found in the old scrambled form is taken once and the file's line rewritten
 // hashed.
 void ReadSettingsFile();
+// A file that could not be read whole (not a regular file, too long, not
+// text, a line out of range or refused) is renamed to ZD4400.ini.unread, so
+// the exit's write keeps it; what the user is to be told about it, once
+// (empty when nothing); the notice is cleared.
+QString TakeSettingsReadNotice();
 // Replaces the file by a complete new one (written aside, then renamed: a
 // failure keeps the old file). False on failure, with the reason in error.
 bool WriteSettingsFile(QString* error = nullptr);

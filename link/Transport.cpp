@@ -2,6 +2,7 @@
 
 #include "EventPump.h"
 #include "modBinaryDump.h"
+#include "RegularFile.h"
 
 #include <QFile>
 #include <QSerialPortInfo>
@@ -305,8 +306,9 @@ bool IrdaTransport::CreateImage(qint64 size)
 
 bool IrdaTransport::WriteBlock(qint64 offset)
 {
-    QFile f(m_imagePath);
-    if (m_imagePath.isEmpty() || offset < 0 || !f.open(QIODevice::ReadWrite) || !f.seek(offset))
+    QFile f;
+    if (m_imagePath.isEmpty() || offset < 0 || !OpenRegularFile(f, m_imagePath, QIODevice::ReadWrite)
+        || !f.seek(offset))
         return false;
     const QByteArray block = m_blockLength > 0 ? m_block.left(m_blockLength) : m_block;
     if (f.write(block) != block.size() || !f.flush())

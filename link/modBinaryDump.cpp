@@ -5,12 +5,14 @@
 
 #include "SerialLog.h"
 
+#include "RegularFile.h"
+#include "ResText.h"
 #include "SafeSave.h"
 
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QDir>
 
 #include <unistd.h>
 
@@ -19,7 +21,12 @@
 
 namespace {
 
-QBitArray fetchMapOf(const QString& path, const QByteArray* image);
+struct FetchMapRead {
+    bool present = false; // something lies at the map's path
+    QBitArray map; // empty when absent or unusable
+    QString reason; // why a present map cannot be used
+};
+FetchMapRead fetchMapOf(const QString& path, const QByteArray* image);
 
 bool blockFetched(const QBitArray& map, qint64 address)
 {
@@ -195,16 +202,25 @@ DumpImage::DumpImage(QByteArray bytes)
 bool DumpImage::Open(const QString& path)
 {
     Close();
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return false;
-    data_ = f.readAll();
-    open_ = f.error() == QFileDevice::NoError && data_.size() == DumpImageSize;
-    if (!open_) {
+    QString error;
+    if (!ReadRegularFile(path, DumpImageSize, data_, &error) || data_.size() != DumpImageSize) {
+        m_openError = error.isEmpty() ? QDir::toNativeSeparators(path) + QStringLiteral(": %1 bytes, not %2")
+                                                                           .arg(data_.size())
+                                                                           .arg(DumpImageSize)
+                                      : error;
         data_.clear();
         return false;
     }
-    fetched_ = fetchMapOf(path, &data_);
+    // A map that is there but cannot be used leaves unknown which blocks came:
+    // the image is not taken as whole.
+    const FetchMapRead map = fetchMapOf(path, &data_);
+    if (map.present && map.map.isEmpty()) {
+        m_openError = DumpFetchMapRefusal(path, map.reason);
+        data_.clear();
+        return false;
+    }
+    fetched_ = map.map;
+    open_ = true;
     return true;
 }
 
@@ -212,6 +228,7 @@ void DumpImage::Close()
 {
     data_.clear();
     fetched_.clear();
+    m_openError.clear();
     open_ = false;
     failed_ = false;
     unfetched_ = false;
@@ -232,46 +249,65 @@ QByteArray imageDigest(const QByteArray& image)
 }
 
 // The map of the side file, when it was written for exactly these image bytes.
-QBitArray fetchMapFromFile(const QString& path, const QByteArray& image)
+FetchMapRead fetchMapOf(const QString& path, const QByteArray* image)
 {
-    QFile f(DumpFetchMapPath(path));
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    const QList<QByteArray> lines = f.read(4096).split('\n');
-    if (lines.size() < 3 || lines[0] != kFetchMapMagic || lines[1] != imageDigest(image)
-        || lines[2].size() != DumpBlockCount)
-        return {};
+    FetchMapRead out;
+    const QString mapPath = DumpFetchMapPath(path);
+    const QFileInfo info(mapPath);
+    out.present = info.exists() || info.isSymLink();
+    if (!out.present)
+        return out;
+    QByteArray text;
+    if (!ReadRegularFile(mapPath, 4096, text, &out.reason))
+        return out;
+    QByteArray imageBytes;
+    if (!image) {
+        if (!ReadRegularFile(path, DumpImageSize, imageBytes, &out.reason))
+            return out;
+        image = &imageBytes;
+    }
+    const QList<QByteArray> lines = text.split('\n');
+    if (lines.size() != 4 || lines[0] != kFetchMapMagic || lines[2].size() != DumpBlockCount || !lines[3].isEmpty()) {
+        out.reason = QStringLiteral("not a fetch map");
+        return out;
+    }
+    if (lines[1] != imageDigest(*image)) {
+        out.reason = QStringLiteral("written for other image bytes");
+        return out;
+    }
     QBitArray map(DumpBlockCount);
     for (int b = 0; b < DumpBlockCount; ++b) {
         const char c = lines[2][b];
-        if (c != '0' && c != '1')
-            return {};
+        if (c != '0' && c != '1') {
+            out.reason = QStringLiteral("not a fetch map");
+            return out;
+        }
         map.setBit(b, c == '1');
     }
-    return map;
-}
-
-// The map kept beside the image, when it is this image's (also after a restart).
-QBitArray fetchMapOf(const QString& path, const QByteArray* image)
-{
-    if (!QFileInfo::exists(DumpFetchMapPath(path)))
-        return {};
-    if (image)
-        return fetchMapFromFile(path, *image);
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return fetchMapFromFile(path, f.readAll());
+    out.map = map;
+    return out;
 }
 
 } // namespace
+
+QString DumpFetchMapRefusal(const QString& path, const QString& reason)
+{
+    return LoadResText(22249, QDir::toNativeSeparators(ShortPathText(path)),
+        QDir::toNativeSeparators(ShortPathText(DumpFetchMapPath(path))), reason);
+}
+
+QString DumpImageRefusal(const QString& path)
+{
+    const FetchMapRead map = fetchMapOf(path, nullptr);
+    return map.present && map.map.isEmpty() ? DumpFetchMapRefusal(path, map.reason) : QString();
+}
 
 QString DumpFetchMapPath(const QString& path)
 {
     return path + QStringLiteral(".fetched");
 }
 
-bool SetDumpFetchMap(const QString& path, const QBitArray& fetched, QString* error)
+bool SetDumpFetchMap(const QString& path, const QBitArray& fetched, QString* error, bool keepWhole)
 {
     const QString mapPath = DumpFetchMapPath(path);
     bool whole = fetched.isEmpty();
@@ -280,48 +316,38 @@ bool SetDumpFetchMap(const QString& path, const QBitArray& fetched, QString* err
         for (int b = 0; b < fetched.size() && whole; ++b)
             whole = fetched.testBit(b);
     }
-    if (whole || !QFileInfo::exists(path)) {
+    const QFileInfo mapInfo(mapPath);
+    if ((whole && !keepWhole) || !QFileInfo::exists(path)) {
         // A whole image needs no map; one left from before must not stay.
-        if (QFile::exists(mapPath) && !QFile::remove(mapPath)) {
+        if ((mapInfo.exists() || mapInfo.isSymLink()) && !QFile::remove(mapPath)) {
             if (error)
                 *error = mapPath + QStringLiteral(": ") + QFile(mapPath).errorString();
             return false;
         }
         return true;
     }
-    QFile image(path);
-    if (!image.open(QIODevice::ReadOnly)) {
-        if (error)
-            *error = path + QStringLiteral(": ") + image.errorString();
+    QByteArray image;
+    if (!ReadRegularFile(path, DumpImageSize, image, error))
         return false;
-    }
-    QByteArray text = kFetchMapMagic + '\n' + imageDigest(image.readAll()) + '\n';
+    QByteArray text = kFetchMapMagic + '\n' + imageDigest(image) + '\n';
     for (int b = 0; b < DumpBlockCount; ++b)
         text += (b < fetched.size() && fetched.testBit(b)) ? '1' : '0';
     text += '\n';
-    // Kept with the image across a restart: on the disk before the image is used.
-    QSaveFile out(mapPath);
+    // Kept with the image across a restart: on the disk before the image is
+    // used; made aside, so a link at its place is replaced.
     QString reason;
-    if (!out.open(QIODevice::WriteOnly)) {
-        reason = out.errorString();
-    } else {
-        out.write(text);
-        if (out.flush() && out.error() == QFileDevice::NoError && ::fsync(out.handle()) != 0) {
-            reason = QString::fromLocal8Bit(std::strerror(errno));
-            out.cancelWriting();
-            out.commit();
-        } else if (CommitSaveFile(out, &reason)) {
-            return true;
-        }
-    }
+    if (ReplaceFileAside(mapPath, text, &reason))
+        return true;
     if (error)
-        *error = mapPath + QStringLiteral(": ") + reason;
+        *error = QDir::toNativeSeparators(mapPath) + QStringLiteral(": ") + reason;
     return false;
 }
 
 QBitArray DumpFetchMap(const QString& path)
 {
-    return fetchMapOf(path, nullptr);
+    const FetchMapRead map = fetchMapOf(path, nullptr);
+    // A map that cannot be used knows of no block fetched.
+    return map.present && map.map.isEmpty() ? QBitArray(DumpBlockCount) : map.map;
 }
 
 bool DumpImage::Contains(qint64 address, qint64 count) const
@@ -331,29 +357,12 @@ bool DumpImage::Contains(qint64 address, qint64 count) const
 
 bool CreateBlankDump(const QString& path, qint64 size, QString* error)
 {
-    const auto fail = [&](const QFile& f) {
+    if (size < 0 || size > DumpImageSize) {
         if (error)
-            *error = FileWriteFailureReason(f);
+            *error = QStringLiteral("%1 bytes: no memory image").arg(size);
         return false;
-    };
-    QFile f(path);
-    if (size < 0 || !f.open(QIODevice::ReadWrite))
-        return fail(f);
-    const QByteArray chunk(64 * 1024, char(0xFF));
-    qint64 left = size;
-    while (left > 0) {
-        const qint64 n = qMin<qint64>(left, chunk.size());
-        if (f.write(chunk.constData(), n) != n)
-            return fail(f);
-        left -= n;
     }
-    // The buffered bytes reach the file only here: a full disk shows now.
-    if (!f.flush())
-        return fail(f);
-    f.close();
-    if (f.error() != QFileDevice::NoError)
-        return fail(f);
-    return true;
+    return ReplaceFileAside(path, QByteArray(size, char(0xFF)), error);
 }
 
 std::optional<QByteArray> ReadDumpBytes(const DumpImage& image, qint64 address, int count)
@@ -367,8 +376,8 @@ std::optional<QByteArray> ReadDumpBytes(const DumpImage& image, qint64 address, 
 
 std::optional<QByteArray> ReadDumpBytes(const QString& path, qint64 address, int count)
 {
-    QFile f(path);
-    if (address < 0 || count < 0 || !f.open(QIODevice::ReadOnly) || address + count > f.size()
+    QFile f;
+    if (address < 0 || count < 0 || !OpenRegularFile(f, path, QIODevice::ReadOnly) || address + count > f.size()
         || !f.seek(address))
         return std::nullopt;
     QByteArray out = f.read(count);

@@ -58,10 +58,13 @@ public:
     DumpImage() = default;
     explicit DumpImage(QByteArray bytes);
 
-    // Reads the whole file. False when it is missing, unreadable or not
-    // exactly DumpImageSize bytes: a cut image is never read as erased memory.
-    // Takes over the fetch map the last transfer left for the file.
+    // Reads the whole file. False when it is missing, not a regular file,
+    // unreadable or not exactly DumpImageSize bytes (a cut image is never read
+    // as erased memory), or when a fetch map lies beside it that cannot be
+    // used (OpenError says why). Takes over the fetch map the last transfer
+    // left for the file.
     bool Open(const QString& path);
+    QString OpenError() const { return m_openError; }
     void Close();
     bool IsOpen() const { return open_; }
     qint64 Size() const { return data_.size(); }
@@ -89,25 +92,37 @@ private:
     friend bool NextTrendPage(int&, const DumpImage&, qint64, qint64&, int&, int, QByteArray&, int&);
     QByteArray data_;
     QBitArray fetched_; // empty: every block fetched
+    QString m_openError;
     bool open_ = false;
     mutable bool failed_ = false;
     mutable bool unfetched_ = false;
 };
 
 // The fetch map of the image at path (bit b: block b was fetched), kept by the
-// transfer when it closes the image: in memory, and in a side file beside the
-// image (DumpFetchMapPath, synced) that carries a digest of the image's bytes,
-// so that a restart still knows which blocks were never fetched. It holds for
-// the file as the transfer left it: once the file changed, or for an image
-// without one (one the user imports), every block counts as fetched. False,
-// with the reason, when the side file cannot be written.
-bool SetDumpFetchMap(const QString& path, const QBitArray& fetched, QString* error = nullptr);
+// transfer: in a side file beside the image (DumpFetchMapPath, made aside and
+// synced) that carries a digest of the image's bytes, so that a restart still
+// knows which blocks were never fetched. Only an image without a side file
+// (one the user imports) counts as wholly fetched; a side file that cannot be
+// used (another image's, cut, junk, not a regular file) leaves the image not
+// known to be whole. A whole map is not kept unless keepWhole (the transfer's
+// map before its first block lands). False, with the reason, when the side
+// file cannot be written.
+bool SetDumpFetchMap(
+    const QString& path, const QBitArray& fetched, QString* error = nullptr, bool keepWhole = false);
+// The map beside the image: empty without one, no block fetched when it
+// cannot be used.
 QBitArray DumpFetchMap(const QString& path);
 QString DumpFetchMapPath(const QString& path);
+// The user's text for an image whose map cannot be used, for reason.
+QString DumpFetchMapRefusal(const QString& path, const QString& reason);
+// Why the image at path is not known to be whole: a fetch map lies beside
+// it that cannot be used. Empty otherwise (an image without a map is one the
+// user imports knowingly; one that cannot be read fails where it is read).
+QString DumpImageRefusal(const QString& path);
 
-// Writes size bytes 0xFF at the start of the file at path (created when
-// missing; bytes beyond size are kept). False when the file cannot be written
-// in full (a write, flush or close failed); error then says why.
+// Makes the file at path size bytes 0xFF, aside and renamed into place (a
+// link there is replaced; a folder, pipe or device is refused). False when it
+// cannot be written in full; error then says why.
 bool CreateBlankDump(const QString& path, qint64 size, QString* error = nullptr);
 
 // The count bytes of the image that begin at address; nullopt (and Failed())

@@ -8,6 +8,7 @@
 #include "DefaultLocale.h"
 #include "Language.h"
 #include "LogCollectionContract.h"
+#include "RegularFile.h"
 #include "ResText.h"
 #include "SerialLog.h"
 #include "Transport.h"
@@ -99,26 +100,19 @@ bool uclZdif::WriteImageBlock()
             ImageWriteFailed(QString(), QStringLiteral("no image"));
             return false;
         }
-        m_image.setFileName(m_binDumpPath);
         m_imageName = m_binDumpPath;
-        if (!m_image.open(QIODevice::ReadWrite | QIODevice::Unbuffered)) {
-            ImageWriteFailed(QString(), m_image.errorString());
+        QString error;
+        if (!OpenRegularFile(m_image, m_binDumpPath, QIODevice::ReadWrite | QIODevice::Unbuffered, &error, true)) {
+            ImageWriteFailed(QString(), error);
             return false;
         }
     }
     // One positioned write straight to the file, no buffer that could hide
     // a failure until the close.
-    // A short write is continued: the system then says why it cannot go on.
-    qint64 done = 0;
-    while (done < m_blockBuffer.size()) {
-        const qint64 n = ::pwrite(m_image.handle(), m_blockBuffer.constData() + done,
-            size_t(m_blockBuffer.size() - done), m_blockOffset + done);
-        if (n <= 0) {
-            const QString error = n < 0 ? QString::fromLocal8Bit(std::strerror(errno)) : FileWriteFailureReason(m_image);
-            ImageWriteFailed(QStringLiteral(" (block %1)").arg(BlockHex(int(m_blockOffset / DumpBlockSize))), error);
-            return false;
-        }
-        done += n;
+    QString error;
+    if (!WriteFileAt(m_image, m_blockOffset, m_blockBuffer.constData(), m_blockBuffer.size(), &error)) {
+        ImageWriteFailed(QStringLiteral(" (block %1)").arg(BlockHex(int(m_blockOffset / DumpBlockSize))), error);
+        return false;
     }
     return true;
 }
@@ -157,30 +151,36 @@ bool uclZdif::BeginImage(const QString& path, bool blank, bool irdaCreate)
         error = IrdaPort().ImageError();
     } else if (blank) {
         made = CreateBlankDump(path, DumpImageSize, &error);
+    } else {
+        // The kept image, exactly the memory's size (a short one reads as
+        // erased where it ends), made afresh beside its place: a link there
+        // is replaced, never written through.
+        QFile kept;
+        made = OpenRegularFile(kept, path, QIODevice::ReadOnly, &error);
+        QByteArray bytes = made ? kept.read(DumpImageSize) : QByteArray();
+        if (made && kept.error() != QFileDevice::NoError) {
+            made = false;
+            error = kept.errorString();
+        }
+        if (made) {
+            bytes.append(QByteArray(DumpImageSize - bytes.size(), char(0xFF)));
+            made = ReplaceFileAside(path, bytes, &error);
+        }
     }
     if (!made) {
         ImageWriteFailed(QString(), error);
         return false;
     }
     m_fetched = blank ? QBitArray(DumpBlockCount) : DumpFetchMap(path);
-    m_image.setFileName(path);
-    m_imageName = path;
-    if (!m_image.open(QIODevice::ReadWrite | QIODevice::Unbuffered)) {
-        ImageWriteFailed(QString(), m_image.errorString());
+    // The map goes first: a transfer cut before its end never leaves an image
+    // that reads as whole.
+    if (!SetDumpFetchMap(path, m_fetched.isEmpty() ? QBitArray(DumpBlockCount, true) : m_fetched, &error, true)) {
+        ImageWriteFailed(QStringLiteral(" (fetch map)"), error);
         return false;
     }
-    // The image is exactly the memory's size; a kept image too short for it
-    // reads as erased where it ends.
-    const qint64 size = m_image.size();
-    bool sized = true;
-    if (size < DumpImageSize) {
-        const QByteArray erased(DumpImageSize - size, char(0xFF));
-        sized = m_image.seek(size) && m_image.write(erased) == erased.size();
-    } else if (size > DumpImageSize) {
-        sized = m_image.resize(DumpImageSize);
-    }
-    if (!sized) {
-        ImageWriteFailed(QString(), FileWriteFailureReason(m_image));
+    m_imageName = path;
+    if (!OpenRegularFile(m_image, path, QIODevice::ReadWrite | QIODevice::Unbuffered, &error)) {
+        ImageWriteFailed(QString(), error);
         return false;
     }
     return true;

@@ -111,11 +111,12 @@ TrendFileWriter::TrendFileWriter(QFile& file)
         fail();
 }
 
-void TrendFileWriter::fail()
+void TrendFileWriter::fail(const QString& reason)
 {
     // A short write (the disk filled up within it) leaves no error on the file.
     if (!m_failed)
-        m_error = m_file.fileName() + QStringLiteral(": ") + FileWriteFailureReason(m_file);
+        m_error = m_file.fileName() + QStringLiteral(": ")
+            + (reason.isEmpty() ? FileWriteFailureReason(m_file) : reason);
     m_failed = true;
 }
 
@@ -210,8 +211,9 @@ bool TrendFileWriter::writeBack(Chunk& c)
         return true;
     const qint64 start = c.index * kChunkSize;
     const qint64 n = qMin(kChunkSize, m_end - start);
-    if (n > 0 && (!m_file.seek(start) || m_file.write(c.bytes.constData(), n) != n))
-        fail();
+    QString reason;
+    if (n > 0 && !WriteFileAt(m_file, start, c.bytes.constData(), n, &reason))
+        fail(reason);
     else
         m_fileSize = qMax(m_fileSize, start + qMax<qint64>(n, 0));
     c.index = -1;
@@ -293,7 +295,7 @@ bool FreshTrendFile::Open()
     m_error = folderRefusal(folder);
     if (!m_error.isEmpty())
         return false;
-    m_newPath = m_target + QStringLiteral(".%1.new").arg(QCoreApplication::applicationPid());
+    m_newPath = AsidePathOf(m_target);
     // One left by an earlier run of this process id: only its name is ours.
     ::unlink(QFile::encodeName(m_newPath).constData());
     // NewOnly creates the file or fails: never a link's target, never an old file.
@@ -317,8 +319,12 @@ bool FreshTrendFile::Finish(int64_t records)
     if (!m_writer)
         return fail(QStringLiteral("not written"));
     const qint64 size = records * kTrendRecordSize;
-    if (!m_writer->PadTo(size) || !m_writer->Flush())
-        return fail(FileWriteFailureReason(m_file));
+    if (!m_writer->PadTo(size) || !m_writer->Flush()) {
+        // The writer kept what the system said when the write failed.
+        const QString prefix = m_file.fileName() + QStringLiteral(": ");
+        const QString reason = m_writer->ErrorString();
+        return fail(reason.startsWith(prefix) ? reason.mid(prefix.size()) : FileWriteFailureReason(m_file));
+    }
     if (m_file.size() != size)
         return fail(QStringLiteral("%1 bytes written where %2 records make %3")
                         .arg(m_file.size())

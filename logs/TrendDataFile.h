@@ -69,7 +69,7 @@ private:
     bool write(qint64 at, const char* data, int n);
     Chunk* chunk(qint64 index);
     bool writeBack(Chunk& c);
-    void fail();
+    void fail(const QString& reason = QString());
 
     QFile& m_file;
     qint64 m_fileSize = 0; // what the file holds

@@ -8,6 +8,7 @@
 #include "LogHeadRow.h"
 #include "Numeric.h"
 #include "OleDate.h"
+#include "RegularFile.h"
 #include "ResText.h"
 #include "SafeSave.h"
 #include "TrendDataFile.h"
@@ -237,15 +238,18 @@ bool clsAlarm::ReLoad()
         return false;
     }
     // Every sample is missing without the file; the reload fails and names it.
-    QFile file(ReadableTrendFilePath(m_head.FolderID, m_head.Names));
-    if (!file.exists()) {
+    const QString path = ReadableTrendFilePath(m_head.FolderID, m_head.Names);
+    if (PathKindOf(path) == PathKind::Missing) {
         m_samplesMissing = true;
         m_trendFileFault = true;
         setLastError(LoadResText(22132, QDir::toNativeSeparators(TrendFilePath(m_head.FolderID, m_head.Names))));
         return false;
     }
-    if (!file.open(QIODevice::ReadOnly)) {
-        setLastError(file.fileName() + QStringLiteral(": ") + file.errorString());
+    QFile file;
+    QString openError;
+    if (!OpenRegularFile(file, path, QIODevice::ReadOnly, &openError)) {
+        m_trendFileFault = true;
+        setLastError(openError);
         return false;
     }
     // The decoder writes 720 records; a longer file fills what the samples

@@ -1,5 +1,6 @@
 // The text-line form of the alarm trends.
 #include "Numeric.h"
+#include "RegularFile.h"
 #include "SerialLog.h"
 #include "SmallRoutines.h"
 #include "TextLine.h"
@@ -73,8 +74,8 @@ bool clsAlarm::SetDataB0(const QString& line, bool testFlag, bool compressed)
         return true;
     }
     const int g = m_lastDataCode[1].digitValue() - 1;
-    QFile file(TrendFilePath(m_head.FolderID, m_head.Names));
-    if (file.fileName().isEmpty() || !file.open(QIODevice::ReadWrite)) {
+    QFile file;
+    if (!OpenRegularFile(file, TrendFilePath(m_head.FolderID, m_head.Names), QIODevice::ReadWrite, nullptr, true)) {
         textLineFailure(QStringLiteral("75:Path/File access error"));
         return true;
     }

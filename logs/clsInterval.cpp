@@ -8,6 +8,7 @@
 #include "LogHeadRow.h"
 #include "Numeric.h"
 #include "OleDate.h"
+#include "RegularFile.h"
 #include "SafeSave.h"
 #include "SmallRoutines.h"
 #include "TrendDataFile.h"
@@ -765,9 +766,8 @@ bool clsInterval::ReLoad()
             ReadLogHeadColumns(row, *this, 1, HeadColumnsLast | HeadColumnsRanges | HeadColumnsDcount);
 
         // Samples, condensed to the change points while the file is read
-        // when the view asks for it; all of them otherwise. A reload is not
-        // bound by the instrument's capacity: a stored log of any length is
-        // held whole.
+        // when the view asks for it; all of them otherwise. A stored log
+        // longer than the instrument's capacity is held whole.
         const bool condensed = m_condensed;
         int32_t stored = 0;
         int64_t records = 0;
@@ -779,16 +779,22 @@ bool clsInterval::ReLoad()
                 setLastError(refusal);
                 return false;
             }
-            QFile file(ReadableTrendFilePath(m_head.FolderID, m_head.Names));
-            if (file.exists()) {
-                if (!file.open(QIODevice::ReadOnly)) {
-                    setLastError(file.errorString());
+            const QString path = ReadableTrendFilePath(m_head.FolderID, m_head.Names);
+            QFile file;
+            if (PathKindOf(path) != PathKind::Missing) {
+                QString error;
+                if (!OpenRegularFile(file, path, QIODevice::ReadOnly, &error)) {
+                    setLastError(error);
                     return false;
                 }
                 const int64_t count = TrendRecordCount(file.size());
                 records = count;
-                if (count >= std::numeric_limits<int32_t>::max()) {
-                    setLastError(QStringLiteral("%1: too large").arg(file.fileName()));
+                // No longer than the log can be: what was stored of it, or
+                // what the instrument holds where that is more. A far longer
+                // file is not this log's and is never read whole.
+                const int64_t limit = std::max<int64_t>(m_head.Dcount, kIntervalSampleCapacity);
+                if (count > limit) {
+                    setLastError(FileTooLongText(path, file.size(), limit * kTrendRecordSize));
                     return false;
                 }
                 if (!condensed)

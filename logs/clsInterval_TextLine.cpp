@@ -1,5 +1,6 @@
 // The text-line form of the interval trends.
 #include "BinaryLogHeader.h"
+#include "RegularFile.h"
 #include "SerialLog.h"
 #include "SmallRoutines.h"
 #include "TextLine.h"
@@ -200,8 +201,8 @@ bool clsInterval::SetDataA0(const QString& line, bool testFlag, bool compressed)
         textLineFailure(QStringLiteral("5:Invalid procedure call or argument"));
         return true;
     }
-    QFile file(TrendFilePath(m_head.FolderID, m_head.Names));
-    if (file.fileName().isEmpty() || !file.open(QIODevice::ReadWrite)) {
+    QFile file;
+    if (!OpenRegularFile(file, TrendFilePath(m_head.FolderID, m_head.Names), QIODevice::ReadWrite, nullptr, true)) {
         textLineFailure(QStringLiteral("75:Path/File access error"));
         return true;
     }

@@ -2,6 +2,13 @@
 
 #include <QFile>
 
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+
 QString TestSourceDir()
 {
 #ifdef ZD_SOURCE_DIR
@@ -26,4 +33,35 @@ bool WriteAll(const QString& path, const QByteArray& bytes)
         return false;
     f.close();
     return f.error() == QFileDevice::NoError;
+}
+
+struct HangGuard::State {
+    std::mutex mutex;
+    std::condition_variable done;
+    bool left = false;
+    std::thread watcher;
+};
+
+HangGuard::HangGuard(int seconds, QString what)
+    : m_state(new State)
+{
+    m_state->watcher = std::thread([s = m_state, seconds, what] {
+        std::unique_lock lock(s->mutex);
+        if (!s->done.wait_for(lock, std::chrono::seconds(seconds), [s] { return s->left; })) {
+            std::fprintf(stderr, "HUNG for %d s: %s\n", seconds, qPrintable(what));
+            std::fflush(stderr);
+            std::_Exit(3);
+        }
+    });
+}
+
+HangGuard::~HangGuard()
+{
+    {
+        std::lock_guard lock(m_state->mutex);
+        m_state->left = true;
+    }
+    m_state->done.notify_all();
+    m_state->watcher.join();
+    delete m_state;
 }

@@ -11,3 +11,18 @@ QString TestSourceDir();
 QByteArray ReadAll(const QString& path);
 // Writes bytes as the whole file; false when not all of them landed.
 bool WriteAll(const QString& path, const QByteArray& bytes);
+
+// Ends the test program with a message when the scope is not left within
+// seconds: a call that would wait for ever (a pipe opened for reading) fails
+// the test instead of hanging it.
+class HangGuard {
+public:
+    HangGuard(int seconds, QString what);
+    ~HangGuard();
+    HangGuard(const HangGuard&) = delete;
+    HangGuard& operator=(const HangGuard&) = delete;
+
+private:
+    struct State;
+    State* m_state;
+};

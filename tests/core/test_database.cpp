@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -438,6 +439,64 @@ TEST(DatabaseOpen, StartRemovesWhatAKilledFirstStartLeftUnlessItsProcessRuns)
         EXPECT_TRUE(QFileInfo::exists(dir.filePath(name))) << name.toStdString();
     running.kill();
     running.waitForFinished();
+}
+
+// A trend file made aside by a process killed before its rename stays in
+// the data folder's month folders: the next start removes it, unless the
+// process that makes it still runs.
+TEST(DatabaseOpen, StartRemovesTrendFilesADeadProcessLeftAside)
+{
+    PathsGuard guard;
+    QTemporaryDir dir;
+    DataLocation = dir.path();
+    QProcess ended;
+    ended.start("sh", { "-c", "exit 0" });
+    ASSERT_TRUE(ended.waitForStarted());
+    const qint64 gone = ended.processId();
+    ASSERT_TRUE(ended.waitForFinished());
+    QProcess running;
+    running.start("sleep", { "600" });
+    ASSERT_TRUE(running.waitForStarted());
+    const qint64 alive = running.processId();
+
+    const QString month = dir.path() + "/Data/13/10";
+    ASSERT_TRUE(QDir().mkpath(month));
+    const QStringList stale { QString("13/10/iv05140309_SN.Dat.%1.new").arg(gone) };
+    const QStringList kept { QString("13/10/iv05140309_SN.Dat.%1.new").arg(alive), "13/10/iv05140309_SN.Dat",
+        QString("13/10/notes.txt.%1.new").arg(gone) };
+    for (const QString& name : stale + kept)
+        ASSERT_TRUE(WriteAll(dir.path() + "/Data/" + name, "x"));
+    EXPECT_EQ(OpenDatabaseLocked().state, DatabaseLockState::Locked);
+    for (const QString& name : stale)
+        EXPECT_FALSE(QFileInfo::exists(dir.path() + "/Data/" + name)) << name.toStdString();
+    for (const QString& name : kept)
+        EXPECT_TRUE(QFileInfo::exists(dir.path() + "/Data/" + name)) << name.toStdString();
+    ReleaseDatabaseLock();
+    running.kill();
+    running.waitForFinished();
+}
+
+// A pipe or a folder where the database goes is refused, named, at once.
+TEST(DatabaseOpen, DatabaseThatIsNoRegularFileIsRefusedAtOnce)
+{
+    for (const bool fifo : { true, false }) {
+        PathsGuard guard;
+        QTemporaryDir dir;
+        DataLocation = dir.path();
+        const QString path = dir.path() + "/ZD4400.mdb";
+        if (fifo)
+            ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        else
+            ASSERT_TRUE(QDir().mkdir(path));
+        DatabaseOpenResult r;
+        {
+            HangGuard hang(20, QStringLiteral("opening a database that is a pipe or folder"));
+            r = OpenDatabaseLocked();
+        }
+        EXPECT_NE(r.state, DatabaseLockState::Locked);
+        EXPECT_TRUE(r.message.contains(QDir::toNativeSeparators(path))) << r.message.toStdString();
+        ReleaseDatabaseLock();
+    }
 }
 
 TEST(DatabaseOpen, StaleLockFileIsTakenOver)

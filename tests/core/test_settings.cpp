@@ -1,16 +1,23 @@
 #include "GasTable.h"
 #include "Globals.h"
+#include "RegularFile.h"
+#include "ResText.h"
 #include "Settings.h"
 #include "SmallRoutines.h"
 #include "TestUtil.h"
 #include "clsInstrument.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <utility>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -522,4 +529,91 @@ TEST(SettingsPassword, ScrambleRoundTripsInLetters)
     ASSERT_TRUE(UnscrambleText(ScrambleText("ab") + "Z", out)); // a last unpaired character is dropped
     EXPECT_EQ(S(out), "ab");
     EXPECT_FALSE(UnscrambleText("!!", out));
+}
+
+// What may lie where the settings file goes: each is read at once or not at
+// all (never waited on, never read whole when huge), and a file not read
+// whole is kept as ZD4400.ini.unread, with the user told once.
+TEST_F(SettingsFile, HostileOrUnreadableFilesAreKeptAndTold)
+{
+    const QString path = SettingsFilePath();
+    const QString unread = path + ".unread";
+    const QByteArray good = "DataLocation\t/data/zd\r\nRetry\t7\r\n";
+    QByteArray utf16("\xFF\xFE", 2);
+    for (const QChar c : QString::fromLatin1(good))
+        utf16 += QByteArray(1, char(c.unicode())) + QByteArray(1, '\0');
+    const struct {
+        const char* name;
+        std::function<void()> make;
+        bool kept; // not read whole: kept aside and told
+    } cases[] = {
+        { "good", [&] { ASSERT_TRUE(WriteAll(path, good)); }, false },
+        { "UTF-16", [&] { ASSERT_TRUE(WriteAll(path, utf16)); }, true },
+        { "FIFO", [&] { ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0); }, true },
+        { "directory", [&] { ASSERT_TRUE(QDir().mkdir(path)); }, true },
+        { "link to /dev/zero", [&] { ASSERT_TRUE(QFile::link("/dev/zero", path)); }, true },
+        { "huge sparse", [&] {
+              ASSERT_TRUE(WriteAll(path, good));
+              ASSERT_TRUE(QFile::resize(path, qint64(2) << 30));
+          }, true },
+        { "out-of-range line", [&] { ASSERT_TRUE(WriteAll(path, good + "LimitDays\t99999\r\n")); }, true },
+        { "value of 100,000 characters", [&] {
+              ASSERT_TRUE(WriteAll(path, good + "UserPassword2\t" + QByteArray(100000, 'x') + "\r\n"));
+          }, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Reset();
+        QFile::remove(unread);
+        QDir(path).removeRecursively();
+        QFile::remove(path);
+        c.make();
+        TakeSettingsReadNotice(); // what earlier readings left
+        QByteArray before;
+        if (PathKindOf(path) == PathKind::Regular && QFileInfo(path).size() < 1024)
+            before = ReadAll(path);
+        {
+            HangGuard guard(20, QStringLiteral("reading a settings file: ") + c.name);
+            ReadSettingsFile();
+        }
+        const QString notice = TakeSettingsReadNotice();
+        EXPECT_EQ(!notice.isEmpty(), c.kept) << S(notice);
+        EXPECT_TRUE(TakeSettingsReadNotice().isEmpty()) << "told once";
+        const QFileInfo kept(unread);
+        EXPECT_EQ(kept.exists() || kept.isSymLink(), c.kept);
+        if (c.kept) {
+            EXPECT_TRUE(notice.contains(unread)) << S(notice);
+            if (!before.isEmpty())
+                EXPECT_EQ(ReadAll(unread), before);
+            // The exit's write makes a new file beside the one kept.
+            EXPECT_TRUE(WriteSettingsFile());
+            EXPECT_EQ(PathKindOf(path), PathKind::Regular);
+            if (!before.isEmpty())
+                EXPECT_EQ(ReadAll(unread), before);
+        } else {
+            EXPECT_EQ(DataLocation, "/data/zd");
+            EXPECT_EQ(LinkRetry, 7);
+        }
+        QDir(unread).removeRecursively();
+        QFile::remove(unread);
+    }
+}
+
+// A DataLocation longer than any path the system takes is refused with a
+// short text; the rest of the file is read.
+TEST_F(SettingsFile, PathTooLongForTheSystemIsRefusedShortly)
+{
+    const QString path = SettingsFilePath();
+    // 3000 characters, 6000 bytes: past what the system takes in a path.
+    QByteArray long_;
+    for (int i = 0; i < 3000; ++i)
+        long_ += "\xC3\xA9";
+    ASSERT_TRUE(WriteAll(path, "Retry\t7\r\nDataLocation\t/" + long_ + "\r\n"));
+    TakeSettingsReadNotice(); // what earlier readings left
+    ReadSettingsFile();
+    const QString notice = TakeSettingsReadNotice();
+    EXPECT_TRUE(DataLocation.isEmpty());
+    EXPECT_EQ(LinkRetry, 7);
+    EXPECT_TRUE(notice.contains(LoadResText(22248, QString()).trimmed())) << S(notice);
+    EXPECT_LT(notice.size(), 2000) << "the whole path is never laid out";
 }

@@ -2,6 +2,7 @@
 // texts and the bounds checks.
 #include "Language.h"
 #include "OleDate.h"
+#include "TestUtil.h"
 #include "modBinaryDump.h"
 
 #include <QBitArray>
@@ -382,16 +383,13 @@ TEST(BinaryDumpFile, BlankImageAndFileReads)
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadWrite));
     EXPECT_EQ(f.readAll(), erasedImage());
-    // Over an existing, longer file: the first size bytes become 0xFF, the rest stays.
+    // Over an existing, longer file: a new file of size bytes 0xFF takes its place.
     f.seek(0);
     f.write(QByteArray(0x80010, char(0x11)));
     f.close();
     ASSERT_TRUE(CreateBlankDump(path, DumpImageSize));
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    const QByteArray all = f.readAll();
-    f.close();
-    EXPECT_EQ(all.left(DumpImageSize), erasedImage());
-    EXPECT_EQ(all.mid(DumpImageSize), QByteArray(0x10, char(0x11)));
+    EXPECT_EQ(ReadAll(path), erasedImage());
+    ASSERT_TRUE(QFile::resize(path, 0x80010));
 
     // A reader takes only an image of the memory's size: longer or cut, it is refused.
     DumpImage image;
@@ -470,12 +468,14 @@ TEST(BinaryDumpFetchMap, WalksStopAtBlocksThatWereNotFetched)
     EXPECT_TRUE(image.MetUnfetched());
     EXPECT_TRUE(image.Failed());
 
-    // A file changed after the transfer no longer has its map.
+    // A file changed after the transfer is not known to be whole any more.
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadWrite));
     f.write("x");
     f.close();
-    EXPECT_TRUE(DumpFetchMap(path).isEmpty());
+    EXPECT_EQ(DumpFetchMap(path), QBitArray(DumpBlockCount));
+    EXPECT_FALSE(image.Open(path));
+    EXPECT_FALSE(image.OpenError().isEmpty());
 }
 
 TEST(BinaryDumpValues, Dates)

@@ -9,12 +9,18 @@
 #include "Transport.h"
 #include "modBinaryDump.h"
 
+#include <QBitArray>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cerrno>
 #include <functional>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -370,7 +376,8 @@ TEST_F(TransferTest, FetchMapOutlivesARestart)
     QByteArray changed = kept;
     changed[0x40000] = 0x01;
     ASSERT_TRUE(WriteAll(image, changed));
-    EXPECT_TRUE(DumpFetchMap(image).isEmpty());
+    EXPECT_EQ(DumpFetchMap(image), QBitArray(DumpBlockCount)) << "no block known fetched";
+    EXPECT_FALSE(DumpImageRefusal(image).isEmpty());
     ASSERT_TRUE(WriteAll(image, kept));
     EXPECT_FALSE(DumpFetchMap(image).isEmpty());
 
@@ -491,5 +498,78 @@ TEST_F(TransferTest, LostPortEndsTheTransferWithAFailureLine)
         ASSERT_TRUE(emu.Start());
         SetUpEmulatorPort(link, emu, 1);
         Connect();
+    }
+}
+
+// Before the first block lands the image already has a map that knows of no
+// block fetched: a transfer cut at any point (killed) never leaves an image
+// that reads as whole.
+TEST_F(TransferTest, ACutTransferNeverLeavesAnImageThatReadsWhole)
+{
+    emu.SetMemory(QByteArray(DumpImageSize, char(0x11)));
+    ASSERT_TRUE(WriteAll(image, QByteArray(DumpImageSize, char(0x22))));
+    int checked = 0;
+    const auto connection = QObject::connect(&link, &uclZdif::DumpMessage, [&](const QString& m) {
+        if (!m.startsWith(QStringLiteral("Get FLASH Image")) || checked >= 3)
+            return;
+        ++checked;
+        // Here the process could be killed: what lies on the disk must not read as whole.
+        DumpImage read;
+        EXPECT_FALSE(read.Open(image) && read.BlockFetched(0) && read.BlockFetched(0x7FFFF)) << m.toStdString();
+        EXPECT_TRUE(QFileInfo::exists(DumpFetchMapPath(image))) << m.toStdString();
+    });
+    EXPECT_TRUE(link.GetBinDump(image, 0, 1023));
+    QObject::disconnect(connection);
+    EXPECT_EQ(checked, 3);
+    EXPECT_EQ(ReadAll(image), emu.Memory());
+    EXPECT_FALSE(QFileInfo::exists(DumpFetchMapPath(image))) << "whole: no map";
+}
+
+// What may lie at the image's and the map's place: a link is replaced (what
+// it points to is never written), a pipe or a folder is refused at once.
+TEST_F(TransferTest, HostileFilesAtTheImageAndMapPaths)
+{
+    emu.SetMemory(QByteArray(DumpImageSize, char(0xFF)));
+    QTemporaryDir outside;
+    const QString victim = outside.filePath("victim");
+    const QByteArray victimBytes = "not the image";
+    const QString map = DumpFetchMapPath(image);
+    const struct {
+        const char* name;
+        QString at;
+        std::function<void(const QString&)> make;
+        bool done;
+    } cases[] = {
+        { "image: link out", image, [&](const QString& p) { ASSERT_TRUE(QFile::link(victim, p)); }, true },
+        { "map: link out", map, [&](const QString& p) { ASSERT_TRUE(QFile::link(victim, p)); }, true },
+        { "image: FIFO", image,
+            [&](const QString& p) { ASSERT_EQ(::mkfifo(QFile::encodeName(p).constData(), 0600), 0); }, false },
+        { "map: FIFO", map,
+            [&](const QString& p) { ASSERT_EQ(::mkfifo(QFile::encodeName(p).constData(), 0600), 0); }, false },
+        { "image: directory", image, [&](const QString& p) { ASSERT_TRUE(QDir().mkdir(p)); }, false },
+        { "map: directory", map, [&](const QString& p) { ASSERT_TRUE(QDir().mkdir(p)); }, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString& p : { image, map }) {
+            QDir(p).removeRecursively();
+            QFile::remove(p);
+        }
+        ASSERT_TRUE(WriteAll(victim, victimBytes));
+        c.make(c.at);
+        bool done = false;
+        {
+            HangGuard guard(30, QStringLiteral("a transfer beside ") + c.name);
+            done = link.GetFastBinDump(image);
+        }
+        EXPECT_EQ(done, c.done);
+        EXPECT_EQ(ReadAll(victim), victimBytes) << "never written through a link";
+        if (c.done) {
+            EXPECT_FALSE(QFileInfo(image).isSymLink());
+            EXPECT_EQ(ReadAll(image), emu.Memory());
+        } else {
+            EXPECT_TRUE(LogLines().join('\n').contains(QDir::toNativeSeparators(c.at)));
+        }
+        link.setStatus(LinkCompleted);
     }
 }

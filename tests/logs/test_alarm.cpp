@@ -5,15 +5,20 @@
 #include "ImageBuilder.h"
 #include "OleDate.h"
 #include "TestDatabase.h"
+#include "TestUtil.h"
 #include "TrendDataFile.h"
 #include "clsAlarms.h"
 #include "clsInstrument.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSqlQuery>
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -313,4 +318,38 @@ TEST_F(AlarmTest, ReloadReadsGasZeroBack)
     EXPECT_FALSE(view.ReLoad());
     EXPECT_EQ(view.HeadInfo().Names, "Name None");
     EXPECT_EQ(view.HeadInfo().FolderID, "00/00");
+}
+
+// A pipe or a folder where an alarm trend's file goes is refused at once,
+// named (a click on the Alarm Trend folder reloads the first log).
+TEST_F(AlarmTest, HostileTrendFilesAreRefusedAtOnce)
+{
+    ImageBuilder img;
+    putAlarm(img, 0, alarmHeader(0, 5));
+    clsAlarms col;
+    ASSERT_TRUE(decode(img, col));
+    storeAll(col);
+    const QString path = TrendFilePath(col.Item(1)->HeadInfo().FolderID, col.Item(1)->HeadInfo().Names);
+    const struct {
+        const char* name;
+        std::function<void()> make;
+    } cases[] = {
+        { "FIFO", [&] { ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0); } },
+        { "directory", [&] { ASSERT_TRUE(QDir().mkdir(path)); } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(path).removeRecursively();
+        QFile::remove(path);
+        c.make();
+        clsAlarm view;
+        view.setSeqNo(1);
+        bool read = true;
+        {
+            HangGuard guard(20, QStringLiteral("reloading an alarm trend: ") + c.name);
+            read = view.ReLoad();
+        }
+        EXPECT_FALSE(read);
+        EXPECT_TRUE(view.LastError().contains(QDir::toNativeSeparators(path))) << view.LastError().toStdString();
+    }
 }

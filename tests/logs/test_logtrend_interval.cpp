@@ -22,6 +22,10 @@
 #include <QtEndian>
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include <sys/stat.h>
+
 namespace {
 
 double ole(int y, int mo, int d, int h, int mi, int s)
@@ -941,4 +945,69 @@ TEST_F(IntervalTest, MonthFolderLinkedOutOfTheDataFolderIsNotWrittenThrough)
     EXPECT_FALSE(logs.AreaEmpty());
     EXPECT_TRUE(logs.DecodeError().contains(QFileInfo(outside.path()).canonicalFilePath())) << logs.DecodeError().toStdString();
     EXPECT_TRUE(QDir(outside.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+// What a copied or restored data folder may hold where a log's trend file
+// goes: each is refused at once with a text that names the path (a pipe
+// would wait for a writer for ever, a huge file would be read whole).
+TEST_F(IntervalTest, HostileTrendFilesAreRefusedAtOnce)
+{
+    writeLog(DatabasePath, { 5, 5, 7 });
+    const QString path = TrendFilePath("10/13", "iv05140309_SN");
+    const QByteArray native = QFile::encodeName(path);
+    QTemporaryDir outside;
+    ASSERT_TRUE(WriteAll(outside.filePath("x.Dat"), QByteArray(3 * kTrendRecordSize, '\1')));
+    const QString pipeInside = QFileInfo(path).absolutePath() + "/pipe";
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipeInside).constData(), 0600), 0);
+    const struct {
+        const char* name;
+        std::function<void()> make;
+        bool read;
+    } cases[] = {
+        { "junk of a few bytes", [&] { ASSERT_TRUE(WriteAll(path, "junk")); }, true },
+        { "FIFO", [&] { ASSERT_EQ(::mkfifo(native.constData(), 0600), 0); }, false },
+        { "link to a FIFO in the folder", [&] { ASSERT_TRUE(QFile::link(pipeInside, path)); }, false },
+        { "directory", [&] { ASSERT_TRUE(QDir().mkdir(path)); }, false },
+        { "link out of the data folder", [&] { ASSERT_TRUE(QFile::link(outside.filePath("x.Dat"), path)); }, false },
+        { "huge sparse file", [&] {
+              ASSERT_TRUE(WriteAll(path, "x"));
+              ASSERT_TRUE(QFile::resize(path, qint64(2) << 30));
+          }, false },
+        { "a little longer than the capacity", [&] {
+              ASSERT_TRUE(WriteAll(path, "x"));
+              ASSERT_TRUE(QFile::resize(path, qint64(kIntervalSampleCapacity + 1) * kTrendRecordSize));
+          }, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(path).removeRecursively();
+        QFile::remove(path);
+        c.make();
+        for (const bool condensed : { false, true }) {
+            CondensedView = condensed;
+            clsInterval r;
+            r.setSeqNo(1);
+            bool read = false;
+            {
+                HangGuard guard(20, QStringLiteral("reloading an interval trend: ") + c.name);
+                read = r.ReLoad();
+            }
+            EXPECT_EQ(read, c.read) << r.LastError().toStdString();
+            if (!c.read)
+                EXPECT_TRUE(r.LastError().contains(QDir::toNativeSeparators(path))) << r.LastError().toStdString();
+        }
+        CondensedView = false;
+    }
+}
+
+// A stored log may be longer than the instrument's capacity (its count says
+// so): its file is read whole.
+TEST_F(IntervalTest, StoredCountBoundsTheReload)
+{
+    QList<float> values(kIntervalSampleCapacity + 10, 1.0f);
+    writeLog(DatabasePath, values);
+    clsInterval r;
+    r.setSeqNo(1);
+    ASSERT_TRUE(r.ReLoad()) << r.LastError().toStdString();
+    EXPECT_EQ(r.DataCount(), kIntervalSampleCapacity + 10);
 }

@@ -25,9 +25,13 @@
 #include <QRadioButton>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
+
+#include <sys/resource.h>
 #include <functional>
 #include <tuple>
 
@@ -430,4 +434,28 @@ TEST_F(TrendReaders, AnyBytesAsDatesAreReadWithoutFault)
         r.SerchDatas(r.DateTimes(2), 0);
     }
     SetAppDialogs(nullptr);
+}
+
+// A write the system cuts short part-way (here at a file-size limit) ends
+// with the system's reason, never with "Unknown error".
+TEST(TrendWriteReasons, AWriteCutShortGivesTheSystemsReason)
+{
+    QTemporaryDir dir;
+    FreshTrendFile file(dir.filePath("iv.Dat"));
+    ASSERT_TRUE(file.Open());
+    for (int n = 1; n <= 20000; ++n)
+        ASSERT_TRUE(file.Writer().Put(n, 1, 1.0f, 41000.0 + n));
+    const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit limit = saved;
+    limit.rlim_cur = 100000; // within the first piece written
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    TrendFolderSync folders;
+    const bool committed = file.Commit(20000, folders);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldSignal);
+    EXPECT_FALSE(committed);
+    EXPECT_TRUE(file.ErrorString().contains(qt_error_string(EFBIG))) << file.ErrorString().toStdString();
+    EXPECT_FALSE(file.ErrorString().contains(QFile().errorString())) << file.ErrorString().toStdString();
 }

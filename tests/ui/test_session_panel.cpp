@@ -13,10 +13,16 @@
 #include "frmMain.h"
 #include "LogLibrary.h"
 #include "PanelContext.h"
+#include "TestUtil.h"
 #include "frmUpload.h"
+#include "modBinaryDump.h"
 #include "uclZdif.h"
 
+#include <QBitArray>
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QLabel>
 #include <QTextEdit>
 #include <QLabel>
@@ -24,6 +30,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -397,4 +406,62 @@ TEST_F(SessionPanel, GroupingBoxesGiveEveryButtonItsStateBack)
         EXPECT_TRUE(b->isEnabled());
     w->cmdInst[4]->setEnabled(true);
     w->cmdInst[5]->setEnabled(true);
+}
+
+// A fetch map beside the image that cannot be used leaves the image not known
+// to be whole: the debug import refuses, with the reason, and stores nothing.
+// Only an image with no map at all is imported knowingly.
+TEST_F(SessionPanel, ImportRefusesAnImageWhoseFetchMapCannotBeUsed)
+{
+    const RoadImage spec;
+    const QString path = w->Download->LocalDumpPath;
+    const QString map = DumpFetchMapPath(path);
+    QTemporaryDir other;
+    // A valid map, but of other image bytes.
+    const QString otherImage = other.filePath("ZD4400.DAT");
+    ASSERT_TRUE(WriteAll(otherImage, QByteArray(0x80000, char(0xFF))));
+    QBitArray half(DumpBlockCount, true);
+    half.fill(false, 0, DumpBlockCount / 2);
+    ASSERT_TRUE(SetDumpFetchMap(otherImage, half));
+    const QByteArray otherMap = ReadAll(DumpFetchMapPath(otherImage));
+    ASSERT_FALSE(otherMap.isEmpty());
+    DebugMode = true;
+    w->InitMainDefaults();
+    const struct {
+        const char* name;
+        std::function<void()> make;
+    } cases[] = {
+        { "another image's map", [&] { ASSERT_TRUE(WriteAll(map, otherMap)); } },
+        { "cut", [&] {
+              ASSERT_TRUE(WriteAll(path, spec.Build()));
+              ASSERT_TRUE(SetDumpFetchMap(path, half));
+              ASSERT_TRUE(QFile::resize(map, ReadAll(map).size() / 2));
+          } },
+        { "junk", [&] { ASSERT_TRUE(WriteAll(map, "junk")); } },
+        { "directory", [&] { ASSERT_TRUE(QDir().mkdir(map)); } },
+        { "link to /dev/zero", [&] { ASSERT_TRUE(QFile::link("/dev/zero", map)); } },
+        { "FIFO", [&] { ASSERT_EQ(::mkfifo(QFile::encodeName(map).constData(), 0600), 0); } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(WriteAll(path, spec.Build()));
+        QDir(map).removeRecursively();
+        QFile::remove(map);
+        c.make();
+        w->Download->rtbLog->clear();
+        {
+            HangGuard guard(20, QStringLiteral("importing beside a map: ") + c.name);
+            w->Session->cmdInportDat_Click();
+        }
+        EXPECT_EQ(Rows("Select Count(*) From Log_Head"), 0);
+        const QList<InfoLine> lines = InfoLines();
+        ASSERT_FALSE(lines.isEmpty());
+        EXPECT_TRUE(lines[0].text.contains(QDir::toNativeSeparators(map))) << lines[0].text.toStdString();
+        EXPECT_EQ(lines[0].colour, Red);
+    }
+    QDir(map).removeRecursively();
+    QFile::remove(map);
+    w->Download->rtbLog->clear();
+    w->Session->cmdInportDat_Click();
+    EXPECT_GT(Rows("Select Count(*) From Log_Head"), 0) << "no map: imported knowingly";
 }

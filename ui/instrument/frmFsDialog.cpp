@@ -1,6 +1,7 @@
 #include "frmFsDialog.h"
 
 #include "Dialogs.h"
+#include "RegularFile.h"
 #include "GridCellEditor.h"
 #include "GridLook.h"
 #include "Globals.h"
@@ -495,10 +496,8 @@ void frmFsDialog::ImportList(int list)
         return;
     // A regular file only: opening a FIFO would wait for a writer, a device
     // would never end.
-    if (!QFileInfo(path).isFile())
-        return;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.isSequential())
+    QFile file;
+    if (!OpenRegularFile(file, path, QIODevice::ReadOnly))
         return;
     // What the lists hold, and no more: 128 lines of a bounded length.
     QByteArray bytes;

@@ -3,6 +3,7 @@
 #include "LogLibrary.h"
 
 #include "Database.h"
+#include "RegularFile.h"
 #include "DateFormat.h"
 #include "Globals.h"
 #include "LogHeadRow.h"
@@ -520,8 +521,8 @@ void LogLibrary::ReadAlarmMomentValue(int seqNo)
         names = TextOf(q.value(1));
     }
     const QString path = ReadableTrendFilePath(folderID, names);
-    QFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!OpenRegularFile(file, path, QIODevice::ReadOnly))
         return; // no trend file: the value row shows "-----"
     const double records = std::nearbyint(static_cast<double>(file.size()) / kTrendRecordSize);
     if (records < 361)

@@ -231,6 +231,8 @@ bool frmMain::Load()
         SetSettingsWindow(g_settingsWindow.get());
         ReadSettingsFile();
     });
+    if (const QString notice = TakeSettingsReadNotice(); !notice.isEmpty())
+        AppDialogs().MsgBox(this, notice, vbOKOnly | vbExclamation, LoadResText(5001));
 
     // the database and its lock: the one step whose refusal ends the program
     const DatabaseOpenResult db = OpenDatabaseLocked();

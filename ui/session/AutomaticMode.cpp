@@ -48,6 +48,7 @@ void DownloadSession::RunAutomaticMode()
     m_running = true;
     m_autoRunning = true;
     m_unreadRecords = 0;
+    m_unreadLines.clear();
     uclZdif* link = &Context.Link();
 
     for (QCheckBox* c : Panel.chkAutoLoad)
@@ -102,6 +103,7 @@ void DownloadSession::RunAutomaticMode()
     if (UploadCanceled())
         ok = false;
 
+    bool boxCleared = false;
     if (!refused) {
         WaitInterTicks(20);
         if (ConfirmInstrumentOnWire(serial, connection, clearSent)) {
@@ -109,6 +111,7 @@ void DownloadSession::RunAutomaticMode()
             if (!link->BodyPowerOff())
                 ok = false;
             ReinitAfterPowerOff();
+            boxCleared = true;
         } else {
             ok = false;
         }
@@ -119,9 +122,16 @@ void DownloadSession::RunAutomaticMode()
         Log(LoadResText(5510, SessionNowText()));
     } else {
         AppendInfoText(LoadResText(5411), Failure);
-        // Records that could not be read stay on the instrument: say so.
-        if (m_unreadRecords > 0)
+        // Records that could not be read stay on the instrument: say which,
+        // also when the power-off's fresh start cleared the box (by then the
+        // instrument is off and the serial log is the only other place).
+        if (m_unreadRecords > 0) {
+            if (boxCleared) {
+                for (const QString& line : std::as_const(m_unreadLines))
+                    AppendInfoText(line, Failure);
+            }
             AppendInfoText(LoadResText(22118), Failure);
+        }
         Log(LoadResText(5511, SessionNowText()));
     }
 

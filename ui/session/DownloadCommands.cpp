@@ -14,6 +14,7 @@
 #include "Settings.h"
 #include "clsInstrument.h"
 #include "frmUpload.h"
+#include "modBinaryDump.h"
 #include "uclZdif.h"
 
 #include "EventPump.h"
@@ -467,6 +468,13 @@ void DownloadSession::cmdInportDat_Click()
     }
     if (Context.Unloaded())
         return;
+    // An image not known to be whole (its fetch map cannot be used) would
+    // store the logs around a gap as if they were all: refused, with the reason.
+    if (const QString refusal = DumpImageRefusal(Panel.LocalDumpPath); !refusal.isEmpty()) {
+        AppendInfoText(refusal, Failure);
+        Log(refusal);
+        return;
+    }
     RunningFlag running(m_running);
     BusyPointer busy;
     StoreAllLogs();

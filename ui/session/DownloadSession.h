@@ -213,6 +213,8 @@ private:
     bool RunStoreStep(const StoreStepTexts* texts, int kind, Store store);
     // Records the store steps of this run could not read (the instrument keeps them).
     int m_unreadRecords = 0;
+    // Their lines, shown again when the box was cleared before the run ended.
+    QStringList m_unreadLines;
 
     DownloadPanel& Panel;
     PanelContext& Context;

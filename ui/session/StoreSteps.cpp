@@ -135,6 +135,7 @@ bool DownloadSession::RunStoreStep(const StoreStepTexts* texts, int kind, Store 
             AppendInfoText(line, Failure);
             Log(line);
             ++m_unreadRecords;
+            m_unreadLines << line;
             ok = false;
         }
         if (!logs->UnreadRecords().empty())
@@ -203,6 +204,7 @@ bool DownloadSession::StoreAllLogs()
     // One connection for the download's steps; each still commits its own.
     DbStoreSession session;
     m_unreadRecords = 0;
+    m_unreadLines.clear();
     // Every step runs, whatever the one before it met.
     bool ok = StoreIntervalTrends();
     ok = StoreSnapShots() && ok;
