@@ -299,6 +299,9 @@ void frmMain::ApplyOuterSize()
     const QSize extra = frameGeometry().size() - size();
     const int w = m_outer.width() > 0 ? std::max(1, m_outer.width() - extra.width()) : width();
     const int h = m_outer.height() > 0 ? std::max(1, m_outer.height() - extra.height()) : height();
+    // the minimum as the frame now stands: one set before the frame came
+    // would keep the window a frame larger than saved
+    setMinimumSize(MinClientSize());
     resize(w, h);
 }
 

@@ -23,15 +23,20 @@ void frmMain::resizeEvent(QResizeEvent* e)
     Resize();
 }
 
+QSize frmMain::MinClientSize() const
+{
+    const int extraX = frameGeometry().width() - width();
+    const int extraY = frameGeometry().height() - height();
+    return QSize(TwipsToPixelsX(MinWindowWidth) - extraX, TwipsToPixelsY(MinWindowHeight) - extraY);
+}
+
 void frmMain::Resize()
 {
     if (isMinimized())
         return;
     // minimum outer size; the nested run that the change raises is complete
     // in itself, and this run goes on at the corrected size
-    const int extraX = frameGeometry().width() - width();
-    const int extraY = frameGeometry().height() - height();
-    const QSize minClient(TwipsToPixelsX(MinWindowWidth) - extraX, TwipsToPixelsY(MinWindowHeight) - extraY);
+    const QSize minClient = MinClientSize();
     if (minimumSize() != minClient)
         setMinimumSize(minClient);
     if (!isMaximized() && !isFullScreen() && (width() < minClient.width() || height() < minClient.height()))

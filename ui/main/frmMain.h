@@ -124,6 +124,8 @@ protected:
     void showEvent(QShowEvent* e) override;
     // The window manager's frame is round the window (or there is none to wait for).
     bool FrameKnown() const;
+    // The inner size of the smallest outer window, with the frame as it stands.
+    QSize MinClientSize() const;
     // Applies the saved outer size once the frame is known, trying every 50 ms.
     void WaitForFrame(int tries);
 
