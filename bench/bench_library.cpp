@@ -33,8 +33,8 @@
 #include "Globals.h"
 #include "LibraryImages.h"
 #include "LogLibrary.h"
-#include "frmMain.h"
 #include "PanelContext.h"
+#include "frmMain.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -162,7 +162,8 @@ double TimedPass(QSqlDatabase& db, const QString& sql, const QVariantList& value
     QElapsedTimer clock;
     clock.start();
     sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare16_v2(handle, sql.utf16(), int(sql.size() * sizeof(QChar)), &stmt, nullptr) != SQLITE_OK)
+    if (sqlite3_prepare16_v2(handle, sql.utf16(), int(sql.size() * sizeof(QChar)), &stmt, nullptr)
+        != SQLITE_OK)
         return 0;
     int i = 0;
     for (const QVariant& v : values) {
@@ -475,7 +476,9 @@ void BM_DataButtonToPainted(benchmark::State& state)
     }
     state.counters["logs"] = dataRig->logs;
     state.counters["peak_rss_mib"] = PeakRssMiB();
-    state.counters["nodes"] = w.Library->TreeKeys().size();
+    // the nodes under the root (all of them would make every node)
+    QAbstractItemModel* tree = w.Library->tvwLog->model();
+    state.counters["top_nodes"] = tree->rowCount(tree->index(0, 0));
 }
 
 // The Serial No. box ticked on the Data panel (the tree grouped by folder
@@ -520,7 +523,12 @@ BENCHMARK(BM_SerialBoxToPainted)->Arg(10000)->Arg(100000)->Apply(UserWait);
 BENCHMARK(BM_ClickFolderToPainted)->Arg(10240)->Arg(100000)->Apply(UserWait);
 BENCHMARK(BM_FirstClickFolderToPainted)->Arg(100000)->Apply(UserWait);
 // logs, and 1: grouped by serial number (one node per log: the worst case)
-BENCHMARK(BM_DataButtonToPainted)->Args({ 10000, 0 })->Args({ 10000, 1 })->Args({ 100000, 0 })->Args({ 100000, 1 })->Apply(UserWait);
+BENCHMARK(BM_DataButtonToPainted)
+    ->Args({ 10000, 0 })
+    ->Args({ 10000, 1 })
+    ->Args({ 100000, 0 })
+    ->Args({ 100000, 1 })
+    ->Apply(UserWait);
 
 // 0: grouped by folder only; 1: by serial number, station and user too
 BENCHMARK(BM_RebuildTree)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
