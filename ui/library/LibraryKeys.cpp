@@ -164,7 +164,7 @@ bool ReadTreeSource(QSqlDatabase& db, bool bySerial, bool byStation, bool byUser
         // moved and faulted in again at each growth.
         if (bySerial || byStation || byUser) {
             DbStatement count(db, QStringLiteral("Select Count(*) From Log_Head"));
-            if (count.isValid() && count.exec())
+            if (count.exec() && count.next())
                 rows.reserve(count.value(0).toLongLong());
         }
         read(fast);

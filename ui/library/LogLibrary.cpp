@@ -556,7 +556,7 @@ void LogLibrary::ShowLogItems(const QString& key, const QString& letter)
         DbStatement count(
             conn.db(), QStringLiteral("Select Count(*) From Log_Head Where ") + ConditionSql(*cond));
         BindCondition(count, *cond);
-        if (count.exec())
+        if (count.exec() && count.next())
             rows.reserve(static_cast<size_t>(std::max<qlonglong>(0, count.value(0).toLongLong())));
     }
     std::optional<PowerOnPeriods> finder;
