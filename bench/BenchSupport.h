@@ -5,7 +5,10 @@
 #include "Globals.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QDir>
+#include <QList>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -18,15 +21,43 @@
 
 #include <sys/resource.h>
 
+// The program's folders inside folder, as a program started there has them.
+inline void UseFolder(const QString& folder)
+{
+    StartDir = folder;
+    DataLocation = folder;
+    DataFolder = QDir(folder).filePath(QStringLiteral("Data"));
+    DatabasePath = QDir(folder).filePath(QStringLiteral("ZD4400.mdb"));
+}
+
 // The program's folders and a fresh database inside dir; false when they
 // cannot be made.
 inline bool UseRunFolder(const QTemporaryDir& dir)
 {
-    StartDir = dir.path();
-    DataLocation = dir.path();
-    DataFolder = dir.filePath(QStringLiteral("Data"));
-    DatabasePath = dir.filePath(QStringLiteral("ZD4400.mdb"));
+    UseFolder(dir.path());
     return QDir().mkpath(DataFolder) && CreateDatabase(DatabasePath);
+}
+
+// A session's first wait is measured in a program of its own: this program
+// run again with `variable` naming the folder to start on; it prints its
+// figures on one line. Those figures, or none when it failed.
+inline QList<double> RunFirstOfSession(const char* variable, const QString& folder)
+{
+    QProcess run;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(variable), folder);
+    run.setProcessEnvironment(env);
+    run.start(QCoreApplication::applicationFilePath(), {});
+    QList<double> figures;
+    if (!run.waitForFinished(120000) || run.exitStatus() != QProcess::NormalExit || run.exitCode() != 0)
+        return figures;
+    for (const QByteArray& f : run.readAllStandardOutput().trimmed().split(' ')) {
+        bool ok = false;
+        figures << f.toDouble(&ok);
+        if (!ok)
+            return {};
+    }
+    return figures;
 }
 
 // What RunRegisteredBenchmarks ends once the benchmarks have run, last kept

@@ -30,11 +30,12 @@ public:
         QElapsedTimer clock;
         clock.start();
         // a paint is counted before it is handled: the event round that
-        // counted it has finished it
+        // counted it has finished it. One round at a time, so the wait ends
+        // with the round that painted, not up to 5 ms of rounds after it.
         while (m_count <= seen) {
             if (clock.elapsed() > ms)
                 return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
         }
         return true;
     }

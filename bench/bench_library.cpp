@@ -15,29 +15,40 @@
 // BM_DataButtonToPainted: the Data button clicked with the tree to be built
 // anew (as after a download), 10,000 or 100,000 logs each under its own
 // serial number, until the tree has painted, the tree grouped by folder (as
-// a first start has it) or by serial number too (100,000 serial nodes: the
-// worst case); its floor a plain pass of the tree's source query. Goal: 10,000 within 30 ms, 100,000 within 0.2 s and
-// 2 x the floor.
+// a first start has it) or by serial number too (a serial node a log: the
+// worst case); its floor a bare pass of the tree's source query on the
+// SQLite C API. Goal: 10,000 within 30 ms, 100,000 within 0.2 s, both
+// within 2 x the floor and under 100 MiB ("peak_rss_mib").
+//
+// BM_SerialBoxToPainted: the Serial No. box ticked on the Data panel with
+// those logs, until the list of serial numbers has painted; the same floor
+// and goals.
+//
+// BM_FirstClickFolderToPainted: the folder click of BM_ClickFolderToPainted
+// as the first of a session (a program of its own); its floor the same
+// program's warm click. Goal: within 2 x the warm click.
 #include "BenchSupport.h"
 #include "BenchWidgets.h"
 #include "Database.h"
-#include "DbStatement.h"
 #include "Globals.h"
 #include "LibraryImages.h"
 #include "LogLibrary.h"
-#include "frmMain.h"
 #include "PanelContext.h"
+#include "frmMain.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QTreeView>
 #include <benchmark/benchmark.h>
+
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <map>
@@ -137,25 +148,52 @@ void BM_ListLargestFolder(benchmark::State& state)
     state.counters["items"] = rig.w->Library->ListCount();
 }
 
-// A plain pass of sql with its bound values on db, every value read: its
-// seconds; rows: the rows stepped (0 when the query failed).
+// A bare pass of sql with its bound values on db's SQLite connection, on
+// the C API: every row stepped and every column read as the engine holds it
+// (texts as UTF-16, as the program takes them), nothing kept. Its seconds;
+// rows: the rows stepped (0 when the query failed).
 double TimedPass(QSqlDatabase& db, const QString& sql, const QVariantList& values, int& rows)
 {
+    rows = 0;
+    const QVariant h = db.driver()->handle();
+    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0)
+        return 0;
+    sqlite3* handle = *static_cast<sqlite3* const*>(h.constData());
     QElapsedTimer clock;
     clock.start();
-    // straight on the engine, every value read: the fastest pass the
-    // program's own reading could make
-    DbStatement q(db, sql);
-    rows = 0;
-    if (q.isValid()) {
-        for (const QVariant& v : values)
-            q.addBindValue(v);
-        const int columns = sql.section(QStringLiteral(" From "), 0, 0).count(QLatin1Char(',')) + 1;
-        if (q.exec())
-            for (; q.next(); ++rows)
-                for (int i = 0; i < columns; ++i)
-                    benchmark::DoNotOptimize(q.value(i));
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare16_v2(handle, sql.utf16(), int(sql.size() * sizeof(QChar)), &stmt, nullptr)
+        != SQLITE_OK)
+        return 0;
+    int i = 0;
+    for (const QVariant& v : values) {
+        if (v.typeId() == QMetaType::QString) {
+            const QString text = v.toString();
+            sqlite3_bind_text16(stmt, ++i, text.utf16(), int(text.size() * sizeof(QChar)), SQLITE_TRANSIENT);
+        } else {
+            sqlite3_bind_int64(stmt, ++i, v.toLongLong());
+        }
     }
+    const int columns = sqlite3_column_count(stmt);
+    int rc = SQLITE_ROW;
+    for (; (rc = sqlite3_step(stmt)) == SQLITE_ROW; ++rows)
+        for (int c = 0; c < columns; ++c)
+            switch (sqlite3_column_type(stmt, c)) {
+            case SQLITE_INTEGER:
+                benchmark::DoNotOptimize(sqlite3_column_int64(stmt, c));
+                break;
+            case SQLITE_FLOAT:
+                benchmark::DoNotOptimize(sqlite3_column_double(stmt, c));
+                break;
+            case SQLITE_NULL:
+                break;
+            default:
+                benchmark::DoNotOptimize(sqlite3_column_text16(stmt, c));
+                benchmark::DoNotOptimize(sqlite3_column_bytes16(stmt, c));
+            }
+    sqlite3_finalize(stmt);
+    if (rc != SQLITE_DONE)
+        rows = 0;
     return clock.nsecsElapsed() / 1e9;
 }
 
@@ -250,12 +288,13 @@ std::unique_ptr<DataButtonRig> dataRig;
 struct FolderRig {
     QTemporaryDir dir;
     std::unique_ptr<frmMain> w;
-    QString folderKey = QStringLiteral("10/13 I");
+    QString folderKey = FolderKey();
     QVariant types; // Log_Head.Types of the folder's logs
     int logs = 0;
     bool ok = false;
 
     bool Holds() const { return true; }
+    static QString FolderKey() { return QStringLiteral("10/13 I"); }
 
     explicit FolderRig(int count)
     {
@@ -267,21 +306,28 @@ struct FolderRig {
         if (!li.Store(dir.filePath("ZD4400.DAT")) || !CopyLogs(count, logs, types))
             return;
         w = std::make_unique<frmMain>();
-        w->resize(1000, 700);
-        w->show();
-        w->cmdInst_Click(2); // the Data panel
+        ok = ShowFolder(*w, folderKey);
+    }
+
+    // The Data panel of w shown with the folder's node in view, grouped by
+    // folder only; false when the tree has no such node.
+    static bool ShowFolder(frmMain& w, const QString& folderKey)
+    {
+        w.resize(1000, 700);
+        w.show();
+        w.cmdInst_Click(2); // the Data panel
         for (int i = 0; i < 3; ++i)
-            w->Library->chkLog[i]->setChecked(false);
-        w->Context().LogTreeDirty = true;
-        w->Library->BuildLogTree();
-        const LogTreeNode folder = w->Library->NodeByKey(folderKey);
+            w.Library->chkLog[i]->setChecked(false);
+        w.Context().LogTreeDirty = true;
+        w.Library->BuildLogTree();
+        const LogTreeNode folder = w.Library->NodeByKey(folderKey);
         if (!folder)
-            return;
+            return false;
         for (LogTreeNode n = folder->parent(); n; n = n->parent())
             n->setExpanded(true);
-        w->Library->tvwLog->scrollTo(folder.index());
+        w.Library->tvwLog->scrollTo(folder.index());
         Settle();
-        ok = true;
+        return true;
     }
 
     // The floor: the folder's rows through the listing's query (the three
@@ -320,22 +366,28 @@ template <class R, class... Args> R* RigFor(std::unique_ptr<R>& kept, benchmark:
     return kept->ok ? kept.get() : nullptr;
 }
 
+// A click on the folder's node from the tree's root, as a user comes to the
+// folder, until the list has painted: its seconds, -1 when it did not paint.
+double ClickFolder(frmMain& w, const QString& folderKey, const PaintCounter& painted)
+{
+    QTreeView* tree = w.Library->tvwLog;
+    const QModelIndex root = tree->model()->index(0, 0);
+    const QModelIndex folder = w.Library->NodeByKey(folderKey).index();
+    ClickAt(tree->viewport(), tree->visualRect(root).center());
+    Settle();
+    return ClickToPainted(tree->viewport(), tree->visualRect(folder).center(), painted);
+}
+
 void BM_ClickFolderToPainted(benchmark::State& state)
 {
     if (!RigFor(rig, state))
         return;
     frmMain& w = *rig->w;
-    QTreeView* tree = w.Library->tvwLog;
-    const QModelIndex root = tree->model()->index(0, 0);
-    const QModelIndex folder = w.Library->NodeByKey(rig->folderKey).index();
     PaintCounter painted(w.Library->lvwLog->viewport());
     DbConnection c;
     QSqlDatabase db = c.db();
     for (auto _ : state) {
-        // from another node, as a user comes to the folder
-        ClickAt(tree->viewport(), tree->visualRect(root).center());
-        Settle();
-        const double s = ClickToPainted(tree->viewport(), tree->visualRect(folder).center(), painted);
+        const double s = ClickFolder(w, rig->folderKey, painted);
         if (s < 0) {
             state.SkipWithError("the list did not paint");
             return;
@@ -349,6 +401,51 @@ void BM_ClickFolderToPainted(benchmark::State& state)
     }
     state.counters["logs"] = rig->logs;
     state.counters["rows_in_view_model"] = w.Library->lvwLog->model()->rowCount();
+    state.counters["peak_rss_mib"] = PeakRssMiB();
+}
+
+// The first click of a session: a program started on the folder of a rig,
+// on the Data panel with the folder's node in view, clicks it once; then,
+// from the root, once more (warm). It prints both (ms) and its peak memory
+// (MiB); exit code 0 when both were measured.
+constexpr char kFirstClickFolder[] = "ZD_BENCH_FIRST_CLICK_FOLDER";
+
+int FirstClickRun(const QString& folder)
+{
+    UseFolder(folder);
+    const QString folderKey = FolderRig::FolderKey();
+    frmMain w;
+    if (!FolderRig::ShowFolder(w, folderKey))
+        return 1;
+    PaintCounter painted(w.Library->lvwLog->viewport());
+    QTreeView* tree = w.Library->tvwLog;
+    const QModelIndex node = w.Library->NodeByKey(folderKey).index();
+    const double first = ClickToPainted(tree->viewport(), tree->visualRect(node).center(), painted);
+    Settle();
+    const double warm = ClickFolder(w, folderKey, painted);
+    if (first < 0 || warm < 0 || w.Library->ListCount() == 0)
+        return 1;
+    std::printf("%.6f %.6f %.3f\n", first * 1e3, warm * 1e3, PeakRssMiB());
+    return 0;
+}
+
+// Its floor: the warm click of the same program.
+void BM_FirstClickFolderToPainted(benchmark::State& state)
+{
+    if (!RigFor(rig, state))
+        return;
+    double peak = 0;
+    for (auto _ : state) {
+        const QList<double> figures = RunFirstOfSession(kFirstClickFolder, rig->dir.path());
+        if (figures.size() != 3) {
+            state.SkipWithError("the first click was not measured");
+            return;
+        }
+        ReportAgainstFloor(state, figures[0] / 1e3, figures[1] / 1e3);
+        peak = std::max(peak, figures[2]);
+    }
+    state.counters["logs"] = rig->logs;
+    state.counters["peak_rss_mib"] = peak;
 }
 
 // The Data button clicked after a download stored logs (the tree to be
@@ -378,14 +475,60 @@ void BM_DataButtonToPainted(benchmark::State& state)
         ReportAgainstFloor(state, s, floor);
     }
     state.counters["logs"] = dataRig->logs;
-    state.counters["nodes"] = w.Library->TreeKeys().size();
+    state.counters["peak_rss_mib"] = PeakRssMiB();
+    // the nodes under the root (all of them would make every node)
+    QAbstractItemModel* tree = w.Library->tvwLog->model();
+    state.counters["top_nodes"] = tree->rowCount(tree->index(0, 0));
+}
+
+// The Serial No. box ticked on the Data panel (the tree grouped by folder
+// before) until the list of the root's serial numbers has painted; its
+// floor the same bare pass of the tree's source query by serial number.
+void BM_SerialBoxToPainted(benchmark::State& state)
+{
+    if (!RigFor(dataRig, state, false))
+        return;
+    frmMain& w = *dataRig->w;
+    QCheckBox* box = w.Library->chkLog[0];
+    PaintCounter painted(w.Library->lvwLog->viewport());
+    DbConnection c;
+    QSqlDatabase db = c.db();
+    w.cmdInst_Click(2);
+    for (auto _ : state) {
+        box->setChecked(false);
+        Settle();
+        // on its mark: the box takes a click on its mark and its text only
+        const double s = ClickToPainted(box, QPoint(6, box->height() / 2), painted);
+        if (s < 0 || !box->isChecked()) {
+            state.SkipWithError("the list did not paint");
+            return;
+        }
+        int rows = 0;
+        const double floor = TimedPass(db, TreeSourceSql(true, false, false), {}, rows);
+        if (rows == 0 || w.Library->ListCount() != rows) {
+            state.SkipWithError("no floor, or the list holds other than a serial number a row");
+            return;
+        }
+        ReportAgainstFloor(state, s, floor);
+    }
+    state.counters["logs"] = dataRig->logs;
+    state.counters["items"] = w.Library->ListCount();
+    box->setChecked(false);
+    state.counters["peak_rss_mib"] = PeakRssMiB();
 }
 
 } // namespace
 
+BENCHMARK(BM_SerialBoxToPainted)->Arg(10000)->Arg(100000)->Apply(UserWait);
 BENCHMARK(BM_ClickFolderToPainted)->Arg(10240)->Arg(100000)->Apply(UserWait);
+BENCHMARK(BM_FirstClickFolderToPainted)->Arg(100000)->Apply(UserWait);
 // logs, and 1: grouped by serial number (one node per log: the worst case)
-BENCHMARK(BM_DataButtonToPainted)->Args({ 10000, 0 })->Args({ 100000, 0 })->Args({ 100000, 1 })->Apply(UserWait);
+BENCHMARK(BM_DataButtonToPainted)
+    ->Args({ 10000, 0 })
+    ->Args({ 10000, 1 })
+    ->Args({ 100000, 0 })
+    ->Args({ 100000, 1 })
+    ->Apply(UserWait);
 
 // 0: grouped by folder only; 1: by serial number, station and user too
 BENCHMARK(BM_RebuildTree)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -395,6 +538,9 @@ int main(int argc, char** argv)
 {
     UseOffscreenUnlessNamed();
     QApplication app(argc, argv);
+    const QString firstClick = qEnvironmentVariable(kFirstClickFolder);
+    if (!firstClick.isEmpty())
+        return FirstClickRun(firstClick);
     const int rc = RunRegisteredBenchmarks(argc, argv);
     rig.reset();
     dataRig.reset();

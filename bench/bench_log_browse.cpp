@@ -240,21 +240,20 @@ void BM_DetailToPaintedTable(benchmark::State& state)
         ReportAgainstFloor(state, s, floor);
     }
     state.counters["rows"] = w.Browse->vfgBrowse->Rows() - 1;
+    state.counters["peak_rss_mib"] = PeakRssMiB();
 }
 BENCHMARK(BM_DetailToPaintedTable)->Apply(UserWait);
 
 // The first open of a session: a program started on the folder of the
 // setup, on the Data panel with the log chosen, clicks Detail once (Table
 // chosen); this run measures that click until the table has painted, and its
-// floor after it, and prints both (ms). Its exit code: 0 when both were measured.
+// floor after it, and prints both (ms) and its peak memory (MiB). Its exit
+// code: 0 when both were measured.
 constexpr char kFirstOpenFolder[] = "ZD_BENCH_FIRST_OPEN_FOLDER";
 
 int FirstOpenRun(const QString& folder)
 {
-    StartDir = folder;
-    DataLocation = folder;
-    DataFolder = QDir(folder).filePath(QStringLiteral("Data"));
-    DatabasePath = QDir(folder).filePath(QStringLiteral("ZD4400.mdb"));
+    UseFolder(folder);
     frmMain w;
     ShowWithTable(w);
     PaintCounter painted(w.Browse->vfgBrowse->viewport());
@@ -264,29 +263,25 @@ int FirstOpenRun(const QString& folder)
     const double floor = ReadAndPaintFloor(w, SelectedSeqNo);
     if (floor <= 0 || w.Browse->vfgBrowse->Rows() != 56051)
         return 1;
-    std::printf("%.6f %.6f\n", s * 1e3, floor * 1e3);
+    std::printf("%.6f %.6f %.3f\n", s * 1e3, floor * 1e3, PeakRssMiB());
     return 0;
 }
 
 void BM_FirstDetailToPaintedTable(benchmark::State& state)
 {
     static Setup& setup = KeepForTheRun(new Setup);
+    double peak = 0;
     for (auto _ : state) {
-        QProcess run;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QString::fromLatin1(kFirstOpenFolder), setup.dir.path());
-        run.setProcessEnvironment(env);
-        run.start(QCoreApplication::applicationFilePath(), {});
-        const QList<QByteArray> figures
-            = run.waitForFinished(120000) && run.exitCode() == 0 ? run.readAllStandardOutput().trimmed().split(' ')
-                                                                : QList<QByteArray>();
-        if (figures.size() != 2) {
+        const QList<double> figures = RunFirstOfSession(kFirstOpenFolder, setup.dir.path());
+        if (figures.size() != 3) {
             state.SkipWithError("the first open was not measured");
             return;
         }
-        ReportAgainstFloor(state, figures[0].toDouble() / 1e3, figures[1].toDouble() / 1e3);
+        ReportAgainstFloor(state, figures[0] / 1e3, figures[1] / 1e3);
+        peak = std::max(peak, figures[2]);
     }
     state.counters["rows"] = 56050;
+    state.counters["peak_rss_mib"] = peak;
 }
 BENCHMARK(BM_FirstDetailToPaintedTable)->Apply(UserWait);
 

@@ -19,10 +19,14 @@ run() { # program filter name
 }
 
 run bench_library 'BM_DataButtonToPainted/10000/0/' data_10k
+run bench_library 'BM_DataButtonToPainted/10000/1/' data_10k_serial
 run bench_library 'BM_DataButtonToPainted/100000/0/' data_100k
 run bench_library 'BM_DataButtonToPainted/100000/1/' data_100k_serial
+run bench_library 'BM_SerialBoxToPainted/10000/' serial_box_10k
+run bench_library 'BM_SerialBoxToPainted/100000/' serial_box_100k
 run bench_library 'BM_ClickFolderToPainted/10240/' list_10k
 run bench_library 'BM_ClickFolderToPainted/100000/' list_100k
+run bench_library 'BM_FirstClickFolderToPainted/100000/' first_click_100k
 run bench_log_browse 'BM_FirstDetailToPaintedTable' first_54k
 run bench_log_browse 'BM_DetailToPaintedTable' table_54k
 run bench_decode 'BM_StoreAgainstShell' store
@@ -33,10 +37,14 @@ import json, os, sys
 
 rows = [
     ("data_10k", "Data button, 10,000 logs (click -> tree painted)", "<= 30 ms"),
+    ("data_10k_serial", "Data button, 10,000 logs, by serial (10,000 nodes)", "<= 30 ms, <= 2 x query"),
     ("data_100k", "Data button, 100,000 logs, one serial each", "<= 200 ms, <= 2 x query"),
     ("data_100k_serial", "Data button, 100,000 logs, by serial (100,000 nodes)", "<= 200 ms, <= 2 x query"),
+    ("serial_box_10k", "Serial No. box ticked, 10,000 serials (-> list painted)", "<= 30 ms, <= 2 x query"),
+    ("serial_box_100k", "Serial No. box ticked, 100,000 serials (-> list painted)", "<= 200 ms, <= 2 x query"),
     ("list_10k", "Data panel list, 10,240 logs (click -> painted)", "<= 30 ms"),
     ("list_100k", "Data panel list, 100,000 logs (click -> painted)", "<= 200 ms"),
+    ("first_click_100k", "first click in a session, 100,000 logs (floor: warm click)", "<= 2 x warm click"),
     ("first_54k", "first open in a session, 54,000 samples (Detail -> painted)", "<= 120 ms"),
     ("table_54k", "Log Browse table, 54,000 samples (Detail -> painted)", "<= 120 ms"),
     ("store", "decode + store of the road image, empty database", "<= 120 ms (floor: shell)"),
@@ -61,10 +69,20 @@ extras = {"store": [("replay_ms", "min", "in-process replay ms"), ("replay_ms", 
                    ("floor_cpu_ms_per_block", "median", "client CPU ms/block"),
                    ("cpu_ratio_to_client", "min", "CPU program / client (<= 1.5)"),
                    ("cpu_ratio_to_client", "median", "CPU program / client (<= 1.5)")],
-          "data_10k": [("nodes", "median", "tree nodes")], "data_100k": [("nodes", "median", "tree nodes")],
-          "data_100k_serial": [("nodes", "median", "tree nodes")],
+          "data_10k": [("top_nodes", "median", "nodes under the root")], "data_100k": [("top_nodes", "median", "nodes under the root")],
+          "data_10k_serial": [("top_nodes", "median", "nodes under the root")],
+          "data_100k_serial": [("top_nodes", "median", "nodes under the root")],
           "list_10k": [("logs", "median", "logs")], "list_100k": [("logs", "median", "logs")],
+          "first_click_100k": [("logs", "median", "logs")],
+          "serial_box_10k": [("items", "median", "list items")],
+          "serial_box_100k": [("items", "median", "list items")],
+          "first_54k": [("rows", "median", "rows")],
           "table_54k": [("rows", "median", "rows")]}
+peak = ("peak_rss_mib", "max", "peak MiB (< 100)")
+for key in ("data_10k", "data_10k_serial", "data_100k", "data_100k_serial", "serial_box_10k", "serial_box_100k",
+            "list_10k", "list_100k",
+            "first_click_100k", "first_54k", "table_54k"):
+    extras[key].append(peak)
 
 def agg(data, name):
     return {b["aggregate_name"]: b for b in data["benchmarks"]

@@ -159,9 +159,20 @@ bool ReadTreeSource(QSqlDatabase& db, bool bySerial, bool byStation, bool byUser
     // value into its row cache costs a good part of the query again.
     DbStatement fast(db, TreeSourceSql(bySerial, byStation, byUser));
     if (fast.isValid() && fast.exec()) {
+        // Grouped by an identifier, a row may stand for one log: room for
+        // as many rows as logs is made at once (counted on an index), not
+        // moved and faulted in again at each growth.
+        if (bySerial || byStation || byUser) {
+            DbStatement count(db, QStringLiteral("Select Count(*) From Log_Head"));
+            if (count.exec() && count.next())
+                rows.reserve(count.value(0).toLongLong());
+        }
         read(fast);
-        if (fast.lastError().type() == QSqlError::NoError)
+        if (fast.lastError().type() == QSqlError::NoError) {
+            if (rows.size() < rows.capacity() / 2)
+                rows.squeeze(); // few rows: the tree keeps what they need only
             return true;
+        }
         rows.clear();
     }
     QSqlQuery q(db);

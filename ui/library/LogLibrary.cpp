@@ -316,27 +316,32 @@ std::optional<LogCondition> LogLibrary::NodeCondition(LogTreeNode node)
     if (!node)
         return std::nullopt;
     LogCondition c;
-    for (; node; node = node->parent()) {
-        const QString letter = node->data(0, LetterRole).toString();
-        const QVariantList values = node->data(0, ValuesRole).toList();
-        if (letter == QLatin1String("#"))
+    for (; node; node = node->parent())
+        if (!AddNodeTerm(node, c))
             break;
-        LogColumn col;
-        if (letter == QLatin1String("S"))
-            col = LogColumn::SerialNo;
-        else if (letter == QLatin1String("T"))
-            col = LogColumn::StationID;
-        else if (letter == QLatin1String("U"))
-            col = LogColumn::UserID;
-        else if (letter == QLatin1String("M") || letter == QLatin1String("F") || letter == QLatin1String("L"))
-            col = LogColumn::FolderID;
-        else if (IsTypeFolderLetter(letter))
-            col = LogColumn::Types;
-        else
-            continue;
-        c.append({ col, values });
-    }
     return c;
+}
+
+bool LogLibrary::AddNodeTerm(const LogTreeNode& node, LogCondition& c)
+{
+    const QString letter = node->data(0, LetterRole).toString();
+    if (letter == QLatin1String("#"))
+        return false;
+    LogColumn col;
+    if (letter == QLatin1String("S"))
+        col = LogColumn::SerialNo;
+    else if (letter == QLatin1String("T"))
+        col = LogColumn::StationID;
+    else if (letter == QLatin1String("U"))
+        col = LogColumn::UserID;
+    else if (letter == QLatin1String("M") || letter == QLatin1String("F") || letter == QLatin1String("L"))
+        col = LogColumn::FolderID;
+    else if (IsTypeFolderLetter(letter))
+        col = LogColumn::Types;
+    else
+        return true;
+    c.append({ col, node->data(0, ValuesRole).toList() });
+    return true;
 }
 
 void LogLibrary::chkLog_Click(int)
@@ -448,17 +453,24 @@ void LogLibrary::ShowGroupList(const QString& key)
     m_listSorted = false;
     QString heading = headings[0];
     const int icon = m_list->ImageIndex(QStringLiteral("OpenFolder"));
+    // a row and a condition a child: room made once, not at each growth
+    const int children = node->childCount();
     std::vector<LogListModel::Row> rows;
+    rows.reserve(static_cast<size_t>(children));
     QHash<QString, LogCondition> conditions;
-    for (int i = 0; i < node->childCount(); ++i) {
+    conditions.reserve(children);
+    // the terms of the node and its parents, the same for every child
+    const LogCondition above = NodeCondition(node).value_or(LogCondition());
+    for (int i = 0; i < children; ++i) {
         const LogTreeNode child = node->child(i);
         const QString cl = child->data(0, LetterRole).toString();
         LogListModel::Row row;
         row.key = child->data(0, KeyRole).toString();
         row.image = icon;
         // the node's values as now: a rebuilt tree may give its key to another node
-        if (const std::optional<LogCondition> cond = NodeCondition(child))
-            conditions.insert(row.key, *cond);
+        LogCondition cond;
+        AddNodeTerm(child, cond);
+        conditions.insert(row.key, cond + above);
         if (cl == QLatin1String("S") || cl == QLatin1String("T") || cl == QLatin1String("U")) {
             heading = LoadResText(cl == QLatin1String("S") ? 5608 : cl == QLatin1String("T") ? 5609 : 5610);
             row.text = child->text(0);
@@ -536,12 +548,22 @@ void LogLibrary::ShowLogItems(const QString& key, const QString& letter)
         return;
     }
     ClearError();
+    std::vector<LogListModel::Row> rows;
+    if (!periods) {
+        // A row a log at most: room for them all made at once (counted on
+        // the same condition), so a long folder's rows are not moved and
+        // faulted in again at each growth.
+        DbStatement count(
+            conn.db(), QStringLiteral("Select Count(*) From Log_Head Where ") + ConditionSql(*cond));
+        BindCondition(count, *cond);
+        if (count.exec() && count.next())
+            rows.reserve(static_cast<size_t>(std::max<qlonglong>(0, count.value(0).toLongLong())));
+    }
     std::optional<PowerOnPeriods> finder;
     if (periods)
         finder.emplace(conn.db());
     QHash<QString, size_t> periodRows; // by serial number and period start
     QHash<QString, LogCondition> conditions;
-    std::vector<LogListModel::Row> rows;
     int images[3] = { m_list->ImageIndex(QStringLiteral("Interval0")), m_list->ImageIndex(QStringLiteral("Interval1")),
         m_list->ImageIndex(QStringLiteral("Interval2")) };
     const int image = m_list->ImageIndex(QString::fromLatin1(kind->image));

@@ -137,6 +137,9 @@ private:
     // The panel's controls as the form design has them.
     void BuildControls();
     static std::optional<LogCondition> NodeCondition(LogTreeNode node);
+    // Appends the term of the node's values (none for a node that tests
+    // nothing); false at the root.
+    static bool AddNodeTerm(const LogTreeNode& node, LogCondition& c);
     void ShowGroupList(const QString& key);
     void ShowLogItems(const QString& key, const QString& letter);
     void ShowFolderRows();
