@@ -441,8 +441,14 @@ TEST_F(TrendReaders, AnyBytesAsDatesAreReadWithoutFault)
 TEST(TrendWriteReasons, AWriteCutShortGivesTheSystemsReason)
 {
     QTemporaryDir dir;
+    // Trend files are made only inside the data folder.
+    struct KeepDataFolder {
+        QString saved = DataFolder;
+        ~KeepDataFolder() { DataFolder = saved; }
+    } keep;
+    DataFolder = dir.path();
     FreshTrendFile file(dir.filePath("iv.Dat"));
-    ASSERT_TRUE(file.Open());
+    ASSERT_TRUE(file.Open()) << file.ErrorString().toStdString();
     for (int n = 1; n <= 20000; ++n)
         ASSERT_TRUE(file.Writer().Put(n, 1, 1.0f, 41000.0 + n));
     const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
