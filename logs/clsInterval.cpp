@@ -789,10 +789,11 @@ bool clsInterval::ReLoad()
                 }
                 const int64_t count = TrendRecordCount(file.size());
                 records = count;
-                // No longer than the log can be: what was stored of it, or
-                // what the instrument holds where that is more. A far longer
-                // file is not this log's and is never read whole.
-                const int64_t limit = std::max<int64_t>(m_head.Dcount, kIntervalSampleCapacity);
+                // About as long as the log can be: what was stored of it, or
+                // what the instrument holds where that is more (a file a
+                // little past that still opens whole). A far longer file is
+                // not this log's and is never read whole.
+                const int64_t limit = 2 * std::max<int64_t>(m_head.Dcount, kIntervalSampleCapacity);
                 if (count > limit) {
                     setLastError(FileTooLongText(path, file.size(), limit * kTrendRecordSize));
                     return false;

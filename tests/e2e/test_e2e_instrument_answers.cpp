@@ -220,7 +220,7 @@ TEST_F(InstrumentAnswers, UnplugDuringTheClearIsToldAtOnceWithoutASwap)
         } else {
             StartWindow(&emu);
             w->Download->cmdDown[1]->click();
-            questions.msgAnswers = { vbYes };
+            questions.msgAnswers = { vbYes, vbYes }; // the clear, then: not downloaded in this connection
             QTimer::singleShot(0, [&] { w->Download->cmdDown[3]->click(); });
         }
         const QString loss = LoadResText(20026, emu.PortPath());
@@ -259,7 +259,7 @@ TEST_F(InstrumentAnswers, LinesBackSoonAfterTheClearQuestionAreWaitedFor)
         ASSERT_TRUE(PumpUntil([&] { return !w->uclZD4400->Connected(); }));
         QTimer::singleShot(1000, [&] { emu.SetLines(16 | 32); });
     };
-    questions.msgAnswers = { vbYes };
+    questions.msgAnswers = { vbYes, vbYes }; // the clear, then: not downloaded in this connection
     w->Download->cmdDown[3]->click();
     questions.whileOpen = nullptr;
     EXPECT_TRUE(w->uclZD4400->Connected());
@@ -278,7 +278,7 @@ TEST_F(InstrumentAnswers, LongClearShowsItIsRunningAndFinishesOnce)
     w->Download->cmdDown[1]->click();
     ClearDelay = 10; // a poll a second
     emu.SetClearPolls(4);
-    questions.msgAnswers = { vbYes };
+    questions.msgAnswers = { vbYes, vbYes }; // the clear, then: not downloaded in this connection
     w->Download->cmdDown[3]->click();
     EXPECT_TRUE(InfoLines().contains(InfoLine { Line(5434), QColor(0, 192, 0) }))
         << InfoTexts().join('|').toStdString();

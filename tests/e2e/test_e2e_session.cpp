@@ -305,6 +305,7 @@ TEST_F(SessionOnEmulator, PowerEventsAndInformationWaitForThisConnectionsRead)
     InstrumentBAfterPowerOff(emu);
     dialogs.msgAnswers = { vbYes };
     w->Download->cmdDown[4]->click();
+    emu.SwitchOn();
     ASSERT_TRUE(PumpUntil([&] { return w->Download->cmdDown[0]->isEnabled(); }, 15000));
     EXPECT_TRUE(w->Instruments->lblInst[3]->text().isEmpty()) << "not A's serial number";
     EXPECT_EQ(w->Instruments->vfgInst->TextMatrix(2, 2), QStringLiteral("-----")) << "not A's calibration";
@@ -671,8 +672,16 @@ TEST_F(SessionOnEmulator, DamagedRecordsCostOnlyThemselves)
     RunAutomaticMode();
     EXPECT_EQ(emu.ReceivedCount("XC,W"), 0);
     EXPECT_EQ(emu.Memory(), memory) << "the instrument keeps what could not be read";
-    EXPECT_EQ(InfoLines(),
-        (QList<InfoLine> { { Line(5411), Red }, { QString(), Red }, { Line(22118), Red } }));
+    // The final box still names each record that could not be read.
+    const QList<InfoLine> lines = InfoLines();
+    ASSERT_EQ(lines.size(), 7) << InfoTexts().join('|').toStdString();
+    EXPECT_EQ(lines.mid(0, 2), (QList<InfoLine> { { Line(5411), Red }, { QString(), Red } }));
+    const char* const addresses[] = { "0x3FF00", "0x19000", "0x50300", "0x70300" };
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_TRUE(lines[2 + i].text.contains(addresses[i])) << lines[2 + i].text.toStdString();
+        EXPECT_EQ(lines[2 + i].colour, Red);
+    }
+    EXPECT_EQ(lines.last(), (InfoLine { Line(22118), Red }));
 
     // Every good record once.
     ExpectLogHeadsOf(spec, [this](const QString& sql) {

@@ -973,9 +973,9 @@ TEST_F(IntervalTest, HostileTrendFilesAreRefusedAtOnce)
               ASSERT_TRUE(WriteAll(path, "x"));
               ASSERT_TRUE(QFile::resize(path, qint64(2) << 30));
           }, false },
-        { "a little longer than the capacity", [&] {
+        { "over twice the capacity", [&] {
               ASSERT_TRUE(WriteAll(path, "x"));
-              ASSERT_TRUE(QFile::resize(path, qint64(kIntervalSampleCapacity + 1) * kTrendRecordSize));
+              ASSERT_TRUE(QFile::resize(path, qint64(2 * kIntervalSampleCapacity + 1) * kTrendRecordSize));
           }, false },
     };
     for (const auto& c : cases) {
