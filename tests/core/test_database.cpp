@@ -104,6 +104,29 @@ bool UpgradeReadOnly(const QString& path, QString* error)
     return ok;
 }
 
+// A process that has ended and one that runs, as the makers of files aside.
+struct MakerProcesses {
+    qint64 gone = 0;
+    qint64 alive = 0;
+    QProcess running;
+    void Start()
+    {
+        QProcess ended;
+        ended.start("sh", { "-c", "exit 0" });
+        ASSERT_TRUE(ended.waitForStarted());
+        gone = ended.processId();
+        ASSERT_TRUE(ended.waitForFinished());
+        running.start("sleep", { "600" });
+        ASSERT_TRUE(running.waitForStarted());
+        alive = running.processId();
+    }
+    ~MakerProcesses()
+    {
+        running.kill();
+        running.waitForFinished();
+    }
+};
+
 } // namespace
 
 TEST(DatabaseSchema, NewFileHasTheThirteenTablesWithTheirColumns)
@@ -412,16 +435,10 @@ TEST(DatabaseOpen, StartRemovesWhatAKilledFirstStartLeftUnlessItsProcessRuns)
     QTemporaryDir dir;
     DataLocation = dir.path();
     ASSERT_TRUE(CreateDatabase(dir.path() + "/ZD4400.mdb")); // made by a later start
-    // A process that has ended and one that runs, as the makers of files aside.
-    QProcess ended;
-    ended.start("sh", { "-c", "exit 0" });
-    ASSERT_TRUE(ended.waitForStarted());
-    const qint64 gone = ended.processId();
-    ASSERT_TRUE(ended.waitForFinished());
-    QProcess running;
-    running.start("sleep", { "600" });
-    ASSERT_TRUE(running.waitForStarted());
-    const qint64 alive = running.processId();
+    MakerProcesses makers;
+    ASSERT_NO_FATAL_FAILURE(makers.Start());
+    const qint64 gone = makers.gone;
+    const qint64 alive = makers.alive;
 
     const QStringList stale { QString("ZD4400.mdb.%1.new").arg(gone), QString("ZD4400.mdb.%1.new-journal").arg(gone) };
     const QStringList kept { QString("ZD4400.mdb.%1.new").arg(alive), QString("ZD4400.mdb.%1.new-journal").arg(alive),
@@ -437,8 +454,6 @@ TEST(DatabaseOpen, StartRemovesWhatAKilledFirstStartLeftUnlessItsProcessRuns)
         EXPECT_FALSE(QFileInfo::exists(dir.filePath(name))) << name.toStdString();
     for (const QString& name : kept)
         EXPECT_TRUE(QFileInfo::exists(dir.filePath(name))) << name.toStdString();
-    running.kill();
-    running.waitForFinished();
 }
 
 // A trend file made aside by a process killed before its rename stays in
@@ -449,15 +464,10 @@ TEST(DatabaseOpen, StartRemovesTrendFilesADeadProcessLeftAside)
     PathsGuard guard;
     QTemporaryDir dir;
     DataLocation = dir.path();
-    QProcess ended;
-    ended.start("sh", { "-c", "exit 0" });
-    ASSERT_TRUE(ended.waitForStarted());
-    const qint64 gone = ended.processId();
-    ASSERT_TRUE(ended.waitForFinished());
-    QProcess running;
-    running.start("sleep", { "600" });
-    ASSERT_TRUE(running.waitForStarted());
-    const qint64 alive = running.processId();
+    MakerProcesses makers;
+    ASSERT_NO_FATAL_FAILURE(makers.Start());
+    const qint64 gone = makers.gone;
+    const qint64 alive = makers.alive;
 
     const QString month = dir.path() + "/Data/13/10";
     ASSERT_TRUE(QDir().mkpath(month));
@@ -472,8 +482,6 @@ TEST(DatabaseOpen, StartRemovesTrendFilesADeadProcessLeftAside)
     for (const QString& name : kept)
         EXPECT_TRUE(QFileInfo::exists(dir.path() + "/Data/" + name)) << name.toStdString();
     ReleaseDatabaseLock();
-    running.kill();
-    running.waitForFinished();
 }
 
 // A pipe or a folder where the database goes is refused, named, at once.
