@@ -9,6 +9,7 @@
 #include "clsInstrument.h"
 #include "frmFsDialog.h"
 #include "FlexGrid.h"
+#include "TestUtil.h"
 
 #include <QApplication>
 #include <QDir>
@@ -17,11 +18,6 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 
-#include <atomic>
-#include <chrono>
-#include <thread>
-
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -406,30 +402,13 @@ TEST_F(DetailDialog, ImportReadsRegularFilesOnly)
 {
     const QByteArray fifo = QFile::encodeName(Path("pipe.csv"));
     ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
-    // Were the import to open it, it would wait there for a writer: this one
-    // looks for a waiting reader until the import has returned, and ends
-    // such a wait.
-    bool readerWaited = false;
-    std::atomic<bool> importReturned { false };
-    std::thread writer([&] {
-        while (!importReturned) {
-            const int fd = ::open(fifo.constData(), O_WRONLY | O_NONBLOCK);
-            if (fd >= 0) {
-                readerWaited = true;
-                const char line[] = "1,FROMFIFO\r\n";
-                [[maybe_unused]] const auto n = ::write(fd, line, sizeof line - 1);
-                ::close(fd);
-                return;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-    });
     auto d = Open();
     dialogs.fileAnswers << Path("pipe.csv");
-    d->ImportList(0);
-    importReturned = true;
-    writer.join();
-    EXPECT_FALSE(readerWaited);
+    {
+        // Were the import to open it for reading, it would wait for a writer.
+        HangGuard guard(20, QStringLiteral("importing a station list from a pipe"));
+        d->ImportList(0);
+    }
     EXPECT_EQ(d->ListName(0, 0), "ST 0");
     EXPECT_FALSE(d->WorkInstrument().Change_StationList(0));
     // a folder is refused alike
