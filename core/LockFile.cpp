@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "Language.h"
+#include "RegularFile.h"
 
 #include <QFile>
 #include <QSysInfo>
@@ -28,9 +29,16 @@ LockFile::Result LockFile::take(const QString& path, const QString& computer, co
     // on a file that is no longer at path is no lock, so try the new file.
     for (int attempt = 0; fd < 0; ++attempt) {
         // No O_TRUNC: the file of a running holder must stay readable as it is.
-        const int f = ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        // Never through a link, and nothing but a regular file is taken.
+        const int f = ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY,
+            0644);
         if (f < 0)
             return Result::Failed;
+        struct stat kind {};
+        if (::fstat(f, &kind) != 0 || !S_ISREG(kind.st_mode)) {
+            ::close(f);
+            return Result::Failed;
+        }
         if (::flock(f, LOCK_EX | LOCK_NB) != 0) {
             const int err = errno;
             ::close(f);
@@ -86,10 +94,13 @@ void LockFile::close()
 
 bool LockFile::readNames(const QString& path, QString& computer, QString& user)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    // A holder writes two short lines into a regular file of its own: a link
+    // is none of ours, and anything else is refused without waiting on it.
+    struct stat st {};
+    QByteArray bytes;
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || S_ISLNK(st.st_mode)
+        || !ReadRegularFile(path, 64 * 1024, bytes))
         return false;
-    const QByteArray bytes = f.read(64 * 1024);
     const QString text = DecodeTextFile(bytes);
     QStringList lines = text.split(QLatin1Char('\n'));
     if (text.endsWith(QLatin1Char('\n')))

@@ -15,7 +15,8 @@ public:
     enum class Result { Taken, Busy, Failed };
 
     // Takes the lock at path and writes the two name lines into the file.
-    // Busy when another holder has it (the file is left as it is).
+    // Busy when another holder has it (the file is left as it is); Failed,
+    // without waiting, when a link or anything but a regular file is at path.
     Result take(const QString& path, const QString& computer, const QString& user);
     bool held() const { return m_fd >= 0; }
     QString path() const { return m_path; }
@@ -24,8 +25,9 @@ public:
     // Closes without deleting.
     void close();
 
-    // Reads the holder's two names; false when the file cannot be opened or
-    // has fewer than two lines.
+    // Reads the holder's two names; false when the file is a link, no regular
+    // file, longer than a holder writes (64 KiB), cannot be read or has fewer
+    // than two lines.
     static bool readNames(const QString& path, QString& computer, QString& user);
 
     // The names this copy writes: host name and $USER (or $USERNAME).

@@ -43,6 +43,8 @@ bool OpenRegularFile(QFile& file, const QString& path, QIODevice::OpenMode mode,
     int flags = (write ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
     if (write && create)
         flags |= O_CREAT;
+    if (mode & QIODevice::Append)
+        flags |= O_APPEND;
     // A pipe opened for reading waits for a writer unless told not to.
     const int fd = path.isEmpty() ? -1 : ::open(QFile::encodeName(path).constData(), flags, 0666);
     if (fd < 0) {

@@ -22,7 +22,7 @@ PathKind PathKindOf(const QString& path);
 
 // Opens path into file (read only, or read-write when mode writes) only when,
 // links followed, it is a regular file; a missing one is made when create and
-// mode writes. The file is opened without blocking and checked on the
+// mode writes (Append appends at the end). The file is opened without blocking and checked on the
 // descriptor it got, so nothing swapped in between is read. False, with a
 // text naming the path in error, otherwise.
 bool OpenRegularFile(QFile& file, const QString& path, QIODevice::OpenMode mode, QString* error = nullptr,

@@ -140,6 +140,9 @@ bool ReplaceFileAside(const QString& path, const QByteArray& bytes, QString* err
     const int fd = ::open(asideName.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0)
         return fail(qt_error_string(errno));
+    // The file it replaces keeps its rights (a settings file made private stays so).
+    if (S_ISREG(st.st_mode))
+        ::fchmod(fd, st.st_mode & 0777);
     qint64 done = 0;
     int failure = 0;
     while (done < bytes.size() && !failure) {

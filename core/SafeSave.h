@@ -1,5 +1,5 @@
 #pragma once
-// Writes that replace a whole file (settings, exports, lists, copies): through
+// Writes that replace a whole file (exports, lists, copies): through
 // QSaveFile, so the old file stays until the new one is complete. Qt's
 // commit() can rename a file whose last buffered bytes never reached the disk
 // (a full disk fails only at the flush inside it), so the buffer is flushed
@@ -40,7 +40,7 @@ bool SyncFileSystemOf(const QString& path, QString* error = nullptr);
 
 // Writes bytes into a new file beside path (path.<pid>.new), syncs it and
 // renames it over path: a link at path is replaced, never followed, and what
-// it pointed to stays as it was. A folder, pipe or device at path is refused
+// it pointed to stays as it was. A regular file replaced keeps its rights. A folder, pipe or device at path is refused
 // (never opened; the text names the path). False, with the system's reason,
 // when the file cannot be made, written, synced or renamed; path is then
 // unchanged.

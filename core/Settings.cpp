@@ -308,7 +308,7 @@ void RewritePasswordLines(const QString& path)
             + (cr ? QStringLiteral("\r") : QString());
     }
     // A failed write keeps the file as it was: the next reading converts again.
-    SaveWholeFile(path, lines.join(QLatin1Char('\n')).toUtf8());
+    ReplaceFileAside(path, lines.join(QLatin1Char('\n')).toUtf8());
 }
 
 // ---- reading ---------------------------------------------------------------------
@@ -702,8 +702,9 @@ bool WriteSettingsFile(QString* error)
     l << KeyLine(QStringLiteral("UserPassword2"), { UserPassword2Setting });
     l << KeyLine(QStringLiteral("DataLocation"), { DataLocation });
 
-    // The old file stays whole when the new one cannot be written.
-    return SaveWholeFile(
+    // Made aside and renamed: the old file stays whole when the new one cannot
+    // be written, and a link at the path is replaced, never written through.
+    return ReplaceFileAside(
         SettingsFilePath(), (l.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8(), error);
 }
 

@@ -2,10 +2,12 @@
 
 #include "Globals.h"
 #include "Language.h"
+#include "RegularFile.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTime>
 
 namespace {
@@ -52,6 +54,16 @@ void AppendUtf8(QByteArray& out, const QString& text)
     }
 }
 
+// The log in the start folder, appended to only when it is a regular file of
+// its own: a pipe there would hold the link for good, and a link would carry
+// the lines to a file elsewhere.
+bool OpenLogFile(QFile& file, const QString& path)
+{
+    if (QFileInfo(path).isSymLink())
+        return false;
+    return OpenRegularFile(file, path, QIODevice::WriteOnly | QIODevice::Append, nullptr, true);
+}
+
 void EndHeldFile(HeldLog& h)
 {
     // As the line-by-line writes: a log that cannot be written loses lines.
@@ -95,8 +107,7 @@ void WriteLogBytes(const QByteArray& line)
             if (h.file.isOpen() && h.file.fileName() != path)
                 EndHeldFile(h);
             if (!h.file.isOpen()) {
-                h.file.setFileName(path);
-                h.file.open(QIODevice::WriteOnly | QIODevice::Append);
+                OpenLogFile(h.file, path);
             }
             h.startDir = StartDir;
         }
@@ -105,8 +116,8 @@ void WriteLogBytes(const QByteArray& line)
             return;
         }
     }
-    QFile f(SerialLogPath());
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
+    QFile f;
+    if (!OpenLogFile(f, SerialLogPath()))
         return;
     f.write(line);
 }

@@ -16,7 +16,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -287,15 +286,13 @@ bool clsAlarm::ReLoad()
                 fields << QString::number(m_samples[i].Value[g], 'g', 7);
             lines << fields.join(QLatin1Char(','));
         }
-        QSaveFile out(QDir(StartDir).filePath(TrendFileName(m_head.Names) + QStringLiteral(".csv")));
-        if (!out.open(QIODevice::WriteOnly)) {
-            setLastError(out.errorString());
-            return false;
-        }
+        // Made aside and renamed, never written through a link there.
+        QByteArray bytes;
         for (const QString& l : lines)
-            out.write(l.toUtf8() + "\r\n");
+            bytes += l.toUtf8() + "\r\n";
         QString error;
-        if (!CommitSaveFile(out, &error)) {
+        if (!ReplaceFileAside(QDir(StartDir).filePath(TrendFileName(m_head.Names) + QStringLiteral(".csv")), bytes,
+                &error)) {
             setLastError(error);
             return false;
         }

@@ -20,7 +20,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -388,24 +387,16 @@ bool sameEvents(const std::vector<EventRow>& a, const std::vector<EventRow>& b)
     return true;
 }
 
-// The whole file at path; an empty array for a missing one. False on a
-// read failure.
-bool readWholeFile(const QString& path, QByteArray& out, QString& error)
+// The whole file at path; an empty array for a missing one. False, with the
+// reason, when it is no regular file (never waited on), longer than a log can
+// be next to one of decodedBytes, or cannot be read.
+bool readWholeFile(const QString& path, qint64 decodedBytes, QByteArray& out, QString& error)
 {
     out.clear();
-    QFile file(path);
-    if (!file.exists())
+    if (PathKindOf(path) == PathKind::Missing)
         return true;
-    if (!file.open(QIODevice::ReadOnly)) {
-        error = path + QStringLiteral(": ") + file.errorString();
-        return false;
-    }
-    out = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        error = path + QStringLiteral(": ") + file.errorString();
-        return false;
-    }
-    return true;
+    const qint64 limit = 2 * std::max<qint64>(decodedBytes, qint64(kIntervalSampleCapacity) * kTrendRecordSize);
+    return ReadRegularFile(path, limit, out, &error);
 }
 
 // How the stored log s stands to the decoded record (its file's bytes
@@ -425,7 +416,7 @@ bool compareStored(QSqlDatabase& db, const StoredLog& s, const LogRecord& record
         return true;
     QByteArray file;
     QString unread;
-    if (!readWholeFile(TrendFilePath(s.folderID, s.names), file, unread))
+    if (!readWholeFile(TrendFilePath(s.folderID, s.names), decoded.size(), file, unread))
         return true;
     std::vector<EventRow> storedEvents;
     DbStatement q = DbFastPrepared(db,
@@ -494,7 +485,7 @@ bool clsInterval::Update()
     }
 
     QByteArray decoded;
-    if (!readWholeFile(m_pending->NewPath(), decoded, error)) {
+    if (!readWholeFile(m_pending->NewPath(), 0, decoded, error)) {
         setLastError(error);
         return false;
     }
@@ -886,12 +877,9 @@ bool clsInterval::ReLoad()
 
     if (ExportRawData) {
         // The copy's name comes from the log: cleaned, so it stays in StartDir.
-        QSaveFile out(QDir(StartDir).filePath(TrendFileName(m_head.Names) + QStringLiteral(".csv")));
-        if (!out.open(QIODevice::WriteOnly)) {
-            setLastError(out.errorString());
-            return false;
-        }
-        QTextStream s(&out);
+        // Made aside and renamed, never written through a link there.
+        QString text;
+        QTextStream s(&text);
         for (int32_t n = 0; n < m_dataCount; ++n) {
             const IntervalSample& e = *sampleAt(n);
             s << FormatOleDate(e.Datetimes, QStringLiteral("General Date"));
@@ -908,7 +896,8 @@ bool clsInterval::ReLoad()
         }
         s.flush();
         QString error;
-        if (!CommitSaveFile(out, &error)) {
+        const QString copy = QDir(StartDir).filePath(TrendFileName(m_head.Names) + QStringLiteral(".csv"));
+        if (!ReplaceFileAside(copy, text.toUtf8(), &error)) {
             setLastError(error);
             return false;
         }

@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -551,6 +553,56 @@ TEST(DatabaseOpen, RefusedCopyLeavesTheHoldersFileOnShutdown)
     const DatabaseOpenResult r2 = OpenDatabaseLocked();
     EXPECT_EQ(r2.state, DatabaseLockState::Unlocked);
     EXPECT_EQ(r2.message, LoadResText(22202, QDir::toNativeSeparators(lockPath)));
+}
+
+// What a copied data folder may bring where the lock file goes: never waited
+// on, never written through; the start goes on without a lock and says so,
+// and what lies there stays as it was.
+TEST(DatabaseOpen, LockPathThatIsNoFileOfOursNeverHangsNorIsWrittenThrough)
+{
+    QTemporaryDir outside;
+    ASSERT_TRUE(outside.isValid());
+    const QString target = outside.filePath("names.txt");
+    const QByteArray theirs = "FAR-PC\r\nbob\r\n";
+    const struct {
+        const char* name;
+        std::function<void(const QString& lock)> make;
+    } cases[] = {
+        { "FIFO", [](const QString& lock) { ASSERT_EQ(::mkfifo(QFile::encodeName(lock).constData(), 0600), 0); } },
+        { "directory", [](const QString& lock) { ASSERT_TRUE(QDir().mkdir(lock)); } },
+        { "link to a file outside", [&](const QString& lock) {
+              ASSERT_TRUE(WriteAll(target, theirs));
+              ASSERT_TRUE(QFile::link(target, lock));
+          } },
+        { "link to a FIFO outside", [&](const QString& lock) {
+              ASSERT_EQ(::mkfifo(QFile::encodeName(target).constData(), 0600), 0);
+              ASSERT_TRUE(QFile::link(target, lock));
+          } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PathsGuard guard;
+        QTemporaryDir dir;
+        QFile::remove(target);
+        DataLocation = dir.path();
+        const QString lock = dir.path() + "/ZD4400.LCK";
+        c.make(lock);
+        const QFileInfo before(lock);
+        DatabaseOpenResult r;
+        {
+            HangGuard hang(20, QStringLiteral("starting with a lock path that is: ") + c.name);
+            r = OpenDatabaseLocked();
+        }
+        EXPECT_EQ(r.state, DatabaseLockState::Unlocked);
+        EXPECT_EQ(r.message, LoadResText(22202, QDir::toNativeSeparators(lock)));
+        EXPECT_FALSE(DatabaseLockHeld());
+        ReleaseDatabaseLock();
+        const QFileInfo after(lock);
+        EXPECT_EQ(after.isSymLink(), before.isSymLink());
+        EXPECT_EQ(after.isDir(), before.isDir());
+        if (QFileInfo(target).isFile())
+            EXPECT_EQ(ReadAll(target), theirs);
+    }
 }
 
 TEST(DatabaseOpen, SecondProcessIsRefusedWithTheHoldersNames)

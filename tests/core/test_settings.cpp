@@ -474,6 +474,88 @@ TEST_F(SettingsFile, FailedWriteKeepsTheOldFile)
     EXPECT_FALSE(WriteSettingsFile());
 }
 
+// What may lie where the settings file is written: a link is replaced, never
+// written through (what it points to stays as it was); a folder or a pipe is
+// refused at once with a text naming the path, and stays as it was.
+TEST_F(SettingsFile, WriteReplacesALinkAndRefusesWhatIsNoFile)
+{
+    const QString path = SettingsFilePath();
+    QTemporaryDir outside;
+    ASSERT_TRUE(outside.isValid());
+    const QString target = outside.filePath("elsewhere.ini");
+    const QByteArray theirs = "Retry\t3\r\n";
+    const struct {
+        const char* name;
+        std::function<void()> make;
+        bool written;
+    } cases[] = {
+        { "link to a file outside", [&] {
+              ASSERT_TRUE(WriteAll(target, theirs));
+              ASSERT_TRUE(QFile::link(target, path));
+          }, true },
+        { "link to nothing", [&] { ASSERT_TRUE(QFile::link(target, path)); }, true },
+        { "link to /dev/full", [&] { ASSERT_TRUE(QFile::link("/dev/full", path)); }, true },
+        { "private file", [&] {
+              ASSERT_TRUE(WriteAll(path, theirs));
+              ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
+          }, true },
+        { "directory", [&] {
+              ASSERT_TRUE(QDir().mkdir(path));
+              ASSERT_TRUE(WriteAll(path + "/inside", theirs));
+          }, false },
+        { "FIFO", [&] { ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0); }, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(path).removeRecursively();
+        QFile::remove(path);
+        QFile::remove(target);
+        c.make();
+        const QFile::Permissions rights = QFileInfo(path).permissions();
+        Reset();
+        LinkRetry = 9;
+        QString error;
+        bool written = false;
+        {
+            HangGuard guard(20, QStringLiteral("writing the settings file over: ") + c.name);
+            written = WriteSettingsFile(&error);
+        }
+        EXPECT_EQ(written, c.written) << S(error);
+        if (c.written) {
+            EXPECT_FALSE(QFileInfo(path).isSymLink());
+            EXPECT_EQ(PathKindOf(path), PathKind::Regular);
+            EXPECT_TRUE(FileText().contains("Retry\t9\r\n"));
+            if (std::string(c.name) == "private file")
+                EXPECT_EQ(QFileInfo(path).permissions(), rights);
+        } else {
+            EXPECT_TRUE(error.contains(QDir::toNativeSeparators(path))) << S(error);
+            EXPECT_EQ(PathKindOf(path), PathKind::Other);
+            if (QFileInfo(path).isDir())
+                EXPECT_EQ(ReadAll(path + "/inside"), theirs);
+        }
+        if (std::string(c.name) == "link to a file outside")
+            EXPECT_EQ(ReadAll(target), theirs);
+        if (std::string(c.name) == "link to nothing")
+            EXPECT_FALSE(QFileInfo::exists(target));
+        EXPECT_TRUE(QDir(dir.path()).entryList({ "*.new" }, QDir::Files | QDir::System).isEmpty())
+            << "no new file left beside it";
+    }
+
+    // The password line's rewrite after reading an old scrambled form also
+    // replaces the link rather than the file outside.
+    QDir(path).removeRecursively();
+    QFile::remove(path);
+    const QByteArray old = "ZD-4400\t" + ScrambleText(ScrambleText("secret")).toUtf8() + "\r\n";
+    ASSERT_TRUE(WriteAll(target, old));
+    ASSERT_TRUE(QFile::link(target, path));
+    Reset();
+    ReadSettingsFile();
+    EXPECT_TRUE(PasswordMatches("secret"));
+    EXPECT_EQ(ReadAll(target), old);
+    EXPECT_FALSE(QFileInfo(path).isSymLink());
+    EXPECT_FALSE(FileText().contains(ScrambleText(ScrambleText("secret"))));
+}
+
 TEST(SettingsPassword, HashIsSaltedAndNeverTheText)
 {
     const QString a = HashSettingsPassword("qev");

@@ -7,9 +7,15 @@
 #include "uclZdif.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -114,6 +120,50 @@ TEST_F(LinkSerialLog, UnwritableFolderLosesTheLineQuietly)
     StartDir = dir.filePath("missing/folder");
     WriteTimedLogLine("lost");
     EXPECT_FALSE(QFile::exists(SerialLogPath()));
+}
+
+// What a copied start folder may hold where the log goes: never waited on
+// (the link would hang for good), never written through to a file elsewhere;
+// the lines are lost quietly, as in a folder that cannot be written.
+TEST_F(LinkSerialLog, LogPathThatIsNoFileOfItsOwnIsNeitherWaitedOnNorWrittenThrough)
+{
+    QTemporaryDir outside;
+    ASSERT_TRUE(outside.isValid());
+    const QString target = outside.filePath("elsewhere.txt");
+    const QString path = SerialLogPath();
+    const struct {
+        const char* name;
+        std::function<void()> make;
+    } cases[] = {
+        { "FIFO", [&] { ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0); } },
+        { "link to a file outside", [&] {
+              ASSERT_TRUE(WriteAll(target, "theirs\n"));
+              ASSERT_TRUE(QFile::link(target, path));
+          } },
+        { "link to a FIFO outside", [&] {
+              ASSERT_EQ(::mkfifo(QFile::encodeName(target).constData(), 0600), 0);
+              ASSERT_TRUE(QFile::link(target, path));
+          } },
+    };
+    for (const auto& c : cases) {
+        for (const bool held : { false, true }) {
+            SCOPED_TRACE(std::string(c.name) + (held ? ", held" : ""));
+            QFile::remove(path);
+            QFile::remove(target);
+            c.make();
+            {
+                HangGuard guard(20, QStringLiteral("writing the serial log over: ") + c.name);
+                std::optional<SerialLogHold> hold;
+                if (held)
+                    hold.emplace();
+                WriteTimedLogLine("lost");
+                WriteLogLine("lost too");
+            }
+            if (QFileInfo(target).isFile())
+                EXPECT_EQ(ReadAll(target), "theirs\n");
+            EXPECT_EQ(QFileInfo(path).isSymLink(), std::string(c.name).starts_with("link"));
+        }
+    }
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "Globals.h"
 #include "ImageBuilder.h"
 #include "OleDate.h"
+#include "RegularFile.h"
 #include "TestDatabase.h"
 #include "TestUtil.h"
 #include "TrendDataFile.h"
@@ -628,6 +629,11 @@ TEST_F(IntervalTest, RawDataCopy)
             ASSERT_TRUE(q.exec());
         }
     }
+    // A link where the copy goes is replaced, never written through.
+    QTemporaryDir outside;
+    const QString theirs = outside.filePath("theirs.csv");
+    ASSERT_TRUE(WriteAll(theirs, "theirs\n"));
+    ASSERT_TRUE(QFile::link(theirs, db.filePath("iv05140309_SN.csv")));
     ExportRawData = true;
     clsInterval r;
     r.setSeqNo(1);
@@ -637,6 +643,8 @@ TEST_F(IntervalTest, RawDataCopy)
     ASSERT_EQ(lines.size(), 5);
     EXPECT_TRUE(lines[0].endsWith(",1,3,3,3,3"));
     EXPECT_TRUE(lines[3].endsWith(",ALARM,-----,-----,-----,-----"));
+    EXPECT_EQ(ReadAll(theirs), "theirs\n");
+    EXPECT_FALSE(QFileInfo(db.filePath("iv05140309_SN.csv")).isSymLink());
 }
 
 TEST(IntervalOrder, MergeAndSearch)
@@ -997,6 +1005,48 @@ TEST_F(IntervalTest, HostileTrendFilesAreRefusedAtOnce)
                 EXPECT_TRUE(r.LastError().contains(QDir::toNativeSeparators(path))) << r.LastError().toStdString();
         }
         CondensedView = false;
+    }
+}
+
+// A log downloaded again whose stored trend file was swapped for a pipe: the
+// comparison with what is stored never waits on it; the file is left as it
+// is and the log stored as one of its own.
+TEST_F(IntervalTest, ADownloadAgainNeverWaitsOnAStoredFileThatIsNoFile)
+{
+    const QString path = TrendFilePath("10/13", "iv05140309_SN123");
+    const QString pipeInside = QFileInfo(path).absolutePath() + "/pipe";
+    const struct {
+        const char* name;
+        std::function<void()> make;
+    } cases[] = {
+        { "FIFO", [&] { ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0); } },
+        { "link to a FIFO in the folder", [&] {
+              ASSERT_EQ(::mkfifo(QFile::encodeName(pipeInside).constData(), 0600), 0);
+              ASSERT_TRUE(QFile::link(pipeInside, path));
+          } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            DbConnection conn(DatabasePath);
+            QSqlQuery q(conn.db());
+            ASSERT_TRUE(q.exec("Delete From Log_Head") && q.exec("Delete From Interval_Event"));
+        }
+        QFile::remove(path);
+        QFile::remove(pipeInside);
+        QFile::remove(TrendFilePath("10/13", "iv05140309_SN123~2"));
+        ASSERT_TRUE(WriteAll(imagePath(), LogImage(3, true)));
+        clsIntervals first;
+        decodeAndStore(first);
+        ASSERT_TRUE(QFile::remove(path));
+        c.make();
+        {
+            HangGuard guard(20, QStringLiteral("downloading a log again over: ") + c.name);
+            clsIntervals again;
+            decodeAndStore(again);
+        }
+        EXPECT_EQ(PathKindOf(path), PathKind::Other) << "left as it is";
+        EXPECT_EQ(rows("Select Count(*) From Log_Head"), 2);
     }
 }
 
