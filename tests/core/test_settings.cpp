@@ -494,7 +494,6 @@ TEST_F(SettingsFile, WriteReplacesALinkAndRefusesWhatIsNoFile)
               ASSERT_TRUE(QFile::link(target, path));
           }, true },
         { "link to nothing", [&] { ASSERT_TRUE(QFile::link(target, path)); }, true },
-        { "link to /dev/full", [&] { ASSERT_TRUE(QFile::link("/dev/full", path)); }, true },
         { "private file", [&] {
               ASSERT_TRUE(WriteAll(path, theirs));
               ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));

@@ -9,8 +9,10 @@
 #include "Language.h"
 #include "LockFile.h"
 #include "LogBrowse.h"
+#include "RegularFile.h"
 #include "ResText.h"
 #include "SetPanel.h"
+#include "TestUtil.h"
 #include "Settings.h"
 #include "Twips.h"
 #include "clsInstrument.h"
@@ -28,6 +30,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QPixmap>
 #include <QRadioButton>
@@ -41,6 +44,10 @@
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+
+#include <sys/stat.h>
 
 namespace {
 QString ReadText(const QString& path)
@@ -132,6 +139,49 @@ TEST_F(ShellWindow, SecondCopyIsRefusedWithText99)
     EXPECT_EQ(m_dialogs.asked[0].title, QStringLiteral("ZD-4400  - Data Logger Management Program"));
     EXPECT_EQ(m_dialogs.asked[0].style & 0xF0, int(vbCritical));
     EXPECT_EQ(QDir(StartDir).canonicalPath(), QDir(m_dir.path()).canonicalPath());
+}
+
+// What may lie where the one-copy mark goes: never waited on (its file is
+// read to learn whether its holder runs); the start is refused with a text
+// naming the path, and what lies there stays.
+TEST_F(ShellWindow, OneCopyMarkThatIsNoFileIsRefusedAtOnce)
+{
+    const QString mark = Path("instance.lock");
+    const QString pipe = Path("pipe");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const struct {
+        const char* name;
+        std::function<void()> make;
+    } cases[] = {
+        { "FIFO", [&] { ASSERT_EQ(::mkfifo(QFile::encodeName(mark).constData(), 0600), 0); } },
+        { "link to a FIFO", [&] { ASSERT_TRUE(QFile::link(pipe, mark)); } },
+        { "directory", [&] { ASSERT_TRUE(QDir().mkdir(mark)); } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(mark).removeRecursively();
+        QFile::remove(mark);
+        c.make();
+        m_dialogs.asked.clear();
+        bool loaded = true;
+        {
+            frmOpen splash;
+            HangGuard guard(20, QStringLiteral("starting over a one-copy mark that is: ") + c.name);
+            loaded = splash.Load({ QStringLiteral("zd4400") });
+        }
+        EXPECT_FALSE(loaded);
+        ASSERT_EQ(m_dialogs.asked.size(), 1u);
+        EXPECT_TRUE(m_dialogs.asked[0].text.contains(QDir::toNativeSeparators(mark)))
+            << m_dialogs.asked[0].text.toStdString();
+        EXPECT_EQ(PathKindOf(mark), PathKind::Other) << "left as it is";
+        ReleaseInstanceLock();
+    }
+    // Once it is gone, the copy starts.
+    QDir(mark).removeRecursively();
+    QFile::remove(mark);
+    frmOpen splash;
+    splash.setTickInterval(1);
+    EXPECT_TRUE(splash.Load({ QStringLiteral("zd4400") }));
 }
 
 TEST_F(ShellWindow, SplashOpensTheMainWindowAfterItsWait)

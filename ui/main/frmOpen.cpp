@@ -3,6 +3,7 @@
 #include "Dialogs.h"
 #include "EventPump.h"
 #include "Globals.h"
+#include "RegularFile.h"
 #include "ResText.h"
 #include "Twips.h"
 #include "frmMain.h"
@@ -15,6 +16,7 @@
 #include <QScreen>
 #include <QStandardPaths>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -34,11 +36,20 @@ QString InstanceLockPath()
 }
 
 // True when this copy is the only one running (it keeps the mark from now on).
-bool TakeInstanceLock()
+// The mark's file is read to learn whether its holder still runs: anything
+// but a regular file there (a pipe would hold the start for good) is refused,
+// with its text in refusal.
+bool TakeInstanceLock(QString& refusal)
 {
     if (g_instanceLock && g_instanceLock->isLocked())
         return false; // this process runs a copy already
-    auto lock = std::make_unique<QLockFile>(InstanceLockPath());
+    const QString path = InstanceLockPath();
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        refusal = NotRegularFileText(path);
+        return false;
+    }
+    auto lock = std::make_unique<QLockFile>(path);
     lock->setStaleLockTime(0); // only a lock of a process that is gone is stale
     if (!lock->tryLock(0))
         return false;
@@ -165,8 +176,10 @@ frmOpen::~frmOpen() = default;
 
 bool frmOpen::Load(const QStringList& arguments)
 {
-    if (!TakeInstanceLock()) {
-        AppDialogs().MsgBox(this, LoadResText(99), vbOKOnly | vbCritical, LoadResText(5001));
+    QString refusal;
+    if (!TakeInstanceLock(refusal)) {
+        AppDialogs().MsgBox(this, refusal.isEmpty() ? LoadResText(99) : refusal, vbOKOnly | vbCritical,
+            LoadResText(5001));
         return false;
     }
     StartDir = QDir::currentPath();
