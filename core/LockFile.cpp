@@ -30,8 +30,8 @@ LockFile::Result LockFile::take(const QString& path, const QString& computer, co
     for (int attempt = 0; fd < 0; ++attempt) {
         // No O_TRUNC: the file of a running holder must stay readable as it is.
         // Never through a link, and nothing but a regular file is taken.
-        const int f = ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY,
-            0644);
+        const int f = ::open(
+            native.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0644);
         if (f < 0)
             return Result::Failed;
         struct stat kind {};

@@ -40,10 +40,10 @@ bool SyncFileSystemOf(const QString& path, QString* error = nullptr);
 
 // Writes bytes into a new file beside path (path.<pid>.new), syncs it and
 // renames it over path: a link at path is replaced, never followed, and what
-// it pointed to stays as it was. A regular file replaced keeps its rights. A folder, pipe or device at path is refused
-// (never opened; the text names the path). False, with the system's reason,
-// when the file cannot be made, written, synced or renamed; path is then
-// unchanged.
+// it pointed to stays as it was; a regular file replaced keeps its rights.
+// A folder, pipe or device at path is refused (never opened; the text names
+// the path). False, with the system's reason, when the file cannot be made,
+// written, synced or renamed; path is then unchanged.
 bool ReplaceFileAside(const QString& path, const QByteArray& bytes, QString* error = nullptr);
 // The name of the new file ReplaceFileAside and the trend files use beside
 // path while they write it.

@@ -291,8 +291,8 @@ bool clsAlarm::ReLoad()
         for (const QString& l : lines)
             bytes += l.toUtf8() + "\r\n";
         QString error;
-        if (!ReplaceFileAside(QDir(StartDir).filePath(TrendFileName(m_head.Names) + QStringLiteral(".csv")), bytes,
-                &error)) {
+        if (!ReplaceFileAside(QDir(StartDir).filePath(TrendFileName(m_head.Names) + QStringLiteral(".csv")),
+                bytes, &error)) {
             setLastError(error);
             return false;
         }

@@ -395,7 +395,8 @@ bool readWholeFile(const QString& path, qint64 decodedBytes, QByteArray& out, QS
     out.clear();
     if (PathKindOf(path) == PathKind::Missing)
         return true;
-    const qint64 limit = 2 * std::max<qint64>(decodedBytes, qint64(kIntervalSampleCapacity) * kTrendRecordSize);
+    const qint64 limit
+        = 2 * std::max<qint64>(decodedBytes, qint64(kIntervalSampleCapacity) * kTrendRecordSize);
     return ReadRegularFile(path, limit, out, &error);
 }
 

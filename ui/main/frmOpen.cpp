@@ -44,7 +44,7 @@ bool TakeInstanceLock(QString& refusal)
     if (g_instanceLock && g_instanceLock->isLocked())
         return false; // this process runs a copy already
     const QString path = InstanceLockPath();
-    struct stat st {};
+    struct stat st { };
     if (::lstat(QFile::encodeName(path).constData(), &st) == 0 && !S_ISREG(st.st_mode)) {
         refusal = NotRegularFileText(path);
         return false;
@@ -178,8 +178,8 @@ bool frmOpen::Load(const QStringList& arguments)
 {
     QString refusal;
     if (!TakeInstanceLock(refusal)) {
-        AppDialogs().MsgBox(this, refusal.isEmpty() ? LoadResText(99) : refusal, vbOKOnly | vbCritical,
-            LoadResText(5001));
+        AppDialogs().MsgBox(
+            this, refusal.isEmpty() ? LoadResText(99) : refusal, vbOKOnly | vbCritical, LoadResText(5001));
         return false;
     }
     StartDir = QDir::currentPath();
