@@ -1,6 +1,7 @@
 #include "DateFormat.h"
 
 #include "DefaultLocale.h"
+#include "Language.h"
 #include "OleDate.h"
 
 #include <QLocale>
@@ -228,7 +229,7 @@ QString FormatOleDate(double ole, const QString& pattern)
     QDate d;
     QTime t;
     OleToDateAndTime(ole, d, t);
-    const QLocale& loc = DefaultLocale();
+    const QLocale& loc = DatesLocale(DefaultLocale(), CurrentLanguage());
 
     if (pattern.compare(QLatin1String("General Date"), Qt::CaseInsensitive) == 0) {
         const bool hasTime = t != QTime(0, 0);

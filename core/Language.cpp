@@ -66,6 +66,15 @@ Language CurrentLanguage()
 
 void SetCurrentLanguage(Language lang) { g_lang = lang; }
 
+const QLocale& DatesLocale(const QLocale& system, Language texts)
+{
+    if ((system.language() == QLocale::Japanese) == (texts == Language::Japanese))
+        return system;
+    static const QLocale japanese(QLocale::Japanese, QLocale::Japan);
+    static const QLocale english(QLocale::English, QLocale::UnitedStates);
+    return texts == Language::Japanese ? japanese : english;
+}
+
 QString AnsiDecode(const QByteArray& bytes, Language lang)
 {
     // Both code pages keep the ASCII bytes as they are, and the instrument's

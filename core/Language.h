@@ -15,6 +15,11 @@ Language CurrentLanguage();
 void SetCurrentLanguage(Language lang);
 Language LanguageFromEnvironment();
 
+// The locale whose forms dates take ("General Date", "Medium Date"...): the
+// system's while its language agrees with the texts', else the texts' own
+// (ZD4400_LANG stands for a system of that language).
+const QLocale& DatesLocale(const QLocale& system, Language texts);
+
 QString AnsiDecode(const QByteArray& bytes);
 QByteArray AnsiEncode(const QString& text);
 QString AnsiDecode(const QByteArray& bytes, Language lang);

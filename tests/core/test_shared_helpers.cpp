@@ -134,23 +134,48 @@ TEST(DateFormat, Patterns)
 }
 
 // The graph's date title on a Japanese system has no English month names.
+// Dates take the forms of the language the texts are in: ZD4400_LANG stands
+// for a system of its language, and a system that agrees with the texts keeps
+// its own forms.
 TEST(DateFormat, MediumDateFollowsTheSystem)
 {
+    const Language savedLanguage = CurrentLanguage();
+    auto restore = qScopeGuard([&] {
+        SetCurrentLanguage(savedLanguage);
+        QLocale::setDefault(QLocale::system());
+    });
     const double d = DateToOle(QDateTime(QDate(2024, 3, 5), QTime(8, 1, 0)));
+    const QLocale english(QLocale::English, QLocale::UnitedStates);
+    auto general = [&](const QLocale& system, Language texts) {
+        QLocale::setDefault(system);
+        SetCurrentLanguage(texts);
+        return FormatOleDate(d, QStringLiteral("General Date"));
+    };
+    const QString onAnEnglishSystem = general(english, Language::English);
     const struct {
-        QLocale locale;
-        const char* expected;
+        QLocale system;
+        Language texts;
+        const char* medium;
+        const char* general; // nullptr: as on an English system
     } cases[] = {
-        { QLocale(QLocale::English, QLocale::UnitedStates), "05-Mar-24" },
-        { QLocale::c(), "05-Mar-24" },
-        { QLocale(QLocale::Japanese, QLocale::Japan), "2024/03/05" },
+        { english, Language::English, "05-Mar-24", nullptr },
+        { QLocale::c(), Language::English, "05-Mar-24", "5 Mar 2024 08:01:00" },
+        { QLocale(QLocale::German, QLocale::Germany), Language::English, "05-Mar-24", "05.03.24 08:01:00" },
+        { QLocale(QLocale::Japanese, QLocale::Japan), Language::Japanese, "2024/03/05",
+            "2024/03/05 8:01:00" },
+        // an English or C system with the Japanese texts asked for
+        { english, Language::Japanese, "2024/03/05", "2024/03/05 8:01:00" },
+        { QLocale::c(), Language::Japanese, "2024/03/05", "2024/03/05 8:01:00" },
+        // a Japanese system with the English texts asked for
+        { QLocale(QLocale::Japanese, QLocale::Japan), Language::English, "05-Mar-24", nullptr },
     };
     for (const auto& c : cases) {
-        QLocale::setDefault(c.locale);
-        EXPECT_EQ(FormatOleDate(d, QStringLiteral("Medium Date")), QString::fromLatin1(c.expected))
-            << qPrintable(c.locale.name());
+        const std::string what
+            = c.system.name().toStdString() + (c.texts == Language::Japanese ? " JP" : " EN");
+        EXPECT_EQ(general(c.system, c.texts), c.general ? QString::fromLatin1(c.general) : onAnEnglishSystem)
+            << what;
+        EXPECT_EQ(FormatOleDate(d, QStringLiteral("Medium Date")), QString::fromLatin1(c.medium)) << what;
     }
-    QLocale::setDefault(QLocale::system());
 }
 
 // Stored date texts read by their digits give what the date parser gives,
@@ -182,6 +207,7 @@ TEST(DateFormat, StoredDateTextsReadAsTheParserReadsThem)
 TEST(DateFormat, GeneralDateAndNumbersAsTheLocaleGivesThem)
 {
     const QLocale saved;
+    const Language savedLanguage = CurrentLanguage();
     const struct {
         const char* name;
         const char* time; // the locale's time with seconds
@@ -192,6 +218,8 @@ TEST(DateFormat, GeneralDateAndNumbersAsTheLocaleGivesThem)
     for (const auto& [name, timeFormat] : locales) {
         const QLocale loc{QString::fromLatin1(name)};
         QLocale::setDefault(loc);
+        // the texts in the system's language, as without ZD4400_LANG
+        SetCurrentLanguage(loc.language() == QLocale::Japanese ? Language::Japanese : Language::English);
         const QString time = QString::fromLatin1(timeFormat);
         for (int h = 0; h < 24; ++h) {
             const QDate d(2013, 10, 5 + h % 3);
@@ -217,6 +245,7 @@ TEST(DateFormat, GeneralDateAndNumbersAsTheLocaleGivesThem)
     }
     // as a Japanese system shows a date in a list column
     QLocale::setDefault(QLocale(QStringLiteral("ja_JP")));
+    SetCurrentLanguage(Language::Japanese);
     const double morning = DateToOle(QDateTime(QDate(2024, 3, 5), QTime(8, 1, 0)));
     EXPECT_EQ(FormatOleDate(morning, QStringLiteral("General Date")), QStringLiteral("2024/03/05 8:01:00"));
     EXPECT_EQ(FormatOleDate(morning, QStringLiteral("Long Time")), QStringLiteral("8:01:00"));
@@ -226,6 +255,7 @@ TEST(DateFormat, GeneralDateAndNumbersAsTheLocaleGivesThem)
     EXPECT_DOUBLE_EQ(NumberFromText(QStringLiteral(" 1,5 ")).value(), 1.5);
     EXPECT_FALSE(NumberFromText(QStringLiteral("1.234,5")).has_value());
     QLocale::setDefault(saved);
+    SetCurrentLanguage(savedLanguage);
 }
 
 TEST(Numeric, HalfToEvenAndOverflow)

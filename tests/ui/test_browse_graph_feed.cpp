@@ -2,6 +2,7 @@
 #include "BrowseGraphFeed.h"
 #include "BrowseTestSupport.h"
 #include "GraphThinning.h"
+#include "Language.h"
 #include "ZelGraphSink.h"
 #include "uclZelGraph.h"
 #include "OleDate.h"
@@ -15,6 +16,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QRegularExpression>
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
@@ -113,14 +115,35 @@ TEST_F(GraphFeedTest, IntervalPlotsOnlyWhereSomethingChanges)
     EXPECT_TRUE(boxes[0]->isChecked());
 }
 
-// On a Japanese system the bottom title writes its dates by numbers.
+// On a Japanese system the bottom title writes its dates by numbers, and so
+// does a Japanese session on another system; English texts on a Japanese
+// system have English dates.
 TEST_F(GraphFeedTest, BottomTitleOnAJapaneseSystem)
 {
+    const Language savedLanguage = CurrentLanguage();
+    auto restore = qScopeGuard([&] { SetCurrentLanguage(savedLanguage); });
     samples({ 5, 7 });
-    QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
-    feed();
-    EXPECT_EQ(graph.bottom, LoadResText(5603, QString("2026/05/14 09:00:00"), QString("2026/05/14 09:00:01")));
-    EXPECT_FALSE(graph.bottom.contains("May"));
+    const struct {
+        QLocale system;
+        Language texts;
+        const char *from, *to;
+    } cases[] = {
+        { QLocale(QLocale::Japanese, QLocale::Japan), Language::Japanese, "2026/05/14 09:00:00",
+            "2026/05/14 09:00:01" },
+        { QLocale(QLocale::English, QLocale::UnitedStates), Language::Japanese, "2026/05/14 09:00:00",
+            "2026/05/14 09:00:01" },
+        { QLocale::c(), Language::Japanese, "2026/05/14 09:00:00", "2026/05/14 09:00:01" },
+        { QLocale(QLocale::Japanese, QLocale::Japan), Language::English, "14-May-26 09:00:00",
+            "14-May-26 09:00:01" },
+    };
+    for (const auto& c : cases) {
+        QLocale::setDefault(c.system);
+        SetCurrentLanguage(c.texts);
+        feed();
+        EXPECT_EQ(graph.bottom, LoadResText(5603, QString(c.from), QString(c.to)))
+            << qPrintable(c.system.name());
+        EXPECT_EQ(graph.bottom.contains("May"), c.texts == Language::English) << qPrintable(c.system.name());
+    }
 }
 
 TEST_F(GraphFeedTest, FlatLogAndOtherGases)

@@ -26,6 +26,11 @@
 #include <QLabel>
 #include <QTextEdit>
 #include <QLabel>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
+#include <QTextBlock>
+#include <QTextCursor>
 
 #include <gtest/gtest.h>
 
@@ -211,6 +216,42 @@ TEST_F(SessionPanel, InformationBoxLinesAndIds)
     w->Session->ShowDownloadIds();
     EXPECT_EQ(w->Download->lblStatus[5]->text(), QStringLiteral("SN-1"));
     w->uclZD4400->setStatus(LinkIdle);
+}
+
+// A box filled past its height, as a Complete Download fills it, shows its
+// end, and its scroll bar shows the thumb there: the thumb is the darkest part
+// of the track, so it cannot be read as the track above it.
+TEST_F(SessionPanel, InformationBoxThumbStandsWhereTheTextIs)
+{
+    QTextEdit* box = w->Download->rtbLog;
+    for (int i = 0; i < 60; ++i)
+        w->Session->AppendInfoText(LoadResText(5420), Green);
+    QCoreApplication::processEvents();
+    const QScrollBar* bar = box->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0) << "the lines fill more than the box";
+    const QTextCursor last = box->cursorForPosition(QPoint(4, box->viewport()->height() - 4));
+    EXPECT_GE(last.blockNumber(), box->document()->blockCount() - 3) << "the end is shown";
+
+    QStyleOptionSlider opt;
+    opt.initFrom(bar);
+    opt.orientation = bar->orientation();
+    opt.minimum = bar->minimum();
+    opt.maximum = bar->maximum();
+    opt.sliderPosition = opt.sliderValue = bar->value();
+    opt.singleStep = bar->singleStep();
+    opt.pageStep = bar->pageStep();
+    opt.subControls = QStyle::SC_All;
+    const QRect thumb
+        = bar->style()->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarSlider, bar);
+    const QRect track
+        = bar->style()->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarGroove, bar);
+    ASSERT_GT(thumb.top(), track.top() + 4);
+    EXPECT_GE(thumb.bottom(), track.bottom() - 2) << "the thumb stands at the end of the track";
+    const QImage picture = const_cast<QScrollBar*>(bar)->grab().toImage();
+    auto lightness = [&](int y) { return QColor(picture.pixel(picture.width() / 2, y)).lightness(); };
+    ASSERT_TRUE(picture.rect().contains(picture.width() / 2, thumb.center().y()));
+    EXPECT_LT(lightness(thumb.center().y()), lightness((track.top() + thumb.top()) / 2))
+        << "the thumb is drawn darker than the track above it";
 }
 
 TEST_F(SessionPanel, AutomaticModeBoxes)

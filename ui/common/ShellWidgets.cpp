@@ -2,12 +2,71 @@
 
 #include "Twips.h"
 
+#include <QAbstractScrollArea>
+#include <QApplication>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
+#include <QProxyStyle>
+#include <QScrollBar>
 #include <QStyleOptionButton>
 #include <QStylePainter>
 
 #include <algorithm>
+
+namespace {
+
+// The application's style with the scroll-bar thumb drawn over it in the
+// palette's mid-dark tones (darker while hovered or dragged).
+class ThumbStyle : public QProxyStyle {
+public:
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
+        const QWidget* widget) const override
+    {
+        const auto* bar = qstyleoption_cast<const QStyleOptionSlider*>(option);
+        if (control != CC_ScrollBar || !bar || !(bar->subControls & SC_ScrollBarSlider)) {
+            QProxyStyle::drawComplexControl(control, option, painter, widget);
+            return;
+        }
+        QStyleOptionSlider rest = *bar;
+        rest.subControls &= ~SC_ScrollBarSlider;
+        // the track runs under the thumb
+        rest.subControls |= SC_ScrollBarGroove | SC_ScrollBarAddPage | SC_ScrollBarSubPage;
+        QProxyStyle::drawComplexControl(control, &rest, painter, widget);
+        const QRect thumb = subControlRect(control, bar, SC_ScrollBarSlider, widget);
+        if (thumb.isEmpty() || !(bar->state & State_Enabled) || bar->minimum == bar->maximum)
+            return;
+        int shade = 125;
+        if (bar->activeSubControls & SC_ScrollBarSlider)
+            shade = bar->state & State_Sunken ? 150 : 135;
+        const QPalette& pal = bar->palette;
+        const QColor fill = pal.color(QPalette::Button).darker(shade);
+        painter->save();
+        painter->setPen(pal.color(QPalette::Button).darker(170));
+        painter->setBrush(fill);
+        painter->drawRect(thumb.adjusted(1, 1, -2, -2));
+        painter->restore();
+    }
+};
+
+QStyle* thumbStyle()
+{
+    // one for the application, made with it and gone with it
+    static QPointer<ThumbStyle> style;
+    if (!style) {
+        style = new ThumbStyle;
+        style->setParent(qApp);
+    }
+    return style;
+}
+
+} // namespace
+
+void ShowScrollThumbs(QAbstractScrollArea* box)
+{
+    box->verticalScrollBar()->setStyle(thumbStyle());
+    box->horizontalScrollBar()->setStyle(thumbStyle());
+}
 
 void MoveTw(QWidget* w, const TwipRect& r) { w->setGeometry(TwipsRect(r.Left, r.Top, r.Width, r.Height)); }
 

@@ -9,6 +9,7 @@
 #include <QGroupBox>
 #include <QPushButton>
 
+class QAbstractScrollArea;
 class QWidget;
 
 // Places and sizes a control from twips (positions inside its container).
@@ -33,6 +34,10 @@ void ApplyColumnWidths(FlexGrid* g, const ColumnWidths& widths, bool fit = true)
 // A caption narrower than its text grows up to the next control on its
 // right (and a wrapped label down to the next one below), never over it.
 void FitCaptionToRoom(QWidget* w);
+// The scroll bars of a text box draw their thumb darker than their track: the
+// default thumb is lighter than its track and next to white text reads as
+// track, so a box scrolled to its end seemed to have its thumb at the top.
+void ShowScrollThumbs(QAbstractScrollArea* box);
 
 // A frame: a captioned box, or without border and caption (the caption is
 // kept but not drawn).

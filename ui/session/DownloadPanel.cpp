@@ -39,6 +39,7 @@ DownloadPanel::DownloadPanel(PanelContext& context, QWidget* window)
     lblTitle = make<QLabel>(this, indexed("lblTitle", 0));
     rtbLog = make<QTextEdit>(this, QStringLiteral("rtbLog"));
     rtbLog->setReadOnly(true);
+    ShowScrollThumbs(rtbLog);
 
     fraDown3Ceneter = frame(fraDown[3], QStringLiteral("fraDown3Ceneter"), true);
     SizeTw(fraDown3Ceneter, 5055, 975);
