@@ -390,10 +390,20 @@ QString LogTreeModel::NodeKey(int id) const
     if (m_full)
         return m_keys.value(id);
     const Node& n = m_nodes[static_cast<size_t>(id)];
+    // made at its size at once: a list of many serial numbers keeps a key
+    // a row, which growing would leave with room to spare
+    QString path[4]; // a text a level, from the bottom
+    int parts = 0;
+    qsizetype size = 2;
+    for (int a = id; a > 0 && parts < 4; a = m_nodes[static_cast<size_t>(a)].parent)
+        if (m_nodes[static_cast<size_t>(a)].depth <= m_levels.size()) {
+            path[parts] = Text(a);
+            size += path[parts++].size();
+        }
     QString key;
-    for (int a = id; a > 0; a = m_nodes[static_cast<size_t>(a)].parent)
-        if (m_nodes[static_cast<size_t>(a)].depth <= m_levels.size())
-            key.prepend(Text(a));
+    key.reserve(size);
+    while (parts > 0)
+        key += path[--parts];
     key += QLatin1Char(' ');
     key += n.letter;
     return key;
