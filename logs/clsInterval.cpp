@@ -790,8 +790,10 @@ bool clsInterval::ReLoad()
                     setLastError(FileTooLongText(path, file.size(), limit * kTrendRecordSize));
                     return false;
                 }
-                if (!condensed)
-                    m_samples.reserve(static_cast<size_t>(count));
+                // Room for every record at once, condensed or not: change
+                // points are at most the records, and the list is not moved
+                // and faulted in again at each growth.
+                m_samples.reserve(static_cast<size_t>(count));
                 IntervalSample previous;
                 bool previousChange = false;
                 auto store = [this, &stored](const IntervalSample& s) {

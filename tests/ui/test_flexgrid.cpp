@@ -107,6 +107,36 @@ TEST(FlexGridCells, QuietFillTellsTheViewOnce)
     EXPECT_EQ(changed, 2);
 }
 
+// A column's texts made when read stand for the cells without a text of
+// their own, for the view and TextMatrix alike, and go with the rows they
+// were made for: not the caption row, not after the rows were cut or cleared.
+TEST(FlexGridCells, MadeTextsStandForCellsWithoutText)
+{
+    FlexGrid g;
+    g.setCols(2);
+    g.setRows(4);
+    g.setTextMatrix(0, 0, QStringLiteral("No."));
+    g.setTextMatrix(2, 0, QStringLiteral("own"));
+    g.setMadeTexts(0, [](int row) { return QStringLiteral("made %1").arg(row); });
+    g.setMadeTexts(5, [](int) { return QStringLiteral("none"); }); // no such column
+    EXPECT_EQ(g.TextMatrix(0, 0), QStringLiteral("No."));
+    EXPECT_EQ(g.TextMatrix(1, 0), QStringLiteral("made 1"));
+    EXPECT_EQ(g.TextMatrix(2, 0), QStringLiteral("own"));
+    EXPECT_EQ(g.model()->data(g.model()->index(2, 0)).toString(), QStringLiteral("made 3"));
+    EXPECT_EQ(g.TextMatrix(1, 1), QString());
+
+    g.setRows(5); // more rows keep them
+    EXPECT_EQ(g.TextMatrix(4, 0), QStringLiteral("made 4"));
+    g.setRows(3); // a cut drops them
+    EXPECT_EQ(g.TextMatrix(1, 0), QString());
+    g.setMadeTexts(0, [](int row) { return QString::number(row); });
+    g.Clear();
+    EXPECT_EQ(g.TextMatrix(1, 0), QString());
+    g.setMadeTexts(0, [](int row) { return QString::number(row); });
+    g.setCols(3);
+    EXPECT_EQ(g.TextMatrix(1, 0), QString());
+}
+
 TEST(FlexGridCells, FirstAndLastVisibleRow)
 {
     FlexGrid g;

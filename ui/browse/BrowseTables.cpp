@@ -27,13 +27,23 @@ int16_t decimalsOf(const IGasListInfo& log, int gas)
     return ToInt16(log.GasListInfo(gas, GasInfoItem::Point).toDouble()).value_or(0);
 }
 
-// A row of the trend table: its number, date and value, as SetGridRowTexts
-// writes them, without a list of QVariants per row.
-void writeTrendRow(FlexGrid* g, int32_t r, const QString& date, const QString& text)
+// A row of the trend table: its value, and its date as the row's value; the
+// row's number and date texts are made when read (see trendRowTexts).
+void writeTrendRow(FlexGrid* g, int32_t r, double when, const QString& text)
 {
-    g->setTextMatrix(r, 0, QString::number(r));
-    g->setTextMatrix(r, 1, date);
     g->setTextMatrix(r, 2, text);
+    g->setRowData(r, when); // the event-mark lookup reads the date here too
+}
+
+// The number and date columns of a trend table, as SetGridRowTexts would
+// write them: made for the rows shown, not for every row of a long log.
+void trendRowTexts(FlexGrid* g)
+{
+    g->setMadeTexts(0, [g](int row) { return g->RowData(row).isValid() ? QString::number(row) : QString(); });
+    g->setMadeTexts(1, [g](int row) {
+        const QVariant when = g->RowData(row);
+        return when.isValid() ? GeneralDate(when.toDouble()) : QString();
+    });
 }
 
 void CommonAlignment(FlexGrid* g)
@@ -75,6 +85,7 @@ void LogBrowse::IntervalTable()
     // Room for every row at once (rows are never more than samples and
     // events); trimmed to what was written at the end.
     g->setRows(static_cast<int>((eventOnly ? 0 : log.DataCount()) + log.EventCount() + 1));
+    g->ReserveRowData(g->Rows());
     log.setGetOrder(0);
     for (;;) {
         const int32_t k = log.getOrder();
@@ -105,8 +116,7 @@ void LogBrowse::IntervalTable()
                 }
                 text += suffix;
             }
-            writeTrendRow(g, r, GeneralDate(when), text);
-            g->setRowData(r, when); // the event-mark lookup reads the date here
+            writeTrendRow(g, r, when, text);
             ++rowCounter;
             ++sampleRows;
             ++visited;
@@ -141,8 +151,7 @@ void LogBrowse::IntervalTable()
             cutOff = when;
         if (code == -182)
             text = QStringLiteral("S ID Change:") + log.ComEvent(m).toString().trimmed();
-        writeTrendRow(g, r, GeneralDate(when), text);
-        g->setRowData(r, when); // the event-mark lookup reads the date here
+        writeTrendRow(g, r, when, text);
         ++rowCounter;
         ++visited;
     }
@@ -162,6 +171,7 @@ void LogBrowse::IntervalTable()
         g->setRows(static_cast<int>((eventOnly ? 0 : log.DataCount()) + log.EventCount() - hiddenRange + 1));
     }
 
+    trendRowTexts(g);
     CommonAlignment(g);
     if (g->Rows() <= 5400 || CondensedView) {
         for (int r = 1; r < g->Rows(); ++r)

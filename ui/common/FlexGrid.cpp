@@ -33,7 +33,7 @@ QVariant FlexGridModel::data(const QModelIndex& index, int role) const
     const Cell& c = cell(row, col);
     switch (role) {
     case Qt::DisplayRole:
-        return c.text;
+        return Text(row, col);
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(Qt::Alignment(c.align));
     case Qt::BackgroundRole:
@@ -64,9 +64,30 @@ Qt::ItemFlags FlexGridModel::flags(const QModelIndex& index) const
     return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
 }
 
+QString FlexGridModel::Text(int row, int col) const
+{
+    if (!Has(row, col))
+        return QString();
+    const QString& text = cell(row, col).text;
+    if (text.isNull() && row > 0 && static_cast<size_t>(col) < m_made.size() && m_made[static_cast<size_t>(col)])
+        return m_made[static_cast<size_t>(col)](row);
+    return text;
+}
+
+void FlexGridModel::setMadeTexts(int col, std::function<QString(int row)> made)
+{
+    if (col < 0 || col >= m_cols)
+        return;
+    if (m_made.size() < static_cast<size_t>(m_cols))
+        m_made.resize(static_cast<size_t>(m_cols));
+    m_made[static_cast<size_t>(col)] = std::move(made);
+}
+
 void FlexGridModel::setRows(int n)
 {
     n = std::max(n, 1); // the caption row always stays
+    if (n <= 1 || n < m_rows)
+        m_made.clear(); // made for the rows of a table being replaced or cut
     if (n == m_rows)
         return;
     if (n > m_rows) {
@@ -91,6 +112,7 @@ void FlexGridModel::setCols(int n)
     std::vector<Cell> cells(static_cast<size_t>(m_rows) * n);
     for (int c = 0; c < n; ++c)
         cells[static_cast<size_t>(c)].align = Qt::AlignCenter;
+    m_made.clear();
     const int keep = std::min(n, m_cols);
     for (int r = 0; r < m_rows; ++r)
         for (int c = 0; c < keep; ++c)
@@ -160,6 +182,7 @@ void FlexGridModel::setAlign(int row, int col, Qt::Alignment a)
 
 void FlexGridModel::ClearCells()
 {
+    m_made.clear();
     for (Cell& c : m_cells)
         c = Cell();
     for (int c = 0; c < m_cols; ++c)

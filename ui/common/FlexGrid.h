@@ -8,6 +8,7 @@
 #include <QTableView>
 #include <QVariant>
 
+#include <functional>
 #include <vector>
 
 // The cells of a FlexGrid: text, back colour and alignment of every cell,
@@ -31,7 +32,12 @@ public:
     void setRows(int n);
     void setCols(int n);
     bool Has(int row, int col) const { return row >= 0 && row < m_rows && col >= 0 && col < m_cols; }
-    QString Text(int row, int col) const { return Has(row, col) ? cell(row, col).text : QString(); }
+    QString Text(int row, int col) const;
+    // A column whose data cells without a text of their own read as
+    // made(row), made when read: a long table's row numbers and dates cost
+    // nothing until they are shown. Set last: cleared with the cells, when
+    // rows are taken away or when the columns change.
+    void setMadeTexts(int col, std::function<QString(int row)> made);
     void setText(int row, int col, const QString& text);
     QColor Back(int row, int col) const;
     void setBack(int row, int col, const QColor& c);
@@ -53,6 +59,7 @@ private:
     const Cell& cell(int row, int col) const { return m_cells[static_cast<size_t>(row) * m_cols + col]; }
     void changed(int row, int col, int role);
     std::vector<Cell> m_cells;
+    std::vector<std::function<QString(int)>> m_made; // by column
     int m_rows = 1;
     int m_cols = 0;
     bool m_quiet = false;
@@ -119,6 +126,9 @@ public:
     bool Redraw() const { return m_redraw; }
     void Refresh();
     FlexGridModel* Model() const { return m_model; }
+    void setMadeTexts(int col, std::function<QString(int row)> made) { m_model->setMadeTexts(col, std::move(made)); }
+    // Room for the values of this many rows at once, not grown row by row.
+    void ReserveRowData(int rows) { m_rowData.reserve(rows); }
     // A value a builder keeps with a row (a sample's date, so a handler need
     // not read it back from display text); invalid when none. Clear drops all.
     QVariant RowData(int row) const { return row >= 0 && row < Rows() ? m_rowData.value(row) : QVariant(); }

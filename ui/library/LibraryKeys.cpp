@@ -140,6 +140,16 @@ bool ReadTreeSource(QSqlDatabase& db, bool bySerial, bool byStation, bool byUser
 {
     rows.clear();
     const int folder = int(bySerial) + int(byStation) + int(byUser);
+    // Folders, stations and users repeat from row to row: a value equal to
+    // the last one of its column shares its text, so a library of many
+    // serial numbers does not hold a copy of its folder's text a row.
+    QVariant lastStation, lastUser, lastFolder;
+    auto shared = [](QVariant& last, QVariant v) {
+        if (v.metaType() == last.metaType() && v.isNull() == last.isNull() && v == last)
+            return last;
+        last = std::move(v);
+        return last;
+    };
     auto read = [&](auto& q) {
         while (q.next()) {
             TreeSourceRow& r = rows.emplaceBack();
@@ -147,10 +157,10 @@ bool ReadTreeSource(QSqlDatabase& db, bool bySerial, bool byStation, bool byUser
             if (bySerial)
                 r.serialNo = q.value(c++);
             if (byStation)
-                r.stationID = q.value(c++);
+                r.stationID = shared(lastStation, q.value(c++));
             if (byUser)
-                r.userID = q.value(c++);
-            r.folderID = q.value(folder);
+                r.userID = shared(lastUser, q.value(c++));
+            r.folderID = shared(lastFolder, q.value(folder));
             r.types = q.value(folder + 1).toInt();
         }
     };

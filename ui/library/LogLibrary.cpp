@@ -286,6 +286,7 @@ void LogLibrary::BuildLogTree()
     QList<TreeSourceRow> rows;
     QString error;
     bool ok = false;
+    m_tree->BeginRebuild(); // the old tree is not held beside the new rows
     {
         DbConnection conn(DatabasePath);
         if (DatabasePath.isEmpty() || !conn.isOpen())

@@ -8,6 +8,7 @@
 #include <QTreeView>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -90,9 +91,19 @@ void LogTreeModel::Begin(const QString& rootText)
     m_nodes.push_back(root);
 }
 
+void LogTreeModel::BeginRebuild()
+{
+    if (m_resetting)
+        return;
+    beginResetModel();
+    m_resetting = true;
+    Begin(QString()); // the old rows are freed while the next are read
+}
+
 void LogTreeModel::ResetRootOnly(const QString& rootText)
 {
-    beginResetModel();
+    if (!std::exchange(m_resetting, false))
+        beginResetModel();
     Begin(rootText);
     endResetModel();
 }
@@ -100,7 +111,8 @@ void LogTreeModel::ResetRootOnly(const QString& rootText)
 void LogTreeModel::Reset(const QString& rootText, QList<TreeSourceRow> rows, bool bySerial, bool byStation,
     bool byUser, bool showPowerEvents)
 {
-    beginResetModel();
+    if (!std::exchange(m_resetting, false))
+        beginResetModel();
     Begin(rootText);
     m_showPower = showPowerEvents;
     if (bySerial)
@@ -350,6 +362,10 @@ void LogTreeModel::Plan(int id) const
             m_firstLevelPrefixFree = prefixFree;
         byText.clear();
         made.clear();
+        if (id == 0) { // as long as the rows: not kept for the small groupings below
+            byText.shrink_to_fit();
+            made.shrink_to_fit();
+        }
     } else if (n.depth == m_levels.size()) {
         // the type folders of a folder node
         for (const LogKindInfo& k : LogKinds()) {
@@ -374,10 +390,20 @@ QString LogTreeModel::NodeKey(int id) const
     if (m_full)
         return m_keys.value(id);
     const Node& n = m_nodes[static_cast<size_t>(id)];
+    // made at its size at once: a list of many serial numbers keeps a key
+    // a row, which growing would leave with room to spare
+    QString path[4]; // a text a level, from the bottom
+    int parts = 0;
+    qsizetype size = 2;
+    for (int a = id; a > 0 && parts < 4; a = m_nodes[static_cast<size_t>(a)].parent)
+        if (m_nodes[static_cast<size_t>(a)].depth <= m_levels.size()) {
+            path[parts] = Text(a);
+            size += path[parts++].size();
+        }
     QString key;
-    for (int a = id; a > 0; a = m_nodes[static_cast<size_t>(a)].parent)
-        if (m_nodes[static_cast<size_t>(a)].depth <= m_levels.size())
-            key.prepend(Text(a));
+    key.reserve(size);
+    while (parts > 0)
+        key += path[--parts];
     key += QLatin1Char(' ');
     key += n.letter;
     return key;

@@ -26,6 +26,10 @@ public:
     void setIcons(const QIcon& root, const QIcon& folder);
     // The root alone (no database).
     void ResetRootOnly(const QString& rootText);
+    // Frees the current tree before the rows of the next one are read, so a
+    // library of many serial numbers is not held twice; Reset or
+    // ResetRootOnly follows and ends it.
+    void BeginRebuild();
     // The tree of rows grouped by the boxes chosen, as PlanLogTree plans it.
     void Reset(const QString& rootText, QList<TreeSourceRow> rows, bool bySerial, bool byStation, bool byUser,
         bool showPowerEvents);
@@ -104,6 +108,7 @@ private:
     QIcon m_rootIcon, m_folderIcon;
     bool m_showPower = false;
     bool m_full = false;
+    bool m_resetting = false; // BeginRebuild without its Reset yet
     quint64 m_generation = 0;
 };
 
