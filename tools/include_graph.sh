@@ -10,7 +10,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 quiet=${1:-}
-folders=(core link logs ui/common ui/graph ui/print ui/dialogs ui/viewer ui/session ui/instrument ui/library
+folders=(core link logs ui/common ui/graph ui/print ui/dialogs ui/viewer ui/session ui/download ui/instrument ui/library
          ui/browse ui/history ui/main ui/app)
 
 # Where each header lives (headers are included by bare name).

@@ -5,7 +5,7 @@
 // the frames the instrument received and the serial log are kept there, so
 // two builds can be compared frame by frame.
 #include "DownloadPanel.h"
-#include "DownloadSession.h"
+#include "InstrumentSession.h"
 #include "EmulatorLink.h"
 #include "Globals.h"
 #include "RoadImage.h"

@@ -3,7 +3,7 @@
 // filter, the Set panel's fills, the display options, and Update and
 // Date/Time Set against the emulator.
 #include "DateFormat.h"
-#include "DownloadSession.h"
+#include "InstrumentSession.h"
 #include "Dialogs.h"
 #include "EmulatorLink.h"
 #include "GasTable.h"
@@ -410,10 +410,10 @@ TEST_F(PanelWindow, SetCommandsFollowTheInstrument)
     WrapButton* clock = w->Set->cmdOption[1];
     update->setEnabled(false);
     clock->setEnabled(false);
-    emit w->Context().InstrumentConnected();
+    emit w->Session->InstrumentConnected();
     EXPECT_TRUE(update->isEnabled());
     EXPECT_TRUE(clock->isEnabled());
-    emit w->Context().InstrumentDisconnected();
+    emit w->Session->InstrumentDisconnected();
     EXPECT_FALSE(update->isEnabled());
     EXPECT_TRUE(clock->isEnabled());
 }

@@ -1,10 +1,9 @@
 #pragma once
 // What the panels share, handed to each by the main window: the window (the
-// parent of dialogs), the link, the connected instrument's model, the
-// download session that runs link operations, the shell's services (show a
-// panel, lay out again, the command strip) and the steps one panel asks of
-// another. A panel reaches nothing of the window or of another panel but
-// through this object or its signals.
+// parent of dialogs), the link, the connected instrument's model, the shell's
+// services (show a panel, lay out again, the command strip) and the steps one
+// panel asks of another. The instrument session is handed to the panels that
+// need it on its own.
 #include <QObject>
 #include <QString>
 
@@ -13,7 +12,6 @@
 class QAbstractButton;
 class QTimer;
 class QWidget;
-class DownloadSession;
 class clsInstrument;
 class uclZdif;
 
@@ -31,8 +29,6 @@ public:
     virtual uclZdif& Link() = 0;
     // The connected instrument's model; created empty on first use.
     virtual clsInstrument& Instrument() = 0;
-    // The Download panel's session: it runs every link operation.
-    virtual DownloadSession& Session() = 0;
     // The main timer (tmrInter, 100 ms).
     virtual QTimer& MainTimer() = 0;
 
@@ -63,9 +59,6 @@ public:
 
     // ---- steps one panel asks of another ----
     virtual bool OpenLinkPort() = 0;
-    virtual void ShowDownloadIds() = 0;
-    virtual void ShowInstrumentInfo(clsInstrument& instrument) = 0;
-    virtual void FillOptionPanel() = 0;
     virtual void BuildLogTree() = 0;
     virtual void RefreshLogViews() = 0;
     // The Data panel's selected log in the Log Browse panel (alarmLog: the
@@ -83,9 +76,4 @@ public:
     bool LogTreeDirty = true;  // the Data panel's tree must be built again
     int InterTicks = 0;        // ticks of the main timer (the automatic mode's waits)
     QString LastSavePath;      // the folder of the last export
-
-signals:
-    // The link connected an instrument / lost it.
-    void InstrumentConnected();
-    void InstrumentDisconnected();
 };

@@ -18,7 +18,7 @@
 #include "uclZdif.h"
 
 #include "CalHistoryPanel.h"
-#include "DownloadSession.h"
+#include "InstrumentSession.h"
 #include "InstrumentsPanel.h"
 #include "LogBrowse.h"
 #include "LogLibrary.h"
@@ -627,7 +627,6 @@ bool frmMain::SaveDisplaySettings()
 // ---- steps one panel asks of another, passed on to the panel that owns each ----
 
 bool frmMain::OpenLinkPort() { return Session->OpenLinkPort(); }
-void frmMain::ShowDownloadIds() { Session->ShowDownloadIds(); }
 void frmMain::ShowInstrumentInfo(clsInstrument& instrument) { Instruments->ShowInstrumentInfo(instrument); }
 void frmMain::FillOptionPanel() { Set->FillOptionPanel(); }
 void frmMain::BuildLogTree() { Library->BuildLogTree(); }

@@ -4,7 +4,6 @@
 
 #include "frmMain.h"
 
-#include "DownloadSession.h"
 #include "LogLibrary.h"
 
 #include <QCheckBox>
@@ -21,7 +20,6 @@ void ShellContext::RepaintPanel(int panel) { m_w.fraMenu[panel]->repaint(); }
 QWidget& ShellContext::Window() { return m_w; }
 uclZdif& ShellContext::Link() { return *m_w.uclZD4400; }
 clsInstrument& ShellContext::Instrument() { return m_w.Instrument(); }
-DownloadSession& ShellContext::Session() { return *m_w.Session; }
 QTimer& ShellContext::MainTimer() { return m_w.tmrInter; }
 void ShellContext::ShowPanel(int stripIndex) { m_w.cmdInst_Click(stripIndex); }
 int ShellContext::VisiblePanel() const { return m_w.VisiblePanel(); }
@@ -38,9 +36,6 @@ bool ShellContext::SaveDisplaySettings() { return m_w.SaveDisplaySettings(); }
 void ShellContext::InitDefaults() { m_w.InitMainDefaults(); }
 void ShellContext::ApplyDisplaySettings() { m_w.ApplyDisplaySettings(); }
 bool ShellContext::OpenLinkPort() { return m_w.OpenLinkPort(); }
-void ShellContext::ShowDownloadIds() { m_w.ShowDownloadIds(); }
-void ShellContext::ShowInstrumentInfo(clsInstrument& instrument) { m_w.ShowInstrumentInfo(instrument); }
-void ShellContext::FillOptionPanel() { m_w.FillOptionPanel(); }
 void ShellContext::BuildLogTree() { m_w.BuildLogTree(); }
 void ShellContext::RefreshLogViews() { m_w.RefreshLogViews(); }
 void ShellContext::OpenLogBrowse(bool alarmLog) { m_w.OpenLogBrowse(alarmLog); }

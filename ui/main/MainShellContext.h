@@ -16,7 +16,6 @@ public:
     QWidget& Window() override;
     uclZdif& Link() override;
     clsInstrument& Instrument() override;
-    DownloadSession& Session() override;
     QTimer& MainTimer() override;
 
     void ShowPanel(int stripIndex) override;
@@ -33,9 +32,6 @@ public:
     void ApplyDisplaySettings() override;
 
     bool OpenLinkPort() override;
-    void ShowDownloadIds() override;
-    void ShowInstrumentInfo(clsInstrument& instrument) override;
-    void FillOptionPanel() override;
     void BuildLogTree() override;
     void RefreshLogViews() override;
     void OpenLogBrowse(bool alarmLog) override;
