@@ -5,6 +5,8 @@
 // after a power-off. The window owns it and hands it to the panels that need
 // it; it tells what happened through its signals (the Download panel shows
 // them) and reaches the window's own services through the panels' context.
+#include "ImageDecoder.h"
+
 #include <QColor>
 #include <QElapsedTimer>
 #include <QList>
@@ -254,6 +256,8 @@ private:
 
     PanelContext& Context;
     QString m_dumpPath;
+    // The store steps decode the image through it.
+    ImageDecoder m_decoder;
     ModuleFinder m_finder;
     QString m_portName;
     QString m_lookupProblem; // why the last lookup chose no port ("": one was chosen)

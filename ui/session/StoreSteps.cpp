@@ -17,7 +17,6 @@
 #include "clsPowerEvent.h"
 #include "clsSnapShots.h"
 #include "clsTroubleEvent.h"
-#include "uclZdif.h"
 
 #include <QElapsedTimer>
 
@@ -79,7 +78,7 @@ bool InstrumentSession::RunStoreStep(const StoreStepTexts* texts, int kind, Stor
     // An erased area reads as no data. Anything else the decoder could not
     // decode (or write into a trend data file) fails the step, and nothing of
     // the kind is stored: the instrument must keep it.
-    const bool decoded = Context.Link().ReadBinDump(m_dumpPath, logs);
+    const bool decoded = m_decoder.ReadBinDump(m_dumpPath, logs);
     const bool decodeFailed = !decoded && !logs->AreaEmpty();
     const int n = logs->Count();
     bool ok = true;
