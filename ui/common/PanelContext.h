@@ -9,7 +9,6 @@
 
 #include <cstdint>
 
-class QAbstractButton;
 class QTimer;
 class QWidget;
 class clsInstrument;
@@ -42,9 +41,10 @@ public:
     virtual void RepaintPanel(int panel) = 0;
     // Lays the window out again (after a panel changed what it shows).
     virtual void Relayout() = 0;
-    // The command strip's button i (cmdInst(i)), for the commands that
-    // disable it while they run.
-    virtual QAbstractButton* StripButton(int i) = 0;
+    // The command strip's button i (cmdInst(i)) enabled, for the commands
+    // that disable it while they run.
+    virtual bool StripButtonEnabled(int i) const = 0;
+    virtual void EnableStripButton(int i, bool enabled) = 0;
     // The window has not been activated yet (or starts again after the
     // automatic mode's power-off).
     virtual bool FirstActivation() const = 0;
@@ -58,19 +58,11 @@ public:
     virtual void ApplyDisplaySettings() = 0;
 
     // ---- steps one panel asks of another ----
-    virtual bool OpenLinkPort() = 0;
-    virtual void BuildLogTree() = 0;
-    virtual void RefreshLogViews() = 0;
     // The Data panel's selected log in the Log Browse panel (alarmLog: the
     // alarm moment's row in the middle of the table).
     virtual void OpenLogBrowse(bool alarmLog) = 0;
-    virtual void ShowCalHistory() = 0;
-    virtual void ShowBumpHistory() = 0;
     // The trend graph's colour of gas channel i (a stored colour value).
     virtual void SetGraphValueColor(int channel, int32_t color) = 0;
-    // The Data panel's Export Raw Data box (chkRawData), which the Log Browse
-    // panel's Export follows.
-    virtual QAbstractButton* RawDataBox() = 0;
 
     // ---- state the panels share ----
     bool LogTreeDirty = true;  // the Data panel's tree must be built again

@@ -85,14 +85,7 @@ public:
 
     // ---- steps one panel asks of another (through the context) ----
     // Each passes on to the panel that owns the step.
-    virtual bool OpenLinkPort();
-    virtual void ShowInstrumentInfo(clsInstrument& instrument);
-    virtual void FillOptionPanel();
-    virtual void BuildLogTree();
-    virtual void RefreshLogViews();
     virtual void OpenLogBrowse(bool alarmLog);
-    virtual void ShowCalHistory();
-    virtual void ShowBumpHistory();
     void SetGraphValueColor(int channel, int32_t color);
 
     // What the panels share; handed to each panel.
