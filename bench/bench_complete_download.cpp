@@ -8,7 +8,7 @@
 #include "Database.h"
 #include "Dialogs.h"
 #include "EmulatorLink.h"
-#include "DownloadSession.h"
+#include "InstrumentSession.h"
 #include "Globals.h"
 #include "Language.h"
 #include "RoadImage.h"

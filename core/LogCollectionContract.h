@@ -1,6 +1,7 @@
 #pragma once
-// What the link's ReadBinDump needs of a log collection: decode every log of
-// its kind from the memory image file at path. True on success.
+// What the decode's entry (ImageDecoder::ReadBinDump) needs of a log
+// collection: decode every log of its kind from the memory image file at
+// path. True on success.
 //
 // A False result means one of two things, and the store steps must tell them
 // apart: the kind's area is erased (AreaEmpty(): nothing there, nothing lost),

@@ -24,7 +24,6 @@
 #include <memory>
 
 class clsInstrument;
-class ILogCollection;
 class SerialTransport;
 class IrdaTransport;
 
@@ -236,7 +235,7 @@ public:
     // declarations here: GetInstrument, GetLatestHistory, GetLatestBumpHistory,
     // SetInstrument, SetDateTime, BodyDataClear, BodyPowerOff, ZeroCal, SpanCal,
     // ZeroStatus, SpanStatus, GetBinDump, GetFastBinDump, GetBinDump2,
-    // inRecord, ReadBinDump, GetRomDump2.
+    // inRecord, GetRomDump2.
     // ---- begin command declarations ----
     // Reading the instrument information into iObj (bound as Instrument).
     bool GetInstrument(clsInstrument* iObj);
@@ -278,9 +277,6 @@ public:
     // Erased test of the 512 bytes at address of BinDumpPath: 1 an erased
     // record seen, 2 a used record seen, 3 both.
     int inRecord(qint64 address, int recordSize, bool stopAtFirstErased);
-    // Hands the image to the collection (kept until the next one of its kind)
-    // and returns the collection's result.
-    bool ReadBinDump(const QString& path, const std::shared_ptr<ILogCollection>& collection);
     // The memory dump list into the text file at path.
     bool GetRomDump2(const QString& path);
 
@@ -302,7 +298,6 @@ private:
     static QString ElapsedSince(const QDateTime& start);
     // The serial-log line of a memory transfer that ended without its image.
     void LogTransferEnd(const QDateTime& start);
-    QList<std::shared_ptr<ILogCollection>> m_lastCollections;
     QStringList m_notTaken;
     QStringList m_notSent;
 

@@ -7,7 +7,6 @@
 #include "DateFormat.h"
 #include "DefaultLocale.h"
 #include "Language.h"
-#include "LogCollectionContract.h"
 #include "RegularFile.h"
 #include "ResText.h"
 #include "SerialLog.h"
@@ -21,7 +20,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <typeinfo>
 
 #include <unistd.h>
 
@@ -451,17 +449,3 @@ void uclZdif::LogTransferEnd(const QDateTime& start)
     AddLog(LoadResText(Cancel() ? 22171 : 22170, QDateTime::currentDateTime(), ElapsedSince(start)));
 }
 
-bool uclZdif::ReadBinDump(const QString& path, const std::shared_ptr<ILogCollection>& collection)
-{
-    AddLog(LoadResText(5569, QDateTime::currentDateTime()));
-    bool result = false;
-    if (collection) {
-        // Kept until the next collection of the same kind replaces it.
-        ILogCollection& c = *collection;
-        m_lastCollections.removeIf([&c](const auto& kept) { return typeid(*kept) == typeid(c); });
-        m_lastCollections.append(collection);
-        result = collection->ReadBinaryLog(path);
-    }
-    AddLog(LoadResText(5570, QDateTime::currentDateTime()));
-    return result;
-}

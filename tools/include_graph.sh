@@ -4,13 +4,16 @@
 # wrong way. The layers, bottom up: core; link (the instrument's frames and
 # its memory image); logs (the decoders, which read the image); ui. No layer
 # includes one above it, and no folder but ui/main and ui/app includes
-# ui/main (the window shell, which creates the panels).
+# ui/main (the window shell, which creates the panels). A panel's folder
+# includes another panel's only by an arrow of the short list below; the
+# shared pieces (ui/common, ui/graph, ui/print, ui/dialogs and the instrument
+# session in ui/session) include no panel.
 #
 #   tools/include_graph.sh [-q]     (-q: only the wrong arrows)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 quiet=${1:-}
-folders=(core link logs ui/common ui/graph ui/print ui/dialogs ui/viewer ui/session ui/instrument ui/library
+folders=(core link logs ui/common ui/graph ui/print ui/dialogs ui/viewer ui/session ui/download ui/instrument ui/library
          ui/browse ui/history ui/main ui/app)
 
 # Where each header lives (headers are included by bare name).
@@ -21,6 +24,12 @@ for d in "${folders[@]}"; do
     done
 done
 
+# The panels' folders, and the arrows allowed between them: the Log Browse
+# panel opens the alarm-trend viewer, which still reads the panel's choices
+# and shares its grids.
+panels=" ui/download ui/instrument ui/library ui/browse ui/history ui/viewer "
+panel_arrows=" ui/browse->ui/viewer ui/viewer->ui/browse "
+
 allowed() { # from to
     local from=$1 to=$2
     [ "$from" = "$to" ] && return 0
@@ -29,7 +38,12 @@ allowed() { # from to
     link) [ "$to" = core ] ;;
     logs) [ "$to" = core ] || [ "$to" = link ] ;;
     ui/main | ui/app) return 0 ;;
-    ui/*) [ "$to" != ui/main ] && [ "$to" != ui/app ] ;;
+    ui/*)
+        [ "$to" != ui/main ] && [ "$to" != ui/app ] || return 1
+        case "$panels" in *" $to "*) ;; *) return 0 ;; esac
+        case "$panel_arrows" in *" $from->$to "*) return 0 ;; esac
+        return 1
+        ;;
     esac
 }
 

@@ -1,11 +1,12 @@
 // The road of a download from the instrument's memory to the database: the
 // emulator serves an image with every log kind, the fast transfer fetches it
 // over a pseudo-terminal, and the seven store steps run in the download's
-// order, each a new collection through ReadBinDump. Twice: the second run adds
+// order, each a new collection through the decoder. Twice: the second run adds
 // nothing.
 #include "Database.h"
 #include "EmulatorLink.h"
 #include "Globals.h"
+#include "ImageDecoder.h"
 #include "RoadChecks.h"
 #include "RoadImage.h"
 #include "TestDatabase.h"
@@ -30,14 +31,14 @@
 
 namespace {
 
-// One store step: a new collection of the kind handed over by the link, then
-// every record stored with the connected instrument.
+// One store step: a new collection of the kind given the image, then every
+// record stored with the connected instrument.
 template <typename Collection, typename Store>
-int StoreStep(uclZdif& link, const QString& image, clsInstrument& instrument, Store store)
+int StoreStep(ImageDecoder& decoder, const QString& image, clsInstrument& instrument, Store store)
 {
     auto logs = std::make_shared<Collection>();
     logs->setInstruments(&instrument);
-    EXPECT_TRUE(link.ReadBinDump(image, logs)) << typeid(Collection).name();
+    EXPECT_TRUE(decoder.ReadBinDump(image, logs)) << typeid(Collection).name();
     DbStoreStep step;
     EXPECT_TRUE(step.isOpen());
     for (int i = 1; i <= logs->Count(); ++i) {
@@ -74,13 +75,13 @@ protected:
         ASSERT_EQ(ReadAll(image), emu.Memory()) << "every used area was fetched";
         auto update = [](auto& r) { return r.Update(); };
         counts = {
-            StoreStep<clsIntervals>(link, image, instrument, update),
-            StoreStep<clsSnapShots>(link, image, instrument, update),
-            StoreStep<clsAlarms>(link, image, instrument, update),
-            StoreStep<clsAlarmEvents>(link, image, instrument, update),
-            StoreStep<clsTroubleEvents>(link, image, instrument, update),
-            StoreStep<clsHistorys>(link, image, instrument, [](clsHistory& r) { return r.HistoryUpdate(); }),
-            StoreStep<clsPowerEvents>(link, image, instrument, update),
+            StoreStep<clsIntervals>(decoder, image, instrument, update),
+            StoreStep<clsSnapShots>(decoder, image, instrument, update),
+            StoreStep<clsAlarms>(decoder, image, instrument, update),
+            StoreStep<clsAlarmEvents>(decoder, image, instrument, update),
+            StoreStep<clsTroubleEvents>(decoder, image, instrument, update),
+            StoreStep<clsHistorys>(decoder, image, instrument, [](clsHistory& r) { return r.HistoryUpdate(); }),
+            StoreStep<clsPowerEvents>(decoder, image, instrument, update),
         };
     }
 
@@ -143,6 +144,7 @@ protected:
     clsInstrument instrument;
     Zd4400Emulator emu;
     uclZdif link;
+    ImageDecoder decoder;
     QList<int> counts;
 };
 

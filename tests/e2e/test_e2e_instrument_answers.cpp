@@ -5,7 +5,7 @@
 // the emulator.
 #include "Database.h"
 #include "DownloadPanel.h"
-#include "DownloadSession.h"
+#include "InstrumentSession.h"
 #include "EmulatorLink.h"
 #include "Globals.h"
 #include "ResText.h"

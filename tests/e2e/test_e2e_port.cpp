@@ -2,7 +2,7 @@
 // only while a port is open; a port that cannot be opened or hangs up is told
 // once, in red, and the program keeps looking until it opens again.
 #include "Database.h"
-#include "DownloadSession.h"
+#include "InstrumentSession.h"
 #include "EmulatorLink.h"
 #include "PanelContext.h"
 #include "ResText.h"
@@ -37,7 +37,7 @@ const QColor LampGrey(160, 160, 160);
 class PortStates : public SessionWindowTest {
 protected:
     // Pumps events past one look-up of the port scan.
-    static void PastOneScan() { PumpUntil([] { return false; }, DownloadSession::PortScanMs + 700); }
+    static void PastOneScan() { PumpUntil([] { return false; }, InstrumentSession::PortScanMs + 700); }
 
     QColor Lamp(int i) const { return w->Download->shpStatus[i]->FillColor(); }
 
@@ -169,8 +169,8 @@ TEST_F(PortStates, AHungUpPortIsShownLostAndReopenedWhenItReturns)
     EXPECT_EQ(InfoLines(), (QList<InfoLine> { { Line(5432), Blue } }));
     // The other panels hear of the loss and of the return through the context.
     int connected = 0, disconnected = 0;
-    QObject::connect(&w->Context(), &PanelContext::InstrumentConnected, [&] { ++connected; });
-    QObject::connect(&w->Context(), &PanelContext::InstrumentDisconnected, [&] { ++disconnected; });
+    QObject::connect(w->Session, &InstrumentSession::InstrumentConnected, [&] { ++connected; });
+    QObject::connect(w->Session, &InstrumentSession::InstrumentDisconnected, [&] { ++disconnected; });
 
     // Unplugged: the lamp shows the loss at once, the box says it once. The
     // name goes with the converter (another terminal may take its number).

@@ -1,7 +1,7 @@
 // The Download panel against the instrument emulator over a pseudo-terminal:
 // the real window offscreen, its commands clicked as a user would.
 #include "Database.h"
-#include "DownloadSession.h"
+#include "InstrumentSession.h"
 #include "EmulatorLink.h"
 #include "Globals.h"
 #include "CalHistoryPanel.h"

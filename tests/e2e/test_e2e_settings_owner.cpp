@@ -2,7 +2,7 @@
 // runs at a time (the automatic mode's waits included), and an exit during a
 // download waits for it: the real window against the emulator.
 #include "Database.h"
-#include "DownloadSession.h"
+#include "InstrumentSession.h"
 #include "EmulatorLink.h"
 #include "Globals.h"
 #include "GridCellEditor.h"
@@ -276,7 +276,7 @@ protected:
         QString text = LoadResText(NotTheOneReadText, onWire, read);
         while (text.endsWith(QLatin1Char('\n')) || text.endsWith(QLatin1Char('\r')))
             text.chop(1);
-        return InfoLines().contains(InfoLine { text, DownloadSession::Failure });
+        return InfoLines().contains(InfoLine { text, InstrumentSession::Failure });
     }
     // The cable moved to B with the lines dropping and rising on the way:
     // the link has seen them down and up again.
@@ -323,7 +323,7 @@ TEST_F(InstrumentSwap, AutomaticRemovalClearsNothingWhenTheCableMovedBeforeTheCl
     EXPECT_EQ(emu.ReceivedCount("XC,W"), 0);
     EXPECT_EQ(emu.ReceivedCount("RO,W"), 0);
     EXPECT_TRUE(RefusalShown(QString::fromLatin1(SerialB), RoadImage::Serial())) << InfoTexts().join('|').toStdString();
-    EXPECT_TRUE(InfoLines().contains(InfoLine { Line(5411), DownloadSession::Failure }));
+    EXPECT_TRUE(InfoLines().contains(InfoLine { Line(5411), InstrumentSession::Failure }));
     EXPECT_FALSE(InfoTexts().contains(Line(5434))) << "A is not told cleared";
     EXPECT_FALSE(InfoTexts().contains(Line(5410)));
     EXPECT_EQ(SerialLogCount(Line(5557).left(20)), 0);
@@ -433,7 +433,7 @@ TEST_F(InstrumentSwap, ARefusedIdWriteFailsTheUploadAndIsSentAgain)
         questions.msgAnswers = { vbYes, vbOK };
         w->Set->cmdOption[0]->click();
         EXPECT_EQ(emu.Value(c.readKey), before);
-        EXPECT_TRUE(InfoLines().contains(InfoLine { Line(9201), DownloadSession::Failure }))
+        EXPECT_TRUE(InfoLines().contains(InfoLine { Line(9201), InstrumentSession::Failure }))
             << InfoTexts().join('|').toStdString();
         EXPECT_TRUE(c.flagged(in)) << "kept for the next Update";
         for (const auto& a : questions.asked)

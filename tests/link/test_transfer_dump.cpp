@@ -1,6 +1,7 @@
 // The memory dump transfer against the instrument emulator: complete and fast
 // reads, the early end of a block run, time-out, cancel, and the hand-over of
 // the image to a log collection.
+#include "ImageDecoder.h"
 #include "LogCollectionContract.h"
 #include "SerialLog.h"
 #include "SmallTmpfs.h"
@@ -266,17 +267,18 @@ TEST_F(TransferTest, ReadBinDumpPassesTheCollectionResultOn)
 {
     auto good = std::make_shared<FakeCollection>(true);
     auto bad = std::make_shared<OtherFakeCollection>(false);
-    EXPECT_TRUE(link.ReadBinDump(image, good));
-    EXPECT_FALSE(link.ReadBinDump(image, bad));
+    ImageDecoder decoder;
+    EXPECT_TRUE(decoder.ReadBinDump(image, good));
+    EXPECT_FALSE(decoder.ReadBinDump(image, bad));
     EXPECT_EQ(good->paths, QStringList { image });
     EXPECT_EQ(bad->paths, QStringList { image });
-    EXPECT_FALSE(link.ReadBinDump(image, nullptr));
+    EXPECT_FALSE(decoder.ReadBinDump(image, nullptr));
 
-    // The link keeps the last collection of each kind until the next one replaces it.
+    // The decoder keeps the last collection of each kind until the next one replaces it.
     std::weak_ptr<FakeCollection> first = good;
     good.reset();
     EXPECT_FALSE(first.expired());
-    EXPECT_TRUE(link.ReadBinDump(image, std::make_shared<FakeCollection>(true)));
+    EXPECT_TRUE(decoder.ReadBinDump(image, std::make_shared<FakeCollection>(true)));
     EXPECT_TRUE(first.expired());
     EXPECT_EQ(LogLines().filter("--- Dump List Download Started. ---").size(), 4);
 }

@@ -139,7 +139,7 @@ protected:
     {
         auto& opts = bump ? w->History->optBumpHistory : w->History->optHistory;
         if (opts[view]->isChecked())
-            bump ? w->ShowBumpHistory() : w->ShowCalHistory();
+            bump ? w->History->ShowBumpHistory() : w->History->ShowCalHistory();
         else
             opts[view]->setChecked(true); // runs the click handler, which fills
     }

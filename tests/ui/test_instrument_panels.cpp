@@ -3,7 +3,7 @@
 // filter, the Set panel's fills, the display options, and Update and
 // Date/Time Set against the emulator.
 #include "DateFormat.h"
-#include "DownloadSession.h"
+#include "InstrumentSession.h"
 #include "Dialogs.h"
 #include "EmulatorLink.h"
 #include "GasTable.h"
@@ -276,7 +276,7 @@ TEST_F(PanelWindow, DueCellsUnderAFixedClock)
         in.setCalibDate(0, c.calib);
         in.setCalLimit(static_cast<int16_t>(c.limit));
         LimitDays = static_cast<int16_t>(c.limitDays);
-        w->ShowInstrumentInfo(in);
+        w->Instruments->ShowInstrumentInfo(in);
         EXPECT_EQ(w->Instruments->vfgInst->TextMatrix(2, 5), c.text) << c.name;
         EXPECT_EQ(Back(w->Instruments->vfgInst, 2, 5), c.color) << c.name;
         EXPECT_EQ(w->Instruments->vfgInst->TextMatrix(2, 1).isEmpty(), c.text.isEmpty()) << c.name;
@@ -288,7 +288,7 @@ TEST_F(PanelWindow, InstrumentsPanelStates)
 {
     now = Ole(2026, 6, 20, 12);
     // never connected: the default instrument's title, dashes, no IDs
-    w->ShowInstrumentInfo(w->Instrument());
+    w->Instruments->ShowInstrumentInfo(w->Instrument());
     EXPECT_EQ(w->fraMenu[1]->title(), LoadResText(5057));
     EXPECT_TRUE(w->Instruments->lblInst[3]->text().isEmpty());
     ASSERT_EQ(w->Instruments->vfgInst->Rows(), 3);
@@ -306,14 +306,14 @@ TEST_F(PanelWindow, InstrumentsPanelStates)
 
     // the link up, the information not read yet: still not connected
     w->uclZD4400->setStatus(LinkCompleted);
-    w->ShowInstrumentInfo(w->Instrument());
+    w->Instruments->ShowInstrumentInfo(w->Instrument());
     EXPECT_EQ(w->fraMenu[1]->title(), LoadResText(5057));
 
     // connected, channel 0 off: dashes in both history grids, points shown
     clsInstrument& in = Connected();
     in.setCalibDate(0, now - 40);
     in.setGasEnabled(0, 0);
-    w->ShowInstrumentInfo(in);
+    w->Instruments->ShowInstrumentInfo(in);
     EXPECT_EQ(w->fraMenu[1]->title(), LoadResText(5059));
     EXPECT_EQ(w->Instruments->lblInst[3]->text(), "SN-1");
     for (int c = 1; c <= 5; ++c)
@@ -329,7 +329,7 @@ TEST_F(PanelWindow, InstrumentsPanelStates)
     in.setGasEnabled(0, -1);
     in.setBumpDates(0, now - 1);
     in.setBumpLimit(30);
-    w->ShowInstrumentInfo(in);
+    w->Instruments->ShowInstrumentInfo(in);
     EXPECT_TRUE(w->fraMenu[1]->isHidden());
     EXPECT_EQ(w->Instruments->vfgBump->TextMatrix(2, 4), "29");
 }
@@ -346,7 +346,7 @@ TEST_F(PanelWindow, SetPanelFills)
     in.setWarning(0, 60);
     in.ClearChangeFlags();
 
-    w->FillOptionPanel();
+    w->Set->FillOptionPanel();
     EXPECT_EQ(w->Set->cmbStation->currentIndex(), 9); // the later match
     EXPECT_EQ(in.StationID(), QStringLiteral("HOME").leftJustified(16, u' ').trimmed());
     EXPECT_TRUE(in.Change_StationID()); // every fill flags it
@@ -371,7 +371,7 @@ TEST_F(PanelWindow, SetPanelFills)
     in.setIntervals(600);
     in.setWarning(0, -101);
     in.ClearChangeFlags();
-    w->FillOptionPanel();
+    w->Set->FillOptionPanel();
     EXPECT_EQ(in.StationID(), QStringLiteral("ELSEWHERE"));
     EXPECT_EQ(w->Set->txtOption[1]->text(), QStringLiteral("ELSEWHERE"));
     EXPECT_EQ(w->Set->cmbStation->currentIndex(), -1);
@@ -386,7 +386,7 @@ TEST_F(PanelWindow, SetPanelFills)
     // under the default instrument's title
     w->uclZD4400->setStatus(LinkIdle);
     w->uclZD4400->setConnectState(ConnectOffline);
-    w->FillOptionPanel();
+    w->Set->FillOptionPanel();
     for (QLineEdit* box : w->Set->txtOption)
         EXPECT_TRUE(box->text().isEmpty());
     EXPECT_EQ(w->Set->cmbInterval->currentIndex(), -1);
@@ -410,10 +410,10 @@ TEST_F(PanelWindow, SetCommandsFollowTheInstrument)
     WrapButton* clock = w->Set->cmdOption[1];
     update->setEnabled(false);
     clock->setEnabled(false);
-    emit w->Context().InstrumentConnected();
+    emit w->Session->InstrumentConnected();
     EXPECT_TRUE(update->isEnabled());
     EXPECT_TRUE(clock->isEnabled());
-    emit w->Context().InstrumentDisconnected();
+    emit w->Session->InstrumentDisconnected();
     EXPECT_FALSE(update->isEnabled());
     EXPECT_TRUE(clock->isEnabled());
 }
@@ -421,7 +421,7 @@ TEST_F(PanelWindow, SetCommandsFollowTheInstrument)
 TEST_F(PanelWindow, GridEditsStartOnlyInTheEditableCells)
 {
     clsInstrument& in = Connected();
-    w->FillOptionPanel();
+    w->Set->FillOptionPanel();
     GridCellEditor* ed = w->Set->OptionEditor();
     for (auto [row, col] : {std::pair{2, 3}, {2, 4}, {2, 0}, {1, 1}})
         EXPECT_FALSE(ed->StartEdit(row, col)) << row << "," << col;
@@ -475,7 +475,7 @@ void Type(QLineEdit* box, const QString& keys)
 TEST_F(PanelWindow, IdBoxKeyFilter)
 {
     clsInstrument& in = Connected();
-    w->FillOptionPanel();
+    w->Set->FillOptionPanel();
     QLineEdit* serial = w->Set->txtOption[0];
     serial->setText(QString());
     Type(serial, QStringLiteral("ab-12#*"));
@@ -619,7 +619,7 @@ TEST_F(PanelEmulator, UpdateSendsTheFlaggedSettingsOnly)
 {
     now = OleNow();
     clsInstrument& in = w->Instrument();
-    w->FillOptionPanel(); // the read station ID is not listed: kept, not flagged
+    w->Set->FillOptionPanel(); // the read station ID is not listed: kept, not flagged
     EXPECT_TRUE(w->Set->cmdOption[0]->isEnabled());
     w->Set->txtOption[2]->setText(QStringLiteral("NIGHT"));
     w->Set->txtOption_Validate(2);
@@ -648,7 +648,7 @@ TEST_F(PanelEmulator, UpdateSendsTheFlaggedSettingsOnly)
     EXPECT_EQ(in.UserID(), "NIGHT");
     EXPECT_EQ(in.StationID(), "STATION-01");
     EXPECT_FLOAT_EQ(in.Warning(0), 12);
-    w->ShowInstrumentInfo(in);
+    w->Instruments->ShowInstrumentInfo(in);
     EXPECT_EQ(w->Instruments->lblInst[5]->text(), "NIGHT");
     EXPECT_EQ(w->Instruments->vfgInstSensor->TextMatrix(2, 1), "12.0"); // the emulator's gas has one decimal
 }
@@ -700,7 +700,7 @@ TEST_F(PanelEmulator, DateTimeSetSendsThePcClock)
 
 TEST_F(PanelEmulator, DetailSettingsStationNameReachesTheInstrument)
 {
-    w->FillOptionPanel();
+    w->Set->FillOptionPanel();
     w->Set->ShowDetailSettings = [](QWidget*, clsInstrument& model) {
         frmFsDialog dialog;
         dialog.setInstrument(&model);
@@ -723,7 +723,7 @@ TEST_F(PanelEmulator, DetailSettingsStationNameReachesTheInstrument)
 TEST_F(PanelEmulator, UpdateEndsTheOpenGridEditFirst)
 {
     clsInstrument& in = w->Instrument();
-    w->FillOptionPanel();
+    w->Set->FillOptionPanel();
     GridCellEditor* ed = w->Set->OptionEditor();
     const struct {
         const char* name;
@@ -790,7 +790,7 @@ TEST_F(PanelWindow, NoGridTextIsCutAtTheFirstStartSize)
         in.setBumpLimit(30);
         w->show();
         w->resize(813, 651);
-        w->ShowInstrumentInfo(in);
+        w->Instruments->ShowInstrumentInfo(in);
         w->cmdInst_Click(1);
         QApplication::processEvents();
         for (FlexGrid* g : {w->Instruments->vfgInst, w->Instruments->vfgBump, w->Instruments->vfgInstSensor}) {

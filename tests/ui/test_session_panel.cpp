@@ -2,7 +2,7 @@
 // the information box, the automatic-mode boxes and the commands' checks.
 #include "../e2e/RoadChecks.h"
 
-#include "DownloadSession.h"
+#include "InstrumentSession.h"
 #include "Globals.h"
 #include "Language.h"
 #include "ResText.h"
@@ -206,14 +206,14 @@ TEST_F(SessionPanel, InformationBoxLinesAndIds)
 
     // Before any read the identity labels stay empty, whatever the model holds.
     w->Instrument().setSerialNo(QStringLiteral("SN-1"));
-    w->Session->ShowDownloadIds();
+    w->Download->ShowDownloadIds();
     EXPECT_TRUE(w->Download->lblStatus[5]->text().isEmpty());
     w->Instrument().setCommFlags(-1);
     w->uclZD4400->setStatus(LinkCompleted);
-    w->Session->ShowDownloadIds();
+    w->Download->ShowDownloadIds();
     EXPECT_TRUE(w->Download->lblStatus[5]->text().isEmpty()) << "not read in this connection";
     w->Session->NoteInstrumentRead();
-    w->Session->ShowDownloadIds();
+    w->Download->ShowDownloadIds();
     EXPECT_EQ(w->Download->lblStatus[5]->text(), QStringLiteral("SN-1"));
     w->uclZD4400->setStatus(LinkIdle);
 }
@@ -372,7 +372,7 @@ TEST_F(SessionPanel, ImportButtonStoresTheImageTwiceWithoutDuplicates)
     w->Download->rtbLog->clear();
     w->Context().LogTreeDirty = false;
     ASSERT_TRUE(w->Download->cmdInportDat->isVisibleTo(w.get()));
-    w->Session->cmdInportDat_Click();
+    w->Download->cmdInportDat_Click();
     QStringList expected;
     for (const auto& ids : { std::pair { 5418, 5443 }, std::pair { 5467, 5471 }, std::pair { 5423, 5444 },
              std::pair { 5447, 5451 }, std::pair { 5452, 5456 }, std::pair { 5457, 5461 } })
@@ -400,7 +400,7 @@ TEST_F(SessionPanel, ImportButtonStoresTheImageTwiceWithoutDuplicates)
         SCOPED_TRACE(pass);
         const auto before = stored();
         w->Download->rtbLog->clear();
-        w->Session->cmdInportDat_Click();
+        w->Download->cmdInportDat_Click();
         for (const InfoLine& l : InfoLines())
             EXPECT_NE(l.colour, Red) << l.text.toStdString();
         ExpectLogHeadsOf(spec, [this](const QString& sql) { return Rows(sql); });
@@ -421,7 +421,7 @@ TEST_F(SessionPanel, ImportOfAnImageCutShortFailsEveryStepInRed)
     DebugMode = true;
     w->InitMainDefaults();
     w->Download->rtbLog->clear();
-    w->Session->cmdInportDat_Click();
+    w->Download->cmdInportDat_Click();
     const QList<InfoLine> lines = InfoLines();
     EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
                   [](const InfoLine& l) { return l.colour == Red && l.text.startsWith(Line(5472).left(20)); }),
@@ -492,7 +492,7 @@ TEST_F(SessionPanel, ImportRefusesAnImageWhoseFetchMapCannotBeUsed)
         w->Download->rtbLog->clear();
         {
             HangGuard guard(20, QStringLiteral("importing beside a map: ") + c.name);
-            w->Session->cmdInportDat_Click();
+            w->Download->cmdInportDat_Click();
         }
         EXPECT_EQ(Rows("Select Count(*) From Log_Head"), 0);
         const QList<InfoLine> lines = InfoLines();
@@ -503,6 +503,6 @@ TEST_F(SessionPanel, ImportRefusesAnImageWhoseFetchMapCannotBeUsed)
     QDir(map).removeRecursively();
     QFile::remove(map);
     w->Download->rtbLog->clear();
-    w->Session->cmdInportDat_Click();
+    w->Download->cmdInportDat_Click();
     EXPECT_GT(Rows("Select Count(*) From Log_Head"), 0) << "no map: imported knowingly";
 }

@@ -35,8 +35,6 @@ void BrowseCommands::Connect()
     }
     if (Panel.cmbBrowse)
         connect(Panel.cmbBrowse, &QComboBox::currentIndexChanged, this, [this] { cmbBrowse_Click(); });
-    if (QAbstractButton* rawData = Context.RawDataBox())
-        connect(rawData, &QAbstractButton::toggled, this, [this] { chkRawData_Click(); });
     if (Panel.cmdBrowse[2])
         connect(Panel.cmdBrowse[2], &QPushButton::clicked, this, [this] { ExportCommand(); });
 }
@@ -136,7 +134,6 @@ void BrowseCommands::cmbBrowse_Click()
     FinalStep();
 }
 
-void BrowseCommands::chkRawData_Click() { ExportRawData = Context.RawDataBox()->isChecked(); }
 
 int BrowseCommands::exportFilterText() const
 {

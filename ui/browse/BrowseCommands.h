@@ -47,7 +47,6 @@ public:
     void GraphChosen(bool& builtFlag);
     void chkBrowse_Click(int index);
     void cmbBrowse_Click();
-    void chkRawData_Click();
     // Export (cmdBrowse(2)): text when Table is chosen or the log is a bar
     // hole, else a bitmap of the graph.
     void ExportCommand();

@@ -1,19 +1,16 @@
 #pragma once
 // What the panels share, handed to each by the main window: the window (the
-// parent of dialogs), the link, the connected instrument's model, the
-// download session that runs link operations, the shell's services (show a
-// panel, lay out again, the command strip) and the steps one panel asks of
-// another. A panel reaches nothing of the window or of another panel but
-// through this object or its signals.
+// parent of dialogs), the link, the connected instrument's model, the shell's
+// services (show a panel, lay out again, the command strip) and the steps one
+// panel asks of another. The instrument session is handed to the panels that
+// need it on its own.
 #include <QObject>
 #include <QString>
 
 #include <cstdint>
 
-class QAbstractButton;
 class QTimer;
 class QWidget;
-class DownloadSession;
 class clsInstrument;
 class uclZdif;
 
@@ -31,8 +28,6 @@ public:
     virtual uclZdif& Link() = 0;
     // The connected instrument's model; created empty on first use.
     virtual clsInstrument& Instrument() = 0;
-    // The Download panel's session: it runs every link operation.
-    virtual DownloadSession& Session() = 0;
     // The main timer (tmrInter, 100 ms).
     virtual QTimer& MainTimer() = 0;
 
@@ -46,9 +41,10 @@ public:
     virtual void RepaintPanel(int panel) = 0;
     // Lays the window out again (after a panel changed what it shows).
     virtual void Relayout() = 0;
-    // The command strip's button i (cmdInst(i)), for the commands that
-    // disable it while they run.
-    virtual QAbstractButton* StripButton(int i) = 0;
+    // The command strip's button i (cmdInst(i)) enabled, for the commands
+    // that disable it while they run.
+    virtual bool StripButtonEnabled(int i) const = 0;
+    virtual void EnableStripButton(int i, bool enabled) = 0;
     // The window has not been activated yet (or starts again after the
     // automatic mode's power-off).
     virtual bool FirstActivation() const = 0;
@@ -62,30 +58,14 @@ public:
     virtual void ApplyDisplaySettings() = 0;
 
     // ---- steps one panel asks of another ----
-    virtual bool OpenLinkPort() = 0;
-    virtual void ShowDownloadIds() = 0;
-    virtual void ShowInstrumentInfo(clsInstrument& instrument) = 0;
-    virtual void FillOptionPanel() = 0;
-    virtual void BuildLogTree() = 0;
-    virtual void RefreshLogViews() = 0;
     // The Data panel's selected log in the Log Browse panel (alarmLog: the
     // alarm moment's row in the middle of the table).
     virtual void OpenLogBrowse(bool alarmLog) = 0;
-    virtual void ShowCalHistory() = 0;
-    virtual void ShowBumpHistory() = 0;
     // The trend graph's colour of gas channel i (a stored colour value).
     virtual void SetGraphValueColor(int channel, int32_t color) = 0;
-    // The Data panel's Export Raw Data box (chkRawData), which the Log Browse
-    // panel's Export follows.
-    virtual QAbstractButton* RawDataBox() = 0;
 
     // ---- state the panels share ----
     bool LogTreeDirty = true;  // the Data panel's tree must be built again
     int InterTicks = 0;        // ticks of the main timer (the automatic mode's waits)
     QString LastSavePath;      // the folder of the last export
-
-signals:
-    // The link connected an instrument / lost it.
-    void InstrumentConnected();
-    void InstrumentDisconnected();
 };

@@ -2,7 +2,7 @@
 // due days, and the alarm points of gas channel 0.
 #include "InstrumentsPanel.h"
 
-#include "DownloadSession.h"
+#include "InstrumentSession.h"
 #include "DueDates.h"
 #include "GasTable.h"
 #include "GridLook.h"
@@ -70,7 +70,7 @@ void InstrumentsPanel::ShowInstrumentInfo(clsInstrument& instrument)
 
     const bool linked = Context.Link().Status() != LinkIdle && instrument.CommFlags() != 0;
     // An instrument connected since the read is not shown the read values as its own.
-    const bool connected = linked && Context.Session().ReadInThisConnection();
+    const bool connected = linked && Session.ReadInThisConnection();
     panel->setTitle(LoadResText(linked ? 5059 : 5057));
     if (connected) {
         lblInst[3]->setText(instrument.SerialNo());

@@ -4,6 +4,7 @@
 
 #include "FormBuild.h"
 #include "GridLook.h"
+#include "InstrumentSession.h"
 #include "InstrumentsPanelLayout.h"
 #include "PanelContext.h"
 #include "ResText.h"
@@ -13,8 +14,9 @@
 
 using namespace form;
 
-InstrumentsPanel::InstrumentsPanel(PanelContext& context, QWidget* window)
+InstrumentsPanel::InstrumentsPanel(PanelContext& context, InstrumentSession& session, QWidget* window)
     : ShellPanel(context, window, 1)
+    , Session(session)
 {
     QWidget* p = this;
     fraInst = frame(p, QStringLiteral("fraInst"));
@@ -45,6 +47,8 @@ InstrumentsPanel::InstrumentsPanel(PanelContext& context, QWidget* window)
 
     for (FlexGrid* g : {vfgInst, vfgBump, vfgInstSensor})
         SetDisplayGridLook(g);
+    // A read, or a model that no longer holds the connected instrument's.
+    connect(&Session, &InstrumentSession::InstrumentChanged, this, [this] { ShowInstrumentInfo(Context.Instrument()); });
 }
 
 void InstrumentsPanel::SetCaptions()

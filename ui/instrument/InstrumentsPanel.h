@@ -7,12 +7,13 @@
 #include <array>
 
 class QLabel;
+class InstrumentSession;
 class clsInstrument;
 
 class InstrumentsPanel : public ShellPanel {
     Q_OBJECT
 public:
-    InstrumentsPanel(PanelContext& context, QWidget* window);
+    InstrumentsPanel(PanelContext& context, InstrumentSession& session, QWidget* window);
 
     void SetCaptions() override;
     void LayoutPanel(const TwipRect& panel) override;
@@ -27,4 +28,7 @@ public:
     FlexGrid* vfgInst = nullptr;
     FlexGrid* vfgBump = nullptr;
     FlexGrid* vfgInstSensor = nullptr;
+
+private:
+    InstrumentSession& Session;
 };

@@ -8,7 +8,7 @@
 #include "GridCellEditor.h"
 #include "OleDate.h"
 #include "OptionChecks.h"
-#include "DownloadSession.h"
+#include "InstrumentSession.h"
 #include "PanelContext.h"
 #include "ResText.h"
 #include "clsInstrument.h"
@@ -112,7 +112,7 @@ struct UploadProgress {
 
 bool SetPanel::LinkBusy() const
 {
-    if (Context.Session().Running() || BusyState != 0)
+    if (Session.Running() || BusyState != 0)
         return true;
     switch (Context.Link().Status()) {
     case LinkDumpListRunning:
@@ -127,16 +127,16 @@ SetPanel::UploadResult SetPanel::RunUpload(const std::function<bool()>& operatio
 {
     UploadProgress progress(Context);
     // Right before the first write: the instrument on the wire must be the one read.
-    if (writes && !Context.Session().InstrumentStillTheOneRead())
+    if (writes && !Session.InstrumentStillTheOneRead())
         return UploadResult::Refused;
     Context.Link().AddLog(LoadResText(5535, FormatOleDate(OleNow(), QStringLiteral("General Date"))));
-    Context.Session().AppendInfoText(LoadResText(5428), Green);
+    Session.AppendInfoText(LoadResText(5428), Green);
     return operation() ? UploadResult::Done : UploadResult::Failed;
 }
 
 bool SetPanel::RefuseUnlessRead(QWidget* parent)
 {
-    if (Context.Session().SettingsFromConnectedInstrument())
+    if (Session.SettingsFromConnectedInstrument())
         return false;
     AppDialogs().MsgBox(parent, LoadResText(ReadFirstText), vbOKOnly | vbExclamation, LoadResText(5001));
     return true;
@@ -148,16 +148,16 @@ void SetPanel::cmdOption_Click(int index)
         return;
     // One link operation at a time: a click that arrives while another one
     // (a download, the automatic mode, an upload in progress) waits is refused.
-    if (LinkBusy() || !Context.Session().BeginLinkOperation()) {
+    if (LinkBusy() || !Session.BeginLinkOperation()) {
         QApplication::beep();
         return;
     }
     // From the click on the command runs, its questions included: the port
     // scan, the connect poll and the automatic mode wait for its end.
     struct EndOperation {
-        DownloadSession* session;
+        InstrumentSession* session;
         ~EndOperation() { session->EndLinkOperation(); }
-    } end { &Context.Session() };
+    } end { &Session };
     // Settings and the clock go only to the instrument they were read from.
     if (RefuseUnlessRead(&Context.Window()))
         return;
@@ -168,7 +168,7 @@ void SetPanel::cmdOption_Click(int index)
     clsInstrument& in = Context.Instrument();
     uclZdif* link = &Context.Link();
     const auto confirmed = [&] {
-        if (Context.Session().AskDuringOperation(&Context.Window(), LoadResText(5309), vbYesNo | vbQuestion,
+        if (Session.AskDuringOperation(&Context.Window(), LoadResText(5309), vbYesNo | vbQuestion,
                                                  LoadResText(5310))
             != vbYes)
             return false;
@@ -205,17 +205,17 @@ void SetPanel::cmdOption_Click(int index)
         // Nothing flagged sends nothing: no check is needed then.
         const UploadResult result = RunUpload([&] { return link->SetInstrument(&in); }, anything);
         if (serialFlagged && !in.Change_SerialNo())
-            Context.Session().NoteSerialWritten();
+            Session.NoteSerialWritten();
         if (result == UploadResult::Refused) {
             // Told where the user clicked as well; the panel no longer shows
             // the settings as the connected instrument's.
-            ShowCommandFailure(Context.Session().LastWireRefusal());
+            ShowCommandFailure(Session.LastWireRefusal());
             return;
         }
         const bool done = result == UploadResult::Done;
         // Nothing flagged is no failure: the instrument already holds the settings.
         if (done || !anything) {
-            Context.Session().AppendInfoText(LoadResText(5429), Green);
+            Session.AppendInfoText(LoadResText(5429), Green);
             if (done)
                 AppDialogs().MsgBox(
                     &Context.Window(), LoadResText(5311), vbOKOnly | vbInformation, LoadResText(5312));
@@ -228,7 +228,7 @@ void SetPanel::cmdOption_Click(int index)
             lines << LoadResText(NotTakenText, SettingNames(link->NotTaken()));
         if (!link->NotSent().isEmpty())
             lines << LoadResText(NotSentText, SettingNames(link->NotSent()));
-        Context.Session().AppendInfoText(lines.join(QLatin1Char('\n')) + QLatin1Char('\n'), Red);
+        Session.AppendInfoText(lines.join(QLatin1Char('\n')) + QLatin1Char('\n'), Red);
         FillOptionPanel();
         ShowCommandFailure(lines.join(QLatin1Char('\n')));
         return;
@@ -238,14 +238,14 @@ void SetPanel::cmdOption_Click(int index)
         return;
     const UploadResult result = RunUpload([&] { return link->SetDateTime(OleToDateTime(OleNow())); });
     if (result == UploadResult::Refused) {
-        ShowCommandFailure(Context.Session().LastWireRefusal());
+        ShowCommandFailure(Session.LastWireRefusal());
         return;
     }
     const bool done = result == UploadResult::Done;
     // The instrument's clock is the PC's only once the instrument took it.
     if (done)
         in.setSysDateOffset(0);
-    Context.Session().AppendInfoText(LoadResText(done ? 5429 : ClockFailedText), done ? Green : Red);
+    Session.AppendInfoText(LoadResText(done ? 5429 : ClockFailedText), done ? Green : Red);
     if (done)
         AppDialogs().MsgBox(&Context.Window(), LoadResText(5311), vbOKOnly | vbInformation, LoadResText(5312));
     else

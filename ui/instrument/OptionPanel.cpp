@@ -10,7 +10,7 @@
 #include "ResText.h"
 #include "SmallRoutines.h"
 #include "ValueCodes.h"
-#include "DownloadSession.h"
+#include "InstrumentSession.h"
 #include "PanelContext.h"
 #include "clsInstrument.h"
 #include "uclZdif.h"
@@ -99,11 +99,11 @@ void SetPanel::FillOptionPanel()
     clsInstrument& in = Context.Instrument();
     // Values that are not the connected instrument's as read are shown, if at
     // all, read-only, and the fill writes nothing into the model for them.
-    const bool current = Context.Session().SettingsFromConnectedInstrument();
+    const bool current = Session.SettingsFromConnectedInstrument();
 
     // An instrument connected since the read is not shown the read values as its own.
     const bool shown = Context.Link().Status() != LinkIdle && in.CommFlags() != 0
-        && Context.Session().ReadInThisConnection();
+        && Session.ReadInThisConnection();
     SelectStation(in, current);
     SelectUser(in);
     if (!shown) {
@@ -214,7 +214,7 @@ bool SetPanel::OptionEditsAllowed() const
 {
     // The state shown, and the state now: a power-off leaves the panel as it
     // was until its next fill.
-    return m_optionEditable && Context.Session().SettingsFromConnectedInstrument();
+    return m_optionEditable && Session.SettingsFromConnectedInstrument();
 }
 
 void SetPanel::SetOptionText(int index, const QString& text)

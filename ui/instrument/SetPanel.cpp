@@ -4,7 +4,7 @@
 #include "SetPanel.h"
 
 #include "DateFormat.h"
-#include "DownloadSession.h"
+#include "InstrumentSession.h"
 #include "Dialogs.h"
 #include "FormBuild.h"
 #include "GasTable.h"
@@ -37,8 +37,9 @@ QColor ColorFromSetting(int32_t bgr) { return QColor(bgr & 0xFF, (bgr >> 8) & 0x
 int32_t SettingFromColor(const QColor& c) { return c.red() + 256 * c.green() + 65536 * c.blue(); }
 } // namespace
 
-SetPanel::SetPanel(PanelContext& context, QWidget* window)
+SetPanel::SetPanel(PanelContext& context, InstrumentSession& session, QWidget* window)
     : ShellPanel(context, window, 5)
+    , Session(session)
 {
     BuildControls();
 
@@ -82,17 +83,19 @@ SetPanel::SetPanel(PanelContext& context, QWidget* window)
         connect(cmdOptionDisp[i], &QPushButton::clicked, this, [this, i] { cmdOptionDisp_Click(i); });
     m_outside[0] = connect(&Context.MainTimer(), &QTimer::timeout, this, [this] { tmrInter_Timer(); });
     // A connect or a disconnect may change whose settings the panel shows.
-    const auto follow = [this] { SetOptionEditable(Context.Session().SettingsFromConnectedInstrument()); };
+    const auto follow = [this] { SetOptionEditable(Session.SettingsFromConnectedInstrument()); };
     m_outside[1] = connect(&Context.Link(), &uclZdif::OnConnect, this, follow);
     m_outside[2] = connect(&Context.Link(), &uclZdif::OnDisconnect, this, follow);
     // Update and Date/Time Set wait for an instrument; Date/Time Set keeps its
     // state when it goes.
-    m_outside[3] = connect(&Context, &PanelContext::InstrumentConnected, this, [this] {
+    m_outside[3] = connect(&Session, &InstrumentSession::InstrumentConnected, this, [this] {
         cmdOption[0]->setEnabled(true);
         cmdOption[1]->setEnabled(true);
     });
-    m_outside[4] = connect(&Context, &PanelContext::InstrumentDisconnected, this,
+    m_outside[4] = connect(&Session, &InstrumentSession::InstrumentDisconnected, this,
                            [this] { cmdOption[0]->setEnabled(false); });
+    // A read, or a model that no longer holds the connected instrument's.
+    m_outside[5] = connect(&Session, &InstrumentSession::InstrumentChanged, this, [this] { FillOptionPanel(); });
     SetOptionEditable(false);
     ShowDetailSettings = [this](QWidget* parent, clsInstrument& model) {
         frmFsDialog dialog(parent);

@@ -13,6 +13,7 @@
 
 class clsInstrument;
 class GridCellEditor;
+class InstrumentSession;
 class QColor;
 class QComboBox;
 class QLabel;
@@ -22,7 +23,7 @@ class QWidget;
 class SetPanel : public ShellPanel {
     Q_OBJECT
 public:
-    SetPanel(PanelContext& context, QWidget* window);
+    SetPanel(PanelContext& context, InstrumentSession& session, QWidget* window);
     ~SetPanel() override;
 
     void SetCaptions() override;
@@ -112,6 +113,7 @@ private:
     bool m_optionEditable = false;
     // The last refused grid entry was told to the user (out of range).
     bool m_cellRefusalTold = false;
+    InstrumentSession& Session;
     // What this panel hears from outside itself, let go first at teardown.
-    std::array<QMetaObject::Connection, 5> m_outside;
+    std::array<QMetaObject::Connection, 6> m_outside;
 };

@@ -1,12 +1,10 @@
 #include "LogLibrary.h"
 
-#include "AlarmTrendGrids.h"
 #include "Database.h"
 #include "DbStatement.h"
 #include "DateFormat.h"
 #include "Dialogs.h"
 #include "Globals.h"
-#include "LogBrowse.h"
 #include "LogDeletion.h"
 #include "LogListModel.h"
 #include "PowerOnPeriod.h"
@@ -356,10 +354,13 @@ void LogLibrary::chkLog_Click(int)
     QList<QPair<QWidget*, bool>> off;
     for (QCheckBox* b : chkLog)
         off.append({ b, b->isEnabled() });
+    std::array<bool, StripButtonCount> strip {};
     for (int i = 0; i < StripButtonCount; ++i)
-        off.append({ Context.StripButton(i), Context.StripButton(i)->isEnabled() });
+        strip[i] = Context.StripButtonEnabled(i);
     for (const auto& [w, was] : off)
         w->setEnabled(false);
+    for (int i = 0; i < StripButtonCount; ++i)
+        Context.EnableStripButton(i, false);
     Context.LogTreeDirty = true;
     BuildLogTree();
     QTreeView* tree = tvwLog;
@@ -369,6 +370,8 @@ void LogLibrary::chkLog_Click(int)
         tvwLog_NodeClick(LogTreeNode(tree, tree->currentIndex()));
     for (const auto& [w, was] : off)
         w->setEnabled(was);
+    for (int i = 0; i < StripButtonCount; ++i)
+        Context.EnableStripButton(i, strip[i]);
 }
 
 void LogLibrary::RefreshLogViews()

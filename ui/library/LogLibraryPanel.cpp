@@ -37,6 +37,8 @@ void LogLibrary::BuildControls()
     chkRawData = placed<QCheckBox>(this, QStringLiteral("chkRawData"), 0, 0, 1215, 465);
     chkRawData->setText(QStringLiteral("Export Raw Data"));
     chkRawData->hide();
+    // The Log Browse panel's Export follows the box.
+    connect(chkRawData, &QAbstractButton::toggled, this, [this] { ExportRawData = chkRawData->isChecked(); });
     mnuDelete = new QAction(QStringLiteral("Delete"), this);
     mnuDelete->setObjectName(QStringLiteral("mnuDelete"));
 }
@@ -97,11 +99,10 @@ void LogLibrary::SetLogGrouping(int i, bool on)
 void LogLibrary::Fill()
 {
     // the Data button waits for the tree: a second click starts nothing
-    QAbstractButton* data = Context.StripButton(2);
-    data->setEnabled(false);
+    Context.EnableStripButton(2, false);
     BuildLogTree();
     RefreshLogViews();
-    data->setEnabled(true);
+    Context.EnableStripButton(2, true);
 }
 
 void LogLibrary::Shown() { lvwLog->setFocus(); }

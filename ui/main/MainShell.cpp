@@ -18,7 +18,7 @@
 #include "uclZdif.h"
 
 #include "CalHistoryPanel.h"
-#include "DownloadSession.h"
+#include "InstrumentSession.h"
 #include "InstrumentsPanel.h"
 #include "LogBrowse.h"
 #include "LogLibrary.h"
@@ -256,7 +256,7 @@ bool frmMain::Load()
         uclZD4400->setTimeout(LinkTimeout);
         uclZD4400->setSerialComm(false);
     });
-    Step([this] { OpenLinkPort(); });
+    Step([this] { Session->OpenLinkPort(); });
     Step([this] {
         if (isMinimized() || isMaximized())
             return;
@@ -626,14 +626,6 @@ bool frmMain::SaveDisplaySettings()
 
 // ---- steps one panel asks of another, passed on to the panel that owns each ----
 
-bool frmMain::OpenLinkPort() { return Session->OpenLinkPort(); }
-void frmMain::ShowDownloadIds() { Session->ShowDownloadIds(); }
-void frmMain::ShowInstrumentInfo(clsInstrument& instrument) { Instruments->ShowInstrumentInfo(instrument); }
-void frmMain::FillOptionPanel() { Set->FillOptionPanel(); }
-void frmMain::BuildLogTree() { Library->BuildLogTree(); }
-void frmMain::RefreshLogViews() { Library->RefreshLogViews(); }
 void frmMain::OpenLogBrowse(bool alarmLog) { Browse->OpenLogBrowse(alarmLog); }
 void frmMain::SetGraphValueColor(int channel, int32_t color) { Browse->SetGraphValueColor(channel, color); }
-void frmMain::ShowCalHistory() { History->ShowCalHistory(); }
 void frmMain::FillPanel(int panel) { fraMenu[panel]->Fill(); }
-void frmMain::ShowBumpHistory() { History->ShowBumpHistory(); }

@@ -4,11 +4,6 @@
 
 #include "frmMain.h"
 
-#include "DownloadSession.h"
-#include "LogLibrary.h"
-
-#include <QCheckBox>
-
 void ShellContext::ShowPanelFrame(int panel)
 {
     for (ShellFrame* f : m_w.fraMenu)
@@ -21,12 +16,12 @@ void ShellContext::RepaintPanel(int panel) { m_w.fraMenu[panel]->repaint(); }
 QWidget& ShellContext::Window() { return m_w; }
 uclZdif& ShellContext::Link() { return *m_w.uclZD4400; }
 clsInstrument& ShellContext::Instrument() { return m_w.Instrument(); }
-DownloadSession& ShellContext::Session() { return *m_w.Session; }
 QTimer& ShellContext::MainTimer() { return m_w.tmrInter; }
 void ShellContext::ShowPanel(int stripIndex) { m_w.cmdInst_Click(stripIndex); }
 int ShellContext::VisiblePanel() const { return m_w.VisiblePanel(); }
 void ShellContext::Relayout() { m_w.Resize(); }
-QAbstractButton* ShellContext::StripButton(int i) { return m_w.cmdInst[i]; }
+bool ShellContext::StripButtonEnabled(int i) const { return m_w.cmdInst[i]->isEnabled(); }
+void ShellContext::EnableStripButton(int i, bool enabled) { m_w.cmdInst[i]->setEnabled(enabled); }
 bool ShellContext::FirstActivation() const { return m_w.FirstActivation; }
 void ShellContext::ActivateAfresh()
 {
@@ -37,14 +32,5 @@ bool ShellContext::Unloaded() const { return m_w.Unloaded(); }
 bool ShellContext::SaveDisplaySettings() { return m_w.SaveDisplaySettings(); }
 void ShellContext::InitDefaults() { m_w.InitMainDefaults(); }
 void ShellContext::ApplyDisplaySettings() { m_w.ApplyDisplaySettings(); }
-bool ShellContext::OpenLinkPort() { return m_w.OpenLinkPort(); }
-void ShellContext::ShowDownloadIds() { m_w.ShowDownloadIds(); }
-void ShellContext::ShowInstrumentInfo(clsInstrument& instrument) { m_w.ShowInstrumentInfo(instrument); }
-void ShellContext::FillOptionPanel() { m_w.FillOptionPanel(); }
-void ShellContext::BuildLogTree() { m_w.BuildLogTree(); }
-void ShellContext::RefreshLogViews() { m_w.RefreshLogViews(); }
 void ShellContext::OpenLogBrowse(bool alarmLog) { m_w.OpenLogBrowse(alarmLog); }
-void ShellContext::ShowCalHistory() { m_w.ShowCalHistory(); }
-void ShellContext::ShowBumpHistory() { m_w.ShowBumpHistory(); }
 void ShellContext::SetGraphValueColor(int channel, int32_t color) { m_w.SetGraphValueColor(channel, color); }
-QAbstractButton* ShellContext::RawDataBox() { return m_w.Library->chkRawData; }

@@ -16,7 +16,6 @@ public:
     QWidget& Window() override;
     uclZdif& Link() override;
     clsInstrument& Instrument() override;
-    DownloadSession& Session() override;
     QTimer& MainTimer() override;
 
     void ShowPanel(int stripIndex) override;
@@ -24,7 +23,8 @@ public:
     int VisiblePanel() const override;
     void RepaintPanel(int panel) override;
     void Relayout() override;
-    QAbstractButton* StripButton(int i) override;
+    bool StripButtonEnabled(int i) const override;
+    void EnableStripButton(int i, bool enabled) override;
     bool FirstActivation() const override;
     void ActivateAfresh() override;
     bool Unloaded() const override;
@@ -32,17 +32,8 @@ public:
     void InitDefaults() override;
     void ApplyDisplaySettings() override;
 
-    bool OpenLinkPort() override;
-    void ShowDownloadIds() override;
-    void ShowInstrumentInfo(clsInstrument& instrument) override;
-    void FillOptionPanel() override;
-    void BuildLogTree() override;
-    void RefreshLogViews() override;
     void OpenLogBrowse(bool alarmLog) override;
-    void ShowCalHistory() override;
-    void ShowBumpHistory() override;
     void SetGraphValueColor(int channel, int32_t color) override;
-    QAbstractButton* RawDataBox() override;
 
 private:
     frmMain& m_w;

@@ -22,7 +22,7 @@ class clsInstrument;
 class uclZdif;
 class CalHistoryPanel;
 class DownloadPanel;
-class DownloadSession;
+class InstrumentSession;
 class InstrumentsPanel;
 class LogBrowse;
 class LogLibrary;
@@ -85,23 +85,15 @@ public:
 
     // ---- steps one panel asks of another (through the context) ----
     // Each passes on to the panel that owns the step.
-    virtual bool OpenLinkPort();
-    virtual void ShowDownloadIds();
-    virtual void ShowInstrumentInfo(clsInstrument& instrument);
-    virtual void FillOptionPanel();
-    virtual void BuildLogTree();
-    virtual void RefreshLogViews();
     virtual void OpenLogBrowse(bool alarmLog);
-    virtual void ShowCalHistory();
-    virtual void ShowBumpHistory();
     void SetGraphValueColor(int channel, int32_t color);
 
     // What the panels share; handed to each panel.
     PanelContext& Context() { return *m_context; }
 
     // ---- the panels (children of the window) ----
+    InstrumentSession* Session = nullptr;  // link events and operations
     DownloadPanel* Download = nullptr;     // Download panel
-    DownloadSession* Session = nullptr;    // its session: link events and operations
     InstrumentsPanel* Instruments = nullptr; // Instruments panel
     SetPanel* Set = nullptr;               // Set panel
     LogLibrary* Library = nullptr;         // Data panel
@@ -145,5 +137,6 @@ private:
     bool m_centre = false;       // centre once more when first shown
     bool m_querying = false;     // "End ?" is open
     bool m_closePending = false; // "End ?" answered Yes while a link operation ran
+    bool m_setEnabled = false;   // the Set button's state when an operation took it
     QTimer* m_closeWait = nullptr; // looks for that operation's end
 };

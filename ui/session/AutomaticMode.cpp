@@ -1,12 +1,10 @@
 // The automatic mode (download, optional data clear and power-off without a
-// click), its two check boxes, and the window's return to a fresh state after
-// the instrument has been switched off.
-#include "DownloadSession.h"
+// click), and the window's return to a fresh state after the instrument has
+// been switched off.
+#include "InstrumentSession.h"
 #include "SessionTime.h"
 
 #include "DateFormat.h"
-#include "Dialogs.h"
-#include "DownloadPanel.h"
 #include "EventPump.h"
 #include "Globals.h"
 #include "OleDate.h"
@@ -17,7 +15,6 @@
 #include "frmUpload.h"
 #include "uclZdif.h"
 
-#include <QCheckBox>
 #include <QElapsedTimer>
 #include <QTimer>
 
@@ -29,7 +26,7 @@ constexpr int TickMs = 100;
 
 } // namespace
 
-void DownloadSession::WaitInterTicks(int ticks)
+void InstrumentSession::WaitInterTicks(int ticks)
 {
     Context.InterTicks = 0;
     QElapsedTimer bound;
@@ -41,7 +38,7 @@ void DownloadSession::WaitInterTicks(int ticks)
     PumpWhile([&] { return Context.InterTicks < ticks && bound.elapsed() < limit; });
 }
 
-void DownloadSession::RunAutomaticMode()
+void InstrumentSession::RunAutomaticMode()
 {
     if (Running())
         return;
@@ -51,8 +48,7 @@ void DownloadSession::RunAutomaticMode()
     m_unreadLines.clear();
     uclZdif* link = &Context.Link();
 
-    for (QCheckBox* c : Panel.chkAutoLoad)
-        c->setEnabled(false);
+    emit AutomaticModeStarted();
     BusyState = 6;
     if (!m_upload) {
         m_upload = new frmUpload(link, &Context.Window());
@@ -135,55 +131,15 @@ void DownloadSession::RunAutomaticMode()
         Log(LoadResText(5511, SessionNowText()));
     }
 
-    Context.LogTreeDirty = true;
-    Panel.chkAutoLoad[0]->setEnabled(true);
-    Panel.chkAutoLoad[1]->setEnabled(Panel.chkAutoLoad[0]->isChecked());
+    emit LogsStored();
+    emit AutomaticModeEnded();
     UnloadUpload();
     BusyState = 0;
     m_autoRunning = false;
     m_running = false;
 }
 
-void DownloadSession::chkAutoLoad_Click(int index)
-{
-    if (!Panel.AutoLoadClicksOn || index < 0 || index > 1)
-        return;
-    Panel.AutoLoadClicksOn = false;
-    QCheckBox* load = Panel.chkAutoLoad[0];
-    QCheckBox* remove = Panel.chkAutoLoad[1];
-    const auto ask = [this](int text) {
-        return AppDialogs().MsgBox(&Context.Window(), LoadResText(text), int(vbYesNo) | vbQuestion,
-                                   LoadResText(text + 1))
-            == vbYes;
-    };
-    if (index == 0 && load->isChecked()) {
-        const bool yes = ask(5303);
-        AutoLoad = yes;
-        remove->setEnabled(yes);
-        if (!yes)
-            load->setChecked(false);
-    } else if (index == 0) {
-        if (ask(5305)) {
-            AutoLoad = false;
-            AutoRemove = false;
-            remove->setChecked(false);
-            remove->setEnabled(false);
-        } else {
-            AutoLoad = true;
-            remove->setEnabled(true);
-            load->setChecked(true);
-        }
-    } else if (remove->isChecked()) {
-        AutoRemove = ask(5333);
-        if (!AutoRemove)
-            remove->setChecked(false);
-    } else {
-        AutoRemove = false;
-    }
-    Panel.AutoLoadClicksOn = true;
-}
-
-void DownloadSession::ReinitAfterPowerOff()
+void InstrumentSession::ReinitAfterPowerOff()
 {
     AppendInfoText(LoadResText(5407), Progress);
     Context.Instrument().setCommFlags(0);
@@ -191,9 +147,7 @@ void DownloadSession::ReinitAfterPowerOff()
     Context.InitDefaults();
     ReadSettingsFile();
     Context.ApplyDisplaySettings();
-    ShowDownloadIds();
-    Panel.chkAutoLoad[0]->setEnabled(true);
-    Panel.chkAutoLoad[1]->setEnabled(Panel.chkAutoLoad[0]->isChecked());
+    emit Reinitialised();
     Context.ActivateAfresh();
     // A failed lookup leaves the port closed; the program goes on.
     OpenLinkPort();

@@ -1,12 +1,11 @@
-// The Download panel's commands: complete download, information, log data,
-// data clear and power-off, the progress dialog around them and the clock
-// check that closes each.
-#include "DownloadSession.h"
+// The session's commands: complete download, information, log data, data
+// clear and power-off, the progress dialog around them and the clock check
+// that closes each.
+#include "InstrumentSession.h"
 #include "SessionTime.h"
 
 #include "DateFormat.h"
 #include "Dialogs.h"
-#include "DownloadPanel.h"
 #include "Globals.h"
 #include "OleDate.h"
 #include "PanelContext.h"
@@ -20,17 +19,13 @@
 #include "EventPump.h"
 
 #include <QApplication>
-#include <QCheckBox>
 #include <QElapsedTimer>
 #include <QLabel>
-#include <QTextBlock>
-#include <QTextCursor>
-#include <QTextDocument>
-#include <QTextEdit>
 #include <QTimer>
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -65,7 +60,7 @@ private:
 
 // ---- progress dialog ----
 
-void DownloadSession::OpenUpload()
+void InstrumentSession::OpenUpload()
 {
     if (!m_upload) {
         m_upload = new frmUpload(&Context.Link(), &Context.Window());
@@ -75,7 +70,7 @@ void DownloadSession::OpenUpload()
     m_upload->show();
 }
 
-void DownloadSession::UnloadUpload()
+void InstrumentSession::UnloadUpload()
 {
     if (!m_upload)
         return;
@@ -85,58 +80,34 @@ void DownloadSession::UnloadUpload()
     delete m_upload;
 }
 
-frmUpload* DownloadSession::Upload() const
+frmUpload* InstrumentSession::Upload() const
 {
     return m_upload;
 }
 
-bool DownloadSession::UploadCanceled() const
+bool InstrumentSession::UploadCanceled() const
 {
     return m_upload ? m_upload->Canceled() : m_lastCanceled;
 }
 
 // ---- buttons ----
 
-void DownloadSession::LockDownloadButtons()
-{
-    m_saved[0] = Context.StripButton(4)->isEnabled();
-    Context.StripButton(4)->setEnabled(false);
-    for (std::size_t i = 0; i < Panel.cmdDown.size(); ++i) {
-        m_saved[1 + i] = Panel.cmdDown[i]->isEnabled();
-        Panel.cmdDown[i]->setEnabled(false);
-    }
-    for (QCheckBox* c : Panel.chkAutoLoad)
-        c->setEnabled(false);
-}
+void InstrumentSession::LockDownloadButtons() { emit OperationStarted(); }
 
-void DownloadSession::RestoreDownloadButtons()
-{
-    Context.StripButton(4)->setEnabled(m_saved[0]);
-    for (std::size_t i = 0; i < Panel.cmdDown.size(); ++i)
-        Panel.cmdDown[i]->setEnabled(m_saved[1 + i]);
-    Panel.chkAutoLoad[0]->setEnabled(true);
-    Panel.chkAutoLoad[1]->setEnabled(Panel.chkAutoLoad[0]->isChecked());
-}
+void InstrumentSession::RestoreDownloadButtons() { emit OperationEnded(false); }
 
-void DownloadSession::ReleaseAfterSuccess()
-{
-    Context.StripButton(4)->setEnabled(true);
-    for (WrapButton* b : Panel.cmdDown)
-        b->setEnabled(true);
-    Panel.chkAutoLoad[0]->setEnabled(true);
-    Panel.chkAutoLoad[1]->setEnabled(Panel.chkAutoLoad[0]->isChecked());
-}
+void InstrumentSession::ReleaseAfterSuccess() { emit OperationEnded(true); }
 
-void DownloadSession::EndCanceledDownload()
+void InstrumentSession::EndCanceledDownload()
 {
     Log(LoadResText(5555, SessionNowText()));
-    Context.LogTreeDirty = true;
+    emit LogsStored();
     UnloadUpload();
     BusyState = 0;
     RestoreDownloadButtons();
 }
 
-void DownloadSession::ClockCheck()
+void InstrumentSession::ClockCheck()
 {
     if (std::abs(Context.Instrument().SysDateOffset()) > 1)
         AppendInfoText(LoadResText(5591), Failure);
@@ -144,7 +115,7 @@ void DownloadSession::ClockCheck()
 
 // ---- one link operation at a time ----
 
-bool DownloadSession::BeginLinkOperation()
+bool InstrumentSession::BeginLinkOperation()
 {
     if (Running()) {
         QApplication::beep();
@@ -154,12 +125,12 @@ bool DownloadSession::BeginLinkOperation()
     return true;
 }
 
-void DownloadSession::EndLinkOperation()
+void InstrumentSession::EndLinkOperation()
 {
     m_otherRunning = false;
 }
 
-void DownloadSession::CancelForExit()
+void InstrumentSession::CancelForExit()
 {
     if (m_upload)
         m_upload->cmdUpload_Click();
@@ -167,13 +138,13 @@ void DownloadSession::CancelForExit()
 
 // ---- whose settings the model holds ----
 
-void DownloadSession::NoteInstrumentRead()
+void InstrumentSession::NoteInstrumentRead()
 {
     m_readConnection = m_connection;
     m_readSerial = Context.Instrument().SerialNo();
 }
 
-bool DownloadSession::SettingsFromConnectedInstrument() const
+bool InstrumentSession::SettingsFromConnectedInstrument() const
 {
     const clsInstrument& inst = Context.Instrument();
     if (m_readConnection == 0 || m_readConnection != m_connection || !Context.Link().Connected()
@@ -183,12 +154,12 @@ bool DownloadSession::SettingsFromConnectedInstrument() const
     return inst.SerialNo() == m_readSerial || inst.Change_SerialNo();
 }
 
-bool DownloadSession::ReadInThisConnection() const
+bool InstrumentSession::ReadInThisConnection() const
 {
     return m_readConnection != 0 && m_readConnection == m_connection;
 }
 
-void DownloadSession::NoteSerialWritten()
+void InstrumentSession::NoteSerialWritten()
 {
     if (ReadInThisConnection())
         m_readSerial = Context.Instrument().SerialNo();
@@ -214,7 +185,7 @@ constexpr int ClearRunningText = 9469;
 constexpr int NotStoredClearText = 22443;
 } // namespace
 
-bool DownloadSession::ConfirmInstrumentOnWire(const QString& expected, quint64 connection, bool clearSent)
+bool InstrumentSession::ConfirmInstrumentOnWire(const QString& expected, quint64 connection, bool clearSent)
 {
     uclZdif* link = &Context.Link();
     QString onWire;
@@ -244,23 +215,20 @@ bool DownloadSession::ConfirmInstrumentOnWire(const QString& expected, quint64 c
     // What the model holds is not the connected instrument's: the panels
     // stop showing it as such, and a new read is needed before any write.
     // The clear waits for a new read as well.
-    m_saved[1 + 3] = false;
-    Panel.cmdDown[3]->setEnabled(false);
+    emit ReadRefused();
     if (m_readConnection != 0) {
         m_readConnection = 0;
-        ShowDownloadIds();
-        Context.ShowInstrumentInfo(Context.Instrument());
-        Context.FillOptionPanel();
+        emit InstrumentChanged();
     }
     return false;
 }
 
-bool DownloadSession::InstrumentStillTheOneRead()
+bool InstrumentSession::InstrumentStillTheOneRead()
 {
     return ConfirmInstrumentOnWire(m_readSerial, m_readConnection);
 }
 
-int DownloadSession::AskDuringOperation(QWidget* parent, const QString& text, int style, const QString& title)
+int InstrumentSession::AskDuringOperation(QWidget* parent, const QString& text, int style, const QString& title)
 {
     uclZdif* link = &Context.Link();
     const bool held = link->ConnectPollHeld();
@@ -272,7 +240,7 @@ int DownloadSession::AskDuringOperation(QWidget* parent, const QString& text, in
 
 // ---- commands ----
 
-bool DownloadSession::LockAndConfirm(int text)
+bool InstrumentSession::LockAndConfirm(int text)
 {
     LockDownloadButtons();
     // The question's title is the next text of the table.
@@ -295,31 +263,21 @@ bool DownloadSession::LockAndConfirm(int text)
     return true;
 }
 
-bool DownloadSession::RunDataClear()
+bool InstrumentSession::RunDataClear()
 {
     // The instrument takes its time to erase a full memory: past a few
     // seconds the box (and the progress window, when open) shows the clear
     // running and for how long.
     QElapsedTimer started;
     started.start();
-    int shownBlock = -1;
+    bool shown = false;
     QTimer tick;
     tick.setInterval(1000);
     connect(&tick, &QTimer::timeout, this, [&] {
         if (started.elapsed() < ClearShowMs)
             return;
         const QString text = LoadResText(ClearRunningText, SessionElapsedText(started));
-        QTextDocument* doc = Panel.rtbLog->document();
-        if (shownBlock < 0) {
-            AppendInfoText(text, Progress);
-            shownBlock = doc->blockCount() - 2;
-        } else {
-            QTextCursor c(doc->findBlockByNumber(shownBlock));
-            c.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
-            QTextCharFormat f;
-            f.setForeground(Progress);
-            c.insertText(text, f);
-        }
+        emit ClearRunning(text, !std::exchange(shown, true));
         if (m_upload) {
             m_dumpText.clear();
             m_upload->lblUpload->setText(text);
@@ -329,9 +287,9 @@ bool DownloadSession::RunDataClear()
     return Context.Link().BodyDataClear();
 }
 
-void DownloadSession::cmdDown_Click(int index)
+void InstrumentSession::RunCommand(int index)
 {
-    if (index < 0 || index > 4 || !Panel.cmdDown[index]->isEnabled())
+    if (index < 0 || index > 4)
         return;
     if (Running()) {
         QApplication::beep();
@@ -356,7 +314,7 @@ void DownloadSession::cmdDown_Click(int index)
             } else if (ok) {
                 ReleaseAfterSuccess();
                 Log(LoadResText(5555, SessionNowText()));
-                Context.LogTreeDirty = true;
+                emit LogsStored();
             } else {
                 RestoreDownloadButtons();
             }
@@ -438,7 +396,7 @@ void DownloadSession::cmdDown_Click(int index)
             ClockCheck();
             return;
         }
-        Context.StripButton(5)->setEnabled(false);
+        emit PowerOffStarted();
         AppendInfoText(LoadResText(5406), Progress);
         // The power-off waits on the link's tick: it must be running.
         link->setTimerEnabled(true);
@@ -448,8 +406,7 @@ void DownloadSession::cmdDown_Click(int index)
             // The instrument is still on; the re-opened port connects it again.
             AppendInfoText(LoadResText(5409), Failure);
         }
-        Context.StripButton(4)->setEnabled(m_saved[0]);
-        Context.StripButton(5)->setEnabled(true);
+        emit PowerOffEnded();
         ClockCheck();
         break;
     }
@@ -458,10 +415,8 @@ void DownloadSession::cmdDown_Click(int index)
     }
 }
 
-void DownloadSession::cmdInportDat_Click()
+void InstrumentSession::ImportLocalImage()
 {
-    if (!Panel.cmdInportDat->isVisible())
-        return;
     if (Running()) {
         QApplication::beep();
         return;
@@ -470,7 +425,7 @@ void DownloadSession::cmdInportDat_Click()
         return;
     // An image not known to be whole (its fetch map cannot be used) would
     // store the logs around a gap as if they were all: refused, with the reason.
-    if (const QString refusal = DumpImageRefusal(Panel.LocalDumpPath); !refusal.isEmpty()) {
+    if (const QString refusal = DumpImageRefusal(m_dumpPath); !refusal.isEmpty()) {
         AppendInfoText(refusal, Failure);
         Log(refusal);
         return;
@@ -480,7 +435,7 @@ void DownloadSession::cmdInportDat_Click()
     StoreAllLogs();
 }
 
-bool DownloadSession::DownloadInstrument()
+bool InstrumentSession::DownloadInstrument()
 {
     BusyPointer busy;
     uclZdif* link = &Context.Link();
@@ -522,20 +477,18 @@ bool DownloadSession::DownloadInstrument()
     return false;
 }
 
-void DownloadSession::RefreshInstrumentPanels()
+void InstrumentSession::RefreshInstrumentPanels()
 {
     // the panel in front (none: the Download panel)
     const int shown = std::max(0, Context.VisiblePanel());
     clsInstrument& inst = Context.Instrument();
     if (!inst.GasEnabled(0) && GasLocked[0])
         inst.setGasEnabled(0, -1);
-    Context.ShowDownloadIds();
-    Context.ShowInstrumentInfo(inst);
-    Context.FillOptionPanel();
+    emit InstrumentChanged();
     Context.RepaintPanel(shown);
 }
 
-bool DownloadSession::DownloadLogData()
+bool InstrumentSession::DownloadLogData()
 {
     BusyPointer busy;
     uclZdif* link = &Context.Link();
@@ -550,8 +503,8 @@ bool DownloadSession::DownloadLogData()
     OpenUpload();
     bool transferred = false;
     for (int pass = 1; pass <= 2; ++pass) {
-        transferred = CompletelyRead ? link->GetBinDump(Panel.LocalDumpPath, 0, 1023)
-                                     : link->GetFastBinDump(Panel.LocalDumpPath);
+        transferred = CompletelyRead ? link->GetBinDump(m_dumpPath, 0, 1023)
+                                     : link->GetFastBinDump(m_dumpPath);
         if (transferred)
             break;
         if (!link->BinaryRetry() && link->Cancel())

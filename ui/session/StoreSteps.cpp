@@ -1,12 +1,11 @@
 // The seven store steps that follow a memory transfer: each decodes one log
 // kind from the memory image and stores every record in one transaction of
 // the database.
-#include "DownloadSession.h"
+#include "InstrumentSession.h"
 #include "SessionTime.h"
 
 #include "Database.h"
 #include "DateFormat.h"
-#include "DownloadPanel.h"
 #include "OleDate.h"
 #include "PanelContext.h"
 #include "ResText.h"
@@ -18,7 +17,6 @@
 #include "clsPowerEvent.h"
 #include "clsSnapShots.h"
 #include "clsTroubleEvent.h"
-#include "uclZdif.h"
 
 #include <QElapsedTimer>
 
@@ -65,7 +63,7 @@ constexpr int ReadFirstText = 9211;
 } // namespace
 
 template <class Collection, class Store>
-bool DownloadSession::RunStoreStep(const StoreStepTexts* texts, int kind, Store store)
+bool InstrumentSession::RunStoreStep(const StoreStepTexts* texts, int kind, Store store)
 {
     if (texts) {
         AppendInfoText(LoadResText(texts->start), Progress);
@@ -80,7 +78,7 @@ bool DownloadSession::RunStoreStep(const StoreStepTexts* texts, int kind, Store 
     // An erased area reads as no data. Anything else the decoder could not
     // decode (or write into a trend data file) fails the step, and nothing of
     // the kind is stored: the instrument must keep it.
-    const bool decoded = Context.Link().ReadBinDump(Panel.LocalDumpPath, logs);
+    const bool decoded = m_decoder.ReadBinDump(m_dumpPath, logs);
     const bool decodeFailed = !decoded && !logs->AreaEmpty();
     const int n = logs->Count();
     bool ok = true;
@@ -146,7 +144,7 @@ bool DownloadSession::RunStoreStep(const StoreStepTexts* texts, int kind, Store 
                 ? LoadResText(texts->logFinish, SessionNowText(), SessionElapsedText(start))
                 : QStringLiteral("Snap Shot finished[Time =") + SessionElapsedText(start) + QLatin1Char(']'));
         if (texts->marksTree)
-            Context.LogTreeDirty = true;
+            emit LogsStored();
     }
     return ok;
 }
@@ -155,38 +153,38 @@ namespace {
 const auto Update = [](auto& record) { return record.Update(); };
 }
 
-bool DownloadSession::StoreIntervalTrends()
+bool InstrumentSession::StoreIntervalTrends()
 {
     return RunStoreStep<clsIntervals>(&IntervalTexts, IntervalKind, Update);
 }
 
-bool DownloadSession::StoreSnapShots()
+bool InstrumentSession::StoreSnapShots()
 {
     return RunStoreStep<clsSnapShots>(&SnapShotTexts, SnapShotKind, Update);
 }
 
-bool DownloadSession::StoreAlarmTrends()
+bool InstrumentSession::StoreAlarmTrends()
 {
     return RunStoreStep<clsAlarms>(&AlarmTrendTexts, AlarmTrendKind, Update);
 }
 
-bool DownloadSession::StoreAlarmEvents()
+bool InstrumentSession::StoreAlarmEvents()
 {
     return RunStoreStep<clsAlarmEvents>(&AlarmEventTexts, AlarmEventKind, Update);
 }
 
-bool DownloadSession::StoreTroubleEvents()
+bool InstrumentSession::StoreTroubleEvents()
 {
     return RunStoreStep<clsTroubleEvents>(&TroubleEventTexts, TroubleEventKind, Update);
 }
 
-bool DownloadSession::StoreCalHistory()
+bool InstrumentSession::StoreCalHistory()
 {
     return RunStoreStep<clsHistorys>(
         nullptr, HistoryKind, [](clsHistory& record) { return record.HistoryUpdate(); });
 }
 
-bool DownloadSession::StorePowerEvents()
+bool InstrumentSession::StorePowerEvents()
 {
     // The power events carry no identity of their own: they are filed under
     // the model's, which must be this connection's read.
@@ -199,7 +197,7 @@ bool DownloadSession::StorePowerEvents()
     return RunStoreStep<clsPowerEvents>(&PowerEventTexts, PowerEventKind, Update);
 }
 
-bool DownloadSession::StoreAllLogs()
+bool InstrumentSession::StoreAllLogs()
 {
     // One connection for the download's steps; each still commits its own.
     DbStoreSession session;

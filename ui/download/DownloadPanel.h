@@ -1,7 +1,9 @@
 #pragma once
 // The Download panel (fraMenu(0)): the link's lamps, the information box, the
 // connected instrument's identity, the automatic-mode boxes and the download
-// commands. Its session runs every link operation of the program.
+// commands. It shows what the instrument session tells and hands the
+// commands to it; the session runs every link operation of the program.
+#include "InstrumentSession.h"
 #include "ShellPanel.h"
 
 #include <QColor>
@@ -13,7 +15,6 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QTextEdit;
-class DownloadSession;
 
 // A lamp colour: fill and border.
 struct LampColors {
@@ -24,8 +25,7 @@ struct LampColors {
 class DownloadPanel : public ShellPanel {
     Q_OBJECT
 public:
-    DownloadPanel(PanelContext& context, QWidget* window);
-    ~DownloadPanel() override;
+    DownloadPanel(PanelContext& context, InstrumentSession& session, QWidget* window);
 
     void SetCaptions() override;
     void LayoutPanel(const TwipRect& panel) override;
@@ -34,8 +34,18 @@ public:
     void Loaded() override;
     void Fill() override;
 
-    // The panel's behaviour, made after the controls it works on.
-    DownloadSession* Session = nullptr;
+    // ---- what the session tells ----
+    void AppendInfoText(const QString& text, const QColor& colour);
+    // The identity labels: the model's, while it was read in this connection.
+    void ShowDownloadIds();
+    void SetLamp(int index, InstrumentSession::Lamp state);
+
+    // ---- commands ----
+    void cmdDown_Click(int index);
+    void cmdInportDat_Click();
+    void chkAutoLoad_Click(int index);
+
+    InstrumentSession& Session;
 
     bool AutoLoadClicksOn = false;
     LampColors LampGreen, LampGrey, LampRed;
@@ -53,4 +63,16 @@ public:
     std::array<QCheckBox*, 2> chkAutoLoad{};
     std::array<WrapButton*, 6> cmdDown{};
     WrapButton* cmdInportDat = nullptr;
+
+private:
+    // An operation takes the commands and gives them back (as they were, or
+    // all of them when released).
+    void LockCommands();
+    void RestoreCommands(bool released);
+    void EnableAutoBoxes();
+    void ShowClearRunning(const QString& text, bool first);
+    // The Enabled states that LockCommands saved: cmdDown(0..5).
+    std::array<bool, 6> m_saved {};
+    // The information box's line of the running clear.
+    int m_clearBlock = -1;
 };

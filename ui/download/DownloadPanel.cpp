@@ -1,9 +1,9 @@
 // The Download panel's controls as the form design has them, their captions,
-// their layout and their defaults.
+// their layout and their defaults; what the session tells, shown on them.
 #include "DownloadPanel.h"
 
+#include "Dialogs.h"
 #include "DownloadLayout.h"
-#include "DownloadSession.h"
 #include "FormBuild.h"
 #include "PanelContext.h"
 
@@ -11,12 +11,15 @@
 #include "ResText.h"
 #include "Settings.h"
 #include "Twips.h"
+#include "clsInstrument.h"
 #include "uclZdif.h"
 
 #include <QCheckBox>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextEdit>
 
 #include <algorithm>
@@ -24,8 +27,9 @@
 
 using namespace form;
 
-DownloadPanel::DownloadPanel(PanelContext& context, QWidget* window)
+DownloadPanel::DownloadPanel(PanelContext& context, InstrumentSession& session, QWidget* window)
     : ShellPanel(context, window, 0)
+    , Session(session)
 {
     for (int i = 0; i < 4; ++i)
         fraDown[i] = frame(this, indexed("fraDown", i));
@@ -63,14 +67,180 @@ DownloadPanel::DownloadPanel(PanelContext& context, QWidget* window)
     cmdInportDat->setText(QStringLiteral("LOCAL BIN.DAT IMPORT"));
     cmdInportDat->hide();
 
-    Session = new DownloadSession(*this, context);
+    for (WrapButton* b : cmdDown)
+        b->setEnabled(false);
+    for (int i = 0; i < 5; ++i)
+        connect(cmdDown[i], &QPushButton::clicked, this, [this, i] { cmdDown_Click(i); });
+    connect(cmdInportDat, &QPushButton::clicked, this, [this] { cmdInportDat_Click(); });
+    for (int i = 0; i < 2; ++i)
+        connect(chkAutoLoad[i], &QCheckBox::clicked, this, [this, i] { chkAutoLoad_Click(i); });
+
+    using S = InstrumentSession;
+    connect(&Session, &S::InfoText, this, &DownloadPanel::AppendInfoText);
+    connect(&Session, &S::ClearRunning, this, &DownloadPanel::ShowClearRunning);
+    connect(&Session, &S::LampChanged, this, &DownloadPanel::SetLamp);
+    connect(&Session, &S::InstrumentChanged, this, &DownloadPanel::ShowDownloadIds);
+    connect(&Session, &S::OperationStarted, this, &DownloadPanel::LockCommands);
+    connect(&Session, &S::OperationEnded, this, &DownloadPanel::RestoreCommands);
+    connect(&Session, &S::CommandsAvailable, this, [this](bool queued) {
+        for (int i : { 0, 1, 2, 4 }) {
+            if (queued)
+                m_saved[i] = true;
+            else
+                cmdDown[i]->setEnabled(true);
+        }
+    });
+    connect(&Session, &S::InstrumentDisconnected, this, [this] {
+        for (WrapButton* b : cmdDown)
+            b->setEnabled(false);
+        m_saved.fill(false);
+    });
+    connect(&Session, &S::ReadRefused, this, [this] {
+        m_saved[3] = false;
+        cmdDown[3]->setEnabled(false);
+    });
+    connect(&Session, &S::AutomaticModeStarted, this, [this] {
+        for (QCheckBox* c : chkAutoLoad)
+            c->setEnabled(false);
+    });
+    connect(&Session, &S::AutomaticModeEnded, this, &DownloadPanel::EnableAutoBoxes);
+    connect(&Session, &S::Reinitialised, this, [this] {
+        ShowDownloadIds();
+        EnableAutoBoxes();
+    });
 }
 
-DownloadPanel::~DownloadPanel()
+// ---- what the session tells ----
+
+void DownloadPanel::AppendInfoText(const QString& text, const QColor& colour)
 {
-    // The session goes before the controls it works on.
-    delete Session;
-    Session = nullptr;
+    QTextEdit* box = rtbLog;
+    QTextCursor c(box->document());
+    c.movePosition(QTextCursor::End);
+    QTextCharFormat f;
+    f.setForeground(colour);
+    QString line = text;
+    line.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    c.insertText(line + QLatin1Char('\n'), f);
+    box->setTextCursor(c);
+    box->ensureCursorVisible();
+}
+
+void DownloadPanel::ShowClearRunning(const QString& text, bool first)
+{
+    QTextDocument* doc = rtbLog->document();
+    if (first) {
+        AppendInfoText(text, InstrumentSession::Progress);
+        m_clearBlock = doc->blockCount() - 2;
+    } else {
+        QTextCursor c(doc->findBlockByNumber(m_clearBlock));
+        c.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+        QTextCharFormat f;
+        f.setForeground(InstrumentSession::Progress);
+        c.insertText(text, f);
+    }
+}
+
+void DownloadPanel::ShowDownloadIds()
+{
+    QWidget* panel = this;
+    const bool visible = panel->isVisible();
+    panel->setUpdatesEnabled(false);
+    const clsInstrument& inst = Context.Instrument();
+    const bool show = Context.Link().Status() != LinkIdle && inst.CommFlags() && Session.ReadInThisConnection();
+    lblStatus[5]->setText(show ? inst.SerialNo() : QString());
+    lblStatus[6]->setText(show ? inst.StationID() : QString());
+    lblStatus[7]->setText(show ? inst.UserID() : QString());
+    panel->setUpdatesEnabled(true);
+    if (visible)
+        panel->update();
+}
+
+void DownloadPanel::SetLamp(int index, InstrumentSession::Lamp state)
+{
+    const LampColors& colours = state == InstrumentSession::Lamp::Green ? LampGreen
+        : state == InstrumentSession::Lamp::Grey                      ? LampGrey
+                                                                      : LampRed;
+    shpStatus[index]->setFillColor(colours.Fill);
+    shpStatus[index]->setBorderColor(colours.Border);
+}
+
+void DownloadPanel::LockCommands()
+{
+    for (std::size_t i = 0; i < cmdDown.size(); ++i) {
+        m_saved[i] = cmdDown[i]->isEnabled();
+        cmdDown[i]->setEnabled(false);
+    }
+    for (QCheckBox* c : chkAutoLoad)
+        c->setEnabled(false);
+}
+
+void DownloadPanel::RestoreCommands(bool released)
+{
+    for (std::size_t i = 0; i < cmdDown.size(); ++i)
+        cmdDown[i]->setEnabled(released || m_saved[i]);
+    EnableAutoBoxes();
+}
+
+void DownloadPanel::EnableAutoBoxes()
+{
+    chkAutoLoad[0]->setEnabled(true);
+    chkAutoLoad[1]->setEnabled(chkAutoLoad[0]->isChecked());
+}
+
+// ---- commands ----
+
+void DownloadPanel::cmdDown_Click(int index)
+{
+    if (index < 0 || index > 4 || !cmdDown[index]->isEnabled())
+        return;
+    Session.RunCommand(index);
+}
+
+void DownloadPanel::cmdInportDat_Click()
+{
+    if (!cmdInportDat->isVisible())
+        return;
+    Session.ImportLocalImage();
+}
+
+void DownloadPanel::chkAutoLoad_Click(int index)
+{
+    if (!AutoLoadClicksOn || index < 0 || index > 1)
+        return;
+    AutoLoadClicksOn = false;
+    QCheckBox* load = chkAutoLoad[0];
+    QCheckBox* remove = chkAutoLoad[1];
+    const auto ask = [this](int text) {
+        return AppDialogs().MsgBox(&Context.Window(), LoadResText(text), int(vbYesNo) | vbQuestion,
+                                   LoadResText(text + 1))
+            == vbYes;
+    };
+    if (index == 0 && load->isChecked()) {
+        const bool yes = ask(5303);
+        AutoLoad = yes;
+        remove->setEnabled(yes);
+        if (!yes)
+            load->setChecked(false);
+    } else if (index == 0) {
+        if (ask(5305)) {
+            AutoLoad = false;
+            AutoRemove = false;
+            remove->setChecked(false);
+            remove->setEnabled(false);
+        } else {
+            AutoLoad = true;
+            remove->setEnabled(true);
+            load->setChecked(true);
+        }
+    } else if (remove->isChecked()) {
+        AutoRemove = ask(5333);
+        if (!AutoRemove)
+            remove->setChecked(false);
+    } else {
+        AutoRemove = false;
+    }
+    AutoLoadClicksOn = true;
 }
 
 void DownloadPanel::SetCaptions()
@@ -182,10 +352,11 @@ void DownloadPanel::Loaded()
 {
     txtSuffix->setText(FactoryRecordSuffix);
     LocalDumpPath = QDir(StartDir).filePath(QStringLiteral("ZD4400.DAT"));
+    Session.setLocalDumpPath(LocalDumpPath);
 }
 
 void DownloadPanel::Fill()
 {
-    Session->ShowDownloadIds();
+    ShowDownloadIds();
     Context.Link().setEnabled(true);
 }

@@ -1,9 +1,12 @@
 #pragma once
-// The Download panel's behaviour: the link port, the link's events, the
-// information box, the download commands, the store steps, the automatic mode
-// and the re-initialisation after a power-off. Works on the controls of the
-// Download panel, which owns it; reaches the rest of the program through the
-// panels' context.
+// The instrument session: the link port, the link's events, the one link
+// operation at a time, the reads and the identity check, the download
+// commands, the store steps, the automatic mode and the re-initialisation
+// after a power-off. The window owns it and hands it to the panels that need
+// it; it tells what happened through its signals (the Download panel shows
+// them) and reaches the window's own services through the panels' context.
+#include "ImageDecoder.h"
+
 #include <QColor>
 #include <QElapsedTimer>
 #include <QList>
@@ -12,13 +15,10 @@
 #include <QString>
 #include <QTimer>
 
-#include <array>
 #include <functional>
 
-class DownloadPanel;
 class PanelContext;
 class frmUpload;
-struct LampColors;
 struct StoreStepTexts;
 
 // The progress window's line for a progress text of the memory transfers, in
@@ -52,11 +52,11 @@ int PortNumberOf(const QString& portName);
 // the group of its device to join, or that root alone may use the device.
 QString NoPermissionAdvice(const QString& port);
 
-class DownloadSession : public QObject {
+class InstrumentSession : public QObject {
     Q_OBJECT
 public:
-    DownloadSession(DownloadPanel& panel, PanelContext& context);
-    ~DownloadSession() override;
+    InstrumentSession(PanelContext& context, QObject* parent);
+    ~InstrumentSession() override;
 
     // Information-box colours.
     static const QColor Progress;   // (0, 192, 0)
@@ -84,13 +84,16 @@ public:
     // The port problem last told ("" while the port is open).
     QString PortProblem() const { return m_portProblem; }
 
-    // ---- information box and identity labels ----
+    // ---- information box ----
     void AppendInfoText(const QString& text, const QColor& colour);
-    void ShowDownloadIds();
 
     // ---- download commands ----
-    void cmdDown_Click(int index);
-    void cmdInportDat_Click();
+    // Command i of the Download panel (0 complete download .. 4 power-off).
+    void RunCommand(int index);
+    // The stored memory image's logs, stored again (the import).
+    void ImportLocalImage();
+    // The memory image file.
+    void setLocalDumpPath(const QString& path) { m_dumpPath = path; }
     void LockDownloadButtons();
     void RestoreDownloadButtons();
     void ReleaseAfterSuccess();
@@ -157,7 +160,6 @@ public:
 
     // ---- automatic mode ----
     void RunAutomaticMode();
-    void chkAutoLoad_Click(int index);
     // Sets InterTicks to 0 and pumps events until it reaches ticks, or (when
     // the main timer does not run) until twice that time has passed.
     void WaitInterTicks(int ticks);
@@ -181,6 +183,42 @@ public:
     // The dialog's Canceled; kept after it is unloaded until the next load.
     bool UploadCanceled() const;
 
+    // The Download panel's lamps: 0 the serial port, 1 the instrument.
+    enum class Lamp { Green, Grey, Red };
+
+signals:
+    // A line for the information box.
+    void InfoText(const QString& text, const QColor& colour);
+    // The data clear runs on: its line, shown first or updated in place.
+    void ClearRunning(const QString& text, bool first);
+    void LampChanged(int index, InstrumentSession::Lamp state);
+    // The link connected an instrument / lost it.
+    void InstrumentConnected();
+    void InstrumentDisconnected();
+    // With the automatic mode off, a connect makes the commands available:
+    // now, or (queued) when the running command gives them back.
+    void CommandsAvailable(bool queued);
+    // What the model holds was read, or is no longer the connected
+    // instrument's: the panels show it again.
+    void InstrumentChanged();
+    // An operation takes the commands; its end gives them back as they were,
+    // or all of them (released).
+    void OperationStarted();
+    void OperationEnded(bool released);
+    // The instrument on the wire is not the one read: the clear waits for a
+    // new read.
+    void ReadRefused();
+    // The power-off runs (no exit meanwhile) / has ended.
+    void PowerOffStarted();
+    void PowerOffEnded();
+    // The automatic mode runs / has ended.
+    void AutomaticModeStarted();
+    void AutomaticModeEnded();
+    // The fresh start after a power-off: nothing read any more.
+    void Reinitialised();
+    // Logs were stored (or a download ended): the Data panel's tree is old.
+    void LogsStored();
+
 private:
     // The serial-port lamp and the information box after an open: green only
     // while the port is open; otherwise red, the reason told once, and the
@@ -191,7 +229,7 @@ private:
     // stop showing the model as the connected one's until it is read.
     void CountConnection();
     void PortScanTick();
-    void SetLamp(int index, const LampColors& colours);
+    void SetLamp(int index, Lamp state) { emit LampChanged(index, state); }
     void OpenUpload();
     void UnloadUpload();
     void ClockCheck();
@@ -216,8 +254,10 @@ private:
     // Their lines, shown again when the box was cleared before the run ended.
     QStringList m_unreadLines;
 
-    DownloadPanel& Panel;
     PanelContext& Context;
+    QString m_dumpPath;
+    // The store steps decode the image through it.
+    ImageDecoder m_decoder;
     ModuleFinder m_finder;
     QString m_portName;
     QString m_lookupProblem; // why the last lookup chose no port ("": one was chosen)
@@ -250,6 +290,4 @@ private:
     // The store steps run on a memory just transferred (not an imported file):
     // what they store under the model's identity needs this connection's read.
     bool m_storingTransfer = false;
-    // The Enabled states that LockDownloadButtons saved: cmdInst(4), then cmdDown(0..5).
-    std::array<bool, 7> m_saved {};
 };

@@ -1,10 +1,9 @@
-// The Download panel's link side: choosing and opening the port, the link's
-// events, the information box and the identity labels.
-#include "DownloadSession.h"
+// The session's link side: choosing and opening the port, the link's events
+// and the information box.
+#include "InstrumentSession.h"
 
 #include "DateFormat.h"
 #include "Dialogs.h"
-#include "DownloadPanel.h"
 #include "Globals.h"
 #include "OleDate.h"
 #include "PanelContext.h"
@@ -19,70 +18,57 @@
 #include "uclZdif.h"
 
 #include <utility>
-#include <QCheckBox>
 #include <QFile>
 #include <QFileInfo>
-#include <QLabel>
 #include <QRegularExpression>
-#include <QTextCursor>
-#include <QTextEdit>
 
 #include <cmath>
 
 #include <grp.h>
 #include <sys/stat.h>
 
-const QColor DownloadSession::Progress(0, 192, 0);
-const QColor DownloadSession::Failure(255, 0, 0);
-const QColor DownloadSession::NoData(192, 64, 64);
-const QColor DownloadSession::AutoStart(128, 32, 0);
-const QColor DownloadSession::AutoResult(32, 128, 0);
-const QColor DownloadSession::Connected(0, 0, 255);
-const QColor DownloadSession::LinkText(0, 0, 192);
+const QColor InstrumentSession::Progress(0, 192, 0);
+const QColor InstrumentSession::Failure(255, 0, 0);
+const QColor InstrumentSession::NoData(192, 64, 64);
+const QColor InstrumentSession::AutoStart(128, 32, 0);
+const QColor InstrumentSession::AutoResult(32, 128, 0);
+const QColor InstrumentSession::Connected(0, 0, 255);
+const QColor InstrumentSession::LinkText(0, 0, 192);
 
-DownloadSession::DownloadSession(DownloadPanel& panel, PanelContext& context)
-    : QObject(&panel)
-    , Panel(panel)
+InstrumentSession::InstrumentSession(PanelContext& context, QObject* parent)
+    : QObject(parent)
     , Context(context)
     , m_finder(SystemModuleFinder)
 {
-    for (WrapButton* b : Panel.cmdDown)
-        b->setEnabled(false);
-    for (int i = 0; i < 5; ++i)
-        connect(Panel.cmdDown[i], &QPushButton::clicked, this, [this, i] { cmdDown_Click(i); });
-    connect(Panel.cmdInportDat, &QPushButton::clicked, this, [this] { cmdInportDat_Click(); });
-    for (int i = 0; i < 2; ++i)
-        connect(Panel.chkAutoLoad[i], &QCheckBox::clicked, this, [this, i] { chkAutoLoad_Click(i); });
-
     uclZdif* link = &Context.Link();
     // Every connect may bring another instrument: counted before any handler runs.
-    connect(link, &uclZdif::OnConnect, this, &DownloadSession::CountConnection);
-    connect(link, &uclZdif::OnConnect, this, &DownloadSession::OnConnect);
-    connect(link, &uclZdif::OnDisconnect, this, &DownloadSession::OnDisconnect);
-    connect(link, &uclZdif::ConnectRetry, this, &DownloadSession::ConnectRetry);
-    connect(link, &uclZdif::InstMessage, this, &DownloadSession::InstMessage);
-    connect(link, &uclZdif::InterMessage, this, &DownloadSession::InterMessage);
-    connect(link, &uclZdif::AlarmMessage, this, &DownloadSession::AlarmMessage);
-    connect(link, &uclZdif::DumpMessage, this, &DownloadSession::DumpMessage);
-    connect(link, &uclZdif::IrDAError, this, &DownloadSession::IrDAError);
-    connect(&link->SerialPort(), &SerialTransport::HangUp, this, &DownloadSession::OnPortHangUp);
+    connect(link, &uclZdif::OnConnect, this, &InstrumentSession::CountConnection);
+    connect(link, &uclZdif::OnConnect, this, &InstrumentSession::OnConnect);
+    connect(link, &uclZdif::OnDisconnect, this, &InstrumentSession::OnDisconnect);
+    connect(link, &uclZdif::ConnectRetry, this, &InstrumentSession::ConnectRetry);
+    connect(link, &uclZdif::InstMessage, this, &InstrumentSession::InstMessage);
+    connect(link, &uclZdif::InterMessage, this, &InstrumentSession::InterMessage);
+    connect(link, &uclZdif::AlarmMessage, this, &InstrumentSession::AlarmMessage);
+    connect(link, &uclZdif::DumpMessage, this, &InstrumentSession::DumpMessage);
+    connect(link, &uclZdif::IrDAError, this, &InstrumentSession::IrDAError);
+    connect(&link->SerialPort(), &SerialTransport::HangUp, this, &InstrumentSession::OnPortHangUp);
     m_portScan.setInterval(PortScanMs);
-    connect(&m_portScan, &QTimer::timeout, this, &DownloadSession::PortScanTick);
+    connect(&m_portScan, &QTimer::timeout, this, &InstrumentSession::PortScanTick);
     m_dumpShow.setSingleShot(true);
-    connect(&m_dumpShow, &QTimer::timeout, this, &DownloadSession::ShowDumpMessage);
+    connect(&m_dumpShow, &QTimer::timeout, this, &InstrumentSession::ShowDumpMessage);
 }
 
-DownloadSession::~DownloadSession()
+InstrumentSession::~InstrumentSession()
 {
     delete m_upload;
 }
 
-void DownloadSession::Log(const QString& text)
+void InstrumentSession::Log(const QString& text)
 {
     Context.Link().AddLog(text);
 }
 
-bool DownloadSession::StoredLogsOnDisk()
+bool InstrumentSession::StoredLogsOnDisk()
 {
     QString why;
     if (SyncFileSystemOf(DataFolder, &why) && SyncFileSystemOf(QFileInfo(DatabasePath).absolutePath(), &why))
@@ -138,7 +124,7 @@ int PortNumberOf(const QString& portName)
     return v >= 1 && v <= 32767 ? static_cast<int>(v) : -1;
 }
 
-bool DownloadSession::FindUsbSerialPort(const QString& deviceId)
+bool InstrumentSession::FindUsbSerialPort(const QString& deviceId)
 {
     QList<UsbPortRecord> table;
     if (!m_finder || !m_finder(deviceId, table))
@@ -170,7 +156,7 @@ bool DownloadSession::FindUsbSerialPort(const QString& deviceId)
     return true;
 }
 
-bool DownloadSession::OpenLinkPort()
+bool InstrumentSession::OpenLinkPort()
 {
     if (!FindUsbSerialPort(QStringLiteral("VID_10C4&PID_EA60"))) {
         // The program goes on without an open port; the scan looks again.
@@ -225,10 +211,10 @@ QString NoPermissionAdvice(const QString& port)
     return LoadResText(20024, name);
 }
 
-void DownloadSession::ShowPortState(const QString& problem)
+void InstrumentSession::ShowPortState(const QString& problem)
 {
     if (Context.Link().PortOpen()) {
-        SetLamp(0, Panel.LampGreen);
+        SetLamp(0, Lamp::Green);
         m_portScan.stop();
         if (!m_portProblem.isEmpty()) {
             const QString text = LoadResText(20027, Context.Link().CommPort());
@@ -240,8 +226,8 @@ void DownloadSession::ShowPortState(const QString& problem)
         m_lost = false;
         return;
     }
-    SetLamp(0, Panel.LampRed);
-    SetLamp(1, Panel.LampGrey);
+    SetLamp(0, Lamp::Red);
+    SetLamp(1, Lamp::Grey);
     // After a hang-up the converter is simply away until it comes back: the
     // loss was told, its absence is not told again.
     const bool away = problem == LoadResText(20021)
@@ -261,13 +247,13 @@ void DownloadSession::ShowPortState(const QString& problem)
     m_portScan.start();
 }
 
-void DownloadSession::OnPortHangUp()
+void InstrumentSession::OnPortHangUp()
 {
     // The link sees the lines drop on its next tick (OnDisconnect); the lamp
     // and the box tell the loss now.
     const QString text = LoadResText(20026, Context.Link().SerialPort().CommPort());
-    SetLamp(0, Panel.LampRed);
-    SetLamp(1, Panel.LampGrey);
+    SetLamp(0, Lamp::Red);
+    SetLamp(1, Lamp::Grey);
     AppendInfoText(text, Failure);
     Log(text);
     m_portProblem = text;
@@ -275,15 +261,13 @@ void DownloadSession::OnPortHangUp()
     m_portScan.start();
 }
 
-void DownloadSession::CountConnection()
+void InstrumentSession::CountConnection()
 {
     ++m_connection;
-    ShowDownloadIds();
-    Context.ShowInstrumentInfo(Context.Instrument());
-    Context.FillOptionPanel();
+    emit InstrumentChanged();
 }
 
-void DownloadSession::PortScanTick()
+void InstrumentSession::PortScanTick()
 {
     // A running command owns the link (from its click on, its question
     // included); a port that is open needs nothing.
@@ -298,103 +282,66 @@ void DownloadSession::PortScanTick()
     m_scanning = false;
 }
 
-// ---- information box and identity labels ----
+// ---- information box ----
 
-void DownloadSession::AppendInfoText(const QString& text, const QColor& colour)
+void InstrumentSession::AppendInfoText(const QString& text, const QColor& colour)
 {
-    QTextEdit* box = Panel.rtbLog;
-    QTextCursor c(box->document());
-    c.movePosition(QTextCursor::End);
-    QTextCharFormat f;
-    f.setForeground(colour);
-    QString line = text;
-    line.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    c.insertText(line + QLatin1Char('\n'), f);
-    box->setTextCursor(c);
-    box->ensureCursorVisible();
-}
-
-void DownloadSession::ShowDownloadIds()
-{
-    QWidget* panel = &Panel;
-    const bool visible = panel->isVisible();
-    panel->setUpdatesEnabled(false);
-    const clsInstrument& inst = Context.Instrument();
-    const bool show = Context.Link().Status() != LinkIdle && inst.CommFlags() && ReadInThisConnection();
-    Panel.lblStatus[5]->setText(show ? inst.SerialNo() : QString());
-    Panel.lblStatus[6]->setText(show ? inst.StationID() : QString());
-    Panel.lblStatus[7]->setText(show ? inst.UserID() : QString());
-    panel->setUpdatesEnabled(true);
-    if (visible)
-        panel->update();
+    emit InfoText(text, colour);
 }
 
 // ---- link events ----
 
-void DownloadSession::SetLamp(int index, const LampColors& colours)
-{
-    Panel.shpStatus[index]->setFillColor(colours.Fill);
-    Panel.shpStatus[index]->setBorderColor(colours.Border);
-}
-
-void DownloadSession::OnConnect()
+void InstrumentSession::OnConnect()
 {
     if (!Context.Link().Connected())
         return;
     AppendInfoText(LoadResText(5432), Connected);
-    SetLamp(0, Panel.LampGreen);
-    SetLamp(1, Panel.LampGreen);
+    SetLamp(0, Lamp::Green);
+    SetLamp(1, Lamp::Green);
     if (AutoLoad) {
         // A connect inside a running command or run (a reconnect while it
         // waits) starts no second one.
         if (!Running())
             RunAutomaticMode();
-    } else if (m_running) {
-        // The running command gives the buttons back when it ends.
-        for (int i : { 0, 1, 2, 4 })
-            m_saved[1 + i] = true;
     } else {
-        for (int i : { 0, 1, 2, 4 })
-            Panel.cmdDown[i]->setEnabled(true);
+        // A running command gives the buttons back when it ends.
+        emit CommandsAvailable(m_running);
     }
-    emit Context.InstrumentConnected();
+    emit InstrumentConnected();
 }
 
-void DownloadSession::OnDisconnect()
+void InstrumentSession::OnDisconnect()
 {
     // The serial-port lamp stays green only while the port is still open.
-    SetLamp(0, Context.Link().PortOpen() ? Panel.LampGreen : Panel.LampRed);
-    SetLamp(1, Panel.LampGrey);
-    for (WrapButton* b : Panel.cmdDown)
-        b->setEnabled(false);
-    // A command still running must not give them back when it ends.
-    for (std::size_t i = 1; i < m_saved.size(); ++i)
-        m_saved[i] = false;
-    emit Context.InstrumentDisconnected();
+    SetLamp(0, Context.Link().PortOpen() ? Lamp::Green : Lamp::Red);
+    SetLamp(1, Lamp::Grey);
+    // The commands go; a command still running must not give them back when
+    // it ends.
+    emit InstrumentDisconnected();
     // The automatic-mode boxes keep working: their guard stays as it is.
 }
 
-void DownloadSession::ConnectRetry(int RetryCount)
+void InstrumentSession::ConnectRetry(int RetryCount)
 {
     AppendInfoText(LoadResText(5412, RetryCount), Progress);
 }
 
-void DownloadSession::InstMessage(const QString& MessageString)
+void InstrumentSession::InstMessage(const QString& MessageString)
 {
     AppendInfoText(MessageString, LinkText);
 }
 
-void DownloadSession::InterMessage(const QString& MessageString)
+void InstrumentSession::InterMessage(const QString& MessageString)
 {
     AppendInfoText(MessageString, LinkText);
 }
 
-void DownloadSession::AlarmMessage(const QString& MessageString)
+void InstrumentSession::AlarmMessage(const QString& MessageString)
 {
     AppendInfoText(MessageString, LinkText);
 }
 
-void DownloadSession::DumpMessage(const QString& MessageString)
+void InstrumentSession::DumpMessage(const QString& MessageString)
 {
     if (!m_upload)
         return;
@@ -407,7 +354,7 @@ void DownloadSession::DumpMessage(const QString& MessageString)
         m_dumpShow.start(int(DumpShowMs - m_dumpShown.elapsed()));
 }
 
-void DownloadSession::ShowDumpMessage()
+void InstrumentSession::ShowDumpMessage()
 {
     m_dumpShow.stop();
     if (!m_upload || m_dumpText.isNull())
@@ -433,12 +380,12 @@ QString DumpProgressText(const QString& linkText)
     return linkText;
 }
 
-void DownloadSession::IrDAError(int ErrorNumber)
+void InstrumentSession::IrDAError(int ErrorNumber)
 {
     if (ErrorNumber != 10060 && ErrorNumber != 10048)
         return;
     AppendInfoText(LoadResText(5371), Failure);
-    SetLamp(0, Panel.LampRed);
-    SetLamp(1, Panel.LampGrey);
+    SetLamp(0, Lamp::Red);
+    SetLamp(1, Lamp::Grey);
     AppDialogs().MsgBox(&Context.Window(), LoadResText(5371), vbOKOnly, LoadResText(5372));
 }

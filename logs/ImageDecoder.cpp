@@ -1,0 +1,24 @@
+#include "ImageDecoder.h"
+
+#include "LogCollectionContract.h"
+#include "ResText.h"
+#include "SerialLog.h"
+
+#include <QDateTime>
+
+#include <typeinfo>
+
+bool ImageDecoder::ReadBinDump(const QString& path, const std::shared_ptr<ILogCollection>& collection)
+{
+    WriteTimedLogLine(LoadResText(5569, QDateTime::currentDateTime()));
+    bool result = false;
+    if (collection) {
+        // Kept until the next collection of the same kind replaces it.
+        ILogCollection& c = *collection;
+        m_lastCollections.removeIf([&c](const auto& kept) { return typeid(*kept) == typeid(c); });
+        m_lastCollections.append(collection);
+        result = collection->ReadBinaryLog(path);
+    }
+    WriteTimedLogLine(LoadResText(5570, QDateTime::currentDateTime()));
+    return result;
+}
