@@ -4,6 +4,9 @@
 
 #include <QApplication>
 
+#include <functional>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 TEST(FlexGridCells, TextColourAlignmentByAddress)
@@ -57,6 +60,52 @@ TEST(FlexGridCells, TextColourAlignmentByAddress)
     EXPECT_EQ(g.CellAlignmentAt(3, 1), Qt::AlignLeft | Qt::AlignVCenter);
     g.setRows(0);
     EXPECT_EQ(g.Rows(), 1);
+}
+
+// A column aligned as a whole before any of its cells was set alone reads
+// as a column whose cells were set one by one, whatever follows: rows added
+// (new cells), rows removed, the column aligned again over rows of both
+// kinds, a cell set alone, Clear.
+TEST(FlexGridCells, ColumnAlignmentReadsAsCellByCell)
+{
+    FlexGrid g;
+    g.setCols(2);
+    g.setRows(4);
+    g.setTextMatrix(3, 1, QStringLiteral("x")); // column 1 holds cells of its own
+    g.setTextMatrix(3, 1, QString());
+    const auto both = [&g](const std::function<void(int col)>& f) {
+        f(0);
+        f(1);
+    };
+    const std::vector<std::pair<const char*, std::function<void()>>> steps = {
+        { "aligned", [&] { both([&](int c) { g.setColAlignment(c, Qt::AlignCenter); }); } },
+        { "rows added", [&] { g.setRows(7); } },
+        { "aligned over old and new rows",
+            [&] { both([&](int c) { g.setColAlignment(c, Qt::AlignRight); }); } },
+        { "rows removed, then added", [&] { g.setRows(3), g.setRows(5); } },
+        { "aligned, all rows removed, rows added",
+            [&] {
+                both([&](int c) { g.setColAlignment(c, Qt::AlignBottom); }), g.setRows(1), g.setRows(4);
+            } },
+        { "aligned, then a cell set alone",
+            [&] {
+                both([&](int c) {
+                    g.setColAlignment(c, Qt::AlignTop);
+                    g.setCellBackColorAt(2, c, Qt::red);
+                });
+            } },
+        { "cleared", [&] { g.Clear(); } },
+    };
+    for (const auto& [name, step] : steps) {
+        step();
+        for (int r = 0; r < g.Rows(); ++r) {
+            EXPECT_EQ(g.CellAlignmentAt(r, 0), g.CellAlignmentAt(r, 1)) << name << " row " << r;
+            EXPECT_EQ(g.CellBackColorAt(r, 0), g.CellBackColorAt(r, 1)) << name << " row " << r;
+            EXPECT_EQ(g.TextMatrix(r, 0).isNull(), g.TextMatrix(r, 1).isNull()) << name << " row " << r;
+        }
+    }
+    // what the steps leave: the rows of the cleared grid read as new cells
+    EXPECT_EQ(g.CellAlignmentAt(3, 0), Qt::AlignLeft | Qt::AlignVCenter);
 }
 
 // Marked rows merge equal neighbours, also when their texts change while

@@ -2,6 +2,7 @@
 // conditions, listing by kind and power-on period, and the panel's handlers.
 #include "LibraryFixture.h"
 
+#include "Database.h"
 #include "ResText.h"
 
 #include <QApplication>
@@ -434,4 +435,34 @@ TEST_F(LibraryFixture, ListColumnsHoldTheirTextsAtTheFirstStartSize)
         }
     }
     EXPECT_GT(rows, 0);
+}
+
+// A group list's item deletes what its node stands for: for every grouping,
+// each child listed has its node's condition, a node of several stored
+// values (blank identifiers shown alike) included.
+TEST_F(LibraryFixture, GroupListItemsHoldTheirNodesConditions)
+{
+    {
+        // B7's missing user made Null on one log and a blank on another
+        DbConnection c(DatabasePath);
+        QSqlQuery q(c.db());
+        ASSERT_TRUE(q.exec("Update Log_Head Set UserID = Null Where SerialNo = 'B7' And Types = 11"));
+        ASSERT_TRUE(q.exec("Update Log_Head Set UserID = ' ' Where SerialNo = 'B7' And Types = 1"));
+    }
+    int several = 0;
+    for (int m = 0; m < 8; ++m) {
+        Group(m & 1, m & 2, m & 4);
+        for (const QString& key : lib->TreeKeys()) {
+            if (!IsGroupLetter(key.right(1)))
+                continue;
+            lib->ShowLogList(key);
+            for (const QString& child : lib->ListKeys()) {
+                const std::optional<LogCondition> listed = lib->ListedLogs(child);
+                ASSERT_TRUE(listed) << child.toStdString();
+                EXPECT_EQ(listed, lib->GetNodeCondition(child)) << m << " " << child.toStdString();
+                several += !listed->isEmpty() && listed->front().values.size() > 1;
+            }
+        }
+    }
+    EXPECT_GT(several, 0);
 }

@@ -20,6 +20,31 @@ FlexGridModel::FlexGridModel(QObject* parent)
 {
 }
 
+const FlexGridModel::Cell& FlexGridModel::cell(int row, int col) const
+{
+    if (row == 0)
+        return m_caption[static_cast<size_t>(col)];
+    const Column& c = m_columns[static_cast<size_t>(col)];
+    if (!c.cells.empty())
+        return c.cells[static_cast<size_t>(row) - 1];
+    static const Cell fresh;
+    return row < c.alikeRows ? c.alike : fresh;
+}
+
+FlexGridModel::Cell& FlexGridModel::cell(int row, int col)
+{
+    if (row == 0)
+        return m_caption[static_cast<size_t>(col)];
+    Column& c = m_columns[static_cast<size_t>(col)];
+    if (c.cells.empty()) { // the column's own cells, as they read so far
+        c.cells.resize(static_cast<size_t>(m_rows) - 1);
+        std::fill(c.cells.begin(), c.cells.begin() + (c.alikeRows - 1), c.alike);
+        c.alike = Cell();
+        c.alikeRows = 1;
+    }
+    return c.cells[static_cast<size_t>(row) - 1];
+}
+
 int FlexGridModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : m_rows - 1; }
 
 int FlexGridModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : m_cols; }
@@ -92,13 +117,24 @@ void FlexGridModel::setRows(int n)
         return;
     if (n > m_rows) {
         beginInsertRows(QModelIndex(), m_rows - 1, n - 2);
-        m_cells.resize(static_cast<size_t>(n) * m_cols);
+        for (Column& c : m_columns)
+            if (!c.cells.empty())
+                c.cells.resize(static_cast<size_t>(n) - 1);
         m_rows = n;
         endInsertRows();
     } else {
         beginRemoveRows(QModelIndex(), n - 1, m_rows - 2);
-        m_cells.resize(static_cast<size_t>(n) * m_cols);
-        m_cells.shrink_to_fit();
+        for (Column& c : m_columns) {
+            if (n == 1) {
+                c = Column();
+                continue;
+            }
+            if (!c.cells.empty()) {
+                c.cells.resize(static_cast<size_t>(n) - 1);
+                c.cells.shrink_to_fit();
+            }
+            c.alikeRows = std::min(c.alikeRows, n);
+        }
         m_rows = n;
         endRemoveRows();
     }
@@ -109,22 +145,19 @@ void FlexGridModel::setCols(int n)
     n = std::max(n, 0);
     if (n == m_cols)
         return;
-    std::vector<Cell> cells(static_cast<size_t>(m_rows) * n);
-    for (int c = 0; c < n; ++c)
-        cells[static_cast<size_t>(c)].align = Qt::AlignCenter;
+    Cell caption;
+    caption.align = Qt::AlignCenter;
     m_made.clear();
-    const int keep = std::min(n, m_cols);
-    for (int r = 0; r < m_rows; ++r)
-        for (int c = 0; c < keep; ++c)
-            cells[static_cast<size_t>(r) * n + c] = std::move(cell(r, c));
     if (n > m_cols) {
         beginInsertColumns(QModelIndex(), m_cols, n - 1);
-        m_cells.swap(cells);
+        m_caption.resize(static_cast<size_t>(n), caption);
+        m_columns.resize(static_cast<size_t>(n));
         m_cols = n;
         endInsertColumns();
     } else {
         beginRemoveColumns(QModelIndex(), n, m_cols - 1);
-        m_cells.swap(cells);
+        m_caption.resize(static_cast<size_t>(n));
+        m_columns.resize(static_cast<size_t>(n));
         m_cols = n;
         endRemoveColumns();
     }
@@ -180,13 +213,33 @@ void FlexGridModel::setAlign(int row, int col, Qt::Alignment a)
     changed(row, col, Qt::TextAlignmentRole);
 }
 
+void FlexGridModel::setColumnAlign(int col, Qt::Alignment a)
+{
+    if (!Has(1, col))
+        return;
+    Column& c = m_columns[static_cast<size_t>(col)];
+    const auto align = static_cast<quint16>(a.toInt());
+    if (c.cells.empty() && (c.alikeRows == 1 || c.alikeRows == m_rows)) {
+        // every data cell reads alike: they stay so, aligned
+        if (c.alikeRows == 1)
+            c.alike = Cell();
+        c.alike.align = align;
+        c.alikeRows = m_rows;
+    } else {
+        for (int r = 1; r < m_rows; ++r)
+            cell(r, col).align = align;
+    }
+    if (!m_quiet)
+        emit dataChanged(index(0, col), index(m_rows - 2, col), { Qt::TextAlignmentRole });
+}
+
 void FlexGridModel::ClearCells()
 {
     m_made.clear();
-    for (Cell& c : m_cells)
-        c = Cell();
-    for (int c = 0; c < m_cols; ++c)
-        cell(0, c).align = Qt::AlignCenter;
+    for (Cell& c : m_caption)
+        c.text = QString(), c.back = 0, c.hasBack = false, c.align = Qt::AlignCenter;
+    for (Column& c : m_columns)
+        c = Column();
     Touch();
 }
 
@@ -340,7 +393,7 @@ void FlexGrid::setColAlignment(int col, Qt::Alignment a)
             setColAlignment(c, a);
         return;
     }
-    setRangeAlignment(1, col, Rows() - 1, col, a);
+    m_model->setColumnAlign(col, a);
 }
 
 void FlexGrid::setMergeCells(int mode)

@@ -12,10 +12,13 @@
 #include <vector>
 
 // The cells of a FlexGrid: text, back colour and alignment of every cell,
-// row 0 included, kept in one flat array so that a builder can fill tens of
-// thousands of rows without one object per cell. Row 0 is served as the
-// horizontal header, rows from 1 as the view's rows. A cell not aligned is
-// left-aligned (the caption row centred), as a text cell of the flex grid.
+// row 0 included, kept in one array a column so that a builder can fill tens
+// of thousands of rows without one object per cell. A column whose data
+// cells were never set one by one holds no array: its cells read alike (as
+// a column's alignment leaves them), so a long table's columns whose texts
+// are made when read cost nothing a row. Row 0 is served as the horizontal
+// header, rows from 1 as the view's rows. A cell not aligned is left-aligned
+// (the caption row centred), as a text cell of the flex grid.
 class FlexGridModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -43,6 +46,8 @@ public:
     void setBack(int row, int col, const QColor& c);
     Qt::Alignment Align(int row, int col) const;
     void setAlign(int row, int col, Qt::Alignment a);
+    // The alignment of every data cell of a column.
+    void setColumnAlign(int col, Qt::Alignment a);
     void ClearCells();
     // While quiet no change is signalled; Touch then tells the views once.
     void setQuiet(bool quiet) { m_quiet = quiet; }
@@ -55,10 +60,19 @@ private:
         bool hasBack = false;
         quint16 align = Qt::AlignLeft | Qt::AlignVCenter;
     };
-    Cell& cell(int row, int col) { return m_cells[static_cast<size_t>(row) * m_cols + col]; }
-    const Cell& cell(int row, int col) const { return m_cells[static_cast<size_t>(row) * m_cols + col]; }
+    // The data cells of a column: an array once one was set alone; before,
+    // rows 1 to alikeRows - 1 read as `alike` and the rows added since as
+    // new cells.
+    struct Column {
+        std::vector<Cell> cells; // from row 1
+        Cell alike;
+        int alikeRows = 1;
+    };
+    Cell& cell(int row, int col);
+    const Cell& cell(int row, int col) const;
     void changed(int row, int col, int role);
-    std::vector<Cell> m_cells;
+    std::vector<Cell> m_caption; // row 0, by column
+    std::vector<Column> m_columns;
     std::vector<std::function<QString(int)>> m_made; // by column
     int m_rows = 1;
     int m_cols = 0;

@@ -326,21 +326,24 @@ bool LogLibrary::AddNodeTerm(const LogTreeNode& node, LogCondition& c)
     const QString letter = node->data(0, LetterRole).toString();
     if (letter == QLatin1String("#"))
         return false;
-    LogColumn col;
-    if (letter == QLatin1String("S"))
-        col = LogColumn::SerialNo;
-    else if (letter == QLatin1String("T"))
-        col = LogColumn::StationID;
-    else if (letter == QLatin1String("U"))
-        col = LogColumn::UserID;
-    else if (letter == QLatin1String("M") || letter == QLatin1String("F") || letter == QLatin1String("L"))
-        col = LogColumn::FolderID;
-    else if (IsTypeFolderLetter(letter))
-        col = LogColumn::Types;
-    else
-        return true;
-    c.append({ col, node->data(0, ValuesRole).toList() });
+    if (const std::optional<LogColumn> col = NodeColumn(letter))
+        c.append({ *col, node->data(0, ValuesRole).toList() });
     return true;
+}
+
+std::optional<LogColumn> LogLibrary::NodeColumn(const QString& letter)
+{
+    if (letter == QLatin1String("S"))
+        return LogColumn::SerialNo;
+    if (letter == QLatin1String("T"))
+        return LogColumn::StationID;
+    if (letter == QLatin1String("U"))
+        return LogColumn::UserID;
+    if (letter == QLatin1String("M") || letter == QLatin1String("F") || letter == QLatin1String("L"))
+        return LogColumn::FolderID;
+    if (IsTypeFolderLetter(letter))
+        return LogColumn::Types;
+    return std::nullopt;
 }
 
 void LogLibrary::chkLog_Click(int)
@@ -457,14 +460,14 @@ void LogLibrary::ShowGroupList(const QString& key)
     m_listSorted = false;
     QString heading = headings[0];
     const int icon = m_list->ImageIndex(QStringLiteral("OpenFolder"));
-    // a row and a condition a child: room made once, not at each growth
+    // a row and a term a child: room made once, not at each growth
     const int children = node->childCount();
     std::vector<LogListModel::Row> rows;
     rows.reserve(static_cast<size_t>(children));
-    QHash<QString, LogCondition> conditions;
-    conditions.reserve(children);
+    std::vector<LogListModel::OwnTerm> own;
+    own.reserve(static_cast<size_t>(children));
     // the terms of the node and its parents, the same for every child
-    const LogCondition above = NodeCondition(node).value_or(LogCondition());
+    LogCondition above = NodeCondition(node).value_or(LogCondition());
     for (int i = 0; i < children; ++i) {
         const LogTreeNode child = node->child(i);
         const QString cl = child->data(0, LetterRole).toString();
@@ -472,9 +475,11 @@ void LogLibrary::ShowGroupList(const QString& key)
         row.key = child->data(0, KeyRole).toString();
         row.image = icon;
         // the node's values as now: a rebuilt tree may give its key to another node
-        LogCondition cond;
-        AddNodeTerm(child, cond);
-        conditions.insert(row.key, cond + above);
+        LogListModel::OwnTerm& term = own.emplace_back();
+        if ((term.column = NodeColumn(cl))) {
+            QVariantList values = child->data(0, ValuesRole).toList();
+            term.value = values.size() == 1 ? values.front() : QVariant(std::move(values));
+        }
         if (cl == QLatin1String("S") || cl == QLatin1String("T") || cl == QLatin1String("U")) {
             heading = LoadResText(cl == QLatin1String("S") ? 5608 : cl == QLatin1String("T") ? 5609 : 5610);
             row.text = child->text(0);
@@ -487,7 +492,8 @@ void LogLibrary::ShowGroupList(const QString& key)
         }
         rows.push_back(std::move(row));
     }
-    SetColumns(headings, widths, std::move(rows), LogListModel::Texts, QChar(), 0, std::move(conditions));
+    SetColumns(headings, widths, std::move(rows), LogListModel::Texts, QChar(), 0, {});
+    m_list->setGroupConditions(std::move(above), std::move(own));
     m_list->setHeading(0, heading);
     SelectListItem(0);
     SelectedLogType = 0;

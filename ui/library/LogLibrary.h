@@ -140,6 +140,9 @@ private:
     // Appends the term of the node's values (none for a node that tests
     // nothing); false at the root.
     static bool AddNodeTerm(const LogTreeNode& node, LogCondition& c);
+    // The column a node of this letter tests; none for the root and for a
+    // node that tests nothing.
+    static std::optional<LogColumn> NodeColumn(const QString& letter);
     void ShowGroupList(const QString& key);
     void ShowLogItems(const QString& key, const QString& letter);
     void ShowFolderRows();

@@ -39,6 +39,8 @@ void LogListModel::Reset(const QStringList& headings, std::vector<Row> rows, Col
     m_leaf = leaf;
     m_logType = logType;
     m_conditions = std::move(conditions);
+    m_shared.clear();
+    m_own.clear();
     endResetModel();
     if (columnsChanged)
         emit headerDataChanged(Qt::Horizontal, 0, static_cast<int>(m_headings.size()) - 1);
@@ -206,6 +208,18 @@ std::optional<LogCondition> LogListModel::Shown(int row) const
         fill(row);
     const Row& r = rowAt(row);
     if (!r.key.isEmpty()) {
+        const size_t i = static_cast<size_t>(m_order[static_cast<size_t>(row)]);
+        if (i < m_own.size()) {
+            const OwnTerm& own = m_own[i];
+            LogCondition c;
+            c.reserve(m_shared.size() + 1);
+            if (own.column)
+                c.append({ *own.column,
+                    own.value.metaType() == QMetaType::fromType<QVariantList>() ? own.value.toList()
+                                                                                : QVariantList { own.value } });
+            c += m_shared;
+            return c;
+        }
         const auto it = m_conditions.constFind(r.key);
         return it == m_conditions.constEnd() ? std::nullopt : std::optional<LogCondition>(*it);
     }
@@ -215,6 +229,12 @@ std::optional<LogCondition> LogListModel::Shown(int row) const
         { LogColumn::Names, { r.names } }, { LogColumn::SerialNo, { r.cellValue(0) } },
         { LogColumn::StationID, { r.cellValue(1) } }, { LogColumn::UserID, { r.cellValue(2) } },
         { LogColumn::Dates, { r.cellValue(3) } } };
+}
+
+void LogListModel::setGroupConditions(LogCondition shared, std::vector<OwnTerm> own)
+{
+    m_shared = std::move(shared);
+    m_own = std::move(own);
 }
 
 void LogListModel::RemoveRow(int row)

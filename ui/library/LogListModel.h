@@ -69,6 +69,19 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
+    // A group row's own term: the column of its node and the values the
+    // node stands for, one value held as it is (most nodes stand for one),
+    // several as one list (no stored value is a list). No column: the row
+    // adds no term.
+    struct OwnTerm {
+        QVariant value;
+        std::optional<LogColumn> column;
+    };
+    // The conditions of the rows of a group listing, in the order of its
+    // rows: each row's own term before the terms of the node listed, which
+    // every row shares, so a list of many nodes keeps a value a row.
+    void setGroupConditions(LogCondition shared, std::vector<OwnTerm> own);
+
     // By view row.
     QString Key(int row) const;
     QString Text(int row, int column) const;
@@ -93,6 +106,8 @@ private:
     QChar m_leaf;
     int m_logType = 0;
     QHash<QString, LogCondition> m_conditions;
+    LogCondition m_shared; // of the group listing's rows
+    std::vector<OwnTerm> m_own; // by row; empty but for a group listing
     QStringList m_imageKeys;
     const QHash<QString, QIcon>* m_images = nullptr;
 };
