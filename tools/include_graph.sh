@@ -25,10 +25,9 @@ for d in "${folders[@]}"; do
 done
 
 # The panels' folders, and the arrows allowed between them: the Log Browse
-# panel opens the alarm-trend viewer, which still reads the panel's choices
-# and shares its grids.
+# panel opens the alarm-trend viewer, handing it the view to start from.
 panels=" ui/download ui/instrument ui/library ui/browse ui/history ui/viewer "
-panel_arrows=" ui/browse->ui/viewer ui/viewer->ui/browse "
+panel_arrows=" ui/browse->ui/viewer "
 
 allowed() { # from to
     local from=$1 to=$2

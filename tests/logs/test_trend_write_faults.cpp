@@ -291,7 +291,7 @@ TEST_F(TrendReaders, ALinkOutOfTheDataFolderIsNotRead)
         ScriptedDialogs dialogs;
         SetAppDialogs(&dialogs);
         frmMain w;
-        ShowTrendViewer(*w.Browse, w.Context(), alarm, 0);
+        ShowTrendViewer(w.Browse->ViewerChoices(), w.Context(), alarm, 0);
         ASSERT_EQ(dialogs.asked.size(), 1);
         EXPECT_EQ(dialogs.asked.last().text, refusal(alarmFile));
         SetAppDialogs(nullptr);
@@ -420,7 +420,7 @@ TEST_F(TrendReaders, AnyBytesAsDatesAreReadWithoutFault)
         }
         // The alarm trend's own viewer builds its table and graph as well.
         TrendViewRequest = { alarm, 2, 0 };
-        frmIntermittence viewer(*w.Browse, w.Context());
+        frmIntermittence viewer(w.Browse->ViewerChoices(), w.Context());
         viewer.Load();
         clsInterval r;
         r.setSeqNo(interval);

@@ -177,7 +177,7 @@ TEST_F(EventMarks, TheRealViewerOpensModallyOnTheFoundTrend)
 {
     FeedGraph("ALARM");
     main.Browse->chkBrowse[5]->setChecked(true);
-    main.Browse->TrendLookup->OpenViewer = [this](int32_t seqNo, double date) { ShowTrendViewer(*main.Browse, main.Context(), seqNo, date); };
+    main.Browse->TrendLookup->OpenViewer = [this](int32_t seqNo, double date) { ShowTrendViewer(main.Browse->ViewerChoices(), main.Context(), seqNo, date); };
     // no trend data file: the viewer names the missing file and does not open
     PressMark();
     EXPECT_EQ(TrendViewRequest.SeqNo, 5);

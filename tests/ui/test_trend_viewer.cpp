@@ -103,7 +103,7 @@ protected:
     std::unique_ptr<frmIntermittence> open(int seqNo)
     {
         TrendViewRequest = { seqNo, 2, at(10, 15, 30) };
-        auto v = std::make_unique<frmIntermittence>(*main.Browse, main.Context());
+        auto v = std::make_unique<frmIntermittence>(main.Browse->ViewerChoices(), main.Context());
         v->Load();
         return v;
     }

@@ -1,6 +1,7 @@
 // The summary grid of the Log Browse panel: caption and value rows that name
 // the log and, for the trends, the statistics of gas channel 0.
 #include "AlarmTrendGrids.h"
+#include "LogGridRows.h"
 #include "BrowseGraphFeed.h"
 #include "BrowseCodes.h"
 #include "BrowseText.h"
@@ -26,47 +27,9 @@
 #include "clsSnapShot.h"
 #include "uclZelGraph.h"
 
+using namespace LogGridRows;
+
 namespace {
-
-// A property row: caption and value, the value repeated to the last column.
-void propertyRow(FlexGrid* g, int row, int caption, const QString& value)
-{
-    SetGridRowTexts(g, row, 0, true, {LoadResText(caption), value});
-}
-
-// A gas row: caption and the value of gas 0, no repetition.
-void gasRow(FlexGrid* g, int row, int caption, const QString& value)
-{
-    SetGridRowTexts(g, row, 0, false, {LoadResText(caption), value});
-}
-
-void startLayout(FlexGrid* g, int rows)
-{
-    g->Clear();
-    g->setCols(2);
-    g->setRows(rows);
-    g->setMergeCells(2);
-    SetGridRowTexts(g, 0, 0, true, {LoadResText(5604), LoadResText(5605)});
-}
-
-struct GasFacts {
-    float fullScale;
-    int16_t decimals;
-    QString unit;
-    bool hasData;
-    bool enabled;
-};
-
-GasFacts gasFacts(const LogRecord& log)
-{
-    GasFacts f;
-    f.fullScale = log.GasListInfo(0, GasInfoItem::FullScale).toFloat();
-    f.decimals = ToInt16(log.GasListInfo(0, GasInfoItem::Point).toDouble()).value_or(0);
-    f.unit = log.GasListInfo(0, GasInfoItem::Unit).toString();
-    f.hasData = log.GasListInfo(0, GasInfoItem::Max).toFloat() != kNoValue;
-    f.enabled = log.GasListInfo(0, GasInfoItem::Enable).toBool();
-    return f;
-}
 
 // Average and maximum: "-----" without data, "OVER" out of range, else the
 // number and its unit.
@@ -78,35 +41,6 @@ QString statisticText(const GasFacts& f, float value)
     if (IsNumberText(text))
         text += QLatin1Char(' ') + f.unit;
     return text;
-}
-
-QString pointText(const GasFacts& f, float point)
-{
-    return f.enabled ? FormatGasValue(point, f.decimals) : QStringLiteral("-----");
-}
-
-// Rows first to last: value cells still reading as a number get the unit.
-void unitPass(FlexGrid* g, int first, int last, const QString& unit)
-{
-    for (int r = first; r <= last; ++r)
-        for (int c = 1; c < g->Cols(); ++c)
-            if (IsNumberText(g->TextMatrix(r, c)))
-                g->setTextMatrix(r, c, g->TextMatrix(r, c) + QLatin1Char(' ') + unit);
-}
-
-// Grey gas-title row, alignments and merge marks of the two trend layouts.
-void trendFormat(FlexGrid* g, bool peakRow)
-{
-    const int last = g->Rows() - 1;
-    const int lastCol = g->Cols() - 1;
-    g->setRangeBackColor(8, 1, 8, lastCol, ColorFromVb(VbRgb(224, 224, 224)));
-    g->setRangeAlignment(0, 0, 0, lastCol, kAlignCentre);
-    g->setRangeAlignment(1, 0, 7, lastCol, kAlignLeft);
-    g->setRangeAlignment(8, 1, last, lastCol, kAlignCentre);
-    if (peakRow)
-        g->setRangeAlignment(11, 0, 11, lastCol, kAlignLeft);
-    for (int r = 0; r <= last; ++r)
-        g->setMergeRow(r, r <= 7);
 }
 
 // A graph thinned to fit its point table: one more row says by how much.
@@ -192,30 +126,6 @@ void LogBrowse::TrendSummary(bool barHole)
 
 void LogBrowse::AlarmSummary() { FillAlarmTrendSummary(vfgSummary, AlarmLog()); }
 
-void FillAlarmTrendSummary(FlexGrid* g, const clsAlarm& log)
-{
-    startLayout(g, 11);
-    const GasFacts f = gasFacts(log);
-    double when = 0;
-    VariantDate(log.GasBaseInfo(BaseInfoItem::Dates), when);
-    propertyRow(g, 1, 5606, log.GasBaseInfo(BaseInfoItem::Names).toString());
-    propertyRow(g, 2, 5616, GeneralDate(when));
-    propertyRow(g, 3, 5608, log.GasBaseInfo(BaseInfoItem::SerialNo).toString());
-    propertyRow(g, 4, 5609, log.GasBaseInfo(BaseInfoItem::StationID).toString());
-    propertyRow(g, 5, 5610, log.GasBaseInfo(BaseInfoItem::UserID).toString());
-    propertyRow(g, 6, 5611, QString::number(log.DataCount()));
-    propertyRow(g, 7, 5612, QString::number(log.GasBaseInfo(BaseInfoItem::Interval).toLongLong()));
-    gasRow(g, 8, 5750, GetGasTitle(&log, 0));
-    gasRow(g, 9, 5642, pointText(f, log.GasListInfo(0, GasInfoItem::Warning).toFloat()));
-    gasRow(g, 10, 5643, pointText(f, log.GasListInfo(0, GasInfoItem::Alarm).toFloat()));
-    unitPass(g, 9, 10, f.unit);
-    trendFormat(g, false);
-    if (log.Truncated())
-        MarkSummaryTruncated(g);
-    if (log.SamplesMissing())
-        MarkSummaryTruncated(g, 5698);
-}
-
 // History, event and snapshot layouts: the identity of the log; the snapshot
 // adds its name and moment.
 void LogBrowse::IdentitySummary(int rows, bool named)
@@ -271,12 +181,3 @@ void LogBrowse::LeakSummary()
 // more row, in red, says so.
 void LogBrowse::MarkTruncated() { MarkSummaryTruncated(vfgSummary); }
 
-void MarkSummaryTruncated(FlexGrid* g, int textId)
-{
-    const int r = g->Rows();
-    g->setRows(r + 1);
-    propertyRow(g, r, 5695, LoadResText(textId));
-    g->setMergeRow(r, true);
-    g->setRangeBackColor(r, 1, r, g->Cols() - 1, ColorFromVb(VbRgb(255, 0, 0)));
-    g->setRangeAlignment(r, 0, r, g->Cols() - 1, kAlignLeft);
-}

@@ -1,5 +1,6 @@
 // The data tables of the trend, snapshot and leak-check logs.
 #include "AlarmTrendGrids.h"
+#include "LogGridRows.h"
 #include "BrowseCodes.h"
 #include "BrowseText.h"
 #include "LogBrowse.h"
@@ -20,12 +21,9 @@
 
 #include <cmath>
 
-namespace {
+using namespace LogGridRows;
 
-int16_t decimalsOf(const IGasListInfo& log, int gas)
-{
-    return ToInt16(log.GasListInfo(gas, GasInfoItem::Point).toDouble()).value_or(0);
-}
+namespace {
 
 // A row of the trend table: its value, and its date as the row's value; the
 // row's number and date texts are made when read (see trendRowTexts).
@@ -44,13 +42,6 @@ void trendRowTexts(FlexGrid* g)
         const QVariant when = g->RowData(row);
         return when.isValid() ? GeneralDate(when.toDouble()) : QString();
     });
-}
-
-void CommonAlignment(FlexGrid* g)
-{
-    g->setColAlignment(-1, kAlignCentre);
-    g->setColAlignment(1, kAlignLeft);
-    g->setRangeAlignment(0, 0, 0, g->Cols() - 1, kAlignCentre);
 }
 
 } // namespace
@@ -182,37 +173,6 @@ void LogBrowse::IntervalTable()
 }
 
 void LogBrowse::AlarmTable() { FillAlarmTrendTable(vfgBrowse, AlarmLog()); }
-
-void FillAlarmTrendTable(FlexGrid* g, const clsAlarm& log)
-{
-    g->Clear();
-    g->setCols(3);
-    g->setRows(log.DataCount() + 1);
-    SetGridRowTexts(g, 0, 0, false, {LoadResText(5620), LoadResText(5621), GetGasTitle(&log, 0)});
-    const int16_t decimals = decimalsOf(log, 0);
-    const float fullScale = log.GasListInfo(0, GasInfoItem::FullScale).toFloat();
-    const float ratio = log.GasListInfo(0, GasInfoItem::Ratio).toFloat();
-    const QString unit = log.GasListInfo(0, GasInfoItem::Unit).toString();
-    for (int16_t i = 0; i < log.DataCount(); ++i) {
-        bool number = false;
-        QString text = GasReadingText(log.value(0, i), decimals, fullScale, &number);
-        if (number)
-            text += GetUnitSuffix(ValueCode::RangeLel, ratio, unit);
-        SetGridRowTexts(g, i + 1, 0, false, {i + 1, GeneralDate(log.DateTimes(i)), text});
-    }
-    if (g->Rows() > kAlarmMomentRow)
-        g->setRangeBackColor(kAlarmMomentRow, 1, kAlarmMomentRow, g->Cols() - 1, ColorFromVb(VbRgb(255, 0, 0)));
-    CentreAlarmRow(g);
-    CommonAlignment(g);
-}
-
-int AlarmRowTop(int bottomRow) { return static_cast<int>(RoundHalfEven(kAlarmMomentRow - bottomRow / 2.0 + 1.0)); }
-
-void CentreAlarmRow(FlexGrid* g)
-{
-    g->setTopRow(1);
-    g->setTopRow(AlarmRowTop(g->BottomRow()));
-}
 
 void LogBrowse::CentreAlarmMoment() { CentreAlarmRow(vfgBrowse); }
 

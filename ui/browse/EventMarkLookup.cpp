@@ -46,7 +46,7 @@ EventMarkLookup::EventMarkLookup(LogBrowse& panel, PanelContext& context)
     , Context(context)
 {
     BrowsedSerialNo = storedSerialNo;
-    OpenViewer = [this](int32_t seqNo, double date) { ShowTrendViewer(Panel, Context, seqNo, date); };
+    OpenViewer = [this](int32_t seqNo, double date) { ShowTrendViewer(Panel.ViewerChoices(), Context, seqNo, date); };
     connect(Panel.zelGraph, &uclZelGraph::MouseDown, this,
         [this](int16_t&, int16_t&, float& x, float& y) { GraphMouseDown(x, y); });
     connect(Panel.zelGraph, &uclZelGraph::MouseMove, this,

@@ -26,6 +26,7 @@ class clsTroubleEvent;
 class clsPowerEvent;
 class clsSnapShot;
 class clsLeak;
+struct TrendViewChoices;
 
 class LogBrowse : public ShellPanel {
     Q_OBJECT
@@ -60,6 +61,9 @@ public:
     // Scrolls the alarm trend's table so that row 361, the alarm moment, sits
     // in the middle of the view (again after the panel is shown and sized).
     void CentreAlarmMoment();
+
+    // The view the alarm-trend viewer starts from: the panel's as it shows now.
+    TrendViewChoices ViewerChoices() const;
 
     // Samples of gas 0 that a graph can show (a reading, or over range).
     static int32_t CountValidSamples(const clsInterval& interval);

@@ -1,6 +1,6 @@
 #pragma once
 // The Log Browse panel's geometry rules (fraMenu(3)), in twips, as pure
-// functions; the alarm-trend viewer shares its table's column widths.
+// functions.
 #include "PanelLayout.h"
 
 #include <array>
@@ -35,5 +35,3 @@ struct BrowseGeometry {
     ColumnWidths BrowseWidths, SummaryWidths;
 };
 BrowseGeometry LayoutBrowsePanel(const BrowseInput& in);
-ColumnWidths BrowseColumnWidths(int cols, double width);
-ColumnWidths SummaryColumnWidths(int cols, double width);

@@ -9,6 +9,7 @@
 #include "PanelContext.h"
 #include "ResText.h"
 #include "clsInstrument.h"
+#include "frmIntermittence.h"
 #include "uclZelGraph.h"
 
 #include <QCheckBox>
@@ -58,9 +59,20 @@ void LogBrowse::BuildControls()
     Interval0 = placed<QLabel>(p, QStringLiteral("Interval0"), 0, 0, 480, 480);
     Alarm0 = placed<QLabel>(p, QStringLiteral("Alarm0"), 0, 0, 480, 480);
     for (QLabel* img : {IntervalG, AlarmG, Interval0, Alarm0}) {
-        img->setPixmap(QPixmap(QStringLiteral(":/icons/") + img->objectName() + QStringLiteral(".xpm")));
+        img->setPixmap(MarkPicture(img->objectName()));
         img->hide();
     }
+}
+
+TrendViewChoices LogBrowse::ViewerChoices() const
+{
+    TrendViewChoices c;
+    c.Table = optBrowse[0]->isChecked();
+    c.Graph = optBrowse[1]->isChecked();
+    for (size_t i = 0; i < c.Checks.size(); ++i)
+        c.Checks[i] = chkBrowse[i]->isChecked();
+    c.SummaryShown = !vfgSummary->isHidden();
+    return c;
 }
 
 void LogBrowse::SetCaptions()

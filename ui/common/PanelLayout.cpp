@@ -52,3 +52,37 @@ void FirstRunWindowSize(double screenWidth, double screenHeight, double& width, 
     width = screenWidth * 0.8 > MinWindowWidth ? screenWidth * 0.8 : MinWindowWidth;
     height = screenHeight * 0.6 > MinWindowHeight ? screenHeight * 0.6 : MinWindowHeight;
 }
+
+ColumnWidths BrowseColumnWidths(int cols, double width)
+{
+    ColumnWidths w = UnchangedWidths(cols);
+    auto set = [&](std::initializer_list<double> factors) {
+        int c = 0;
+        for (double f : factors)
+            SetColumnWidth(w, c++, width * f);
+    };
+    switch (cols) {
+    case 2: set({0.29}); break;
+    case 3: set({0.29, 0.71 / 2}); break;
+    case 4: set({0.07, 0.22, 0.71 / 2}); break;
+    case 5: set({0.1, 0.3, 0.2, 0.2}); break;
+    case 6:
+        SetColumnWidth(w, 0, width * 0.07);
+        SetColumnWidth(w, 1, width * 0.19);
+        for (int c = 2; c <= 4; ++c)
+            SetColumnWidth(w, c, width * 0.74 / 4);
+        break;
+    case 7: set({0.07, 0.22, 0.14, 0.14, 0.14, 0.14}); break;
+    case 8:
+        SetColumnWidth(w, 0, width * 0.05);
+        SetColumnWidth(w, 1, width * 0.19);
+        for (int c = 2; c <= 7; ++c)
+            SetColumnWidth(w, c, width * 0.75 / 6);
+        break;
+    case 9: set({0.05, 0.16, 0.07, 0.12, 0.12, 0.12, 0.12, 0.12}); break;
+    default: break;
+    }
+    return w;
+}
+
+ColumnWidths SummaryColumnWidths(int cols, double width) { return FirstAndShares(cols, width, 0.26, 0.74, cols - 2); }

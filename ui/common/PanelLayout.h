@@ -48,3 +48,7 @@ void ClampWindowSize(double& width, double& height);
 // Window size on the start whose settings file holds the count 1.
 void FirstRunWindowSize(double screenWidth, double screenHeight, double& width, double& height);
 
+// The column widths of a log's table by its column count, and of its
+// two-column summary: the Log Browse panel's and the alarm-trend viewer's.
+ColumnWidths BrowseColumnWidths(int cols, double width);
+ColumnWidths SummaryColumnWidths(int cols, double width);

@@ -246,3 +246,5 @@ void FitCaptionToRoom(QWidget* w)
     }
     w->resize(std::min(std::max(w->width(), w->sizeHint().width()), std::max(room, 0)), w->height());
 }
+
+QPixmap MarkPicture(const QString& name) { return QPixmap(QStringLiteral(":/icons/") + name + QStringLiteral(".xpm")); }

@@ -7,6 +7,7 @@
 
 #include <QColor>
 #include <QGroupBox>
+#include <QPixmap>
 #include <QPushButton>
 
 class QAbstractScrollArea;
@@ -38,6 +39,8 @@ void FitCaptionToRoom(QWidget* w);
 // default thumb is lighter than its track and next to white text reads as
 // track, so a box scrolled to its end seemed to have its thumb at the top.
 void ShowScrollThumbs(QAbstractScrollArea* box);
+// A log-kind picture of the resources by its name ("IntervalG", "Alarm0", ...).
+QPixmap MarkPicture(const QString& name);
 
 // A frame: a captioned box, or without border and caption (the caption is
 // kept but not drawn).

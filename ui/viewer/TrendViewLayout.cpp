@@ -1,7 +1,5 @@
 #include "TrendViewLayout.h"
 
-#include "LogBrowseLayout.h"
-
 ColumnWidths TrendViewColumnWidths(int cols, double width)
 {
     if (cols != 8)

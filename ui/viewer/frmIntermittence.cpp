@@ -21,7 +21,6 @@
 #include "ValueCodes.h"
 #include "clsAlarm.h"
 #include "clsInstrument.h"
-#include "LogBrowse.h"
 #include "PanelContext.h"
 #include "uclZelGraph.h"
 
@@ -45,7 +44,6 @@ QString frmIntermittence::LastSavePath;
 std::function<void(const frmIntermittence::PrintRequest&)> frmIntermittence::PrintSeam;
 
 namespace {
-
 
 int16_t decimalsOf(const clsAlarm& log)
 {
@@ -76,9 +74,9 @@ void place(QWidget* w, const TwipRect& r, bool size)
 
 } // namespace
 
-frmIntermittence::frmIntermittence(LogBrowse& browse, PanelContext& context)
+frmIntermittence::frmIntermittence(const TrendViewChoices& choices, PanelContext& context)
     : QDialog(&context.Window())
-    , Browse(browse)
+    , Choices(choices)
     , Main(context.Window())
 {
     setObjectName(QStringLiteral("frmIntermittence"));
@@ -144,7 +142,7 @@ void frmIntermittence::Load()
     // 3. - 5. size, summary; placed a title bar's height below and right of
     // the main window, so the two are told apart and the main window's
     // command strip stays in sight; kept on the screen
-    vfgSummary->setVisible(!Browse.vfgSummary->isHidden());
+    vfgSummary->setVisible(Choices.SummaryShown);
     const int step = std::max(32, Main.frameGeometry().height() - Main.height());
     QRect place(Main.frameGeometry().topLeft() + QPoint(step, step), Main.size());
     const QScreen* screen = Main.screen() ? Main.screen() : QGuiApplication::primaryScreen();
@@ -172,15 +170,15 @@ void frmIntermittence::Load()
     for (int i = 0; i < 5; ++i)
         cmdBrowse[i]->setText(LoadResText(commandTexts[i]));
     chkEvent->setText(LoadResText(5160));
-    // 7. - 9. the browse panel's view, copied without running any handler
-    vfgBrowse->setVisible(Browse.optBrowse[0]->isChecked());
-    const bool graph = Browse.optBrowse[1]->isChecked();
+    // 7. - 9. the view handed over, set without running any handler
+    vfgBrowse->setVisible(Choices.Table);
+    const bool graph = Choices.Graph;
     zelGraph->setVisible(graph);
     lblTitle1->setVisible(graph);
     cmbBrowse->setVisible(graph);
     for (int i = 0; i < 7; ++i)
-        chkBrowse[i]->setChecked(Browse.chkBrowse[i]->isChecked());
-    optBrowse[0]->setChecked(Browse.optBrowse[0]->isChecked());
+        chkBrowse[i]->setChecked(Choices.Checks[i]);
+    optBrowse[0]->setChecked(Choices.Table);
     optBrowse[1]->setChecked(graph);
     // Qt holds back a hidden window's resize until it shows: lay the window
     // out now, so the table is filled and centred at its real size.
@@ -209,7 +207,7 @@ void frmIntermittence::OpenTrendView()
 {
     fraMenu->hide();
     for (int i = 0; i < 4; ++i)
-        chkBrowse[i]->setChecked(Browse.chkBrowse[i]->isChecked());
+        chkBrowse[i]->setChecked(Choices.Checks[i]);
     ViewKind = TrendViewRequest.Kind;
     if (!m_viewAlarm)
         m_viewAlarm = std::make_unique<clsAlarm>();
@@ -445,20 +443,19 @@ void frmIntermittence::optBrowse_Click(int)
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const bool interval = m_viewAlarm && m_viewAlarm->GasBaseInfo(BaseInfoItem::Sampling).toInt() == 2;
-    const QLabel* picture = nullptr;
+    QString picture;
     if (optBrowse[0]->isChecked()) {
         zelGraph->hide();
         vfgBrowse->show();
-        picture = interval ? Browse.IntervalG : Browse.AlarmG;
+        picture = QLatin1String(interval ? "IntervalG" : "AlarmG");
     } else {
         vfgBrowse->hide();
         zelGraph->show();
         if (m_viewAlarm)
             BuildTrendViewGraph();
-        picture = interval ? Browse.Interval0 : Browse.Alarm0;
+        picture = QLatin1String(interval ? "Interval0" : "Alarm0");
     }
-    if (picture)
-        setWindowIcon(QIcon(picture->pixmap()));
+    setWindowIcon(QIcon(MarkPicture(picture)));
     LayoutPass();
     QApplication::restoreOverrideCursor();
 }
@@ -539,10 +536,10 @@ QString frmIntermittence::ExportTrendViewData(const QString& s, int filterIndex)
     return ex.ExportLogData(s, nullptr);
 }
 
-void ShowTrendViewer(LogBrowse& browse, PanelContext& context, int32_t seqNo, double eventDate)
+void ShowTrendViewer(const TrendViewChoices& choices, PanelContext& context, int32_t seqNo, double eventDate)
 {
     TrendViewRequest = { seqNo, 2, eventDate };
-    frmIntermittence viewer(browse, context);
+    frmIntermittence viewer(choices, context);
     viewer.Load();
     if (!viewer.LoadError().isEmpty()) {
         AppDialogs().MsgBox(&context.Window(), viewer.LoadError(), int(vbExclamation),

@@ -1,7 +1,7 @@
 #pragma once
 // The alarm-trend viewer: a second browse window, shown modally over the main
 // window, for the alarm trend recorded around an event of the browsed interval
-// trend. It copies the Log Browse panel's view settings when it loads and
+// trend. It starts from the view settings it is handed when it opens and
 // keeps its own afterwards; nothing flows back.
 #include <QDialog>
 #include <QString>
@@ -12,7 +12,6 @@
 #include <memory>
 
 class clsAlarm;
-class LogBrowse;
 class PanelContext;
 class FlexGrid;
 class uclZelGraph;
@@ -32,12 +31,20 @@ struct TrendViewRequestRecord {
 };
 extern TrendViewRequestRecord TrendViewRequest;
 
+// The view the viewer starts from, as the window that opens it shows it: Table
+// or Graph (optBrowse), the boxes (chkBrowse), whether the summary shows.
+struct TrendViewChoices {
+    bool Table = true;
+    bool Graph = false;
+    std::array<bool, 7> Checks{};
+    bool SummaryShown = false;
+};
+
 class frmIntermittence : public QDialog {
     Q_OBJECT
 public:
-    // browse: the Log Browse panel the viewer takes its settings from; it
-    // opens beside the context's window.
-    frmIntermittence(LogBrowse& browse, PanelContext& context);
+    // choices: the view it starts from; it opens beside the context's window.
+    frmIntermittence(const TrendViewChoices& choices, PanelContext& context);
     ~frmIntermittence() override;
 
     // The loading sequence; reads TrendViewRequest once.
@@ -100,7 +107,7 @@ private:
     void RefreshGraphIfShown();
     void ExportCommand();
 
-    LogBrowse& Browse;
+    const TrendViewChoices Choices;
     QWidget& Main; // the main window
     std::unique_ptr<clsAlarm> m_viewAlarm;
     const QScreen* m_placedOn = nullptr; // the screen the window was placed on
@@ -109,4 +116,4 @@ private:
 };
 
 // Fills TrendViewRequest and shows the viewer modally over the main window.
-void ShowTrendViewer(LogBrowse& browse, PanelContext& context, int32_t seqNo, double eventDate);
+void ShowTrendViewer(const TrendViewChoices& choices, PanelContext& context, int32_t seqNo, double eventDate);

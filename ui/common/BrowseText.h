@@ -1,5 +1,5 @@
 #pragma once
-// Texts and cell forms shared by the browse panel's builders.
+// Texts and cell forms shared by the builders of the log tables and summaries.
 #include <QString>
 #include <Qt>
 
