@@ -4,17 +4,16 @@
 
 #include <QCoreApplication>
 #include <QDir>
-
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QDirIterator>
 #include <QStorageInfo>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <limits>
 #include <sys/stat.h>
