@@ -3,12 +3,15 @@
 #include "LibraryFixture.h"
 
 #include "Database.h"
+#include "LibraryKeys.h"
 #include "ResText.h"
+#include "TestDatabase.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QHeaderView>
 #include <QRegularExpression>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTextStream>
 #include <QTreeView>
@@ -465,4 +468,62 @@ TEST_F(LibraryFixture, GroupListItemsHoldTheirNodesConditions)
         }
     }
     EXPECT_GT(several, 0);
+}
+
+// The tree's source rows read straight on the engine hold what Qt's driver
+// reads for the same query: values equal to the row before's (shared), a
+// Null, a blank, a number or bytes between them, texts that differ in case.
+TEST(TreeSource, ReadsWhatQtsDriverReads)
+{
+    TestDatabase db;
+    ASSERT_TRUE(db.ok());
+    DbConnection c;
+    ASSERT_TRUE(c.isOpen());
+    const QVariant null = QVariant(QMetaType::fromType<QString>());
+    const QVariant values[] = { QStringLiteral("10/13"), QStringLiteral("10/13"), null,
+        QStringLiteral("10/13"), QString(""), QString(""), null, QString(""), QStringLiteral(" "),
+        QVariant(42), QVariant(42), QVariant(QByteArray("10/13")), QStringLiteral("10/13"),
+        QStringLiteral("a"), QStringLiteral("A"), QStringLiteral("日本"), QStringLiteral("日本") };
+    int seqNo = 0;
+    for (const QVariant& v : values) {
+        QSqlQuery q(c.db());
+        ASSERT_TRUE(q.prepare("Insert Into Log_Head (SeqNo, SerialNo, StationID, UserID, FolderID, Types) "
+                              "Values (?, ?, ?, ?, ?, ?)"));
+        for (const QVariant& x : { QVariant(++seqNo), v, v, v, v, QVariant(1 + seqNo % 2) })
+            q.addBindValue(x);
+        ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+    }
+    auto form = [](const QVariant& v) {
+        return QStringLiteral("%1:%2:%3")
+            .arg(QString::fromLatin1(v.metaType().name()))
+            .arg(v.isNull())
+            .arg(v.toString());
+    };
+    for (int m = 0; m < 8; ++m) {
+        const bool serial = m & 1, station = m & 2, user = m & 4;
+        SCOPED_TRACE(m);
+        QSqlDatabase handle = c.db();
+        QList<TreeSourceRow> rows;
+        QString error;
+        ASSERT_TRUE(ReadTreeSource(handle, serial, station, user, rows, &error)) << error.toStdString();
+        QSqlQuery q(c.db());
+        ASSERT_TRUE(q.exec(TreeSourceSql(serial, station, user)));
+        QStringList expected, read;
+        const int folder = int(serial) + int(station) + int(user);
+        while (q.next()) {
+            int col = 0;
+            QStringList line;
+            line << (serial ? form(q.value(col++)) : form(QVariant()));
+            line << (station ? form(q.value(col++)) : form(QVariant()));
+            line << (user ? form(q.value(col++)) : form(QVariant()));
+            line << form(q.value(folder)) << QString::number(q.value(folder + 1).toInt());
+            expected << line.join('|');
+        }
+        for (const TreeSourceRow& r : rows)
+            read << QStringList { form(r.serialNo), form(r.stationID), form(r.userID), form(r.folderID),
+                QString::number(r.types) }
+                        .join('|');
+        EXPECT_EQ(read, expected);
+        EXPECT_GE(expected.size(), 10);
+    }
 }
