@@ -138,6 +138,11 @@ const Schema& TheSchema()
         // the columns the list reads, so its rows come from the index alone.
         index(QStringLiteral("IX_Log_Head_Folder"), QStringLiteral("Log_Head"),
             QStringLiteral("FolderID,Types,Dates,SeqNo,Names,Sampling"));
+        // The log tree grouped by serial number: its distinct rows read in
+        // order from the index alone, not looked up in the table a log each
+        // and sorted again.
+        index(QStringLiteral("IX_Log_Head_Tree"), QStringLiteral("Log_Head"),
+            QStringLiteral("SerialNo,FolderID,Types"));
         index(QStringLiteral("IX_Interval_Data_RelNo"), QStringLiteral("Interval_Data"),
             QStringLiteral("RelNo"));
         index(QStringLiteral("IX_Interval_Event_RelNo"), QStringLiteral("Interval_Event"),

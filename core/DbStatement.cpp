@@ -207,6 +207,15 @@ QVariant DbStatement::value(int column) const
     }
 }
 
+QByteArrayView DbStatement::textBytes(int column) const
+{
+    if (!isValid() || !d->onRow || column < 0 || column >= sqlite3_column_count(d->stmt)
+        || sqlite3_column_type(d->stmt, column) != SQLITE_TEXT)
+        return QByteArrayView();
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(d->stmt, column));
+    return text ? QByteArrayView(text, sqlite3_column_bytes(d->stmt, column)) : QByteArrayView();
+}
+
 void DbStatement::finish()
 {
     if (!isValid())

@@ -6,6 +6,7 @@
 //
 // Like a QSqlQuery, a DbStatement must end before its connection closes
 // (declare it after the DbConnection). Copies share one statement.
+#include <QByteArrayView>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QString>
@@ -35,6 +36,9 @@ public:
     bool next();
     // A column of the current row, as Qt's driver reads it.
     QVariant value(int column) const;
+    // A text column of the current row as stored (UTF-8), read in place and
+    // valid until the next step; a null view when the value is no text.
+    QByteArrayView textBytes(int column) const;
     // Ends reading the rows (releases the statement's read).
     void finish();
     QSqlError lastError() const;

@@ -217,10 +217,21 @@ TEST(DatabaseUpgrade, OldFileGetsMissingTablesAndColumn)
     }
 }
 
-// A type folder's list (its logs in date order) is read through an index, in
-// a new file and in an older file brought up to date, without a sort.
+// A type folder's list (its logs in date order) and the log tree grouped by
+// serial number (its distinct rows) are read through an index, in a new file
+// and in an older file brought up to date, without a sort.
 TEST(DatabaseUpgrade, FolderListNeedsNoSort)
 {
+    struct Case {
+        const char* sql;
+        const char* index;
+    };
+    const Case cases[] = {
+        { "Select SeqNo, Names, Sampling From Log_Head Where Types=1 And FolderID='10/13' Order By Dates, "
+          "SeqNo",
+            "INDEX IX_Log_Head_Folder" },
+        { "Select Distinct SerialNo, FolderID, Types From Log_Head", "COVERING INDEX IX_Log_Head_Tree" },
+    };
     for (const bool old : { false, true }) {
         SCOPED_TRACE(old ? "older file" : "new file");
         QTemporaryDir dir;
@@ -233,14 +244,16 @@ TEST(DatabaseUpgrade, FolderListNeedsNoSort)
         ASSERT_TRUE(c.isOpen());
         QString error;
         ASSERT_TRUE(UpgradeDatabase(c.db(), &error)) << error.toStdString();
-        QSqlQuery q(c.db());
-        ASSERT_TRUE(q.exec("Explain Query Plan Select SeqNo, Names, Sampling From Log_Head "
-                           "Where Types=1 And FolderID='10/13' Order By Dates, SeqNo"));
-        QStringList plan;
-        while (q.next())
-            plan << q.value(3).toString();
-        EXPECT_TRUE(plan.join('|').contains("INDEX IX_Log_Head_Folder")) << J(plan);
-        EXPECT_FALSE(plan.join('|').contains("TEMP B-TREE")) << J(plan);
+        for (const Case& k : cases) {
+            SCOPED_TRACE(k.sql);
+            QSqlQuery q(c.db());
+            ASSERT_TRUE(q.exec(QStringLiteral("Explain Query Plan ") + QString::fromLatin1(k.sql)));
+            QStringList plan;
+            while (q.next())
+                plan << q.value(3).toString();
+            EXPECT_TRUE(plan.join('|').contains(QString::fromLatin1(k.index))) << J(plan);
+            EXPECT_FALSE(plan.join('|').contains("TEMP B-TREE")) << J(plan);
+        }
     }
 }
 

@@ -3,12 +3,15 @@
 #include "LibraryFixture.h"
 
 #include "Database.h"
+#include "LibraryKeys.h"
 #include "ResText.h"
+#include "TestDatabase.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QHeaderView>
 #include <QRegularExpression>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTextStream>
 #include <QTreeView>
@@ -465,4 +468,139 @@ TEST_F(LibraryFixture, GroupListItemsHoldTheirNodesConditions)
         }
     }
     EXPECT_GT(several, 0);
+}
+
+// The tree grouped by serial number reads its rows in the order of an index
+// of its own: with serial numbers repeated, Null, blank, padded and differing
+// in case only, the tree, every group list and the logs each listed item
+// stands for are the same as when the rows come in the order of the table.
+TEST_F(LibraryFixture, SerialTreeTheSameInAnyRowOrder)
+{
+    {
+        DbConnection c(DatabasePath);
+        const QVariant null = QVariant(QMetaType::fromType<QString>());
+        const QVariant serials[]
+            = { null, QString(""), QStringLiteral("  "), QStringLiteral("a123"), QStringLiteral("A123 "),
+                  QStringLiteral(" B7"), QStringLiteral("ZD9"), QStringLiteral("zd9"), null };
+        int copy = 0;
+        for (const QVariant& serial : serials) {
+            QSqlQuery q(c.db());
+            ASSERT_TRUE(
+                q.prepare("Insert Into Log_Head (SeqNo, Names, SerialNo, StationID, UserID, FolderID, Types, "
+                          "Dates) Select SeqNo + ?, Names, ?, StationID, UserID, FolderID, Types, Dates "
+                          "From Log_Head Where SerialNo = 'A123' And SeqNo < 1000"));
+            q.addBindValue(1000 * ++copy);
+            q.addBindValue(serial);
+            ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+        }
+    }
+    auto plan = [this] {
+        DbConnection c(DatabasePath);
+        QSqlQuery q(c.db());
+        EXPECT_TRUE(q.exec("Explain Query Plan " + TreeSourceSql(true, false, false)));
+        QStringList out;
+        while (q.next())
+            out << q.value(3).toString();
+        return out.join('|');
+    };
+    // the tree, each group's list and heading, and the logs of each item
+    auto dump = [this] {
+        QStringList out;
+        for (int m : { 1, 3, 5, 7 }) {
+            Group(m & 1, m & 2, m & 4);
+            out << TreeDump();
+            for (const QString& key : lib->TreeKeys()) {
+                if (!IsGroupLetter(key.right(1)))
+                    continue;
+                lib->ShowLogList(key);
+                out << key + " / " + lib->ListHeading(0) << ListDump() << lib->ListKeys();
+                DbConnection c(DatabasePath);
+                for (const QString& child : lib->ListKeys()) {
+                    const std::optional<LogCondition> listed = lib->ListedLogs(child);
+                    EXPECT_TRUE(listed) << child.toStdString();
+                    QSqlQuery q(c.db());
+                    q.prepare("Select SeqNo From Log_Head Where "
+                        + ConditionSql(listed.value_or(LogCondition())) + " Order By SeqNo");
+                    BindCondition(q, listed.value_or(LogCondition()));
+                    EXPECT_TRUE(q.exec()) << child.toStdString();
+                    QStringList logs;
+                    while (q.next())
+                        logs << q.value(0).toString();
+                    out << child + " = " + logs.join(',');
+                }
+            }
+        }
+        return out;
+    };
+    ASSERT_TRUE(plan().contains("IX_Log_Head_Tree")) << plan().toStdString();
+    const QStringList byIndex = dump();
+    {
+        DbConnection c(DatabasePath);
+        ASSERT_TRUE(QSqlQuery(c.db()).exec("Drop Index IX_Log_Head_Tree"));
+    }
+    ASSERT_FALSE(plan().contains("IX_Log_Head_Tree"));
+    EXPECT_EQ(dump(), byIndex);
+    // the serial numbers as listed: blanks and Null one item, case kept apart
+    Group(true, false, false);
+    lib->ShowLogList("0 #");
+    EXPECT_EQ(
+        ListDump(), (QStringList { "--------------------||", "A123||", "B7||", "ZD9||", "a123||", "zd9||" }));
+}
+
+// The tree's source rows read straight on the engine hold what Qt's driver
+// reads for the same query: values equal to the row before's (shared), a
+// Null, a blank, a number or bytes between them, texts that differ in case.
+TEST(TreeSource, ReadsWhatQtsDriverReads)
+{
+    TestDatabase db;
+    ASSERT_TRUE(db.ok());
+    DbConnection c;
+    ASSERT_TRUE(c.isOpen());
+    const QVariant null = QVariant(QMetaType::fromType<QString>());
+    const QVariant values[] = { QStringLiteral("10/13"), QStringLiteral("10/13"), null,
+        QStringLiteral("10/13"), QString(""), QString(""), null, QString(""), QStringLiteral(" "),
+        QVariant(42), QVariant(42), QVariant(QByteArray("10/13")), QStringLiteral("10/13"),
+        QStringLiteral("a"), QStringLiteral("A"), QStringLiteral("日本"), QStringLiteral("日本") };
+    int seqNo = 0;
+    for (const QVariant& v : values) {
+        QSqlQuery q(c.db());
+        ASSERT_TRUE(q.prepare("Insert Into Log_Head (SeqNo, SerialNo, StationID, UserID, FolderID, Types) "
+                              "Values (?, ?, ?, ?, ?, ?)"));
+        for (const QVariant& x : { QVariant(++seqNo), v, v, v, v, QVariant(1 + seqNo % 2) })
+            q.addBindValue(x);
+        ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+    }
+    auto form = [](const QVariant& v) {
+        return QStringLiteral("%1:%2:%3")
+            .arg(QString::fromLatin1(v.metaType().name()))
+            .arg(v.isNull())
+            .arg(v.toString());
+    };
+    for (int m = 0; m < 8; ++m) {
+        const bool serial = m & 1, station = m & 2, user = m & 4;
+        SCOPED_TRACE(m);
+        QSqlDatabase handle = c.db();
+        QList<TreeSourceRow> rows;
+        QString error;
+        ASSERT_TRUE(ReadTreeSource(handle, serial, station, user, rows, &error)) << error.toStdString();
+        QSqlQuery q(c.db());
+        ASSERT_TRUE(q.exec(TreeSourceSql(serial, station, user)));
+        QStringList expected, read;
+        const int folder = int(serial) + int(station) + int(user);
+        while (q.next()) {
+            int col = 0;
+            QStringList line;
+            line << (serial ? form(q.value(col++)) : form(QVariant()));
+            line << (station ? form(q.value(col++)) : form(QVariant()));
+            line << (user ? form(q.value(col++)) : form(QVariant()));
+            line << form(q.value(folder)) << QString::number(q.value(folder + 1).toInt());
+            expected << line.join('|');
+        }
+        for (const TreeSourceRow& r : rows)
+            read << QStringList { form(r.serialNo), form(r.stationID), form(r.userID), form(r.folderID),
+                QString::number(r.types) }
+                        .join('|');
+        EXPECT_EQ(read, expected);
+        EXPECT_GE(expected.size(), 10);
+    }
 }

@@ -74,6 +74,24 @@ void ModelDump(const LogTreeModel& m, const QModelIndex& at, int depth, QStringL
     out << Line(depth, at.data(LogTreeModel::KeyRole).toString(), at.data().toString(),
         at.data(LogTreeModel::LetterRole).toString(), at.data(LogTreeModel::ValuesRole).toList());
     EXPECT_EQ(m.hasChildren(at), m.rowCount(at) > 0) << out.last().toStdString();
+    // a list of the children, read in one pass before any child is asked for
+    // a role, shows what each child's roles give
+    int count = -1;
+    QStringList listed, asked;
+    m.ChildItems(
+        at, [&](int n) { count = n; },
+        [&](LogTreeModel::ChildItem& item) {
+            const bool several = item.values.metaType() == QMetaType::fromType<QVariantList>();
+            listed << Line(depth + 1, item.key, item.text, QString(item.letter),
+                several ? item.values.toList() : QVariantList { item.values });
+        });
+    EXPECT_EQ(count, m.rowCount(at));
+    for (int r = 0; r < m.rowCount(at); ++r) {
+        const QModelIndex c = m.index(r, 0, at);
+        asked << Line(depth + 1, c.data(LogTreeModel::KeyRole).toString(), c.data().toString(),
+            c.data(LogTreeModel::LetterRole).toString(), c.data(LogTreeModel::ValuesRole).toList());
+    }
+    EXPECT_EQ(listed, asked);
     for (int r = 0; r < m.rowCount(at); ++r) {
         const QModelIndex c = m.index(r, 0, at);
         EXPECT_EQ(m.parent(c), at);

@@ -8,6 +8,7 @@
 #include <QSqlError>
 
 #include <algorithm>
+#include <type_traits>
 #include <vector>
 
 QString LogColumnName(LogColumn c)
@@ -150,6 +151,19 @@ bool ReadTreeSource(QSqlDatabase& db, bool bySerial, bool byStation, bool byUser
         last = std::move(v);
         return last;
     };
+    // Straight on the engine a text equal to the last one of its column is
+    // told by its stored bytes, not made and dropped again.
+    QByteArray lastStationText, lastUserText, lastFolderText;
+    auto sharedColumn = [&](auto& q, int c, QVariant& last, QByteArray& lastText) {
+        if constexpr (std::is_same_v<std::decay_t<decltype(q)>, DbStatement>) {
+            const QByteArrayView text = q.textBytes(c);
+            if (!text.isNull() && last.metaType() == QMetaType::fromType<QString>() && !last.isNull()
+                && text == lastText)
+                return last;
+            lastText = text.toByteArray();
+        }
+        return shared(last, q.value(c));
+    };
     auto read = [&](auto& q) {
         while (q.next()) {
             TreeSourceRow& r = rows.emplaceBack();
@@ -157,10 +171,10 @@ bool ReadTreeSource(QSqlDatabase& db, bool bySerial, bool byStation, bool byUser
             if (bySerial)
                 r.serialNo = q.value(c++);
             if (byStation)
-                r.stationID = shared(lastStation, q.value(c++));
+                r.stationID = sharedColumn(q, c++, lastStation, lastStationText);
             if (byUser)
-                r.userID = shared(lastUser, q.value(c++));
-            r.folderID = shared(lastFolder, q.value(folder));
+                r.userID = sharedColumn(q, c++, lastUser, lastUserText);
+            r.folderID = sharedColumn(q, folder, lastFolder, lastFolderText);
             r.types = q.value(folder + 1).toInt();
         }
     };

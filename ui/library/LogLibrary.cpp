@@ -461,37 +461,46 @@ void LogLibrary::ShowGroupList(const QString& key)
     QString heading = headings[0];
     const int icon = m_list->ImageIndex(QStringLiteral("OpenFolder"));
     // a row and a term a child: room made once, not at each growth
-    const int children = node->childCount();
     std::vector<LogListModel::Row> rows;
-    rows.reserve(static_cast<size_t>(children));
     std::vector<LogListModel::OwnTerm> own;
-    own.reserve(static_cast<size_t>(children));
     // the terms of the node and its parents, the same for every child
     LogCondition above = NodeCondition(node).value_or(LogCondition());
-    for (int i = 0; i < children; ++i) {
-        const LogTreeNode child = node->child(i);
-        const QString cl = child->data(0, LetterRole).toString();
+    QChar letter;
+    std::optional<LogColumn> column;
+    bool listed = false; // the letter's children show their node text
+    auto begin = [&](int count) {
+        rows.reserve(static_cast<size_t>(count));
+        own.reserve(static_cast<size_t>(count));
+    };
+    m_tree->ChildItems(node.index(), begin, [&](LogTreeModel::ChildItem& child) {
+        if (child.letter != letter) { // the children of a level share their letter and heading
+            letter = child.letter;
+            column = NodeColumn(QString(letter));
+            listed = true;
+            if (letter == QLatin1Char('S'))
+                heading = LoadResText(5608);
+            else if (letter == QLatin1Char('T'))
+                heading = LoadResText(5609);
+            else if (letter == QLatin1Char('U'))
+                heading = LoadResText(5610);
+            else if (letter == QLatin1Char('M'))
+                heading = QStringLiteral("(MM/YY)");
+            else if (KindByFolder(letter))
+                heading = LoadResText(5667);
+            else
+                listed = false;
+        }
         LogListModel::Row row;
-        row.key = child->data(0, KeyRole).toString();
+        row.key = std::move(child.key);
         row.image = icon;
         // the node's values as now: a rebuilt tree may give its key to another node
         LogListModel::OwnTerm& term = own.emplace_back();
-        if ((term.column = NodeColumn(cl))) {
-            QVariantList values = child->data(0, ValuesRole).toList();
-            term.value = values.size() == 1 ? values.front() : QVariant(std::move(values));
-        }
-        if (cl == QLatin1String("S") || cl == QLatin1String("T") || cl == QLatin1String("U")) {
-            heading = LoadResText(cl == QLatin1String("S") ? 5608 : cl == QLatin1String("T") ? 5609 : 5610);
-            row.text = child->text(0);
-        } else if (cl == QLatin1String("M")) {
-            heading = QStringLiteral("(MM/YY)");
-            row.text = child->text(0);
-        } else if (const LogKindInfo* k = cl.size() == 1 ? KindByFolder(cl[0]) : nullptr) {
-            heading = LoadResText(5667);
-            row.text = LoadResText(k->textId);
-        }
+        if ((term.column = column))
+            term.value = std::move(child.values);
+        if (listed)
+            row.text = std::move(child.text);
         rows.push_back(std::move(row));
-    }
+    });
     SetColumns(headings, widths, std::move(rows), LogListModel::Texts, QChar(), 0, {});
     m_list->setGroupConditions(std::move(above), std::move(own));
     m_list->setHeading(0, heading);

@@ -621,13 +621,8 @@ QVariant LogTreeModel::data(const QModelIndex& index, int role) const
     const Node& n = m_nodes[static_cast<size_t>(id)];
     switch (role) {
     case Qt::DisplayRole:
-        if (const LogKindInfo* kind
-            = id > 0 && n.letter != QLatin1Char('M') ? KindByFolder(n.letter) : nullptr) {
-            auto text = m_kindTexts.find(n.letter);
-            if (text == m_kindTexts.end())
-                text = m_kindTexts.insert(n.letter, LoadResText(kind->textId));
-            return *text;
-        }
+        if (id > 0 && n.letter != QLatin1Char('M') && KindByFolder(n.letter))
+            return KindText(n.letter);
         return Text(id);
     case Qt::DecorationRole:
         return id == 0 ? m_rootIcon : m_folderIcon;
@@ -639,6 +634,58 @@ QVariant LogTreeModel::data(const QModelIndex& index, int role) const
         return Values(id);
     default:
         return QVariant();
+    }
+}
+
+// A type folder's text, by its letter.
+QString LogTreeModel::KindText(QChar letter) const
+{
+    auto text = m_kindTexts.find(letter);
+    if (text == m_kindTexts.end()) {
+        const LogKindInfo* kind = KindByFolder(letter);
+        text = m_kindTexts.insert(letter, kind ? LoadResText(kind->textId) : QString());
+    }
+    return *text;
+}
+
+void LogTreeModel::ChildItems(const QModelIndex& parent, const std::function<void(int count)>& begin,
+    const std::function<void(ChildItem& item)>& each) const
+{
+    const int id = Id(parent);
+    if (id < 0) {
+        begin(0);
+        return;
+    }
+    Plan(id);
+    const Node n = m_nodes[static_cast<size_t>(id)];
+    begin(n.children);
+    ChildItem item;
+    // a child's key is the texts of its path joined: its parent's part once
+    const QString above = id == 0 || m_full ? QString() : StripKeyKind(NodeKey(id));
+    for (int c = n.firstChild; c < n.firstChild + n.children; ++c) {
+        const Node& cn = m_nodes[static_cast<size_t>(c)];
+        item.letter = cn.letter;
+        const bool typeFolder = cn.depth > m_levels.size();
+        item.text = typeFolder ? KindText(cn.letter) : Text(c);
+        item.key = QString();
+        if (m_full) {
+            item.key = m_keys.value(c);
+        } else {
+            const QString& own = typeFolder ? QString() : item.text;
+            item.key.reserve(above.size() + own.size() + 2);
+            item.key += above;
+            item.key += own;
+            item.key += QLatin1Char(' ');
+            item.key += cn.letter;
+        }
+        // a node of one row stands for its value (no list made a child)
+        if (!typeFolder && cn.last - cn.first == 1 && !m_values.contains(c)) {
+            item.values = m_order[static_cast<size_t>(cn.first)]->*m_levels[cn.depth - 1].column;
+        } else {
+            QVariantList values = Values(c);
+            item.values = values.size() == 1 ? values.front() : QVariant(std::move(values));
+        }
+        each(item);
     }
 }
 

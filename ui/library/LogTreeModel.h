@@ -10,6 +10,7 @@
 #include <QIcon>
 #include <QPointer>
 
+#include <functional>
 #include <vector>
 
 class QTreeView;
@@ -33,6 +34,21 @@ public:
     // The tree of rows grouped by the boxes chosen, as PlanLogTree plans it.
     void Reset(const QString& rootText, QList<TreeSourceRow> rows, bool bySerial, bool byStation, bool byUser,
         bool showPowerEvents);
+
+    // What a list of a node's children shows of each: its key, text and
+    // letter, and the values it stands for (one value as itself, several as
+    // one list), handed to each in turn. Made in one pass, so a node of many
+    // children costs neither a look-up and a text per role and child nor a
+    // copy of them all beside the list they go to.
+    struct ChildItem {
+        QString key;
+        QString text;
+        QChar letter;
+        QVariant values;
+    };
+    // The number of children, then each child's item.
+    void ChildItems(const QModelIndex& parent, const std::function<void(int count)>& begin,
+        const std::function<void(ChildItem& item)>& each) const;
 
     // The node with this key; invalid when no node has it.
     QModelIndex IndexOfKey(const QString& key) const;
@@ -91,6 +107,7 @@ private:
     void LoadPlan(const QList<TreeNodePlan>& plan);
 
     QString Text(int id) const;
+    QString KindText(QChar letter) const;
 
     QList<TreeSourceRow> m_rows;
     mutable std::vector<const TreeSourceRow*> m_order;
