@@ -6,8 +6,6 @@ QString DataFolder;
 QString DatabasePath;
 int BusyState = 0;
 bool PasswordGranted = false;
-int SelectedLogType = 0;
-int SelectedSeqNo = 0;
 bool DebugMode = false;
 bool PowerEventMode = false;
 bool CondensedView = false;

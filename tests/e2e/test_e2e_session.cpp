@@ -781,8 +781,7 @@ TEST_F(SessionOnEmulator, DownloadedLogsReachTheLibraryAndTheBrowsePanel)
 
     const auto heads = db.Rows("Select SeqNo From Log_Head Where Types=1 Order By SeqNo");
     ASSERT_FALSE(heads.isEmpty());
-    SelectedLogType = LogType::IntervalTrend;
-    SelectedSeqNo = heads.first().first().toInt();
+    w->Library->Selection = { LogType::IntervalTrend, heads.first().first().toInt() };
     w->Browse->optBrowse[0]->setChecked(true);
     w->Library->cmdDetail_Click(); // as the Detail button does
     EXPECT_EQ(w->VisiblePanel(), 3);

@@ -78,8 +78,7 @@ protected:
         commands.Logs.Interval = &interval;
         commands.Logs.Alarm = &alarm;
         commands.Logs.SnapShot = &snap;
-        SelectedLogType = 1;
-        SelectedSeqNo = 1;
+        main.Browse->Selection = { 1, 1 };
         SetHcGas(interval).Max = 50;
         interval.HeadInfo().Names = "Tank 7, east";
         for (int i = 0; i < 8; ++i) {
@@ -98,7 +97,6 @@ protected:
     {
         SetAppDialogs(nullptr);
         DatabasePath = savedDatabasePath;
-        SelectedLogType = 0;
         QLocale::setDefault(QLocale::system());
     }
 
@@ -130,7 +128,7 @@ TEST_F(BrowseCommandsTest, TextExportOfTheTable)
     const QString text = QString::fromUtf8(ReadAll(path));
     // The written file is the export text; the name with its comma is one cell.
     LogExport ex;
-    ex.SelectedLogType = 1;
+    ex.Selection.type = 1;
     ex.Interval = &interval;
     QString expected;
     {
@@ -160,7 +158,7 @@ TEST_F(BrowseCommandsTest, FiltersByKind)
         int filters;
     } cases[] = { { 1, "HC(100.0%LEL)", 5 }, { 1, "CO(500ppm)", 4 }, { 2, "", 5 }, { 11, "", 3 }, { 9, "", 3 } };
     for (const auto& c : cases) {
-        SelectedLogType = c.kind;
+        main.Browse->Selection.type = c.kind;
         main.Browse->vfgBrowse->setTextMatrix(0, 2, c.heading);
         if (c.kind == 9) {
             // A bar hole has neither Table nor Graph and still writes text.
@@ -182,7 +180,7 @@ TEST_F(BrowseCommandsTest, FailedExportKeepsOldFileAndPutsStateBack)
     old.write("earlier export\r\n");
     old.close();
     main.Context().LastSavePath = dir.filePath("before.csv");
-    SelectedLogType = 5; // an event log, but no database to read it from
+    main.Browse->Selection.type = 5; // an event log, but no database to read it from
     DatabasePath = dir.filePath("missing.mdb");
     dialogs.fileAnswers = { path };
     dialogs.msgAnswers = { vbYes, vbOK };
