@@ -4,7 +4,6 @@ QString StartDir;
 QString DataLocation;
 QString DataFolder;
 QString DatabasePath;
-int BusyState = 0;
 bool PasswordGranted = false;
 bool DebugMode = false;
 bool PowerEventMode = false;

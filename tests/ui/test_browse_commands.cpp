@@ -1,6 +1,7 @@
 // The Log Browse panel's graph handlers and Export command on the main window,
 // with a recording graph and scripted dialogs.
 #include "BrowseCommands.h"
+#include "BusyState.h"
 #include "LogBrowse.h"
 #include "Dialogs.h"
 #include "Globals.h"
@@ -72,7 +73,6 @@ protected:
         SetAppDialogs(&dialogs);
         savedDatabasePath = DatabasePath;
         StartDir = dir.path();
-        BusyState = 0;
         DebugMode = false;
         commands.Graph = &graph;
         commands.Logs.Interval = &interval;
@@ -142,7 +142,7 @@ TEST_F(BrowseCommandsTest, TextExportOfTheTable)
     EXPECT_EQ(main.Context().LastSavePath, path);
     EXPECT_EQ(dialogs.savedProposal, dir.path() + "/Sample.csv");
     EXPECT_EQ(dialogs.savedFilters.size(), 5); // the gas column reads %LEL
-    EXPECT_EQ(BusyState, 0);
+    EXPECT_EQ(BusyState(), 0);
 
     // TAB for filter 2; the next proposal is the last file.
     const QString tab = export_("trend.txt", 2);
@@ -189,7 +189,7 @@ TEST_F(BrowseCommandsTest, FailedExportKeepsOldFileAndPutsStateBack)
     ASSERT_EQ(dialogs.asked.size(), 3);
     EXPECT_TRUE(dialogs.asked[2].text.startsWith(LoadResText(5716, QString(), QString()).left(10)));
     EXPECT_EQ(main.Context().LastSavePath, dir.filePath("before.csv"));
-    EXPECT_EQ(BusyState, 0);
+    EXPECT_EQ(BusyState(), 0);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_TRUE(main.isEnabled());
     for (QWidget* w : QApplication::topLevelWidgets())
