@@ -81,7 +81,7 @@ void BM_IntervalExport(benchmark::State& state)
         QSaveFile f(dir.filePath("export.csv"));
         f.open(QIODevice::WriteOnly);
         LogExport ex;
-        ex.SelectedLogType = 1;
+        ex.Selection.type = 1;
         ex.FilterIndex = int(state.range(0));
         ex.Interval = &r;
         ex.Yield = [] { QCoreApplication::processEvents(); };

@@ -87,8 +87,7 @@ void BM_OpenLongIntervalTable(benchmark::State& state)
 {
     static Setup& setup = KeepForTheRun(new Setup);
     frmMain w;
-    SelectedLogType = LogType::IntervalTrend;
-    SelectedSeqNo = setup.seqNo;
+    w.Browse->Selection = { LogType::IntervalTrend, setup.seqNo };
     w.Browse->optBrowse[0]->setChecked(true);
     for (auto _ : state) {
         CondensedView = false;
@@ -108,8 +107,7 @@ void BM_OpenLongIntervalGraph(benchmark::State& state)
     static Setup& setup = KeepForTheRun(new Setup);
     frmMain w;
     w.resize(1000, 700);
-    SelectedLogType = LogType::IntervalTrend;
-    SelectedSeqNo = setup.seqNo;
+    w.Browse->Selection = { LogType::IntervalTrend, setup.seqNo };
     w.Browse->optBrowse[0]->setChecked(false);
     w.Browse->optBrowse[1]->setChecked(true);
     w.Browse->zelGraph->resize(800, 500);
@@ -213,8 +211,7 @@ void ShowWithTable(frmMain& w)
 double DetailToPainted(frmMain& w, const PaintCounter& painted, int32_t seqNo)
 {
     w.cmdInst_Click(2);
-    SelectedLogType = LogType::IntervalTrend;
-    SelectedSeqNo = seqNo;
+    w.Library->Selection = { LogType::IntervalTrend, seqNo };
     w.Library->cmdDetail->setEnabled(true);
     Settle();
     return ClickToPainted(w.Library->cmdDetail, w.Library->cmdDetail->rect().center(), painted);
@@ -260,7 +257,7 @@ int FirstOpenRun(const QString& folder)
     const double s = DetailToPainted(w, painted, 1);
     if (s < 0)
         return 1;
-    const double floor = ReadAndPaintFloor(w, SelectedSeqNo);
+    const double floor = ReadAndPaintFloor(w, w.Library->Selection.seqNo);
     if (floor <= 0 || w.Browse->vfgBrowse->Rows() != 56051)
         return 1;
     std::printf("%.6f %.6f %.3f\n", s * 1e3, floor * 1e3, PeakRssMiB());

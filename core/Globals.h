@@ -1,5 +1,6 @@
 #pragma once
-// Program-wide state shared by the subsystems (paths, busy state, selection).
+// Program-wide state shared by the subsystems (paths, options).
+// The busy state has its own owner (BusyState.h).
 // Settings kept in the settings file live with the settings reader.
 #include <QString>
 
@@ -7,10 +8,7 @@ extern QString StartDir;      // current folder at start-up: settings, serial lo
 extern QString DataLocation;  // folder of the database
 extern QString DataFolder;    // its Data subfolder of trend data files
 extern QString DatabasePath;  // the database file
-extern int BusyState;         // 0 idle, 1 log download, 3 zero cal, 4 span cal, 5 complete, 6 auto, 8 saving
 extern bool PasswordGranted;
-extern int SelectedLogType;
-extern int SelectedSeqNo;
 extern bool DebugMode;        // "-DEBUG" on the command line
 extern bool PowerEventMode;   // "-ZD4400" on the command line
 extern bool CondensedView;    // browse option: interval trends condensed to their change points

@@ -186,7 +186,7 @@ QString LogExport::ExportLogData(const QString& separator, QIODevice* device)
     m_spill.clear();
     const QChar sep = separator.isEmpty() ? QChar(u',') : separator.at(0);
     QString out;
-    switch (SelectedLogType) {
+    switch (Selection.type) {
     case LogType::IntervalTrend:
         out = intervalLike(sep, device, false);
         break;
@@ -412,7 +412,7 @@ QString LogExport::eventLog(QChar sep)
         QStringList headers;
     };
     Kind kind;
-    switch (SelectedLogType) {
+    switch (Selection.type) {
     case LogType::AlarmEvents:
         kind = { "ZD-4400 Data Sample (Alarm Events)", "Alarm_Event", { QStringLiteral("Gas"), QStringLiteral("Event") } };
         break;
@@ -436,13 +436,13 @@ QString LogExport::eventLog(QChar sep)
     }
     QSqlQuery head(conn.db());
     head.prepare(QStringLiteral("Select SeqNo, SerialNo, StationID, UserID, Dates From Log_Head Where SeqNo = ?;"));
-    head.addBindValue(SelectedSeqNo);
+    head.addBindValue(Selection.seqNo);
     if (!head.exec()) {
         fail(head.lastError().text());
         return QString();
     }
     if (!head.next()) {
-        fail(QStringLiteral("Log_Head %1").arg(SelectedSeqNo));
+        fail(QStringLiteral("Log_Head %1").arg(Selection.seqNo));
         return QString();
     }
     // The detail key is the row's SeqNo, a 32-bit number like every row number.
@@ -485,7 +485,7 @@ QString LogExport::eventLog(QChar sep)
     while (rows.next()) {
         double when = 0;
         QStringList cells { QString::number(++n), DbDateFromText(field(cDates), when) ? D(when) : QString() };
-        switch (SelectedLogType) {
+        switch (Selection.type) {
         case LogType::AlarmEvents:
         case LogType::TroubleEvents:
             cells << field(cGas) << GetEventCodeText(cType < 0 ? 0 : rows.value(cType).toInt());

@@ -7,6 +7,8 @@
 // A cell that holds the separator, a double quote or a line break (a log name,
 // an identifier or a gas name from the instrument, a decimal comma under ","
 // separation) is quoted as RFC 4180 does; every other cell is written as it is.
+#include "LogSelection.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -36,9 +38,8 @@ QString AlarmViewNote(const clsAlarm& log);
 
 class LogExport {
 public:
-    // What the export reads; the caller fills it from the window that browses.
-    int SelectedLogType = 0;
-    int32_t SelectedSeqNo = 0;
+    // The log the export reads; the caller hands on the one it browses.
+    LogSelection Selection;
     // The Save dialog's chosen filter (1-based): above 3 the unit gets a cell
     // of its own.
     int FilterIndex = 1;

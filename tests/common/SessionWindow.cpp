@@ -30,7 +30,6 @@ void SessionWindowTest::SetUp()
     DebugMode = PowerEventMode = false;
     AutoLoad = AutoRemove = false;
     CompletelyRead = false;
-    BusyState = 0;
     GasLocked = { 0, 0 };
     qunsetenv("ZD4400_PORT");
 }
@@ -46,7 +45,6 @@ void SessionWindowTest::TearDown()
     SetAppDialogs(nullptr);
     qunsetenv("ZD4400_PORT");
     AutoLoad = AutoRemove = false;
-    BusyState = 0;
     QDir::setCurrent(m_oldCurrent);
 }
 

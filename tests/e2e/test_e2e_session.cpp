@@ -1,5 +1,6 @@
 // The Download panel against the instrument emulator over a pseudo-terminal:
 // the real window offscreen, its commands clicked as a user would.
+#include "BusyState.h"
 #include "Database.h"
 #include "InstrumentSession.h"
 #include "EmulatorLink.h"
@@ -351,7 +352,7 @@ TEST_F(SessionOnEmulator, CompleteDownloadStoresEveryKindOnce)
     ASSERT_EQ(stored.size(), 1);
     EXPECT_EQ(stored[0][0].toString(), station);
     EXPECT_TRUE(w->Context().LogTreeDirty);
-    EXPECT_EQ(BusyState, 0);
+    EXPECT_EQ(BusyState(), 0);
     EXPECT_EQ(w->Session->Upload(), nullptr);
     for (int i = 0; i < 5; ++i)
         EXPECT_TRUE(w->Download->cmdDown[i]->isEnabled()) << i;
@@ -434,7 +435,7 @@ TEST_F(SessionOnEmulator, CancelEndsTheDownloadOnceWithoutStoring)
         EXPECT_FALSE(InfoTexts().contains(Line(5418))) << "no store step";
         EXPECT_EQ(LogHeads(), 0);
         EXPECT_TRUE(w->Context().LogTreeDirty);
-        EXPECT_EQ(BusyState, 0);
+        EXPECT_EQ(BusyState(), 0);
         EXPECT_EQ(w->Session->Upload(), nullptr);
         for (int i : { 0, 1, 2, 4 })
             EXPECT_TRUE(w->Download->cmdDown[i]->isEnabled()) << "restored " << i;
@@ -476,7 +477,7 @@ TEST_F(SessionOnEmulator, AutomaticModeDownloadsAndSwitchesOff)
     for (int i = 0; i < 5; ++i)
         EXPECT_FALSE(w->Download->cmdDown[i]->isEnabled()) << i;
     EXPECT_TRUE(w->Download->chkAutoLoad[0]->isEnabled());
-    EXPECT_EQ(BusyState, 0);
+    EXPECT_EQ(BusyState(), 0);
     EXPECT_TRUE(w->Context().LogTreeDirty);
 }
 
@@ -765,7 +766,7 @@ TEST_F(SessionOnEmulator, AutomaticModeSwitchesOffAfterAFailedInformationRead)
     EXPECT_EQ(emu.ReceivedCount("XC,W"), 0);
     EXPECT_GE(SerialLogIndex(Line(5511).left(30)), 0);
     EXPECT_EQ(LogHeads(), 0);
-    EXPECT_EQ(BusyState, 0);
+    EXPECT_EQ(BusyState(), 0);
     EXPECT_EQ(w->Session->Upload(), nullptr);
 }
 
@@ -781,8 +782,7 @@ TEST_F(SessionOnEmulator, DownloadedLogsReachTheLibraryAndTheBrowsePanel)
 
     const auto heads = db.Rows("Select SeqNo From Log_Head Where Types=1 Order By SeqNo");
     ASSERT_FALSE(heads.isEmpty());
-    SelectedLogType = LogType::IntervalTrend;
-    SelectedSeqNo = heads.first().first().toInt();
+    w->Library->Selection = { LogType::IntervalTrend, heads.first().first().toInt() };
     w->Browse->optBrowse[0]->setChecked(true);
     w->Library->cmdDetail_Click(); // as the Detail button does
     EXPECT_EQ(w->VisiblePanel(), 3);

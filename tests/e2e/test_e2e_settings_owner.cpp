@@ -1,6 +1,7 @@
 // Settings reach only the instrument they were read from, one link operation
 // runs at a time (the automatic mode's waits included), and an exit during a
 // download waits for it: the real window against the emulator.
+#include "BusyState.h"
 #include "Database.h"
 #include "InstrumentSession.h"
 #include "EmulatorLink.h"
@@ -48,7 +49,7 @@ protected:
     // gone: it stores or waits before the clear or the power-off.
     bool AutomaticModeAfterTheTransfer() const
     {
-        return w && w->Session->Running() && emu.ReceivedCount("EP,R") > 0 && BusyState == 0
+        return w && w->Session->Running() && emu.ReceivedCount("EP,R") > 0 && BusyState() == 0
             && !w->Session->Upload();
     }
 

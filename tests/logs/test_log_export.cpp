@@ -247,7 +247,7 @@ protected:
         QBuffer buf;
         buf.open(QIODevice::WriteOnly);
         const QString sep = filterIndex == 2 ? QStringLiteral("\t") : QStringLiteral(",");
-        const bool direct = ex.SelectedLogType == 1 || ex.SelectedLogType == 9;
+        const bool direct = ex.Selection.type == 1 || ex.Selection.type == 9;
         const QString text = ex.ExportLogData(sep, direct ? &buf : nullptr);
         EXPECT_FALSE(ex.Failed()) << qPrintable(ex.ErrorText());
         if (!direct)
@@ -270,7 +270,7 @@ TEST_F(LogExportTest, IntervalTrendAndBarHole)
     fillInterval(r);
     LogExport ex;
     ex.Interval = &r;
-    ex.SelectedLogType = 1;
+    ex.Selection.type = 1;
     int yields = 0;
     ex.Yield = [&] { ++yields; };
     allFilters(ex, "interval");
@@ -279,7 +279,7 @@ TEST_F(LogExportTest, IntervalTrendAndBarHole)
     golden("interval-debug-f4", run(ex, 4));
     ex.DebugMode = false;
 
-    ex.SelectedLogType = 9;
+    ex.Selection.type = 9;
     allFilters(ex, "barhole");
 }
 
@@ -304,7 +304,7 @@ TEST_F(LogExportTest, TheOtherKinds)
         const char* name;
     } kinds[] = { { 2, "alarm" }, { 3, "calhistory" }, { 10, "bump" }, { 11, "snapshot" }, { 13, "leak" } };
     for (const auto& k : kinds) {
-        ex.SelectedLogType = k.kind;
+        ex.Selection.type = k.kind;
         if (k.kind == 3 || k.kind == 10)
             fillHistory(history, k.kind, k.kind);
         allFilters(ex, k.name);
@@ -322,8 +322,8 @@ TEST_F(LogExportTest, EventKindsFromTheDatabase)
     } kinds[] = { { 5, "alarmevents" }, { 6, "troubleevents" }, { 7, "powerevents" }, { 8, "sensorhistory" } };
     int32_t seqNo = 40000; // above 16 bits: the detail key is 32-bit
     for (const auto& k : kinds) {
-        ex.SelectedLogType = k.kind;
-        ex.SelectedSeqNo = storeEventLog(db, k.kind, ++seqNo);
+        ex.Selection.type = k.kind;
+        ex.Selection.seqNo = storeEventLog(db, k.kind, ++seqNo);
         allFilters(ex, k.name);
     }
 }
@@ -336,7 +336,7 @@ TEST_F(LogExportTest, LineShapes)
     fillInterval(r);
     LogExport ex;
     ex.Interval = &r;
-    ex.SelectedLogType = 1;
+    ex.Selection.type = 1;
     const QByteArray comma = run(ex, 1);
     // Value and unit in one cell; the name with quote and comma as one quoted cell.
     EXPECT_TRUE(comma.contains("\r\n1,2026/05/14 09:00:00,12.5 %LEL\r\n"));
@@ -372,23 +372,23 @@ TEST_F(LogExportTest, LineShapes)
     clsAlarm alarm;
     fillAlarm(alarm);
     ex.Alarm = &alarm;
-    ex.SelectedLogType = 2;
+    ex.Selection.type = 2;
     EXPECT_TRUE(run(ex, 1).contains("CO(500ppm),25 ppm,50 ppm,,\r\nNo,Date/Time,CO(500ppm)\r\n"));
 
     // A snapshot text ends with a separator and no line end; the file with one.
     clsSnapShot snap;
     fillSnapShot(snap);
     ex.SnapShot = &snap;
-    ex.SelectedLogType = 11;
+    ex.Selection.type = 11;
     const QString snapText = ex.ExportLogData(",", nullptr);
     EXPECT_TRUE(snapText.endsWith(",5.5,ALARM,")) << qPrintable(snapText);
 
     // A bar hole ends with two empty lines.
-    ex.SelectedLogType = 9;
+    ex.Selection.type = 9;
     EXPECT_TRUE(run(ex, 1).endsWith(",\r\n\r\n\r\n"));
 
     // A kind without a layout: an empty text.
-    ex.SelectedLogType = 4;
+    ex.Selection.type = 4;
     EXPECT_EQ(ex.ExportLogData(",", nullptr), QString());
 }
 
@@ -399,7 +399,7 @@ TEST_F(LogExportTest, DecimalCommaIsQuotedOnlyUnderCommaSeparation)
     fillInterval(r);
     LogExport ex;
     ex.Interval = &r;
-    ex.SelectedLogType = 1;
+    ex.Selection.type = 1;
     EXPECT_TRUE(run(ex, 1).contains("\r\n1,2026/05/14 09:00:00,\"12,5 %LEL\"\r\n"));
     EXPECT_TRUE(run(ex, 2).contains("\r\n1\t2026/05/14 09:00:00\t12,5 %LEL\r\n"));
 }
@@ -432,22 +432,22 @@ TEST_F(LogExportTest, FailuresAreReported)
     fillInterval(r);
     LogExport ex;
     ex.Interval = &r;
-    ex.SelectedLogType = 1;
+    ex.Selection.type = 1;
     QBuffer closed;
     EXPECT_EQ(ex.ExportLogData(",", &closed), QString());
     EXPECT_TRUE(ex.Failed());
 
     // An event log whose Log_Head row is missing.
     TestDatabase db;
-    ex.SelectedLogType = 5;
-    ex.SelectedSeqNo = 7;
+    ex.Selection.type = 5;
+    ex.Selection.seqNo = 7;
     EXPECT_EQ(ex.ExportLogData(",", nullptr), QString());
     EXPECT_TRUE(ex.Failed());
 
     // Sensor history without its table, and an event log without rows: the
     // text ends with the header line.
     storeEventLog(db, 7, 7);
-    ex.SelectedLogType = 8;
+    ex.Selection.type = 8;
     const QString text = ex.ExportLogData(",", nullptr);
     EXPECT_FALSE(ex.Failed());
     EXPECT_TRUE(text.endsWith("\r\nNo,Date/Time,SensorNO,Gas,FullScale\r\n")) << qPrintable(text);

@@ -347,8 +347,7 @@ TEST_F(TrendReaders, AMissingOrShortTrendFileSaysSoWhereverTheLogIsShownOrWritte
 
             // The CSV export.
             LogExport ex;
-            ex.SelectedLogType = kind;
-            ex.SelectedSeqNo = seqNo;
+            ex.Selection = { kind, seqNo };
             ex.Interval = &iv;
             ex.Alarm = &al;
             QBuffer out;
@@ -358,8 +357,7 @@ TEST_F(TrendReaders, AMissingOrShortTrendFileSaysSoWhereverTheLogIsShownOrWritte
             EXPECT_EQ(text.contains(note), c.missing);
 
             // The summary of View Data.
-            SelectedLogType = kind;
-            SelectedSeqNo = seqNo;
+            w.Browse->Selection = { kind, seqNo };
             w.Browse->OpenLogBrowse();
             bool shown = false;
             for (int row = 0; row < w.Browse->vfgSummary->Rows(); ++row)
@@ -408,8 +406,7 @@ TEST_F(TrendReaders, AnyBytesAsDatesAreReadWithoutFault)
         a.close();
         for (const auto& [kind, seqNo] : { std::pair { int(LogType::IntervalTrend), interval },
                  std::pair { int(LogType::AlarmTrend), alarm } }) {
-            SelectedLogType = kind;
-            SelectedSeqNo = seqNo;
+            w.Browse->Selection = { kind, seqNo };
             w.Browse->OpenLogBrowse();
             EXPECT_TRUE(w.Browse->TableBuilt) << kind;
             w.Browse->optBrowse[1]->setChecked(true);

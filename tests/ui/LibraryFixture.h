@@ -70,7 +70,6 @@ protected:
         SetCurrentLanguage(Language::English);
         SetAppDialogs(&dialogs);
         PowerEventMode = false;
-        SelectedLogType = SelectedSeqNo = 0;
         // the event logs are dated with the download's time
         double now = 0;
         DateSerialOle(2014, 1, 15, 10, 0, 0, now);

@@ -1,6 +1,7 @@
 // The Log Browse panel's graph handlers and Export command on the main window,
 // with a recording graph and scripted dialogs.
 #include "BrowseCommands.h"
+#include "BusyState.h"
 #include "LogBrowse.h"
 #include "Dialogs.h"
 #include "Globals.h"
@@ -72,14 +73,12 @@ protected:
         SetAppDialogs(&dialogs);
         savedDatabasePath = DatabasePath;
         StartDir = dir.path();
-        BusyState = 0;
         DebugMode = false;
         commands.Graph = &graph;
         commands.Logs.Interval = &interval;
         commands.Logs.Alarm = &alarm;
         commands.Logs.SnapShot = &snap;
-        SelectedLogType = 1;
-        SelectedSeqNo = 1;
+        main.Browse->Selection = { 1, 1 };
         SetHcGas(interval).Max = 50;
         interval.HeadInfo().Names = "Tank 7, east";
         for (int i = 0; i < 8; ++i) {
@@ -98,7 +97,6 @@ protected:
     {
         SetAppDialogs(nullptr);
         DatabasePath = savedDatabasePath;
-        SelectedLogType = 0;
         QLocale::setDefault(QLocale::system());
     }
 
@@ -130,7 +128,7 @@ TEST_F(BrowseCommandsTest, TextExportOfTheTable)
     const QString text = QString::fromUtf8(ReadAll(path));
     // The written file is the export text; the name with its comma is one cell.
     LogExport ex;
-    ex.SelectedLogType = 1;
+    ex.Selection.type = 1;
     ex.Interval = &interval;
     QString expected;
     {
@@ -144,7 +142,7 @@ TEST_F(BrowseCommandsTest, TextExportOfTheTable)
     EXPECT_EQ(main.Context().LastSavePath, path);
     EXPECT_EQ(dialogs.savedProposal, dir.path() + "/Sample.csv");
     EXPECT_EQ(dialogs.savedFilters.size(), 5); // the gas column reads %LEL
-    EXPECT_EQ(BusyState, 0);
+    EXPECT_EQ(BusyState(), 0);
 
     // TAB for filter 2; the next proposal is the last file.
     const QString tab = export_("trend.txt", 2);
@@ -160,7 +158,7 @@ TEST_F(BrowseCommandsTest, FiltersByKind)
         int filters;
     } cases[] = { { 1, "HC(100.0%LEL)", 5 }, { 1, "CO(500ppm)", 4 }, { 2, "", 5 }, { 11, "", 3 }, { 9, "", 3 } };
     for (const auto& c : cases) {
-        SelectedLogType = c.kind;
+        main.Browse->Selection.type = c.kind;
         main.Browse->vfgBrowse->setTextMatrix(0, 2, c.heading);
         if (c.kind == 9) {
             // A bar hole has neither Table nor Graph and still writes text.
@@ -182,7 +180,7 @@ TEST_F(BrowseCommandsTest, FailedExportKeepsOldFileAndPutsStateBack)
     old.write("earlier export\r\n");
     old.close();
     main.Context().LastSavePath = dir.filePath("before.csv");
-    SelectedLogType = 5; // an event log, but no database to read it from
+    main.Browse->Selection.type = 5; // an event log, but no database to read it from
     DatabasePath = dir.filePath("missing.mdb");
     dialogs.fileAnswers = { path };
     dialogs.msgAnswers = { vbYes, vbOK };
@@ -191,7 +189,7 @@ TEST_F(BrowseCommandsTest, FailedExportKeepsOldFileAndPutsStateBack)
     ASSERT_EQ(dialogs.asked.size(), 3);
     EXPECT_TRUE(dialogs.asked[2].text.startsWith(LoadResText(5716, QString(), QString()).left(10)));
     EXPECT_EQ(main.Context().LastSavePath, dir.filePath("before.csv"));
-    EXPECT_EQ(BusyState, 0);
+    EXPECT_EQ(BusyState(), 0);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_TRUE(main.isEnabled());
     for (QWidget* w : QApplication::topLevelWidgets())

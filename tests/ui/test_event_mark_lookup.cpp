@@ -39,8 +39,7 @@ protected:
         SetAppDialogs(&dialogs);
         TrendSearchBefore = -30;
         TrendSearchAfter = 45;
-        SelectedLogType = LogType::IntervalTrend;
-        SelectedSeqNo = 1;
+        main.Browse->Selection = { LogType::IntervalTrend, 1 };
         DbConnection c;
         QSqlQuery q(c.db());
         q.exec("Insert Into Log_Head (SeqNo, Types, SerialNo, Dates) Values (1, 1, 'SN0001', '2024-05-01 09:00:00')");
@@ -128,7 +127,7 @@ TEST_F(EventMarks, NothingFoundSaysSo)
 {
     FeedGraph("WARNING");
     main.Browse->chkBrowse[5]->setChecked(true);
-    SelectedSeqNo = 1;
+    main.Browse->Selection.seqNo = 1;
     {
         DbConnection c;
         QSqlQuery(c.db()).exec("Delete From Log_Head Where SeqNo = 5");
@@ -164,10 +163,10 @@ TEST_F(EventMarks, AColouredWarningCellOpensTheTrendAtItsRowsDate)
     main.Browse->TrendLookup->TableMouseDown(1, centre(3, 2));
     main.Browse->TrendLookup->TableMouseDown(2, centre(2, 2)); // the right button
     EXPECT_TRUE(opened.isEmpty());
-    SelectedLogType = LogType::AlarmTrend;
+    main.Browse->Selection.type = LogType::AlarmTrend;
     main.Browse->TrendLookup->TableMouseDown(1, centre(2, 2));
     EXPECT_TRUE(opened.isEmpty());
-    SelectedLogType = LogType::IntervalTrend;
+    main.Browse->Selection.type = LogType::IntervalTrend;
     main.Browse->TrendLookup->TableMouseDown(1, centre(2, 2));
     ASSERT_EQ(opened, QList<int32_t>({ 5 }));
     EXPECT_DOUBLE_EQ(openedDate, at(1000));

@@ -1,5 +1,6 @@
 // The file step of Export: proposal, filters, overwrite question, the write
 // through QSaveFile and what it puts back when the write fails.
+#include "BusyState.h"
 #include "Dialogs.h"
 #include "ExportSave.h"
 #include "Globals.h"
@@ -132,7 +133,6 @@ protected:
     void SetUp() override
     {
         SetAppDialogs(&dialogs);
-        BusyState = 0;
         window.setLayout(new QVBoxLayout);
         button = new QPushButton("other command", &window);
         window.layout()->addWidget(button);
@@ -187,7 +187,7 @@ TEST_F(ExportSaveRun, WritesWithBusyStateAndPutsAllBack)
     int seenIndex = 0;
     const ExportSaveOutcome outcome = RunExportSave(job([&](QIODevice& out, int index, QString&) {
         seenIndex = index;
-        EXPECT_EQ(BusyState, 8);
+        EXPECT_EQ(BusyState(), 8);
         frmUpload* progress = progressWindow();
         EXPECT_NE(progress, nullptr);
         if (progress)
@@ -203,7 +203,7 @@ TEST_F(ExportSaveRun, WritesWithBusyStateAndPutsAllBack)
     EXPECT_EQ(clicks, 0);
     EXPECT_EQ(ReadAll(path), QByteArray("a,b\r\n"));
     EXPECT_EQ(lastSave, path);
-    EXPECT_EQ(BusyState, 0);
+    EXPECT_EQ(BusyState(), 0);
     EXPECT_EQ(progressWindow(), nullptr);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_TRUE(window.isEnabled());
@@ -237,7 +237,7 @@ TEST_F(ExportSaveRun, CancelAndNoWriteNothing)
     EXPECT_FALSE(wrote);
     EXPECT_EQ(ReadAll(path), QByteArray("old"));
     EXPECT_EQ(lastSave, dir.filePath("before.csv"));
-    EXPECT_EQ(BusyState, 0);
+    EXPECT_EQ(BusyState(), 0);
 }
 
 TEST_F(ExportSaveRun, FailedOverwriteKeepsTheOldFile)
@@ -260,7 +260,7 @@ TEST_F(ExportSaveRun, FailedOverwriteKeepsTheOldFile)
     EXPECT_EQ(dialogs.asked[2].text, ExportFailureText(path, "disk full"));
     EXPECT_TRUE(dialogs.asked[2].text.contains("disk full"));
     EXPECT_EQ(lastSave, dir.filePath("before.csv"));
-    EXPECT_EQ(BusyState, 0);
+    EXPECT_EQ(BusyState(), 0);
     EXPECT_EQ(progressWindow(), nullptr);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_TRUE(window.isEnabled());
@@ -270,7 +270,7 @@ TEST_F(ExportSaveRun, FailedOverwriteKeepsTheOldFile)
     dialogs.fileAnswers = { dir.filePath("missing/out.csv") };
     EXPECT_EQ(RunExportSave(job([](QIODevice&, int, QString&) { return true; })), ExportSaveOutcome::Failed);
     ASSERT_EQ(dialogs.asked.size(), 2);
-    EXPECT_EQ(BusyState, 0);
+    EXPECT_EQ(BusyState(), 0);
 }
 
 TEST_F(ExportSaveRun, BitmapLeavesBusyStateAlone)
@@ -280,7 +280,7 @@ TEST_F(ExportSaveRun, BitmapLeavesBusyStateAlone)
     const ExportSaveOutcome outcome = RunExportSave(job(
         [&](QIODevice& out, int index, QString&) {
             EXPECT_EQ(index, 1);
-            EXPECT_EQ(BusyState, 0);
+            EXPECT_EQ(BusyState(), 0);
             EXPECT_EQ(progressWindow(), nullptr);
             EXPECT_EQ(QApplication::overrideCursor(), nullptr);
             return out.write("BM") == 2;
@@ -344,11 +344,12 @@ TEST(ExportSaveShots, ProgressAndFailure)
     for (Language lang : { Language::English, Language::Japanese }) {
         SetCurrentLanguage(lang);
         const QString tag = lang == Language::English ? "en" : "jp";
-        BusyState = 8;
-        frmUpload progress(nullptr);
-        progress.show();
-        progress.grab().save(dir + "/progress-" + tag + ".png");
-        BusyState = 0;
+        {
+            BusyStateScope saving(8);
+            frmUpload progress(nullptr);
+            progress.show();
+            progress.grab().save(dir + "/progress-" + tag + ".png");
+        }
         QMessageBox box;
         box.setIcon(QMessageBox::Warning);
         box.setWindowTitle(LoadResText(5158));

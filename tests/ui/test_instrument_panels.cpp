@@ -2,6 +2,7 @@
 // cells of the Instruments panel under a fixed clock, the ID boxes' key
 // filter, the Set panel's fills, the display options, and Update and
 // Date/Time Set against the emulator.
+#include "BusyState.h"
 #include "DateFormat.h"
 #include "InstrumentSession.h"
 #include "Dialogs.h"
@@ -196,7 +197,6 @@ protected:
         SetCurrentLanguage(Language::English);
         SetAppDialogs(&dialogs);
         LimitDays = 0;
-        BusyState = 0;
         w = std::make_unique<frmMain>();
         SetOleNowOverride([this] { return now; });
     }
@@ -567,10 +567,11 @@ TEST_F(PanelWindow, UpdateChecksAndTimer)
     EXPECT_TRUE(w->Download->rtbLog->toPlainText().isEmpty()); // No: nothing at all
     // another operation running: refused before any question
     const int asked = dialogs.asked.size();
-    BusyState = 6;
-    w->Set->cmdOption_Click(0);
-    w->Set->cmdOption_Click(1);
-    BusyState = 0;
+    {
+        const BusyStateScope automatic(6);
+        w->Set->cmdOption_Click(0);
+        w->Set->cmdOption_Click(1);
+    }
     EXPECT_EQ(dialogs.asked.size(), asked);
 
     // the timer: ticks always; clocks only while the Set panel shows

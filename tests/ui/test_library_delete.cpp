@@ -109,7 +109,7 @@ TEST_F(LibraryDelete, OneIntervalTrendTakesOnlyItsOwnFile)
     lib->BuildLogTree();
     lib->ShowLogList("12/13 I");
     lib->ShowLogProperties(KeyOf(a1, 'G'));
-    ASSERT_EQ(SelectedSeqNo, a1);
+    ASSERT_EQ(lib->Selection.seqNo, a1);
     Delete(KeyOf(a1, 'G'));
     EXPECT_EQ(dialogs.asked.value(0).text, LoadResText(5327, "iv04000007_A1"));
     EXPECT_EQ(Count("Select Count(*) From Log_Head Where SeqNo=?", { a1 }), 0);
@@ -118,8 +118,8 @@ TEST_F(LibraryDelete, OneIntervalTrendTakesOnlyItsOwnFile)
     EXPECT_TRUE(QFile::exists(f12));
     // the list loses the item; nothing names the deleted log any more
     EXPECT_EQ(lib->ListKeys(), QStringList { KeyOf(a12, 'G') });
-    EXPECT_EQ(SelectedLogType, 0);
-    EXPECT_EQ(SelectedSeqNo, 0);
+    EXPECT_EQ(lib->Selection.type, 0);
+    EXPECT_EQ(lib->Selection.seqNo, 0);
     EXPECT_FALSE(w->Library->cmdDetail->isEnabled());
     EXPECT_EQ(GridDump(), (QStringList { "Property|Value", "Type|Folder" }));
     EXPECT_TRUE(lib->NodeByKey("12/13 I")) << "the tree is not rebuilt after a single delete";
@@ -344,7 +344,7 @@ TEST_F(LibraryDeleteShown, DetailOpensOnlyTheLogItsItemShowed)
     const int row = static_cast<int>(lib->ListKeys().indexOf(key));
     ASSERT_GE(row, 0);
     lib->lvwLog_ItemClick(row);
-    ASSERT_EQ(SelectedSeqNo, seq);
+    ASSERT_EQ(lib->Selection.seqNo, seq);
     const QString names = db.Rows("Select Names From Log_Head Where SeqNo=?", { seq }).value(0).value(0).toString();
     Exec(QString("Update Log_Head Set Names='iv99999999_OTHER' Where SeqNo=%1").arg(seq));
     dialogs.asked.clear();
@@ -389,17 +389,17 @@ TEST_F(LibraryDeleteShown, AStaleItemsClickShowsNoOtherLog)
         if (*c.change)
             Exec(QString::fromLatin1(c.change).arg(seq));
         dialogs.asked.clear();
-        SelectedLogType = SelectedSeqNo = 0;
+        lib->Selection = {};
         lib->lvwLog_ItemClick(row);
         if (c.shown) {
             EXPECT_TRUE(dialogs.asked.isEmpty()) << c.name;
-            EXPECT_EQ(SelectedSeqNo, seq) << c.name;
+            EXPECT_EQ(lib->Selection.seqNo, seq) << c.name;
             EXPECT_GT(w->Library->vfgLog->Rows(), 2) << c.name;
             EXPECT_TRUE(w->Library->cmdDetail->isEnabled()) << c.name;
         } else {
             ASSERT_EQ(dialogs.asked.size(), 1) << c.name;
             EXPECT_EQ(dialogs.asked[0].text, LoadResText(5353)) << c.name;
-            EXPECT_EQ(SelectedSeqNo, 0) << c.name;
+            EXPECT_EQ(lib->Selection.seqNo, 0) << c.name;
             EXPECT_EQ(w->Library->vfgLog->Rows(), 1) << c.name;
             EXPECT_FALSE(w->Library->cmdDetail->isEnabled()) << c.name;
             EXPECT_FALSE(lib->ListRowSelected(row)) << c.name;

@@ -86,13 +86,12 @@ TEST_F(LibraryFixture, GridOfEveryKind)
 
 TEST_F(LibraryFixture, SelectionAlignmentMergeAndColour)
 {
-    SelectedLogType = 3;
-    SelectedSeqNo = 11;
+    lib->Selection = { 3, 11 };
     lib->ShowLogProperties(KeyOf(7, 'd')); // leak checks and sensor histories select nothing
-    EXPECT_EQ(SelectedLogType, 3);
+    EXPECT_EQ(lib->Selection.type, 3);
     lib->ShowLogProperties(KeyOf(1, 'G'));
-    EXPECT_EQ(SelectedLogType, 1);
-    EXPECT_EQ(SelectedSeqNo, 1);
+    EXPECT_EQ(lib->Selection.type, 1);
+    EXPECT_EQ(lib->Selection.seqNo, 1);
     FlexGrid* g = w->Library->vfgLog;
     EXPECT_TRUE(g->MergeRow(0));
     EXPECT_TRUE(g->MergeRow(7));
@@ -103,7 +102,7 @@ TEST_F(LibraryFixture, SelectionAlignmentMergeAndColour)
     EXPECT_EQ(g->CellAlignmentAt(3, 1), Qt::AlignLeft | Qt::AlignVCenter);
 
     lib->ShowLogProperties(KeyOf(12, 'b'));
-    EXPECT_EQ(SelectedLogType, 10);
+    EXPECT_EQ(lib->Selection.type, 10);
     ASSERT_EQ(g->Rows(), 19) << "3 tests, six rows each";
     EXPECT_EQ(GridDump().value(7), "9 Oct 2013 00:12:00|CH4(100.0%LEL)|10.0 %LEL|9.0 %LEL|PASS");
     EXPECT_EQ(g->CellAlignmentAt(1, 4), Qt::AlignCenter);
@@ -156,7 +155,7 @@ TEST_F(LibraryFixture, NullsLargeNumbersAndMissingTables)
     // a SeqNo beyond 16 bits
     Exec("Update Log_Head Set SeqNo=40000 Where SeqNo=8");
     lib->ShowLogProperties(KeyOf(40000, 'K'));
-    EXPECT_EQ(SelectedSeqNo, 40000);
+    EXPECT_EQ(lib->Selection.seqNo, 40000);
     EXPECT_EQ(GridDump().value(9), "Value|52.0 %LEL");
     EXPECT_EQ(GridDump().value(1), "Name|al02000000_A123");
 

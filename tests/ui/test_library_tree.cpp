@@ -4,6 +4,7 @@
 
 #include "Database.h"
 #include "LibraryKeys.h"
+#include "LogBrowse.h"
 #include "ResText.h"
 #include "TestDatabase.h"
 
@@ -176,13 +177,12 @@ TEST_F(LibraryFixture, RegroupingWaitsForTheDatabaseThenSelectsAndListsTheRoot)
 TEST_F(LibraryFixture, GroupListsShowTheChildNodes)
 {
     Group(false, false, false);
-    SelectedLogType = 1;
-    SelectedSeqNo = 1;
+    lib->Selection = { 1, 1 };
     lib->ShowLogList("0 #");
     EXPECT_EQ(ListDump(), (QStringList { "-----||", "10/13||", "11/13||" }));
     EXPECT_EQ(lib->ListHeading(0), "(MM/YY)");
-    EXPECT_EQ(SelectedLogType, 0);
-    EXPECT_EQ(SelectedSeqNo, 0);
+    EXPECT_EQ(lib->Selection.type, 0);
+    EXPECT_EQ(lib->Selection.seqNo, 0);
     lib->ShowLogList("10/13 M");
     EXPECT_EQ(ListDump(),
         (QStringList { "Interval Trend||", "BarHole||", "SnapShot||", "Leak Check Snap Log||", "Alarm Trend||" }));
@@ -247,16 +247,15 @@ TEST_F(LibraryFixture, ListEdgeCases)
             ASSERT_TRUE(q.exec(c.sql));
         }
         w->Library->cmdDetail->setEnabled(true);
-        SelectedLogType = 3;
-        SelectedSeqNo = 11;
+        lib->Selection = { 3, 11 };
         lib->ShowLogList(c.key);
         EXPECT_EQ(lib->ListCount(), c.items);
         if (c.folderRows) {
             EXPECT_EQ(GridDump(), (QStringList { "Property|Value", "Type|Folder" }));
             EXPECT_FALSE(w->Library->cmdDetail->isEnabled());
         }
-        EXPECT_EQ(SelectedLogType, c.selectionKept ? 3 : 0);
-        EXPECT_EQ(SelectedSeqNo, c.selectionKept ? 11 : 0);
+        EXPECT_EQ(lib->Selection.type, c.selectionKept ? 3 : 0);
+        EXPECT_EQ(lib->Selection.seqNo, c.selectionKept ? 11 : 0);
     }
     // a log item's key leaves the list as it was
     const QStringList before = ListDump();
@@ -313,7 +312,7 @@ TEST_F(LibraryHandlers, RightPressOnATypeFolderListsItAndPopsTheMenu)
     EXPECT_EQ(w->Library->mnuDelete->data().toString(), "10/13 O");
     EXPECT_EQ(lib->ListCount(), 3);
     EXPECT_EQ(GridDump(), grid) << "the grid is not changed";
-    EXPECT_EQ(SelectedLogType, 0);
+    EXPECT_EQ(lib->Selection.type, 0);
 
     // a right press on a list item shows and selects it, and the menu acts on it
     lib->lvwLog_MouseDown(Qt::RightButton, At(w->Library->lvwLog, 1));
@@ -335,22 +334,22 @@ TEST_F(LibraryHandlers, ClickOnATypeFolderSelectsItsFirstLogOfEveryKind)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.folder);
-        SelectedLogType = SelectedSeqNo = 0;
+        lib->Selection = {};
         lib->tvwLog_NodeClick(lib->NodeByKey(c.folder));
-        EXPECT_EQ(SelectedLogType, c.type);
-        EXPECT_EQ(SelectedSeqNo, c.seq);
+        EXPECT_EQ(lib->Selection.type, c.type);
+        EXPECT_EQ(lib->Selection.seqNo, c.seq);
         EXPECT_TRUE(w->Library->cmdDetail->isEnabled());
     }
     // the leak checks too: the list's first item is recorded
     lib->tvwLog_NodeClick(lib->NodeByKey("10/13 Y"));
-    EXPECT_EQ(SelectedLogType, 13);
-    EXPECT_EQ(SelectedSeqNo, 6);
+    EXPECT_EQ(lib->Selection.type, 13);
+    EXPECT_EQ(lib->Selection.seqNo, 6);
     EXPECT_EQ(GridDump().value(9), "BASE|0.3 %LEL");
 
     // a group node lists its children and selects no log
     lib->tvwLog_NodeClick(lib->NodeByKey("10/13 M"));
-    EXPECT_EQ(SelectedLogType, 0);
-    EXPECT_EQ(SelectedSeqNo, 0);
+    EXPECT_EQ(lib->Selection.type, 0);
+    EXPECT_EQ(lib->Selection.seqNo, 0);
     EXPECT_EQ(GridDump(), (QStringList { "Property|Value", "Type|Folder" }));
     EXPECT_FALSE(w->Library->cmdDetail->isEnabled());
 }
@@ -364,7 +363,7 @@ TEST_F(LibraryHandlers, DoubleClicks)
     lib->lvwLog_DblClick();
     EXPECT_TRUE(lib->NodeByKey("10/13 M")->isExpanded());
     EXPECT_EQ(ListDump().size(), 2);
-    EXPECT_EQ(SelectedLogType, 2);
+    EXPECT_EQ(lib->Selection.type, 2);
 
     // in empty space after a left press on the root: nothing
     lib->tvwLog_MouseDown(Qt::LeftButton, At(w->Library->tvwLog, lib->NodeByKey("0 #")));
@@ -403,13 +402,37 @@ TEST_F(LibraryHandlers, ColumnClicksFlipTheOrder)
 
 TEST_F(LibraryHandlers, DetailWithoutASelectionSaysSo)
 {
-    SelectedLogType = 0;
+    lib->Selection.type = 0;
     lib->cmdDetail_Click();
     ASSERT_EQ(dialogs.asked.size(), 1);
     EXPECT_EQ(dialogs.asked[0].text, LoadResText(5301));
     EXPECT_EQ(dialogs.asked[0].title, LoadResText(5302));
     EXPECT_EQ(dialogs.asked[0].style, vbOKOnly | vbInformation);
     EXPECT_TRUE(w->fraMenu[2]->isVisible());
+}
+
+// Detail hands the chosen log to the Log Browse panel, which keeps it: a
+// later listing in the Data panel chooses none, and the log opened stays the
+// one the panel's summary, print and export read.
+TEST_F(LibraryHandlers, DetailHandsTheChosenLogToLogBrowse)
+{
+    const struct {
+        const char* folder;
+        LogSelection log;
+    } cases[] = { { "10/13 I", { 1, 1 } }, { "----- E", { 5, 9 } } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+        lib->tvwLog_NodeClick(lib->NodeByKey(c.folder));
+        ASSERT_EQ(lib->Selection, c.log);
+        lib->cmdDetail_Click();
+        EXPECT_EQ(w->Browse->Selection, c.log);
+        EXPECT_TRUE(w->fraMenu[3]->isVisible());
+        w->cmdInst_Click(2);
+        lib->ShowLogList("0 #");
+        EXPECT_EQ(lib->Selection, LogSelection {});
+        EXPECT_EQ(w->Browse->Selection, c.log);
+    }
+    EXPECT_TRUE(dialogs.asked.isEmpty());
 }
 
 // At the window's first-start size no column of the list cuts its heading or

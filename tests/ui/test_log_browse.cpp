@@ -263,8 +263,7 @@ protected:
     }
     void Open(int kind, int32_t seqNo)
     {
-        SelectedLogType = kind;
-        SelectedSeqNo = seqNo;
+        w->Browse->Selection = { kind, seqNo };
         w->Browse->OpenLogBrowse();
     }
     QString Dump() { return DumpGrid(*w->Browse->vfgSummary) + QStringLiteral("----\n") + DumpGrid(*w->Browse->vfgBrowse); }

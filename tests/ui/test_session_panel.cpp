@@ -2,6 +2,7 @@
 // the information box, the automatic-mode boxes and the commands' checks.
 #include "../e2e/RoadChecks.h"
 
+#include "BusyState.h"
 #include "InstrumentSession.h"
 #include "Globals.h"
 #include "Language.h"
@@ -342,7 +343,7 @@ TEST_F(SessionPanel, CommandsWithoutAnInstrument)
         if (c.warn)
             expected << InfoLine { Line(5591), Red };
         EXPECT_EQ(InfoLines(), expected);
-        EXPECT_EQ(BusyState, 0);
+        EXPECT_EQ(BusyState(), 0);
         EXPECT_TRUE(w->Download->cmdDown[c.index]->isEnabled()) << "restored";
         EXPECT_EQ(w->Session->Upload(), nullptr);
     }
@@ -358,6 +359,37 @@ TEST_F(SessionPanel, CommandsWithoutAnInstrument)
         EXPECT_TRUE(w->Download->cmdDown[index]->isEnabled());
         EXPECT_TRUE(w->Download->chkAutoLoad[0]->isEnabled());
     }
+}
+
+// The session makes no window itself: each command's progress window comes
+// from the dialogs interface, made while the command's busy state is set, so
+// it shows that command's texts; none is left when the command ends.
+TEST_F(SessionPanel, ProgressWindowsComeFromTheDialogs)
+{
+    struct Recording : ScriptedDialogs {
+        QList<int> made; // the busy state at each window made
+        frmUpload* NewProgressWindow(uclZdif* link, QWidget* parent) override
+        {
+            made << BusyState();
+            return ScriptedDialogs::NewProgressWindow(link, parent);
+        }
+    } recording;
+    SetAppDialogs(&recording);
+    const struct {
+        int index;
+        QList<int> made;
+    } cases[] = { { 0, { 5 } }, { 1, { 0 } }, { 2, { 1 } } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "cmdDown(" << c.index << ")");
+        recording.made.clear();
+        w->Download->cmdDown[c.index]->setEnabled(true);
+        w->Download->cmdDown[c.index]->click();
+        EXPECT_EQ(recording.made, c.made);
+        EXPECT_EQ(w->Session->Upload(), nullptr);
+        EXPECT_EQ(BusyState(), 0);
+    }
+    EXPECT_TRUE(recording.asked.isEmpty());
+    SetAppDialogs(&dialogs);
 }
 
 TEST_F(SessionPanel, ImportButtonStoresTheImageTwiceWithoutDuplicates)

@@ -1,5 +1,6 @@
 // The progress dialog: texts and Cancel button by BusyState, Esc, the cancel
 // reaching the link, the keep-in-front timer.
+#include "BusyState.h"
 #include "Globals.h"
 #include "ResText.h"
 #include "SerialLog.h"
@@ -35,7 +36,6 @@ void waitMs(int ms)
 struct UploadDialogTest : ::testing::Test {
     QTemporaryDir dir;
     void SetUp() override { StartDir = dir.path(); }
-    void TearDown() override { BusyState = 0; }
 };
 
 } // namespace
@@ -50,7 +50,7 @@ TEST_F(UploadDialogTest, TextsAndCancelButtonByBusyState)
     for (const Case c :
         { Case { 0, 6004, false }, Case { 1, 6001, true }, Case { 3, 6002, false }, Case { 4, 6003, false },
             Case { 5, 6004, true }, Case { 6, 6004, true }, Case { 8, 6058, false } }) {
-        BusyState = c.busy;
+        const BusyStateScope busy(c.busy);
         frmUpload dlg(nullptr);
         dlg.show();
         EXPECT_EQ(dlg.windowTitle(), LoadResText(c.text)) << c.busy;
@@ -84,7 +84,7 @@ TEST_F(UploadDialogTest, ControlsTakeTheDisplayFont)
 
 TEST_F(UploadDialogTest, EscCancelsTheLinkOnce)
 {
-    BusyState = 1;
+    const BusyStateScope busy(1);
     uclZdif link;
     link.setTimerEnabled(false);
     frmUpload dlg(&link);
@@ -108,7 +108,7 @@ TEST_F(UploadDialogTest, EscCancelsTheLinkOnce)
 
 TEST_F(UploadDialogTest, WithoutCancelButtonEscDoesNothing)
 {
-    BusyState = 3;
+    const BusyStateScope busy(3);
     uclZdif link;
     link.setTimerEnabled(false);
     frmUpload dlg(&link);
@@ -121,7 +121,7 @@ TEST_F(UploadDialogTest, WithoutCancelButtonEscDoesNothing)
 
 TEST_F(UploadDialogTest, TimerKeepsItInFrontWhileShown)
 {
-    BusyState = 5;
+    const BusyStateScope busy(5);
     frmUpload dlg(nullptr);
     dlg.show();
     EXPECT_TRUE(dlg.tmrInter.isActive());

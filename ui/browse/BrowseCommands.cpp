@@ -51,7 +51,7 @@ BrowseGraphControls BrowseCommands::Controls() const
 void BrowseCommands::BuildBrowseGraph()
 {
     if (Graph)
-        ::BuildBrowseGraph(*Graph, Controls(), SelectedLogType, Logs.Interval, Logs.Alarm);
+        ::BuildBrowseGraph(*Graph, Controls(), Panel.Selection.type, Logs.Interval, Logs.Alarm);
 }
 
 bool BrowseCommands::graphShown() const { return Panel.zelGraph && !Panel.zelGraph->isHidden(); }
@@ -73,7 +73,7 @@ void BrowseCommands::GraphChosen(bool& builtFlag)
         Panel.zelGraph->show();
     if (Panel.vfgBrowse)
         Panel.vfgBrowse->hide();
-    const int kind = SelectedLogType;
+    const int kind = Panel.Selection.type;
     const LogRecord* log = kind == LogType::IntervalTrend ? static_cast<const LogRecord*>(Logs.Interval)
         : kind == LogType::AlarmTrend                     ? static_cast<const LogRecord*>(Logs.Alarm)
                                                           : nullptr;
@@ -137,7 +137,7 @@ void BrowseCommands::cmbBrowse_Click()
 
 int BrowseCommands::exportFilterText() const
 {
-    switch (SelectedLogType) {
+    switch (Panel.Selection.type) {
     case LogType::IntervalTrend:
         // Five filters when the gas column reads in %LEL, four otherwise.
         return Panel.vfgBrowse && Panel.vfgBrowse->TextMatrix(0, 2).contains(QStringLiteral("%LEL")) ? 5703 : 5704;
@@ -151,8 +151,7 @@ int BrowseCommands::exportFilterText() const
 bool BrowseCommands::writeText(QIODevice& out, int filterIndex, QString& error)
 {
     LogExport ex;
-    ex.SelectedLogType = SelectedLogType;
-    ex.SelectedSeqNo = SelectedSeqNo;
+    ex.Selection = Panel.Selection;
     ex.FilterIndex = filterIndex;
     ex.DebugMode = DebugMode;
     ex.Interval = Logs.Interval;
@@ -162,7 +161,8 @@ bool BrowseCommands::writeText(QIODevice& out, int filterIndex, QString& error)
     ex.Leak = Logs.Leak;
     ex.Yield = [] { QCoreApplication::processEvents(); };
     const QString separator = filterIndex == 2 ? QStringLiteral("\t") : QStringLiteral(",");
-    const bool direct = SelectedLogType == LogType::IntervalTrend || SelectedLogType == LogType::BarHole;
+    const bool direct
+        = Panel.Selection.type == LogType::IntervalTrend || Panel.Selection.type == LogType::BarHole;
     const QString text = ex.ExportLogData(separator, direct ? &out : nullptr);
     if (ex.Failed()) {
         error = ex.ErrorText();
@@ -180,7 +180,8 @@ bool BrowseCommands::writeText(QIODevice& out, int filterIndex, QString& error)
 
 void BrowseCommands::ExportCommand()
 {
-    const bool text = (Panel.optBrowse[0] && Panel.optBrowse[0]->isChecked()) || SelectedLogType == LogType::BarHole;
+    const bool text
+        = (Panel.optBrowse[0] && Panel.optBrowse[0]->isChecked()) || Panel.Selection.type == LogType::BarHole;
     ExportSaveJob job;
     job.parent = &Context.Window();
     job.lastSavePath = &Context.LastSavePath;

@@ -121,7 +121,7 @@ void LogBrowse::EventTable(int kind)
     QSqlDatabase& db = connection.db();
     QSqlQuery head(db);
     head.prepare(QStringLiteral("Select SeqNo, SerialNo, UserID, Dates From Log_Head Where SeqNo = ?;"));
-    head.addBindValue(SelectedSeqNo);
+    head.addBindValue(Selection.seqNo);
     if (!head.exec())
         return fail(head.lastError().text());
     // 32-bit: SeqNo = Max + 1 keeps growing past 16 bits

@@ -58,7 +58,7 @@ void noteThinnedGraph(FlexGrid* g, const QString& note)
 void LogBrowse::BuildSummary()
 {
     FlexGrid* g = vfgSummary;
-    switch (SelectedLogType) {
+    switch (Selection.type) {
     case LogType::IntervalTrend: TrendSummary(false); break;
     case LogType::BarHole: TrendSummary(true); break;
     case LogType::AlarmTrend: AlarmSummary(); break;
@@ -153,7 +153,7 @@ void LogBrowse::IdentitySummary(int rows, bool named)
 
 const LogRecord& LogBrowse::SummaryRecord()
 {
-    switch (SelectedLogType) {
+    switch (Selection.type) {
     case LogType::AlarmEvents: return AlarmEventLog();
     case LogType::TroubleEvents: return TroubleEventLog();
     case LogType::PowerEvents: return PowerEventLog();

@@ -22,14 +22,14 @@
 
 namespace {
 
-QString storedSerialNo()
+QString storedSerialNo(int32_t seqNo)
 {
     DbConnection conn;
     if (!conn.isOpen())
         return {};
     QSqlQuery q(conn.db());
     q.prepare(QStringLiteral("Select SerialNo From Log_Head Where SeqNo = ?"));
-    q.addBindValue(SelectedSeqNo);
+    q.addBindValue(seqNo);
     return q.exec() && q.next() ? q.value(0).toString() : QString();
 }
 
@@ -45,7 +45,7 @@ EventMarkLookup::EventMarkLookup(LogBrowse& panel, PanelContext& context)
     , Panel(panel)
     , Context(context)
 {
-    BrowsedSerialNo = storedSerialNo;
+    BrowsedSerialNo = [this] { return storedSerialNo(Panel.Selection.seqNo); };
     OpenViewer = [this](int32_t seqNo, double date) { ShowTrendViewer(Panel.ViewerChoices(), Context, seqNo, date); };
     connect(Panel.zelGraph, &uclZelGraph::MouseDown, this,
         [this](int16_t&, int16_t&, float& x, float& y) { GraphMouseDown(x, y); });
@@ -69,7 +69,7 @@ bool EventMarkLookup::IsEventCellText(const QString& text)
 bool EventMarkLookup::LookUp(double eventDate)
 {
     QString error;
-    const int32_t n = FindAlarmTrendAt(SelectedSeqNo, BrowsedSerialNo(), eventDate, &error);
+    const int32_t n = FindAlarmTrendAt(Panel.Selection.seqNo, BrowsedSerialNo(), eventDate, &error);
     if (!error.isEmpty()) {
         AppDialogs().MsgBox(&Context.Window(), LoadResText(22001, error), int(vbExclamation), LoadResText(5163));
         return false;
@@ -123,7 +123,7 @@ bool EventMarkLookup::TableCellAt(const QPoint& pos, int& row, int& col) const
 {
     FlexGrid* t = Panel.vfgBrowse;
     const QModelIndex i = t->indexAt(pos);
-    if (!i.isValid() || SelectedLogType != LogType::IntervalTrend)
+    if (!i.isValid() || Panel.Selection.type != LogType::IntervalTrend)
         return false;
     row = i.row() + 1; // the view's rows start under the caption row
     col = i.column();

@@ -57,7 +57,7 @@ void LogBrowse::PrintCommand()
     logs.Alarm = AlarmData();
     logs.Snap = SnapData();
     logs.Leak = LeakData();
-    PrintBrowsedLog(&Context.Window(), SelectedLogType, SelectedSeqNo, optBrowse[0]->isChecked(), logs);
+    PrintBrowsedLog(&Context.Window(), Selection.type, Selection.seqNo, optBrowse[0]->isChecked(), logs);
     Commands->FinalStep();
 }
 
@@ -158,8 +158,8 @@ void LogBrowse::OpenLogBrowse()
     }
     optBrowse[0]->setEnabled(true);
 
-    const int kind = SelectedLogType;
-    const int32_t seqNo = SelectedSeqNo;
+    const int kind = Selection.type;
+    const int32_t seqNo = Selection.seqNo;
     auto caption = [this](int id) {
         setTitle(LoadResText(5151) + QLatin1Char('(') + LoadResText(id) + QLatin1Char(')'));
     };
@@ -308,7 +308,7 @@ void LogBrowse::BuildBrowseTable()
     const DefaultLocalePin oneLocale; // one look-up for the table, not one per value
     BuildSummary();
     FlexGrid* grid = vfgBrowse;
-    const int kind = SelectedLogType;
+    const int kind = Selection.type;
     // Built only while Table is chosen; otherwise the rows left in the grid
     // are not this build's.
     TableBuilt = optBrowse[0]->isChecked();
@@ -345,7 +345,7 @@ void LogBrowse::BuildBrowseTable()
 void LogBrowse::optBrowse_Click(int)
 {
     WaitCursor hourglass;
-    const int kind = SelectedLogType;
+    const int kind = Selection.type;
     if (optBrowse[0]->isChecked()) {
         if (!TableBuilt)
             BuildBrowseTable();

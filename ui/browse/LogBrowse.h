@@ -2,6 +2,7 @@
 // The Log Browse panel (fraMenu(3)): its controls, captions and layout, and
 // its behaviour: opening a log into the summary, the table and the graph, and
 // the panel's view handlers.
+#include "LogSelection.h"
 #include "ShellPanel.h"
 
 #include <QString>
@@ -38,12 +39,15 @@ public:
     void LayoutPanel(const TwipRect& panel) override;
     void InitDefaults() override;
 
-    // Opens the log selected in the library (SelectedLogType, SelectedSeqNo)
-    // into the panel, whether the panel is visible or not; it does not show it.
+    // The log the panel opens, and that its summary, tables, graph, print
+    // and export read: the one the Data panel handed on last.
+    LogSelection Selection;
+    // Opens Selection into the panel, whether the panel is visible or not;
+    // it does not show it.
     void OpenLogBrowse();
-    // The same, then the panel shown and laid out (alarmLog: the alarm
-    // moment's row in the middle of the table).
-    void OpenLogBrowse(bool alarmLog);
+    // Opens log (kept as Selection), then shows the panel and lays it out
+    // (alarmLog: the alarm moment's row in the middle of the table).
+    void OpenLogBrowse(const LogSelection& log, bool alarmLog);
     // The trend graph's colour of gas channel i (a stored colour value).
     void SetGraphValueColor(int channel, int32_t color);
     // The graph's colours that the settings file keeps.

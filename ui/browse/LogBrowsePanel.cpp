@@ -159,8 +159,9 @@ void LogBrowse::LayoutPanel(const TwipRect& panel)
 // The next Export's file dialog starts afresh.
 void LogBrowse::InitDefaults() { Context.LastSavePath.clear(); }
 
-void LogBrowse::OpenLogBrowse(bool alarmLog)
+void LogBrowse::OpenLogBrowse(const LogSelection& log, bool alarmLog)
 {
+    Selection = log;
     if (!optBrowse[0]->isChecked() && !optBrowse[1]->isChecked())
         optBrowse[0]->setChecked(true);
     OpenLogBrowse();

@@ -1,5 +1,7 @@
 #include "Dialogs.h"
 
+#include "frmUpload.h"
+
 #include <QColorDialog>
 #include <QApplication>
 #include <QDialog>
@@ -127,6 +129,8 @@ QString Dialogs::SaveFileNameFiltered(
     Q_UNUSED(filterIndex);
     return SaveFileName(parent, title, proposed, filters.join(QStringLiteral(";;")));
 }
+
+frmUpload* Dialogs::NewProgressWindow(uclZdif* link, QWidget* parent) { return new frmUpload(link, parent); }
 
 Dialogs& AppDialogs() { return g_current ? *g_current : g_qt; }
 void SetAppDialogs(Dialogs* d) { g_current = d; }

@@ -1,6 +1,8 @@
 #pragma once
 // Every message box and file, font, colour and printer dialog goes through this
-// interface, so tests answer them and nothing blocks offscreen.
+// interface, so tests answer them and nothing blocks offscreen. The progress
+// window of a link operation is made here too, so the instrument session,
+// which is no widget, makes none.
 #include <QColor>
 #include <QFont>
 #include <QString>
@@ -10,6 +12,8 @@
 class QWidget;
 class QPrinter;
 class QDialog;
+class frmUpload;
+class uclZdif;
 
 // Button sets, icons and answers as the message boxes of the program use them.
 enum MsgButtons { vbOKOnly = 0, vbOKCancel = 1, vbAbortRetryIgnore = 2, vbYesNoCancel = 3, vbYesNo = 4, vbRetryCancel = 5 };
@@ -41,6 +45,10 @@ public:
     // Runs one of the program's own modal dialogs (the printer chooser);
     // returns its QDialog result.
     virtual int ExecModal(QDialog* dialog) = 0;
+    // A new progress window (frmUpload) for the operation that has just
+    // begun, its texts chosen from BusyState(); its Cancel tells link to stop
+    // (link may be null). Not shown yet; the caller deletes it.
+    virtual frmUpload* NewProgressWindow(uclZdif* link, QWidget* parent);
 };
 
 // The dialogs in use: the real Qt ones unless a test installed others.

@@ -1,5 +1,6 @@
 #include "ExportSave.h"
 
+#include "BusyState.h"
 #include "Dialogs.h"
 #include "Globals.h"
 #include "ResText.h"
@@ -12,6 +13,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <optional>
+
 namespace {
 
 constexpr int kTextOverwrite = 5307;  // "File Found. Over Write OK?"
@@ -23,11 +26,10 @@ constexpr int kTextWriteFailed = 5716;
 class BusyScope {
 public:
     explicit BusyScope(QWidget* parent)
-        : m_savedBusy(BusyState)
-        , m_window(parent ? parent->window() : nullptr)
+        : m_window(parent ? parent->window() : nullptr)
     {
         QApplication::setOverrideCursor(Qt::WaitCursor);
-        BusyState = 8;
+        m_busy.emplace(8);
         // A click while the text is written must not start anything.
         if (m_window && m_window->isEnabled()) {
             m_window->setEnabled(false);
@@ -40,7 +42,7 @@ public:
     ~BusyScope()
     {
         delete m_progress.data();
-        BusyState = m_savedBusy;
+        m_busy.reset();
         if (m_disabled && m_window)
             m_window->setEnabled(true);
         QApplication::restoreOverrideCursor();
@@ -49,7 +51,7 @@ public:
     BusyScope& operator=(const BusyScope&) = delete;
 
 private:
-    int m_savedBusy;
+    std::optional<BusyStateScope> m_busy;
     QPointer<QWidget> m_window;
     QPointer<frmUpload> m_progress;
     bool m_disabled = false;

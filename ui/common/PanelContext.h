@@ -13,6 +13,7 @@ class QTimer;
 class QWidget;
 class clsInstrument;
 class uclZdif;
+struct LogSelection;
 
 class PanelContext : public QObject {
     Q_OBJECT
@@ -58,9 +59,9 @@ public:
     virtual void ApplyDisplaySettings() = 0;
 
     // ---- steps one panel asks of another ----
-    // The Data panel's selected log in the Log Browse panel (alarmLog: the
-    // alarm moment's row in the middle of the table).
-    virtual void OpenLogBrowse(bool alarmLog) = 0;
+    // The log chosen in the Data panel, opened in the Log Browse panel
+    // (alarmLog: the alarm moment's row in the middle of the table).
+    virtual void OpenLogBrowse(const LogSelection& log, bool alarmLog) = 0;
     // The trend graph's colour of gas channel i (a stored colour value).
     virtual void SetGraphValueColor(int channel, int32_t color) = 0;
 

@@ -1,5 +1,6 @@
 #include "frmUpload.h"
 
+#include "BusyState.h"
 #include "Globals.h"
 #include "ResText.h"
 #include "SettingsFontUi.h"
@@ -106,7 +107,7 @@ frmUpload::frmUpload(uclZdif* link, QWidget* parent)
 
     // Load.
     ApplyDisplayFont();
-    const BusyTexts t = textsFor(BusyState);
+    const BusyTexts t = textsFor(BusyState());
     const QString text = LoadResText(t.text);
     setWindowTitle(text);
     lblUpload->setText(text);

@@ -2,6 +2,7 @@
 // and Date/Time Set (the PC clock to the instrument).
 #include "SetPanel.h"
 
+#include "BusyState.h"
 #include "DateFormat.h"
 #include "Dialogs.h"
 #include "Globals.h"
@@ -112,7 +113,7 @@ struct UploadProgress {
 
 bool SetPanel::LinkBusy() const
 {
-    if (Session.Running() || BusyState != 0)
+    if (Session.Running() || BusyState() != 0)
         return true;
     switch (Context.Link().Status()) {
     case LinkDumpListRunning:

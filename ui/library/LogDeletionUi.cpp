@@ -112,8 +112,7 @@ void LogLibrary::FinishDelete(const QString& key, const QString& letter)
         lvwLog->setCurrentIndex(QModelIndex());
         lvwLog->viewport()->update();
         // Nothing names the deleted log any more.
-        SelectedLogType = 0;
-        SelectedSeqNo = 0;
+        Selection = {};
         ShowGroupProperties();
         vfgLog->Refresh();
         return;
@@ -122,8 +121,7 @@ void LogLibrary::FinishDelete(const QString& key, const QString& letter)
         Context.LogTreeDirty = true;
         BuildLogTree();
         ShowLogList(QStringLiteral("0 #"));
-        SelectedLogType = 0;
-        SelectedSeqNo = 0;
+        Selection = {};
         return;
     }
     // A group or type folder: rebuild, then reselect by the parent's position.
@@ -132,8 +130,7 @@ void LogLibrary::FinishDelete(const QString& key, const QString& letter)
         index = m_tree->OrderOf(node->parent().index()) + 1;
     Context.LogTreeDirty = true;
     BuildLogTree();
-    SelectedLogType = 0;
-    SelectedSeqNo = 0;
+    Selection = {};
     if (index < 1 || m_tree->NodeCount() < index) {
         ShowLogList(QStringLiteral("0 #"));
         return;

@@ -505,8 +505,7 @@ void LogLibrary::ShowGroupList(const QString& key)
     m_list->setGroupConditions(std::move(above), std::move(own));
     m_list->setHeading(0, heading);
     SelectListItem(0);
-    SelectedLogType = 0;
-    SelectedSeqNo = 0;
+    Selection = {};
 }
 
 void LogLibrary::ShowFolderRows()
@@ -658,8 +657,7 @@ void LogLibrary::ShowLogItems(const QString& key, const QString& letter)
     } else {
         SelectListItem(0);
     }
-    SelectedLogType = 0;
-    SelectedSeqNo = 0;
+    Selection = {};
 }
 
 // ---- handlers ----
@@ -669,16 +667,15 @@ void LogLibrary::RecordLogItem(const QString& key)
     const int type = LeafLogType(Letter(key));
     if (type == 0)
         return;
-    SelectedLogType = type;
-    SelectedSeqNo = GetKeyNumber(key).value_or(0);
+    Selection = { type, GetKeyNumber(key).value_or(0) };
     m_selectedKey = key;
 }
 
 bool LogLibrary::SelectedLogStillShown()
 {
     // Only a selection made from a list item carries the values it showed.
-    if (m_selectedKey.isEmpty() || LeafLogType(Letter(m_selectedKey)) != SelectedLogType
-        || GetKeyNumber(m_selectedKey).value_or(0) != SelectedSeqNo)
+    if (m_selectedKey.isEmpty() || LeafLogType(Letter(m_selectedKey)) != Selection.type
+        || GetKeyNumber(m_selectedKey).value_or(0) != Selection.seqNo)
         return true;
     return ListedLogStillStored(m_selectedKey);
 }
@@ -770,8 +767,7 @@ void LogLibrary::lvwLog_ItemClick(int row)
 
 void LogLibrary::ClearLogProperties()
 {
-    SelectedLogType = 0;
-    SelectedSeqNo = 0;
+    Selection = {};
     m_selectedKey.clear();
     lvwLog->clearSelection();
     lvwLog->setCurrentIndex(QModelIndex());
@@ -803,7 +799,7 @@ void LogLibrary::lvwLog_DblClick()
         }
         return;
     }
-    if (SelectedLogType != 0 && SelectedSeqNo != 0)
+    if (Selection.type != 0 && Selection.seqNo != 0)
         cmdDetail_Click();
 }
 
@@ -817,12 +813,12 @@ void LogLibrary::lvwLog_ColumnClick(int)
 
 void LogLibrary::cmdDetail_Click()
 {
-    if (SelectedLogType == 0) {
+    if (Selection.type == 0) {
         AppDialogs().MsgBox(&Context.Window(), LoadResText(5301), vbOKOnly | vbInformation, LoadResText(5302));
         return;
     }
     if (!SelectedLogStillShown())
         return;
     CondensedView = !CompletelyView;
-    Context.OpenLogBrowse(SelectedLogType == 2);
+    Context.OpenLogBrowse(Selection, Selection.type == 2);
 }

@@ -4,6 +4,7 @@
 // stored logs.
 #include "LibraryKeys.h"
 #include "LogListModel.h"
+#include "LogSelection.h"
 #include "ShellPanel.h"
 #include "LogTreeModel.h"
 
@@ -103,6 +104,9 @@ public:
     void mnuDelete_Click();
 
     QString LastClickedKey;
+    // The log chosen from the list, which Detail hands to the Log Browse
+    // panel; none after a listing or a deletion.
+    LogSelection Selection;
     // Shows the popup menu at a global position (replaceable by tests).
     std::function<void(const QPoint&)> ShowDeletePopup;
     // Asks for the deletion password (replaceable by tests).
@@ -177,7 +181,7 @@ private:
     // The node or item last pressed for the delete popup, and its logs then.
     QString m_pressedKey;
     std::optional<LogCondition> m_pressedLogs;
-    // The list item whose log SelectedLogType and SelectedSeqNo name.
+    // The list item whose log Selection names.
     QString m_selectedKey;
     QLabel* m_error = nullptr;
     QString m_lastError;

@@ -141,8 +141,7 @@ void LogLibrary::ShowLogProperties(const QString& key)
     const QString letter = GetKeyKind(key);
     const QChar l = letter.size() == 1 ? letter[0] : QChar();
     if (QStringLiteral("GacKHbVWP").contains(l) && !letter.isEmpty()) {
-        SelectedLogType = LeafLogType(letter);
-        SelectedSeqNo = GetKeyNumber(key).value_or(0);
+        Selection = { LeafLogType(letter), GetKeyNumber(key).value_or(0) };
     }
     g->setRedraw(false);
     g->Clear();

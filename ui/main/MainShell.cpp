@@ -626,6 +626,9 @@ bool frmMain::SaveDisplaySettings()
 
 // ---- steps one panel asks of another, passed on to the panel that owns each ----
 
-void frmMain::OpenLogBrowse(bool alarmLog) { Browse->OpenLogBrowse(alarmLog); }
+void frmMain::OpenLogBrowse(const LogSelection& log, bool alarmLog)
+{
+    Browse->OpenLogBrowse(log, alarmLog);
+}
 void frmMain::SetGraphValueColor(int channel, int32_t color) { Browse->SetGraphValueColor(channel, color); }
 void frmMain::FillPanel(int panel) { fraMenu[panel]->Fill(); }

@@ -32,5 +32,8 @@ bool ShellContext::Unloaded() const { return m_w.Unloaded(); }
 bool ShellContext::SaveDisplaySettings() { return m_w.SaveDisplaySettings(); }
 void ShellContext::InitDefaults() { m_w.InitMainDefaults(); }
 void ShellContext::ApplyDisplaySettings() { m_w.ApplyDisplaySettings(); }
-void ShellContext::OpenLogBrowse(bool alarmLog) { m_w.OpenLogBrowse(alarmLog); }
+void ShellContext::OpenLogBrowse(const LogSelection& log, bool alarmLog)
+{
+    m_w.OpenLogBrowse(log, alarmLog);
+}
 void ShellContext::SetGraphValueColor(int channel, int32_t color) { m_w.SetGraphValueColor(channel, color); }

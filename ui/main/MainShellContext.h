@@ -32,7 +32,7 @@ public:
     void InitDefaults() override;
     void ApplyDisplaySettings() override;
 
-    void OpenLogBrowse(bool alarmLog) override;
+    void OpenLogBrowse(const LogSelection& log, bool alarmLog) override;
     void SetGraphValueColor(int channel, int32_t color) override;
 
 private:

@@ -28,6 +28,7 @@ class LogBrowse;
 class LogLibrary;
 class PanelContext;
 class SetPanel;
+struct LogSelection;
 
 // The software part number of the captions: "40020" with the Japanese
 // string table, "40021" otherwise.
@@ -85,7 +86,7 @@ public:
 
     // ---- steps one panel asks of another (through the context) ----
     // Each passes on to the panel that owns the step.
-    virtual void OpenLogBrowse(bool alarmLog);
+    virtual void OpenLogBrowse(const LogSelection& log, bool alarmLog);
     void SetGraphValueColor(int channel, int32_t color);
 
     // What the panels share; handed to each panel.

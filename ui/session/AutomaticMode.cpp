@@ -5,6 +5,7 @@
 #include "SessionTime.h"
 
 #include "DateFormat.h"
+#include "Dialogs.h"
 #include "EventPump.h"
 #include "Globals.h"
 #include "OleDate.h"
@@ -49,9 +50,9 @@ void InstrumentSession::RunAutomaticMode()
     uclZdif* link = &Context.Link();
 
     emit AutomaticModeStarted();
-    BusyState = 6;
+    m_busy.emplace(6);
     if (!m_upload) {
-        m_upload = new frmUpload(link, &Context.Window());
+        m_upload = AppDialogs().NewProgressWindow(link, &Context.Window());
         m_lastCanceled = false;
     }
     m_upload->show();
@@ -134,7 +135,7 @@ void InstrumentSession::RunAutomaticMode()
     emit LogsStored();
     emit AutomaticModeEnded();
     UnloadUpload();
-    BusyState = 0;
+    m_busy.reset();
     m_autoRunning = false;
     m_running = false;
 }

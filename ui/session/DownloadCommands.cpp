@@ -63,11 +63,19 @@ private:
 void InstrumentSession::OpenUpload()
 {
     if (!m_upload) {
-        m_upload = new frmUpload(&Context.Link(), &Context.Window());
+        m_upload = AppDialogs().NewProgressWindow(&Context.Link(), &Context.Window());
         m_lastCanceled = false;
     }
     m_upload->setWindowTitle(LoadResText(6056));
     m_upload->show();
+}
+
+void InstrumentSession::SetBusy(int state)
+{
+    if (m_busy)
+        m_busy->Set(state);
+    else
+        m_busy.emplace(state);
 }
 
 void InstrumentSession::UnloadUpload()
@@ -103,7 +111,7 @@ void InstrumentSession::EndCanceledDownload()
     Log(LoadResText(5555, SessionNowText()));
     emit LogsStored();
     UnloadUpload();
-    BusyState = 0;
+    SetBusy(0);
     RestoreDownloadButtons();
 }
 
@@ -300,7 +308,7 @@ void InstrumentSession::RunCommand(int index)
     switch (index) {
     case 0: {
         LockDownloadButtons();
-        BusyState = 5;
+        m_busy.emplace(5);
         OpenUpload();
         Log(LoadResText(5554, SessionNowText()));
         bool ok = DownloadInstrument();
@@ -320,7 +328,7 @@ void InstrumentSession::RunCommand(int index)
             }
         }
         UnloadUpload();
-        BusyState = 0;
+        m_busy.reset();
         ClockCheck();
         break;
     }
@@ -336,12 +344,12 @@ void InstrumentSession::RunCommand(int index)
         break;
     case 2:
         LockDownloadButtons();
-        BusyState = 1;
+        m_busy.emplace(1);
         OpenUpload();
         DownloadLogData();
         RestoreDownloadButtons();
         UnloadUpload();
-        BusyState = 0;
+        m_busy.reset();
         ClockCheck();
         break;
     case 3: {
@@ -499,7 +507,7 @@ bool InstrumentSession::DownloadLogData()
     }
     AppendInfoText(LoadResText(5465), Progress);
     Log(LoadResText(5523, SessionNowText()));
-    BusyState = 1;
+    SetBusy(1);
     OpenUpload();
     bool transferred = false;
     for (int pass = 1; pass <= 2; ++pass) {
@@ -522,7 +530,7 @@ bool InstrumentSession::DownloadLogData()
         }
     }
     UnloadUpload();
-    BusyState = 0;
+    SetBusy(0);
     // Without the database lock (the window was unloaded) nothing is stored.
     if (!transferred || Context.Unloaded())
         return false;

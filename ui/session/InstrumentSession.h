@@ -5,6 +5,7 @@
 // after a power-off. The window owns it and hands it to the panels that need
 // it; it tells what happened through its signals (the Download panel shows
 // them) and reaches the window's own services through the panels' context.
+#include "BusyState.h"
 #include "ImageDecoder.h"
 
 #include <QColor>
@@ -16,6 +17,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <optional>
 
 class PanelContext;
 class frmUpload;
@@ -232,6 +234,10 @@ private:
     void SetLamp(int index, Lamp state) { emit LampChanged(index, state); }
     void OpenUpload();
     void UnloadUpload();
+    // What the running command is busy with: engaged by the command, changed
+    // by its steps, released when it ends.
+    std::optional<BusyStateScope> m_busy;
+    void SetBusy(int state);
     void ClockCheck();
     // Locks the buttons and asks text (title: the next text); on No restores them.
     // After Yes, a link that went down while the question was open is

@@ -530,7 +530,7 @@ QString frmIntermittence::ExportTrendViewData(const QString& s, int filterIndex)
 {
     // The export format of the Log Browse panel, for the same alarm trend.
     LogExport ex;
-    ex.SelectedLogType = LogType::AlarmTrend;
+    ex.Selection.type = LogType::AlarmTrend;
     ex.FilterIndex = filterIndex;
     ex.Alarm = m_viewAlarm.get();
     return ex.ExportLogData(s, nullptr);
