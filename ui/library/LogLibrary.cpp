@@ -501,9 +501,12 @@ void LogLibrary::ShowGroupList(const QString& key)
             row.text = std::move(child.text);
         rows.push_back(std::move(row));
     });
-    SetColumns(headings, widths, std::move(rows), LogListModel::Texts, QChar(), 0, {});
+    // the heading goes in with the rows: set after them, it would lay the
+    // whole list out again
+    QStringList shown = headings;
+    shown[0] = heading;
+    SetColumns(shown, widths, std::move(rows), LogListModel::Texts, QChar(), 0, {});
     m_list->setGroupConditions(std::move(above), std::move(own));
-    m_list->setHeading(0, heading);
     SelectListItem(0);
     Selection = {};
 }

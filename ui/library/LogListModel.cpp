@@ -46,14 +46,6 @@ void LogListModel::Reset(const QStringList& headings, std::vector<Row> rows, Col
         emit headerDataChanged(Qt::Horizontal, 0, static_cast<int>(m_headings.size()) - 1);
 }
 
-void LogListModel::setHeading(int column, const QString& text)
-{
-    if (column < 0 || column >= m_headings.size())
-        return;
-    m_headings[column] = text;
-    emit headerDataChanged(Qt::Horizontal, column, column);
-}
-
 int LogListModel::ImageIndex(const QString& key)
 {
     int i = static_cast<int>(m_imageKeys.indexOf(key));
