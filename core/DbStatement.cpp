@@ -79,6 +79,13 @@ DbStatement::DbStatement(QSqlDatabase& db, const QString& sql)
     }
 }
 
+bool DbFileHasMoved(QSqlDatabase& db)
+{
+    sqlite3* h = HandleOf(db);
+    int moved = 0;
+    return h && sqlite3_file_control(h, "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && moved != 0;
+}
+
 bool DbStatement::isValid() const
 {
     return d && d->stmt;

@@ -48,6 +48,11 @@ private:
     std::shared_ptr<Impl> d;
 };
 
+// Whether the file db's SQLite connection opened was since renamed,
+// replaced or deleted (the path no longer names it); false when db is no
+// open QSQLITE connection.
+bool DbFileHasMoved(QSqlDatabase& db);
+
 // A DbStatement for sql on db. On the connection of a running DbStoreStep it
 // is prepared once and kept until the step ends; elsewhere it is prepared
 // anew. ok is false when it could not be prepared (lastError() tells why).
