@@ -82,7 +82,7 @@ void ModelDump(const LogTreeModel& m, const QModelIndex& at, int depth, QStringL
         at, [&](int n) { count = n; },
         [&](LogTreeModel::ChildItem& item) {
             const bool several = item.values.metaType() == QMetaType::fromType<QVariantList>();
-            listed << Line(depth + 1, item.key, item.text, QString(item.letter),
+            listed << Line(depth + 1, item.Key(), item.text, QString(item.letter),
                 several ? item.values.toList() : QVariantList { item.values });
         });
     EXPECT_EQ(count, m.rowCount(at));

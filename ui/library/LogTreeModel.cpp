@@ -661,23 +661,17 @@ void LogTreeModel::ChildItems(const QModelIndex& parent, const std::function<voi
     begin(n.children);
     ChildItem item;
     // a child's key is the texts of its path joined: its parent's part once
-    const QString above = id == 0 || m_full ? QString() : StripKeyKind(NodeKey(id));
+    item.above = id == 0 || m_full ? QString() : StripKeyKind(NodeKey(id));
     for (int c = n.firstChild; c < n.firstChild + n.children; ++c) {
         const Node& cn = m_nodes[static_cast<size_t>(c)];
         item.letter = cn.letter;
         const bool typeFolder = cn.depth > m_levels.size();
         item.text = typeFolder ? KindText(cn.letter) : Text(c);
         item.key = QString();
-        if (m_full) {
+        if (m_full)
             item.key = m_keys.value(c);
-        } else {
-            const QString& own = typeFolder ? QString() : item.text;
-            item.key.reserve(above.size() + own.size() + 2);
-            item.key += above;
-            item.key += own;
-            item.key += QLatin1Char(' ');
-            item.key += cn.letter;
-        }
+        else if (typeFolder)
+            item.key = item.above + QLatin1Char(' ') + cn.letter;
         // a node of one row stands for its value (no list made a child)
         if (!typeFolder && cn.last - cn.first == 1 && !m_values.contains(c)) {
             item.values = m_order[static_cast<size_t>(cn.first)]->*m_levels[cn.depth - 1].column;

@@ -40,11 +40,15 @@ public:
     // one list), handed to each in turn. Made in one pass, so a node of many
     // children costs neither a look-up and a text per role and child nor a
     // copy of them all beside the list they go to.
+    // A child of a group level leaves its key empty: it is the parent's
+    // path (above), its text, a blank and its letter, made only if asked for.
     struct ChildItem {
         QString key;
         QString text;
         QChar letter;
         QVariant values;
+        QString above;
+        QString Key() const { return key.isEmpty() ? above + text + QLatin1Char(' ') + letter : key; }
     };
     // The number of children, then each child's item.
     void ChildItems(const QModelIndex& parent, const std::function<void(int count)>& begin,
