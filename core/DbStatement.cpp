@@ -214,6 +214,14 @@ QVariant DbStatement::value(int column) const
     }
 }
 
+int DbStatement::intValue(int column) const
+{
+    if (isValid() && d->onRow && column >= 0 && column < sqlite3_column_count(d->stmt)
+        && sqlite3_column_type(d->stmt, column) == SQLITE_INTEGER)
+        return static_cast<int>(sqlite3_column_int64(d->stmt, column)); // as QVariant's toInt narrows
+    return value(column).toInt();
+}
+
 QByteArrayView DbStatement::textBytes(int column) const
 {
     if (!isValid() || !d->onRow || column < 0 || column >= sqlite3_column_count(d->stmt)

@@ -36,6 +36,8 @@ public:
     bool next();
     // A column of the current row, as Qt's driver reads it.
     QVariant value(int column) const;
+    // value(column).toInt(), without a QVariant for an integer.
+    int intValue(int column) const;
     // A text column of the current row as stored (UTF-8), read in place and
     // valid until the next step; a null view when the value is no text.
     QByteArrayView textBytes(int column) const;

@@ -39,6 +39,12 @@ QList<Case> Cases()
                 Row("  ", "ST 1", "U1 ", Null, 1), Row(" A1", "ST 1", " U1", "10/13", 5),
                 Row("A1", "ST 1", "U1", "", 6), Row("A 1", "ST", "U", "10/13", 8),
                 Row("", "ST 1", "U1", "10/13", 10) } },
+        { "rows in the order of their texts, as an index reads them (repeats, padding, one text starting the "
+          "next)",
+            { Row("ZD1", "S", "U", "10/13", 1), Row("ZD1", "S", "U", "11/13", 2),
+                Row(" ZD1", "T", "U", "11/13", 3), Row("ZD10", "S", "U", "10/13", 1),
+                Row("ZD10 ", "S", "V", "10/13", 2), Row("ZD2", "S", "U", "-----", 7),
+                Row("ZD2", "S", "U", "10/13", 1) } },
         { "folders without a known type",
             { Row("A", "S", "U", "10/13", 99), Row("A", "S", "U", "11/13", 7),
                 Row("B", "S", "U", "10/13", 1) } },

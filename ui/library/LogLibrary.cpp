@@ -288,13 +288,11 @@ void LogLibrary::BuildLogTree()
     QString error;
     bool ok = false;
     m_tree->BeginRebuild(); // the old tree is not held beside the new rows
-    {
-        DbConnection conn(DatabasePath);
-        if (DatabasePath.isEmpty() || !conn.isOpen())
-            error = LoadResText(5353) + QStringLiteral(": ") + DatabasePath;
-        else
-            ok = ReadTreeSource(conn.db(), bySerial, byStation, byUser, rows, &error);
-    }
+    if (DatabasePath.isEmpty() || !m_treeDb.Open(DatabasePath))
+        error = LoadResText(5353) + QStringLiteral(": ") + DatabasePath;
+    else
+        ok = ReadTreeSource(
+            m_treeDb.db(), bySerial, byStation, byUser, rows, &error, [this] { m_tree->Released(); });
     if (!ok) {
         m_tree->ResetRootOnly(rootText);
         tree->expand(m_tree->index(0, 0));
