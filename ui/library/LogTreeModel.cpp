@@ -99,6 +99,17 @@ struct LogTreeModel::Freeing {
 
 void LogTreeModel::Release()
 {
+    m_order.clear();
+    m_nodes.clear();
+    const qsizetype size = m_rows.size() + m_keys.size();
+    if (size < 1000) { // small: freed here
+        m_rows = {};
+        m_keys = {};
+        m_values = {};
+        m_texts = {};
+        m_byKey = {};
+        return;
+    }
     WaitFreed(); // one old tree at a time
     auto old = std::make_unique<Freeing::Old>();
     old->rows.swap(m_rows);
@@ -106,10 +117,6 @@ void LogTreeModel::Release()
     old->values.swap(m_values);
     old->texts.swap(m_texts);
     old->byKey.swap(m_byKey);
-    m_order.clear();
-    m_nodes.clear();
-    if (old->rows.size() + old->keys.size() < 1000)
-        return; // small: freed here
     auto freeing = std::make_shared<Freeing>();
     freeing->rows = old->rows.size();
     freeing->old = std::move(old);
