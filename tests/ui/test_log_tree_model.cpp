@@ -5,6 +5,9 @@
 #include "LogTreeModel.h"
 #include "ResText.h"
 
+#include <QCoreApplication>
+#include <QThreadPool>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -164,4 +167,32 @@ TEST(LogTreeModel, KeysWithoutANodeFindNothing)
     EXPECT_NE(m.Generation(), before);
     EXPECT_EQ(m.rowCount(m.index(0, 0)), 0);
     EXPECT_FALSE(m.IndexOfKey(QStringLiteral("ZD1 S")).isValid());
+}
+
+// The rows of the last tree are freed on a worker: a large tree before the
+// rows of the next one are made (two would not fit beside each other), a
+// small one once the next is shown (freed beside the read, it slows it).
+TEST(LogTreeModel, TheLastTreeIsFreedBeforeTheNextRowsWhenLarge)
+{
+    struct Size {
+        int rows;
+        bool waited;
+    };
+    for (const Size& size : { Size { 40000, true }, Size { 2000, false } }) {
+        SCOPED_TRACE(size.rows);
+        const QString serial = QStringLiteral("ZD%1").arg(size.rows); // shared with the rows while they live
+        QList<TreeSourceRow> rows;
+        for (int i = 0; i < size.rows; ++i)
+            rows.append(TreeSourceRow(i == 0 ? serial : QString::number(i), QVariant(), QVariant(), "10/13", 1));
+        LogTreeModel m;
+        m.Reset("root", std::move(rows), true, false, false, false);
+        ASSERT_FALSE(serial.isDetached());
+        m.BeginRebuild();
+        m.Released();
+        EXPECT_EQ(serial.isDetached(), size.waited);
+        QCoreApplication::processEvents();
+        QThreadPool::globalInstance()->waitForDone();
+        EXPECT_TRUE(serial.isDetached()) << "freed once the next tree is shown";
+        m.ResetRootOnly("root");
+    }
 }
