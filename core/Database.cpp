@@ -456,6 +456,22 @@ QString AbsoluteDbPath(const QString& path)
     return QFileInfo(path.isEmpty() ? DatabasePath : path).absoluteFilePath();
 }
 
+// Opens db on an existing file only (the engine would make an empty one).
+bool OpenFile(QSqlDatabase& db, const QString& file, QString& error)
+{
+    if (file.isEmpty() || !QFileInfo(file).isFile()) {
+        error = QStringLiteral("No database file");
+        return false;
+    }
+    db.setDatabaseName(file);
+    // Another task of this program or a copy finishing its write: wait a moment.
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+    if (db.open())
+        return true;
+    error = db.lastError().text();
+    return false;
+}
+
 } // namespace
 
 DbConnection::DbConnection(const QString& path)
@@ -470,16 +486,7 @@ DbConnection::DbConnection(const QString& path)
     }
     m_name = UniqueConnectionName();
     m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
-    if (file.isEmpty() || !QFileInfo(file).isFile()) {
-        m_error = QStringLiteral("No database file");
-        return;
-    }
-    m_db.setDatabaseName(file);
-    // Another task of this program or a copy finishing its write: wait a moment.
-    m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
-    m_open = m_db.open();
-    if (!m_open)
-        m_error = m_db.lastError().text();
+    m_open = OpenFile(m_db, file, m_error);
 }
 
 DbConnection::~DbConnection()
@@ -492,6 +499,54 @@ DbConnection::~DbConnection()
         m_db.close();
     m_db = QSqlDatabase();
     QSqlDatabase::removeDatabase(m_name);
+}
+
+DbKeptConnection::~DbKeptConnection()
+{
+    Close();
+}
+
+void DbKeptConnection::Close()
+{
+    m_step = QSqlDatabase();
+    if (m_name.isEmpty())
+        return;
+    m_db.close();
+    m_db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(m_name);
+    m_name.clear();
+    m_file.clear();
+}
+
+bool DbKeptConnection::Open(const QString& path)
+{
+    const QString file = path.isEmpty() ? DatabasePath : path;
+    m_step = QSqlDatabase();
+    m_error.clear();
+    const QString absolute = file.isEmpty() ? QString() : AbsoluteDbPath(file);
+    const StoreStepShare& step = TheStoreStep();
+    if (step.running && !absolute.isEmpty() && absolute == step.file) {
+        m_step = QSqlDatabase::database(step.name, false);
+        if (m_step.isOpen())
+            return true;
+        m_step = QSqlDatabase();
+        m_error = QStringLiteral("No database file");
+        return false;
+    }
+    // The same file still under the path: kept. The engine's cache holds
+    // only while no other connection wrote; it tells by the file's counter.
+    if (!m_name.isEmpty() && absolute == m_file && m_db.isOpen() && QFileInfo(file).isFile()
+        && !DbFileHasMoved(m_db))
+        return true;
+    Close();
+    m_name = UniqueConnectionName();
+    m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+    if (!OpenFile(m_db, file, m_error)) {
+        Close();
+        return false;
+    }
+    m_file = absolute;
+    return true;
 }
 
 DbTransaction::DbTransaction(QSqlDatabase& db)

@@ -97,6 +97,35 @@ private:
     bool m_shared = false; // the connection of a DbStoreStep, not closed here
 };
 
+// A connection that one reader keeps between reads it repeats (the Data
+// panel's tree), so a read neither opens the file nor loads its schema anew.
+// Between reads it holds no lock: each read ends its statements, and the
+// engine sees what other connections committed since. Before each read it is
+// opened anew when the path changed or the file was renamed, replaced or
+// deleted since; while a store step runs on the file, the step's connection
+// serves, as DbConnection's does.
+class DbKeptConnection {
+public:
+    DbKeptConnection() = default;
+    ~DbKeptConnection();
+    DbKeptConnection(const DbKeptConnection&) = delete;
+    DbKeptConnection& operator=(const DbKeptConnection&) = delete;
+
+    // Ready for the next read of path (empty: DatabasePath); false, with
+    // errorText(), when no file is there or the engine refuses it.
+    bool Open(const QString& path = QString());
+    QSqlDatabase& db() { return m_step.isValid() ? m_step : m_db; }
+    QString errorText() const { return m_error; }
+    void Close();
+
+private:
+    QString m_name;
+    QString m_file; // absolute path of the open connection
+    QSqlDatabase m_db;
+    QSqlDatabase m_step; // the store step's, for this read only
+    QString m_error;
+};
+
 // A transaction that rolls back unless commit() succeeded.
 class DbTransaction {
 public:

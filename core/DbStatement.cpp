@@ -79,6 +79,13 @@ DbStatement::DbStatement(QSqlDatabase& db, const QString& sql)
     }
 }
 
+bool DbFileHasMoved(QSqlDatabase& db)
+{
+    sqlite3* h = HandleOf(db);
+    int moved = 0;
+    return h && sqlite3_file_control(h, "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && moved != 0;
+}
+
 bool DbStatement::isValid() const
 {
     return d && d->stmt;
@@ -205,6 +212,14 @@ QVariant DbStatement::value(int column) const
         return QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(d->stmt, column)),
             sqlite3_column_bytes(d->stmt, column)));
     }
+}
+
+int DbStatement::intValue(int column) const
+{
+    if (isValid() && d->onRow && column >= 0 && column < sqlite3_column_count(d->stmt)
+        && sqlite3_column_type(d->stmt, column) == SQLITE_INTEGER)
+        return static_cast<int>(sqlite3_column_int64(d->stmt, column)); // as QVariant's toInt narrows
+    return value(column).toInt();
 }
 
 QByteArrayView DbStatement::textBytes(int column) const

@@ -36,6 +36,8 @@ public:
     bool next();
     // A column of the current row, as Qt's driver reads it.
     QVariant value(int column) const;
+    // value(column).toInt(), without a QVariant for an integer.
+    int intValue(int column) const;
     // A text column of the current row as stored (UTF-8), read in place and
     // valid until the next step; a null view when the value is no text.
     QByteArrayView textBytes(int column) const;
@@ -47,6 +49,11 @@ private:
     struct Impl;
     std::shared_ptr<Impl> d;
 };
+
+// Whether the file db's SQLite connection opened was since renamed,
+// replaced or deleted (the path no longer names it); false when db is no
+// open QSQLITE connection.
+bool DbFileHasMoved(QSqlDatabase& db);
 
 // A DbStatement for sql on db. On the connection of a running DbStoreStep it
 // is prepared once and kept until the step ends; elsewhere it is prepared

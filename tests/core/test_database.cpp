@@ -6,9 +6,11 @@
 #include "TestUtil.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
@@ -294,6 +296,77 @@ TEST(DatabaseAccess, ConnectionNeverCreatesAFile)
         EXPECT_FALSE(c.isOpen());
     }
     EXPECT_FALSE(QFileInfo::exists(path));
+}
+
+// The Data panel's kept connection reads the file now under its path: what
+// other connections committed, another file renamed over it, none when it
+// is gone (and makes none); it holds no lock between reads, and inside a
+// store step on the file it reads through the step's connection.
+TEST(DatabaseAccess, KeptConnectionReadsTheFileNowUnderItsPath)
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/ZD4400.mdb";
+    const QString other = dir.path() + "/other.mdb";
+    ASSERT_TRUE(CreateDatabase(path));
+    ASSERT_TRUE(CreateDatabase(other));
+    auto add = [](const QString& file, int seqNo) {
+        DbConnection c(file);
+        QSqlQuery q(c.db());
+        q.prepare("Insert Into Log_Head (SeqNo, Types, SerialNo) Values (?, 1, 'SN1')");
+        q.addBindValue(seqNo);
+        return q.exec();
+    };
+    auto logs = [](DbKeptConnection& k) {
+        QSqlQuery q(k.db());
+        return q.exec("Select Count(*) From Log_Head") && q.next() ? q.value(0).toInt() : -1;
+    };
+    for (int s = 1; s <= 3; ++s)
+        ASSERT_TRUE(add(other, s));
+
+    DbKeptConnection kept;
+    ASSERT_TRUE(kept.Open(path));
+    EXPECT_EQ(logs(kept), 0);
+    const QString name = kept.db().connectionName();
+
+    ASSERT_TRUE(add(path, 1));
+    ASSERT_TRUE(kept.Open(path));
+    EXPECT_EQ(kept.db().connectionName(), name) << "kept between reads";
+    EXPECT_EQ(logs(kept), 1);
+    {
+        // a writer takes the whole file at once (no wait for a reader's lock)
+        DbConnection writer(path);
+        QSqlQuery q(writer.db());
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_TRUE(q.exec("Begin Exclusive")) << q.lastError().text().toStdString();
+        EXPECT_LT(clock.elapsed(), 4000);
+        q.exec("Rollback");
+    }
+
+    ASSERT_EQ(::rename(QFile::encodeName(other).constData(), QFile::encodeName(path).constData()), 0);
+    ASSERT_TRUE(kept.Open(path));
+    EXPECT_EQ(logs(kept), 3) << "the file renamed over the path";
+
+    ASSERT_TRUE(QFile::remove(path));
+    EXPECT_FALSE(kept.Open(path));
+    EXPECT_FALSE(QFileInfo::exists(path)) << "no file made in its place";
+    EXPECT_FALSE(QSqlDatabase::contains(name));
+
+    ASSERT_TRUE(CreateDatabase(other));
+    ASSERT_TRUE(add(other, 7));
+    ASSERT_TRUE(kept.Open(other));
+    EXPECT_EQ(logs(kept), 1) << "another path";
+    {
+        DbStoreStep step(other);
+        ASSERT_TRUE(add(other, 8));
+        ASSERT_TRUE(kept.Open(other));
+        EXPECT_EQ(logs(kept), 2) << "what the running step stored so far";
+    } // not committed: rolled back
+    ASSERT_TRUE(kept.Open(other));
+    EXPECT_EQ(logs(kept), 1);
+    const QString last = kept.db().connectionName();
+    kept.Close();
+    EXPECT_FALSE(QSqlDatabase::contains(last));
 }
 
 TEST(DatabaseAccess, DateAndYesNoForms)

@@ -593,6 +593,16 @@ TEST(TreeSource, ReadsWhatQtsDriverReads)
             q.addBindValue(x);
         ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
     }
+    // a station kept while the user changes, a user kept while the station changes
+    const char* ids[][2] = { { "S1", "U1" }, { "S1", "U2" }, { "S2", "U2" }, { "S2", "U2" }, { "S1", "U1" } };
+    for (const auto& [station, user] : ids) {
+        QSqlQuery q(c.db());
+        ASSERT_TRUE(q.prepare("Insert Into Log_Head (SeqNo, SerialNo, StationID, UserID, FolderID, Types) "
+                              "Values (?, 'M', ?, ?, '10/13', ?)"));
+        for (const QVariant& x : { QVariant(++seqNo), QVariant(station), QVariant(user), QVariant(seqNo) })
+            q.addBindValue(x);
+        ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+    }
     auto form = [](const QVariant& v) {
         return QStringLiteral("%1:%2:%3")
             .arg(QString::fromLatin1(v.metaType().name()))
@@ -620,7 +630,7 @@ TEST(TreeSource, ReadsWhatQtsDriverReads)
             expected << line.join('|');
         }
         for (const TreeSourceRow& r : rows)
-            read << QStringList { form(r.serialNo), form(r.stationID), form(r.userID), form(r.folderID),
+            read << QStringList { form(r.serialNo), form(r.stationID()), form(r.userID()), form(r.folderID),
                 QString::number(r.types) }
                         .join('|');
         EXPECT_EQ(read, expected);

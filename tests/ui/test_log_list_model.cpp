@@ -123,3 +123,51 @@ TEST(LogListModel, ARowShowsAndStandsForTheValuesReadForIt)
     EXPECT_EQ(m.Text(0, 3), "end");
     EXPECT_EQ(asked.size(), 1);
 }
+
+// The children of a group node listed with their keys left to be made from
+// the listing's prefix, their text and letter: found and shown as if each
+// held its key, beside a row that holds its own.
+TEST(LogListModel, AGroupRowsKeyIsMadeFromItsText)
+{
+    std::vector<LogListModel::Row> rows(4);
+    const char* texts[] = { "ST12", "ST1", "ST1X", "Alarm" };
+    for (size_t i = 0; i < rows.size(); ++i) {
+        rows[i].text = texts[i];
+        rows[i].keyLetter = 'T';
+    }
+    rows[3].keyLetter = QChar();
+    rows[3].key = "A1 K"; // a type folder keeps its own
+    std::vector<LogListModel::OwnTerm> own(4);
+    for (size_t i = 0; i < 3; ++i) {
+        own[i].column = LogColumn::StationID;
+        own[i].value = QString(texts[i]);
+    }
+    LogListModel m;
+    m.Reset({ "Station", "Type", "Date/Time" }, std::move(rows), LogListModel::Texts, QChar(), 0, {}, true);
+    m.setGroupConditions({ { LogColumn::SerialNo, { QString("A1") } } }, std::move(own), "A1");
+    EXPECT_EQ(Keys(m), QStringList({ "A1 K", "A1ST1 T", "A1ST12 T", "A1ST1X T" }));
+    EXPECT_EQ(m.data(m.index(1, 0), Qt::UserRole).toString(), "A1ST1 T");
+    struct Look {
+        const char* key;
+        int row;
+    };
+    for (const Look& l : { Look { "A1ST1 T", 1 }, Look { "A1ST12 T", 2 }, Look { "A1ST1X T", 3 },
+             Look { "A1 K", 0 }, Look { "A1ST1 U", -1 }, Look { "ST1 T", -1 }, Look { "A1ST1", -1 },
+             Look { "A1ST T", -1 }, Look { "B1ST1 T", -1 }, Look { " T", -1 } }) {
+        SCOPED_TRACE(l.key);
+        EXPECT_EQ(m.RowOf(l.key), l.row);
+    }
+    const std::optional<LogCondition> st12 = m.Shown(2);
+    ASSERT_TRUE(st12);
+    EXPECT_EQ(*st12,
+        LogCondition(
+            { { LogColumn::StationID, { QString("ST12") } }, { LogColumn::SerialNo, { QString("A1") } } }));
+    m.Sort(true);
+    EXPECT_EQ(m.RowOf("A1ST1 T"), 2);
+    EXPECT_EQ(m.Key(2), "A1ST1 T");
+
+    // a listing of logs after it makes log keys again
+    m.Reset(kHeadings, LogRows({ { "a", 5 } }), LogListModel::StoredDate, 'G', 1, {});
+    EXPECT_EQ(Keys(m), QStringList({ "5 G" }));
+    EXPECT_EQ(m.RowOf("5 G"), 0);
+}

@@ -5,6 +5,9 @@
 #include "LogTreeModel.h"
 #include "ResText.h"
 
+#include <QCoreApplication>
+#include <QThreadPool>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -39,6 +42,12 @@ QList<Case> Cases()
                 Row("  ", "ST 1", "U1 ", Null, 1), Row(" A1", "ST 1", " U1", "10/13", 5),
                 Row("A1", "ST 1", "U1", "", 6), Row("A 1", "ST", "U", "10/13", 8),
                 Row("", "ST 1", "U1", "10/13", 10) } },
+        { "rows in the order of their texts, as an index reads them (repeats, padding, one text starting the "
+          "next)",
+            { Row("ZD1", "S", "U", "10/13", 1), Row("ZD1", "S", "U", "11/13", 2),
+                Row(" ZD1", "T", "U", "11/13", 3), Row("ZD10", "S", "U", "10/13", 1),
+                Row("ZD10 ", "S", "V", "10/13", 2), Row("ZD2", "S", "U", "-----", 7),
+                Row("ZD2", "S", "U", "10/13", 1) } },
         { "folders without a known type",
             { Row("A", "S", "U", "10/13", 99), Row("A", "S", "U", "11/13", 7),
                 Row("B", "S", "U", "10/13", 1) } },
@@ -82,7 +91,7 @@ void ModelDump(const LogTreeModel& m, const QModelIndex& at, int depth, QStringL
         at, [&](int n) { count = n; },
         [&](LogTreeModel::ChildItem& item) {
             const bool several = item.values.metaType() == QMetaType::fromType<QVariantList>();
-            listed << Line(depth + 1, item.key, item.text, QString(item.letter),
+            listed << Line(depth + 1, item.Key(), item.text, QString(item.letter),
                 several ? item.values.toList() : QVariantList { item.values });
         });
     EXPECT_EQ(count, m.rowCount(at));
@@ -158,4 +167,32 @@ TEST(LogTreeModel, KeysWithoutANodeFindNothing)
     EXPECT_NE(m.Generation(), before);
     EXPECT_EQ(m.rowCount(m.index(0, 0)), 0);
     EXPECT_FALSE(m.IndexOfKey(QStringLiteral("ZD1 S")).isValid());
+}
+
+// The rows of the last tree are freed on a worker: a large tree before the
+// rows of the next one are made (two would not fit beside each other), a
+// small one once the next is shown (freed beside the read, it slows it).
+TEST(LogTreeModel, TheLastTreeIsFreedBeforeTheNextRowsWhenLarge)
+{
+    struct Size {
+        int rows;
+        bool waited;
+    };
+    for (const Size& size : { Size { 40000, true }, Size { 2000, false } }) {
+        SCOPED_TRACE(size.rows);
+        const QString serial = QStringLiteral("ZD%1").arg(size.rows); // shared with the rows while they live
+        QList<TreeSourceRow> rows;
+        for (int i = 0; i < size.rows; ++i)
+            rows.append(TreeSourceRow(i == 0 ? serial : QString::number(i), QVariant(), QVariant(), "10/13", 1));
+        LogTreeModel m;
+        m.Reset("root", std::move(rows), true, false, false, false);
+        ASSERT_FALSE(serial.isDetached());
+        m.BeginRebuild();
+        m.Released();
+        EXPECT_EQ(serial.isDetached(), size.waited);
+        QCoreApplication::processEvents();
+        QThreadPool::globalInstance()->waitForDone();
+        EXPECT_TRUE(serial.isDetached()) << "freed once the next tree is shown";
+        m.ResetRootOnly("root");
+    }
 }

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 QString LogColumnName(LogColumn c)
@@ -136,19 +137,44 @@ QString TreeSourceSql(bool bySerial, bool byStation, bool byUser)
     return QStringLiteral("Select Distinct ") + columns.join(QStringLiteral(", ")) + QStringLiteral(" From Log_Head");
 }
 
-bool ReadTreeSource(QSqlDatabase& db, bool bySerial, bool byStation, bool byUser, QList<TreeSourceRow>& rows,
-    QString* error)
+TreeSourceRow::TreeSourceRow(QVariant serial, QVariant station, QVariant user, QVariant folder, int types)
+    : serialNo(std::move(serial))
+    , folderID(std::move(folder))
+    , types(types)
 {
+    setIds(std::move(station), std::move(user));
+}
+
+void TreeSourceRow::setIds(QVariant station, QVariant user)
+{
+    m_ids = std::make_shared<const Ids>(Ids { std::move(station), std::move(user) });
+}
+
+const QVariant& TreeSourceRow::Unread()
+{
+    static const QVariant unread;
+    return unread;
+}
+
+bool ReadTreeSource(QSqlDatabase& db, bool bySerial, bool byStation, bool byUser, QList<TreeSourceRow>& rows,
+    QString* error, const std::function<void()>& beforeRows)
+{
+    bool before = false;
+    auto rowsNext = [&] {
+        if (!std::exchange(before, true) && beforeRows)
+            beforeRows();
+    };
     rows.clear();
     const int folder = int(bySerial) + int(byStation) + int(byUser);
     // Folders, stations and users repeat from row to row: a value equal to
     // the last one of its column shares its text, so a library of many
     // serial numbers does not hold a copy of its folder's text a row.
     QVariant lastStation, lastUser, lastFolder;
-    auto shared = [](QVariant& last, QVariant v) {
-        if (v.metaType() == last.metaType() && v.isNull() == last.isNull() && v == last)
-            return last;
-        last = std::move(v);
+    bool changed = false; // the last shared value was not the one before
+    auto shared = [&changed](QVariant& last, QVariant v) {
+        changed = !(v.metaType() == last.metaType() && v.isNull() == last.isNull() && v == last);
+        if (changed)
+            last = std::move(v);
         return last;
     };
     // Straight on the engine a text equal to the last one of its column is
@@ -158,24 +184,44 @@ bool ReadTreeSource(QSqlDatabase& db, bool bySerial, bool byStation, bool byUser
         if constexpr (std::is_same_v<std::decay_t<decltype(q)>, DbStatement>) {
             const QByteArrayView text = q.textBytes(c);
             if (!text.isNull() && last.metaType() == QMetaType::fromType<QString>() && !last.isNull()
-                && text == lastText)
+                && text == lastText) {
+                changed = false;
                 return last;
+            }
             lastText = text.toByteArray();
         }
         return shared(last, q.value(c));
     };
     auto read = [&](auto& q) {
+        qsizetype idsFrom = -1; // the last row given station and user IDs of its own
         while (q.next()) {
             TreeSourceRow& r = rows.emplaceBack();
             int c = 0;
             if (bySerial)
                 r.serialNo = q.value(c++);
-            if (byStation)
-                r.stationID = sharedColumn(q, c++, lastStation, lastStationText);
-            if (byUser)
-                r.userID = sharedColumn(q, c++, lastUser, lastUserText);
+            if (byStation || byUser) {
+                bool same = idsFrom >= 0;
+                QVariant station, user;
+                if (byStation) {
+                    station = sharedColumn(q, c++, lastStation, lastStationText);
+                    same = same && !changed;
+                }
+                if (byUser) {
+                    user = sharedColumn(q, c++, lastUser, lastUserText);
+                    same = same && !changed;
+                }
+                if (same) {
+                    r.shareIds(rows.at(idsFrom));
+                } else {
+                    r.setIds(std::move(station), std::move(user));
+                    idsFrom = rows.size() - 1;
+                }
+            }
             r.folderID = sharedColumn(q, folder, lastFolder, lastFolderText);
-            r.types = q.value(folder + 1).toInt();
+            if constexpr (std::is_same_v<std::decay_t<decltype(q)>, DbStatement>)
+                r.types = q.intValue(folder + 1);
+            else
+                r.types = q.value(folder + 1).toInt();
         }
     };
     // Straight on the engine, values as Qt's driver reads them: a library of
@@ -188,9 +234,12 @@ bool ReadTreeSource(QSqlDatabase& db, bool bySerial, bool byStation, bool byUser
         // moved and faulted in again at each growth.
         if (bySerial || byStation || byUser) {
             DbStatement count(db, QStringLiteral("Select Count(*) From Log_Head"));
-            if (count.exec() && count.next())
-                rows.reserve(count.value(0).toLongLong());
+            const qint64 logs = count.exec() && count.next() ? count.value(0).toLongLong() : 0;
+            count.finish();
+            rowsNext();
+            rows.reserve(logs);
         }
+        rowsNext();
         read(fast);
         if (fast.lastError().type() == QSqlError::NoError) {
             if (rows.size() < rows.capacity() / 2)
@@ -206,6 +255,7 @@ bool ReadTreeSource(QSqlDatabase& db, bool bySerial, bool byStation, bool byUser
             *error = q.lastError().text();
         return false;
     }
+    rowsNext();
     read(q);
     return true;
 }
@@ -215,7 +265,7 @@ namespace {
 struct Level {
     QChar letter;
     int idKind;
-    QVariant TreeSourceRow::*column;
+    TreeSourceRow::Column column;
 };
 
 // The value of a level as the node shows it.
@@ -264,7 +314,7 @@ struct Planner {
         if (depth < levels.size()) {
             const Level& lv = levels[depth];
             if (rows.size() == 1) { // one node (every log its own serial number)
-                const QVariant& v = rows.front()->*lv.column;
+                const QVariant& v = lv.column(*rows.front());
                 AddNode(NodeText(v, lv.idKind), lv.letter, parent, parentValue, { v });
                 Add(depth + 1, static_cast<int>(nodes.size()) - 1, rows);
                 return;
@@ -274,7 +324,7 @@ struct Planner {
             std::vector<std::pair<QString, const TreeSourceRow*>> byText;
             byText.reserve(rows.size());
             for (const TreeSourceRow* r : rows)
-                byText.emplace_back(NodeText(r->*lv.column, lv.idKind), r);
+                byText.emplace_back(NodeText(lv.column(*r), lv.idKind), r);
             std::stable_sort(byText.begin(), byText.end(),
                 [](const auto& a, const auto& b) { return a.first < b.first; });
             std::vector<const TreeSourceRow*> sub;
@@ -285,7 +335,7 @@ struct Planner {
                 for (; i < byText.size() && byText[i].first == text; ++i) {
                     const TreeSourceRow* r = byText[i].second;
                     sub.push_back(r);
-                    const QVariant& v = r->*lv.column;
+                    const QVariant& v = lv.column(*r);
                     if (!values.contains(v))
                         values.append(v);
                 }
@@ -320,12 +370,12 @@ QList<TreeNodePlan> PlanLogTree(const QList<TreeSourceRow>& rows, bool bySerial,
     Planner p;
     p.showPower = showPowerEvents;
     if (bySerial)
-        p.levels.append({ 'S', IdKindSerial, &TreeSourceRow::serialNo });
+        p.levels.append({ 'S', IdKindSerial, &TreeSourceRow::SerialOf });
     if (byStation)
-        p.levels.append({ 'T', IdKindStation, &TreeSourceRow::stationID });
+        p.levels.append({ 'T', IdKindStation, &TreeSourceRow::StationOf });
     if (byUser)
-        p.levels.append({ 'U', IdKindUser, &TreeSourceRow::userID });
-    p.levels.append({ 'M', IdKindOther, &TreeSourceRow::folderID });
+        p.levels.append({ 'U', IdKindUser, &TreeSourceRow::UserOf });
+    p.levels.append({ 'M', IdKindOther, &TreeSourceRow::FolderOf });
     TreeNodePlan root;
     root.key = QStringLiteral("0 #");
     root.letter = QLatin1Char('#');

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
+#include <memory>
 #include <optional>
 
 class DbStatement;
@@ -62,9 +64,35 @@ struct TreeNodePlan {
 };
 
 // The distinct identifier rows of Log_Head that the tree is made from.
+// Station and user IDs, read only when the tree is grouped by them, are
+// held beside the row and shared by rows that repeat them, so a library
+// of many serial numbers keeps little more than its serial numbers.
 struct TreeSourceRow {
-    QVariant serialNo, stationID, userID, folderID;
+    QVariant serialNo, folderID;
     int types = 0;
+
+    TreeSourceRow() = default;
+    TreeSourceRow(QVariant serial, QVariant station, QVariant user, QVariant folder, int types);
+
+    const QVariant& stationID() const { return m_ids ? m_ids->station : Unread(); }
+    const QVariant& userID() const { return m_ids ? m_ids->user : Unread(); }
+    // Shares the station and user IDs of another row.
+    void shareIds(const TreeSourceRow& other) { m_ids = other.m_ids; }
+    void setIds(QVariant station, QVariant user);
+
+    // A column of the row as a tree level reads it.
+    using Column = const QVariant& (*)(const TreeSourceRow&);
+    static const QVariant& SerialOf(const TreeSourceRow& r) { return r.serialNo; }
+    static const QVariant& StationOf(const TreeSourceRow& r) { return r.stationID(); }
+    static const QVariant& UserOf(const TreeSourceRow& r) { return r.userID(); }
+    static const QVariant& FolderOf(const TreeSourceRow& r) { return r.folderID; }
+
+private:
+    struct Ids {
+        QVariant station, user;
+    };
+    static const QVariant& Unread();
+    std::shared_ptr<const Ids> m_ids;
 };
 Q_DECLARE_TYPEINFO(TreeSourceRow, Q_RELOCATABLE_TYPE);
 
@@ -74,8 +102,10 @@ Q_DECLARE_TYPEINFO(TreeSourceRow, Q_RELOCATABLE_TYPE);
 // numbers gives few rows when the tree is grouped by folder only.
 QString TreeSourceSql(bool bySerial, bool byStation, bool byUser);
 // Reads the rows above. False with the engine's text when the query fails.
+// beforeRows, when given, runs once the query is open and before a row is
+// made (what the rows replace is gone by then).
 bool ReadTreeSource(QSqlDatabase& db, bool bySerial, bool byStation, bool byUser, QList<TreeSourceRow>& rows,
-    QString* error);
+    QString* error, const std::function<void()>& beforeRows = {});
 
 // Plans the tree: the root "0 #", the group levels chosen by the three boxes
 // (serial number, station ID, user ID), the folder level, the type folders.

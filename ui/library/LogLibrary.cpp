@@ -129,6 +129,9 @@ LogLibrary::LogLibrary(PanelContext& context, QWidget* window)
         m_tree->setIcons(m_images.value(QStringLiteral("ZD4400")), folder);
     }
     tree->setModel(m_tree);
+    // every node is one line beside a small icon: a tree of many serial
+    // numbers lays out without asking each row for its height
+    tree->setUniformRowHeights(true);
     m_list = new LogListModel(this);
     m_list->setImages(&m_images);
     m_list->Fill = [this](const QList<int>& seqNos, QHash<int, LogListModel::Columns>& out) {
@@ -285,13 +288,11 @@ void LogLibrary::BuildLogTree()
     QString error;
     bool ok = false;
     m_tree->BeginRebuild(); // the old tree is not held beside the new rows
-    {
-        DbConnection conn(DatabasePath);
-        if (DatabasePath.isEmpty() || !conn.isOpen())
-            error = LoadResText(5353) + QStringLiteral(": ") + DatabasePath;
-        else
-            ok = ReadTreeSource(conn.db(), bySerial, byStation, byUser, rows, &error);
-    }
+    if (DatabasePath.isEmpty() || !m_treeDb.Open(DatabasePath))
+        error = LoadResText(5353) + QStringLiteral(": ") + DatabasePath;
+    else
+        ok = ReadTreeSource(
+            m_treeDb.db(), bySerial, byStation, byUser, rows, &error, [this] { m_tree->Released(); });
     if (!ok) {
         m_tree->ResetRootOnly(rootText);
         tree->expand(m_tree->index(0, 0));
@@ -468,6 +469,7 @@ void LogLibrary::ShowGroupList(const QString& key)
     QChar letter;
     std::optional<LogColumn> column;
     bool listed = false; // the letter's children show their node text
+    QString keyPrefix; // of the children whose key is made from their text
     auto begin = [&](int count) {
         rows.reserve(static_cast<size_t>(count));
         own.reserve(static_cast<size_t>(count));
@@ -491,7 +493,14 @@ void LogLibrary::ShowGroupList(const QString& key)
                 listed = false;
         }
         LogListModel::Row row;
-        row.key = std::move(child.key);
+        if (!child.key.isEmpty()) {
+            row.key = std::move(child.key);
+        } else if (listed) { // the key made from the text when asked for
+            row.keyLetter = child.letter;
+            keyPrefix = child.above;
+        } else {
+            row.key = child.Key();
+        }
         row.image = icon;
         // the node's values as now: a rebuilt tree may give its key to another node
         LogListModel::OwnTerm& term = own.emplace_back();
@@ -506,7 +515,7 @@ void LogLibrary::ShowGroupList(const QString& key)
     QStringList shown = headings;
     shown[0] = heading;
     SetColumns(shown, widths, std::move(rows), LogListModel::Texts, QChar(), 0, {});
-    m_list->setGroupConditions(std::move(above), std::move(own));
+    m_list->setGroupConditions(std::move(above), std::move(own), std::move(keyPrefix));
     SelectListItem(0);
     Selection = {};
 }

@@ -2,6 +2,7 @@
 // The Data panel (fraMenu(2)): the log tree, the log list and the log
 // property grid, their mouse and command handlers, and the deletion of
 // stored logs.
+#include "Database.h"
 #include "LibraryKeys.h"
 #include "LogListModel.h"
 #include "LogSelection.h"
@@ -183,6 +184,9 @@ private:
     std::optional<LogCondition> m_pressedLogs;
     // The list item whose log Selection names.
     QString m_selectedKey;
+    // The tree is built anew at each change of the boxes or the logs:
+    // one connection serves its reads.
+    DbKeptConnection m_treeDb;
     QLabel* m_error = nullptr;
     QString m_lastError;
     bool m_busy = false;

@@ -41,6 +41,7 @@ void LogListModel::Reset(const QStringList& headings, std::vector<Row> rows, Col
     m_conditions = std::move(conditions);
     m_shared.clear();
     m_own.clear();
+    m_keyPrefix.clear();
     endResetModel();
     if (columnsChanged)
         emit headerDataChanged(Qt::Horizontal, 0, static_cast<int>(m_headings.size()) - 1);
@@ -105,7 +106,11 @@ int LogListModel::columnCount(const QModelIndex& parent) const
 
 QString LogListModel::keyOf(const Row& r) const
 {
-    return r.key.isEmpty() ? QString::number(r.seqNo) + QLatin1Char(' ') + m_leaf : r.key;
+    if (!r.key.isEmpty())
+        return r.key;
+    if (!r.keyLetter.isNull())
+        return m_keyPrefix + r.text + QLatin1Char(' ') + r.keyLetter;
+    return QString::number(r.seqNo) + QLatin1Char(' ') + m_leaf;
 }
 
 QString LogListModel::Key(int row) const
@@ -184,9 +189,16 @@ int LogListModel::RowOf(const QString& key) const
     const int seqNo = key.endsWith(QLatin1Char(' ') + m_leaf) && !m_leaf.isNull()
         ? QStringView(key).chopped(2).toInt(&isNumber)
         : 0;
+    // a group row's made key is compared in its parts, not made a row
+    const QStringView k(key);
+    const bool prefixed = k.size() >= m_keyPrefix.size() + 2 && k.startsWith(m_keyPrefix)
+        && k[k.size() - 2] == QLatin1Char(' ');
+    const QStringView middle = prefixed ? k.sliced(m_keyPrefix.size(), k.size() - m_keyPrefix.size() - 2) : k;
     for (int v = 0; v < rowCount(); ++v) {
         const Row& r = rowAt(v);
-        if (r.key.isEmpty() ? isNumber && r.seqNo == seqNo && key == keyOf(r) : key == r.key)
+        if (!r.key.isEmpty()            ? key == r.key
+                : !r.keyLetter.isNull() ? prefixed && r.keyLetter == k.back() && middle == r.text
+                                        : isNumber && r.seqNo == seqNo && key == keyOf(r))
             return v;
     }
     return -1;
@@ -199,7 +211,7 @@ std::optional<LogCondition> LogListModel::Shown(int row) const
     if (!rowAt(row).filled)
         fill(row);
     const Row& r = rowAt(row);
-    if (!r.key.isEmpty()) {
+    if (!isLogRow(r)) {
         const size_t i = static_cast<size_t>(m_order[static_cast<size_t>(row)]);
         if (i < m_own.size()) {
             const OwnTerm& own = m_own[i];
@@ -212,7 +224,7 @@ std::optional<LogCondition> LogListModel::Shown(int row) const
             c += m_shared;
             return c;
         }
-        const auto it = m_conditions.constFind(r.key);
+        const auto it = m_conditions.constFind(keyOf(r));
         return it == m_conditions.constEnd() ? std::nullopt : std::optional<LogCondition>(*it);
     }
     // a log as listed: every value the item shows, so a delete finds it only
@@ -223,10 +235,11 @@ std::optional<LogCondition> LogListModel::Shown(int row) const
         { LogColumn::Dates, { r.cellValue(3) } } };
 }
 
-void LogListModel::setGroupConditions(LogCondition shared, std::vector<OwnTerm> own)
+void LogListModel::setGroupConditions(LogCondition shared, std::vector<OwnTerm> own, QString keyPrefix)
 {
     m_shared = std::move(shared);
     m_own = std::move(own);
+    m_keyPrefix = std::move(keyPrefix);
 }
 
 void LogListModel::RemoveRow(int row)

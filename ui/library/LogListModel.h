@@ -30,6 +30,9 @@ public:
         int seqNo = 0;
         int image = 0;     // index in the model's image keys
         bool filled = true; // false: a log's columns 2-5 still to be read
+        // a group row without a key: its key is the listing's key prefix,
+        // its text, a blank and this letter (made when asked for)
+        QChar keyLetter;
         // columns 2-5 as listed (a log's stored values); made when one is
         // set, so a listed log costs no more than its item text
         std::unique_ptr<Columns> cells;
@@ -79,7 +82,8 @@ public:
     // The conditions of the rows of a group listing, in the order of its
     // rows: each row's own term before the terms of the node listed, which
     // every row shares, so a list of many nodes keeps a value a row.
-    void setGroupConditions(LogCondition shared, std::vector<OwnTerm> own);
+    // keyPrefix: of the rows with a key letter.
+    void setGroupConditions(LogCondition shared, std::vector<OwnTerm> own, QString keyPrefix = QString());
 
     // By view row.
     QString Key(int row) const;
@@ -97,6 +101,8 @@ private:
     // Reads the columns of the unread rows in the block of view rows around row.
     void fill(int row) const;
     QString keyOf(const Row& r) const;
+    // A stored log's row (its key is its SeqNo and the leaf letter).
+    static bool isLogRow(const Row& r) { return r.key.isEmpty() && r.keyLetter.isNull(); }
 
     QStringList m_headings;
     mutable std::vector<Row> m_rows;
@@ -107,6 +113,7 @@ private:
     QHash<QString, LogCondition> m_conditions;
     LogCondition m_shared; // of the group listing's rows
     std::vector<OwnTerm> m_own; // by row; empty but for a group listing
+    QString m_keyPrefix;
     QStringList m_imageKeys;
     const QHash<QString, QIcon>* m_images = nullptr;
 };

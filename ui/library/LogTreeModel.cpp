@@ -5,14 +5,20 @@
 
 #include <QSet>
 #include <QThreadPool>
+#include <QTimer>
 #include <QTreeView>
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
 #include <utility>
 
 namespace {
 
 const QString RootKey = QStringLiteral("0 #");
+
+// A tree of this many rows is not held twice while the next is read.
+constexpr qsizetype kLargeTree = 32768;
 
 QString NodeText(const QVariant& v, int idKind)
 {
@@ -53,10 +59,9 @@ void LogTreeModel::setIcons(const QIcon& root, const QIcon& folder)
 }
 
 // The rows and texts of the last build are freed on a worker thread: a tree
-// of many serial numbers takes long to free, and the new one waits for
-// nothing of it (the texts they share are counted atomically).
-void LogTreeModel::Release()
-{
+// of many serial numbers takes long to free, and the next read begins
+// meanwhile (the texts they share are counted atomically).
+struct LogTreeModel::Freeing {
     struct Old {
         QList<TreeSourceRow> rows;
         QHash<int, QString> keys;
@@ -64,17 +69,77 @@ void LogTreeModel::Release()
         std::vector<QString> texts;
         QHash<QString, int> byKey;
     };
-    auto old = std::make_shared<Old>();
+    std::mutex lock;
+    std::condition_variable done;
+    std::unique_ptr<Old> old; // until one side takes it
+    bool busy = false; // the worker frees it now
+    qsizetype rows = 0;
+
+    // The worker frees the tree unless the model took it first; the model
+    // frees it unless the worker did, or waits until the worker is done.
+    void Free(bool worker)
+    {
+        std::unique_ptr<Old> mine;
+        {
+            std::unique_lock<std::mutex> l(lock);
+            mine = std::move(old);
+            if (worker)
+                busy = mine != nullptr;
+            else
+                done.wait(l, [this] { return !busy; });
+        }
+        mine.reset();
+        if (worker) {
+            std::lock_guard<std::mutex> l(lock);
+            busy = false;
+            done.notify_all();
+        }
+    }
+};
+
+void LogTreeModel::Release()
+{
+    m_order.clear();
+    m_nodes.clear();
+    const qsizetype size = m_rows.size() + m_keys.size();
+    if (size < 1000) { // small: freed here
+        m_rows = {};
+        m_keys = {};
+        m_values = {};
+        m_texts = {};
+        m_byKey = {};
+        return;
+    }
+    WaitFreed(); // one old tree at a time
+    auto old = std::make_unique<Freeing::Old>();
     old->rows.swap(m_rows);
     old->keys.swap(m_keys);
     old->values.swap(m_values);
     old->texts.swap(m_texts);
     old->byKey.swap(m_byKey);
-    m_order.clear();
-    m_nodes.clear();
-    if (old->rows.size() + old->keys.size() < 1000)
-        return; // small: freed here
-    QThreadPool::globalInstance()->start([old = std::move(old)]() mutable { old.reset(); });
+    auto freeing = std::make_shared<Freeing>();
+    freeing->rows = old->rows.size();
+    freeing->old = std::move(old);
+    m_freeing = freeing;
+    auto start = [freeing] { QThreadPool::globalInstance()->start([freeing] { freeing->Free(true); }); };
+    if (freeing->rows >= kLargeTree)
+        start(); // beside the start of the next read, which waits for it
+    else
+        QTimer::singleShot(0, this, start); // once the next tree is shown: freed beside the read, it slows it
+}
+
+void LogTreeModel::Released()
+{
+    // a library of many serial numbers is not held twice
+    if (m_freeing && m_freeing->rows >= kLargeTree)
+        WaitFreed();
+}
+
+void LogTreeModel::WaitFreed()
+{
+    // what the worker has not begun is freed here: no wait for a busy pool
+    if (const std::shared_ptr<Freeing> freeing = std::exchange(m_freeing, nullptr))
+        freeing->Free(false);
 }
 
 void LogTreeModel::Begin(const QString& rootText)
@@ -116,12 +181,12 @@ void LogTreeModel::Reset(const QString& rootText, QList<TreeSourceRow> rows, boo
     Begin(rootText);
     m_showPower = showPowerEvents;
     if (bySerial)
-        m_levels.append({ 'S', IdKindSerial, &TreeSourceRow::serialNo });
+        m_levels.append({ 'S', IdKindSerial, &TreeSourceRow::SerialOf });
     if (byStation)
-        m_levels.append({ 'T', IdKindStation, &TreeSourceRow::stationID });
+        m_levels.append({ 'T', IdKindStation, &TreeSourceRow::StationOf });
     if (byUser)
-        m_levels.append({ 'U', IdKindUser, &TreeSourceRow::userID });
-    m_levels.append({ 'M', IdKindOther, &TreeSourceRow::folderID });
+        m_levels.append({ 'U', IdKindUser, &TreeSourceRow::UserOf });
+    m_levels.append({ 'M', IdKindOther, &TreeSourceRow::FolderOf });
     m_rows = std::move(rows);
     m_order.reserve(m_rows.size());
     for (const TreeSourceRow& r : m_rows)
@@ -196,7 +261,7 @@ int LogTreeModel::CompareText(int id, QStringView text) const
     const Node& n = m_nodes[static_cast<size_t>(id)];
     if (id > 0 && !m_full && n.depth <= m_levels.size()) {
         const QStringView s
-            = StoredText(m_order[static_cast<size_t>(n.first)]->*m_levels[n.depth - 1].column);
+            = StoredText(m_levels[n.depth - 1].column(*m_order[static_cast<size_t>(n.first)]));
         if (!s.isEmpty())
             return s.compare(text);
     }
@@ -213,7 +278,7 @@ QString LogTreeModel::Text(int id) const
     if (n.depth > m_levels.size())
         return QString(); // a type folder
     const Level& lv = m_levels[n.depth - 1];
-    return NodeText(m_order[static_cast<size_t>(n.first)]->*lv.column, lv.idKind);
+    return NodeText(lv.column(*m_order[static_cast<size_t>(n.first)]), lv.idKind);
 }
 
 // Whether two nodes of one level may have keys of one text. A node's key is
@@ -240,7 +305,7 @@ bool LogTreeModel::KeysMayMeet() const
         qsizetype length = -1;
         bool same = true;
         for (const TreeSourceRow& r : m_rows) {
-            const qsizetype size = NodeTextSize(r.*lv.column, lv.idKind);
+            const qsizetype size = NodeTextSize(lv.column(r), lv.idKind);
             same = length < 0 || size == length;
             if (!same)
                 break;
@@ -251,7 +316,7 @@ bool LogTreeModel::KeysMayMeet() const
         if (!same) {
             QSet<QString> distinct;
             for (const TreeSourceRow& r : m_rows)
-                distinct.insert(NodeText(r.*lv.column, lv.idKind));
+                distinct.insert(NodeText(lv.column(r), lv.idKind));
             std::vector<QString> texts(distinct.begin(), distinct.end());
             std::sort(texts.begin(), texts.end());
             prefixFree[l] = checkPrefixes(texts);
@@ -290,7 +355,7 @@ QVariantList LogTreeModel::Values(int id) const
     } else if (n.depth > 0) {
         const Level& lv = m_levels[n.depth - 1];
         for (int i = n.first; i < n.last; ++i) {
-            const QVariant& v = m_order[static_cast<size_t>(i)]->*lv.column;
+            const QVariant& v = lv.column(*m_order[static_cast<size_t>(i)]);
             if (!values.contains(v))
                 values.append(v);
         }
@@ -325,47 +390,68 @@ void LogTreeModel::Plan(int id) const
         // grouped by the node text, in text order; rows of one text keep
         // their order
         const Level& lv = m_levels[n.depth];
-        // kept between groupings: the top level's is as long as the rows;
-        // stored texts are read in place, other texts made once a row
-        auto& byText = m_byText;
-        auto& made = m_madeTexts;
-        byText.clear();
-        made.clear();
-        byText.reserve(static_cast<size_t>(n.last - n.first));
-        made.reserve(static_cast<size_t>(n.last - n.first)); // views into it stay valid
-        for (int i = n.first; i < n.last; ++i) {
-            const TreeSourceRow* r = m_order[static_cast<size_t>(i)];
-            QStringView text = StoredText(r->*lv.column);
-            if (text.isEmpty()) {
-                made.push_back(NodeText(r->*lv.column, lv.idKind));
-                text = made.back();
-            }
-            byText.emplace_back(text, r);
-        }
-        const auto less = [](const auto& a, const auto& b) { return a.first < b.first; };
-        if (!std::is_sorted(byText.begin(), byText.end(), less))
-            std::stable_sort(byText.begin(), byText.end(), less);
+        const size_t count = static_cast<size_t>(n.last - n.first);
         // a node a row at most: reserved, so the nodes are not moved one by one
-        if (m_nodes.capacity() < m_nodes.size() + byText.size())
-            m_nodes.reserve(std::max(m_nodes.size() + byText.size(), m_nodes.capacity() * 2));
+        if (m_nodes.capacity() < m_nodes.size() + count)
+            m_nodes.reserve(std::max(m_nodes.size() + count, m_nodes.capacity() * 2));
         bool prefixFree = true; // no text the start of the next
-        for (size_t i = 0; i < byText.size();) {
-            const size_t start = i;
-            const QStringView text = byText[i].first;
-            for (; i < byText.size() && byText[i].first == text; ++i)
+        // Makes a node of each run of one text; rows come in text order.
+        auto group = [&](auto textAt) {
+            QStringView next = count > 0 ? textAt(0) : QStringView();
+            for (size_t i = 0; i < count;) {
+                const size_t start = i;
+                const QStringView text = next;
+                for (++i; i < count && (next = textAt(i)) == text; ++i) { }
+                add(n.first + static_cast<int>(start), n.first + static_cast<int>(i), lv.letter);
+                if (i < count && next.startsWith(text))
+                    prefixFree = false;
+            }
+        };
+        // Rows read in the order of their stored texts (as the index gives
+        // serial numbers) are grouped where they stand.
+        auto stored = [&](size_t i) { return StoredText(lv.column(*m_order[n.first + i])); };
+        bool inOrder = true;
+        QStringView last;
+        for (size_t i = 0; i < count && inOrder; ++i) {
+            const QStringView text = stored(i);
+            inOrder = !text.isEmpty() && (i == 0 || !(text < last));
+            last = text;
+        }
+        if (inOrder) {
+            group(stored);
+        } else {
+            // kept between groupings: the top level's is as long as the rows;
+            // stored texts are read in place, other texts made once a row
+            auto& byText = m_byText;
+            auto& made = m_madeTexts;
+            byText.clear();
+            made.clear();
+            byText.reserve(count);
+            made.reserve(count); // views into it stay valid
+            for (int i = n.first; i < n.last; ++i) {
+                const TreeSourceRow* r = m_order[static_cast<size_t>(i)];
+                QStringView text = StoredText(lv.column(*r));
+                if (text.isEmpty()) {
+                    made.push_back(NodeText(lv.column(*r), lv.idKind));
+                    text = made.back();
+                }
+                byText.emplace_back(text, r);
+            }
+            const auto less = [](const auto& a, const auto& b) { return a.first < b.first; };
+            if (!std::is_sorted(byText.begin(), byText.end(), less))
+                std::stable_sort(byText.begin(), byText.end(), less);
+            for (size_t i = 0; i < count; ++i)
                 m_order[static_cast<size_t>(n.first) + i] = byText[i].second;
-            add(n.first + static_cast<int>(start), n.first + static_cast<int>(i), lv.letter);
-            if (i < byText.size() && byText[i].first.startsWith(text))
-                prefixFree = false;
+            group([&byText](size_t i) { return byText[i].first; });
+            byText.clear();
+            made.clear();
+            if (id == 0) { // as long as the rows: not kept for the small groupings below
+                byText.shrink_to_fit();
+                made.shrink_to_fit();
+            }
         }
         if (id == 0)
             m_firstLevelPrefixFree = prefixFree;
-        byText.clear();
-        made.clear();
-        if (id == 0) { // as long as the rows: not kept for the small groupings below
-            byText.shrink_to_fit();
-            made.shrink_to_fit();
-        }
     } else if (n.depth == m_levels.size()) {
         // the type folders of a folder node
         for (const LogKindInfo& k : LogKinds()) {
@@ -661,26 +747,20 @@ void LogTreeModel::ChildItems(const QModelIndex& parent, const std::function<voi
     begin(n.children);
     ChildItem item;
     // a child's key is the texts of its path joined: its parent's part once
-    const QString above = id == 0 || m_full ? QString() : StripKeyKind(NodeKey(id));
+    item.above = id == 0 || m_full ? QString() : StripKeyKind(NodeKey(id));
     for (int c = n.firstChild; c < n.firstChild + n.children; ++c) {
         const Node& cn = m_nodes[static_cast<size_t>(c)];
         item.letter = cn.letter;
         const bool typeFolder = cn.depth > m_levels.size();
         item.text = typeFolder ? KindText(cn.letter) : Text(c);
         item.key = QString();
-        if (m_full) {
+        if (m_full)
             item.key = m_keys.value(c);
-        } else {
-            const QString& own = typeFolder ? QString() : item.text;
-            item.key.reserve(above.size() + own.size() + 2);
-            item.key += above;
-            item.key += own;
-            item.key += QLatin1Char(' ');
-            item.key += cn.letter;
-        }
+        else if (typeFolder)
+            item.key = item.above + QLatin1Char(' ') + cn.letter;
         // a node of one row stands for its value (no list made a child)
         if (!typeFolder && cn.last - cn.first == 1 && !m_values.contains(c)) {
-            item.values = m_order[static_cast<size_t>(cn.first)]->*m_levels[cn.depth - 1].column;
+            item.values = m_levels[cn.depth - 1].column(*m_order[static_cast<size_t>(cn.first)]);
         } else {
             QVariantList values = Values(c);
             item.values = values.size() == 1 ? values.front() : QVariant(std::move(values));

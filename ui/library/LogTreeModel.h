@@ -11,6 +11,7 @@
 #include <QPointer>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QTreeView;
@@ -29,8 +30,12 @@ public:
     void ResetRootOnly(const QString& rootText);
     // Frees the current tree before the rows of the next one are read, so a
     // library of many serial numbers is not held twice; Reset or
-    // ResetRootOnly follows and ends it.
+    // ResetRootOnly follows and ends it. A large tree is freed on a worker
+    // while the next read begins; Released(), before the next rows are made,
+    // waits until it is gone when two of its size would weigh (a smaller one
+    // may go on being freed beside the read).
     void BeginRebuild();
+    void Released();
     // The tree of rows grouped by the boxes chosen, as PlanLogTree plans it.
     void Reset(const QString& rootText, QList<TreeSourceRow> rows, bool bySerial, bool byStation, bool byUser,
         bool showPowerEvents);
@@ -40,11 +45,15 @@ public:
     // one list), handed to each in turn. Made in one pass, so a node of many
     // children costs neither a look-up and a text per role and child nor a
     // copy of them all beside the list they go to.
+    // A child of a group level leaves its key empty: it is the parent's
+    // path (above), its text, a blank and its letter, made only if asked for.
     struct ChildItem {
         QString key;
         QString text;
         QChar letter;
         QVariant values;
+        QString above;
+        QString Key() const { return key.isEmpty() ? above + text + QLatin1Char(' ') + letter : key; }
     };
     // The number of children, then each child's item.
     void ChildItems(const QModelIndex& parent, const std::function<void(int count)>& begin,
@@ -76,7 +85,7 @@ private:
     struct Level {
         QChar letter;
         int idKind;
-        QVariant TreeSourceRow::*column;
+        TreeSourceRow::Column column;
     };
     // A node: its place and its rows; its text, key and values are read from
     // its rows when asked, so a node costs a few numbers.
@@ -92,6 +101,9 @@ private:
 
     void Begin(const QString& rootText);
     void Release();
+    struct Freeing;
+    void WaitFreed();
+    std::shared_ptr<Freeing> m_freeing; // the last tree, while a worker may free it
     void Plan(int id) const;
     void MakeValues(int id) const;
     QString NodeKey(int id) const;
