@@ -278,7 +278,12 @@ QString LogTreeModel::Text(int id) const
     if (n.depth > m_levels.size())
         return QString(); // a type folder
     const Level& lv = m_levels[n.depth - 1];
-    return NodeText(lv.column(*m_order[static_cast<size_t>(n.first)]), lv.idKind);
+    const QVariant& v = lv.column(*m_order[static_cast<size_t>(n.first)]);
+    // a stored text without outer blanks shows as it is: shared, not made again
+    const QStringView s = StoredText(v);
+    if (!s.isEmpty() && s.size() == static_cast<const QString*>(v.constData())->size())
+        return *static_cast<const QString*>(v.constData());
+    return NodeText(v, lv.idKind);
 }
 
 // Whether two nodes of one level may have keys of one text. A node's key is
