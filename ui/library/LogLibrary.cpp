@@ -492,12 +492,13 @@ void LogLibrary::ShowGroupList(const QString& key)
             else
                 listed = false;
         }
-        LogListModel::Row row;
+        LogListModel::Row& row = rows.emplace_back(); // made in its place, not moved there
         if (!child.key.isEmpty()) {
             row.key = std::move(child.key);
         } else if (listed) { // the key made from the text when asked for
             row.keyLetter = child.letter;
-            keyPrefix = child.above;
+            if (keyPrefix.isNull())
+                keyPrefix = child.above;
         } else {
             row.key = child.Key();
         }
@@ -508,7 +509,6 @@ void LogLibrary::ShowGroupList(const QString& key)
             term.value = std::move(child.values);
         if (listed)
             row.text = std::move(child.text);
-        rows.push_back(std::move(row));
     });
     // the heading goes in with the rows: set after them, it would lay the
     // whole list out again

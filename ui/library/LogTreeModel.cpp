@@ -278,7 +278,12 @@ QString LogTreeModel::Text(int id) const
     if (n.depth > m_levels.size())
         return QString(); // a type folder
     const Level& lv = m_levels[n.depth - 1];
-    return NodeText(lv.column(*m_order[static_cast<size_t>(n.first)]), lv.idKind);
+    const QVariant& v = lv.column(*m_order[static_cast<size_t>(n.first)]);
+    // a stored text without outer blanks shows as it is: shared, not made again
+    const QStringView s = StoredText(v);
+    if (!s.isEmpty() && s.size() == static_cast<const QString*>(v.constData())->size())
+        return *static_cast<const QString*>(v.constData());
+    return NodeText(v, lv.idKind);
 }
 
 // Whether two nodes of one level may have keys of one text. A node's key is
@@ -390,44 +395,45 @@ void LogTreeModel::Plan(int id) const
         // grouped by the node text, in text order; rows of one text keep
         // their order
         const Level& lv = m_levels[n.depth];
-        const size_t count = static_cast<size_t>(n.last - n.first);
+        const size_t rows = static_cast<size_t>(n.last - n.first);
         // a node a row at most: reserved, so the nodes are not moved one by one
-        if (m_nodes.capacity() < m_nodes.size() + count)
-            m_nodes.reserve(std::max(m_nodes.size() + count, m_nodes.capacity() * 2));
+        if (m_nodes.capacity() < m_nodes.size() + rows)
+            m_nodes.reserve(std::max(m_nodes.size() + rows, m_nodes.capacity() * 2));
         bool prefixFree = true; // no text the start of the next
-        // Makes a node of each run of one text; rows come in text order.
-        auto group = [&](auto textAt) {
-            QStringView next = count > 0 ? textAt(0) : QStringView();
-            for (size_t i = 0; i < count;) {
+        // Makes a node of each run of one text. With inOrder the texts must
+        // come in text order, none empty: false, and no node, when they do not.
+        auto group = [&](auto textAt, bool inOrder) {
+            QStringView next = rows > 0 ? textAt(0) : QStringView();
+            if (inOrder && rows > 0 && next.isEmpty())
+                return false;
+            for (size_t i = 0; i < rows;) {
                 const size_t start = i;
                 const QStringView text = next;
-                for (++i; i < count && (next = textAt(i)) == text; ++i) { }
+                for (++i; i < rows && (next = textAt(i)) == text; ++i) { }
+                if (inOrder && i < rows && (next.isEmpty() || next < text)) {
+                    m_nodes.resize(static_cast<size_t>(firstChild));
+                    count = 0;
+                    prefixFree = true;
+                    return false;
+                }
                 add(n.first + static_cast<int>(start), n.first + static_cast<int>(i), lv.letter);
-                if (i < count && next.startsWith(text))
+                if (i < rows && next.startsWith(text))
                     prefixFree = false;
             }
+            return true;
         };
         // Rows read in the order of their stored texts (as the index gives
         // serial numbers) are grouped where they stand.
         auto stored = [&](size_t i) { return StoredText(lv.column(*m_order[n.first + i])); };
-        bool inOrder = true;
-        QStringView last;
-        for (size_t i = 0; i < count && inOrder; ++i) {
-            const QStringView text = stored(i);
-            inOrder = !text.isEmpty() && (i == 0 || !(text < last));
-            last = text;
-        }
-        if (inOrder) {
-            group(stored);
-        } else {
+        if (!group(stored, true)) {
             // kept between groupings: the top level's is as long as the rows;
             // stored texts are read in place, other texts made once a row
             auto& byText = m_byText;
             auto& made = m_madeTexts;
             byText.clear();
             made.clear();
-            byText.reserve(count);
-            made.reserve(count); // views into it stay valid
+            byText.reserve(rows);
+            made.reserve(rows); // views into it stay valid
             for (int i = n.first; i < n.last; ++i) {
                 const TreeSourceRow* r = m_order[static_cast<size_t>(i)];
                 QStringView text = StoredText(lv.column(*r));
@@ -440,9 +446,9 @@ void LogTreeModel::Plan(int id) const
             const auto less = [](const auto& a, const auto& b) { return a.first < b.first; };
             if (!std::is_sorted(byText.begin(), byText.end(), less))
                 std::stable_sort(byText.begin(), byText.end(), less);
-            for (size_t i = 0; i < count; ++i)
+            for (size_t i = 0; i < rows; ++i)
                 m_order[static_cast<size_t>(n.first) + i] = byText[i].second;
-            group([&byText](size_t i) { return byText[i].first; });
+            group([&byText](size_t i) { return byText[i].first; }, false);
             byText.clear();
             made.clear();
             if (id == 0) { // as long as the rows: not kept for the small groupings below
