@@ -456,6 +456,15 @@ QString AbsoluteDbPath(const QString& path)
     return QFileInfo(path.isEmpty() ? DatabasePath : path).absoluteFilePath();
 }
 
+// The running store step's connection when file is the step's file.
+std::optional<QSqlDatabase> StepConnectionOf(const QString& file)
+{
+    const StoreStepShare& step = TheStoreStep();
+    if (step.running && !file.isEmpty() && AbsoluteDbPath(file) == step.file)
+        return QSqlDatabase::database(step.name, false);
+    return std::nullopt;
+}
+
 // Opens db on an existing file only (the engine would make an empty one).
 bool OpenFile(QSqlDatabase& db, const QString& file, QString& error)
 {
@@ -477,9 +486,8 @@ bool OpenFile(QSqlDatabase& db, const QString& file, QString& error)
 DbConnection::DbConnection(const QString& path)
 {
     const QString file = path.isEmpty() ? DatabasePath : path;
-    const StoreStepShare& step = TheStoreStep();
-    if (step.running && !file.isEmpty() && AbsoluteDbPath(file) == step.file) {
-        m_db = QSqlDatabase::database(step.name, false);
+    if (std::optional<QSqlDatabase> step = StepConnectionOf(file)) {
+        m_db = *step;
         m_open = m_db.isOpen();
         m_shared = true;
         return;
@@ -523,16 +531,15 @@ bool DbKeptConnection::Open(const QString& path)
     const QString file = path.isEmpty() ? DatabasePath : path;
     m_step = QSqlDatabase();
     m_error.clear();
-    const QString absolute = file.isEmpty() ? QString() : AbsoluteDbPath(file);
-    const StoreStepShare& step = TheStoreStep();
-    if (step.running && !absolute.isEmpty() && absolute == step.file) {
-        m_step = QSqlDatabase::database(step.name, false);
+    if (std::optional<QSqlDatabase> step = StepConnectionOf(file)) {
+        m_step = *step;
         if (m_step.isOpen())
             return true;
         m_step = QSqlDatabase();
         m_error = QStringLiteral("No database file");
         return false;
     }
+    const QString absolute = file.isEmpty() ? QString() : AbsoluteDbPath(file);
     // The same file still under the path: kept. The engine's cache holds
     // only while no other connection wrote; it tells by the file's counter.
     if (!m_name.isEmpty() && absolute == m_file && m_db.isOpen() && QFileInfo(file).isFile()

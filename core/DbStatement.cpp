@@ -192,11 +192,18 @@ bool DbStatement::next()
     return d->onRow;
 }
 
-QVariant DbStatement::value(int column) const
+int DbStatement::columnType(int column) const
 {
     if (!isValid() || !d->onRow || column < 0 || column >= sqlite3_column_count(d->stmt))
+        return 0;
+    return sqlite3_column_type(d->stmt, column);
+}
+
+QVariant DbStatement::value(int column) const
+{
+    switch (columnType(column)) {
+    case 0:
         return QVariant();
-    switch (sqlite3_column_type(d->stmt, column)) {
     case SQLITE_INTEGER:
         return QVariant(qint64(sqlite3_column_int64(d->stmt, column)));
     case SQLITE_FLOAT:
@@ -216,16 +223,14 @@ QVariant DbStatement::value(int column) const
 
 int DbStatement::intValue(int column) const
 {
-    if (isValid() && d->onRow && column >= 0 && column < sqlite3_column_count(d->stmt)
-        && sqlite3_column_type(d->stmt, column) == SQLITE_INTEGER)
+    if (columnType(column) == SQLITE_INTEGER)
         return static_cast<int>(sqlite3_column_int64(d->stmt, column)); // as QVariant's toInt narrows
     return value(column).toInt();
 }
 
 QByteArrayView DbStatement::textBytes(int column) const
 {
-    if (!isValid() || !d->onRow || column < 0 || column >= sqlite3_column_count(d->stmt)
-        || sqlite3_column_type(d->stmt, column) != SQLITE_TEXT)
+    if (columnType(column) != SQLITE_TEXT)
         return QByteArrayView();
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(d->stmt, column));
     return text ? QByteArrayView(text, sqlite3_column_bytes(d->stmt, column)) : QByteArrayView();

@@ -46,6 +46,9 @@ public:
     QSqlError lastError() const;
 
 private:
+    // The engine's type of a column of the current row; 0 when there is no
+    // such column or no row.
+    int columnType(int column) const;
     struct Impl;
     std::shared_ptr<Impl> d;
 };
