@@ -156,6 +156,17 @@ const QVariant& TreeSourceRow::Unread()
     return unread;
 }
 
+QString TreeNodeText(const QVariant& v, int idKind)
+{
+    // a stored text without outer blanks is shown as it is: shared, not made again
+    if (v.metaType() == QMetaType::fromType<QString>() && !v.isNull()) {
+        const QString& s = *static_cast<const QString*>(v.constData());
+        if (!s.isEmpty() && s.front() != QLatin1Char(' ') && s.back() != QLatin1Char(' '))
+            return s;
+    }
+    return FormatIdText(v.isNull() ? QString() : v.toString(), idKind);
+}
+
 bool ReadTreeSource(QSqlDatabase& db, bool bySerial, bool byStation, bool byUser, QList<TreeSourceRow>& rows,
     QString* error, const std::function<void()>& beforeRows)
 {
@@ -232,14 +243,14 @@ bool ReadTreeSource(QSqlDatabase& db, bool bySerial, bool byStation, bool byUser
         // Grouped by an identifier, a row may stand for one log: room for
         // as many rows as logs is made at once (counted on an index), not
         // moved and faulted in again at each growth.
+        qint64 logs = 0;
         if (bySerial || byStation || byUser) {
             DbStatement count(db, QStringLiteral("Select Count(*) From Log_Head"));
-            const qint64 logs = count.exec() && count.next() ? count.value(0).toLongLong() : 0;
-            count.finish();
-            rowsNext();
-            rows.reserve(logs);
+            if (count.exec() && count.next())
+                logs = count.value(0).toLongLong();
         }
         rowsNext();
+        rows.reserve(logs);
         read(fast);
         if (fast.lastError().type() == QSqlError::NoError) {
             if (rows.size() < rows.capacity() / 2)
@@ -267,12 +278,6 @@ struct Level {
     int idKind;
     TreeSourceRow::Column column;
 };
-
-// The value of a level as the node shows it.
-QString NodeText(const QVariant& v, int idKind)
-{
-    return FormatIdText(v.isNull() ? QString() : v.toString(), idKind);
-}
 
 // Values of one level that share one node text ("", a blank and Null all
 // show the placeholder) make one node, which stands for all of them.
@@ -315,7 +320,7 @@ struct Planner {
             const Level& lv = levels[depth];
             if (rows.size() == 1) { // one node (every log its own serial number)
                 const QVariant& v = lv.column(*rows.front());
-                AddNode(NodeText(v, lv.idKind), lv.letter, parent, parentValue, { v });
+                AddNode(TreeNodeText(v, lv.idKind), lv.letter, parent, parentValue, { v });
                 Add(depth + 1, static_cast<int>(nodes.size()) - 1, rows);
                 return;
             }
@@ -324,7 +329,7 @@ struct Planner {
             std::vector<std::pair<QString, const TreeSourceRow*>> byText;
             byText.reserve(rows.size());
             for (const TreeSourceRow* r : rows)
-                byText.emplace_back(NodeText(lv.column(*r), lv.idKind), r);
+                byText.emplace_back(TreeNodeText(lv.column(*r), lv.idKind), r);
             std::stable_sort(byText.begin(), byText.end(),
                 [](const auto& a, const auto& b) { return a.first < b.first; });
             std::vector<const TreeSourceRow*> sub;

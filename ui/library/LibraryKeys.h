@@ -96,6 +96,10 @@ private:
 };
 Q_DECLARE_TYPEINFO(TreeSourceRow, Q_RELOCATABLE_TYPE);
 
+// The text a tree node shows for a value of its level: the value without its
+// outer blanks, or the placeholder of its kind of identifier when nothing is left.
+QString TreeNodeText(const QVariant& v, int idKind);
+
 // The query that reads the rows above for a tree grouped by the boxes
 // chosen (serial number, station ID, user ID): only the columns of the
 // levels shown are read, the others stay Null, so a log table of many serial

@@ -20,13 +20,8 @@ const QString RootKey = QStringLiteral("0 #");
 // A tree of this many rows is not held twice while the next is read.
 constexpr qsizetype kLargeTree = 32768;
 
-QString NodeText(const QVariant& v, int idKind)
-{
-    return FormatIdText(v.isNull() ? QString() : v.toString(), idKind);
-}
-
-// A stored text without its outer blanks, as NodeText shows it, read in
-// place; empty when the value is no text or only blanks (NodeText makes those).
+// A stored text without its outer blanks, as TreeNodeText shows it, read in
+// place; empty when the value is no text or only blanks (TreeNodeText makes those).
 QStringView StoredText(const QVariant& v)
 {
     if (v.isNull() || v.metaType() != QMetaType::fromType<QString>())
@@ -42,7 +37,7 @@ QStringView StoredText(const QVariant& v)
 qsizetype NodeTextSize(const QVariant& v, int idKind)
 {
     const QStringView s = StoredText(v);
-    return s.isEmpty() ? NodeText(v, idKind).size() : s.size();
+    return s.isEmpty() ? TreeNodeText(v, idKind).size() : s.size();
 }
 
 } // namespace
@@ -278,12 +273,7 @@ QString LogTreeModel::Text(int id) const
     if (n.depth > m_levels.size())
         return QString(); // a type folder
     const Level& lv = m_levels[n.depth - 1];
-    const QVariant& v = lv.column(*m_order[static_cast<size_t>(n.first)]);
-    // a stored text without outer blanks shows as it is: shared, not made again
-    const QStringView s = StoredText(v);
-    if (!s.isEmpty() && s.size() == static_cast<const QString*>(v.constData())->size())
-        return *static_cast<const QString*>(v.constData());
-    return NodeText(v, lv.idKind);
+    return TreeNodeText(lv.column(*m_order[static_cast<size_t>(n.first)]), lv.idKind);
 }
 
 // Whether two nodes of one level may have keys of one text. A node's key is
@@ -321,7 +311,7 @@ bool LogTreeModel::KeysMayMeet() const
         if (!same) {
             QSet<QString> distinct;
             for (const TreeSourceRow& r : m_rows)
-                distinct.insert(NodeText(lv.column(r), lv.idKind));
+                distinct.insert(TreeNodeText(lv.column(r), lv.idKind));
             std::vector<QString> texts(distinct.begin(), distinct.end());
             std::sort(texts.begin(), texts.end());
             prefixFree[l] = checkPrefixes(texts);
@@ -438,7 +428,7 @@ void LogTreeModel::Plan(int id) const
                 const TreeSourceRow* r = m_order[static_cast<size_t>(i)];
                 QStringView text = StoredText(lv.column(*r));
                 if (text.isEmpty()) {
-                    made.push_back(NodeText(lv.column(*r), lv.idKind));
+                    made.push_back(TreeNodeText(lv.column(*r), lv.idKind));
                     text = made.back();
                 }
                 byText.emplace_back(text, r);
