@@ -11,6 +11,7 @@
 #include <QAtomicInteger>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QSqlError>
@@ -18,6 +19,7 @@
 
 #include <array>
 #include <signal.h>
+#include <sys/stat.h>
 #include <cerrno>
 #include <charconv>
 #include <limits>
@@ -514,6 +516,24 @@ DbKeptConnection::~DbKeptConnection()
     Close();
 }
 
+std::array<qint64, 6> DbKeptConnection::fileStamp(const QString& path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return {};
+    return { qint64(st.st_dev), qint64(st.st_ino), qint64(st.st_size),
+        qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
+        qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec, 1 };
+}
+
+qint64 DbKeptConnection::dataVersion(QSqlDatabase& db)
+{
+    QSqlQuery q(db);
+    const qint64 version = q.exec(QStringLiteral("PRAGMA data_version")) && q.next() ? q.value(0).toLongLong() : -1;
+    q.finish();
+    return version;
+}
+
 void DbKeptConnection::Close()
 {
     m_step = QSqlDatabase();
@@ -540,11 +560,20 @@ bool DbKeptConnection::Open(const QString& path)
         return false;
     }
     const QString absolute = file.isEmpty() ? QString() : AbsoluteDbPath(file);
-    // The same file still under the path: kept. The engine's cache holds
-    // only while no other connection wrote; it tells by the file's counter.
+    // The same file still under the path: kept. The engine tells other
+    // connections' commits by the file's counter, but not another file copied
+    // over this one in place with the same counter: the file changed on the
+    // disk (size, times) while the engine saw no commit.
     if (!m_name.isEmpty() && absolute == m_file && m_db.isOpen() && QFileInfo(file).isFile()
-        && !DbFileHasMoved(m_db))
-        return true;
+        && !DbFileHasMoved(m_db)) {
+        const std::array<qint64, 6> stamp = fileStamp(file);
+        const qint64 version = dataVersion(m_db);
+        const bool replacedInPlace = stamp != m_stamp && version == m_version;
+        m_stamp = stamp;
+        m_version = version;
+        if (!replacedInPlace && version >= 0)
+            return true;
+    }
     Close();
     m_name = UniqueConnectionName();
     m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
@@ -553,6 +582,8 @@ bool DbKeptConnection::Open(const QString& path)
         return false;
     }
     m_file = absolute;
+    m_stamp = fileStamp(file);
+    m_version = dataVersion(m_db);
     return true;
 }
 

@@ -16,6 +16,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <cstdint>
+#include <array>
 #include <optional>
 
 // The thirteen tables, in the order CreateDatabase makes them.
@@ -119,8 +120,15 @@ public:
     void Close();
 
 private:
+    // The file's identity, size and times; all 0 when it cannot be read.
+    static std::array<qint64, 6> fileStamp(const QString& path);
+    // The engine's count of the commits it saw (-1 on an error).
+    static qint64 dataVersion(QSqlDatabase& db);
+
     QString m_name;
     QString m_file; // absolute path of the open connection
+    std::array<qint64, 6> m_stamp {};
+    qint64 m_version = -1;
     QSqlDatabase m_db;
     QSqlDatabase m_step; // the store step's, for this read only
     QString m_error;

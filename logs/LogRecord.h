@@ -188,6 +188,8 @@ public:
     virtual bool Update();
     // Fills the record from the Log_Head row of SeqNo; False on a failure.
     virtual bool ReLoad();
+    // Removes what the decode wrote aside for a store that did not take it.
+    virtual void DropDecodedFiles() {}
 
     // What the last failing Update or ReLoad met.
     QString LastError() const { return m_lastError; }

@@ -374,17 +374,6 @@ bool TrendFolderSync::Sync()
     return all;
 }
 
-bool DecodeWithFolderSync(const std::function<bool(TrendFolderSync&)>& decode, QString& error)
-{
-    TrendFolderSync folders;
-    const bool read = decode(folders);
-    if (!folders.Sync() && read) {
-        error = folders.ErrorString();
-        return false;
-    }
-    return read;
-}
-
 void FreshTrendFile::Drop()
 {
     m_finished = false;

@@ -97,12 +97,6 @@ private:
     QString m_error;
 };
 
-// Runs decode, which renames trend files into their folders, then syncs those
-// folders, after a failed decode too (what it renamed reaches the disk as
-// well). False when decode failed or, with the reason in error, when a folder
-// could not be synced after it succeeded.
-bool DecodeWithFolderSync(const std::function<bool(TrendFolderSync&)>& decode, QString& error);
-
 // A trend data file written whole and fresh: the records go into a new file
 // beside the target (never through a link, never into what the target held),
 // which Commit pads to whole records, syncs and renames over the target. A

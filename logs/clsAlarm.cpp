@@ -12,6 +12,7 @@
 #include "ResText.h"
 #include "SafeSave.h"
 #include "TrendDataFile.h"
+#include "TrendStore.h"
 #include "modBinaryDump.h"
 
 #include <QDir>
@@ -19,6 +20,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QScopeGuard>
 #include <QtEndian>
 
 #include <algorithm>
@@ -150,69 +152,109 @@ bool clsAlarm::AlarmLogExists() const
     return found && *found > 0;
 }
 
+int32_t clsAlarm::decodedSamples() const
+{
+    int32_t decoded = 0;
+    for (int32_t n : m_sampleCounter)
+        decoded = qMax(decoded, n);
+    return decoded;
+}
+
 bool clsAlarm::Update()
 {
     setLastError(QString());
+    // A trend that is not stored leaves no file aside once its store ends.
+    const auto dropAside = qScopeGuard([this] { m_pending.reset(); });
     if (m_error)
         return true;
+    QString err;
+    if (m_pending) {
+        if (!m_instrument) {
+            setLastError(QStringLiteral("no instrument"));
+            return false;
+        }
+        DecodedTrendLog log;
+        log.types = LogType::AlarmTrend;
+        log.file = m_pending.get();
+        log.samples = decodedSamples();
+        log.writeRows = [this](QSqlDatabase& db, int32_t seq, bool fresh, QString& e) {
+            return writeRows(db, seq, fresh, e);
+        };
+        if (!StoreTrendLogCommitted(m_databasePath, *this, log, err)) {
+            setLastError(err);
+            return false;
+        }
+        return true;
+    }
     if (!m_head.Names.isEmpty()) {
-        // The file the decode wrote: a regular file (never a link) holding
-        // exactly the samples decoded. Dcount is what was decoded.
+        // The file another writer wrote in place: a regular file (never a
+        // link) holding exactly the samples decoded. Dcount is what was decoded.
         const QFileInfo info(TrendFilePath(m_head.FolderID, m_head.Names));
         if (info.isSymLink() || !info.isFile()) {
             setLastError(info.filePath() + QStringLiteral(": no trend data file"));
             return false;
         }
-        int32_t decoded = 0;
-        for (int32_t n : m_sampleCounter)
-            decoded = qMax(decoded, n);
         const int64_t n = TrendRecordCount(info.size());
-        if (n != decoded) {
+        if (n != decodedSamples()) {
             setLastError(QStringLiteral("the trend data file holds %1 records where %2 samples were decoded")
                              .arg(n)
-                             .arg(decoded));
+                             .arg(decodedSamples()));
             return false;
         }
-        m_head.Dcount = decoded;
+        m_head.Dcount = decodedSamples();
     }
     std::optional<DbConnectedTransaction> tx;
     if (!BeginStore(tx))
         return false;
     QSqlDatabase& db = tx->db();
-    QString err;
-    auto fail = [&](const QString& text) {
-        setLastError(text);
-        return false;
-    };
     LogHeadRowValues row = LogHeadRowFromRecord(*this, LogType::AlarmTrend);
     bool inserted = false;
-    if (!InsertLogHeadOnce(db, *this, row, inserted, &err))
-        return fail(err);
-    if (!inserted)
-        return true;
+    if (!InsertLogHeadOnce(db, *this, row, inserted, &err) || (inserted && !writeSamples(db, row.seqNo, err))) {
+        setLastError(err);
+        return false;
+    }
+    if (inserted && !tx->commit()) {
+        setLastError(db.lastError().text());
+        return false;
+    }
+    return true;
+}
 
-    if (m_dataCount > 0) {
-        int32_t next = NextSeqNo(db, QStringLiteral("Alarm_Data"));
-        if (next <= 0)
-            return fail(QStringLiteral("No row number for Alarm_Data"));
-        DbStatement ins = DbFastPrepared(db,
-            QStringLiteral("Insert Into Alarm_Data(SeqNo,RelNo,Datetimes,Gas1Value,Gas2Value,Gas3Value,"
-                           "Gas4Value,Gas5Value) Values (?,?,?,?,?,?,?,?)"));
-        for (int i = 0; i < m_dataCount; ++i) {
-            const AlarmSample& s = m_samples[i];
-            ins.addBindValue(next++);
-            ins.addBindValue(row.seqNo);
-            ins.addBindValue(DbDate(s.DateTimes));
-            for (int g = 0; g < 4; ++g)
-                ins.addBindValue(DbSingle(s.Value[g]));
-            // Gas 5's column carries the offset its text-line reading applies.
-            ins.addBindValue(DbSingle(s.Value[4] - m_gas[4].FullScale));
-            if (!ins.exec())
-                return fail(ins.lastError().text());
+bool clsAlarm::writeRows(QSqlDatabase& db, int32_t seq, bool fresh, QString& error)
+{
+    m_head.Dcount = decodedSamples();
+    m_seqNo = seq;
+    LogHeadRowValues row = LogHeadRowFromRecord(*this, LogType::AlarmTrend);
+    row.seqNo = seq;
+    return InsertLogHeadRow(db, *this, row, &error) && (!fresh || writeSamples(db, seq, error));
+}
+
+bool clsAlarm::writeSamples(QSqlDatabase& db, int32_t seq, QString& error)
+{
+    if (m_dataCount <= 0)
+        return true;
+    int32_t next = NextSeqNo(db, QStringLiteral("Alarm_Data"));
+    if (next <= 0) {
+        error = QStringLiteral("No row number for Alarm_Data");
+        return false;
+    }
+    DbStatement ins = DbFastPrepared(db,
+        QStringLiteral("Insert Into Alarm_Data(SeqNo,RelNo,Datetimes,Gas1Value,Gas2Value,Gas3Value,"
+                       "Gas4Value,Gas5Value) Values (?,?,?,?,?,?,?,?)"));
+    for (int i = 0; i < m_dataCount; ++i) {
+        const AlarmSample& s = m_samples[i];
+        ins.addBindValue(next++);
+        ins.addBindValue(seq);
+        ins.addBindValue(DbDate(s.DateTimes));
+        for (int g = 0; g < 4; ++g)
+            ins.addBindValue(DbSingle(s.Value[g]));
+        // Gas 5's column carries the offset its text-line reading applies.
+        ins.addBindValue(DbSingle(s.Value[4] - m_gas[4].FullScale));
+        if (!ins.exec()) {
+            error = ins.lastError().text();
+            return false;
         }
     }
-    if (!tx->commit())
-        return fail(db.lastError().text());
     return true;
 }
 

@@ -7,9 +7,11 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QSqlDatabase>
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 
 struct AlarmSample {
     int32_t Index = 0;
@@ -33,9 +35,12 @@ public:
     // False also when a write to the file failed (see the writer's Failed).
     bool SetData(const QByteArray& block, int16_t& pos, TrendFileWriter& file, int16_t offset);
 
-    // Stores the log once (Types 2); false when storing failed (nothing of
-    // it is then kept).
+    // Stores the log (Types 2) under the trend store's rule (TrendStore.h);
+    // false when storing failed (nothing of it is then kept).
     bool Update();
+    // For the walk: the finished file of the samples decoded, placed by Update.
+    void setPendingTrendFile(std::unique_ptr<FreshTrendFile> file) { m_pending = std::move(file); }
+    void DropDecodedFiles() override { m_pending.reset(); }
     // Reloads the header, gas 0 and the gas-0 values of the samples.
     bool ReLoad();
 
@@ -85,6 +90,10 @@ public:
     QString LastDataCode() const { return m_lastDataCode; }
 
 private:
+    int32_t decodedSamples() const;
+    // The Log_Head row under seq and, when fresh, the samples held.
+    bool writeRows(QSqlDatabase& db, int32_t seq, bool fresh, QString& error);
+    bool writeSamples(QSqlDatabase& db, int32_t seq, QString& error);
     float sampleValue(const uint8_t* sample, int g) const;
     // The sample gas by gas, for counters that went apart.
     bool setDataByGas(const uint8_t* sample, TrendFileWriter& file, double date);
@@ -98,4 +107,6 @@ private:
     bool m_truncated = false;
     bool m_samplesMissing = false;
     bool m_trendFileFault = false;
+    // The samples decoded, in a finished file not yet in its place.
+    std::unique_ptr<FreshTrendFile> m_pending;
 };

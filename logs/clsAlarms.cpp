@@ -20,7 +20,7 @@ bool isMarker(const QByteArray& b)
 // is noted (unread) and marked in error; its old file stays. False only when
 // the file cannot be written, which fails the kind.
 bool decodeTrend(clsAlarm& record, const QByteArray& block, qint64 a, const DumpImage& image,
-    const std::function<void(qint64, int, const QString&)>& unread, TrendFolderSync& folders, QString& error)
+    const std::function<void(qint64, int, const QString&)>& unread, QString& error)
 {
     record.ClearDatas();
     int16_t pos = 0;
@@ -43,12 +43,16 @@ bool decodeTrend(clsAlarm& record, const QByteArray& block, qint64 a, const Dump
         unread(a, UnreadReason::Samples, QString());
         return true;
     }
-    FreshTrendFile file(TrendFilePath(record.HeadInfo().FolderID, record.HeadInfo().Names));
-    if (!file.Open()) {
-        error = file.ErrorString();
+    // Named after the slot's address until it is stored: two trends of one
+    // name in one image never share a file.
+    const LogHeadInfo& head = record.HeadInfo();
+    auto file = std::make_unique<FreshTrendFile>(
+        TrendFilePath(head.FolderID, head.Names + QLatin1Char('@') + QString::number(a)));
+    if (!file->Open()) {
+        error = file->ErrorString();
         return false;
     }
-    TrendFileWriter& writer = file.Writer();
+    TrendFileWriter& writer = file->Writer();
     pos = kFirstSample;
     bool decoded = true;
     for (int offset = -360; offset <= 359 && decoded; ++offset)
@@ -66,10 +70,11 @@ bool decodeTrend(clsAlarm& record, const QByteArray& block, qint64 a, const Dump
     int32_t samples = 0;
     for (int16_t g = 0; g < 5; ++g)
         samples = qMax<int32_t>(samples, record.SampleCounter(g));
-    if (!file.Commit(samples, folders)) {
-        error = file.ErrorString();
+    if (!file->Finish(samples)) {
+        error = file->ErrorString();
         return false;
     }
+    record.setPendingTrendFile(std::move(file));
     return true;
 }
 
@@ -77,14 +82,10 @@ bool decodeTrend(clsAlarm& record, const QByteArray& block, qint64 a, const Dump
 
 bool clsAlarms::ReadBinaryLog(const QString& path)
 {
-    QString error;
-    const bool read = DecodeWithFolderSync([&](TrendFolderSync& f) { return readBinaryLog(path, f); }, error);
-    if (!error.isEmpty())
-        setDecodeError(error);
-    return read;
+    return readBinaryLog(path);
 }
 
-bool clsAlarms::readBinaryLog(const QString& path, TrendFolderSync& folders)
+bool clsAlarms::readBinaryLog(const QString& path)
 {
     DumpImage image;
     if (!image.Open(path) || image.Size() != DumpImageSize) {
@@ -113,7 +114,7 @@ bool clsAlarms::readBinaryLog(const QString& path, TrendFolderSync& folders)
             if (!record)
                 return false;
             QString error;
-            if (!decodeTrend(*record, *block, a, image, unread, folders, error)) {
+            if (!decodeTrend(*record, *block, a, image, unread, error)) {
                 setDecodeError(error);
                 return false;
             }

@@ -20,7 +20,7 @@ public:
     bool SetDatas(const QString& line, bool testFlag);
 
 private:
-    bool readBinaryLog(const QString& path, TrendFolderSync& folders);
+    bool readBinaryLog(const QString& path);
 
     QString m_prevLogId;
     QString m_prevCode;

@@ -12,6 +12,7 @@
 #include "SafeSave.h"
 #include "SmallRoutines.h"
 #include "TrendDataFile.h"
+#include "TrendStore.h"
 #include "ValueCodes.h"
 #include "clsInstrument.h"
 #include "modBinaryDump.h"
@@ -23,6 +24,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QScopeGuard>
 #include <QTextStream>
 #include <QtEndian>
 
@@ -308,332 +310,93 @@ bool clsInterval::IntervalLogExists(QSqlDatabase& db, bool& exists, QString* err
     return true;
 }
 
-namespace {
-
-// A log row stored under a decoded log's identity (kind, start, IDs).
-struct StoredLog {
-    int32_t seqNo = 0;
-    QString names;
-    QString folderID;
-    int32_t interval = 0;
-    int32_t sampling = 0;
-    QString gasNames[kServedGases];
-};
-
-// How a stored log stands to the decoded one.
-enum class StoredIs { Other, Same, Beginning, Longer };
-
-// Whether the stored records are the first decoded ones. A field never
-// written (0) in the stored file may have been written since: a gas whose
-// run had not ended when the log was first downloaded.
-bool recordsLeadInto(const QByteArray& stored, const QByteArray& decoded)
+bool clsInterval::Update()
 {
-    if (stored.size() > decoded.size())
+    setLastError(QString());
+    // A log that is not stored leaves no file aside once its store ends.
+    const auto dropAside = qScopeGuard([this] { m_pending.reset(); });
+    if (m_head.Sampling == 1 && !m_hasValues)
+        return true;
+    // a log that was not read whole is never stored
+    if (m_error)
+        return true;
+    if (!m_instrument) {
+        setLastError(QStringLiteral("no instrument"));
         return false;
-    for (qsizetype at = 0; at + 4 <= stored.size(); at += 4) {
-        const quint32 a = qFromLittleEndian<quint32>(stored.constData() + at);
-        if (a != 0 && a != qFromLittleEndian<quint32>(decoded.constData() + at))
+    }
+    QString error;
+    if (!m_pending) {
+        // Samples written by another writer into the log's own file: stored
+        // once, as it stands.
+        DbConnection connection(m_databasePath);
+        if (!connection.isOpen()) {
+            setLastError(connection.errorText());
             return false;
+        }
+        QSqlDatabase& db = connection.db();
+        DbTransaction transaction(db);
+        if (!transaction.isActive()) {
+            setLastError(db.lastError().text());
+            return false;
+        }
+        bool exists = false;
+        if (!IntervalLogExists(db, exists, &error)) {
+            setLastError(error);
+            return false;
+        }
+        if (exists)
+            return true;
+        const int32_t seq = NextSeqNo(db, QStringLiteral("Log_Head"));
+        if (seq <= 0 || !checkFileCount(TrendFilePath(m_head.FolderID, m_head.Names))
+            || !writeRows(db, seq, true, error) || !InsertTrendEvents(db, seq, eventRows(), error)) {
+            setLastError(!error.isEmpty() ? error : !LastError().isEmpty() ? LastError() : db.lastError().text());
+            return false;
+        }
+        if (!transaction.commit()) {
+            setLastError(db.lastError().text());
+            return false;
+        }
+        return true;
+    }
+
+    DecodedTrendLog log;
+    log.types = LogTypeOfLog();
+    log.file = m_pending.get();
+    log.samples = decodedSamples();
+    log.closes = true;
+    log.events = eventRows();
+    log.writeRows = [this](QSqlDatabase& db, int32_t seq, bool fresh, QString& e) {
+        return writeRows(db, seq, fresh, e);
+    };
+    if (!StoreTrendLogCommitted(m_databasePath, *this, log, error)) {
+        setLastError(error);
+        return false;
     }
     return true;
 }
 
-// An event as stored in and read back from Interval_Event.
-struct EventRow {
-    QString when;
-    int code[kServedGases] = { 0, 0, 0, 0, 0 };
-    QString common;
-};
-
-EventRow eventRowOf(const IntervalEvent& e)
+TrendEventRow clsInterval::eventRowOf(const IntervalEvent& e)
 {
-    EventRow r;
+    TrendEventRow r;
     r.when = DbDate(e.Datetimes).toString();
+    r.baseDate = DbDate(e.BaseDate).toString();
     for (int g = 0; g < kServedGases; ++g)
         r.code[g] = static_cast<int>(std::lround(e.Code[g]));
     r.common = DbText(e.CommonData).toString();
     return r;
 }
 
-// Equal events; in the last stored one a gas without event (-101) may have
-// gained one at the same instant since.
-bool eventLeadsInto(const EventRow& stored, const EventRow& decoded, bool last)
+int32_t clsInterval::decodedSamples() const
 {
-    if (stored.when != decoded.when || stored.common != decoded.common)
-        return false;
-    for (int g = 0; g < kServedGases; ++g)
-        if (stored.code[g] != decoded.code[g] && !(last && stored.code[g] == static_cast<int>(kNoValue)))
-            return false;
-    return true;
-}
-
-bool eventsLeadInto(const std::vector<EventRow>& a, const std::vector<EventRow>& b)
-{
-    if (a.size() > b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (!eventLeadsInto(a[i], b[i], i + 1 == a.size()))
-            return false;
-    return true;
-}
-
-bool sameEvents(const std::vector<EventRow>& a, const std::vector<EventRow>& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (!eventLeadsInto(a[i], b[i], false))
-            return false;
-    return true;
-}
-
-// The whole file at path; an empty array for a missing one. False, with the
-// reason, when it is no regular file (never waited on), longer than a log can
-// be next to one of decodedBytes, or cannot be read.
-bool readWholeFile(const QString& path, qint64 decodedBytes, QByteArray& out, QString& error)
-{
-    out.clear();
-    if (PathKindOf(path) == PathKind::Missing)
-        return true;
-    const qint64 limit
-        = 2 * std::max<qint64>(decodedBytes, qint64(kIntervalSampleCapacity) * kTrendRecordSize);
-    return ReadRegularFile(path, limit, out, &error);
-}
-
-// How the stored log s stands to the decoded record (its file's bytes
-// decoded, its events decodedEvents). False with error on a failure.
-bool compareStored(QSqlDatabase& db, const StoredLog& s, const LogRecord& record, const QByteArray& decoded,
-    const std::vector<EventRow>& decodedEvents, StoredIs& is, QString& error)
-{
-    is = StoredIs::Other;
-    if (s.interval != record.HeadInfo().Interval || s.sampling != record.HeadInfo().Sampling)
-        return true;
-    for (int g = 0; g < kServedGases; ++g)
-        if (s.gasNames[g] != record.GasSlot(g).Name.trimmed())
-            return true;
-    // A stored file that cannot be read (a link out of the data folder, a
-    // directory) cannot show the same log: it is left as it is.
-    if (!TrendFileRefusal(s.folderID, s.names).isEmpty())
-        return true;
-    QByteArray file;
-    QString unread;
-    if (!readWholeFile(TrendFilePath(s.folderID, s.names), decoded.size(), file, unread))
-        return true;
-    std::vector<EventRow> storedEvents;
-    DbStatement q = DbFastPrepared(db,
-        QStringLiteral("Select Datetimes,Gas1Event,Gas2Event,Gas3Event,Gas4Event,"
-                       "Gas5Event,CommonData From Interval_Event Where RelNo=? "
-                       "Order By SeqNo"));
-    q.addBindValue(s.seqNo);
-    if (!execOrFail(q, error))
-        return false;
-    while (q.next()) {
-        EventRow r;
-        r.when = q.value(0).toString();
-        for (int g = 0; g < kServedGases; ++g)
-            r.code[g] = q.value(1 + g).isNull() ? static_cast<int>(kNoValue) : q.value(1 + g).toInt();
-        r.common = q.value(6).toString();
-        storedEvents.push_back(r);
-    }
-    q.finish();
-    if (file == decoded && sameEvents(storedEvents, decodedEvents))
-        is = StoredIs::Same;
-    else if (recordsLeadInto(file, decoded) && eventsLeadInto(storedEvents, decodedEvents))
-        is = StoredIs::Beginning;
-    else if (recordsLeadInto(decoded, file) && eventsLeadInto(decodedEvents, storedEvents))
-        is = StoredIs::Longer;
-    return true;
-}
-
-} // namespace
-
-bool clsInterval::Update()
-{
-    setLastError(QString());
-    if (m_head.Sampling == 1 && !m_hasValues)
-        return true;
-    // a log that was not read whole is never stored
-    if (m_error)
-        return true;
-    DbConnection connection(m_databasePath);
-    if (!connection.isOpen()) {
-        setLastError(connection.errorText());
-        return false;
-    }
-    QSqlDatabase& db = connection.db();
-    // One store step is one transaction: a failure leaves no head row behind.
-    DbTransaction transaction(db);
-    if (!transaction.isActive()) {
-        setLastError(db.lastError().text());
-        return false;
-    }
-    const auto committed = [&]() {
-        if (transaction.commit())
-            return true;
-        setLastError(db.lastError().text());
-        return false;
-    };
-    QString error;
-    if (!m_pending) {
-        // Samples written by another writer into the log's own file: stored
-        // once, as it stands.
-        bool exists = false;
-        if (!IntervalLogExists(db, exists, &error)) {
-            setLastError(error);
-            return false;
-        }
-        return exists || (saveLog(db, TrendFilePath(m_head.FolderID, m_head.Names), 0) && committed());
-    }
-
-    QByteArray decoded;
-    if (!readWholeFile(m_pending->NewPath(), 0, decoded, error)) {
-        setLastError(error);
-        return false;
-    }
-    std::vector<EventRow> decodedEvents;
-    const int32_t events = qBound<int32_t>(0, m_eventCount, static_cast<int32_t>(m_events.size()));
-    for (int32_t m = 0; m < events; ++m)
-        decodedEvents.push_back(eventRowOf(m_events[static_cast<size_t>(m)]));
-
-    // Every row under this identity: the same log (or its beginning, or a
-    // longer form of it) is one of them; a log of its own otherwise.
-    std::vector<StoredLog> stored;
-    {
-        const LogIds ids = LogIdsOf(*this);
-        DbStatement q = DbFastPrepared(db,
-            QStringLiteral(
-                "Select SeqNo,Names,FolderID,Interval,Sampling,Gas1Name,Gas2Name,Gas3Name,Gas4Name,Gas5Name "
-                "From Log_Head Where Types=? And SerialNo=? And StationID=? And UserID=? And Dates=? Order "
-                "By SeqNo"));
-        q.addBindValue(LogTypeOfLog());
-        q.addBindValue(FormatIdText(ids.serialNo, IdKindSerial));
-        q.addBindValue(FormatIdText(ids.stationID, IdKindStation));
-        q.addBindValue(FormatIdText(ids.userID, IdKindUser));
-        q.addBindValue(DbDate(m_head.Dates));
-        if (!execOrFail(q, error)) {
-            setLastError(error);
-            return false;
-        }
-        while (q.next()) {
-            StoredLog s;
-            s.seqNo = q.value(0).toInt();
-            s.names = q.value(1).toString();
-            s.folderID = q.value(2).toString();
-            s.interval = q.value(3).toInt();
-            s.sampling = q.value(4).toInt();
-            for (int g = 0; g < kServedGases; ++g)
-                s.gasNames[g] = q.value(5 + g).toString().trimmed();
-            stored.push_back(s);
-        }
-        q.finish();
-    }
-    for (const StoredLog& s : stored) {
-        StoredIs is = StoredIs::Other;
-        if (!compareStored(db, s, *this, decoded, decodedEvents, is, error)) {
-            setLastError(error);
-            return false;
-        }
-        if (is == StoredIs::Same || is == StoredIs::Longer) {
-            // stored already: nothing of it is stored twice
-            m_pending.reset();
-            return true;
-        }
-        if (is == StoredIs::Beginning)
-            return refreshLog(db, s.seqNo, s.names, s.folderID) && committed();
-    }
-
-    // A log of its own: under its name, or, when that name is taken by
-    // another log, under the name with the first free "~n" after it.
-    QString name = m_head.Names;
-    for (int n = 2;; ++n) {
-        bool taken = false;
-        if (!nameTaken(db, name, name != m_head.Names, taken))
-            return false;
-        if (!taken)
-            break;
-        name = m_head.Names + QStringLiteral("~%1").arg(n);
-    }
-    m_head.Names = name;
-    const QString target = TrendFilePath(m_head.FolderID, m_head.Names);
-    if (!placePending(target))
-        return false;
-    return saveLog(db, target, 0) && committed();
-}
-
-bool clsInterval::placePending(const QString& target)
-{
-    // in its folder on the disk before a row names it
-    TrendFolderSync folders;
-    const bool placed = m_pending->Place(target, folders);
-    if (!placed || !folders.Sync()) {
-        setLastError(placed ? folders.ErrorString() : m_pending->ErrorString());
-        return false;
-    }
-    m_pending.reset();
-    return true;
-}
-
-bool clsInterval::nameTaken(QSqlDatabase& db, const QString& name, bool fileToo, bool& taken)
-{
-    QString error;
-    DbStatement q = DbFastPrepared(
-        db, QStringLiteral("Select SeqNo From Log_Head Where FolderID=? And Names=? Limit 1"));
-    q.addBindValue(m_head.FolderID.isEmpty() ? QStringLiteral(" ") : m_head.FolderID);
-    q.addBindValue(name);
-    if (!execOrFail(q, error)) {
-        setLastError(error);
-        return false;
-    }
-    taken = q.next();
-    q.finish();
-    if (!taken && fileToo) {
-        const QFileInfo info(TrendFilePath(m_head.FolderID, name));
-        taken = info.exists() || info.isSymLink();
-    }
-    return true;
-}
-
-bool clsInterval::refreshLog(QSqlDatabase& db, int32_t seqNo, const QString& names, const QString& folderID)
-{
-    // The stored log is the beginning of this one: its row takes this one's
-    // statistics, count and end under its SeqNo and name, the events recorded
-    // since are added, and the file is this one's.
-    QString error;
-    int32_t storedEvents = 0;
-    {
-        DbStatement q
-            = DbFastPrepared(db, QStringLiteral("Select Count(*) From Interval_Event Where RelNo=?"));
-        q.addBindValue(seqNo);
-        if (!execOrFail(q, error) || !q.next()) {
-            setLastError(error.isEmpty() ? db.lastError().text() : error);
-            return false;
-        }
-        storedEvents = q.value(0).toInt();
-        q.finish();
-    }
-    {
-        DbStatement q = DbFastPrepared(db, QStringLiteral("Delete From Log_Head Where SeqNo=?"));
-        q.addBindValue(seqNo);
-        if (!execOrFail(q, error)) {
-            setLastError(error);
-            return false;
-        }
-    }
-    m_head.Names = names;
-    m_head.FolderID = folderID;
-    const QString target = TrendFilePath(folderID, names);
-    if (!placePending(target))
-        return false;
-    return saveLog(db, target, seqNo, storedEvents);
-}
-
-bool clsInterval::saveLog(QSqlDatabase& db, const QString& trendFile, int32_t seqNo, int32_t eventsStored)
-{
-    QString error;
-    int64_t records = 0;
     int32_t decoded = 0;
     for (int32_t n : m_sampleCounter)
         decoded = qMax(decoded, n);
+    return decoded;
+}
+
+bool clsInterval::checkFileCount(const QString& trendFile)
+{
+    int64_t records = 0;
     if (!m_head.Names.isEmpty()) {
         // The log's file: a regular file (never a link) holding exactly the
         // samples decoded, or none for a log without samples.
@@ -645,90 +408,63 @@ bool clsInterval::saveLog(QSqlDatabase& db, const QString& trendFile, int32_t se
         if (info.exists())
             records = TrendRecordCount(info.size());
     }
-    if (records != decoded) {
+    if (records != decodedSamples()) {
         setLastError(QStringLiteral("the trend data file holds %1 records where %2 samples were decoded")
                          .arg(records)
-                         .arg(decoded));
+                         .arg(decodedSamples()));
         return false;
     }
-    const int64_t dcount = int64_t(decoded) + qMax(0, m_eventCount);
+    return true;
+}
+
+bool clsInterval::writeRows(QSqlDatabase& db, int32_t seq, bool fresh, QString& error)
+{
+    const int64_t dcount = int64_t(decodedSamples()) + qMax(0, m_eventCount);
     if (dcount > std::numeric_limits<int32_t>::max()) {
-        setLastError(QStringLiteral("Dcount overflow"));
+        error = QStringLiteral("Dcount overflow");
         return false;
     }
     m_head.Dcount = static_cast<int32_t>(dcount);
-    if (!m_instrument) {
-        setLastError(QStringLiteral("no instrument"));
-        return false;
-    }
-
-    // inside the caller's transaction
-    const int32_t seq = seqNo > 0 ? seqNo : NextSeqNo(db, QStringLiteral("Log_Head"));
-    if (seq <= 0) {
-        setLastError(db.lastError().text());
-        return false;
-    }
+    m_seqNo = seq;
 
     LogHeadRowValues row = LogHeadRowFromRecord(*this, LogTypeOfLog());
     row.seqNo = seq;
     row.last = m_head.Last;
-    if (!InsertLogHeadRow(db, *this, row, &error)) {
-        setLastError(error);
+    if (!InsertLogHeadRow(db, *this, row, &error))
         return false;
-    }
 
     const int32_t samples = qBound<int32_t>(0, m_dataCount, static_cast<int32_t>(m_samples.size()));
-    if (samples > 0) {
-        int32_t dataSeq = NextSeqNo(db, QStringLiteral("Interval_Data"));
-        if (dataSeq <= 0) {
-            setLastError(db.lastError().text());
-            return false;
-        }
-        DbStatement q = DbFastPrepared(db,
-            QStringLiteral("Insert Into Interval_Data(SeqNo,RelNo,Datetimes,EvtTime,"
-                           "Gas1Value,Gas2Value,Gas3Value,Gas4Value) Values (?,?,?,?,?,?,?,?);"));
-        for (int32_t n = 0; n < samples; ++n) {
-            const IntervalSample& s = m_samples[static_cast<size_t>(n)];
-            q.addBindValue(dataSeq++);
-            q.addBindValue(seq);
-            q.addBindValue(DbDate(s.Datetimes));
-            q.addBindValue(DbDate(s.StartTime));
-            for (int g = 0; g < 4; ++g)
-                q.addBindValue(DbSingle(s.Value[g]));
-            if (!execOrFail(q, error)) {
-                setLastError(error);
-                return false;
-            }
-        }
+    if (!fresh || samples <= 0)
+        return true;
+    int32_t dataSeq = NextSeqNo(db, QStringLiteral("Interval_Data"));
+    if (dataSeq <= 0) {
+        error = db.lastError().text();
+        return false;
     }
-
-    const int32_t events = qBound<int32_t>(0, m_eventCount, static_cast<int32_t>(m_events.size()));
-    if (events > eventsStored) {
-        int32_t eventSeq = NextSeqNo(db, QStringLiteral("Interval_Event"));
-        if (eventSeq <= 0) {
-            setLastError(db.lastError().text());
+    DbStatement q = DbFastPrepared(db,
+        QStringLiteral("Insert Into Interval_Data(SeqNo,RelNo,Datetimes,EvtTime,"
+                       "Gas1Value,Gas2Value,Gas3Value,Gas4Value) Values (?,?,?,?,?,?,?,?);"));
+    for (int32_t n = 0; n < samples; ++n) {
+        const IntervalSample& s = m_samples[static_cast<size_t>(n)];
+        q.addBindValue(dataSeq++);
+        q.addBindValue(seq);
+        q.addBindValue(DbDate(s.Datetimes));
+        q.addBindValue(DbDate(s.StartTime));
+        for (int g = 0; g < 4; ++g)
+            q.addBindValue(DbSingle(s.Value[g]));
+        if (!execOrFail(q, error))
             return false;
-        }
-        DbStatement q = DbFastPrepared(db,
-            QStringLiteral("Insert Into Interval_Event(SeqNo,RelNo,Datetimes,BaseDate,"
-                           "Gas1Event,Gas2Event,Gas3Event,Gas4Event,Gas5Event,CommonData) "
-                           "Values (?,?,?,?,?,?,?,?,?,?);"));
-        for (int32_t m = qMax(0, eventsStored); m < events; ++m) {
-            const IntervalEvent& e = m_events[static_cast<size_t>(m)];
-            q.addBindValue(eventSeq++);
-            q.addBindValue(seq);
-            q.addBindValue(DbDate(e.Datetimes));
-            q.addBindValue(DbDate(e.BaseDate));
-            for (int g = 0; g < kServedGases; ++g)
-                q.addBindValue(static_cast<int>(std::lround(e.Code[g])));
-            q.addBindValue(DbText(e.CommonData));
-            if (!execOrFail(q, error)) {
-                setLastError(error);
-                return false;
-            }
-        }
     }
     return true;
+}
+
+std::vector<TrendEventRow> clsInterval::eventRows() const
+{
+    std::vector<TrendEventRow> rows;
+    const int32_t events = qBound<int32_t>(0, m_eventCount, static_cast<int32_t>(m_events.size()));
+    for (int32_t m = 0; m < events; ++m)
+        rows.push_back(eventRowOf(m_events[static_cast<size_t>(m)]));
+    return rows;
 }
 
 // ---------------------------------------------------------------- reload

@@ -9,6 +9,7 @@
 #include <QFile>
 
 #include "TrendDataFile.h"
+#include "TrendStore.h"
 #include <QSqlDatabase>
 #include <QVariant>
 
@@ -60,16 +61,13 @@ public:
     // -1 when the list is full (the event is dropped) or the gas is out of range.
     int16_t AddEvents(int16_t gas, double when, int32_t code, double baseDate, const QString& commonData);
 
-    // Stores the log, when it is not stored yet: a log is one log by what it
-    // holds. A stored log under the same kind, start and IDs whose samples and
-    // events are the first ones decoded is brought up to date; one equal to
-    // this or longer stores nothing; any other is another log, stored as one
-    // of its own under the name with "~2", "~3", ... after it. A stored log's
-    // file is only ever replaced by a longer form of itself.
+    // Stores the log under the trend store's rule (TrendStore.h): a log is
+    // one log by what it holds.
     bool Update() override;
     bool ReLoad() override;
     // For the walk: the finished file of the samples decoded, placed by Update.
     void setPendingTrendFile(std::unique_ptr<FreshTrendFile> file) { m_pending = std::move(file); }
+    void DropDecodedFiles() override { m_pending.reset(); }
     // Whether Log_Head already holds this log (same start, IDs and kind).
     // False (with the engine's text) when the test itself fails; a missing
     // database file answers "not stored".
@@ -165,16 +163,14 @@ private:
     // Sample n below limit, the list grown to hold it; nullptr outside.
     IntervalSample* sampleSlot(int32_t n, int32_t limit);
     const IntervalEvent* eventAt(int32_t m, bool* ok) const;
-    // Stores the row (under seqNo, a new one when 0 or less) with the events
-    // from eventsStored on; trendFile must hold the samples decoded.
-    bool saveLog(QSqlDatabase& db, const QString& trendFile, int32_t seqNo, int32_t eventsStored = 0);
-    // Brings the stored log of seqNo (of which this is a longer form) up to date.
-    bool refreshLog(QSqlDatabase& db, int32_t seqNo, const QString& names, const QString& folderID);
-    // Whether name is the name of a stored log in this log's folder (or, with
-    // fileToo, of a file there).
-    // Renames the pending file to target and syncs its folder.
-    bool placePending(const QString& target);
-    bool nameTaken(QSqlDatabase& db, const QString& name, bool fileToo, bool& taken);
+    static TrendEventRow eventRowOf(const IntervalEvent& e);
+    int32_t decodedSamples() const;
+    // A file written in place by another writer holds the samples decoded.
+    bool checkFileCount(const QString& trendFile);
+    // The Log_Head row under seq and, when fresh, the samples held.
+    bool writeRows(QSqlDatabase& db, int32_t seq, bool fresh, QString& error);
+    // The events held, as Interval_Event stores them.
+    std::vector<TrendEventRow> eventRows() const;
 
     bool m_duplicate = false;
     int32_t m_sampleCounter[kServedGases] = { 0, 0, 0, 0, 0 };

@@ -343,6 +343,35 @@ TEST(DatabaseAccess, KeptConnectionReadsTheFileNowUnderItsPath)
         q.exec("Rollback");
     }
 
+    {
+        // Another file with the same change counter copied over it in place:
+        // both took one write since they were alike.
+        const QString twin = dir.path() + "/twin.mdb";
+        ASSERT_TRUE(QFile::copy(path, twin));
+        ASSERT_TRUE(add(path, 2));
+        {
+            DbConnection c(twin);
+            QSqlQuery q(c.db());
+            ASSERT_TRUE(c.db().transaction());
+            ASSERT_TRUE(q.prepare("Insert Into Log_Head (SeqNo, Types, SerialNo, Names) Values (?, 1, 'SN1', ?)"));
+            for (int s = 10; s < 60; ++s) {
+                q.addBindValue(s);
+                q.addBindValue(QString(200, 'x'));
+                ASSERT_TRUE(q.exec());
+            }
+            ASSERT_TRUE(c.db().commit());
+        }
+        ASSERT_TRUE(kept.Open(path));
+        EXPECT_EQ(logs(kept), 2);
+        ASSERT_EQ(ReadAll(path).mid(24, 4), ReadAll(twin).mid(24, 4)) << "the same change counter";
+        QFile in(path);
+        ASSERT_TRUE(in.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(in.write(ReadAll(twin)) > 0 && in.flush());
+        in.close();
+        ASSERT_TRUE(kept.Open(path));
+        EXPECT_EQ(logs(kept), 51) << "the file copied over the path in place";
+    }
+
     ASSERT_EQ(::rename(QFile::encodeName(other).constData(), QFile::encodeName(path).constData()), 0);
     ASSERT_TRUE(kept.Open(path));
     EXPECT_EQ(logs(kept), 3) << "the file renamed over the path";

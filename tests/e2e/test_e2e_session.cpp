@@ -158,28 +158,31 @@ protected:
         const QString probe = db.filePath("probe.DAT");
         EXPECT_TRUE(WriteAll(probe, spec.Build()));
         QStringList paths;
-        clsIntervals intervals;
-        EXPECT_TRUE(intervals.ReadBinaryLog(probe));
-        // An interval trend's file is put in its place when it is stored.
+        // A trend's file is put in its place when it is stored.
         clsInstrument instrument;
-        for (auto* r : intervals) {
-            r->setInstrument(&instrument);
-            EXPECT_TRUE(r->Update()) << r->LastError().toStdString();
-            paths << TrendFilePath(r->HeadInfo().FolderID, r->HeadInfo().Names);
-        }
+        auto store = [&](auto& logs) {
+            EXPECT_TRUE(logs.ReadBinaryLog(probe));
+            for (auto* r : logs) {
+                r->setInstrument(&instrument);
+                EXPECT_TRUE(r->Update()) << r->LastError().toStdString();
+                paths << TrendFilePath(r->HeadInfo().FolderID, r->HeadInfo().Names);
+            }
+        };
+        clsIntervals intervals;
+        store(intervals);
+        clsAlarms alarms;
+        store(alarms);
         {
             DbConnection c(DatabasePath);
             QSqlQuery q(c.db());
             EXPECT_TRUE(q.exec("Delete From Log_Head") && q.exec("Delete From Interval_Event"));
         }
-        clsAlarms alarms;
-        EXPECT_TRUE(alarms.ReadBinaryLog(probe));
-        for (auto* r : alarms)
-            paths << TrendFilePath(r->HeadInfo().FolderID, r->HeadInfo().Names);
         QFile::remove(probe);
         QMap<QString, QByteArray> out;
-        for (const QString& p : paths)
+        for (const QString& p : paths) {
             out.insert(p, ReadAll(p));
+            QFile::remove(p); // a file there would not be a new log's to take
+        }
         return out;
     }
 
@@ -530,26 +533,36 @@ TEST_F(SessionOnEmulator, AutomaticRemovalKeepsTheDataWhenDataIsFull)
     FailsThenDownloadsWithRoom([&] { disk.Free(); });
 }
 
-TEST_F(SessionOnEmulator, AutomaticRemovalKeepsTheDataWhenATrendFileIsADirectory)
+// A directory where a new interval log's file goes: the name is not the
+// log's to take, so the log is stored beside it under its own name with "~2",
+// every sample in its file, and the directory stays.
+TEST_F(SessionOnEmulator, ADirectoryInATrendFilesPlaceKeepsItsPlaceAndTheLogIsStoredBesideIt)
 {
-    // Where the first interval log's samples go.
     const QString image = db.filePath("probe.DAT");
     QFile f(image);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(spec.Build());
     f.close();
-    QString blocked;
+    QString blocked, name;
     {
         clsIntervals logs;
         ASSERT_TRUE(logs.ReadBinaryLog(image));
         const LogHeadInfo& head = logs.Item(1)->HeadInfo();
         blocked = TrendFilePath(head.FolderID, head.Names);
+        name = head.Names;
     }
     ASSERT_TRUE(QDir(DataFolder).removeRecursively());
     ASSERT_TRUE(QDir().mkpath(blocked));
     QFile::remove(image);
-    // The other interval trends are stored; the blocked one waits.
-    FailsThenDownloadsWithRoom([&] { QDir(blocked).removeRecursively(); }, spec.intervalLogs - 1);
+    AutoLoad = AutoRemove = true;
+    StayOffAfterPowerOff();
+    RunAutomaticMode();
+    EXPECT_EQ(emu.ReceivedCount("XC,W"), 1);
+    ExpectLogHeadsOf(spec, [this](const QString& sql) { return Rows(sql); });
+    EXPECT_TRUE(QFileInfo(blocked).isDir());
+    EXPECT_EQ(db.Rows("Select Count(*) From Log_Head Where Names=?", { name + "~2" }), (QList<QVariantList> { { 1 } }));
+    EXPECT_EQ(QFileInfo(QFileInfo(blocked).dir().filePath(name + "~2.Dat")).size(),
+        qint64(spec.IntervalSamples()) * kTrendRecordSize);
 }
 
 // Whatever lies at a trend path before a download with removal (a longer
@@ -575,18 +588,19 @@ TEST_F(SessionOnEmulator, TrendFilesAreWrittenAfreshBeforeTheInstrumentIsCleared
     ASSERT_FALSE(alarm.isEmpty());
     const QString outside = db.filePath("outside.Dat");
     const QByteArray outsideBytes(5000, 'o');
-    const QString intervalAside = QFileInfo(interval).dir().filePath(QFileInfo(interval).completeBaseName() + "~2.Dat");
+    auto besideOf = [](const QString& p) { return QFileInfo(p).dir().filePath(QFileInfo(p).completeBaseName() + "~2.Dat"); };
+    // Stale files at the places of the first download: not its logs' to
+    // replace, so both logs go beside them, once, and later downloads find
+    // them stored there whatever then lies at the first places.
     const struct {
         const char* name;
         std::function<void()> put;
-        bool intervalKept; // the stored interval trend's file stays as put
     } cases[] = {
         { "stale longer files (first download)",
             [&] {
                 ASSERT_TRUE(WriteAll(interval, QByteArray(100000, '\x41')));
                 ASSERT_TRUE(WriteAll(alarm, QByteArray(30000, '\x41')));
-            },
-            false },
+            } },
         { "files damaged after a download",
             [&] {
                 for (const QString& p : { interval, alarm }) {
@@ -594,8 +608,7 @@ TEST_F(SessionOnEmulator, TrendFilesAreWrittenAfreshBeforeTheInstrumentIsCleared
                     b.replace(0, 3000, QByteArray(3000, '\x5A'));
                     ASSERT_TRUE(WriteAll(p, b));
                 }
-            },
-            true },
+            } },
         { "links out of the data folder",
             [&] {
                 ASSERT_TRUE(WriteAll(outside, outsideBytes));
@@ -603,8 +616,7 @@ TEST_F(SessionOnEmulator, TrendFilesAreWrittenAfreshBeforeTheInstrumentIsCleared
                     ASSERT_TRUE(QFile::remove(p));
                     ASSERT_TRUE(QFile::link(outside, p));
                 }
-            },
-            true },
+            } },
     };
     AutoLoad = AutoRemove = true;
     StayOffAfterPowerOff();
@@ -615,16 +627,15 @@ TEST_F(SessionOnEmulator, TrendFilesAreWrittenAfreshBeforeTheInstrumentIsCleared
         RunAutomaticMode();
         EXPECT_EQ(emu.ReceivedCount("XC,W"), 1);
         for (auto it = clean.begin(); it != clean.end(); ++it) {
-            const QString path = c.intervalKept && it.key() == interval ? intervalAside : it.key();
+            const QString path = it.key() == interval || it.key() == alarm ? besideOf(it.key()) : it.key();
             EXPECT_FALSE(QFileInfo(path).isSymLink()) << path.toStdString();
             EXPECT_TRUE(ReadAll(path) == it.value()) << path.toStdString() << " holds what the image held";
         }
-        const int aside = c.intervalKept ? 1 : 0;
-        ExpectLogHeadsOf(spec, [&](const QString& sql) { return sql.endsWith("Types=1") ? Rows(sql) - aside : Rows(sql); });
+        ExpectLogHeadsOf(spec, [&](const QString& sql) { return Rows(sql); });
         EXPECT_EQ(Rows(QStringLiteral("Select Count(*) From Log_Head Where Types=1 And Dcount=%1")
                            .arg(spec.IntervalSamples())),
-            spec.intervalLogs + aside);
-        QDirIterator left(DataFolder, { "*.new" }, QDir::Files, QDirIterator::Subdirectories);
+            spec.intervalLogs);
+        QDirIterator left(DataFolder, { "*.new", "*.pending" }, QDir::Files, QDirIterator::Subdirectories);
         EXPECT_FALSE(left.hasNext()) << "no new file left behind";
     }
     EXPECT_EQ(ReadAll(outside), outsideBytes) << "the file outside the data folder is untouched";

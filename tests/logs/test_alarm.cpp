@@ -149,6 +149,7 @@ TEST_F(AlarmTest, SamplesAreDatedAroundTheAlarmMoment)
     clsAlarms col;
     ASSERT_TRUE(decode(img, col));
     ASSERT_EQ(col.Count(), 1);
+    storeAll(col);
     clsAlarm* r = col.Item(1);
     EXPECT_EQ(r->HeadInfo().Names, "al05140309_ZD777");
     EXPECT_EQ(r->HeadInfo().FolderID, "10/13");
@@ -207,7 +208,10 @@ TEST_F(AlarmTest, SampleValues)
         clsAlarms col;
         ASSERT_TRUE(decode(img, col));
         ASSERT_EQ(col.Count(), 2);
-        QFile f(TrendFilePath("10/13", "al05140309_ZD777"));
+        storeAll(col);
+        // each case another trend of one identity: stored under its own name
+        const LogHeadInfo& head = col.Item(1)->HeadInfo();
+        QFile f(TrendFilePath(head.FolderID, head.Names));
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         for (int g = 0; g < 5; ++g) {
             float v = 0;

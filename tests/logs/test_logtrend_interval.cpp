@@ -6,6 +6,7 @@
 #include "LogCollectionContract.h"
 #include "Globals.h"
 #include "ImageBuilder.h"
+#include "IntervalImages.h"
 #include "OleDate.h"
 #include "RegularFile.h"
 #include "TestDatabase.h"
@@ -34,63 +35,6 @@ double ole(int y, int mo, int d, int h, int mi, int s)
     double out = 0;
     DateSerialOle(y, mo, d, h, mi, s, out);
     return out;
-}
-
-// Writes segments and records into the interval ring one after another:
-// nothing crosses a page end (the rest of the page stays FF), and the ring
-// wraps from its last page to its first.
-struct RingWriter {
-    ImageBuilder& image;
-    qint64 address;
-
-    void Put(const QByteArray& bytes)
-    {
-        const qint64 pageEnd = (address | 0xFF) + 1;
-        if (address + bytes.size() > pageEnd)
-            address = pageEnd;
-        if (address >= 0x50000)
-            address = 0x40000;
-        image.PutBytes(address, bytes);
-        address += bytes.size();
-        if (address >= 0x50000)
-            address = 0x40000;
-    }
-    // count one-sample value runs of gas, filling whole pages.
-    void Runs(int gas, int count, int word)
-    {
-        for (int i = 0; i < count; ++i)
-            Put(ImageBuilder::ValueRun(gas, 1, word));
-    }
-    void NextPage() { address = ((address | 0xFF) + 1) >= 0x50000 ? 0x40000 : (address | 0xFF) + 1; }
-};
-
-ImageHeader twoGasHeader()
-{
-    ImageHeader h;
-    h.gases = {ImageGasBlock(), ImageGasBlock()};
-    h.gases[0].name = "CH4";
-    h.gases[0].flags = 0x11;  // %LEL, one decimal
-    h.gases[1].tag = 0x03;
-    h.gases[1].name = "O2";
-    h.gases[1].flags = 0x01;  // vol%, one decimal
-    h.interval = 60;
-    return h;
-}
-
-QByteArray trailer(double lastOffsetDays = 0)
-{
-    Q_UNUSED(lastOffsetDays);
-    ImageTrailerGas g0;
-    g0.average = 50;
-    g0.maximum = 100;
-    g0.minimum = 0;
-    ImageTrailerGas g1;
-    g1.tag = 0x21;
-    g1.average = 209;
-    g1.maximum = 0xFEFE;
-    g1.maxDate = QByteArray(6, char(0xDD));
-    g1.minimum = 0xDDDD;
-    return ImageBuilder::Trailer({g0, g1}, ImageDate{13, 10, 5, 15, 0, 0}.Bytes());
 }
 
 class IntervalTest : public ::testing::Test {
@@ -734,32 +678,6 @@ TEST_F(IntervalTest, TwoLogsBeginningInOnePageAreBothKept)
     EXPECT_NE(again.Item(LogCollectionBase::LogKey(second)), nullptr);
 }
 
-namespace {
-
-// One two-gas log: per step a run of each gas and an event of gas 1; with
-// the trailer once it has ended. value shifts gas 1's readings.
-void PutLog(RingWriter& w, int steps, bool ended, int value = 100)
-{
-    w.Put(twoGasHeader().Bytes());
-    w.Put(ImageBuilder::DataMarker());
-    for (int i = 0; i < steps; ++i) {
-        w.Put(ImageBuilder::ValueRun(0, 2, value + i));
-        w.Put(ImageBuilder::ValueRun(1, 2, 209));
-        w.Put(ImageBuilder::Event(0, 2, 10));
-    }
-    if (ended)
-        w.Put(trailer());
-}
-
-QByteArray LogImage(int steps, bool ended, int value = 100)
-{
-    ImageBuilder img;
-    RingWriter w{img, 0x40000};
-    PutLog(w, steps, ended, value);
-    return img.Bytes();
-}
-
-} // namespace
 
 // Downloaded while still recorded, then again after it grew: the one row is
 // brought up to date (statistics, count, end, the later events, the whole

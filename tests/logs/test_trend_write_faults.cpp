@@ -136,7 +136,11 @@ TEST_F(TrendWriteFaults, AFullDataFolderFailsBothTrendKinds)
         EXPECT_TRUE(QFileInfo(path).size() > 0) << path.toStdString();
 }
 
-TEST_F(TrendWriteFaults, ADirectoryInPlaceOfATrendFileFailsTheDecode)
+// A directory where a stored log's file goes: a trend takes its place only
+// when it is stored, and the place holds no file of it, so the log is kept
+// beside it under its own name, and the directory stays; the same for both
+// kinds that write a trend file.
+TEST_F(TrendWriteFaults, ADirectoryInPlaceOfATrendFileIsLeftAndTheLogStoredBesideIt)
 {
     const QStringList intervals = TrendFiles<clsIntervals>();
     const QStringList alarms = TrendFiles<clsAlarms>();
@@ -146,17 +150,19 @@ TEST_F(TrendWriteFaults, ADirectoryInPlaceOfATrendFileFailsTheDecode)
         ASSERT_TRUE(QFile::remove(path));
         ASSERT_TRUE(QDir().mkdir(path));
     }
-    // An interval trend's file takes its place when it is stored: the stored
-    // log's place holds no file of it, so the log is kept beside it, and the
-    // directory stays.
-    clsIntervals logs;
-    logs.setInstruments(&instrument);
-    ASSERT_TRUE(logs.ReadBinaryLog(image));
-    const QString name = logs.Item(1)->HeadInfo().Names;
-    EXPECT_TRUE(logs.Item(1)->Update()) << logs.Item(1)->LastError().toStdString();
-    EXPECT_EQ(logs.Item(1)->HeadInfo().Names, name + "~2");
+    auto storeFirst = [&](auto& logs) {
+        logs.setInstruments(&instrument);
+        ASSERT_TRUE(logs.ReadBinaryLog(image));
+        const QString name = logs.Item(1)->HeadInfo().Names;
+        EXPECT_TRUE(logs.Item(1)->Update()) << logs.Item(1)->LastError().toStdString();
+        EXPECT_EQ(logs.Item(1)->HeadInfo().Names, name + "~2");
+    };
+    clsIntervals intervalLogs;
+    storeFirst(intervalLogs);
+    clsAlarms alarmLogs;
+    storeFirst(alarmLogs);
     EXPECT_TRUE(QFileInfo(intervals.first()).isDir());
-    ExpectDecodeFails<clsAlarms>(image, instrument, "alarm trends");
+    EXPECT_TRUE(QFileInfo(alarms.first()).isDir());
 }
 
 // The folders of a decode's files are synced together at its end: a folder
@@ -184,20 +190,15 @@ TEST_F(TrendWriteFaults, AnIntervalLogIsNotStoredWithoutItsSamples)
     logs.setInstruments(&instrument);
     ASSERT_TRUE(logs.ReadBinaryLog(image));
     ASSERT_GE(logs.Count(), 2);
-    clsInterval& gone = *logs.Item(1);
     clsInterval& cut = *logs.Item(2);
-    // A directory in one file's place, the other's new file cut short after the decode.
-    const QString dir = TrendFilePath(gone.HeadInfo().FolderID, gone.HeadInfo().Names);
-    ASSERT_TRUE(QDir().mkdir(dir));
+    // The new file cut short after the decode.
     const QFileInfo target(TrendFilePath(cut.HeadInfo().FolderID, cut.HeadInfo().Names));
     const QStringList aside = target.dir().entryList({ target.completeBaseName() + "@*.new" }, QDir::Files);
     ASSERT_EQ(aside.size(), 1);
     ASSERT_TRUE(QFile::resize(target.dir().filePath(aside[0]), kTrendRecordSize));
-    for (clsInterval* r : { &gone, &cut }) {
-        r->setInstrument(&instrument);
-        EXPECT_FALSE(r->Update()) << r->HeadInfo().Names.toStdString();
-        EXPECT_FALSE(r->LastError().isEmpty());
-    }
+    cut.setInstrument(&instrument);
+    EXPECT_FALSE(cut.Update()) << cut.HeadInfo().Names.toStdString();
+    EXPECT_FALSE(cut.LastError().isEmpty());
     EXPECT_EQ(count("Select Count(*) From Log_Head"), 0);
 }
 

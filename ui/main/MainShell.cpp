@@ -13,6 +13,7 @@
 #include "SettingsFontUi.h"
 #include "SmallRoutinesUi.h"
 #include "SmallRoutines.h"
+#include "TrendStore.h"
 #include "Twips.h"
 #include "clsInstrument.h"
 #include "uclZdif.h"
@@ -244,6 +245,9 @@ bool frmMain::Load()
         AppDialogs().MsgBox(this, db.message,
                             db.state == DatabaseLockState::Unlocked ? vbOKOnly | vbExclamation : int(vbOKOnly),
                             LoadResText(5001));
+    // a trend file that a crash left waiting beside its place
+    if (QString unfinished; db.state == DatabaseLockState::Locked && !FinishTrendPlacements(DatabasePath, unfinished))
+        AppDialogs().MsgBox(this, unfinished, vbOKOnly | vbExclamation, LoadResText(5001));
 
     Step([this] {
         for (ShellPanel* p : fraMenu)

@@ -5,10 +5,12 @@
 #include "SessionTime.h"
 
 #include "Database.h"
+#include "Globals.h"
 #include "DateFormat.h"
 #include "OleDate.h"
 #include "PanelContext.h"
 #include "ResText.h"
+#include "TrendStore.h"
 #include "clsAlarmEvent.h"
 #include "clsAlarms.h"
 #include "clsHistorys.h"
@@ -93,6 +95,9 @@ bool InstrumentSession::RunStoreStep(const StoreStepTexts* texts, int kind, Stor
     } else if (n > 0) {
         if (texts)
             AppendInfoText(LoadResText(texts->update), Progress);
+        // The trend files of the step wait beside their places until the
+        // rows that describe them are committed (ends after the step).
+        TrendPlacements placements;
         DbStoreStep step;
         if (!step.isOpen()) {
             ok = false;
@@ -108,10 +113,20 @@ bool InstrumentSession::RunStoreStep(const StoreStepTexts* texts, int kind, Stor
                     ok = false;
                 }
             }
-            if (!step.commit()) {
+            QString placeError;
+            if (!placements.SyncAside(placeError)) {
+                // rows must never name a file that may not be on the disk
+                ok = false;
+                if (error.isEmpty())
+                    error = placeError;
+            } else if (!step.commit()) {
                 ok = false;
                 if (error.isEmpty())
                     error = QStringLiteral("the database did not take the step's records");
+            } else if (!placements.Place(placeError)) {
+                ok = false;
+                if (error.isEmpty())
+                    error = placeError;
             }
         }
         if (texts && ok && logs->UnreadRecords().empty())
@@ -123,6 +138,8 @@ bool InstrumentSession::RunStoreStep(const StoreStepTexts* texts, int kind, Stor
     } else if (texts && logs->UnreadRecords().empty()) {
         AppendInfoText(LoadResText(texts->noData), NoData);
     }
+    for (int i = 1; i <= n; ++i)
+        logs->Item(i)->DropDecodedFiles();
     // Each record that could not be read is named; its neighbours were
     // stored, but the step is no success and the instrument keeps it.
     if (!decodeFailed) {
@@ -201,6 +218,13 @@ bool InstrumentSession::StoreAllLogs()
 {
     // One connection for the download's steps; each still commits its own.
     DbStoreSession session;
+    // What a crash left between a trend file and its rows is finished first.
+    QString unfinished;
+    const bool finished = FinishTrendPlacements(DatabasePath, unfinished);
+    if (!finished) {
+        AppendInfoText(LoadResText(StoreFailedText, unfinished), Failure);
+        Log(LoadResText(StoreFailedText, unfinished));
+    }
     m_unreadRecords = 0;
     m_unreadLines.clear();
     // Every step runs, whatever the one before it met.
@@ -213,5 +237,5 @@ bool InstrumentSession::StoreAllLogs()
     ok = StorePowerEvents() && ok;
     if (m_unreadRecords > 0)
         AppendInfoText(LoadResText(UnreadKeptText), Failure);
-    return ok;
+    return ok && finished;
 }

@@ -1,0 +1,775 @@
+#include "TrendStore.h"
+
+#include "BinaryLogHeader.h"
+#include "Database.h"
+#include "DbStatement.h"
+#include "FileNames.h"
+#include "Globals.h"
+#include "LogHeadRow.h"
+#include "RegularFile.h"
+#include "SmallRoutines.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QtEndian>
+
+#include <cerrno>
+#include <cstring>
+#include <optional>
+#include <utility>
+
+void (*TrendStoreStepHook)(const char* step) = nullptr;
+
+namespace {
+
+void stepDone(const char* step)
+{
+    if (TrendStoreStepHook)
+        TrendStoreStepHook(step);
+}
+
+bool execOrFail(DbStatement& q, QString& error)
+{
+    if (q.exec())
+        return true;
+    error = q.lastError().text();
+    return false;
+}
+
+QString systemText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+const QString kPendingTail = QStringLiteral(".pending");
+
+// ------------------------------------------------------------ the files
+
+// How two sample files stand to each other, word by word. A field never
+// written (0) may have been written since: a gas whose run had not ended.
+struct FileRelation {
+    bool same = false;
+    bool storedLeads = false; // the stored file begins the decoded one
+    bool decodedLeads = false; // the decoded file begins the stored one
+};
+
+// Reads both files side by side (never more than the shorter one holds, so
+// a stored file of any size costs no memory). False when the stored file
+// cannot be read: it cannot show the same log.
+bool relateFiles(const QString& storedPath, const QString& decodedPath, FileRelation& r, QString& error)
+{
+    r = FileRelation();
+    QFile stored;
+    qint64 storedSize = 0;
+    if (PathKindOf(storedPath) != PathKind::Missing) {
+        QString refused;
+        if (!OpenRegularFile(stored, storedPath, QIODevice::ReadOnly, &refused))
+            return false;
+        storedSize = stored.size();
+    }
+    QFile decoded;
+    if (!OpenRegularFile(decoded, decodedPath, QIODevice::ReadOnly, &error))
+        return false;
+    const qint64 decodedSize = decoded.size();
+    bool storedLeads = storedSize <= decodedSize;
+    bool decodedLeads = decodedSize <= storedSize;
+    bool same = storedSize == decodedSize;
+    const qint64 common = std::min(storedSize, decodedSize);
+    constexpr qint64 kChunk = 1 << 20;
+    for (qint64 at = 0; at < common && (same || storedLeads || decodedLeads); at += kChunk) {
+        const qint64 n = std::min(kChunk, common - at);
+        const QByteArray a = stored.read(n);
+        const QByteArray b = decoded.read(n);
+        if (a.size() != n || b.size() != n) {
+            error = decodedPath + QStringLiteral(": ") + decoded.errorString();
+            return false;
+        }
+        if (same && a != b)
+            same = false;
+        for (qsizetype w = 0; w + 4 <= n && (storedLeads || decodedLeads); w += 4) {
+            const quint32 x = qFromLittleEndian<quint32>(a.constData() + w);
+            const quint32 y = qFromLittleEndian<quint32>(b.constData() + w);
+            if (x == y)
+                continue;
+            if (x != 0)
+                storedLeads = false;
+            if (y != 0)
+                decodedLeads = false;
+        }
+    }
+    r.same = same;
+    r.storedLeads = storedLeads;
+    r.decodedLeads = decodedLeads;
+    return true;
+}
+
+bool syncFolderOf(const QString& path, QString& error)
+{
+    TrendFolderSync folders;
+    folders.Add(QFileInfo(path).absolutePath());
+    if (folders.Sync())
+        return true;
+    error = folders.ErrorString();
+    return false;
+}
+
+// ------------------------------------------------------------ the events
+
+struct StoredEvent {
+    int32_t seqNo = 0;
+    TrendEventRow row;
+};
+
+bool sameEvent(const TrendEventRow& a, const TrendEventRow& b)
+{
+    return a.when == b.when && a.common == b.common && std::equal(a.code, a.code + kTrendGases, b.code);
+}
+
+// a begins b: equal events, but the last of a may lack a gas's code (-101)
+// that b's gained at the same instant since.
+bool eventsLeadInto(const std::vector<TrendEventRow>& a, const std::vector<TrendEventRow>& b)
+{
+    if (a.size() > b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        const bool last = i + 1 == a.size();
+        if (a[i].when != b[i].when || a[i].common != b[i].common)
+            return false;
+        for (int g = 0; g < kTrendGases; ++g)
+            if (a[i].code[g] != b[i].code[g] && !(last && a[i].code[g] == static_cast<int>(kNoValue)))
+                return false;
+    }
+    return true;
+}
+
+bool sameEvents(const std::vector<TrendEventRow>& a, const std::vector<TrendEventRow>& b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), sameEvent);
+}
+
+bool readEvents(QSqlDatabase& db, int32_t relNo, std::vector<StoredEvent>& out, QString& error)
+{
+    out.clear();
+    DbStatement q = DbFastPrepared(db,
+        QStringLiteral("Select SeqNo,Datetimes,Gas1Event,Gas2Event,Gas3Event,Gas4Event,Gas5Event,CommonData,"
+                       "BaseDate From Interval_Event Where RelNo=? Order By SeqNo"));
+    q.addBindValue(relNo);
+    if (!execOrFail(q, error))
+        return false;
+    while (q.next()) {
+        StoredEvent e;
+        e.seqNo = q.intValue(0);
+        e.row.when = q.value(1).toString();
+        for (int g = 0; g < kTrendGases; ++g)
+            e.row.code[g] = q.value(2 + g).isNull() ? static_cast<int>(kNoValue) : q.value(2 + g).toInt();
+        e.row.common = q.value(7).toString();
+        e.row.baseDate = q.value(8).toString();
+        out.push_back(std::move(e));
+    }
+    q.finish();
+    return true;
+}
+
+std::vector<TrendEventRow> rowsOf(const std::vector<StoredEvent>& events)
+{
+    std::vector<TrendEventRow> rows;
+    rows.reserve(events.size());
+    for (const StoredEvent& e : events)
+        rows.push_back(e.row);
+    return rows;
+}
+
+// The decoded events from first on as new rows of the log seqNo; those
+// before first that differ from the stored ones take the decoded codes.
+bool writeEvents(QSqlDatabase& db, int32_t seqNo, const std::vector<TrendEventRow>& decoded,
+    const std::vector<StoredEvent>& stored, QString& error)
+{
+    for (size_t i = 0; i < stored.size() && i < decoded.size(); ++i) {
+        if (sameEvent(stored[i].row, decoded[i]))
+            continue;
+        DbStatement q = DbFastPrepared(db,
+            QStringLiteral("Update Interval_Event Set Gas1Event=?,Gas2Event=?,Gas3Event=?,Gas4Event=?,"
+                           "Gas5Event=?,CommonData=? Where SeqNo=?"));
+        for (int g = 0; g < kTrendGases; ++g)
+            q.addBindValue(decoded[i].code[g]);
+        q.addBindValue(decoded[i].common);
+        q.addBindValue(stored[i].seqNo);
+        if (!execOrFail(q, error))
+            return false;
+    }
+    if (decoded.size() <= stored.size())
+        return true;
+    int32_t next = NextSeqNo(db, QStringLiteral("Interval_Event"));
+    if (next <= 0) {
+        error = db.lastError().text();
+        return false;
+    }
+    DbStatement q = DbFastPrepared(db,
+        QStringLiteral("Insert Into Interval_Event(SeqNo,RelNo,Datetimes,BaseDate,Gas1Event,Gas2Event,"
+                       "Gas3Event,Gas4Event,Gas5Event,CommonData) Values (?,?,?,?,?,?,?,?,?,?);"));
+    for (size_t i = stored.size(); i < decoded.size(); ++i) {
+        const TrendEventRow& e = decoded[i];
+        q.addBindValue(next++);
+        q.addBindValue(seqNo);
+        q.addBindValue(e.when);
+        q.addBindValue(e.baseDate);
+        for (int g = 0; g < kTrendGases; ++g)
+            q.addBindValue(e.code[g]);
+        q.addBindValue(DbText(e.common));
+        if (!execOrFail(q, error))
+            return false;
+    }
+    return true;
+}
+
+// ------------------------------------------------------------ the rows
+
+// A row stored under a decoded log's identity.
+struct StoredLog {
+    int32_t seqNo = 0;
+    QString names;
+    QString folderID;
+    int32_t interval = 0;
+    int32_t sampling = 0;
+    QString gasNames[kTrendGases];
+    QVariantList closing; // Last and the gases' statistics
+};
+
+QString closingColumns()
+{
+    QString cols = QStringLiteral("Last");
+    for (int g = 1; g <= kTrendGases; ++g)
+        cols += QStringLiteral(",Gas%1Max,Gas%1Avr,Gas%1Min,Gas%1MaxDate,Gas%1MinDate").arg(g);
+    return cols;
+}
+
+// What the decoded log writes into those columns.
+QVariantList closingOf(const LogRecord& record)
+{
+    QVariantList v { DbDate(record.HeadInfo().Last) };
+    for (int g = 0; g < kTrendGases; ++g) {
+        const GasInfoRecord& s = record.GasSlot(g);
+        v << DbSingle(s.Max) << DbSingle(s.Avr) << DbSingle(s.Min) << DbDate(s.MaxDate) << DbDate(s.MinDate);
+    }
+    return v;
+}
+
+bool closedRow(const QVariantList& closing)
+{
+    return !closing.isEmpty() && !closing[0].isNull()
+        && closing[0].toString() != DbDate(kClearedDate).toString();
+}
+
+bool sameClosing(const QVariantList& stored, const QVariantList& decoded)
+{
+    if (stored.size() != decoded.size())
+        return false;
+    for (qsizetype i = 0; i < stored.size(); ++i) {
+        const QVariant& a = stored[i];
+        const QVariant& b = decoded[i];
+        if (a.isNull() || b.isNull()) {
+            if (a.isNull() != b.isNull())
+                return false;
+        } else if (b.typeId() == QMetaType::QString ? a.toString() != b.toString() : a.toDouble() != b.toDouble()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool storedUnderIdentity(QSqlDatabase& db, const LogRecord& record, int32_t types, std::vector<StoredLog>& out,
+    QString& error)
+{
+    const LogIds ids = LogIdsOf(record);
+    DbStatement q = DbFastPrepared(db,
+        QStringLiteral("Select SeqNo,Names,FolderID,Interval,Sampling,Gas1Name,Gas2Name,Gas3Name,Gas4Name,"
+                       "Gas5Name,")
+            + closingColumns()
+            + QStringLiteral(" From Log_Head Where Types=? And SerialNo=? And StationID=? And UserID=? And "
+                             "Dates=? Order By SeqNo"));
+    q.addBindValue(types);
+    q.addBindValue(FormatIdText(ids.serialNo, IdKindSerial));
+    q.addBindValue(FormatIdText(ids.stationID, IdKindStation));
+    q.addBindValue(FormatIdText(ids.userID, IdKindUser));
+    q.addBindValue(DbDate(record.HeadInfo().Dates));
+    if (!execOrFail(q, error))
+        return false;
+    const int closingAt = 5 + kTrendGases;
+    while (q.next()) {
+        StoredLog s;
+        s.seqNo = q.intValue(0);
+        s.names = q.value(1).toString();
+        s.folderID = q.value(2).toString();
+        s.interval = q.value(3).toInt();
+        s.sampling = q.value(4).toInt();
+        for (int g = 0; g < kTrendGases; ++g)
+            s.gasNames[g] = q.value(5 + g).toString().trimmed();
+        for (int i = 0; i < 1 + 5 * kTrendGases; ++i)
+            s.closing << q.value(closingAt + i);
+        out.push_back(std::move(s));
+    }
+    q.finish();
+    return true;
+}
+
+// A GLOB pattern that every name cleaning to base matches: a "_" of base
+// may stand for any character the cleaner replaced.
+QString cleanedNamePattern(const QString& base)
+{
+    QString p;
+    for (const QChar c : base) {
+        if (c == QLatin1Char('_'))
+            p += QLatin1Char('?');
+        else if (c == QLatin1Char('[') || c == QLatin1Char('*') || c == QLatin1Char('?'))
+            p += QLatin1Char('[') + c + QLatin1Char(']');
+        else
+            p += c;
+    }
+    return p;
+}
+
+// The rows of folderID whose file is base (a name through the cleaner).
+bool rowsNamingFile(QSqlDatabase& db, const QString& folderID, const QString& base, std::vector<int32_t>& seqNos,
+    QString& error)
+{
+    seqNos.clear();
+    DbStatement q
+        = DbFastPrepared(db, QStringLiteral("Select SeqNo,Names From Log_Head Where FolderID=? And Names Glob ?"));
+    q.addBindValue(folderID.isEmpty() ? QStringLiteral(" ") : folderID);
+    q.addBindValue(cleanedNamePattern(base));
+    if (!execOrFail(q, error))
+        return false;
+    while (q.next())
+        if (TrendFileName(q.value(1).toString()) == base)
+            seqNos.push_back(q.intValue(0));
+    q.finish();
+    return true;
+}
+
+// Whether name's file belongs to a stored log or lies there already.
+bool nameTaken(QSqlDatabase& db, const QString& folderID, const QString& name, bool& taken, QString& error)
+{
+    std::vector<int32_t> rows;
+    if (!rowsNamingFile(db, folderID, TrendFileName(name), rows, error))
+        return false;
+    const QString path = TrendFilePath(folderID, name);
+    const QFileInfo info(path);
+    const TrendPlacements* waiting = TrendPlacements::Current();
+    taken = !rows.empty() || info.exists() || info.isSymLink() || (waiting && waiting->Waits(path));
+    return true;
+}
+
+enum class StoredIs { Other, Same, Beginning, Longer };
+
+} // namespace
+
+// ------------------------------------------------------------ placing
+
+TrendPlacement::TrendPlacement(QString aside, QString target)
+    : m_aside(std::move(aside))
+    , m_target(std::move(target))
+{
+}
+
+TrendPlacement::~TrendPlacement()
+{
+    Drop();
+}
+
+TrendPlacement::TrendPlacement(TrendPlacement&& other) noexcept
+    : m_aside(std::exchange(other.m_aside, QString()))
+    , m_target(std::exchange(other.m_target, QString()))
+{
+}
+
+TrendPlacement& TrendPlacement::operator=(TrendPlacement&& other) noexcept
+{
+    if (this != &other) {
+        Drop();
+        m_aside = std::exchange(other.m_aside, QString());
+        m_target = std::exchange(other.m_target, QString());
+    }
+    return *this;
+}
+
+bool TrendPlacement::Place(QString& error)
+{
+    if (m_aside.isEmpty())
+        return true;
+    // The rename replaces a link at the target, never what it points to.
+    if (::rename(QFile::encodeName(m_aside).constData(), QFile::encodeName(m_target).constData()) != 0) {
+        error = m_target + QStringLiteral(": ") + systemText(errno);
+        return false;
+    }
+    m_aside.clear();
+    return true;
+}
+
+void TrendPlacement::Drop()
+{
+    if (!m_aside.isEmpty())
+        ::unlink(QFile::encodeName(m_aside).constData());
+    m_aside.clear();
+}
+
+namespace {
+TrendPlacements* g_currentPlacements = nullptr;
+}
+
+TrendPlacements::TrendPlacements()
+    : m_outer(g_currentPlacements)
+{
+    g_currentPlacements = this;
+}
+
+TrendPlacements::~TrendPlacements()
+{
+    Drop();
+    g_currentPlacements = m_outer;
+}
+
+TrendPlacements* TrendPlacements::Current()
+{
+    return g_currentPlacements;
+}
+
+void TrendPlacements::Add(TrendPlacement placement)
+{
+    for (TrendPlacement& p : m_waiting)
+        if (p.Target() == placement.Target()) {
+            p = std::move(placement);
+            return;
+        }
+    m_asideFolders.Add(QFileInfo(placement.Aside()).absolutePath());
+    m_waiting.push_back(std::move(placement));
+}
+
+QString TrendPlacements::FileFor(const QString& target) const
+{
+    for (const TrendPlacement& p : m_waiting)
+        if (p.Target() == target)
+            return p.Aside();
+    return target;
+}
+
+bool TrendPlacements::Waits(const QString& target) const
+{
+    return FileFor(target) != target;
+}
+
+bool TrendPlacements::SyncAside(QString& error)
+{
+    if (m_asideFolders.Sync()) {
+        stepDone("aside synced");
+        return true;
+    }
+    error = m_asideFolders.ErrorString();
+    return false;
+}
+
+bool TrendPlacements::Place(QString& error)
+{
+    TrendFolderSync folders;
+    bool all = true;
+    stepDone("placing");
+    for (TrendPlacement& p : m_waiting) {
+        QString failed;
+        if (p.Place(failed)) {
+            stepDone("placed");
+            folders.Add(QFileInfo(p.Target()).absolutePath());
+        } else {
+            // its rows are committed: the next start puts it in place
+            p.Keep();
+            if (all)
+                error = failed;
+            all = false;
+        }
+    }
+    m_waiting.clear();
+    if (!folders.Sync() && all) {
+        error = folders.ErrorString();
+        all = false;
+    }
+    stepDone("placed synced");
+    return all;
+}
+
+void TrendPlacements::Drop()
+{
+    m_waiting.clear();
+    m_asideFolders = TrendFolderSync();
+}
+
+// ------------------------------------------------------------ the digest
+
+QString TrendRowsDigest(QSqlDatabase& db, int32_t seqNo)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    int rows = 0;
+    auto add = [&](const QString& sql) {
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        if (!q.prepare(sql))
+            return false;
+        q.addBindValue(seqNo);
+        if (!q.exec())
+            return false;
+        while (q.next()) {
+            const QSqlRecord r = q.record();
+            for (int i = 0; i < r.count(); ++i) {
+                const QVariant v = q.value(i);
+                hash.addData(QByteArray::number(v.isNull() ? -1 : v.typeId()));
+                hash.addData(":");
+                hash.addData(v.toString().toUtf8());
+                hash.addData("\x1f");
+            }
+            hash.addData("\x1e");
+            ++rows;
+        }
+        return true;
+    };
+    if (!add(QStringLiteral("Select * From Log_Head Where SeqNo=?")) || rows == 0)
+        return QString();
+    if (!add(QStringLiteral("Select * From Interval_Event Where RelNo=? Order By SeqNo")))
+        return QString();
+    return QString::fromLatin1(hash.result().toHex().left(20));
+}
+
+// ------------------------------------------------------------ storing
+
+bool StoreTrendLog(QSqlDatabase& db, LogRecord& record, DecodedTrendLog& log, TrendStored& outcome,
+    TrendPlacement& placement, QString& error)
+{
+    outcome = TrendStored::Nothing;
+    if (!log.file || !log.file->IsFinished()) {
+        error = QStringLiteral("no trend data file was decoded");
+        return false;
+    }
+    const QString decodedPath = log.file->NewPath();
+    // What this process wrote for the store: exactly the samples decoded.
+    const qint64 size = QFileInfo(decodedPath).size();
+    if (size != log.samples * kTrendRecordSize) {
+        error = QStringLiteral("the trend data file holds %1 records where %2 samples were decoded")
+                    .arg(TrendRecordCount(size))
+                    .arg(log.samples);
+        return false;
+    }
+    const QVariantList closing = closingOf(record);
+    const bool closed = log.closes && closedRow(closing);
+
+    std::vector<StoredLog> stored;
+    if (!storedUnderIdentity(db, record, log.types, stored, error))
+        return false;
+    const TrendPlacements* waiting = TrendPlacements::Current();
+    for (const StoredLog& s : stored) {
+        if (s.interval != record.HeadInfo().Interval || s.sampling != record.HeadInfo().Sampling)
+            continue;
+        bool gasesDiffer = false;
+        for (int g = 0; g < kTrendGases; ++g)
+            gasesDiffer = gasesDiffer || s.gasNames[g] != record.GasSlot(g).Name.trimmed();
+        // A stored file that cannot be read (a link out of the data folder,
+        // a directory) cannot show the same log: it is left as it is.
+        if (gasesDiffer || !TrendFileRefusal(s.folderID, s.names).isEmpty())
+            continue;
+        const QString target = TrendFilePath(s.folderID, s.names);
+        FileRelation files;
+        QString unread;
+        if (!relateFiles(waiting ? waiting->FileFor(target) : target, decodedPath, files, unread)) {
+            if (!unread.isEmpty()) {
+                error = unread;
+                return false;
+            }
+            continue;
+        }
+        std::vector<StoredEvent> storedEvents;
+        if (!readEvents(db, s.seqNo, storedEvents, error))
+            return false;
+        const std::vector<TrendEventRow> storedRows = rowsOf(storedEvents);
+        const bool storedClosed = log.closes && closedRow(s.closing);
+        StoredIs is = StoredIs::Other;
+        // A log closed by its summary is whole: it begins no other, and the
+        // same log has the same closing values.
+        if (files.same && sameEvents(storedRows, log.events) && storedClosed == closed
+            && (!closed || sameClosing(s.closing, closing)))
+            is = StoredIs::Same;
+        else if (!storedClosed && files.storedLeads && eventsLeadInto(storedRows, log.events))
+            is = StoredIs::Beginning;
+        else if (!closed && files.decodedLeads && eventsLeadInto(log.events, storedRows))
+            is = StoredIs::Longer;
+        if (is == StoredIs::Same || is == StoredIs::Longer)
+            return true; // stored already: nothing of it is stored twice
+        if (is != StoredIs::Beginning)
+            continue;
+
+        // The stored log is the beginning of this one: its row takes this
+        // one's values under its SeqNo and name, its events every change
+        // since, and its file this one's samples once the row is committed.
+        DbStatement q = DbFastPrepared(db, QStringLiteral("Delete From Log_Head Where SeqNo=?"));
+        q.addBindValue(s.seqNo);
+        if (!execOrFail(q, error))
+            return false;
+        LogHeadInfo& head = record.HeadInfo();
+        head.Names = s.names;
+        head.FolderID = s.folderID;
+        record.setSeqNo(s.seqNo);
+        if (!log.writeRows(db, s.seqNo, false, error) || !writeEvents(db, s.seqNo, log.events, storedEvents, error))
+            return false;
+        outcome = TrendStored::Refreshed;
+        if (files.same)
+            return true;
+        return [&] {
+            const QString digest = TrendRowsDigest(db, s.seqNo);
+            TrendFolderSync ignored;
+            const QString aside = target + QLatin1Char('.') + digest + kPendingTail;
+            if (digest.isEmpty() || !log.file->Place(aside, ignored)) {
+                error = digest.isEmpty() ? db.lastError().text() : log.file->ErrorString();
+                return false;
+            }
+            placement = TrendPlacement(aside, target);
+            stepDone("aside");
+            return true;
+        }();
+    }
+
+    // A log of its own: under its name, or, when that name's file belongs to
+    // another log, under the name with the first free "~n" after it.
+    LogHeadInfo& head = record.HeadInfo();
+    const QString base = head.Names;
+    QString name = base;
+    for (int n = 2;; ++n) {
+        bool taken = false;
+        if (!nameTaken(db, head.FolderID, name, taken, error))
+            return false;
+        if (!taken)
+            break;
+        name = base + QStringLiteral("~%1").arg(n);
+    }
+    head.Names = name;
+    const int32_t seq = NextSeqNo(db, QStringLiteral("Log_Head"));
+    if (seq <= 0) {
+        error = db.lastError().text();
+        return false;
+    }
+    record.setSeqNo(seq);
+    if (!log.writeRows(db, seq, true, error) || !writeEvents(db, seq, log.events, {}, error))
+        return false;
+    const QString target = TrendFilePath(head.FolderID, name);
+    const QString digest = TrendRowsDigest(db, seq);
+    const QString aside = target + QLatin1Char('.') + digest + kPendingTail;
+    TrendFolderSync ignored;
+    if (digest.isEmpty() || !log.file->Place(aside, ignored)) {
+        error = digest.isEmpty() ? db.lastError().text() : log.file->ErrorString();
+        return false;
+    }
+    placement = TrendPlacement(aside, target);
+    stepDone("aside");
+    outcome = TrendStored::New;
+    return true;
+}
+
+bool InsertTrendEvents(QSqlDatabase& db, int32_t seqNo, const std::vector<TrendEventRow>& events, QString& error)
+{
+    return writeEvents(db, seqNo, events, {}, error);
+}
+
+bool StoreTrendLogCommitted(const QString& databasePath, LogRecord& record, DecodedTrendLog& log, QString& error)
+{
+    DbConnection connection(databasePath);
+    if (!connection.isOpen()) {
+        error = connection.errorText();
+        return false;
+    }
+    QSqlDatabase& db = connection.db();
+    std::optional<TrendPlacements> own;
+    if (!TrendPlacements::Current())
+        own.emplace();
+    TrendPlacement placement;
+    {
+        // One log is one transaction (inside a store step, a savepoint of it):
+        // a failure leaves no row behind.
+        DbTransaction transaction(db);
+        if (!transaction.isActive()) {
+            error = db.lastError().text();
+            return false;
+        }
+        TrendStored outcome = TrendStored::Nothing;
+        if (!StoreTrendLog(db, record, log, outcome, placement, error))
+            return false;
+        if (own && placement.IsSet()) {
+            own->Add(std::move(placement));
+            if (!own->SyncAside(error))
+                return false;
+        }
+        if (!transaction.commit()) {
+            error = db.lastError().text();
+            own.reset();
+            return false;
+        }
+    }
+    if (placement.IsSet())
+        TrendPlacements::Current()->Add(std::move(placement));
+    return !own || own->Place(error);
+}
+
+// ------------------------------------------------------------ after a crash
+
+bool FinishTrendPlacements(QSqlDatabase& db, QString& error)
+{
+    if (DataFolder.isEmpty() || !QFileInfo(DataFolder).isDir())
+        return true;
+    static const QRegularExpression waitingName(QStringLiteral("^(.*\\.Dat)\\.([0-9a-f]{20})\\.pending$"));
+    bool all = true;
+    QDirIterator it(DataFolder, { QStringLiteral("*") + kPendingTail }, QDir::Files | QDir::System | QDir::Hidden,
+        QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QRegularExpressionMatch m = waitingName.match(it.fileName());
+        if (!m.hasMatch())
+            continue;
+        const QString folder = QFileInfo(path).absolutePath();
+        const QStringList parts = QDir(DataFolder).relativeFilePath(folder).split(QLatin1Char('/'));
+        if (parts.size() != 2 || QFileInfo(path).isSymLink())
+            continue;
+        const QString folderID = parts[1] + QLatin1Char('/') + parts[0];
+        const QString fileName = m.captured(1);
+        const QString base = fileName.left(fileName.size() - 4);
+        std::vector<int32_t> rows;
+        QString failed;
+        if (!rowsNamingFile(db, folderID, base, rows, failed)) {
+            error = failed;
+            return false;
+        }
+        bool committed = false;
+        for (int32_t seq : rows)
+            committed = committed || TrendRowsDigest(db, seq) == m.captured(2);
+        TrendPlacement waiting(path, QDir(folder).filePath(fileName));
+        if (!committed)
+            continue; // its rows went back: the file goes with them
+        if (!waiting.Place(failed) || !syncFolderOf(waiting.Target(), failed)) {
+            waiting.Keep();
+            if (all)
+                error = failed;
+            all = false;
+        }
+    }
+    return all;
+}
+
+bool FinishTrendPlacements(const QString& databasePath, QString& error)
+{
+    if (!QFileInfo(databasePath).isFile())
+        return true;
+    DbConnection connection(databasePath);
+    if (!connection.isOpen()) {
+        error = connection.errorText();
+        return false;
+    }
+    return FinishTrendPlacements(connection.db(), error);
+}

@@ -1,0 +1,142 @@
+#pragma once
+// The one store rule of every log kind that writes a trend data file
+// (interval trends, bar-hole measurements, alarm trends): which stored log a
+// decoded one is, the name its file gets, and the order of file and row.
+//
+// - The same log: a stored row of the same kind, start and IDs whose file
+//   and events the decoded log begins with, or equals. Equal: nothing is
+//   stored. The stored one begins the decoded one (and was not closed by its
+//   summary): its row is brought up to date under its SeqNo and name. The
+//   decoded one begins the stored one: nothing is stored. Anything else is
+//   another log, stored under the first free name "name~2", "name~3", ...
+// - A file name belongs to one log: a name is free only when no stored row
+//   of its folder names the same file (names compared after the file-name
+//   cleaner) and no file is there.
+// - Row and file agree: a new file waits beside its place under a name that
+//   carries a digest of the rows that describe it ("<file>.Dat.<digest>.pending")
+//   until those rows are committed, and is only then renamed into its place.
+//   FinishTrendPlacements, run at start and before each download's store,
+//   puts in place a waiting file whose rows were committed and removes one
+//   whose rows were not.
+#include "LogRecord.h"
+#include "TrendDataFile.h"
+
+#include <QSqlDatabase>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+// An event as Interval_Event holds it.
+struct TrendEventRow {
+    QString when;
+    QString baseDate;
+    int code[kTrendGases] = { 0, 0, 0, 0, 0 };
+    QString common;
+};
+
+// What a decoder hands the store for one trend log.
+struct DecodedTrendLog {
+    int32_t types = 0;
+    // The finished file of the samples decoded, aside until it is placed.
+    FreshTrendFile* file = nullptr;
+    int64_t samples = 0; // whole records in file
+    std::vector<TrendEventRow> events; // in order; none for an alarm trend
+    // The kind ends its logs with a closing summary (Last and statistics).
+    bool closes = false;
+    // Writes the Log_Head row under seqNo (with the record's Names and
+    // FolderID as they now stand) and, when fresh, the kind's own rows.
+    std::function<bool(QSqlDatabase& db, int32_t seqNo, bool fresh, QString& error)> writeRows;
+};
+
+// A file waiting beside its place for its rows' commit; removed when it was
+// not handed on.
+class TrendPlacement {
+public:
+    TrendPlacement() = default;
+    TrendPlacement(QString aside, QString target);
+    ~TrendPlacement();
+    TrendPlacement(TrendPlacement&& other) noexcept;
+    TrendPlacement& operator=(TrendPlacement&& other) noexcept;
+    TrendPlacement(const TrendPlacement&) = delete;
+    TrendPlacement& operator=(const TrendPlacement&) = delete;
+
+    bool IsSet() const { return !m_aside.isEmpty(); }
+    QString Aside() const { return m_aside; }
+    QString Target() const { return m_target; }
+    // Renames the file into its place (folder synced by the caller).
+    bool Place(QString& error);
+    // Forgets the file without removing it (its rows are committed, so the
+    // next start finishes the placing).
+    void Keep() { m_aside.clear(); }
+    void Drop();
+
+private:
+    QString m_aside;
+    QString m_target;
+};
+
+// The files of one store step that wait for its commit. While one lives it
+// is the current one: StoreTrendLog hands it its files, and a later log of
+// the same step compares itself with a file that waits there. Without one,
+// the store places a file right after its own transaction.
+class TrendPlacements {
+public:
+    TrendPlacements();
+    ~TrendPlacements(); // what was not placed goes: its rows were not committed
+    TrendPlacements(const TrendPlacements&) = delete;
+    TrendPlacements& operator=(const TrendPlacements&) = delete;
+
+    static TrendPlacements* Current();
+
+    void Add(TrendPlacement placement); // replaces one of the same target
+    // The file that will take target's place, or target itself.
+    QString FileFor(const QString& target) const;
+    bool Waits(const QString& target) const;
+    TrendFolderSync& AsideFolders() { return m_asideFolders; }
+    // Before the commit: the waiting files are on the disk.
+    bool SyncAside(QString& error);
+    // After the commit: every file into its place and the folders synced.
+    // A file that could not be placed stays aside for the next start.
+    bool Place(QString& error);
+    // After a rollback: the waiting files go.
+    void Drop();
+
+private:
+    std::vector<TrendPlacement> m_waiting;
+    TrendFolderSync m_asideFolders;
+    TrendPlacements* m_outer = nullptr;
+};
+
+enum class TrendStored { Nothing, New, Refreshed };
+
+// Stores one decoded trend log under the rule above, inside the caller's
+// transaction; a file to place once that commits is set in placement (the
+// decoded file renamed to wait beside its place). The record's Names and
+// SeqNo become the stored log's. False with error.
+bool StoreTrendLog(QSqlDatabase& db, LogRecord& record, DecodedTrendLog& log, TrendStored& outcome,
+    TrendPlacement& placement, QString& error);
+
+// The events of a log stored for the first time, as rows of seqNo.
+bool InsertTrendEvents(QSqlDatabase& db, int32_t seqNo, const std::vector<TrendEventRow>& events, QString& error);
+
+// The store of one log of a kind that writes a trend file, from its own
+// connection: a transaction, StoreTrendLog, the commit, the placing.
+bool StoreTrendLogCommitted(const QString& databasePath, LogRecord& record, DecodedTrendLog& log, QString& error);
+
+// Finishes what a crash left between a file and its rows: a waiting file
+// whose rows were committed is put in place, any other waiting file is
+// removed. False (error names the file) when one could not be finished.
+bool FinishTrendPlacements(QSqlDatabase& db, QString& error);
+bool FinishTrendPlacements(const QString& databasePath, QString& error);
+
+// The digest of the rows that describe the log of seqNo (its Log_Head row
+// and its events), as a waiting file's name carries it; empty when the log
+// has no row or on an engine error.
+QString TrendRowsDigest(QSqlDatabase& db, int32_t seqNo);
+
+// Called at each step of a trend file's way into its place ("aside",
+// "aside synced", "placing", "placed", "placed synced"), when set: the crash
+// tests end the process there.
+extern void (*TrendStoreStepHook)(const char* step);

@@ -1,0 +1,397 @@
+// The one store rule of the kinds that write a trend data file (interval
+// trends and alarm trends): which stored log a decoded one is, the name its
+// file gets, and row and file agreeing after a crash at any step.
+#include "Database.h"
+#include "Globals.h"
+#include "ImageBuilder.h"
+#include "IntervalImages.h"
+#include "TestDatabase.h"
+#include "TestUtil.h"
+#include "TrendDataFile.h"
+#include "TrendStore.h"
+#include "clsAlarms.h"
+#include "clsInstrument.h"
+#include "clsInterval.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QSqlQuery>
+#include <QtEndian>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+enum class Kind { Interval, Alarm };
+
+const char* kindName(Kind k)
+{
+    return k == Kind::Interval ? "interval trend" : "alarm trend";
+}
+
+ImageHeader headerOf(Kind kind, const QString& serial, const QString& station = QStringLiteral("STATION"))
+{
+    ImageHeader h = kind == Kind::Interval ? twoGasHeader() : ImageHeader();
+    h.serialNo = serial;
+    h.stationID = station;
+    if (kind == Kind::Alarm) {
+        h.interval = 1;
+        h.logNo = 0;
+    }
+    return h;
+}
+
+// One log (interval: steps, ended; alarm: 720 samples, the first `written`
+// of them) with readings shifted by value.
+struct LogSpec {
+    ImageHeader header;
+    int value = 100;
+    int steps = 3;
+    bool ended = true;
+    int written = 720;
+};
+
+void putLog(Kind kind, ImageBuilder& img, RingWriter& ring, int slot, const LogSpec& l)
+{
+    if (kind == Kind::Interval) {
+        PutLog(ring, l.steps, l.ended, l.value, l.header);
+        ring.NextPage();
+        return;
+    }
+    ImageHeader h = l.header;
+    h.logNo = slot;
+    QList<int> words;
+    for (int k = 0; k < l.written; ++k)
+        words << l.value + k % 50;
+    img.PutAlarmTrend(slot, h, words);
+}
+
+QByteArray imageOf(Kind kind, const QList<LogSpec>& logs)
+{
+    ImageBuilder img;
+    RingWriter ring { img, 0x40000 };
+    for (int i = 0; i < logs.size(); ++i)
+        putLog(kind, img, ring, i, logs[i]);
+    return img.Bytes();
+}
+
+float firstValue(const QByteArray& file)
+{
+    return file.size() >= 12 ? qFromLittleEndian<float>(file.constData() + 8) : -1;
+}
+
+class TrendStoreTest : public ::testing::TestWithParam<Kind> {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(db.ok());
+        instrument.setRomNumber(44);
+    }
+
+    QString imagePath() const { return db.filePath("ZD4400.DAT"); }
+
+    // One download's store step of the kind: every log decoded from image,
+    // stored in one step, the files placed once it committed.
+    bool download(const QByteArray& image, QString* failure = nullptr)
+    {
+        if (!WriteAll(imagePath(), image))
+            return false;
+        TrendPlacements placements;
+        DbStoreStep step;
+        bool ok = step.isOpen();
+        auto store = [&](auto& logs) {
+            logs.setInstruments(&instrument);
+            logs.ReadBinaryLog(imagePath());
+            for (auto* r : logs) {
+                r->setInstrument(&instrument);
+                if (!r->Update()) {
+                    ok = false;
+                    if (failure)
+                        *failure = r->LastError();
+                }
+            }
+        };
+        if (GetParam() == Kind::Interval) {
+            clsIntervals logs;
+            store(logs);
+        } else {
+            clsAlarms logs;
+            store(logs);
+        }
+        QString error;
+        ok = ok && placements.SyncAside(error) && step.commit() && placements.Place(error);
+        if (!error.isEmpty() && failure)
+            *failure = error;
+        return ok;
+    }
+
+    // Every stored log: its row (every column), events and file bytes.
+    struct Stored {
+        QList<QVariantList> heads;
+        QList<QVariantList> events;
+        std::map<QString, QByteArray> files;
+        bool operator==(const Stored&) const = default;
+    };
+    Stored stored()
+    {
+        Stored s;
+        s.heads = db.Rows("Select * From Log_Head Order By SeqNo");
+        s.events = db.Rows("Select * From Interval_Event Order By SeqNo");
+        for (const QVariantList& r : db.Rows("Select FolderID, Names From Log_Head"))
+            s.files[r[1].toString()] = ReadAll(TrendFilePath(r[0].toString(), r[1].toString()));
+        return s;
+    }
+    // Each row counts the samples its file holds (Dcount: samples and events).
+    void expectRowsDescribeFiles()
+    {
+        for (const QVariantList& r : db.Rows("Select FolderID, Names, Dcount - (Select Count(*) From "
+                                             "Interval_Event e Where e.RelNo=Log_Head.SeqNo) From Log_Head"))
+            EXPECT_EQ(TrendRecordCount(ReadAll(TrendFilePath(r[0].toString(), r[1].toString())).size()), r[2].toInt())
+                << "the row describes its file: " << r[1].toString().toStdString();
+    }
+    QStringList leftAside()
+    {
+        QStringList out;
+        QDirIterator it(DataFolder, { "*.new", "*.pending" }, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            out << QFileInfo(it.next()).fileName();
+        return out;
+    }
+    // Identity of every stored file: a rename gives a new one.
+    std::map<QString, std::pair<ino_t, qint64>> fileIds()
+    {
+        std::map<QString, std::pair<ino_t, qint64>> ids;
+        for (const QVariantList& r : db.Rows("Select FolderID, Names From Log_Head")) {
+            struct stat st {};
+            ::stat(QFile::encodeName(TrendFilePath(r[0].toString(), r[1].toString())).constData(), &st);
+            ids[r[1].toString()] = { st.st_ino, qint64(st.st_mtim.tv_nsec) + st.st_mtim.tv_sec * 1000000000LL };
+        }
+        return ids;
+    }
+    void clearAll()
+    {
+        DbConnection c(DatabasePath);
+        QSqlQuery q(c.db());
+        ASSERT_TRUE(q.exec("Delete From Log_Head") && q.exec("Delete From Interval_Event"));
+        QDir(DataFolder).removeRecursively();
+        QDir().mkpath(DataFolder);
+    }
+
+    TestDatabase db;
+    clsInstrument instrument;
+};
+
+} // namespace
+
+// Logs under one identity (kind, start, IDs) that hold different samples, a
+// name shared by another station, and serial numbers whose file names clean
+// alike: each is a log of its own, with a file of its own that holds its own
+// samples, across two downloads and inside one memory. The same memory
+// stored again stores nothing and renames no file.
+TEST_P(TrendStoreTest, EveryLogKeepsItsOwnRowAndFile)
+{
+    const Kind kind = GetParam();
+    const QString serial = QStringLiteral("4400A-234567");
+    const struct {
+        const char* what;
+        LogSpec first, second;
+    } cases[] = {
+        { "one identity, other samples", { headerOf(kind, serial), 100 }, { headerOf(kind, serial), 300 } },
+        { "one name, another station", { headerOf(kind, serial), 100 },
+            { headerOf(kind, serial, QStringLiteral("OTHER")), 100 } },
+        { "serial numbers with * and ?", { headerOf(kind, "4400A*234567"), 100 },
+            { headerOf(kind, "4400A?234567"), 300 } },
+        { "serial numbers with : and _", { headerOf(kind, "4400A:234567"), 100 },
+            { headerOf(kind, "4400A_234567"), 300 } },
+    };
+    for (const auto& c : cases) {
+        for (const bool oneMemory : { false, true }) {
+            SCOPED_TRACE(std::string(kindName(kind)) + ": " + c.what
+                + (oneMemory ? ", inside one memory" : ", across two downloads"));
+            clearAll();
+            const QByteArray both = imageOf(kind, { c.first, c.second });
+            if (oneMemory) {
+                ASSERT_TRUE(download(both));
+            } else {
+                ASSERT_TRUE(download(imageOf(kind, { c.first })));
+                const Stored firstOnly = stored();
+                ASSERT_EQ(firstOnly.files.size(), 1u);
+                ASSERT_TRUE(download(imageOf(kind, { c.second })));
+                const Stored after = stored();
+                EXPECT_EQ(after.files.at(firstOnly.files.begin()->first), firstOnly.files.begin()->second)
+                    << "the stored log's file is kept";
+            }
+            const Stored s = stored();
+            ASSERT_EQ(s.heads.size(), 2);
+            ASSERT_EQ(s.files.size(), 2u) << "two rows, two files";
+            const QString name1 = s.heads[0][1].toString(), name2 = s.heads[1][1].toString();
+            EXPECT_EQ(TrendFileName(name2), TrendFileName(name1) + "~2") << name2.toStdString();
+            EXPECT_NE(TrendFileName(name1), TrendFileName(name2));
+            const float scale = kind == Kind::Interval ? 10.0f : 1.0f; // the gas's decimals
+            EXPECT_FLOAT_EQ(firstValue(s.files.at(name1)) * scale, c.first.value);
+            EXPECT_FLOAT_EQ(firstValue(s.files.at(name2)) * scale, c.second.value);
+            expectRowsDescribeFiles();
+            EXPECT_EQ(leftAside(), QStringList());
+
+            const auto ids = fileIds();
+            ASSERT_TRUE(download(both));
+            EXPECT_EQ(stored(), s) << "nothing twice";
+            EXPECT_EQ(fileIds(), ids) << "no file written again";
+            EXPECT_EQ(leftAside(), QStringList());
+        }
+    }
+}
+
+// A kill at each step of a store (a new log's, a grown log's): the start after
+// it and another download leave the row, its events and its file as one
+// download without a kill does, and the row agrees with its file right after
+// the start.
+TEST_P(TrendStoreTest, AKillAtAnyStepIsFinishedByTheNextStartAndDownload)
+{
+    const Kind kind = GetParam();
+    const ImageHeader h = headerOf(kind, "ZD-1");
+    struct Scenario {
+        const char* what;
+        QByteArray before; // stored first, without a kill
+        QByteArray memory; // the download that is killed
+    };
+    std::vector<Scenario> scenarios { { "a new log", {}, imageOf(kind, { { h, 100, 5 } }) } };
+    if (kind == Kind::Interval)
+        scenarios.push_back({ "a grown log", imageOf(kind, { { h, 100, 3, false } }), imageOf(kind, { { h, 100, 5 } }) });
+    else
+        scenarios.push_back({ "a second trend of one identity", imageOf(kind, { { h, 100 } }),
+            imageOf(kind, { { h, 100 }, { h, 300 } }) });
+    for (const Scenario& sc : scenarios) {
+        clearAll();
+        if (!sc.before.isEmpty())
+            ASSERT_TRUE(download(sc.before));
+        ASSERT_TRUE(download(sc.memory));
+        const Stored expected = stored();
+
+        for (const char* step : { "aside", "aside synced", "placing", "placed", "placed synced" }) {
+            SCOPED_TRACE(std::string(kindName(kind)) + ", " + sc.what + ", killed after: " + step);
+            clearAll();
+            if (!sc.before.isEmpty())
+                ASSERT_TRUE(download(sc.before));
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                static std::string at;
+                at = step;
+                TrendStoreStepHook = [](const char* now) {
+                    if (at == now)
+                        ::_exit(7);
+                };
+                download(sc.memory);
+                ::_exit(0);
+            }
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            ASSERT_TRUE(WIFEXITED(status));
+            ASSERT_EQ(WEXITSTATUS(status), 7) << "killed at that step";
+
+            // the next start
+            QString error;
+            ASSERT_TRUE(FinishTrendPlacements(DatabasePath, error)) << error.toStdString();
+            EXPECT_EQ(leftAside(), QStringList());
+            expectRowsDescribeFiles();
+
+            // and another download
+            ASSERT_TRUE(download(sc.memory));
+            EXPECT_EQ(stored(), expected);
+            EXPECT_EQ(leftAside(), QStringList());
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, TrendStoreTest, ::testing::Values(Kind::Interval, Kind::Alarm),
+    [](const auto& info) { return std::string(info.param == Kind::Interval ? "Interval" : "Alarm"); });
+
+namespace {
+
+class IntervalStoreTest : public TrendStoreTest {};
+
+// A log of n value runs of 255 samples of one gas, closed.
+QByteArray longLog(int runs)
+{
+    ImageBuilder img;
+    RingWriter w { img, 0x40000 };
+    ImageHeader h;
+    h.interval = 1;
+    w.Put(h.Bytes());
+    w.Put(ImageBuilder::DataMarker());
+    for (int i = 0; i < runs; ++i)
+        w.Put(ImageBuilder::ValueRun(0, 255, 100 + i % 7));
+    ImageTrailerGas g;
+    w.Put(ImageBuilder::Trailer({ g }, ImageDate { 13, 10, 7, 0, 0, 0 }.Bytes()));
+    return img.Bytes();
+}
+
+} // namespace
+
+// Two recordings of one identity, each closed by its summary, the shorter
+// the beginning of the longer (steady air): two logs, in either order.
+TEST_P(IntervalStoreTest, TwoClosedLogsAreNeverOne)
+{
+    for (const bool shorterFirst : { true, false }) {
+        SCOPED_TRACE(shorterFirst ? "shorter first" : "longer first");
+        clearAll();
+        ASSERT_TRUE(download(LogImage(shorterFirst ? 3 : 5, true)));
+        ASSERT_TRUE(download(LogImage(shorterFirst ? 5 : 3, true)));
+        EXPECT_EQ(db.Rows("Select Names, Dcount From Log_Head Order By SeqNo"),
+            (QList<QVariantList> { { "iv05140309_SN123", shorterFirst ? 9 : 15 },
+                { "iv05140309_SN123~2", shorterFirst ? 15 : 9 } }));
+        expectRowsDescribeFiles();
+    }
+}
+
+// An event entry that gained another gas's code at the same instant since the
+// last download is updated when the log is brought up to date; the same
+// memory again stores nothing.
+TEST_P(IntervalStoreTest, AnEventThatGainedAGasIsUpdated)
+{
+    ASSERT_TRUE(download(LogImage(3, false)));
+    ImageBuilder img;
+    RingWriter w { img, 0x40000 };
+    PutLog(w, 3, false);
+    w.Put(ImageBuilder::Event(1, 2, 10)); // the O2 event of the last entry's instant
+    for (int i = 3; i < 5; ++i) {
+        w.Put(ImageBuilder::ValueRun(0, 2, 100 + i));
+        w.Put(ImageBuilder::ValueRun(1, 2, 209));
+    }
+    w.Put(trailer());
+    ASSERT_TRUE(download(img.Bytes()));
+    const auto events = db.Rows("Select Gas1Event, Gas2Event From Interval_Event Order By Datetimes");
+    ASSERT_EQ(events.size(), 3);
+    EXPECT_EQ(events[2][1], events[2][0]) << "the gained code is stored";
+    EXPECT_EQ(events[1][1].toInt(), -101);
+    const Stored s = stored();
+    ASSERT_TRUE(download(img.Bytes()));
+    EXPECT_EQ(stored(), s) << "nothing twice";
+}
+
+// A log as long as the memory can hold is stored, and once only.
+TEST_P(IntervalStoreTest, ALongLogIsStoredOnce)
+{
+    for (const int runs : { 423, 424 }) {
+        SCOPED_TRACE(runs);
+        clearAll();
+        QString failure;
+        ASSERT_TRUE(download(longLog(runs), &failure)) << failure.toStdString();
+        EXPECT_EQ(db.Rows("Select Dcount From Log_Head"), (QList<QVariantList> { { runs * 255 } }));
+        expectRowsDescribeFiles();
+        const Stored s = stored();
+        ASSERT_TRUE(download(longLog(runs), &failure)) << failure.toStdString();
+        EXPECT_EQ(stored(), s);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, IntervalStoreTest, ::testing::Values(Kind::Interval),
+    [](const auto&) { return std::string("Interval"); });
