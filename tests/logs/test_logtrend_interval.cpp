@@ -1266,7 +1266,9 @@ TEST_F(IntervalTest, DamageStoresTheLogUpToItAsPartial)
         clsIntervals logs;
         decodeAndStore(logs);
         EXPECT_EQ(namedOf(logs), expected);
-        ASSERT_EQ(logs.Count(), 2);
+        EXPECT_EQ(logs.Count(), 2);
+        if (logs.Count() != 2)
+            continue; // the next case still runs
         const clsInterval& r = *logs.Item(1);
         EXPECT_TRUE(r.Partial());
         EXPECT_FALSE(logs.Item(2)->Partial());
@@ -1276,7 +1278,9 @@ TEST_F(IntervalTest, DamageStoresTheLogUpToItAsPartial)
         EXPECT_EQ(r.HeadInfo().Last, kClearedDate) << "no summary of the log is taken";
         EXPECT_NE(r.GasSlot(0).Avr, 822.4f);
         const QByteArray file = trendBytes(r);
-        ASSERT_EQ(file.size(), 3 * 28);
+        EXPECT_EQ(file.size(), 3 * 28);
+        if (file.size() != 3 * 28)
+            continue;
         const double start = ole(2013, 10, 5, 14, minute, 9);
         for (int n = 1; n <= 3; ++n) {
             EXPECT_DOUBLE_EQ(sampleDate(file, n), start + n * 60 / 86400.0) << n;
