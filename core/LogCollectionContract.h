@@ -27,6 +27,9 @@ enum : int {
     CutAtEnd = 22123,   // it is cut at the end of its block
     Samples = 22124,    // its readings could not be read
     Trailer = 22125,    // its closing summary could not be read
+    EventList = 22126,  // its event finds no room in its log's list (detail: the entries)
+    LogRest = 22127,    // the rest of a log after a record that could not be placed
+    UnkeptGas = 22128,  // an event of gas channel (detail) that no column keeps
     UnknownGas = 22441, // it names a gas channel (detail) the log does not have
     Offset = 22442,     // its time offset (detail) cannot be placed
 };

@@ -139,6 +139,8 @@ QString IntervalViewNote(const clsInterval& log, bool brief)
     }
     if (log.Truncated())
         notes << LoadResText(brief ? 22153 : 22103);
+    if (log.Partial())
+        notes << LoadResText(brief ? 22154 : 22155);
     // the full text has a row of its own where the note is not brief
     if (brief && log.SamplesMissing())
         notes << LoadResText(22475);
@@ -239,7 +241,8 @@ QString LogExport::intervalLike(QChar sep, QIODevice* device, bool barHole)
     line({ barHole ? QStringLiteral("ZD-4400 Data Sample (Bar Hole)")
                    : QStringLiteral("ZD-4400 Data Sample (Interval Trend)") });
     // A condensed or cut log never passes for the whole one.
-    if (const QString note = barHole ? QString() : IntervalViewNote(r); !note.isEmpty())
+    if (const QString note = barHole ? (r.Partial() ? LoadResText(22155) : QString()) : IntervalViewNote(r);
+        !note.isEmpty())
         line({ text(5695), note });
     line({ text(5604), text(5605) });
     line({ text(5606), idText(r, BaseInfoItem::Names) });

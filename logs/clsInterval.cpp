@@ -151,6 +151,7 @@ int16_t clsInterval::AddEvents(
 bool clsInterval::SetData(const QByteArray& bytes, int16_t& pos, TrendFileWriter& trendFile)
 {
     m_dataFault = UnreadRecord();
+    m_dataCut = false;
     const int p = pos;
     auto fault = [this, p](int reason, const QString& detail = QString()) {
         if (m_dataFault.reason == 0)
@@ -172,6 +173,9 @@ bool clsInterval::SetData(const QByteArray& bytes, int16_t& pos, TrendFileWriter
         // Value run: the gas had this value for count samples.
         float value = 0;
         if (gasNo > 4 || m_gas[gasNo].Name.isEmpty()) {
+            // The samples of some gas, but of which is not known: any gas's
+            // later samples could lie after them, so the log ends here.
+            m_dataCut = true;
             ok = fault(UnreadReason::UnknownGas, QString::number(gasNo + 1));
         } else if (!valueOfWord(word, m_gas[gasNo].Point, value)) {
             // The run's length is known: its samples stay unwritten and the
@@ -201,15 +205,17 @@ bool clsInterval::SetData(const QByteArray& bytes, int16_t& pos, TrendFileWriter
         if (gasNo == 15) {
             first = 0;
             last = 4;
-        } else if (ok && (gasNo > 5 || (gasNo == 5 && !m_gas[5].Name.isEmpty()))) {
-            ok = fault(UnreadReason::UnknownGas, QString::number(gasNo + 1));
+        } else if (ok && gasNo >= kServedGases) {
+            // The sixth channel has no event column: its event is named, never
+            // dropped unseen; a channel the log lacks is named as such.
+            const bool named = gasNo < kGasSlots && !m_gas[gasNo].Name.isEmpty();
+            ok = fault(named ? UnreadReason::UnkeptGas : UnreadReason::UnknownGas, QString::number(gasNo + 1));
         }
         for (int g = first; g <= last && ok; ++g) {
             const bool range175 = code == -175 && g == 0 && !m_gas[4].Name.isEmpty();
             if (m_gas[g].Name.isEmpty() && !range175) {
-                // one gas named: a channel this log does not have (the sixth
-                // slot's events are not kept, as before)
-                if (gasNo < kServedGases)
+                // one gas named: a channel this log does not have
+                if (gasNo != 15)
                     ok = fault(UnreadReason::UnknownGas, QString::number(gasNo + 1));
                 continue;
             }
@@ -225,7 +231,7 @@ bool clsInterval::SetData(const QByteArray& bytes, int16_t& pos, TrendFileWriter
             const double when
                 = addSeconds(m_head.Dates, static_cast<double>(counter) * m_head.Interval + offset);
             if (AddEvents(static_cast<int16_t>(g), when, code, m_head.Dates, common) < 0)
-                ok = false;
+                ok = fault(UnreadReason::EventList, QString::number(kIntervalEventCapacity));
         }
     }
     pos = static_cast<int16_t>(p + step);
@@ -234,6 +240,12 @@ bool clsInterval::SetData(const QByteArray& bytes, int16_t& pos, TrendFileWriter
 
 bool clsInterval::SetTrailer(const QByteArray& bytes, int16_t& pos)
 {
+    // Read into copies: a trailer that cannot be read whole leaves none of
+    // its values on the log.
+    GasInfoRecord gases[kGasSlots];
+    for (int g = 0; g < kGasSlots; ++g)
+        gases[g] = m_gas[g];
+    bool hasValues = m_hasValues;
     int p = pos + 4;
     int gas = 0;
     for (;;) {
@@ -246,7 +258,7 @@ bool clsInterval::SetTrailer(const QByteArray& bytes, int16_t& pos)
             gas = tag - 0x20;
         else if (tag >= 0x60 && tag <= 0x65)
             gas = tag - 0x60;
-        GasInfoRecord& g = m_gas[gas];
+        GasInfoRecord& g = gases[gas];
         int avr = 0, max = 0, min = 0;
         if (!ReadWordBE(bytes, p + 1, avr) || !ReadWordBE(bytes, p + 3, max)
             || !ReadWordBE(bytes, p + 11, min))
@@ -259,7 +271,7 @@ bool clsInterval::SetTrailer(const QByteArray& bytes, int16_t& pos)
             || !valueOfWord(min, g.Point, g.Min))
             return false;
         if (m_head.Sampling == 1 && (!isFillPattern(avr) || !isFillPattern(max) || !isFillPattern(min)))
-            m_hasValues = true;
+            hasValues = true;
         int d0 = 0;
         ReadWordBE(bytes, p + 5, d0);
         g.MaxDate = d0 == 0xDDDD ? kClearedDate : *maxDate;
@@ -272,10 +284,13 @@ bool clsInterval::SetTrailer(const QByteArray& bytes, int16_t& pos)
     int d0 = 0;
     if (!last || !ReadWordBE(bytes, p, d0))
         return false;
-    m_head.Last = d0 == 0xDDDD ? kClearedDate : *last;
     p += 6;
     if (p > std::numeric_limits<int16_t>::max())
         return false;
+    m_head.Last = d0 == 0xDDDD ? kClearedDate : *last;
+    for (int g = 0; g < kGasSlots; ++g)
+        m_gas[g] = gases[g];
+    m_hasValues = hasValues;
     pos = static_cast<int16_t>(p);
     return true;
 }
@@ -927,13 +942,42 @@ bool clsIntervals::readBinaryLog(const QString& path)
         fresh.reset();
         return ok;
     };
-    // A log that could not be read whole: named, not stored, its old file kept.
+    // A log whose header could not be read: named, not stored, its old file kept.
     auto damaged = [&](qint64 address, int reason) {
         noteUnread(address, reason);
         if (current && open)
             current->setError(true);
         fresh.reset();
         open = false;
+    };
+    // The open log ends at a record that could not be placed: it is stored up
+    // to there, marked partial, and what of it follows (the rest) is named
+    // once where the walk steps over it. False when its file cannot be written.
+    bool cut = false;
+    bool restNamed = false;
+    auto cutLog = [&](qint64 address, int reason, const QString& detail = QString()) {
+        noteUnread(address, reason, detail);
+        if (!open || !current)
+            return true;
+        current->setPartial();
+        open = false;
+        cut = true;
+        restNamed = false;
+        return endLog();
+    };
+    // Steps to the next page over what is left of this one.
+    auto skipPage = [&]() {
+        const int b = byteAt(pos);
+        if (cut && !restNamed && b >= 0 && b != 0xFF) {
+            noteUnread(page + pos, UnreadReason::LogRest);
+            restNamed = true;
+        }
+        return nextPage();
+    };
+    // Erased memory at a record's place.
+    auto erasedAt = [&](int at) {
+        return at + 4 <= buffer.size() && byteAt(at) == 0xFF && byteAt(at + 1) == 0xFF && byteAt(at + 2) == 0xFF
+            && byteAt(at + 3) == 0xFF;
     };
     // The window stays alive during a long walk; a poll per record would
     // cost more than the walk itself.
@@ -949,16 +993,18 @@ bool clsIntervals::readBinaryLog(const QString& path)
     for (;;) {
         bool going = true;
         if (!isMarkerAt(buffer, pos)) {
-            going = nextPage();
+            going = skipPage();
         } else {
             const int kind = byteAt(pos + 4);
             if (kind < 0) {
                 // a segment running past the page
-                damaged(page + pos, UnreadReason::PastPage);
+                if (!cutLog(page + pos, UnreadReason::PastPage))
+                    return false;
                 going = nextPage();
             } else if (isHeaderKind(kind)) {
                 if (open && !endLog())
                     return false;
+                cut = false;
                 // Keyed by the header's own address: two short logs that begin
                 // in one page are two logs, not one overwriting the other.
                 const qint64 at = page + pos;
@@ -988,7 +1034,9 @@ bool clsIntervals::readBinaryLog(const QString& path)
                 if (open && current) {
                     int16_t p = static_cast<int16_t>(pos);
                     if (!current->SetTrailer(buffer, p)) {
-                        damaged(page + pos, UnreadReason::Trailer);
+                        // the log as far as it was read, without its summary
+                        if (!cutLog(page + pos, UnreadReason::Trailer))
+                            return false;
                         going = nextPage();
                     } else {
                         pos = p;
@@ -996,11 +1044,11 @@ bool clsIntervals::readBinaryLog(const QString& path)
                             return false;
                     }
                 } else {
-                    going = nextPage();
+                    going = skipPage();
                 }
                 open = false;
             } else if (!open || !current || !fresh) {
-                going = nextPage();
+                going = skipPage();
             } else {
                 if (!fresh->IsOpen() && !fresh->Open()) {
                     // Samples that cannot be written are samples lost: the kind fails.
@@ -1016,7 +1064,14 @@ bool clsIntervals::readBinaryLog(const QString& path)
                 for (;;) {
                     if (isMarkerAt(buffer, pos))
                         break;
-                    if (pos >= buffer.size()) {
+                    if (pos == 0 && erasedAt(pos)) {
+                        // An erased page where the records would go on: the
+                        // log's records end here (a log still being recorded).
+                        // Inside a page, FF is the padding before the next.
+                        going = nextPage();
+                        break;
+                    }
+                    if (pos >= buffer.size() || (pos > 0 && byteAt(pos) == 0xFF)) {
                         // the segment goes on in the next page
                         if (!nextPage()) {
                             going = false;
@@ -1024,16 +1079,25 @@ bool clsIntervals::readBinaryLog(const QString& path)
                         }
                         continue;
                     }
-                    if (pos + 2 >= buffer.size()) {
-                        // a record not inside the page
-                        damaged(page + pos, UnreadReason::PastPage);
+                    if (pos + 4 > buffer.size()) {
+                        // A record cut by the page's end: what it holds is
+                        // not known, so the log ends before it.
+                        if (!cutLog(page + pos, UnreadReason::PastPage))
+                            return false;
                         going = nextPage();
                         break;
                     }
                     int16_t p = static_cast<int16_t>(pos);
                     if (!current->SetData(buffer, p, writer) && current->DataFault().reason != 0) {
-                        // A record that cannot be placed is named; its
-                        // neighbours keep their own times.
+                        if (current->DataCutsLog()) {
+                            if (!cutLog(page + pos, current->DataFault().reason, current->DataFault().detail))
+                                return false;
+                            pos = p;
+                            break;
+                        }
+                        // A record that moves nothing (or whose samples keep
+                        // their places unwritten) is named; its neighbours
+                        // keep their own times.
                         noteUnread(page + pos, current->DataFault().reason, current->DataFault().detail);
                     }
                     pos = p;

@@ -15,8 +15,13 @@
 
 #include <vector>
 
-constexpr int kIntervalEventCapacity = 2049; // entries 0 to 2048
+// Events one log can hold: every 4-byte record of the 64 KiB ring makes at
+// most one entry, so no log of the memory holds more.
+constexpr int kIntervalEventCapacity = 0x10000 / 4;
 constexpr int kIntervalSampleCapacity = 54001; // entries 0 to 54000
+// Log_Head.LunchBreak of a log stored only up to a record that could not be
+// read: the header's byte (0 to 255) with this bit above it.
+constexpr int16_t kPartialLogMark = 0x100;
 
 // One instant at which one or more gases had an event.
 struct IntervalEvent {
@@ -49,13 +54,17 @@ public:
     // Decodes the data record at pos (samples into trendFile, events into the
     // list) and moves pos past it (4 bytes, 20 for a station event), also when
     // a fault ends the record; False then, with DataFault naming a record that
-    // cannot be placed (address: its position in bytes; reason 0 for a full
-    // event list or a failed write).
+    // cannot be placed (address: its position in bytes; reason 0 for a failed
+    // write). DataCutsLog: that record moves the samples after it by an
+    // amount not known (a value run of a gas the log lacks): the log ends
+    // before it.
     bool SetData(const QByteArray& bytes, int16_t& pos, TrendFileWriter& trendFile);
     const UnreadRecord& DataFault() const { return m_dataFault; }
+    bool DataCutsLog() const { return m_dataCut; }
     // Decodes the trailer whose marker is at pos (averages, maxima, minima,
     // Last) and leaves pos after the Last date. False on a fault (a field past
-    // the end of bytes, a trailer without end tag), which ends the walk.
+    // the end of bytes, a trailer without end tag); the log then keeps none
+    // of the trailer's values.
     bool SetTrailer(const QByteArray& bytes, int16_t& pos);
     // Records the event of one gas (0 to 5); the index of the entry used, or
     // -1 when the list is full (the event is dropped) or the gas is out of range.
@@ -87,6 +96,10 @@ public:
     void setHasValues(bool v) { m_hasValues = v; }
     // A capacity (events or samples) was reached and the rest dropped.
     bool Truncated() const { return m_truncated; }
+    // Stored up to a record that could not be read; the rest of the log was
+    // not (kept in Log_Head.LunchBreak, read back by a reload).
+    bool Partial() const { return (m_head.LunchBreak & kPartialLogMark) != 0; }
+    void setPartial() { m_head.LunchBreak = static_cast<int16_t>(m_head.LunchBreak | kPartialLogMark); }
     // After a reload: the trend data file is missing or holds fewer samples
     // than the stored log counts.
     bool SamplesMissing() const { return m_samplesMissing; }
@@ -189,6 +202,7 @@ private:
     int32_t m_eventCursor = 0;
     QString m_lastDataCode;
     UnreadRecord m_dataFault;
+    bool m_dataCut = false;
     // The samples decoded, in a finished file not yet in its place.
     std::unique_ptr<FreshTrendFile> m_pending;
 };
@@ -197,11 +211,15 @@ class clsIntervals : public LogCollection<clsInterval> {
 public:
     // Walks the interval-trend ring of the image at path and decodes every log,
     // each log's samples into a fresh trend data file that Update puts in its
-    // place. A log whose header, a segment or its trailer cannot be read is
-    // marked in error (not stored, its old file kept) and noted as unread; so
-    // is each data record that cannot be placed (the log is kept without it);
-    // the walk goes on. False when the ring holds
-    // no log, the image cannot serve the walk, or a file cannot be written.
+    // place. A log whose header cannot be read is marked in error (not
+    // stored, its old file kept) and noted as unread. A data record that
+    // moves no later sample is noted and the log kept without it; damage of
+    // unknown extent (a record cut by its page's end, a value run of a gas
+    // the log lacks, a summary that cannot be read) ends the log there: it is
+    // kept as partial, and the damage and the rest of the log are noted.
+    // Erased memory where a record would begin ends a log still being
+    // recorded. The walk goes on. False when the ring holds no log, the image
+    // cannot serve the walk, or a file cannot be written.
     bool ReadBinaryLog(const QString& path) override;
 
     // Takes one text line (slash lines carry an id and code, continuation lines

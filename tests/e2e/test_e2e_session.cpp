@@ -693,7 +693,8 @@ TEST_F(SessionOnEmulator, DamagedRecordsCostOnlyThemselves)
         EXPECT_TRUE(lines[2 + i].text.contains(addresses[i])) << lines[2 + i].text.toStdString();
         EXPECT_EQ(lines[2 + i].colour, Red);
     }
-    EXPECT_EQ(lines.last(), (InfoLine { Line(22118), Red }));
+    // what a clear would lose, and how to clear from here (the instrument is off)
+    EXPECT_EQ(lines.last(), (InfoLine { LoadResText(22119, "4"), Red }));
 
     // Every good record once.
     ExpectLogHeadsOf(spec, [this](const QString& sql) {
@@ -726,6 +727,39 @@ TEST_F(SessionOnEmulator, DamagedRecordsCostOnlyThemselves)
     for (const QString& line : expected)
         EXPECT_GE(SerialLogIndex(line), 0) << line.toStdString();
     EXPECT_EQ(SerialLogLines().filter("at memory address").size(), expected.size()) << "nothing else named";
+}
+
+// The newest interval log still being recorded (no closing summary yet) is
+// stored as far as it was written and nothing is named: the automatic mode
+// succeeds without removal, and with removal it clears the instrument; the
+// log is stored once.
+TEST_F(SessionOnEmulator, OpenNewestLogIsStoredAndTheInstrumentCleared)
+{
+    ImageBuilder img;
+    img.Bytes() = spec.Build();
+    const qint64 end = 0x40000 + qint64(spec.intervalLogs) * spec.intervalPages * 0x100;
+    const qsizetype trailer = img.Bytes().lastIndexOf(QByteArray("\xEE\xEE\x00\x00\x20", 5), end);
+    ASSERT_GT(trailer, end - spec.intervalPages * 0x100) << "the last interval log's summary";
+    img.Fill(trailer, RoadImage::kTrailerSize, 0xFF);
+    emu.SetMemory(img.Bytes());
+    const QList<InfoLine> success { { Line(5410), QColor(32, 128, 0) }, { QString(), QColor(32, 128, 0) } };
+
+    AutoLoad = true;
+    StayOffAfterPowerOff();
+    RunAutomaticMode();
+    EXPECT_EQ(InfoLines(), success);
+    EXPECT_EQ(emu.ReceivedCount("XC,W"), 0);
+    ExpectLogHeadsOf(spec, [this](const QString& sql) { return Rows(sql); });
+    EXPECT_EQ(Rows(QStringLiteral("Select Count(*) From Log_Head Where Types=1 And Dcount=%1").arg(spec.IntervalSamples())),
+        spec.intervalLogs);
+    EXPECT_LT(SerialLogIndex("at memory address"), 0) << "nothing named";
+
+    AutoRemove = true;
+    RunAutomaticMode();
+    EXPECT_EQ(InfoLines(), success);
+    EXPECT_EQ(emu.ReceivedCount("XC,W"), 1);
+    EXPECT_EQ(emu.Memory(), QByteArray(Zd4400Emulator::MemorySize, char(0xFF)));
+    ExpectLogHeadsOf(spec, [this](const QString& sql) { return Rows(sql); });
 }
 
 TEST_F(SessionOnEmulator, PowerOffReinitialisesAndTheNextConnectWorks)

@@ -7,8 +7,10 @@
 #include "Globals.h"
 #include "ImageBuilder.h"
 #include "IntervalImages.h"
+#include "LogExport.h"
 #include "OleDate.h"
 #include "RegularFile.h"
+#include "ResText.h"
 #include "TestDatabase.h"
 #include "TestUtil.h"
 #include "TrendDataFile.h"
@@ -25,6 +27,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
+#include <tuple>
 
 #include <sys/stat.h>
 
@@ -304,9 +308,9 @@ TEST_F(IntervalTest, ErasedAreaAndHostileSerial)
     EXPECT_EQ(q.value(0).toString(), QStringLiteral("iv05140309_../x"));  // the real name
 }
 
-// A log whose header or trailer cannot be read is named as unread and kept
-// out of the store; the walk itself goes on.
-TEST_F(IntervalTest, TruncatedHeaderOrTrailerIsNamedAndNotStored)
+// A log whose header cannot be read is named as unread and kept out of the
+// store; the walk itself goes on.
+TEST_F(IntervalTest, TruncatedHeaderIsNamedAndNotStored)
 {
     ImageBuilder img;
     ImageHeader h = twoGasHeader();
@@ -320,29 +324,6 @@ TEST_F(IntervalTest, TruncatedHeaderOrTrailerIsNamedAndNotStored)
     ASSERT_EQ(logs.UnreadRecords().size(), 1u);
     EXPECT_EQ(logs.UnreadRecords()[0].address, 0x40000);
     EXPECT_EQ(logs.UnreadRecords()[0].reason, UnreadReason::Header);
-
-    ImageBuilder img2;
-    RingWriter w{img2, 0x40000};
-    w.Put(h.Bytes());
-    w.Put(ImageBuilder::DataMarker());
-    w.Put(ImageBuilder::ValueRun(0, 2, 100));
-    // A trailer without end tag up to the page end.
-    QByteArray t("\xEE\xEE\x00\x00", 4);
-    t.append(QByteArray(static_cast<int>(0x40100 - w.address - 4), char(0x20)));
-    w.Put(t);
-    ASSERT_TRUE(img2.Save(imagePath()));
-    clsIntervals logs2;
-    EXPECT_TRUE(logs2.ReadBinaryLog(imagePath()));
-    ASSERT_EQ(logs2.Count(), 1);
-    EXPECT_EQ(logs2.Item(1)->SampleCounter(0), 2);
-    EXPECT_TRUE(logs2.Item(1)->Error());
-    ASSERT_EQ(logs2.UnreadRecords().size(), 1u);
-    EXPECT_EQ(logs2.UnreadRecords()[0].reason, UnreadReason::Trailer);
-    const LogHeadInfo& head = logs2.Item(1)->HeadInfo();
-    EXPECT_FALSE(QFileInfo::exists(TrendFilePath(head.FolderID, head.Names))) << "no file for a log not read whole";
-    logs2.Item(1)->setInstrument(&instrument);
-    EXPECT_TRUE(logs2.Item(1)->Update());
-    EXPECT_EQ(rows("Select Count(*) From Log_Head"), 0);
 }
 
 TEST_F(IntervalTest, RecordDecoding)
@@ -375,12 +356,16 @@ TEST_F(IntervalTest, RecordDecoding)
     }
 
     // Events: offset after the gas's last sample; unnamed gases skipped; same
-    // time twice for one gas gives two entries; gas 5 unnamed is skipped, 6 fails.
+    // time twice for one gas gives two entries; gas 5 unnamed and 6 fail.
     QByteArray ev = ImageBuilder::ValueRun(0, 5, 1) + ImageBuilder::Event(0, 1, 30) + ImageBuilder::Event(0, 2, 30)
         + ImageBuilder::Event(1, 2, 30) + ImageBuilder::Event(5, 2, 0) + ImageBuilder::Event(6, 2, 0);
     pos = 0;
-    for (int i = 0; i < 5; ++i)
+    for (int i = 0; i < 4; ++i)
         EXPECT_TRUE(r.SetData(ev, pos, w)) << i;
+    EXPECT_FALSE(r.SetData(ev, pos, w));
+    EXPECT_EQ(r.DataFault().reason, UnreadReason::UnknownGas);
+    EXPECT_EQ(r.DataFault().detail, QStringLiteral("6"));
+    EXPECT_FALSE(r.DataCutsLog()) << "an event moves no sample";
     EXPECT_FALSE(r.SetData(ev, pos, w));
     ASSERT_EQ(r.EventCount(), 3);
     EXPECT_DOUBLE_EQ(r.EventDateTimes(0), start + 330 / 86400.0);
@@ -406,6 +391,7 @@ TEST_F(IntervalTest, EventListFullAndStationStep)
     const QByteArray station = ImageBuilder::StationEvent(0, 7, "X") + ImageBuilder::ValueRun(0, 1, 5);
     pos = 0;
     EXPECT_FALSE(r.SetData(station, pos, w));
+    EXPECT_EQ(r.DataFault().reason, UnreadReason::EventList) << "never dropped unseen";
     EXPECT_EQ(pos, 20);
     EXPECT_EQ(r.EventCount(), kIntervalEventCapacity);
     // Station text running past the page end.
@@ -806,9 +792,8 @@ TEST_F(IntervalTest, UnplaceableRecordsAreNamedAndMoveNothing)
         int reason;
         QString detail;
     } cases[] = {
-        {"a value run of a gas past the fifth", ImageBuilder::ValueRun(5, 3, 100), UnreadReason::UnknownGas, "6"},
-        {"a value run of a gas the log lacks", ImageBuilder::ValueRun(2, 3, 100), UnreadReason::UnknownGas, "3"},
         {"an event of a gas the log lacks", ImageBuilder::Event(2, 2, 10), UnreadReason::UnknownGas, "3"},
+        {"an event of the sixth channel, which the log lacks", ImageBuilder::Event(5, 2, 10), UnreadReason::UnknownGas, "6"},
         {"an event of no gas channel", ImageBuilder::Event(7, 2, 10), UnreadReason::UnknownGas, "8"},
         {"a station text past its page", QByteArray(), UnreadReason::PastPage, QString()},
     };
@@ -978,4 +963,262 @@ TEST_F(IntervalTest, StoredCountBoundsTheReload)
     r.setSeqNo(1);
     ASSERT_TRUE(r.ReLoad()) << r.LastError().toStdString();
     EXPECT_EQ(r.DataCount(), kIntervalSampleCapacity + 10);
+}
+
+namespace {
+
+// What a walk named: address, reason and detail of each record it could not read.
+using Named = std::tuple<qint64, int, std::string>;
+std::vector<Named> namedOf(const clsIntervals& logs)
+{
+    std::vector<Named> out;
+    for (const UnreadRecord& r : logs.UnreadRecords())
+        out.emplace_back(r.address, r.reason, r.detail.toStdString());
+    return out;
+}
+
+double sampleDate(const QByteArray& file, int n)
+{
+    return qFromLittleEndian<double>(file.constData() + (n - 1) * 28);
+}
+
+} // namespace
+
+// The newest log, still being recorded, has no closing summary yet: the
+// erased page after its last record is no record. The log is stored as far
+// as it was written and nothing is named (so a download with removal may
+// clear the instrument); without removal, the log closed later brings its
+// row up to date.
+TEST_F(IntervalTest, OpenNewestLogIsStoredAsFarAsItWasWritten)
+{
+    for (const bool toPageEnd : { false, true }) {
+        SCOPED_TRACE(toPageEnd ? "records up to the end of a page" : "records ending inside a page");
+        ImageBuilder img;
+        RingWriter w { img, 0x40000 };
+        ImageHeader closed = twoGasHeader();
+        closed.date.minute = toPageEnd ? 1 : 2;
+        w.Put(closed.Bytes());
+        w.Put(ImageBuilder::DataMarker());
+        w.Put(ImageBuilder::ValueRun(0, 2, 100));
+        w.Put(trailer());
+        w.NextPage();
+        ImageHeader open = twoGasHeader();
+        open.date.minute = toPageEnd ? 41 : 42;
+        w.Put(open.Bytes());
+        w.Put(ImageBuilder::DataMarker());
+        w.Put(ImageBuilder::ValueRun(1, 0, 209));
+        w.Put(ImageBuilder::Event(0, 2, 10));
+        int records = 0;
+        while (toPageEnd ? w.address < 0x40300 : records < 21) {
+            w.Put(ImageBuilder::ValueRun(records % 2, 1, records % 2 ? 209 : 100 + records));
+            ++records;
+        }
+        if (toPageEnd)
+            ASSERT_EQ(w.address, 0x40300) << "the erased page follows the last record";
+        ASSERT_TRUE(img.Save(imagePath()));
+        const int gas0 = (records + 1) / 2, gas1 = records / 2;
+
+        clsIntervals logs;
+        decodeAndStore(logs);
+        EXPECT_EQ(namedOf(logs), std::vector<Named> {});
+        ASSERT_EQ(logs.Count(), 2);
+        const clsInterval& r = *logs.Item(2);
+        EXPECT_FALSE(r.Partial()) << "written up to here, nothing lost";
+        EXPECT_EQ(r.SampleCounter(0), gas0);
+        EXPECT_EQ(r.SampleCounter(1), gas1);
+        EXPECT_EQ(r.EventCount(), 1);
+        const QByteArray file = trendBytes(r);
+        ASSERT_EQ(TrendRecordCount(file.size()), gas0);
+        const double start = ole(2013, 10, 5, 14, open.date.minute, 9);
+        EXPECT_DOUBLE_EQ(sampleDate(file, gas0), start + gas0 * 60 / 86400.0);
+        const QString name = r.HeadInfo().Names;
+        EXPECT_EQ(rows("Select Dcount From Log_Head Where Names='" + name + "'"), gas0 + 1);
+
+        // Closed since, the memory not cleared: the same row, brought up to date.
+        w.Put(ImageBuilder::ValueRun(0, 3, 150));
+        w.Put(trailer());
+        ASSERT_TRUE(img.Save(imagePath()));
+        clsIntervals later;
+        decodeAndStore(later);
+        EXPECT_EQ(namedOf(later), std::vector<Named> {});
+        EXPECT_EQ(rows("Select Count(*) From Log_Head Where Names Like '" + name + "%'"), 1);
+        EXPECT_EQ(rows("Select Dcount From Log_Head Where Names='" + name + "'"), gas0 + 3 + 1);
+    }
+}
+
+// A log may hold more events than any fixed list would: each is stored.
+TEST_F(IntervalTest, EveryEventOfALongEventListIsStored)
+{
+    ImageBuilder img;
+    RingWriter w { img, 0x40000 };
+    w.Put(twoGasHeader().Bytes());
+    w.Put(ImageBuilder::DataMarker());
+    constexpr int kEvents = 2200;
+    for (int i = 0; i < kEvents; ++i) {
+        w.Put(ImageBuilder::ValueRun(0, 1, 100));
+        w.Put(ImageBuilder::Event(0, 2, 10));
+    }
+    w.Put(trailer());
+    ASSERT_TRUE(img.Save(imagePath()));
+    clsIntervals logs;
+    decodeAndStore(logs);
+    EXPECT_EQ(namedOf(logs), std::vector<Named> {});
+    ASSERT_EQ(logs.Count(), 1);
+    EXPECT_EQ(logs.Item(1)->EventCount(), kEvents);
+    EXPECT_EQ(rows("Select Count(*) From Interval_Event"), kEvents);
+    EXPECT_EQ(rows("Select Dcount From Log_Head"), 2 * kEvents);
+    clsInterval browse;
+    browse.setSeqNo(1);
+    ASSERT_TRUE(browse.ReLoad()) << browse.LastError().toStdString();
+    EXPECT_EQ(browse.EventCount(), kEvents);
+    EXPECT_FALSE(browse.Truncated());
+}
+
+// The sixth channel has no event column: its event is named, never dropped
+// unseen (a log without that channel: see UnplaceableRecordsAreNamedAndMoveNothing).
+TEST_F(IntervalTest, AnEventOfTheSixthChannelIsNamed)
+{
+    ImageHeader six = twoGasHeader();
+    for (int tag = 0x04; tag <= 0x07; ++tag) {
+        ImageGasBlock g;
+        g.tag = tag;
+        g.name = QStringLiteral("G%1").arg(tag - 1);
+        six.gases << g;
+    }
+    ImageBuilder img;
+    RingWriter w { img, 0x40000 };
+    w.Put(six.Bytes());
+    w.Put(ImageBuilder::DataMarker());
+    w.Put(ImageBuilder::ValueRun(0, 2, 100));
+    const qint64 at = w.address;
+    w.Put(ImageBuilder::Event(5, 2, 10));
+    w.Put(ImageBuilder::Event(0, 2, 10));
+    w.Put(trailer());
+    ASSERT_TRUE(img.Save(imagePath()));
+    clsIntervals logs;
+    decodeAndStore(logs);
+    ASSERT_EQ(logs.Count(), 1);
+    ASSERT_FALSE(logs.Item(1)->GasSlot(5).Name.isEmpty());
+    EXPECT_EQ(namedOf(logs), (std::vector<Named> { { at, UnreadReason::UnkeptGas, "6" } }));
+    EXPECT_EQ(rows("Select Count(*) From Interval_Event"), 1);
+    EXPECT_EQ(LoadResText(UnreadReason::UnkeptGas, "6"), QStringLiteral("it is an event of gas channel 6, which is not stored"));
+}
+
+// Damage whose extent is not known ends the log where it begins: the log is
+// stored up to there, each sample at the time the instrument gave it,
+// marked partial where it is shown, and the damage and the rest are named.
+// The same memory again stores nothing.
+TEST_F(IntervalTest, DamageStoresTheLogUpToItAsPartial)
+{
+    struct Case {
+        const char* what;
+        // writes the damage after gas 0's 3 and gas 1's 2 samples and one
+        // event; the expected named records
+        std::function<std::vector<Named>(ImageBuilder&, RingWriter&)> damage;
+    };
+    const auto missingGasRun = [](int gas) {
+        return [gas](ImageBuilder&, RingWriter& w) {
+            const qint64 at = w.address;
+            w.Put(ImageBuilder::ValueRun(gas, 3, 210));
+            const qint64 rest = w.address;
+            // what follows: samples of the gas whose run it may have been
+            w.Put(ImageBuilder::ValueRun(1, 4, 209));
+            w.Put(ImageBuilder::ValueRun(0, 3, 120));
+            w.Put(ImageBuilder::Event(1, 2, 5));
+            w.Put(trailer());
+            return std::vector<Named> { { at, UnreadReason::UnknownGas, std::to_string(gas + 1) },
+                { rest, UnreadReason::LogRest, "" } };
+        };
+    };
+    const Case cases[] = {
+        { "a value run of the fifth channel, which the log lacks", missingGasRun(4) },
+        { "a value run past the fifth channel", missingGasRun(5) },
+        { "a record cut by the end of its page",
+            [](ImageBuilder& img, RingWriter& w) {
+                while (((w.address | 0xFF) + 1) - w.address >= 4)
+                    w.Put(ImageBuilder::ValueRun(0, 0, 100));
+                const qint64 at = w.address;
+                const int left = static_cast<int>(((at | 0xFF) + 1) - at);
+                EXPECT_GT(left, 0) << "the header leaves no cut record";
+                img.PutBytes(at, ImageBuilder::ValueRun(0, 5, 100).left(left));
+                w.NextPage();
+                const qint64 rest = w.address;
+                w.Put(ImageBuilder::ValueRun(0, 2, 120));
+                w.Put(trailer());
+                return std::vector<Named> { { at, UnreadReason::PastPage, "" }, { rest, UnreadReason::LogRest, "" } };
+            } },
+        { "a closing summary without its end tag",
+            [](ImageBuilder&, RingWriter& w) {
+                const qint64 at = w.address;
+                QByteArray t("\xEE\xEE\x00\x00", 4);
+                t.append(QByteArray(static_cast<int>(((at | 0xFF) + 1) - at - 4), char(0x20)));
+                w.Put(t);
+                return std::vector<Named> { { at, UnreadReason::Trailer, "" } };
+            } },
+    };
+    int minute = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ImageBuilder img;
+        RingWriter w { img, 0x40000 };
+        ImageHeader h = twoGasHeader();
+        h.date.minute = ++minute;
+        w.Put(h.Bytes());
+        w.Put(ImageBuilder::DataMarker());
+        w.Put(ImageBuilder::ValueRun(0, 3, 100));
+        w.Put(ImageBuilder::ValueRun(1, 2, 209));
+        w.Put(ImageBuilder::Event(0, 2, 10));
+        const std::vector<Named> expected = c.damage(img, w);
+        // the next log, whole, in the next page
+        if (w.address & 0xFF)
+            w.NextPage();
+        ImageHeader next = twoGasHeader();
+        next.date.hour = 20 + minute % 3;
+        next.date.minute = minute;
+        w.Put(next.Bytes());
+        w.Put(ImageBuilder::DataMarker());
+        w.Put(ImageBuilder::ValueRun(0, 2, 100));
+        w.Put(trailer());
+        ASSERT_TRUE(img.Save(imagePath()));
+
+        clsIntervals logs;
+        decodeAndStore(logs);
+        EXPECT_EQ(namedOf(logs), expected);
+        EXPECT_EQ(logs.Count(), 2);
+        if (logs.Count() != 2)
+            continue; // the next case still runs
+        const clsInterval& r = *logs.Item(1);
+        EXPECT_TRUE(r.Partial());
+        EXPECT_FALSE(logs.Item(2)->Partial());
+        EXPECT_EQ(r.SampleCounter(0), 3);
+        EXPECT_EQ(r.SampleCounter(1), 2);
+        EXPECT_EQ(r.EventCount(), 1);
+        EXPECT_EQ(r.HeadInfo().Last, kClearedDate) << "no summary of the log is taken";
+        EXPECT_NE(r.GasSlot(0).Avr, 822.4f);
+        const QByteArray file = trendBytes(r);
+        EXPECT_EQ(file.size(), 3 * 28);
+        if (file.size() != 3 * 28)
+            continue;
+        const double start = ole(2013, 10, 5, 14, minute, 9);
+        for (int n = 1; n <= 3; ++n) {
+            EXPECT_DOUBLE_EQ(sampleDate(file, n), start + n * 60 / 86400.0) << n;
+            EXPECT_FLOAT_EQ(trendValue(file, n, 1), 10.0f) << n;
+        }
+        EXPECT_FLOAT_EQ(trendValue(file, 3, 2), 0.0f) << "never written";
+
+        const QString name = r.HeadInfo().Names;
+        EXPECT_EQ(rows("Select Dcount From Log_Head Where Names='" + name + "'"), 3 + 1);
+        EXPECT_EQ(rows("Select LunchBreak From Log_Head Where Names='" + name + "'"), kPartialLogMark);
+        clsInterval browse;
+        browse.setSeqNo(rows("Select SeqNo From Log_Head Where Names='" + name + "'"));
+        ASSERT_TRUE(browse.ReLoad()) << browse.LastError().toStdString();
+        EXPECT_TRUE(browse.Partial());
+        EXPECT_TRUE(IntervalViewNote(browse).contains(LoadResText(22155)));
+        EXPECT_TRUE(IntervalViewNote(browse, true).contains(LoadResText(22154)));
+
+        const auto before = db.Rows("Select * From Log_Head");
+        clsIntervals again;
+        decodeAndStore(again);
+        EXPECT_EQ(db.Rows("Select * From Log_Head"), before);
+    }
 }

@@ -374,6 +374,48 @@ TEST_F(TrendReaders, AMissingOrShortTrendFileSaysSoWhereverTheLogIsShownOrWritte
     SetAppDialogs(nullptr);
 }
 
+// A log stored only up to a record that could not be read says so in the
+// export and the summary of View Data, and only such a log.
+TEST_F(TrendReaders, APartialLogSaysSoWhereverItIsShownOrWritten)
+{
+    ScriptedDialogs dialogs;
+    SetAppDialogs(&dialogs);
+    frmMain w;
+    const QString note = LoadResText(22155);
+    for (const bool partial : { false, true }) {
+        SCOPED_TRACE(partial ? "partial" : "whole");
+        {
+            DbConnection c(DatabasePath);
+            QSqlQuery q(c.db());
+            q.prepare("Update Log_Head Set LunchBreak=? Where SeqNo=?");
+            q.addBindValue(partial ? kPartialLogMark : 0);
+            q.addBindValue(interval);
+            ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+        }
+        clsInterval iv;
+        iv.setSeqNo(interval);
+        ASSERT_TRUE(iv.ReLoad());
+        EXPECT_EQ(iv.Partial(), partial);
+        LogExport ex;
+        ex.Selection = { int(LogType::IntervalTrend), interval };
+        ex.Interval = &iv;
+        QBuffer out;
+        out.open(QIODevice::WriteOnly);
+        QString text = ex.ExportLogData(QStringLiteral(","), &out);
+        text += QString::fromUtf8(out.data());
+        EXPECT_EQ(text.contains(note), partial);
+
+        w.Browse->Selection = { int(LogType::IntervalTrend), interval };
+        w.Browse->OpenLogBrowse();
+        bool shown = false;
+        for (int row = 0; row < w.Browse->vfgSummary->Rows(); ++row)
+            shown = shown || w.Browse->vfgSummary->TextMatrix(row, 1).contains(note);
+        EXPECT_EQ(shown, partial);
+    }
+    EXPECT_TRUE(dialogs.asked.isEmpty());
+    SetAppDialogs(nullptr);
+}
+
 TEST_F(TrendReaders, AnyBytesAsDatesAreReadWithoutFault)
 {
     // An event beside the samples, so the time-ordered merge compares dates.

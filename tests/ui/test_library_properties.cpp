@@ -210,3 +210,17 @@ TEST_F(LibraryFixture, HistoryRowsShortAndFullForms)
     EXPECT_EQ(w->Library->vfgLog->Rows(), 7);
     EXPECT_EQ(GridDump().value(2), "8 Oct 2013 00:09:00|CH4(50.0%LEL)|10.0 %LEL|8.0 %LEL");
 }
+
+// An interval log or bar hole stored only up to a record that could not be
+// read says so in its count row; the mark beside the header's own byte.
+TEST_F(LibraryFixture, PartialLogIsMarked)
+{
+    Exec("Update Log_Head Set LunchBreak=LunchBreak+256 Where SeqNo In (1,2)");
+    lib->ShowLogProperties(KeyOf(1, 'G'));
+    EXPECT_EQ(GridDump().value(6), "Data Count|20 (partial: stored up to a record that could not be read)");
+    lib->ShowLogProperties(KeyOf(2, 'a'));
+    EXPECT_EQ(GridDump().value(6), "-----|Partial: stored up to a record that could not be read");
+    Exec("Update Log_Head Set LunchBreak=255 Where SeqNo=1");
+    lib->ShowLogProperties(KeyOf(1, 'G'));
+    EXPECT_EQ(GridDump().value(6), "Data Count|20") << "any byte of the header is no mark";
+}

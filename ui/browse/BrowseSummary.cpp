@@ -122,6 +122,8 @@ void LogBrowse::TrendSummary(bool barHole)
     }
     if (log.SamplesMissing())
         MarkSummaryTruncated(g, 5698);
+    if (log.Partial())
+        MarkSummaryTruncated(g, 22155);
 }
 
 void LogBrowse::AlarmSummary() { FillAlarmTrendSummary(vfgSummary, AlarmLog()); }

@@ -12,6 +12,7 @@
 #include "SmallRoutines.h"
 #include "TrendDataFile.h"
 #include "ValueCodes.h"
+#include "clsInterval.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -387,13 +388,17 @@ void LogLibrary::ShowTrendProperties(QSqlDatabase& db, const QString& value, QCh
         if (const std::optional<qint64> held = HeldTrendCount(db, r, seq, alarm))
             count = LoadResText(22476, QString::number(*held), count);
     }
+    // An interval log stored only up to a record that could not be read.
+    const bool partial = !alarm && (r.value(QStringLiteral("LunchBreak")).toInt() & kPartialLogMark) != 0;
+    if (partial)
+        count = LoadResText(22156, count);
     const QList<QVariantList> logRows = {
         { LoadResText(5606), TextOf(r.value(QStringLiteral("Names"))) },
         { LoadResText(alarm ? 5616 : 5607), dates },
         { LoadResText(5608), FormatIdText(TextOf(r.value(QStringLiteral("SerialNo"))), IdKindSerial) },
         { LoadResText(5609), FormatIdText(TextOf(r.value(QStringLiteral("StationID"))), IdKindStation) },
         { LoadResText(5610), FormatIdText(TextOf(r.value(QStringLiteral("UserID"))), IdKindUser) },
-        barHole ? QVariantList { kNone, kNone } : QVariantList { LoadResText(5611), count },
+        barHole ? QVariantList { kNone, partial ? LoadResText(22154) : kNone } : QVariantList { LoadResText(5611), count },
         { LoadResText(5612), NumberText(r.value(QStringLiteral("Interval"))) },
     };
     for (int i = 0; i < logRows.size(); ++i)

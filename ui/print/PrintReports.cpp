@@ -252,6 +252,8 @@ void frmPrint::PrintLogInfo(PrintTarget& t)
                 PrintRow(t, {QString(), LoadResText(22104)});
         } else {
             PrintRow(t, {kDashes, kDashes});
+            if (static_cast<clsInterval*>(log)->Partial())
+                row(5695, LoadResText(22155));
         }
         row(5612, Txt(log->GasBaseInfo(BaseInfoItem::Interval)));
         gasPart();

@@ -127,7 +127,8 @@ void InstrumentSession::RunAutomaticMode()
                 for (const QString& line : std::as_const(m_unreadLines))
                     AppendInfoText(line, Failure);
             }
-            AppendInfoText(LoadResText(22118), Failure);
+            // switched off by now, the advice begins with switching it on
+            AppendInfoText(LoadResText(boxCleared ? 22119 : 22118, QString::number(m_unreadRecords)), Failure);
         }
         Log(LoadResText(5511, SessionNowText()));
     }

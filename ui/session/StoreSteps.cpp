@@ -57,7 +57,8 @@ constexpr int AlarmEventKind = 22114;
 constexpr int TroubleEventKind = 22115;
 constexpr int HistoryKind = 22116;
 constexpr int PowerEventKind = 22117;
-// After the steps: the instrument keeps what could not be read.
+// After the steps: what the instrument keeps that was not stored (how many
+// records), what a clear would lose, and how to clear from here.
 constexpr int UnreadKeptText = 22118;
 // The power events wait for this connection's information read.
 constexpr int ReadFirstText = 9211;
@@ -236,6 +237,6 @@ bool InstrumentSession::StoreAllLogs()
     ok = StoreCalHistory() && ok;
     ok = StorePowerEvents() && ok;
     if (m_unreadRecords > 0)
-        AppendInfoText(LoadResText(UnreadKeptText), Failure);
+        AppendInfoText(LoadResText(UnreadKeptText, QString::number(m_unreadRecords)), Failure);
     return ok && finished;
 }
