@@ -204,6 +204,7 @@ TEST_F(InstrumentAnswers, UnplugDuringTheClearIsToldAtOnceWithoutASwap)
         }
         emu.SetClearPolls(100000);
         emu.ClearReceived();
+        const int failedBefore = SerialLogCount("Data Remove Failed");
         std::optional<QElapsedTimer> pulled;
         QTimer watch;
         QObject::connect(&watch, &QTimer::timeout, [&] {
@@ -235,6 +236,7 @@ TEST_F(InstrumentAnswers, UnplugDuringTheClearIsToldAtOnceWithoutASwap)
             << InfoTexts().join('|').toStdString();
         EXPECT_TRUE(SwapLines().isEmpty()) << SwapLines().join('|').toStdString();
         EXPECT_FALSE(InfoTexts().join('|').contains(Line(9465).left(20))) << "the loss was told already";
+        EXPECT_EQ(SerialLogCount("Data Remove Failed"), failedBefore + 1) << "written once";
         EXPECT_EQ(emu.ReceivedCount("RO,W"), 0);
         AutoLoad = AutoRemove = false;
     }
