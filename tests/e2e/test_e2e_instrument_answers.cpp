@@ -204,7 +204,6 @@ TEST_F(InstrumentAnswers, UnplugDuringTheClearIsToldAtOnceWithoutASwap)
         }
         emu.SetClearPolls(100000);
         emu.ClearReceived();
-        const int failedBefore = SerialLogCount("Data Remove Failed");
         std::optional<QElapsedTimer> pulled;
         QTimer watch;
         QObject::connect(&watch, &QTimer::timeout, [&] {
@@ -216,10 +215,14 @@ TEST_F(InstrumentAnswers, UnplugDuringTheClearIsToldAtOnceWithoutASwap)
         });
         watch.start(5);
         AutoLoad = AutoRemove = automatic;
+        // The serial log as the window started it.
+        int failedBefore = 0;
         if (automatic) {
             StartWindow(&emu, false);
+            failedBefore = SerialLogCount("Data Remove Failed");
         } else {
             StartWindow(&emu);
+            failedBefore = SerialLogCount("Data Remove Failed");
             w->Download->cmdDown[1]->click();
             questions.msgAnswers = { vbYes, vbYes }; // the clear, then: not downloaded in this connection
             QTimer::singleShot(0, [&] { w->Download->cmdDown[3]->click(); });
