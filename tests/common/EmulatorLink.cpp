@@ -54,15 +54,27 @@ QStringList SerialLogLines()
     return QString::fromUtf8(f.readAll()).split("\r\n", Qt::SkipEmptyParts);
 }
 
-QStringList SentTexts(const Zd4400Emulator& emu)
+namespace {
+QStringList FrameTexts(const QList<QByteArray>& frames)
 {
     QStringList texts;
-    for (const QByteArray& f : emu.Received()) {
+    for (const QByteArray& f : frames) {
         const int stx = f.indexOf('\x02');
         const int etx = f.lastIndexOf('\x03');
         texts << QString::fromLatin1(f.mid(stx + 5, etx - stx - 5));
     }
     return texts;
+}
+} // namespace
+
+QStringList SentTexts(const Zd4400Emulator& emu)
+{
+    return FrameTexts(emu.Received());
+}
+
+QStringList SentTextsTo(const Zd4400Emulator& emu, const QByteArray& serial)
+{
+    return FrameTexts(emu.ReceivedBy(serial));
 }
 
 void InstrumentBAfterPowerOff(Zd4400Emulator& emu)

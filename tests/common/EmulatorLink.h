@@ -31,6 +31,8 @@ bool OpenAndConnect(uclZdif& link, int ms = 5000);
 // The texts of the frames the emulator received, in order (STX, header and
 // ETX stripped).
 QStringList SentTexts(const Zd4400Emulator& emu);
+// The same for the frames answered by the instrument of this serial number.
+QStringList SentTextsTo(const Zd4400Emulator& emu, const QByteArray& serial);
 
 // After the next power-off the instrument that connects is B: ZD4400-000999,
 // USER-B, STATION-B, interval 60 s.

@@ -215,10 +215,14 @@ TEST_F(InstrumentAnswers, UnplugDuringTheClearIsToldAtOnceWithoutASwap)
         });
         watch.start(5);
         AutoLoad = AutoRemove = automatic;
+        // The serial log as the window started it.
+        int failedBefore = 0;
         if (automatic) {
             StartWindow(&emu, false);
+            failedBefore = SerialLogCount("Data Remove Failed");
         } else {
             StartWindow(&emu);
+            failedBefore = SerialLogCount("Data Remove Failed");
             w->Download->cmdDown[1]->click();
             questions.msgAnswers = { vbYes, vbYes }; // the clear, then: not downloaded in this connection
             QTimer::singleShot(0, [&] { w->Download->cmdDown[3]->click(); });
@@ -235,6 +239,7 @@ TEST_F(InstrumentAnswers, UnplugDuringTheClearIsToldAtOnceWithoutASwap)
             << InfoTexts().join('|').toStdString();
         EXPECT_TRUE(SwapLines().isEmpty()) << SwapLines().join('|').toStdString();
         EXPECT_FALSE(InfoTexts().join('|').contains(Line(9465).left(20))) << "the loss was told already";
+        EXPECT_EQ(SerialLogCount("Data Remove Failed"), failedBefore + 1) << "written once";
         EXPECT_EQ(emu.ReceivedCount("RO,W"), 0);
         AutoLoad = AutoRemove = false;
     }

@@ -320,7 +320,7 @@ TEST_F(SessionOnEmulator, PowerEventsAndInformationWaitForThisConnectionsRead)
     EXPECT_EQ(Rows("Select Count(*) From Log_Head Where Types=7"), 0);
     const QList<InfoLine> lines = InfoLines();
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const InfoLine& l) {
-        return l.colour == Red && l.text.contains(LoadResText(9211));
+        return l.colour == Red && l.text == Line(22560);
     })) << InfoTexts().join('|').toStdString();
 
     w->Download->cmdDown[1]->click();

@@ -197,16 +197,17 @@ TEST_F(SettingsOwner, CommandsDuringTheAutomaticModeAreRefused)
     const QStringList sent = Sent();
     EXPECT_EQ(Writes(), QStringList { "RO,W," }) << sent.join(" | ").toStdString();
     EXPECT_EQ(emu.ReceivedCount("XC,W"), 0);
-    // The last memory block is followed by the serial number check and the
-    // power-off, nothing between.
+    // The last memory block is followed by the serial number check of the
+    // download, the one before the power-off and the power-off, nothing between.
     int lastBlock = -1;
     for (int i = 0; i < sent.size(); ++i)
         if (sent[i].startsWith("EP,R"))
             lastBlock = i;
     ASSERT_GE(lastBlock, 0);
-    ASSERT_LT(lastBlock + 2, sent.size());
+    ASSERT_LT(lastBlock + 3, sent.size());
     EXPECT_EQ(sent[lastBlock + 1], "IN,R,");
-    EXPECT_EQ(sent[lastBlock + 2], "RO,W,");
+    EXPECT_EQ(sent[lastBlock + 2], "IN,R,");
+    EXPECT_EQ(sent[lastBlock + 3], "RO,W,");
 }
 
 // Exit (the close box) during a download: the transfer is canceled, the lock

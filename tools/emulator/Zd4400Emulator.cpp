@@ -350,6 +350,7 @@ void Zd4400Emulator::HandleFrame(const QByteArray& frame, Lock& lock)
         if (m_master < 0)
             return;
     }
+    m_receivedBy[m_values.value("IN,R,")] << frame;
     const int stx = frame.indexOf(STX);
     const int etx = frame.lastIndexOf(ETX);
     if (stx < 0 || etx < stx + 5 || etx + 3 > frame.size())

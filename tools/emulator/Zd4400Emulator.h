@@ -184,10 +184,18 @@ public:
         return m_received;
     }
     int ReceivedCount(const QByteArray& head) const;
+    // The frames answered by the instrument of this serial number (the one
+    // answering once the frame's handlers have run), in order.
+    QList<QByteArray> ReceivedBy(const QByteArray& serial) const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_receivedBy.value(serial);
+    }
     void ClearReceived()
     {
         QMutexLocker lock(&m_mutex);
         m_received.clear();
+        m_receivedBy.clear();
     }
     // Bytes written to the program since the start, for wire-time figures.
     qint64 BytesSent() const
@@ -279,6 +287,7 @@ private:
     int m_dumpNext = 0; // next dump frame to send, 0 when none is running
     QByteArray m_lastReplyFrame;
     QList<QByteArray> m_received;
+    QHash<QByteArray, QList<QByteArray>> m_receivedBy;
     bool m_poweredOff = false;
     QHash<QByteArray, int> m_refuse;
     // The instrument not answering now.

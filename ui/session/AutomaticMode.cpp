@@ -67,15 +67,17 @@ void InstrumentSession::RunAutomaticMode()
     const QString serial = Context.Instrument().SerialNo();
     if (UploadCanceled())
         ok = false;
-    if (ok) {
-        ok = DownloadLogData();
-        if (UploadCanceled())
-            ok = false;
-    }
     // The data leaves the instrument only when every log of it was stored,
     // and only the instrument downloaded: another one on the cable now ends
     // the run with nothing more sent to it.
     bool refused = false;
+    if (ok) {
+        ok = DownloadLogData();
+        // The check after the transfer found another instrument, or none.
+        refused = !ReadInThisConnection();
+        if (UploadCanceled())
+            ok = false;
+    }
     bool clearSent = false;
     if (ok && AutoRemove) {
         WaitInterTicks(20);
@@ -88,6 +90,7 @@ void InstrumentSession::RunAutomaticMode()
             refused = true;
         } else {
             clearSent = true;
+            ForgetStoredMemory(serial);
             // The clear writes its own finished or failed line in the serial log.
             if (RunDataClear()) {
                 AppendInfoText(LoadResText(5434), Progress);
@@ -105,8 +108,10 @@ void InstrumentSession::RunAutomaticMode()
         WaitInterTicks(20);
         if (ConfirmInstrumentOnWire(serial, connection, clearSent)) {
             link->setTimerEnabled(true);
-            if (!link->BodyPowerOff())
+            const bool accepted = link->BodyPowerOff();
+            if (!accepted)
                 ok = false;
+            m_switchedOff = accepted;
             ReinitAfterPowerOff();
             boxCleared = true;
         } else {
@@ -141,9 +146,9 @@ void InstrumentSession::RunAutomaticMode()
     m_running = false;
 }
 
-void InstrumentSession::ReinitAfterPowerOff()
+void InstrumentSession::ReinitAfterPowerOff(int doneText)
 {
-    AppendInfoText(LoadResText(5407), Progress);
+    AppendInfoText(LoadResText(doneText), Progress);
     Context.Instrument().setCommFlags(0);
     Context.SaveDisplaySettings();
     Context.InitDefaults();

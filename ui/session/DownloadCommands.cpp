@@ -191,6 +191,9 @@ constexpr int NotTheOneReadAfterClearText = 9466;
 constexpr int ConnectionChangedAfterClearText = 9467;
 constexpr int ClearRunningText = 9469;
 constexpr int NotStoredClearText = 22443;
+// The Power Off button's lines (the automatic mode's speak of an automatic power-off).
+constexpr int PowerOffText = 22561;
+constexpr int PowerOffDoneText = 22562;
 } // namespace
 
 bool InstrumentSession::ConfirmInstrumentOnWire(const QString& expected, quint64 connection, bool clearSent)
@@ -356,18 +359,24 @@ void InstrumentSession::RunCommand(int index)
         if (!LockAndConfirm(5343))
             return;
         if (!link->Connected()) {
-            AppendInfoText(LoadResText(5436), Failure);
-            Log(LoadResText(5559));
+            if (m_lost) {
+                // The port hung up while the question was open: its loss was
+                // told then; the instrument is not to blame.
+                AppendInfoText(LoadResText(5435), Failure);
+                Log(LoadResText(5558));
+            } else {
+                AppendInfoText(LoadResText(5436), Failure);
+                Log(LoadResText(5559));
+            }
             RestoreDownloadButtons();
             ClockCheck();
             return;
         }
-        if (m_storedConnection == 0 || m_storedConnection != m_connection) {
-            // None of its logs was downloaded and stored in this connection:
-            // once more, naming the instrument, No by default.
-            const QString serial
-                = ReadInThisConnection() ? SerialShown(m_readSerial) : LoadResText(NotReadText);
-            if (AskDuringOperation(&Context.Window(), LoadResText(NotStoredClearText, serial),
+        if (!m_storedSerials.contains(m_readSerial.trimmed())) {
+            // The memory of the instrument read was not stored since its last
+            // clear: once more, naming it, No by default. The check below
+            // sends nothing when another one answers by then.
+            if (AskDuringOperation(&Context.Window(), LoadResText(NotStoredClearText, SerialShown(m_readSerial)),
                     int(vbYesNo) | vbExclamation | vbDefaultButton2, LoadResText(5344))
                 != vbYes) {
                 RestoreDownloadButtons();
@@ -378,17 +387,20 @@ void InstrumentSession::RunCommand(int index)
         {
             BusyPointer busy;
             if (!StoredLogsOnDisk()) {
-                Log(LoadResText(5559));
+                Log(LoadResText(5558));
             } else if (!InstrumentStillTheOneRead()) {
                 // Another instrument, or none, answers since the read: its data stays.
                 AppendInfoText(LoadResText(5435), Failure);
                 Log(LoadResText(5558));
-            } else if (RunDataClear()) {
-                AppendInfoText(LoadResText(5434), Progress);
             } else {
-                // A clear that did not happen is never shown as done.
-                AppendInfoText(LoadResText(5435), Failure);
-                Log(LoadResText(5559));
+                ForgetStoredMemory(m_readSerial);
+                if (RunDataClear()) {
+                    AppendInfoText(LoadResText(5434), Progress);
+                } else {
+                    // A clear that did not happen is never shown as done; the
+                    // link wrote its failed line in the serial log.
+                    AppendInfoText(LoadResText(5435), Failure);
+                }
             }
         }
         RestoreDownloadButtons();
@@ -405,11 +417,12 @@ void InstrumentSession::RunCommand(int index)
             return;
         }
         emit PowerOffStarted();
-        AppendInfoText(LoadResText(5406), Progress);
+        AppendInfoText(LoadResText(PowerOffText), Progress);
         // The power-off waits on the link's tick: it must be running.
         link->setTimerEnabled(true);
         const bool accepted = link->BodyPowerOff();
-        ReinitAfterPowerOff();
+        m_switchedOff = accepted;
+        ReinitAfterPowerOff(PowerOffDoneText);
         if (!accepted) {
             // The instrument is still on; the re-opened port connects it again.
             AppendInfoText(LoadResText(5409), Failure);
@@ -534,11 +547,21 @@ bool InstrumentSession::DownloadLogData()
     // Without the database lock (the window was unloaded) nothing is stored.
     if (!transferred || Context.Unloaded())
         return false;
+    // The memory just read is the instrument's that answers now: one
+    // exchange, before anything is filed under the identity read.
+    const bool ofTheOneRead = InstrumentStillTheOneRead();
+    const QString serial = m_readSerial.trimmed();
     const quint64 connection = m_connection;
     m_storingTransfer = true;
+    m_transferOfTheOneRead = ofTheOneRead;
     const bool stored = StoreAllLogs();
     m_storingTransfer = false;
-    if (stored && connection == m_connection)
-        m_storedConnection = connection;
+    if (stored && ofTheOneRead && connection == m_connection)
+        m_storedSerials.insert(serial);
     return stored;
+}
+
+void InstrumentSession::ForgetStoredMemory(const QString& serial)
+{
+    m_storedSerials.remove(serial.trimmed());
 }

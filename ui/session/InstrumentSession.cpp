@@ -264,6 +264,9 @@ void InstrumentSession::OnPortHangUp()
 void InstrumentSession::CountConnection()
 {
     ++m_connection;
+    // What was stored of an instrument's memory holds while it stays on the
+    // cable: one that connects may have logged more while away.
+    m_storedSerials.clear();
     emit InstrumentChanged();
 }
 
@@ -295,6 +298,7 @@ void InstrumentSession::OnConnect()
 {
     if (!Context.Link().Connected())
         return;
+    m_switchedOff = false;
     AppendInfoText(LoadResText(5432), Connected);
     SetLamp(0, Lamp::Green);
     SetLamp(1, Lamp::Green);
@@ -338,6 +342,10 @@ void InstrumentSession::InterMessage(const QString& MessageString)
 
 void InstrumentSession::AlarmMessage(const QString& MessageString)
 {
+    // The link tells that its connect polls went unanswered: after the
+    // program switched the instrument off, that is what it asked for.
+    if (m_switchedOff)
+        return;
     AppendInfoText(MessageString, LinkText);
 }
 

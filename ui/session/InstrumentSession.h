@@ -13,6 +13,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QTimer>
 
@@ -167,7 +168,9 @@ public:
     void WaitInterTicks(int ticks);
 
     // ---- after a power-off ----
-    void ReinitAfterPowerOff();
+    // doneText: the line that says the power-off is over (the automatic
+    // mode's by default).
+    void ReinitAfterPowerOff(int doneText = 5407);
 
     // ---- link events ----
     void OnConnect();
@@ -291,9 +294,19 @@ private:
     quint64 m_readConnection = 0;
     QString m_readSerial;
     QString m_wireRefusal;
-    // The connection in which Download Logger Data stored the whole memory (0: none).
-    quint64 m_storedConnection = 0;
+    // The instruments (serial numbers read on the wire with their memory)
+    // whose whole memory was stored since their last clear; forgotten at
+    // every connect, since an instrument away from the cable may log more.
+    QSet<QString> m_storedSerials;
     // The store steps run on a memory just transferred (not an imported file):
-    // what they store under the model's identity needs this connection's read.
+    // what they store under the model's identity needs the instrument read
+    // to be the one that answered right after the transfer.
     bool m_storingTransfer = false;
+    bool m_transferOfTheOneRead = false;
+    // The program switched the instrument off: until it connects again, the
+    // link's running out of connect polls is no news.
+    bool m_switchedOff = false;
+    // The data clear is about to be sent to the instrument of this serial
+    // number: its memory no longer counts as stored.
+    void ForgetStoredMemory(const QString& serial);
 };

@@ -60,8 +60,8 @@ constexpr int PowerEventKind = 22117;
 // After the steps: what the instrument keeps that was not stored (how many
 // records), what a clear would lose, and how to clear from here.
 constexpr int UnreadKeptText = 22118;
-// The power events wait for this connection's information read.
-constexpr int ReadFirstText = 9211;
+// The power events wait for the memory of the instrument read.
+constexpr int NotTheOneReadPowerEventsText = 22560;
 
 } // namespace
 
@@ -205,11 +205,12 @@ bool InstrumentSession::StoreCalHistory()
 bool InstrumentSession::StorePowerEvents()
 {
     // The power events carry no identity of their own: they are filed under
-    // the model's, which must be this connection's read.
-    if (m_storingTransfer && !ReadInThisConnection()) {
+    // the model's, which must be the read of the instrument that answered
+    // right after its memory was transferred.
+    if (m_storingTransfer && !m_transferOfTheOneRead) {
         AppendInfoText(LoadResText(PowerEventTexts.start), Progress);
-        AppendInfoText(LoadResText(StoreFailedText, LoadResText(ReadFirstText)), Failure);
-        Log(LoadResText(StoreFailedText, LoadResText(ReadFirstText)));
+        AppendInfoText(LoadResText(NotTheOneReadPowerEventsText), Failure);
+        Log(LoadResText(NotTheOneReadPowerEventsText));
         return false;
     }
     return RunStoreStep<clsPowerEvents>(&PowerEventTexts, PowerEventKind, Update);
