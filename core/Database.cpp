@@ -64,6 +64,7 @@ QString Create(const QString& table, const QString& columns)
 struct Schema {
     QStringList tables;
     QHash<QString, QString> definitions; // by lower-case table name
+    QHash<QString, QStringList> columns; // by lower-case table name, lower-case names
     QStringList indexes;
     QHash<QString, QString> indexDefinitions;
     QHash<QString, QString> indexTable; // index -> lower-case table name
@@ -76,6 +77,10 @@ const Schema& TheSchema()
         auto add = [&s](const QString& name, const QString& cols) {
             s.tables << name;
             s.definitions.insert(name.toLower(), Create(name, cols));
+            QStringList names;
+            for (const QString& c : (kKey + QLatin1Char(',') + cols).split(QLatin1Char(',')))
+                names << c.section(QLatin1Char(' '), 0, 0).toLower();
+            s.columns.insert(name.toLower(), names);
         };
         add(QStringLiteral("Log_Head"),
             QStringLiteral("Names Varchar(40),") + kIds
@@ -252,6 +257,67 @@ void RemoveStaleDatabaseAsides(const QString& path)
             QStringLiteral(".new-shm") });
 }
 
+// Why the file at path is no database of ours (a table we never make, or
+// one of ours without a column we make), in the user's words; empty when it
+// is ours, or holds no table at all (what a start killed before its tables
+// were made left). Read only: nothing is written into a file of another
+// program. An engine failure (no database, a damaged one) is told with the
+// path and what the user can do.
+QString ForeignDatabaseText(const QString& path)
+{
+    const QString shown = QDir::toNativeSeparators(ShortPathText(path));
+    QString text;
+    const QString name = UniqueConnectionName();
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000"));
+        QSqlQuery tables(db);
+        if (!db.open()) {
+            text = LoadResText(22258, shown, db.lastError().text());
+        } else if (!tables.exec(QStringLiteral("Select name From sqlite_master Where type='table'"))) {
+            text = LoadResText(22258, shown, tables.lastError().text());
+        } else {
+            const Schema& schema = TheSchema();
+            QStringList present;
+            while (tables.next())
+                present << tables.value(0).toString();
+            tables.finish();
+            for (const QString& t : present) {
+                if (t.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive))
+                    continue;
+                const auto ours = schema.columns.constFind(t.toLower());
+                if (ours == schema.columns.cend()) {
+                    text = LoadResText(22255, shown, LoadResText(22256, t));
+                    break;
+                }
+                QSqlQuery cols(db);
+                cols.prepare(QStringLiteral("Select name From pragma_table_info(?)"));
+                cols.addBindValue(t);
+                if (!cols.exec()) {
+                    text = LoadResText(22258, shown, cols.lastError().text());
+                    break;
+                }
+                QStringList has;
+                while (cols.next())
+                    has << cols.value(0).toString().toLower();
+                for (const QString& c : *ours) {
+                    // The upgrade adds the one column an older Leak lacks.
+                    if (!has.contains(c) && !(ours.key() == QLatin1String("leak") && c == QLatin1String("folderid"))) {
+                        text = LoadResText(22255, shown, LoadResText(22257, t, c));
+                        break;
+                    }
+                }
+                if (!text.isEmpty())
+                    break;
+            }
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return text;
+}
+
 } // namespace
 
 bool CreateDatabase(const QString& path, QString* error)
@@ -388,19 +454,31 @@ DatabaseOpenResult OpenDatabaseLocked()
         result.message = LoadResText(kNoDatabaseText, QDir::toNativeSeparators(DatabasePath), error);
         return result;
     }
+    // A file of another program, or one the engine cannot read, is refused
+    // before anything is written into it; no task of this run opens it.
+    result.message = ForeignDatabaseText(DatabasePath);
+    if (!result.message.isEmpty()) {
+        DatabasePath.clear();
+        return result;
+    }
 
     const QString lockPath = LockFilePathFor(DatabasePath);
     LockFile& lock = TheLock();
-    const LockFile::Result taken = lock.take(lockPath, LockFile::computerName(), LockFile::userName());
-    if (taken != LockFile::Result::Taken) {
+    QString reason;
+    const LockFile::Result taken = lock.take(lockPath, LockFile::computerName(), LockFile::userName(), &reason);
+    if (taken == LockFile::Result::Busy) {
         QString computer, user;
         if (!LockFile::readNames(lockPath, computer, user)) {
-            // Unreadable: run without a lock, and say so.
+            // Held, but its names unreadable: run without a lock, and say so.
             result.message = LoadResText(kNoLockText, QDir::toNativeSeparators(lockPath));
             return result;
         }
         result.state = DatabaseLockState::Refused;
         result.message = LoadResText(300, { computer, user });
+        return result;
+    }
+    if (taken != LockFile::Result::Taken) {
+        result.message = LoadResText(22250, QDir::toNativeSeparators(lockPath), reason);
         return result;
     }
     result.state = DatabaseLockState::Locked;
@@ -410,9 +488,10 @@ DatabaseOpenResult OpenDatabaseLocked()
 
     DbConnection conn(DatabasePath);
     if (!conn.isOpen())
-        result.message = conn.errorText();
-    else if (!UpgradeDatabase(conn.db(), &error))
-        result.message = error;
+        error = conn.errorText();
+    else if (UpgradeDatabase(conn.db(), &error))
+        return result;
+    result.message = LoadResText(22258, QDir::toNativeSeparators(ShortPathText(DatabasePath)), error);
     return result;
 }
 

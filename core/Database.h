@@ -50,9 +50,11 @@ struct DatabaseOpenResult {
     DatabaseLockState state = DatabaseLockState::Unlocked;
     // Refused: text 300 with the holder's computer and user names.
     // Unlocked, when not empty: a warning that the run has no usable database
-    // folder or database, or no lock file.
+    // folder or database (a file of another program or one the engine cannot
+    // read is refused untouched, and DatabasePath left empty), or no lock
+    // file (with the reason).
     // Locked, when not empty: the engine's description of a failed upgrade
-    // statement, for a message box (the lock stays held).
+    // statement, with the file's path, for a message box (the lock stays held).
     QString message;
 };
 

@@ -5,6 +5,7 @@
 
 #include "Language.h"
 #include "RegularFile.h"
+#include "ResText.h"
 
 #include <QFile>
 #include <QSysInfo>
@@ -20,9 +21,14 @@ LockFile::~LockFile()
     close();
 }
 
-LockFile::Result LockFile::take(const QString& path, const QString& computer, const QString& user)
+LockFile::Result LockFile::take(const QString& path, const QString& computer, const QString& user, QString* reason)
 {
     close();
+    const auto failed = [reason](Result r, int error) {
+        if (reason)
+            *reason = r == Result::NotAFile ? LoadResText(22251) : qt_error_string(error);
+        return r;
+    };
     const QByteArray native = QFile::encodeName(path);
     int fd = -1;
     // The holder deletes the file at exit while still holding it: a lock won
@@ -32,17 +38,22 @@ LockFile::Result LockFile::take(const QString& path, const QString& computer, co
         // Never through a link, and nothing but a regular file is taken.
         const int f = ::open(
             native.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0644);
-        if (f < 0)
-            return Result::Failed;
+        if (f < 0) {
+            const int err = errno;
+            // A link (not followed), a folder or a pipe without a reader.
+            const bool other = err == ELOOP || err == EISDIR || err == ENXIO || err == EMLINK;
+            return failed(other ? Result::NotAFile : Result::Failed, err);
+        }
         struct stat kind {};
         if (::fstat(f, &kind) != 0 || !S_ISREG(kind.st_mode)) {
+            const int err = errno;
             ::close(f);
-            return Result::Failed;
+            return failed(S_ISREG(kind.st_mode) ? Result::Failed : Result::NotAFile, err);
         }
         if (::flock(f, LOCK_EX | LOCK_NB) != 0) {
             const int err = errno;
             ::close(f);
-            return err == EWOULDBLOCK ? Result::Busy : Result::Failed;
+            return err == EWOULDBLOCK ? Result::Busy : failed(Result::Failed, err);
         }
         struct stat held {
         }, now {};
@@ -52,23 +63,24 @@ LockFile::Result LockFile::take(const QString& path, const QString& computer, co
         } else {
             ::close(f);
             if (attempt >= 3)
-                return Result::Failed;
+                return failed(Result::Failed, ESTALE);
         }
     }
     const QByteArray text = (computer + QStringLiteral("\r\n") + user + QStringLiteral("\r\n")).toUtf8();
-    bool ok = ::ftruncate(fd, 0) == 0;
+    int err = ::ftruncate(fd, 0) == 0 ? 0 : errno;
     qsizetype done = 0;
-    while (ok && done < text.size()) {
+    while (!err && done < text.size()) {
         const ssize_t n = ::write(fd, text.constData() + done, size_t(text.size() - done));
         if (n < 0 && errno == EINTR)
             continue;
-        ok = n > 0;
-        if (ok)
+        if (n > 0)
             done += n;
+        else
+            err = n < 0 ? errno : ENOSPC; // nothing written: no room
     }
-    if (!ok) {
+    if (err) {
         ::close(fd);
-        return Result::Failed;
+        return failed(Result::Failed, err);
     }
     m_fd = fd;
     m_path = path;

@@ -12,12 +12,14 @@ public:
     LockFile(const LockFile&) = delete;
     LockFile& operator=(const LockFile&) = delete;
 
-    enum class Result { Taken, Busy, Failed };
+    enum class Result { Taken, Busy, NotAFile, Failed };
 
     // Takes the lock at path and writes the two name lines into the file.
-    // Busy when another holder has it (the file is left as it is); Failed,
-    // without waiting, when a link or anything but a regular file is at path.
-    Result take(const QString& path, const QString& computer, const QString& user);
+    // Busy when another holder has it (the file is left as it is); NotAFile,
+    // without waiting, when a link or anything but a regular file is at path;
+    // Failed when the file cannot be made, locked or written. Unless Taken or
+    // Busy, reason says why (the system's reason, or that no file lies there).
+    Result take(const QString& path, const QString& computer, const QString& user, QString* reason = nullptr);
     bool held() const { return m_fd >= 0; }
     QString path() const { return m_path; }
     // Deletes the file while still holding it, then closes. Only when held.

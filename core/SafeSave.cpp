@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <limits>
@@ -164,6 +165,34 @@ bool ReplaceFileAside(const QString& path, const QByteArray& bytes, QString* err
         return fail(qt_error_string(failure));
     }
     return true;
+}
+
+QString MoveToFreeName(const QString& path, const QString& tail, QString* reason)
+{
+    const QByteArray from = QFile::encodeName(path);
+    int failure = 0;
+    // A bound, so a folder full of kept copies ends the search with a reason.
+    for (int n = 1; n <= 1000; ++n) {
+        const QString to = path + tail + (n == 1 ? QString() : QStringLiteral(".%1").arg(n));
+        const QByteArray target = QFile::encodeName(to);
+        int r = ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE);
+        if (r != 0 && errno == EINVAL) {
+            // A file system without the flag: look first, then rename.
+            struct stat st {};
+            if (::lstat(target.constData(), &st) == 0)
+                errno = EEXIST;
+            else
+                r = ::rename(from.constData(), target.constData());
+        }
+        if (r == 0)
+            return to;
+        failure = errno;
+        if (failure != EEXIST)
+            break;
+    }
+    if (reason)
+        *reason = qt_error_string(failure);
+    return QString();
 }
 
 void RemoveStaleAsides(const QString& folder, const std::function<bool(const QString& base)>& isBase,

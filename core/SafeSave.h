@@ -49,6 +49,12 @@ bool ReplaceFileAside(const QString& path, const QByteArray& bytes, QString* err
 // path while they write it.
 QString AsidePathOf(const QString& path);
 
+// Renames what lies at path (a file, folder, pipe or link: the link itself,
+// never followed) to path + tail, or to path + tail + ".2", ".3", ... when
+// that name is taken: nothing already there is ever replaced. The new path,
+// or empty with the system's reason in reason.
+QString MoveToFreeName(const QString& path, const QString& tail, QString* reason = nullptr);
+
 // Removes the files in folder (and, with deep, the folders below it, links
 // not followed) named "<base>.<pid><tail>" with a tail of tails and a base
 // that isBase accepts, which a process that no longer runs left while it

@@ -60,6 +60,9 @@ constexpr qsizetype kMaxValueChars = 4096;
 // read whole; and what the user is told about it.
 bool g_lineRefused = false;
 QString g_settingsNotice;
+// The file that could not be read could not be set aside either: it stays,
+// and no write replaces it.
+bool g_keptInPlace = false;
 
 // ---- the window seam --------------------------------------------------------
 
@@ -531,16 +534,20 @@ QString SettingsFilePath()
 namespace {
 
 
-// The file that could not be read whole goes aside before the exit's write
-// replaces it, and the user is told once where it is.
+// The file that could not be read whole goes aside, under a name no earlier
+// kept copy holds, before the exit's write replaces it; the user is told once
+// where it is. One that cannot go aside stays where it is and is not written
+// over at the exit.
 void KeepUnreadSettings(const QString& path)
 {
-    const QString kept = path + QStringLiteral(".unread");
-    QFile::remove(kept);
-    if (!QFile::rename(path, kept))
+    QString reason;
+    const QString kept = MoveToFreeName(path, QStringLiteral(".unread"), &reason);
+    if (kept.isEmpty()) {
+        g_keptInPlace = true;
+        g_settingsNotice += LoadResText(22253, QDir::toNativeSeparators(ShortPathText(path)), reason);
         return;
-    const QString notice = LoadResText(22247, QDir::toNativeSeparators(ShortPathText(kept)));
-    g_settingsNotice += notice;
+    }
+    g_settingsNotice += LoadResText(22247, QDir::toNativeSeparators(ShortPathText(kept)));
 }
 
 } // namespace
@@ -548,6 +555,7 @@ void KeepUnreadSettings(const QString& path)
 void ReadSettingsFile()
 {
     const QString path = SettingsFilePath();
+    g_keptInPlace = false;
     if (PathKindOf(path) == PathKind::Missing)
         return;
     QByteArray bytes;
@@ -603,9 +611,9 @@ QString TakeSettingsReadNotice()
 
 bool WriteSettingsFile(QString* error)
 {
-    if (ExecuteCount == std::numeric_limits<int32_t>::max()) {
+    if (g_keptInPlace) {
         if (error)
-            *error = QStringLiteral("Execute Count has no successor");
+            *error = LoadResText(22254);
         return false;
     }
     if (!SettingsPassword.isEmpty() && !IsHashedSettingsPassword(SettingsPassword))
@@ -622,7 +630,10 @@ bool WriteSettingsFile(QString* error)
       << QStringLiteral(";         Delimiter is tab,comma(,) character")
       << QStringLiteral(";           This file is changed set menu") << QStringLiteral(";")
       << QStringLiteral(";") << QString();
-    l << KeyLine(QStringLiteral("Execute Count"), { IntText(qint64(ExecuteCount) + 1) })
+    // The count stops at its largest value: it only tells the first start.
+    const int32_t count
+        = ExecuteCount < std::numeric_limits<int32_t>::max() ? ExecuteCount + 1 : ExecuteCount;
+    l << KeyLine(QStringLiteral("Execute Count"), { IntText(count) })
       << KeyLine(QStringLiteral("Serial Log File"),
              { SerialLogEnabled ? QStringLiteral("ON") : QStringLiteral("OFF") })
       << KeyLine(QStringLiteral("Factory Record Suffix"), { FactoryRecordSuffix })

@@ -115,12 +115,15 @@ QString SettingsFilePath();
 // hashed.
 void ReadSettingsFile();
 // A file that could not be read whole (not a regular file, too long, not
-// text, a line out of range or refused) is renamed to ZD4400.ini.unread, so
-// the exit's write keeps it; what the user is to be told about it, once
-// (empty when nothing); the notice is cleared.
+// text, a line out of range or refused) is renamed to ZD4400.ini.unread (or
+// .unread.2, ... when that is taken), so the exit's write keeps it; when it
+// cannot be renamed it stays in place and WriteSettingsFile refuses to
+// replace it until a reading succeeds. What the user is to be told about it,
+// once (empty when nothing); the notice is cleared.
 QString TakeSettingsReadNotice();
 // Replaces the file by a complete new one (written aside, then renamed: a
 // failure keeps the old file). False on failure, with the reason in error.
+// The stored Execute Count stops at its largest value.
 bool WriteSettingsFile(QString* error = nullptr);
 
 // The delete password: sets SettingsPassword from plain text (stored hashed;

@@ -5,10 +5,17 @@
 #include "Globals.h"
 #include "Numeric.h"
 #include "SmallRoutines.h"
+#include "RegularFile.h"
+#include "ResText.h"
 #include "ValueCodes.h"
 #include "modBinaryDump.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <limits>
@@ -97,19 +104,35 @@ QString TrendFolderPath(const QString& folderID)
     return QDir(DataFolder).filePath(yy + QLatin1Char('/') + mm);
 }
 
+bool MakeTrendFolder(const QString& folder, QString* error)
+{
+    if (folder.isEmpty() || DataFolder.isEmpty()) {
+        if (error)
+            *error = LoadResText(22259, QDir::toNativeSeparators(DataFolder), qt_error_string(ENOENT));
+        return false;
+    }
+    const QString year = QFileInfo(folder).absolutePath();
+    for (const QString& f : { year, folder }) {
+        if (QFileInfo(f).isDir())
+            continue;
+        // A year folder that leads out of the data folder gets nothing made
+        // in it; the trend file's own check refuses it.
+        if (f == folder && !RealPathIsInside(year, DataFolder))
+            return true;
+        if (::mkdir(QFile::encodeName(f).constData(), 0777) == 0)
+            continue;
+        // Something that is no folder lies there: say so, not "File exists".
+        const int e = errno == EEXIST ? ENOTDIR : errno;
+        if (error)
+            *error = LoadResText(22259, QDir::toNativeSeparators(ShortPathText(f)), qt_error_string(e));
+        return false;
+    }
+    return true;
+}
+
 bool MakeTrendFolders(const QString& folderID)
 {
-    if (DataFolder.isEmpty())
-        return false;
-    QDir data(DataFolder);
-    const QString yy = CleanFileName(folderID.right(2));
-    const QString mm = CleanFileName(folderID.left(2));
-    if (!data.exists(yy) && !data.mkdir(yy))
-        return false;
-    QDir year(data.filePath(yy));
-    if (!year.exists(mm) && !year.mkdir(mm))
-        return false;
-    return true;
+    return MakeTrendFolder(TrendFolderPath(folderID));
 }
 
 bool DecodeBinaryLogHeader(const QByteArray& block, int16_t& position, LogRecord& record,
@@ -215,11 +238,11 @@ bool DecodeBinaryLogHeader(const QByteArray& block, int16_t& position, LogRecord
         return false;
     position = static_cast<int16_t>(p + 7);
 
+    // The folder is made with the trend's file: one that cannot be made
+    // fails the store step with its path, never this header.
     if (!options.namePrefix.isEmpty()) {
         head.Names = LogNameFromDate(options.namePrefix, head.Dates, head.SerialNo);
         head.FolderID = FolderIdFromDate(head.Dates);
-        if (!MakeTrendFolders(head.FolderID))
-            return false;
     }
     return true;
 }

@@ -25,8 +25,8 @@ struct HeaderDecodeOptions {
 // Decodes the header whose marker is at position of block into the record's
 // header values and gas slots, and leaves position after the lunch-break byte.
 // False when a field lies outside the block (or position does not fit 16
-// bits), or the trend folders cannot be made; fields decoded before keep their
-// new values.
+// bits); fields decoded before keep their new values. The trend folders are
+// not made here (see MakeTrendFolder).
 bool DecodeBinaryLogHeader(const QByteArray& block, int16_t& position, LogRecord& record,
                            const HeaderDecodeOptions& options);
 
@@ -38,9 +38,15 @@ QString FolderIdFromDate(double dates);
 // The folders DataFolder/YY and DataFolder/YY/MM of a FolderID "MM/YY"; each
 // part passes the file-name cleaner, so the path stays inside DataFolder.
 QString TrendFolderPath(const QString& folderID);
-// Makes the two folders when missing. False when one cannot be made (or
-// DataFolder is not set).
+// Makes the two folders of a FolderID when missing. False when one cannot be
+// made (or DataFolder is not set).
 bool MakeTrendFolders(const QString& folderID);
+// The same for a trend folder's path (DataFolder/YY/MM): the year folder,
+// then the month folder. Nothing is made in a year folder that leads out of
+// DataFolder. False, with the user's text naming the folder that cannot be
+// made and the system's reason (something else lies there, no permission, no
+// space) in error.
+bool MakeTrendFolder(const QString& folder, QString* error = nullptr);
 
 // Unsigned big-endian word at index; false when the two bytes are not inside block.
 bool ReadWordBE(const QByteArray& block, int index, int& word);

@@ -292,6 +292,8 @@ bool FreshTrendFile::Open()
     // The rule the readers apply, before anything is made: a folder that is
     // a link out of the data folder would take the samples outside it.
     const QString folder = QFileInfo(m_target).absolutePath();
+    if (!MakeTrendFolder(folder, &m_error))
+        return false;
     m_error = folderRefusal(folder);
     if (!m_error.isEmpty())
         return false;

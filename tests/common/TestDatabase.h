@@ -2,10 +2,26 @@
 // A fresh start folder with Data/ and an empty database, set as the program's
 // StartDir, DataLocation, DataFolder and DatabasePath for one test; the
 // previous values come back when it goes.
+#include "Database.h"
+#include "Globals.h"
+
 #include <QSqlDatabase>
 #include <QString>
 #include <QTemporaryDir>
 #include <QVariant>
+
+// Restores the program-wide paths a test changes (and drops the lock the
+// test's start took).
+struct PathsGuard {
+    QString loc = DataLocation, folder = DataFolder, db = DatabasePath;
+    ~PathsGuard()
+    {
+        ReleaseDatabaseLock();
+        DataLocation = loc;
+        DataFolder = folder;
+        DatabasePath = db;
+    }
+};
 
 class TestDatabase {
 public:

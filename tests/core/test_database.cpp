@@ -3,6 +3,7 @@
 #include "LockFile.h"
 #include "ResText.h"
 
+#include "TestDatabase.h"
 #include "TestUtil.h"
 
 #include <QDir>
@@ -50,18 +51,6 @@ QStringList Tables(QSqlDatabase& db)
     t.sort(Qt::CaseInsensitive);
     return t;
 }
-
-// Restores the program-wide paths a test changes.
-struct PathsGuard {
-    QString loc = DataLocation, folder = DataFolder, db = DatabasePath;
-    ~PathsGuard()
-    {
-        ReleaseDatabaseLock();
-        DataLocation = loc;
-        DataFolder = folder;
-        DatabasePath = db;
-    }
-};
 
 // A database as an older program version left it: no cLatestBumpHist, and
 // Leak either missing or without FolderID.
@@ -709,7 +698,7 @@ TEST(DatabaseOpen, LockPathThatIsNoFileOfOursNeverHangsNorIsWrittenThrough)
             r = OpenDatabaseLocked();
         }
         EXPECT_EQ(r.state, DatabaseLockState::Unlocked);
-        EXPECT_EQ(r.message, LoadResText(22202, QDir::toNativeSeparators(lock)));
+        EXPECT_EQ(r.message, LoadResText(22250, QDir::toNativeSeparators(lock), LoadResText(22251)));
         EXPECT_FALSE(DatabaseLockHeld());
         ReleaseDatabaseLock();
         const QFileInfo after(lock);

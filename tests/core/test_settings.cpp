@@ -464,14 +464,11 @@ TEST_F(SettingsFile, FailedWriteKeepsTheOldFile)
 {
     WriteFile({ "Retry\t4" });
     const QByteArray before = ReadAll(SettingsFilePath());
-    ExecuteCount = std::numeric_limits<int32_t>::max(); // no successor to store
-    EXPECT_FALSE(WriteSettingsFile());
-    EXPECT_EQ(ReadAll(SettingsFilePath()), before);
-
     // A folder that cannot take the new file: the write fails, nothing is lost.
-    ExecuteCount = 0;
     StartDir = dir.path() + "/missing";
     EXPECT_FALSE(WriteSettingsFile());
+    StartDir = dir.path();
+    EXPECT_EQ(ReadAll(SettingsFilePath()), before);
 }
 
 // What may lie where the settings file is written: a link is replaced, never

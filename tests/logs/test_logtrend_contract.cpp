@@ -229,7 +229,8 @@ TEST_F(DataFolderTest, HeaderWithRangeWords)
     EXPECT_EQ(r.HeadInfo().Dates, ole(2013, 10, 5, 14, 3, 9));
     EXPECT_EQ(r.HeadInfo().Names, QStringLiteral("iv05140309_SN123"));
     EXPECT_EQ(r.HeadInfo().FolderID, QStringLiteral("10/13"));
-    EXPECT_TRUE(QDir(DataFolder + "/13/10").exists());
+    // The folder is made with the trend's file, not by the header.
+    EXPECT_FALSE(QDir(DataFolder + "/13").exists());
 
     // The same header with end tag 09: date right after the tag, range words untouched.
     h.endTag = 0x09;
@@ -306,7 +307,7 @@ TEST_F(DataFolderTest, SamplingTagsSlotFiveAndSerialRules)
     ASSERT_TRUE(DecodeBinaryLogHeader(h.Bytes(), pos, r, {true, true, "iv"}));
     EXPECT_EQ(r.HeadInfo().Names, QStringLiteral("iv01000000_") + QString(20, '-'));
     EXPECT_EQ(r.HeadInfo().FolderID, QStringLiteral("01/00"));
-    EXPECT_TRUE(QDir(DataFolder + "/00/01").exists());
+    EXPECT_FALSE(QDir(DataFolder + "/00").exists());
 }
 
 TEST_F(DataFolderTest, HeaderRunningPastTheBlockFails)

@@ -26,11 +26,13 @@
 #include <QtEndian>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <functional>
 #include <string>
 #include <tuple>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -1221,4 +1223,55 @@ TEST_F(IntervalTest, DamageStoresTheLogUpToItAsPartial)
         decodeAndStore(again);
         EXPECT_EQ(db.Rows("Select * From Log_Head"), before);
     }
+// A folder of the data tree that cannot be made (something else lies there,
+// or, without root, no permission) fails the decode with the folder's path
+// and the system's reason; no record is named unread for it.
+TEST_F(IntervalTest, TrendFolderThatCannotBeMadeFailsWithItsPathAndReason)
+{
+    const QDir data(DataFolder);
+    const bool root = ::geteuid() == 0;
+    const struct {
+        const char* name;
+        std::function<void()> make;
+        const char* folder; // the one that cannot be made
+        int error;
+        bool needsNonRoot;
+    } cases[] = {
+        { "a file at the year folder", [&] { ASSERT_TRUE(WriteAll(data.filePath("13"), "x")); }, "13", ENOTDIR, false },
+        { "a file at the month folder", [&] {
+              ASSERT_TRUE(data.mkpath("13"));
+              ASSERT_TRUE(WriteAll(data.filePath("13/10"), "x"));
+          }, "13/10", ENOTDIR, false },
+        { "a read-only data folder", [&] {
+              ASSERT_EQ(::chmod(QFile::encodeName(DataFolder).constData(), 0555), 0);
+          }, "13", EACCES, true },
+        { "a read-only year folder", [&] {
+              ASSERT_TRUE(data.mkpath("13"));
+              ASSERT_EQ(::chmod(QFile::encodeName(data.filePath("13")).constData(), 0555), 0);
+          }, "13/10", EACCES, true },
+    };
+    ASSERT_TRUE(WriteAll(imagePath(), LogImage(3, true)));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsNonRoot && root)
+            continue; // root makes folders in any folder
+        QFile::remove(data.filePath("13"));
+        QDir(data.filePath("13")).removeRecursively();
+        c.make();
+        clsIntervals logs;
+        logs.setInstruments(&instrument);
+        EXPECT_FALSE(logs.ReadBinaryLog(imagePath()));
+        EXPECT_FALSE(logs.AreaEmpty());
+        EXPECT_EQ(logs.DecodeError(),
+            LoadResText(22259, QDir::toNativeSeparators(data.filePath(c.folder)), qt_error_string(c.error)));
+        EXPECT_TRUE(logs.UnreadRecords().empty());
+        ::chmod(QFile::encodeName(DataFolder).constData(), 0755);
+        ::chmod(QFile::encodeName(data.filePath("13")).constData(), 0755);
+    }
+    // Once the folder can be made, the same image decodes.
+    QFile::remove(data.filePath("13"));
+    QDir(data.filePath("13")).removeRecursively();
+    clsIntervals logs;
+    decodeAndStore(logs);
+    EXPECT_EQ(logs.Count(), 1);
 }

@@ -14,6 +14,7 @@
 #include "SetPanel.h"
 #include "TestUtil.h"
 #include "Settings.h"
+#include "SmallTmpfs.h"
 #include "Twips.h"
 #include "clsInstrument.h"
 #include "frmFsDialog.h"
@@ -45,6 +46,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <functional>
 
 #include <sys/stat.h>
@@ -141,47 +143,90 @@ TEST_F(ShellWindow, SecondCopyIsRefusedWithText99)
     EXPECT_EQ(QDir(StartDir).canonicalPath(), QDir(m_dir.path()).canonicalPath());
 }
 
-// What may lie where the one-copy mark goes: never waited on (its file is
-// read to learn whether its holder runs); the start is refused with a text
-// naming the path, and what lies there stays.
-TEST_F(ShellWindow, OneCopyMarkThatIsNoFileIsRefusedAtOnce)
+// A one-copy mark that no running copy holds is stale, whatever lies there:
+// the copy starts without reading it (a huge one included, never waited on)
+// and takes it over; anything but a file is set aside under a free name, as
+// it was. Only a copy that holds the mark refuses the start with text 99.
+TEST_F(ShellWindow, StaleOneCopyMarksNeverKeepTheProgramFromStarting)
 {
     const QString mark = Path("instance.lock");
     const QString pipe = Path("pipe");
     ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    QByteArray junk;
+    for (int i = 0; i < 4096; ++i)
+        junk += char((i * 7919 + 13) & 0xFF);
     const struct {
         const char* name;
         std::function<void()> make;
+        bool setAside;
     } cases[] = {
-        { "FIFO", [&] { ASSERT_EQ(::mkfifo(QFile::encodeName(mark).constData(), 0600), 0); } },
-        { "link to a FIFO", [&] { ASSERT_TRUE(QFile::link(pipe, mark)); } },
-        { "directory", [&] { ASSERT_TRUE(QDir().mkdir(mark)); } },
+        { "empty (a power cut before its write)", [&] { ASSERT_TRUE(WriteAll(mark, QByteArray())); }, false },
+        { "random bytes", [&] { ASSERT_TRUE(WriteAll(mark, junk)); }, false },
+        { "100 MB", [&] { ASSERT_TRUE(WriteAll(mark, junk)); ASSERT_TRUE(QFile::resize(mark, qint64(100) << 20)); }, false },
+        { "2 GiB", [&] { ASSERT_TRUE(WriteAll(mark, junk)); ASSERT_TRUE(QFile::resize(mark, qint64(2) << 30)); }, false },
+        { "FIFO", [&] { ASSERT_EQ(::mkfifo(QFile::encodeName(mark).constData(), 0600), 0); }, true },
+        { "link to a FIFO", [&] { ASSERT_TRUE(QFile::link(pipe, mark)); }, true },
+        { "directory", [&] { ASSERT_TRUE(QDir().mkpath(mark + "/inside")); }, true },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        QDir(mark).removeRecursively();
-        QFile::remove(mark);
+        for (const QString& p : { mark, mark + ".stale" }) {
+            QDir(p).removeRecursively();
+            QFile::remove(p);
+        }
         c.make();
+        const bool madeLink = QFileInfo(mark).isSymLink(), madeDir = QFileInfo(mark).isDir();
         m_dialogs.asked.clear();
-        bool loaded = true;
+        bool loaded = false;
         {
             frmOpen splash;
             HangGuard guard(20, QStringLiteral("starting over a one-copy mark that is: ") + c.name);
             loaded = splash.Load({ QStringLiteral("zd4400") });
         }
-        EXPECT_FALSE(loaded);
-        ASSERT_EQ(m_dialogs.asked.size(), 1u);
-        EXPECT_TRUE(m_dialogs.asked[0].text.contains(QDir::toNativeSeparators(mark)))
-            << m_dialogs.asked[0].text.toStdString();
-        EXPECT_EQ(PathKindOf(mark), PathKind::Other) << "left as it is";
+        EXPECT_TRUE(loaded);
+        EXPECT_TRUE(Asked().isEmpty()) << Asked().join('|').toStdString();
+        EXPECT_EQ(PathKindOf(mark), PathKind::Regular);
+        EXPECT_LT(QFileInfo(mark).size(), 1024);
+        const QFileInfo aside(mark + ".stale");
+        EXPECT_EQ(aside.exists() || aside.isSymLink(), c.setAside);
+        if (c.setAside) {
+            EXPECT_EQ(aside.isSymLink(), madeLink);
+            EXPECT_EQ(aside.isDir(), madeDir);
+        }
+        // The mark is live now: a second copy is refused.
+        frmOpen second;
+        EXPECT_FALSE(second.Load({ QStringLiteral("zd4400") }));
+        EXPECT_EQ(Asked(), QStringList { LoadResText(99) });
         ReleaseInstanceLock();
+        EXPECT_FALSE(QFileInfo::exists(mark)) << "a copy that ends takes its mark away";
     }
-    // Once it is gone, the copy starts.
-    QDir(mark).removeRecursively();
-    QFile::remove(mark);
+}
+
+// A mark that cannot be written (its folder full) names the mark and the
+// reason, in the session's language, never "It has already started."
+TEST_F(ShellWindow, OneCopyMarkThatCannotBeWrittenNamesTheReason)
+{
+    SmallTmpfs fs(Path("run"), 256 * 1024);
+    ZD_SKIP_UNLESS_MOUNTED(fs);
+    const QString mark = fs.filePath("instance.lock");
+    SetInstanceLockPath(mark);
+    ASSERT_TRUE(fs.Fill());
+    for (Language lang : { Language::English, Language::Japanese }) {
+        SCOPED_TRACE(lang == Language::English ? "EN" : "JP");
+        SetCurrentLanguage(lang);
+        m_dialogs.asked.clear();
+        frmOpen splash;
+        EXPECT_FALSE(splash.Load({ QStringLiteral("zd4400") }));
+        EXPECT_EQ(Asked(), QStringList { LoadResText(22252, QDir::toNativeSeparators(mark), qt_error_string(ENOSPC)) });
+        ASSERT_FALSE(m_dialogs.asked.empty());
+        EXPECT_EQ(m_dialogs.asked[0].style & 0xF0, int(vbCritical));
+    }
+    SetCurrentLanguage(Language::English);
+    fs.Free();
     frmOpen splash;
-    splash.setTickInterval(1);
     EXPECT_TRUE(splash.Load({ QStringLiteral("zd4400") }));
+    ReleaseInstanceLock();
+    SetInstanceLockPath(Path("instance.lock"));
 }
 
 TEST_F(ShellWindow, SplashOpensTheMainWindowAfterItsWait)
@@ -667,36 +712,43 @@ TEST_F(ShellWindow, PanelPictures)
     }
 }
 
-// The window's size goes to the settings file; the start after the first save
-// sizes it for the screen, later starts restore what was saved.
+// The window opens at the size it was saved with on every start, the one
+// after the first save included; only a settings file with the count 1 and
+// no size sizes it for the screen.
 TEST_F(ShellWindow, WindowSizeAcrossStarts)
 {
-    const QSize saved(TwipsToPixelsX(12600), TwipsToPixelsY(9000));
-    for (int start = 1; start <= 3; ++start) {
+    const QSize sizes[] = { { TwipsToPixelsX(12600), TwipsToPixelsY(9000) },
+        { TwipsToPixelsX(12195), TwipsToPixelsY(9765) }, { TwipsToPixelsX(12900), TwipsToPixelsY(9300) } };
+    QSize saved;
+    for (int start = 1; start <= 4; ++start) {
         SCOPED_TRACE(start);
         frmMain w;
         ASSERT_TRUE(w.Load());
         w.show();
         w.Activate();
-        if (start == 2) {
-            EXPECT_EQ(ExecuteCount, 1);
-            const QRect screen = QGuiApplication::primaryScreen()->geometry();
-            double tw = 0, th = 0;
-            FirstRunWindowSize(PixelsToTwipsX(screen.width()), PixelsToTwipsY(screen.height()), tw, th);
-            EXPECT_NEAR(w.frameGeometry().width(), TwipsToPixelsX(tw), 1);
-            EXPECT_NEAR(w.frameGeometry().height(), TwipsToPixelsY(th), 1);
-        }
-        if (start == 3) {
-            EXPECT_EQ(ExecuteCount, 2);
+        EXPECT_EQ(ExecuteCount, start - 1);
+        if (saved.isValid()) {
             EXPECT_NEAR(w.frameGeometry().width(), saved.width(), 1);
             EXPECT_NEAR(w.frameGeometry().height(), saved.height(), 1);
         }
+        saved = sizes[(start - 1) % 3];
         w.resize(saved - (w.frameGeometry().size() - w.size()));
         ASSERT_EQ(w.frameGeometry().size(), saved);
         m_dialogs.msgAnswers = {vbYes};
         ASSERT_TRUE(w.close());
         EXPECT_FALSE(QFile::exists(Path("ZD4400.LCK")));
     }
+    ASSERT_TRUE(WriteAll(Path("ZD4400.ini"), "Execute Count\t1\r\n"));
+    frmMain w;
+    ASSERT_TRUE(w.Load());
+    w.show();
+    w.Activate();
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    double tw = 0, th = 0;
+    FirstRunWindowSize(PixelsToTwipsX(screen.width()), PixelsToTwipsY(screen.height()), tw, th);
+    EXPECT_NEAR(w.frameGeometry().width(), TwipsToPixelsX(tw), 1);
+    EXPECT_NEAR(w.frameGeometry().height(), TwipsToPixelsY(th), 1);
+    w.Unload();
 }
 
 TEST_F(ShellWindow, SecondCloseRequestWhileEndIsAskedAsksNothing)

@@ -92,6 +92,7 @@ public:
         if (!(twips > 0) || twips > 1e6f)
             return false;
         m_w->setOuterSize(TwipsToPixelsX(twips), -1);
+        m_sizeSet = true;
         return true;
     }
     bool setHeight(float twips) override
@@ -99,8 +100,11 @@ public:
         if (!(twips > 0) || twips > 1e6f)
             return false;
         m_w->setOuterSize(-1, TwipsToPixelsY(twips));
+        m_sizeSet = true;
         return true;
     }
+    // A size was given (by the settings file) since the window was made.
+    bool SizeSet() const { return m_sizeSet; }
     int chkLog(int i) const override
     {
         return m_w->Library->LogGrouping(i) ? 1 : 0;
@@ -133,6 +137,7 @@ public:
 private:
     frmMain* m_w;
     StoredSettingsWindow m_colours;
+    bool m_sizeSet = false;
 };
 
 std::unique_ptr<MainSettingsWindow> g_settingsWindow;
@@ -265,7 +270,9 @@ bool frmMain::Load()
         if (isMinimized() || isMaximized())
             return;
         const QScreen* screen = QGuiApplication::primaryScreen();
-        if (ExecuteCount == 1 && screen) {
+        // The first-run size only for a window that no saved size came for:
+        // a size the user left at the end of the first run stays.
+        if (ExecuteCount == 1 && screen && !g_settingsWindow->SizeSet()) {
             double w = 0, h = 0;
             FirstRunWindowSize(PixelsToTwipsX(screen->geometry().width()), PixelsToTwipsY(screen->geometry().height()),
                                w, h);

@@ -3,7 +3,9 @@
 #include "Dialogs.h"
 #include "EventPump.h"
 #include "Globals.h"
+#include "LockFile.h"
 #include "RegularFile.h"
+#include "SafeSave.h"
 #include "ResText.h"
 #include "Twips.h"
 #include "frmMain.h"
@@ -11,17 +13,15 @@
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
-#include <QLockFile>
 #include <QPainter>
 #include <QScreen>
 #include <QStandardPaths>
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 QString g_instancePath;
-std::unique_ptr<QLockFile> g_instanceLock;
+std::unique_ptr<LockFile> g_instanceLock;
 
 QString InstanceLockPath()
 {
@@ -36,25 +36,31 @@ QString InstanceLockPath()
 }
 
 // True when this copy is the only one running (it keeps the mark from now on).
-// The mark's file is read to learn whether its holder still runs: anything
-// but a regular file there (a pipe would hold the start for good) is refused,
-// with its text in refusal.
+// The mark is a lock that the system drops with its holder, so only a running
+// copy holds it: a mark nobody holds is stale, whatever it contains (empty,
+// garbage, huge), and is taken over without being read. Anything but a
+// regular file at its place (a folder, a pipe, a link) is set aside first.
+// False with refusal empty when another copy holds it; otherwise refusal
+// names the mark and the reason.
 bool TakeInstanceLock(QString& refusal)
 {
-    if (g_instanceLock && g_instanceLock->isLocked())
+    if (g_instanceLock && g_instanceLock->held())
         return false; // this process runs a copy already
     const QString path = InstanceLockPath();
-    struct stat st { };
-    if (::lstat(QFile::encodeName(path).constData(), &st) == 0 && !S_ISREG(st.st_mode)) {
-        refusal = NotRegularFileText(path);
-        return false;
+    const QString computer = LockFile::computerName();
+    const QString pid = QString::number(QCoreApplication::applicationPid());
+    auto lock = std::make_unique<LockFile>();
+    QString reason;
+    LockFile::Result taken = lock->take(path, computer, pid, &reason);
+    if (taken == LockFile::Result::NotAFile && !MoveToFreeName(path, QStringLiteral(".stale")).isEmpty())
+        taken = lock->take(path, computer, pid, &reason);
+    if (taken == LockFile::Result::Taken) {
+        g_instanceLock = std::move(lock);
+        return true;
     }
-    auto lock = std::make_unique<QLockFile>(path);
-    lock->setStaleLockTime(0); // only a lock of a process that is gone is stale
-    if (!lock->tryLock(0))
-        return false;
-    g_instanceLock = std::move(lock);
-    return true;
+    if (taken != LockFile::Result::Busy)
+        refusal = LoadResText(22252, QDir::toNativeSeparators(ShortPathText(path)), reason);
+    return false;
 }
 
 QLabel* label(QWidget* parent, const char* name, const QString& text, double points, bool bold,
@@ -103,7 +109,12 @@ QPixmap ProductPicture(int w, int h)
 
 void SetInstanceLockPath(const QString& path) { g_instancePath = path; }
 
-void ReleaseInstanceLock() { g_instanceLock.reset(); }
+void ReleaseInstanceLock()
+{
+    if (g_instanceLock)
+        g_instanceLock->releaseAndDelete();
+    g_instanceLock.reset();
+}
 
 void ReadCommandLineSwitches(const QString& commandLine)
 {

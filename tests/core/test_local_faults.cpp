@@ -1,0 +1,295 @@
+// Faults of the program's own files told by their own names: the settings
+// file that cannot be read is never lost, the lock file says why it cannot be
+// taken, and a database file that is not ours is refused untouched.
+#include "Database.h"
+#include "Globals.h"
+#include "Language.h"
+#include "LockFile.h"
+#include "ResText.h"
+#include "Settings.h"
+#include "SmallTmpfs.h"
+#include "TestDatabase.h"
+#include "TestUtil.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <functional>
+#include <limits>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::string S(const QString& s)
+{
+    return s.toStdString();
+}
+
+QString Native(const QString& path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+// A start folder inside a folder of the test's own: whatever the program
+// writes outside the start folder shows up beside it.
+struct StartFolder {
+    QTemporaryDir outer;
+    QString path;
+    QString saved = StartDir;
+    StartFolder()
+    {
+        path = outer.filePath("start");
+        EXPECT_TRUE(QDir().mkdir(path));
+        StartDir = path;
+    }
+    ~StartFolder() { StartDir = saved; }
+    QString file(const QString& name) const { return QDir(path).filePath(name); }
+    QStringList beside() const
+    {
+        return QDir(outer.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    }
+};
+
+struct LanguageGuard {
+    ~LanguageGuard() { SetCurrentLanguage(Language::English); }
+};
+
+} // namespace
+
+// A settings file that cannot be read whole is always kept: aside under a
+// name no earlier copy holds (a folder or an earlier kept file at .unread
+// stays as it is), or, when no name is free, in its place, where the exit's
+// write leaves it alone.
+TEST(LocalFaults, UnreadableSettingsAreNeverLost)
+{
+    LanguageGuard language;
+    StoredSettingsWindow window;
+    SetSettingsWindow(&window);
+    const QByteArray bad = "Retry\t7\r\nLimitDays\t99999\r\n"; // a line out of range: not read whole
+    const QByteArray older = "an earlier kept copy\r\n";
+    struct Case {
+        const char* name;
+        Language language;
+        std::function<void(const QString& path)> make;
+        const char* keptAs; // the name it goes to; empty: kept in place
+    };
+    const Case cases[] = {
+        { "a folder at .unread", Language::English,
+            [](const QString& path) { ASSERT_TRUE(QDir().mkdir(path + ".unread")); }, ".unread.2" },
+        { "an earlier kept copy", Language::Japanese,
+            [&](const QString& path) { ASSERT_TRUE(WriteAll(path + ".unread", older)); }, ".unread.2" },
+        { "two earlier kept copies", Language::English,
+            [&](const QString& path) {
+                ASSERT_TRUE(WriteAll(path + ".unread", older));
+                ASSERT_TRUE(WriteAll(path + ".unread.2", older));
+            },
+            ".unread.3" },
+        { "every free name taken", Language::English,
+            [&](const QString& path) {
+                ASSERT_TRUE(WriteAll(path + ".unread", older));
+                for (int n = 2; n <= 1000; ++n)
+                    ASSERT_TRUE(WriteAll(path + ".unread." + QString::number(n), QByteArray()));
+            },
+            "" },
+        { "every free name taken (Japanese)", Language::Japanese,
+            [&](const QString& path) { ASSERT_TRUE(QDir().mkdir(path + ".unread")); for (int n = 2; n <= 1000; ++n) ASSERT_TRUE(QDir().mkdir(path + ".unread." + QString::number(n))); },
+            "" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetCurrentLanguage(c.language);
+        StartFolder start;
+        const QString path = SettingsFilePath();
+        ASSERT_TRUE(WriteAll(path, bad));
+        c.make(path);
+        TakeSettingsReadNotice();
+        ReadSettingsFile();
+        const QString notice = TakeSettingsReadNotice();
+        EXPECT_EQ(LinkRetry, 7) << "what could be read is taken";
+        if (*c.keptAs) {
+            const QString kept = path + QLatin1String(c.keptAs);
+            EXPECT_EQ(notice, LoadResText(22247, Native(kept)));
+            EXPECT_EQ(ReadAll(kept), bad);
+            EXPECT_TRUE(WriteSettingsFile());
+            EXPECT_EQ(ReadAll(kept), bad);
+        } else {
+            EXPECT_EQ(notice, LoadResText(22253, Native(path), qt_error_string(EEXIST)));
+            QString error;
+            EXPECT_FALSE(WriteSettingsFile(&error)) << "the exit leaves it as it is";
+            EXPECT_EQ(error, LoadResText(22254));
+            EXPECT_EQ(ReadAll(path), bad);
+            // A file that is read whole again lifts the hold.
+            ASSERT_TRUE(WriteAll(path, "Retry\t5\r\n"));
+            ReadSettingsFile();
+            EXPECT_TRUE(TakeSettingsReadNotice().isEmpty());
+            EXPECT_TRUE(WriteSettingsFile(&error)) << S(error);
+        }
+        // What lay at .unread before is there as it was.
+        const QFileInfo first(path + ".unread");
+        EXPECT_TRUE(first.exists());
+        if (first.isFile())
+            EXPECT_EQ(ReadAll(first.filePath()), older);
+        EXPECT_EQ(start.beside(), QStringList { "start" }) << "nothing written outside the start folder";
+    }
+    SetSettingsWindow(nullptr);
+}
+
+// The count of saves stops at its largest value: the save goes on, in
+// either language, and the file reads back.
+TEST(LocalFaults, CounterAtItsLimitNeverBlocksTheSave)
+{
+    LanguageGuard language;
+    StoredSettingsWindow window;
+    SetSettingsWindow(&window);
+    for (Language lang : { Language::English, Language::Japanese }) {
+        SetCurrentLanguage(lang);
+        StartFolder start;
+        ExecuteCount = std::numeric_limits<int32_t>::max();
+        QString error;
+        ASSERT_TRUE(WriteSettingsFile(&error)) << S(error);
+        EXPECT_TRUE(QString::fromUtf8(ReadAll(SettingsFilePath())).contains("Execute Count\t2147483647\r\n"));
+        ExecuteCount = 0;
+        TakeSettingsReadNotice();
+        ReadSettingsFile();
+        EXPECT_TRUE(TakeSettingsReadNotice().isEmpty());
+        EXPECT_EQ(ExecuteCount, std::numeric_limits<int32_t>::max());
+        EXPECT_TRUE(WriteSettingsFile(&error)) << S(error);
+    }
+    ExecuteCount = 0;
+    SetSettingsWindow(nullptr);
+}
+
+// A lock file that cannot be written tells why (no room), never that
+// another copy may use the database; the run goes on without a lock.
+TEST(LocalFaults, LockFileOnAFullDiskNamesTheReason)
+{
+    LanguageGuard language;
+    for (Language lang : { Language::English, Language::Japanese }) {
+        SCOPED_TRACE(lang == Language::English ? "EN" : "JP");
+        SetCurrentLanguage(lang);
+        PathsGuard guard;
+        SmallTmpfs fs(256 * 1024);
+        ZD_SKIP_UNLESS_MOUNTED(fs);
+        DataLocation = fs.path();
+        ASSERT_EQ(OpenDatabaseLocked().state, DatabaseLockState::Locked);
+        ReleaseDatabaseLock();
+        const QString lock = fs.filePath("ZD4400.LCK");
+        ASSERT_FALSE(QFileInfo::exists(lock));
+        ASSERT_TRUE(fs.Fill());
+        const DatabaseOpenResult r = OpenDatabaseLocked();
+        EXPECT_EQ(r.state, DatabaseLockState::Unlocked);
+        EXPECT_EQ(r.message, LoadResText(22250, Native(lock), qt_error_string(ENOSPC)));
+        EXPECT_FALSE(DatabaseLockHeld());
+        fs.Free();
+    }
+}
+
+// A folder the lock file cannot be made in (without root: root may write
+// into any folder) names the system's reason.
+TEST(LocalFaults, LockFileInAReadOnlyFolderNamesTheReason)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root writes into a read-only folder";
+    PathsGuard guard;
+    QTemporaryDir dir;
+    DataLocation = dir.path();
+    ASSERT_EQ(OpenDatabaseLocked().state, DatabaseLockState::Locked);
+    ReleaseDatabaseLock();
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0555), 0);
+    const DatabaseOpenResult r = OpenDatabaseLocked();
+    ::chmod(QFile::encodeName(dir.path()).constData(), 0755);
+    EXPECT_EQ(r.state, DatabaseLockState::Unlocked);
+    EXPECT_EQ(r.message, LoadResText(22250, Native(dir.path() + "/ZD4400.LCK"), qt_error_string(EACCES)));
+}
+
+// A file at ZD4400.mdb that holds another program's tables, or that the
+// engine cannot read, is refused with a text naming it, before anything is
+// written into it: no table added, no lock file made, no path for the run's
+// tasks.
+TEST(LocalFaults, DatabaseThatIsNotOursIsRefusedUntouched)
+{
+    LanguageGuard language;
+    auto sqlite = [](const QString& path, const QStringList& statements) {
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "foreign-fixture");
+            db.setDatabaseName(path);
+            ASSERT_TRUE(db.open());
+            QSqlQuery q(db);
+            for (const QString& s : statements)
+                ASSERT_TRUE(q.exec(s)) << S(s);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase("foreign-fixture");
+    };
+    struct Case {
+        const char* name;
+        Language language;
+        std::function<void(const QString& path)> make;
+        std::function<QString()> reason; // empty: the engine's own words
+    };
+    const Case cases[] = {
+        { "another program's tables", Language::English,
+            [&](const QString& p) { sqlite(p, { "Create Table Customers (Id Integer, Name Text)", "Insert Into Customers Values (1, 'x')" }); },
+            [] { return LoadResText(22256, "Customers"); } },
+        { "a Log_Head of another kind", Language::Japanese,
+            [&](const QString& p) { sqlite(p, { "Create Table Log_Head (SeqNo Integer, Names Text, UserID Text, StationID Text, SerialNo Text, RomNum Integer)" }); },
+            [] { return LoadResText(22257, "Log_Head", "types"); } },
+        { "ours with one of another program", Language::English,
+            [&](const QString& p) {
+                ASSERT_TRUE(CreateDatabase(p));
+                sqlite(p, { "Create Table Orders (Id Integer)" });
+            },
+            [] { return LoadResText(22256, "Orders"); } },
+        { "garbage bytes", Language::English,
+            [](const QString& p) {
+                QByteArray junk;
+                for (int i = 0; i < 8192; ++i)
+                    junk += char((i * 7919 + 13) & 0xFF);
+                ASSERT_TRUE(WriteAll(p, junk));
+            },
+            nullptr },
+        { "a damaged database", Language::Japanese,
+            [](const QString& p) {
+                ASSERT_TRUE(CreateDatabase(p));
+                QFile f(p);
+                ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+                ASSERT_TRUE(f.seek(100));
+                ASSERT_EQ(f.write(QByteArray(2000, '\x5A')), 2000);
+            },
+            nullptr },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetCurrentLanguage(c.language);
+        PathsGuard guard;
+        StartFolder start;
+        DataLocation = start.path;
+        const QString db = start.file("ZD4400.mdb");
+        c.make(db);
+        const QByteArray before = ReadAll(db);
+        const DatabaseOpenResult r = OpenDatabaseLocked();
+        EXPECT_EQ(r.state, DatabaseLockState::Unlocked);
+        if (c.reason) {
+            EXPECT_EQ(r.message, LoadResText(22255, Native(db), c.reason()));
+        } else {
+            // The engine's words, after the file's path, and what to do.
+            const QString head = LoadResText(22258, Native(db), QString());
+            EXPECT_TRUE(r.message.startsWith(head.left(head.indexOf(Native(db)) + Native(db).size())))
+                << S(r.message);
+            EXPECT_TRUE(r.message.endsWith(head.mid(head.lastIndexOf('\n')))) << S(r.message);
+        }
+        EXPECT_EQ(ReadAll(db), before) << "nothing written into it";
+        EXPECT_TRUE(DatabasePath.isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(start.file("ZD4400.LCK")));
+        EXPECT_FALSE(DatabaseLockHeld());
+        EXPECT_EQ(start.beside(), QStringList { "start" });
+    }
+}
