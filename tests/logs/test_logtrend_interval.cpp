@@ -1223,6 +1223,8 @@ TEST_F(IntervalTest, DamageStoresTheLogUpToItAsPartial)
         decodeAndStore(again);
         EXPECT_EQ(db.Rows("Select * From Log_Head"), before);
     }
+}
+
 // A folder of the data tree that cannot be made (something else lies there,
 // or, without root, no permission) fails the decode with the folder's path
 // and the system's reason; no record is named unread for it.
