@@ -5,8 +5,8 @@
 #include "SessionTime.h"
 
 #include "Database.h"
-#include "Globals.h"
 #include "DateFormat.h"
+#include "Globals.h"
 #include "OleDate.h"
 #include "PanelContext.h"
 #include "ResText.h"
