@@ -3,6 +3,7 @@
 // file gets, and row and file agreeing after a crash at any step.
 #include "Database.h"
 #include "Globals.h"
+#include "SmallTmpfs.h"
 #include "ImageBuilder.h"
 #include "IntervalImages.h"
 #include "TestDatabase.h"
@@ -17,6 +18,8 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QSqlQuery>
+#include <QSqlRecord>
+#include <QScopeGuard>
 #include <QtEndian>
 #include <gtest/gtest.h>
 
@@ -87,6 +90,26 @@ float firstValue(const QByteArray& file)
     return file.size() >= 12 ? qFromLittleEndian<float>(file.constData() + 8) : -1;
 }
 
+// A new log, and a log that meets a stored one of its identity: the interval
+// trend grown since, or a second alarm trend beside the stored one.
+struct Scenario {
+    const char* what;
+    QByteArray before; // stored first, without a fault
+    QByteArray memory; // the download that meets the fault
+};
+
+std::vector<Scenario> scenariosOf(Kind kind)
+{
+    const ImageHeader h = headerOf(kind, "ZD-1");
+    std::vector<Scenario> scenarios { { "a new log", {}, imageOf(kind, { { h, 100, 5 } }) } };
+    if (kind == Kind::Interval)
+        scenarios.push_back({ "a grown log", imageOf(kind, { { h, 100, 3, false } }), imageOf(kind, { { h, 100, 5 } }) });
+    else
+        scenarios.push_back({ "a second trend of one identity", imageOf(kind, { { h, 100 } }),
+            imageOf(kind, { { h, 100 }, { h, 300 } }) });
+    return scenarios;
+}
+
 class TrendStoreTest : public ::testing::TestWithParam<Kind> {
 protected:
     void SetUp() override
@@ -132,6 +155,27 @@ protected:
         return ok;
     }
 
+    // The rows of a query on the database the store uses now.
+    static QList<QVariantList> rows(const QString& sql, const QVariantList& values = {})
+    {
+        QList<QVariantList> out;
+        DbConnection c(DatabasePath);
+        QSqlQuery q(c.db());
+        if (!q.prepare(sql))
+            return out;
+        for (const QVariant& v : values)
+            q.addBindValue(v);
+        if (!q.exec())
+            return out;
+        while (q.next()) {
+            QVariantList row;
+            for (int i = 0; i < q.record().count(); ++i)
+                row << q.value(i);
+            out << row;
+        }
+        return out;
+    }
+
     // Every stored log: its row (every column), events and file bytes.
     struct Stored {
         QList<QVariantList> heads;
@@ -142,16 +186,16 @@ protected:
     Stored stored()
     {
         Stored s;
-        s.heads = db.Rows("Select * From Log_Head Order By SeqNo");
-        s.events = db.Rows("Select * From Interval_Event Order By SeqNo");
-        for (const QVariantList& r : db.Rows("Select FolderID, Names From Log_Head"))
+        s.heads = rows("Select * From Log_Head Order By SeqNo");
+        s.events = rows("Select * From Interval_Event Order By SeqNo");
+        for (const QVariantList& r : rows("Select FolderID, Names From Log_Head"))
             s.files[r[1].toString()] = ReadAll(TrendFilePath(r[0].toString(), r[1].toString()));
         return s;
     }
     // Each row counts the samples its file holds (Dcount: samples and events).
     void expectRowsDescribeFiles()
     {
-        for (const QVariantList& r : db.Rows("Select FolderID, Names, Dcount - (Select Count(*) From "
+        for (const QVariantList& r : rows("Select FolderID, Names, Dcount - (Select Count(*) From "
                                              "Interval_Event e Where e.RelNo=Log_Head.SeqNo) From Log_Head"))
             EXPECT_EQ(TrendRecordCount(ReadAll(TrendFilePath(r[0].toString(), r[1].toString())).size()), r[2].toInt())
                 << "the row describes its file: " << r[1].toString().toStdString();
@@ -168,7 +212,7 @@ protected:
     std::map<QString, std::pair<ino_t, qint64>> fileIds()
     {
         std::map<QString, std::pair<ino_t, qint64>> ids;
-        for (const QVariantList& r : db.Rows("Select FolderID, Names From Log_Head")) {
+        for (const QVariantList& r : rows("Select FolderID, Names From Log_Head")) {
             struct stat st {};
             ::stat(QFile::encodeName(TrendFilePath(r[0].toString(), r[1].toString())).constData(), &st);
             ids[r[1].toString()] = { st.st_ino, qint64(st.st_mtim.tv_nsec) + st.st_mtim.tv_sec * 1000000000LL };
@@ -256,18 +300,7 @@ TEST_P(TrendStoreTest, EveryLogKeepsItsOwnRowAndFile)
 TEST_P(TrendStoreTest, AKillAtAnyStepIsFinishedByTheNextStartAndDownload)
 {
     const Kind kind = GetParam();
-    const ImageHeader h = headerOf(kind, "ZD-1");
-    struct Scenario {
-        const char* what;
-        QByteArray before; // stored first, without a kill
-        QByteArray memory; // the download that is killed
-    };
-    std::vector<Scenario> scenarios { { "a new log", {}, imageOf(kind, { { h, 100, 5 } }) } };
-    if (kind == Kind::Interval)
-        scenarios.push_back({ "a grown log", imageOf(kind, { { h, 100, 3, false } }), imageOf(kind, { { h, 100, 5 } }) });
-    else
-        scenarios.push_back({ "a second trend of one identity", imageOf(kind, { { h, 100 } }),
-            imageOf(kind, { { h, 100 }, { h, 300 } }) });
+    const std::vector<Scenario> scenarios = scenariosOf(kind);
     for (const Scenario& sc : scenarios) {
         clearAll();
         if (!sc.before.isEmpty())
@@ -311,6 +344,47 @@ TEST_P(TrendStoreTest, AKillAtAnyStepIsFinishedByTheNextStartAndDownload)
     }
 }
 
+// The database's disk fills at some point of the step (its journal, the
+// pages it adds, the commit): the step leaves the rows and files as they were
+// before it or as a whole download makes them, never a mix and no file
+// aside; with room again the next download stores everything.
+TEST_P(TrendStoreTest, ADatabaseDiskFullAtAnyPointLeavesRowsAndFilesWhole)
+{
+    SmallTmpfs disk(1024 * 1024);
+    ZD_SKIP_UNLESS_MOUNTED(disk);
+    const QString saved = DatabasePath;
+    const auto restore = qScopeGuard([&] { DatabasePath = saved; });
+    DatabasePath = disk.filePath("ZD4400.mdb");
+    ASSERT_TRUE(CreateDatabase(DatabasePath));
+    for (const Scenario& sc : scenariosOf(GetParam())) {
+        clearAll();
+        if (!sc.before.isEmpty())
+            ASSERT_TRUE(download(sc.before));
+        ASSERT_TRUE(download(sc.memory));
+        const Stored expected = stored();
+        int failed = 0;
+        for (const qint64 room : { 0, 4096, 8192, 12288, 16384, 20480, 24576, 28672, 32768, 65536 }) {
+            SCOPED_TRACE(std::string(kindName(GetParam())) + ", " + sc.what + ", room " + std::to_string(room));
+            clearAll();
+            if (!sc.before.isEmpty())
+                ASSERT_TRUE(download(sc.before));
+            const Stored before = stored();
+            ASSERT_TRUE(disk.Fill(room));
+            const bool stepOk = download(sc.memory);
+            failed += stepOk ? 0 : 1;
+            disk.Free();
+            const Stored after = stored();
+            EXPECT_TRUE(after == (stepOk ? expected : before)) << "the step's result or nothing of it";
+            EXPECT_EQ(leftAside(), QStringList());
+            expectRowsDescribeFiles();
+
+            ASSERT_TRUE(download(sc.memory));
+            EXPECT_EQ(stored(), expected);
+        }
+        EXPECT_GT(failed, 0) << "the disk was full for the step at least once";
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, TrendStoreTest, ::testing::Values(Kind::Interval, Kind::Alarm),
     [](const auto& info) { return std::string(info.param == Kind::Interval ? "Interval" : "Alarm"); });
 
@@ -345,7 +419,7 @@ TEST_P(IntervalStoreTest, TwoClosedLogsAreNeverOne)
         clearAll();
         ASSERT_TRUE(download(LogImage(shorterFirst ? 3 : 5, true)));
         ASSERT_TRUE(download(LogImage(shorterFirst ? 5 : 3, true)));
-        EXPECT_EQ(db.Rows("Select Names, Dcount From Log_Head Order By SeqNo"),
+        EXPECT_EQ(rows("Select Names, Dcount From Log_Head Order By SeqNo"),
             (QList<QVariantList> { { "iv05140309_SN123", shorterFirst ? 9 : 15 },
                 { "iv05140309_SN123~2", shorterFirst ? 15 : 9 } }));
         expectRowsDescribeFiles();
@@ -368,7 +442,7 @@ TEST_P(IntervalStoreTest, AnEventThatGainedAGasIsUpdated)
     }
     w.Put(trailer());
     ASSERT_TRUE(download(img.Bytes()));
-    const auto events = db.Rows("Select Gas1Event, Gas2Event From Interval_Event Order By Datetimes");
+    const auto events = rows("Select Gas1Event, Gas2Event From Interval_Event Order By Datetimes");
     ASSERT_EQ(events.size(), 3);
     EXPECT_EQ(events[2][1], events[2][0]) << "the gained code is stored";
     EXPECT_EQ(events[1][1].toInt(), -101);
@@ -385,7 +459,7 @@ TEST_P(IntervalStoreTest, ALongLogIsStoredOnce)
         clearAll();
         QString failure;
         ASSERT_TRUE(download(longLog(runs), &failure)) << failure.toStdString();
-        EXPECT_EQ(db.Rows("Select Dcount From Log_Head"), (QList<QVariantList> { { runs * 255 } }));
+        EXPECT_EQ(rows("Select Dcount From Log_Head"), (QList<QVariantList> { { runs * 255 } }));
         expectRowsDescribeFiles();
         const Stored s = stored();
         ASSERT_TRUE(download(longLog(runs), &failure)) << failure.toStdString();
