@@ -30,8 +30,13 @@ TestDatabase::~TestDatabase()
 
 QList<QVariantList> TestDatabase::Rows(const QString& sql, const QVariantList& values) const
 {
+    return RowsOf(DatabasePathFor(m_dir.path()), sql, values);
+}
+
+QList<QVariantList> RowsOf(const QString& path, const QString& sql, const QVariantList& values)
+{
     QList<QVariantList> out;
-    DbConnection c(DatabasePathFor(m_dir.path()));
+    DbConnection c(path);
     if (!c.isOpen())
         return out;
     QSqlQuery q(c.db());

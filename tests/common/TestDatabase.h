@@ -41,3 +41,6 @@ private:
     bool m_ok = false;
     QString m_saved[4];
 };
+
+// The same for the database file at path.
+QList<QVariantList> RowsOf(const QString& path, const QString& sql, const QVariantList& values = {});

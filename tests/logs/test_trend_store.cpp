@@ -18,7 +18,6 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QSqlQuery>
-#include <QSqlRecord>
 #include <QScopeGuard>
 #include <QtEndian>
 #include <gtest/gtest.h>
@@ -158,22 +157,7 @@ protected:
     // The rows of a query on the database the store uses now.
     static QList<QVariantList> rows(const QString& sql, const QVariantList& values = {})
     {
-        QList<QVariantList> out;
-        DbConnection c(DatabasePath);
-        QSqlQuery q(c.db());
-        if (!q.prepare(sql))
-            return out;
-        for (const QVariant& v : values)
-            q.addBindValue(v);
-        if (!q.exec())
-            return out;
-        while (q.next()) {
-            QVariantList row;
-            for (int i = 0; i < q.record().count(); ++i)
-                row << q.value(i);
-            out << row;
-        }
-        return out;
+        return RowsOf(DatabasePath, sql, values);
     }
 
     // Every stored log: its row (every column), events and file bytes.
