@@ -333,32 +333,29 @@ TEST(DatabaseAccess, KeptConnectionReadsTheFileNowUnderItsPath)
     }
 
     {
-        // Another file with the same change counter copied over it in place:
-        // both took one write since they were alike.
+        // Another file copied over it in place (an older copy, its time
+        // kept) that the engine's header cannot tell apart: the same change
+        // counter, page count and free list, since both took one insert after
+        // they were alike.
         const QString twin = dir.path() + "/twin.mdb";
         ASSERT_TRUE(QFile::copy(path, twin));
         ASSERT_TRUE(add(path, 2));
-        {
-            DbConnection c(twin);
-            QSqlQuery q(c.db());
-            ASSERT_TRUE(c.db().transaction());
-            ASSERT_TRUE(q.prepare("Insert Into Log_Head (SeqNo, Types, SerialNo, Names) Values (?, 1, 'SN1', ?)"));
-            for (int s = 10; s < 60; ++s) {
-                q.addBindValue(s);
-                q.addBindValue(QString(200, 'x'));
-                ASSERT_TRUE(q.exec());
-            }
-            ASSERT_TRUE(c.db().commit());
-        }
+        ASSERT_TRUE(add(twin, 5));
+        auto last = [](DbKeptConnection& k) {
+            QSqlQuery q(k.db());
+            return q.exec("Select Max(SeqNo) From Log_Head") && q.next() ? q.value(0).toInt() : -1;
+        };
         ASSERT_TRUE(kept.Open(path));
-        EXPECT_EQ(logs(kept), 2);
-        ASSERT_EQ(ReadAll(path).mid(24, 4), ReadAll(twin).mid(24, 4)) << "the same change counter";
+        EXPECT_EQ(last(kept), 2);
+        ASSERT_EQ(ReadAll(path).mid(24, 16), ReadAll(twin).mid(24, 16)) << "headers alike";
         QFile in(path);
         ASSERT_TRUE(in.open(QIODevice::ReadWrite));
         ASSERT_TRUE(in.write(ReadAll(twin)) > 0 && in.flush());
+        ASSERT_TRUE(in.setFileTime(QDateTime(QDate(2001, 1, 1), QTime(0, 0)), QFileDevice::FileModificationTime));
         in.close();
         ASSERT_TRUE(kept.Open(path));
-        EXPECT_EQ(logs(kept), 51) << "the file copied over the path in place";
+        EXPECT_EQ(last(kept), 5) << "the file copied over the path in place";
+        EXPECT_EQ(logs(kept), 2);
     }
 
     ASSERT_EQ(::rename(QFile::encodeName(other).constData(), QFile::encodeName(path).constData()), 0);
