@@ -121,36 +121,41 @@ protected:
 
     // One download's store step of the kind: every log decoded from image,
     // stored in one step, the files placed once it committed.
+    // The decoded logs live on after the step (the program keeps the last
+    // collection of each kind): nothing of a log not stored stays aside.
     bool download(const QByteArray& image, QString* failure = nullptr)
     {
         if (!WriteAll(imagePath(), image))
             return false;
-        TrendPlacements placements;
-        DbStoreStep step;
-        bool ok = step.isOpen();
-        auto store = [&](auto& logs) {
-            logs.setInstruments(&instrument);
-            logs.ReadBinaryLog(imagePath());
-            for (auto* r : logs) {
-                r->setInstrument(&instrument);
-                if (!r->Update()) {
-                    ok = false;
-                    if (failure)
-                        *failure = r->LastError();
-                }
-            }
-        };
-        if (GetParam() == Kind::Interval) {
-            clsIntervals logs;
-            store(logs);
-        } else {
-            clsAlarms logs;
-            store(logs);
-        }
+        clsIntervals intervals;
+        clsAlarms alarms;
+        bool ok = true;
         QString error;
-        ok = ok && placements.SyncAside(error) && step.commit() && placements.Place(error);
+        {
+            TrendPlacements placements;
+            DbStoreStep step;
+            ok = step.isOpen();
+            auto store = [&](auto& logs) {
+                logs.setInstruments(&instrument);
+                logs.ReadBinaryLog(imagePath());
+                for (auto* r : logs) {
+                    r->setInstrument(&instrument);
+                    if (!r->Update()) {
+                        ok = false;
+                        if (failure)
+                            *failure = r->LastError();
+                    }
+                }
+            };
+            if (GetParam() == Kind::Interval)
+                store(intervals);
+            else
+                store(alarms);
+            ok = ok && placements.SyncAside(error) && step.commit() && placements.Place(error);
+        }
         if (!error.isEmpty() && failure)
             *failure = error;
+        EXPECT_EQ(leftAside(), QStringList()) << "after the step";
         return ok;
     }
 
@@ -449,6 +454,25 @@ TEST_P(IntervalStoreTest, ALongLogIsStoredOnce)
         ASSERT_TRUE(download(longLog(runs), &failure)) << failure.toStdString();
         EXPECT_EQ(stored(), s);
     }
+}
+
+// A bar-hole measurement without values is no log to store: its samples
+// decoded aside go when its store ends.
+TEST_P(IntervalStoreTest, ALogThatIsNotStoredLeavesNoFileAside)
+{
+    ImageBuilder img;
+    RingWriter w { img, 0x40000 };
+    ImageHeader h = twoGasHeader();
+    h.gases[0].tag = 0x42;
+    h.gases[1].tag = 0x43;
+    w.Put(h.Bytes());
+    w.Put(ImageBuilder::DataMarker());
+    w.Put(ImageBuilder::ValueRun(0, 2, 100));
+    ImageTrailerGas g;
+    g.average = g.maximum = g.minimum = 0xFFFF;
+    w.Put(ImageBuilder::Trailer({ g }, ImageDate().Bytes()));
+    ASSERT_TRUE(download(img.Bytes()));
+    EXPECT_EQ(rows("Select Count(*) From Log_Head"), (QList<QVariantList> { { 0 } }));
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, IntervalStoreTest, ::testing::Values(Kind::Interval),
