@@ -1,7 +1,7 @@
 // The trend graph's repaint and event search at full size: one channel of
-// 16,361 changing points with 2,048 marks onto a 1200 x 800 image (goal: a
-// repaint under 16 ms), and SearchEvent over 2,048 marks per channel (goal:
-// under 1 ms, so a mouse move over the graph never waits).
+// 16,361 changing points with 2,048 or 7,000 marks onto a 1200 x 800 image
+// (goal: a repaint under 16 ms), and SearchEvent over 2,048 marks per channel
+// (goal: under 1 ms, so a mouse move over the graph never waits).
 #include "BenchSupport.h"
 #include "uclZelGraph.h"
 
@@ -9,11 +9,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
 
-void FeedFull(uclZelGraph& g, int channels)
+void FeedFull(uclZelGraph& g, int channels, int marks = 2048)
 {
     g.Clear();
     const double day0 = 46000.0;
@@ -28,11 +29,13 @@ void FeedFull(uclZelGraph& g, int channels)
         }
     }
     for (int ch = 0; ch < channels; ++ch) {
-        for (int k = 0; k < uclZelGraph::MaxEvents(); ++k) {
-            g.setEventX(ch, k, day0 + (k * 8 + 3) * 10 / 86400.0);
+        // spread over the whole period
+        const double every = uclZelGraph::MaxSamples() * 10.0 / marks;
+        for (int k = 0; k < marks; ++k) {
+            g.setEventX(ch, k, day0 + (k * every + 30) / 86400.0);
             g.setEventFlag(ch, k, k % 2 ? QStringLiteral("ALARM") : QStringLiteral("WARNING"));
         }
-        g.setEventCount(ch, int16_t(uclZelGraph::MaxEvents()));
+        g.setEventCount(ch, marks);
         g.setEventVisible(ch, true);
     }
     g.setSampleCount(int16_t(uclZelGraph::PointSlots));
@@ -43,12 +46,12 @@ void FeedFull(uclZelGraph& g, int channels)
     g.setMaxY(0);
 }
 
-// Arg 1: with the 2,048 marks; 0: the lines alone (to tell the parts apart).
+// Arg: the number of marks (0: the lines alone, to tell the parts apart).
 void BM_RefreshFullGraph(benchmark::State& state)
 {
     uclZelGraph g;
     g.resize(1200, 800);
-    FeedFull(g, 1);
+    FeedFull(g, 1, std::max<int>(1, int(state.range(0))));
     g.setEventVisible(0, state.range(0) != 0);
     g.Refresh();
     for (auto _ : state) {
@@ -56,7 +59,7 @@ void BM_RefreshFullGraph(benchmark::State& state)
         benchmark::DoNotOptimize(g.Picture().constBits());
     }
 }
-BENCHMARK(BM_RefreshFullGraph)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RefreshFullGraph)->Arg(2048)->Arg(7000)->Arg(0)->Unit(benchmark::kMillisecond);
 
 void BM_SearchEvent(benchmark::State& state)
 {

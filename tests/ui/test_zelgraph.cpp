@@ -173,12 +173,16 @@ TEST(ZelGraph, IndexLimitsOfPointsAndEvents)
          [&] { return g.SampleCount() == 100 && g.PointSeconds(100) == 100; }},
         {"EventX(0, 2047) raises EventCount to 2047", [&] { return g.setEventX(0, 2047, At(5)); }, true,
          [&] { return g.EventCount(0) == 2047 && g.EventSeconds(0, 2047) == 5; }},
-        {"EventX(0, 2048) is ignored", [&] { return g.setEventX(0, 2048, At(7)); }, true,
-         [&] { return g.EventX(0, 2048) == 0 && g.EventCount(0) == 2047; }},
-        {"EventFlag(0, 2048) is ignored", [&] { return g.setEventFlag(0, 2048, "ALARM"); }, true,
-         [&] { return g.EventFlag(0, 2048).isEmpty(); }},
+        {"EventX(0, 6999) is stored: the table grows", [&] { return g.setEventX(0, 6999, At(7)); }, true,
+         [&] { return g.EventX(0, 6999) == At(7) && g.EventCount(0) == 6999 && g.EventX(0, 7000) == 0; }},
+        {"EventFlag(0, 40000) is stored", [&] { return g.setEventFlag(0, 40000, "ALARM"); }, true,
+         [&] { return g.EventFlag(0, 40000) == "ALARM" && g.EventFlag(0, 40001).isEmpty(); }},
         {"EventFlag(0, 2047) is stored", [&] { return g.setEventFlag(0, 2047, "WARNING"); }, true,
          [&] { return g.EventFlag(0, 2047) == "WARNING"; }},
+        {"an event index past the guard is refused", [&] { return g.setEventX(0, uclZelGraph::MaxEvents() + 1, At(7)); },
+         false, [&] { return g.EventCount(0) == 6999; }},
+        {"a global flag past the points is refused", [&] { return g.setEventFlag(1000, 16361, "Alarm"); }, false,
+         [&] { return g.EventFlag(1000, 16361).isEmpty(); }},
         {"EventCount of a channel past the table", [&] { return g.setEventCount(7, 3); }, false,
          [&] { return g.EventCount(7) == 0; }},
         {"EventFlag(1, 5) with one channel reaches the global flags", [&] { return g.setEventFlag(1, 5, "Alarm"); },
@@ -444,7 +448,11 @@ TEST(ZelGraph, NearbyFlagsAreStaggeredOrLeftOut)
         {2004, "CAL OFF"}, {2006, "AIR"}, {2008, "NORMAL"}, {2010, "ZERO"}};
     SetFlags(g, events);
     g.Refresh();
-    EXPECT_EQ(t.polys.size(), 7u); // every mark stays
+    // every mark stays; the four at 2004 .. 2010 s fall on one device pixel
+    // and share a shape
+    EXPECT_EQ(g.MarksDrawn(), 7);
+    EXPECT_EQ(t.polys.size(), 4u);
+    EXPECT_EQ(g.MarkShapesDrawn(), 4);
     std::vector<QRectF> boxes;
     QStringList shown;
     for (const auto& tx : t.texts)

@@ -31,7 +31,7 @@ public:
     int MaxSamples() const override { return uclZelGraph::MaxSamples(); }
     void setEventX(int ch, int n, double date) override { m_g->setEventX(ch, n, date); }
     void setEventFlag(int ch, int n, const QString& f) override { m_g->setEventFlag(ch, n, f); }
-    void setEventCount(int ch, int n) override { m_g->setEventCount(ch, static_cast<int16_t>(n)); }
+    void setEventCount(int ch, int n) override { m_g->setEventCount(ch, n); }
     int SampleCount() const override { return m_g->SampleCount(); }
     void setSampleCount(int n) override { m_g->setSampleCount(static_cast<int16_t>(n)); }
     void setSampleVisible(int ch, bool on) override { m_g->setSampleVisible(ch, on); }

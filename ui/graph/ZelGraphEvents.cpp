@@ -4,6 +4,9 @@
 
 #include "ZelGraphInternal.h"
 
+#include <QHash>
+#include <QSizeF>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -15,24 +18,23 @@ using namespace ZelGraphInternal;
 
 double uclZelGraph::EventX(int ch, int n) const
 {
-    if (ch < 0 || ch >= static_cast<int>(m_ev.size()) || n < 0 || n >= EventSlots)
+    if (ch < 0 || ch >= static_cast<int>(m_ev.size()) || n < 0 || n >= static_cast<int>(m_ev[ch].Events.size()))
         return 0.0;
     return m_ev[ch].Events[n].Date;
 }
 
 int32_t uclZelGraph::EventSeconds(int ch, int n) const
 {
-    if (ch < 0 || ch >= static_cast<int>(m_ev.size()) || n < 0 || n >= EventSlots)
+    if (ch < 0 || ch >= static_cast<int>(m_ev.size()) || n < 0 || n >= static_cast<int>(m_ev[ch].Events.size()))
         return 0;
     return m_ev[ch].Events[n].Seconds;
 }
 
 bool uclZelGraph::setEventX(int ch, int n, double date)
 {
-    if (ch < 0 || ch >= static_cast<int>(m_ev.size()) || n < 0)
+    if (ch < 0 || ch >= static_cast<int>(m_ev.size()) || n < 0 || n > MaxEvents())
         return false;
-    if (n >= MaxEvents())
-        return true;
+    growEvents(ch, n);
     GraphEvent& e = m_ev[ch].Events[n];
     e.Date = date;
     if (std::nearbyint(m_points[0].Date) == 0) {
@@ -45,29 +47,43 @@ bool uclZelGraph::setEventX(int ch, int n, double date)
         e.Seconds = s;
     }
     if (m_evCount[ch] < n)
-        m_evCount[ch] = static_cast<int16_t>(n);
+        m_evCount[ch] = n;
     return true;
+}
+
+void uclZelGraph::growEvents(int ch, int n)
+{
+    // both tables alike, so a date and its flag are found at one index
+    GraphEvents& ev = m_ev[ch];
+    if (n >= static_cast<int>(ev.Events.size())) {
+        ev.Events.resize(static_cast<size_t>(n) + 1);
+        ev.Flags.resize(static_cast<size_t>(n) + 1);
+    }
 }
 
 QString uclZelGraph::EventFlag(int ch, int n) const
 {
-    if (ch < 0 || n < 0 || n >= EventSlots)
+    if (ch < 0 || n < 0)
         return QString();
     if (ch >= SampleDataCount())
-        return m_globalFlags[n];
-    return m_ev[ch].Flags[n];
+        return n < PointSlots ? m_globalFlags[n] : QString();
+    return n < static_cast<int>(m_ev[ch].Flags.size()) ? m_ev[ch].Flags[n] : QString();
 }
 
 bool uclZelGraph::setEventFlag(int ch, int n, const QString& text)
 {
     if (ch < 0 || n < 0)
         return false;
-    if (n >= MaxEvents())
-        return true;
-    if (ch >= SampleDataCount())
+    if (ch >= SampleDataCount()) {
+        if (n >= PointSlots)
+            return false;
         m_globalFlags[n] = text;
-    else
-        m_ev[ch].Flags[n] = text;
+        return true;
+    }
+    if (n > MaxEvents())
+        return false;
+    growEvents(ch, n);
+    m_ev[ch].Flags[n] = text;
     return true;
 }
 
@@ -89,12 +105,12 @@ bool uclZelGraph::setEventVisible(int ch, bool visible)
     return true;
 }
 
-int16_t uclZelGraph::EventCount(int ch) const
+int32_t uclZelGraph::EventCount(int ch) const
 {
     return ch >= 0 && ch < static_cast<int>(m_evCount.size()) ? m_evCount[ch] : 0;
 }
 
-bool uclZelGraph::setEventCount(int ch, int16_t n)
+bool uclZelGraph::setEventCount(int ch, int32_t n)
 {
     if (ch < 0 || ch >= static_cast<int>(m_evCount.size()))
         return false;
@@ -112,6 +128,8 @@ float uclZelGraph::MarkRow(int ch) const
 void uclZelGraph::DrawEvents(GraphTarget& t)
 {
     m_markRects.clear();
+    m_marksDrawn = 0;
+    m_markShapes = 0;
     const QFont saved = t.Font;
     // the labels at the graph's own size, so they can be read
     QFont f = t.Font;
@@ -122,6 +140,18 @@ void uclZelGraph::DrawEvents(GraphTarget& t)
     const double inset = std::max(gap / 2, 2 * t.DevicePixelTwips());
     const double leftmost = m_left + inset, rightmost = m_left + m_width - inset;
     const auto inside = [&](double left, double w) { return std::max(leftmost, std::min(left, rightmost - w)); };
+    // A log holds thousands of marks with a handful of texts: each text is
+    // measured once.
+    QHash<QString, QSizeF> sizes;
+    const auto sizeOf = [&](const QString& text) {
+        auto it = sizes.find(text);
+        if (it == sizes.end())
+            it = sizes.insert(text, QSizeF(t.TextWidth(text), t.TextHeight(text)));
+        return *it;
+    };
+    // Marks closer than a device pixel look as one: one shape stands for
+    // them all, so a long log draws as quickly as a short one.
+    const double dp = t.DevicePixelTwips() > 0 ? t.DevicePixelTwips() : 1.0;
     const int count = SampleDataCount();
     const int n = nearestI(count / 2.0);
     for (int i = 0; i < count; ++i) {
@@ -129,7 +159,7 @@ void uclZelGraph::DrawEvents(GraphTarget& t)
         if (!ev.EventVisible)
             continue;
         const QColor colour = vbColor(Ink(t, m_ch[i].ValueColor));
-        const int events = std::min<int>(m_evCount[i], EventSlots);
+        const int events = std::min<int>(m_evCount[i], static_cast<int>(ev.Events.size()));
         const double r = i / 2.0;
         std::vector<int> order;
         for (int j = 0; j < events; ++j) {
@@ -146,10 +176,12 @@ void uclZelGraph::DrawEvents(GraphTarget& t)
         constexpr int kLevels = 4;
         double ends[kLevels];
         std::fill(std::begin(ends), std::end(ends), -std::numeric_limits<double>::infinity());
+        double lastColumn = -std::numeric_limits<double>::infinity();
         for (int j : order) {
             const double x = xPos(static_cast<float>(ev.Events[j].Seconds));
             const QString& text = ev.Flags[j];
-            const double w = t.TextWidth(text), h = t.TextHeight(text);
+            const QSizeF size = sizeOf(text);
+            const double w = size.width(), h = size.height();
             double y, ty[kLevels];
             if (i < n) {
                 y = m_top + (r + 1) * 300;
@@ -164,9 +196,15 @@ void uclZelGraph::DrawEvents(GraphTarget& t)
                 ty[2] = ty[0] + h;
                 ty[3] = ty[1] - h;
             }
-            DrawMark(t, x, y, false, 50, colour);
             ev.MarkRow = static_cast<float>(y);
-            m_markRects.push_back(QRectF(x - 0.83 * 50, y - 2.2 * 50, 1.66 * 50, 2.2 * 50));
+            ++m_marksDrawn;
+            const double column = std::floor(x / dp);
+            if (column != lastColumn) {
+                DrawMark(t, x, y, false, 50, colour);
+                ++m_markShapes;
+                lastColumn = column;
+                m_markRects.push_back(QRectF(x - 0.83 * 50, y - 2.2 * 50, 1.66 * 50, 2.2 * 50));
+            }
             const double textLeft = inside(x - w / 2, w);
             for (int level = 0; level < kLevels; ++level) {
                 if (!(ends[level] + gap <= textLeft))
@@ -189,7 +227,8 @@ void uclZelGraph::DrawEvents(GraphTarget& t)
         labelFont.setBold(false);
         t.Font = labelFont;
         const QColor ground = t.IsPrinter() ? QColor(Qt::white) : t.BackColor;
-        for (int i = 0; i < m_sampleCount && i <= MaxEvents(); ++i) {
+        const int points = std::min<int>(m_sampleCount, PointSlots);
+        for (int i = 0; i < points; ++i) {
             const float s = static_cast<float>(m_points[i].Seconds);
             if (s < m_minX || s > m_maxX || m_globalFlags[i].isEmpty())
                 continue;
@@ -206,6 +245,8 @@ void uclZelGraph::DrawEvents(GraphTarget& t)
             const double top = std::max<double>(m_top + inset, std::min(y + 55 - h / 2, m_top + m_height - inset - h));
             t.FillBox(left - gap / 4, top, left + w + gap / 4, top + h, ground);
             DrawMark(t, x, y, true, 50, QColor(1, 0, 0));
+            ++m_marksDrawn;
+            ++m_markShapes;
             m_globalRow = static_cast<float>(y);
             t.ForeColor = QColor(1, 0, 0);
             t.CurrentX = left;
@@ -245,7 +286,7 @@ void uclZelGraph::SearchEvent(float x, int32_t y, double& date, QString& name) c
         const int count = SampleDataCount();
         for (int i = 0; i < count; ++i) {
             const GraphEvents& ev = m_ev[i];
-            const int events = std::min<int>(m_evCount[i], EventSlots);
+            const int events = std::min<int>(m_evCount[i], static_cast<int>(ev.Events.size()));
             const float dy = std::fabs(ev.MarkRow - static_cast<float>(y));
             for (int j = 0; j < events; ++j) {
                 if (ev.Flags[j].isEmpty())

@@ -56,8 +56,7 @@ void uclZelGraph::Clear()
     m_sampleCount = 0;
     m_cursorPoint = 0;
     m_readoutOffset = 0;
-    for (int i = 0; i < MaxEvents(); ++i)
-        m_globalFlags[i].clear();
+    std::fill(m_globalFlags.begin(), m_globalFlags.end(), QString());
 }
 
 int32_t uclZelGraph::SampleDataCount() const { return static_cast<int32_t>(m_ch.size()) - 1; }

@@ -5,6 +5,8 @@
 #include "ZelGraphInternal.h"
 #include "ZelGraphMath.h"
 
+#include "ResText.h"
+
 #include <QLabel>
 #include <QScrollBar>
 
@@ -98,32 +100,84 @@ void uclZelGraph::Repaint()
         m_drawWidth = static_cast<float>(PixelsToTwipsX(m_pic->width()));
     if (m_drawHeight == 0)
         m_drawHeight = static_cast<float>(PixelsToTwipsY(m_pic->height()));
-    if (m_sampleCount <= 0)
+    m_cannotDraw.clear();
+    m_marksDrawn = 0;
+    m_markShapes = 0;
+    // A log (the feeders title it) that cannot be drawn says why; an
+    // untitled control (empty, or the demonstration data) stays blank.
+    const bool log = !m_titleTop.isEmpty() || !m_titleBottom.isEmpty();
+    if (m_sampleCount <= 0 && !log)
         return;
     Cls();
     GraphTarget& t = target();
     if (!t.Begin())
         return;
-    try {
-        SetLayout(t);
-        if (!m_hsl->isHidden()) {
-            const int h = m_hsl->sizeHint().height();
-            m_hsl->setGeometry(inner.x(), inner.y() + inner.height() - h - TwipsToPixelsY(60), inner.width(), h);
+    QString why;
+    if (m_sampleCount <= 0) {
+        why = LoadResText(22720);
+    } else {
+        try {
+            SetLayout(t);
+            if (!m_hsl->isHidden()) {
+                const int h = m_hsl->sizeHint().height();
+                m_hsl->setGeometry(inner.x(), inner.y() + inner.height() - h - TwipsToPixelsY(60), inner.width(), h);
+            }
+            if (m_xScale > 0) {
+                DrawScale(t);
+                DrawSamples(t);
+                DrawEvents(t);
+                t.End();
+                DrawCursor();
+            } else {
+                why = LoadResText(22721);
+            }
+        } catch (const GraphFault&) {
+            // a value that does not fit: what was drawn of it goes
+            why = LoadResText(22722);
         }
-        if (m_xScale > 0) {
-            DrawScale(t);
-            DrawSamples(t);
-            DrawEvents(t);
-            t.End();
-            DrawCursor();
-        } else {
-            // nothing to scale (every point in one second): no readout of
-            // another log stays on it
-            m_lblMsg->clear();
+    }
+    if (!why.isEmpty()) {
+        // no readout of another log stays on it
+        m_lblMsg->clear();
+        m_markRects.clear();
+        m_marksDrawn = 0;
+        m_markShapes = 0;
+        if (log) {
+            if (ownTarget())
+                m_image.fill(vbColor(m_backColor));
+            DrawCannot(t, why);
         }
-    } catch (const GraphFault&) {
-        // A value that does not fit: the drawing ends where it is.
     }
     t.End();
     m_pic->update();
+}
+
+void uclZelGraph::DrawCannot(GraphTarget& t, const QString& why)
+{
+    m_cannotDraw = why;
+    const double left = ownTarget() ? 0.0 : m_drawLeft;
+    const double top = ownTarget() ? 0.0 : m_drawTop;
+    const double width = ownTarget() ? t.ScaleWidth() : m_drawWidth;
+    const double height = ownTarget() ? t.ScaleHeight() : m_drawHeight;
+    if (!ownTarget()) // a drawing cut short leaves nothing behind
+        t.FillBox(left, top, left + width, top + height, t.IsPrinter() ? QColor(Qt::white) : t.BackColor);
+    const double th = t.TextHeight(QStringLiteral("8888"));
+    const double pad = 2 * screenPixelX();
+    const int32_t scale = Ink(t, m_scaleColor);
+    t.DrawWidth = PenWidth(t, m_scaleLineWidth);
+    t.ForeColor = vbColor(scale);
+    // the frame where the graph would stand, between the titles
+    const double frameTop = top + 2 * th, frameBottom = top + height - 2 * th;
+    if (frameBottom > frameTop)
+        t.Box(left + pad, frameTop, left + width - pad, frameBottom, vbColor(scale));
+    if (!m_titleTop.isEmpty())
+        PrintCentred(t, m_titleTop, top + 0.5 * th, left + pad, left + width - pad);
+    if (!m_titleBottom.isEmpty())
+        PrintCentred(t, m_titleBottom, top + height - 1.5 * th, left + pad, left + width - pad);
+    const QFont saved = t.Font;
+    QFont f = saved;
+    f.setBold(false);
+    t.Font = f;
+    PrintCentred(t, why, top + (height - th) / 2, left + 4 * pad, left + width - 4 * pad);
+    t.Font = saved;
 }

@@ -79,6 +79,22 @@ bool uclZelGraph::SetLayout(GraphTarget& t)
     return true;
 }
 
+void uclZelGraph::PrintCentred(GraphTarget& t, const QString& text, double y, double left, double right)
+{
+    const QFont saved = t.Font;
+    double w = t.TextWidth(text);
+    if (w > right - left && w > 0 && saved.pointSizeF() > 0) {
+        QFont f = saved;
+        f.setPointSizeF(std::max(1.0, saved.pointSizeF() * (right - left) / w));
+        t.Font = f;
+        w = t.TextWidth(text);
+    }
+    t.CurrentX = std::max(left, std::min((t.ScaleWidth() - w) / 2, right - w));
+    t.CurrentY = y;
+    t.Print(text);
+    t.Font = saved;
+}
+
 double uclZelGraph::AxisColumnWidth(GraphTarget& t, int n) const
 {
     const GraphChannel& c = m_ch[n];
@@ -150,24 +166,10 @@ void uclZelGraph::DrawScale(GraphTarget& t)
     // run into a channel's name.
     const double titleLeft = left + 2 * screenPixelX();
     const double titleRight = (ownTarget() ? t.ScaleWidth() : m_drawLeft + m_drawWidth) - 2 * screenPixelX();
-    const auto title = [&](const QString& text, double y) {
-        const QFont saved = t.Font;
-        double w = t.TextWidth(text);
-        if (w > titleRight - titleLeft && w > 0 && saved.pointSizeF() > 0) {
-            QFont f = saved;
-            f.setPointSizeF(std::max(1.0, saved.pointSizeF() * (titleRight - titleLeft) / w));
-            t.Font = f;
-            w = t.TextWidth(text);
-        }
-        t.CurrentX = std::max(titleLeft, std::min((t.ScaleWidth() - w) / 2, titleRight - w));
-        t.CurrentY = y;
-        t.Print(text);
-        t.Font = saved;
-    };
     if (!m_titleTop.isEmpty())
-        title(m_titleTop, top - 1.5 * th);
+        PrintCentred(t, m_titleTop, top - 1.5 * th, titleLeft, titleRight);
     if (!m_titleBottom.isEmpty())
-        title(m_titleBottom, top + height + 1.5 * th);
+        PrintCentred(t, m_titleBottom, top + height + 1.5 * th, titleLeft, titleRight);
 
     // Time labels, each skipped with its tick and grid line when it would
     // overlap the one before; the first and the last are kept inside the

@@ -29,8 +29,9 @@
 //
 // Results: a setter returns false for an index outside a table or an overflow
 // (and stores nothing, unless said); the silent cases (a channel not below the
-// channel count where noted, an event index 2048, DataX(16360) and beyond)
-// store nothing and return true. A read outside a table gives 0 or "".
+// channel count where noted, DataX(16360) and beyond) store nothing and return
+// true. A read outside a table gives 0 or "". The event tables grow with the
+// events written: every mark a feeder gives is drawn.
 #include "GraphTarget.h"
 
 #include <QCursor>
@@ -68,11 +69,12 @@ public:
     static float NoValue();
     static bool IsNoValue(float v);
 
-    // Capacities. MaxSamples is the largest point index, not the count.
+    // Capacities. MaxSamples is the largest point index, not the count;
+    // MaxEvents the largest event index of a channel (far beyond what an
+    // instrument's memory holds: a guard, not a limit a log meets).
     static constexpr int PointSlots = 16361;
-    static constexpr int EventSlots = 2049;
     static constexpr int MaxSamples() { return 16360; }
-    static constexpr int MaxEvents() { return 2048; }
+    static constexpr int MaxEvents() { return (1 << 22) - 1; }
     // A channel index that the feeders use for the global flags (any index
     // not below the channel count reaches them).
     static constexpr int GlobalFlags = 1000;
@@ -136,26 +138,33 @@ public:
     bool setSampleCount(int16_t n);
 
     // ---- Events ----
-    // Event n (0..2047) of channel ch: its date; a write stores the date and
-    // its seconds (0 while point 0 has no date) and raises EventCount(ch) to n
-    // (not n + 1: callers set EventCount themselves).
+    // Event n (0..MaxEvents) of channel ch: its date; a write stores the date
+    // and its seconds (0 while point 0 has no date) and raises EventCount(ch)
+    // to n (not n + 1: callers set EventCount themselves).
     double EventX(int ch, int n) const;
     bool setEventX(int ch, int n, double date);
     int32_t EventSeconds(int ch, int n) const;
     // Flag text of event n of ch; with ch not below the channel count, the
-    // global flag of point n. A write to n 2048 is ignored. An empty text is
-    // neither drawn nor found.
+    // global flag of point n (0..MaxSamples). An empty text is neither drawn
+    // nor found.
     QString EventFlag(int ch, int n) const;
     bool setEventFlag(int ch, int n, const QString& text);
     // The channel's marks, or (ch not below the count) the global flags.
     bool EventVisible(int ch) const;
     bool setEventVisible(int ch, bool visible);
     // Number of events of ch to draw.
-    int16_t EventCount(int ch) const;
-    bool setEventCount(int ch, int16_t n);
+    int32_t EventCount(int ch) const;
+    bool setEventCount(int ch, int32_t n);
     // The vertical position (twips) of ch's marks at the last drawing; the
     // global flags' with ch not below the count.
     float MarkRow(int ch) const;
+    // The last drawing's marks: the events and global flags it showed (every
+    // one inside the window), and the shapes it drew for them (marks that
+    // fall on one device pixel of one row share a shape).
+    int32_t MarksDrawn() const { return m_marksDrawn; }
+    int32_t MarkShapesDrawn() const { return m_markShapes; }
+    // Why the last repaint could not draw the graph ("" when it drew it).
+    QString CannotDraw() const { return m_cannotDraw; }
 
     // ---- X axis, titles, layout ----
     float MinX() const { return m_minX; }
@@ -330,12 +339,14 @@ private:
     };
     struct GraphEvents {
         bool EventVisible = false;
-        std::vector<GraphEvent> Events = std::vector<GraphEvent>(EventSlots);
-        std::vector<QString> Flags = std::vector<QString>(EventSlots);
+        // grown to the highest index written
+        std::vector<GraphEvent> Events;
+        std::vector<QString> Flags;
         float MarkRow = 0;
     };
 
     void Repaint();
+    void growEvents(int ch, int n);
     bool SetLayout(GraphTarget& t);
     // The value range and label step of each channel, then its y scale.
     void AutoRangeY();
@@ -351,6 +362,11 @@ private:
     void DrawSamples(GraphTarget& t);
     void DrawEvents(GraphTarget& t);
     void DrawMark(GraphTarget& t, double x, double y, bool up, double s, const QColor& colour);
+    // A graph that cannot be drawn: its titles and why, in its frame.
+    void DrawCannot(GraphTarget& t, const QString& why);
+    // A text centred on the target between left and right, set smaller
+    // where it would not fit.
+    static void PrintCentred(GraphTarget& t, const QString& text, double y, double left, double right);
     void PlaceCursor();
     GraphTarget& target() const;
     bool ownTarget() const { return m_drawObj == nullptr; }
@@ -375,8 +391,8 @@ private:
     std::vector<GraphPoint> m_points = std::vector<GraphPoint>(PointSlots);
     std::vector<GraphChannel> m_ch;
     std::vector<GraphEvents> m_ev;
-    std::vector<int16_t> m_evCount;
-    std::vector<QString> m_globalFlags = std::vector<QString>(EventSlots);
+    std::vector<int32_t> m_evCount;
+    std::vector<QString> m_globalFlags = std::vector<QString>(PointSlots);
     bool m_globalVisible = false;
     float m_globalRow = 0;
 
@@ -400,6 +416,8 @@ private:
     double m_axisClear = 0, m_areaLeft = 0, m_areaRight = 0;
     // Where the last drawing put event marks and their flag texts.
     std::vector<QRectF> m_markRects;
+    int32_t m_marksDrawn = 0, m_markShapes = 0;
+    QString m_cannotDraw;
 
     int m_appearance = 1, m_borderStyle = 1;
     QStringList m_changed;

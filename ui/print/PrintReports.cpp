@@ -398,8 +398,8 @@ void frmPrint::SetPrintGraph()
             g.setValueY(0, point, ys[static_cast<size_t>(n)]);
             ++point;
         }
-        int16_t k = 0;
-        for (int32_t m = 0; m < iv.EventCount() && k < 2048; ++m) {
+        int32_t k = 0;
+        for (int32_t m = 0; m < iv.EventCount(); ++m) {
             const int32_t code = static_cast<int32_t>(Num(iv.GasEvent(0, m)));
             if (code < -101 && code != -173 && code != -175) {
                 g.setEventX(0, k, iv.EventDateTimes(m));
