@@ -7,12 +7,16 @@
 #include "uclZelGraph.h"
 #include "OleDate.h"
 #include "ResText.h"
+#include "Settings.h"
+#include "SmallRoutinesUi.h"
+#include "Twips.h"
 #include "ValueCodes.h"
 #include "clsAlarm.h"
 #include "clsInterval.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QLocale>
 #include <QRegularExpression>
@@ -21,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <memory>
 
@@ -349,6 +354,112 @@ TEST_F(GraphFeedTest, RealGraphHoldsTheFeed)
     EXPECT_FALSE(real.Picture().isNull());
     if (qEnvironmentVariableIsSet("ZD_SHOTS"))
         real.Picture().save(qEnvironmentVariable("ZD_SHOTS") + "/feed.png");
+}
+
+// A log of 7,000 samples a minute apart with a warning or its normal at
+// every sample: every mark is drawn on the screen graph at the default zoom,
+// up to the log's last minute. Counted by the graph and read back from its
+// picture: a pixel of the mark's colour in the mark row at each event.
+TEST_F(GraphFeedTest, EveryMarkOfALongLogIsDrawn)
+{
+    constexpr int kCount = 7000;
+    const double start = DateToOle(QDate(2026, 3, 7), QTime(13, 20, 0));
+    for (int i = 0; i < kCount; ++i) {
+        IntervalSample* s = interval.SampleEntry(i);
+        s->Datetimes = start + i / 1440.0;
+        s->Value[0] = static_cast<float>(std::nearbyint(300 + 250 * std::sin(i / 400.0))) / 10;
+        event(0, i % 2 ? ValueCode::Normal : ValueCode::Warning);
+        interval.EventEntry(i)->Datetimes = s->Datetimes;
+    }
+    interval.setDataCount(kCount);
+    SetHcGas(interval).Enable = true;
+
+    const Language savedLanguage = CurrentLanguage();
+    auto restore = qScopeGuard([&] { SetCurrentLanguage(savedLanguage); });
+    for (const Language language : { Language::English, Language::Japanese }) {
+        SCOPED_TRACE(language == Language::English ? "English" : "Japanese");
+        SetCurrentLanguage(language);
+        uclZelGraph real;
+        real.resize(1000, 600);
+        ZelGraphSink sink(&real);
+        BuildBrowseGraph(sink, controls, 1, &interval, nullptr);
+        ASSERT_EQ(real.EventCount(0), kCount);
+        EXPECT_EQ(real.MarksDrawn(), kCount);
+        EXPECT_LE(real.MarkShapesDrawn(), 1000) << "at most one shape a pixel column";
+        EXPECT_TRUE(real.CannotDraw().isEmpty());
+
+        const QImage picture = real.Picture();
+        const QColor ink = ColorFromVb(GasColors[0]);
+        const double row = real.MarkRow(0);
+        int found = 0;
+        for (int k = 0; k < kCount; ++k) {
+            const int x = TwipsToPixelsX(real.xPos(float(real.EventSeconds(0, k))));
+            bool mark = false;
+            for (int dx = -1; dx <= 1 && !mark; ++dx)
+                for (double up = 20; up <= 100 && !mark; up += 10)
+                    mark = picture.pixel(x + dx, TwipsToPixelsY(row - up)) == ink.rgb();
+            found += mark ? 1 : 0;
+        }
+        EXPECT_EQ(found, kCount);
+        if (qEnvironmentVariableIsSet("ZD_SHOTS"))
+            picture.save(QDir(qEnvironmentVariable("ZD_SHOTS"))
+                             .filePath(language == Language::English ? "graph_7000_en.png" : "graph_7000_jp.png"));
+    }
+}
+
+// A partial log whose samples cannot be drawn (all in one second, or none)
+// shows its titles, the partial mark among them, and why there is no graph,
+// instead of a blank ground; a log that can be drawn says nothing of it.
+TEST_F(GraphFeedTest, UndrawablePartialLogSaysWhy)
+{
+    interval.setPartial();
+    const Language savedLanguage = CurrentLanguage();
+    auto restore = qScopeGuard([&] { SetCurrentLanguage(savedLanguage); });
+    const struct {
+        const char* what;
+        int samples;
+        double apart; // seconds
+        int reason;   // 0: drawn
+    } cases[] = { { "samples in one second", 6, 0.1, 22721 }, { "no samples", 0, 1, 22720 },
+        { "samples a second apart", 6, 1, 0 } };
+    for (const Language language : { Language::English, Language::Japanese }) {
+        SetCurrentLanguage(language);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.what);
+            interval.setDataCount(0);
+            for (int i = 0; i < c.samples; ++i) {
+                IntervalSample* s = interval.SampleEntry(i);
+                s->Datetimes = second(0) + i * c.apart / 86400.0;
+                s->Value[0] = float(i);
+            }
+            interval.setDataCount(c.samples);
+            uclZelGraph real;
+            real.resize(700, 400);
+            ZelGraphSink sink(&real);
+            BuildBrowseGraph(sink, controls, 1, &interval, nullptr);
+            EXPECT_TRUE(real.TitleBottom().contains(LoadResText(22154)));
+            EXPECT_EQ(real.CannotDraw(), c.reason ? LoadResText(c.reason) : QString());
+            // Ink in the title rows and in the middle, where the reason
+            // stands (or the graph): not an empty ground.
+            const QImage picture = real.Picture();
+            const QColor ground = picture.pixelColor(0, 0);
+            auto inked = [&](int top, int bottom) {
+                int n = 0;
+                for (int y = top; y < bottom; ++y)
+                    for (int x = 0; x < picture.width(); ++x)
+                        n += picture.pixelColor(x, y) != ground ? 1 : 0;
+                return n;
+            };
+            const int h = picture.height();
+            EXPECT_GT(inked(0, h / 8), 0) << "the top title";
+            EXPECT_GT(inked(h * 7 / 8, h), 0) << "the bottom title with the partial mark";
+            EXPECT_GT(inked(h * 3 / 8, h * 5 / 8), 0) << "the reason";
+            if (qEnvironmentVariableIsSet("ZD_SHOTS") && c.reason == 22721)
+                picture.save(QDir(qEnvironmentVariable("ZD_SHOTS"))
+                                 .filePath(language == Language::English ? "graph_partial_undrawable_en.png"
+                                                                         : "graph_partial_undrawable_jp.png"));
+        }
+    }
 }
 
 // The cursor readout of a reading says what the table says: a reading over

@@ -611,6 +611,49 @@ TEST(ZelGraph, MarksAndSearchEvent)
     g.setDrawObj(nullptr);
 }
 
+// Marks past the old table of 2,048: thousands at one instant and more on
+// either side. Each is drawn (those on one device pixel share one shape),
+// every shape stands where its events are, and the lookup finds the last.
+TEST(ZelGraph, MarksDenseAtOneInstantAndBeyondAreAllDrawn)
+{
+    uclZelGraph g;
+    RecordingTarget t;
+    g.setDrawObj(&t);
+    g.setSetDrawWidth(10000);
+    g.setSetDrawHeight(6000);
+    Feed(g, 41, 100, [](int) { return 1.0f; }); // window 0 .. 4000 seconds
+    std::vector<std::pair<int, const char*>> events;
+    events.emplace_back(500, "NORMAL");
+    for (int k = 0; k < 3000; ++k)
+        events.emplace_back(2000, k % 2 ? "NORMAL" : "WARNING");
+    for (int at = 2100; at <= 4000; at += 100)
+        events.emplace_back(at, "WARNING");
+    SetFlags(g, events);
+    g.Refresh();
+    EXPECT_EQ(g.EventCount(0), int(events.size()));
+    EXPECT_EQ(g.MarksDrawn(), int(events.size()));
+    EXPECT_EQ(g.MarkShapesDrawn(), 2 + 20);
+    ASSERT_EQ(t.polys.size(), 22u);
+    // every event's moment has a shape on it
+    for (const auto& [at, flag] : events) {
+        const double x = g.xPos(float(at));
+        EXPECT_TRUE(std::any_of(t.polys.begin(), t.polys.end(),
+                                [&](const RecordingTarget::Poly& p) { return std::fabs(p.corners[0].x() - x) < 15; }))
+            << at;
+    }
+    double date = 0;
+    QString name;
+    g.SearchEvent(4000, int32_t(g.MarkRow(0)), date, name);
+    EXPECT_EQ(name, "WARNING");
+    EXPECT_EQ(date, At(4000));
+    // with the window zoomed past the dense instant, only what it shows
+    g.setMinX(2500);
+    g.setMaxX(4000);
+    g.Refresh();
+    EXPECT_EQ(g.MarksDrawn(), 16);
+    g.setDrawObj(nullptr);
+}
+
 TEST(ZelGraph, SearchEventTieGoesToTheNearerRow)
 {
     uclZelGraph g;
