@@ -33,6 +33,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
 
 #include <sys/fsuid.h>
@@ -529,6 +531,69 @@ TEST_F(Printing, GraphPrintsTheMarksAsTheScreenShowsThem)
         const QString text = PdfPages(Print(1, -1)).join(QString());
         EXPECT_EQ(text.contains(QStringLiteral("WARNING")), ticked) << text.toStdString();
     }
+}
+
+// A log of 7,000 samples a minute apart with a warning or its normal at every
+// sample prints every mark: the graph's count on the page, and on the PDF
+// itself a row of marks that runs over the whole time axis, each column of it
+// inked, with flag texts up to its end.
+TEST_F(Printing, GraphPrintsEveryMarkOfALongLog)
+{
+    constexpr int kCount = 7000;
+    clsInterval iv;
+    Gas0(iv);
+    for (int i = 0; i < kCount; ++i) {
+        IntervalSample* s = iv.SampleEntry(i);
+        s->Datetimes = 46000 + i / 1440.0;
+        s->Value[0] = static_cast<float>(60 + i % 5);
+        IntervalEvent* e = iv.EventEntry(i);
+        e->Datetimes = s->Datetimes;
+        e->Code[0] = i % 2 ? -102 : -103;
+    }
+    iv.setDataCount(kCount);
+    iv.setEventCount(kCount);
+    form.setIntervalData(&iv);
+    auto* eventBox = new QCheckBox(&caller);
+    eventBox->setObjectName(QStringLiteral("chkBrowse(5)"));
+    eventBox->setChecked(true);
+    const QString file = Print(1, -1);
+    ASSERT_FALSE(file.isEmpty());
+    const uclZelGraph& g = *form.zelPrint;
+    EXPECT_EQ(g.EventCount(0), kCount);
+    EXPECT_EQ(g.MarksDrawn(), kCount);
+
+    // The flag texts' rows: the marks stand between the second and third.
+    QList<PdfWord> flags;
+    for (const PdfWord& w : PdfWords(file))
+        if (w.page == 1 && (w.text == QLatin1String("WARNING") || w.text == QLatin1String("NORMAL")))
+            flags.append(w);
+    ASSERT_FALSE(flags.isEmpty());
+    QList<double> rows;
+    double right = 0;
+    for (const PdfWord& w : flags) {
+        right = std::max(right, w.box.right());
+        if (std::none_of(rows.begin(), rows.end(), [&](double y) { return std::abs(y - w.box.top()) < 2; }))
+            rows.append(w.box.top());
+    }
+    std::sort(rows.begin(), rows.end());
+    ASSERT_EQ(rows.size(), 4);
+    const QImage page = PdfPageImage(file, 1);
+    ASSERT_FALSE(page.isNull());
+    const double lineHeight = flags.first().box.height();
+    const int bandTop = int(std::ceil(rows[1] + lineHeight)), bandBottom = int(std::floor(rows[2])) - 1;
+    ASSERT_LT(bandTop, bandBottom);
+    // the longest run of inked columns in the marks' row
+    int run = 0, longest = 0;
+    for (int x = 0; x < page.width(); ++x) {
+        bool dark = false;
+        for (int y = bandTop; y <= bandBottom && !dark; ++y)
+            dark = qGray(page.pixel(x, y)) < 128;
+        run = dark ? run + 1 : 0;
+        longest = std::max(longest, run);
+    }
+    // it spans the time axis, most of the page's width, without a gap
+    EXPECT_GT(longest, 0.8 * page.width());
+    EXPECT_GT(right, 0.85 * page.width()) << "the flag texts reach the end";
 }
 
 TEST_F(Printing, GraphLeavesANoNumberReadingAsAGap)
