@@ -1,7 +1,7 @@
 // The trend graph's repaint and event search at full size: one channel of
 // 16,361 changing points with 2,048 or 7,000 marks onto a 1200 x 800 image
-// (goal: a repaint under 16 ms), and SearchEvent over 2,048 marks per channel
-// (goal: under 1 ms, so a mouse move over the graph never waits).
+// (goal: a repaint under 16 ms), and SearchEvent over 2,048 or 7,000 marks a
+// channel (goal: under 1 ms, so a mouse move over the graph never waits).
 #include "BenchSupport.h"
 #include "uclZelGraph.h"
 
@@ -65,7 +65,7 @@ void BM_SearchEvent(benchmark::State& state)
 {
     uclZelGraph g;
     g.resize(1200, 800);
-    FeedFull(g, int(state.range(0)));
+    FeedFull(g, int(state.range(0)), int(state.range(1)));
     g.Refresh();
     const int32_t row = int32_t(g.MarkRow(0));
     float x = 0;
@@ -77,7 +77,8 @@ void BM_SearchEvent(benchmark::State& state)
         x = x > g.MaxX() ? 0 : x + 37.5f;
     }
 }
-BENCHMARK(BM_SearchEvent)->Arg(1)->Arg(5)->Unit(benchmark::kMicrosecond);
+// Args: channels, marks per channel.
+BENCHMARK(BM_SearchEvent)->Args({1, 2048})->Args({5, 2048})->Args({1, 7000})->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
