@@ -596,6 +596,25 @@ TEST_F(Printing, GraphPrintsEveryMarkOfALongLog)
     EXPECT_GT(right, 0.85 * page.width()) << "the flag texts reach the end";
 }
 
+// A printed graph of a trend whose samples cannot be drawn (all within one
+// second) carries its title and says why, where a blank frame stood.
+TEST_F(Printing, UndrawableGraphPrintsItsTitleAndWhy)
+{
+    clsInterval iv;
+    Gas0(iv);
+    iv.setPartial();
+    for (int i = 0; i < 6; ++i) {
+        iv.SampleEntry(i)->Datetimes = 46000 + i * 0.1 / 86400.0;
+        iv.SampleEntry(i)->Value[0] = static_cast<float>(i);
+    }
+    iv.setDataCount(6);
+    form.setIntervalData(&iv);
+    const QString text = PdfPages(Print(1, -1)).join(QString()).simplified();
+    EXPECT_EQ(form.zelPrint->CannotDraw(), LoadResText(22721));
+    EXPECT_TRUE(text.contains(LoadResText(22721))) << text.toStdString();
+    EXPECT_TRUE(text.contains(LoadResText(5602, QString()) + " - " + LoadResText(5624))) << "the graph's title";
+}
+
 TEST_F(Printing, GraphLeavesANoNumberReadingAsAGap)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
