@@ -1,6 +1,7 @@
 // The trend graph control offscreen: its tables, scaling, drawing (read from a
 // recording target), event search, cursor keys, mouse and zoom.
 #include "DateFormat.h"
+#include "ResText.h"
 #include "Twips.h"
 #include "ZelGraphMath.h"
 #include "uclZelGraph.h"
@@ -651,6 +652,33 @@ TEST(ZelGraph, MarksDenseAtOneInstantAndBeyondAreAllDrawn)
     g.setMaxX(4000);
     g.Refresh();
     EXPECT_EQ(g.MarksDrawn(), 16);
+    g.setDrawObj(nullptr);
+}
+
+// A titled graph whose values the scale cannot hold says why, under its
+// titles, in place of what was drawn before the value stopped it; the
+// untitled control keeps quiet.
+TEST(ZelGraph, ValueBeyondTheScaleSaysWhy)
+{
+    uclZelGraph g;
+    RecordingTarget t;
+    g.setDrawObj(&t);
+    g.setSetDrawWidth(10000);
+    g.setSetDrawHeight(6000);
+    Feed(g, 10, 60, [](int i) { return i == 5 ? 3e9f : 1.0f; });
+    g.Refresh();
+    EXPECT_EQ(g.CannotDraw(), LoadResText(22722)) << "untitled: the reason is kept for the host";
+    EXPECT_TRUE(t.texts.empty());
+    g.setTitleTop("Top");
+    g.setTitleBottom("Bottom [Partial]");
+    ShowWhole(g);
+    t.texts.clear();
+    g.Refresh();
+    EXPECT_EQ(g.CannotDraw(), LoadResText(22722));
+    QStringList texts;
+    for (const auto& tx : t.texts)
+        texts << tx.text;
+    EXPECT_EQ(texts, QStringList({"Top", "Bottom [Partial]", LoadResText(22722)}));
     g.setDrawObj(nullptr);
 }
 

@@ -136,6 +136,7 @@ void uclZelGraph::Repaint()
             why = LoadResText(22722);
         }
     }
+    m_cannotDraw = why;
     if (!why.isEmpty()) {
         // no readout of another log stays on it
         m_lblMsg->clear();
@@ -154,7 +155,6 @@ void uclZelGraph::Repaint()
 
 void uclZelGraph::DrawCannot(GraphTarget& t, const QString& why)
 {
-    m_cannotDraw = why;
     const double left = ownTarget() ? 0.0 : m_drawLeft;
     const double top = ownTarget() ? 0.0 : m_drawTop;
     const double width = ownTarget() ? t.ScaleWidth() : m_drawWidth;

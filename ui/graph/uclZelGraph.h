@@ -163,7 +163,8 @@ public:
     // fall on one device pixel of one row share a shape).
     int32_t MarksDrawn() const { return m_marksDrawn; }
     int32_t MarkShapesDrawn() const { return m_markShapes; }
-    // Why the last repaint could not draw the graph ("" when it drew it).
+    // Why the last repaint could not draw the graph ("" when it drew it or
+    // had nothing to draw); shown on the graph when it has a title.
     QString CannotDraw() const { return m_cannotDraw; }
 
     // ---- X axis, titles, layout ----
