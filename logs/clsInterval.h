@@ -19,9 +19,6 @@
 // most one entry, so no log of the memory holds more.
 constexpr int kIntervalEventCapacity = 0x10000 / 4;
 constexpr int kIntervalSampleCapacity = 54001; // entries 0 to 54000
-// Log_Head.LunchBreak of a log stored only up to a record that could not be
-// read: the header's byte (0 to 255) with this bit above it.
-constexpr int16_t kPartialLogMark = 0x100;
 
 // One instant at which one or more gases had an event.
 struct IntervalEvent {
@@ -100,6 +97,9 @@ public:
     // not (kept in Log_Head.LunchBreak, read back by a reload).
     bool Partial() const { return (m_head.LunchBreak & kPartialLogMark) != 0; }
     void setPartial() { m_head.LunchBreak = static_cast<int16_t>(m_head.LunchBreak | kPartialLogMark); }
+    // Its closing summary was read (kept in Log_Head.LunchBreak): the log is
+    // closed whatever the summary's dates hold.
+    bool Closed() const { return (m_head.LunchBreak & kClosedLogMark) != 0; }
     // After a reload: the trend data file is missing or holds fewer samples
     // than the stored log counts.
     bool SamplesMissing() const { return m_samplesMissing; }
