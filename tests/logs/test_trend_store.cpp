@@ -628,6 +628,7 @@ TEST_P(IntervalStoreTest, TwoRecordingsAreTwoLogs)
         { "equal length, other summaries, two downloads", { { { 3, true, 50 } }, { { 3, true, 51 } } }, { 9, 9 } },
         { "a closed log and an open one equal to its beginning", { { { 5 }, { 3, false } } }, { 15, 9 } },
         { "a closed log and an open one equal to its beginning", { { { 5 }, { 3, false } } }, { 15, 9 }, true },
+        { "a closed log, then an open one equal to its beginning", { { { 5 } }, { { 3, false } } }, { 15, 9 } },
         { "an open log, then a closed one and an open one equal to its beginning",
             { { { 3, false } }, { { 5 }, { 3, false } } }, { 15, 9 } },
         { "one count of the summary apart at one closing date read", { { { 3, true, 50 } }, { { 3, true, 51 } } },
