@@ -624,6 +624,7 @@ TEST_P(IntervalStoreTest, TwoRecordingsAreTwoLogs)
         { "shorter and longer, one memory", { { { 3 }, { 5 } } }, { 9, 15 } },
         { "shorter, then longer", { { { 3 } }, { { 5 } } }, { 9, 15 } },
         { "longer, then shorter", { { { 5 } }, { { 3 } } }, { 15, 9 } },
+        { "two equal recordings, one memory", { { { 3 }, { 3 } } }, { 9, 9 } },
         { "equal length, other summaries, one memory", { { { 3, true, 50 }, { 3, true, 51 } } }, { 9, 9 } },
         { "equal length, other summaries, two downloads", { { { 3, true, 50 } }, { { 3, true, 51 } } }, { 9, 9 } },
         { "a closed log and an open one equal to its beginning", { { { 5 }, { 3, false } } }, { 15, 9 } },
