@@ -707,7 +707,8 @@ bool StoreTrendLog(QSqlDatabase& db, LogRecord& record, DecodedTrendLog& log, Tr
         head.Names = s.names;
         head.FolderID = s.folderID;
         record.setSeqNo(s.seqNo);
-        if (!log.writeRows(db, s.seqNo, false, error) || !writeEvents(db, s.seqNo, log.events, matchEvents, error))
+        if (!log.writeRows(db, s.seqNo, false, error)
+            || !writeEvents(db, s.seqNo, log.events, matchEvents, error))
             return false;
         outcome = TrendStored::Refreshed;
         log.storedAs = s.seqNo;

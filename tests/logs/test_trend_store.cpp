@@ -439,7 +439,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, TrendStoreTest, ::testing::Values(Kind::Interval
     [](const auto& info) { return std::string(info.param == Kind::Interval ? "Interval" : "Alarm"); });
 
 namespace {
-class AlarmStoreTest : public TrendStoreTest {};
+class AlarmStoreTest : public TrendStoreTest { };
 } // namespace
 
 // An alarm trend read while its tail was still erased is the beginning of
@@ -460,8 +460,8 @@ TEST_P(AlarmStoreTest, AnAlarmTrendWithAnErasedTailBeginsTheWholeOne)
     EXPECT_EQ(stored(), complete) << "its beginning again stores nothing";
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, AlarmStoreTest, ::testing::Values(Kind::Alarm),
-    [](const auto&) { return std::string("Alarm"); });
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, AlarmStoreTest, ::testing::Values(Kind::Alarm), [](const auto&) { return std::string("Alarm"); });
 
 namespace {
 
@@ -626,18 +626,24 @@ TEST_P(IntervalStoreTest, TwoRecordingsAreTwoLogs)
         { "longer, then shorter", { { { 5 } }, { { 3 } } }, { 15, 9 } },
         { "two equal recordings, one memory", { { { 3 }, { 3 } } }, { 9, 9 } },
         { "equal length, other summaries, one memory", { { { 3, true, 50 }, { 3, true, 51 } } }, { 9, 9 } },
-        { "equal length, other summaries, two downloads", { { { 3, true, 50 } }, { { 3, true, 51 } } }, { 9, 9 } },
+        { "equal length, other summaries, two downloads", { { { 3, true, 50 } }, { { 3, true, 51 } } },
+            { 9, 9 } },
         { "a closed log and an open one equal to its beginning", { { { 5 }, { 3, false } } }, { 15, 9 } },
-        { "a closed log and an open one equal to its beginning", { { { 5 }, { 3, false } } }, { 15, 9 }, true },
-        { "a closed log, then an open one equal to its beginning", { { { 5 } }, { { 3, false } } }, { 15, 9 } },
+        { "a closed log and an open one equal to its beginning", { { { 5 }, { 3, false } } }, { 15, 9 },
+            true },
+        { "a closed log, then an open one equal to its beginning", { { { 5 } }, { { 3, false } } },
+            { 15, 9 } },
         { "an open log, then a closed one and an open one equal to its beginning",
             { { { 3, false } }, { { 5 }, { 3, false } } }, { 15, 9 } },
-        { "one count of the summary apart at one closing date read", { { { 3, true, 50 } }, { { 3, true, 51 } } },
-            { 9 }, true },
+        { "one count of the summary apart at one closing date read",
+            { { { 3, true, 50 } }, { { 3, true, 51 } } }, { 9 }, true },
     };
     for (const auto& c : cases) {
         for (const int clockByte : c.dated ? QList<int> { -1 } : QList<int> { 0xDD, 0xFF }) {
-            SCOPED_TRACE(std::string(c.what) + (clockByte < 0 ? ", dated" : clockByte == 0xDD ? ", DD" : ", FF"));
+            SCOPED_TRACE(std::string(c.what)
+                + (clockByte < 0            ? ", dated"
+                        : clockByte == 0xDD ? ", DD"
+                                            : ", FF"));
             clearAll();
             for (const Memory& m : c.downloads)
                 ASSERT_TRUE(download(memoryOf(m, clockByte)));
