@@ -59,7 +59,8 @@ public:
     const UnreadRecord& DataFault() const { return m_dataFault; }
     bool DataCutsLog() const { return m_dataCut; }
     // Decodes the trailer whose marker is at pos (averages, maxima, minima,
-    // Last) and leaves pos after the Last date. False on a fault (a field past
+    // Last; the log is then closed, kClosedLogMark, whatever its dates hold)
+    // and leaves pos after the Last date. False on a fault (a field past
     // the end of bytes, a trailer without end tag); the log then keeps none
     // of the trailer's values.
     bool SetTrailer(const QByteArray& bytes, int16_t& pos);
@@ -97,9 +98,6 @@ public:
     // not (kept in Log_Head.LunchBreak, read back by a reload).
     bool Partial() const { return (m_head.LunchBreak & kPartialLogMark) != 0; }
     void setPartial() { m_head.LunchBreak = static_cast<int16_t>(m_head.LunchBreak | kPartialLogMark); }
-    // Its closing summary was read (kept in Log_Head.LunchBreak): the log is
-    // closed whatever the summary's dates hold.
-    bool Closed() const { return (m_head.LunchBreak & kClosedLogMark) != 0; }
     // After a reload: the trend data file is missing or holds fewer samples
     // than the stored log counts.
     bool SamplesMissing() const { return m_samplesMissing; }
