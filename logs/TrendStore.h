@@ -4,8 +4,9 @@
 // decoded one is, the name its file gets, and the order of file and row.
 //
 // - The same log: a stored row of the same kind, start, IDs, interval and
-//   gases that no other log of the same memory (store step) was found to be,
-//   and that is provably the decoded one:
+//   gases that no other log of the same memory was found to be (the store
+//   step's TrendPlacements keeps those rows), and that is provably the
+//   decoded one:
 //   - equal: the same samples, events and closed state (a closing summary
 //     read, kept as kClosedLogMark in Log_Head.LunchBreak), and for a closed
 //     log the same summary or the same closing date read. Nothing is stored.
