@@ -296,7 +296,8 @@ QVariant LogRecord::GasBaseInfo(int item) const
     case BaseInfoItem::Sampling:
         return QVariant::fromValue<qint16>(h.Sampling);
     case BaseInfoItem::LunchBreak:
-        return QVariant::fromValue<qint16>(h.LunchBreak);
+        // the header's byte; the marks above it are the store's
+        return QVariant::fromValue<qint16>(LunchBreakByteOf(h.LunchBreak));
     default:
         return VariantNull();
     }
@@ -353,7 +354,14 @@ bool LogRecord::setGasBaseInfo(int item, const QVariant& value)
         int16_t s = 0;
         if (!toWhole(d, l) || !toWhole(l, s))
             return false;
-        (item == BaseInfoItem::Sampling ? h.Sampling : h.LunchBreak) = s;
+        if (item == BaseInfoItem::Sampling) {
+            h.Sampling = s;
+            return true;
+        }
+        // The header's byte is set; the store's marks above it stay.
+        if (s < 0 || s > kLunchBreakByte)
+            return false;
+        h.LunchBreak = static_cast<int16_t>((h.LunchBreak & ~kLunchBreakByte) | s);
         return true;
     }
     case BaseInfoItem::LEL_lo:

@@ -105,6 +105,19 @@ constexpr double kClearedDate = 2.0;
 // The ValueCode "no value".
 constexpr float kNoValue = -101.0f;
 
+// Log_Head.LunchBreak holds the header's byte (0 to 255) and, above it,
+// what the walk found out about the log, kept with the row without a column
+// of its own: stored only up to a record that could not be read (partial),
+// and ended by a closing summary that was read (closed, whatever its dates
+// say: a reset clock writes none).
+constexpr int16_t kLunchBreakByte = 0xFF;
+constexpr int16_t kPartialLogMark = 0x100;
+constexpr int16_t kClosedLogMark = 0x200;
+constexpr int16_t LunchBreakByteOf(int16_t lunchBreak)
+{
+    return static_cast<int16_t>(lunchBreak & kLunchBreakByte);
+}
+
 struct LogHeadInfo {
     QString Names;
     int32_t LogNo = 0;

@@ -20,6 +20,8 @@
 #include <QSqlRecord>
 #include <QtEndian>
 
+#include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <optional>
@@ -49,12 +51,17 @@ QString systemText(int error)
 }
 
 const QString kPendingTail = QStringLiteral(".pending");
+// A sample value "no value" as a trend data file holds it.
+const quint32 kNoValueWord = std::bit_cast<quint32>(kNoValue);
 
 // ------------------------------------------------------------ the files
 
 // How two sample files stand to each other, word by word. A field never
-// written (0) may have been written since: a gas whose run had not ended.
+// written (0) may have been written since: a gas whose run had not ended;
+// so may a value read as "no value" (an erased sample: an alarm trend still
+// being recorded).
 struct FileRelation {
+    qint64 storedSize = 0; // 0 for a stored file that is missing
     bool same = false;
     bool storedLeads = false; // the stored file begins the decoded one
     bool decodedLeads = false; // the decoded file begins the stored one
@@ -98,12 +105,14 @@ bool relateFiles(const QString& storedPath, const QString& decodedPath, FileRela
             const quint32 y = qFromLittleEndian<quint32>(b.constData() + w);
             if (x == y)
                 continue;
-            if (x != 0)
+            const bool valueField = (at + w) % kTrendRecordSize >= 8;
+            if (x != 0 && !(valueField && x == kNoValueWord))
                 storedLeads = false;
-            if (y != 0)
+            if (y != 0 && !(valueField && y == kNoValueWord))
                 decodedLeads = false;
         }
     }
+    r.storedSize = storedSize;
     r.same = same;
     r.storedLeads = storedLeads;
     r.decodedLeads = decodedLeads;
@@ -132,19 +141,27 @@ bool sameEvent(const TrendEventRow& a, const TrendEventRow& b)
     return a.when == b.when && a.common == b.common && std::equal(a.code, a.code + kTrendGases, b.code);
 }
 
-// a begins b: equal events, but the last of a may lack a gas's code (-101)
-// that b's gained at the same instant since.
+// a begins b: every event a recorded is in b at its place. An entry of a
+// may lack a gas's code (-101) that b's gained since: a later event of that
+// instant merges into the entry whose slot for its gas is free, whichever
+// entry that is, and the entry then carries the later event's common data.
 bool eventsLeadInto(const std::vector<TrendEventRow>& a, const std::vector<TrendEventRow>& b)
 {
     if (a.size() > b.size())
         return false;
     for (size_t i = 0; i < a.size(); ++i) {
-        const bool last = i + 1 == a.size();
-        if (a[i].when != b[i].when || a[i].common != b[i].common)
+        if (a[i].when != b[i].when)
             return false;
-        for (int g = 0; g < kTrendGases; ++g)
-            if (a[i].code[g] != b[i].code[g] && !(last && a[i].code[g] == static_cast<int>(kNoValue)))
+        bool gained = false;
+        for (int g = 0; g < kTrendGases; ++g) {
+            if (a[i].code[g] == b[i].code[g])
+                continue;
+            if (a[i].code[g] != static_cast<int>(kNoValue))
                 return false;
+            gained = true;
+        }
+        if (a[i].common != b[i].common && !gained)
+            return false;
     }
     return true;
 }
@@ -240,6 +257,8 @@ struct StoredLog {
     int32_t sampling = 0;
     QString gasNames[kTrendGases];
     QVariantList closing; // Last and the gases' statistics
+    int lunchBreak = 0; // the header's byte and the marks (LogRecord.h)
+    int64_t dcount = 0;
 };
 
 QString closingColumns()
@@ -261,10 +280,18 @@ QVariantList closingOf(const LogRecord& record)
     return v;
 }
 
-bool closedRow(const QVariantList& closing)
+// A real closing date (a row stored before the closed mark was kept says
+// so only this way).
+bool closingDated(const QVariantList& closing)
 {
     return !closing.isEmpty() && !closing[0].isNull()
         && closing[0].toString() != DbDate(kClearedDate).toString();
+}
+
+// A log ended by a closing summary that was read, whatever its dates.
+bool closedLog(int lunchBreak, const QVariantList& closing)
+{
+    return (lunchBreak & kClosedLogMark) != 0 || closingDated(closing);
 }
 
 bool sameClosing(const QVariantList& stored, const QVariantList& decoded)
@@ -284,13 +311,24 @@ bool sameClosing(const QVariantList& stored, const QVariantList& decoded)
     return true;
 }
 
+// The same recording's summary: equal, or both closed at the same instant
+// read (start and end to the second with the same samples and events: a
+// value read one count apart does not make another log). Without a closing
+// date read (a reset clock), the summary is all that tells two recordings
+// apart.
+bool sameSummary(const QVariantList& stored, const QVariantList& decoded)
+{
+    return sameClosing(stored, decoded)
+        || (closingDated(stored) && closingDated(decoded) && stored[0].toString() == decoded[0].toString());
+}
+
 bool storedUnderIdentity(QSqlDatabase& db, const LogRecord& record, int32_t types, std::vector<StoredLog>& out,
     QString& error)
 {
     const LogIds ids = LogIdsOf(record);
     DbStatement q = DbFastPrepared(db,
         QStringLiteral("Select SeqNo,Names,FolderID,Interval,Sampling,Gas1Name,Gas2Name,Gas3Name,Gas4Name,"
-                       "Gas5Name,")
+                       "Gas5Name,LunchBreak,Dcount,")
             + closingColumns()
             + QStringLiteral(" From Log_Head Where Types=? And SerialNo=? And StationID=? And UserID=? And "
                              "Dates=? Order By SeqNo"));
@@ -301,7 +339,7 @@ bool storedUnderIdentity(QSqlDatabase& db, const LogRecord& record, int32_t type
     q.addBindValue(DbDate(record.HeadInfo().Dates));
     if (!execOrFail(q, error))
         return false;
-    const int closingAt = 5 + kTrendGases;
+    const int closingAt = 7 + kTrendGases;
     while (q.next()) {
         StoredLog s;
         s.seqNo = q.intValue(0);
@@ -311,6 +349,8 @@ bool storedUnderIdentity(QSqlDatabase& db, const LogRecord& record, int32_t type
         s.sampling = q.value(4).toInt();
         for (int g = 0; g < kTrendGases; ++g)
             s.gasNames[g] = q.value(5 + g).toString().trimmed();
+        s.lunchBreak = q.value(5 + kTrendGases).toInt();
+        s.dcount = q.value(6 + kTrendGases).toLongLong();
         for (int i = 0; i < 1 + 5 * kTrendGases; ++i)
             s.closing << q.value(closingAt + i);
         out.push_back(std::move(s));
@@ -366,7 +406,8 @@ bool nameTaken(QSqlDatabase& db, const QString& folderID, const QString& name, b
     return true;
 }
 
-enum class StoredIs { Other, Same, Beginning, Longer };
+// What a stored row of the decoded log's identity is to it, best first.
+enum class StoredIs { Same, Repair, Beginning, Longer, Other };
 
 } // namespace
 
@@ -462,6 +503,17 @@ QString TrendPlacements::FileFor(const QString& target) const
 bool TrendPlacements::Waits(const QString& target) const
 {
     return FileFor(target) != target;
+}
+
+void TrendPlacements::Claim(int32_t seqNo)
+{
+    if (!Claimed(seqNo))
+        m_claimed.push_back(seqNo);
+}
+
+bool TrendPlacements::Claimed(int32_t seqNo) const
+{
+    return std::find(m_claimed.begin(), m_claimed.end(), seqNo) != m_claimed.end();
 }
 
 bool TrendPlacements::SyncAside(QString& error)
@@ -562,13 +614,27 @@ bool StoreTrendLog(QSqlDatabase& db, LogRecord& record, DecodedTrendLog& log, Tr
         return false;
     }
     const QVariantList closing = closingOf(record);
-    const bool closed = log.closes && closedRow(closing);
+    const int16_t marks = record.HeadInfo().LunchBreak;
+    const bool closed = log.closes && closedLog(marks, closing);
+    const bool partial = (marks & kPartialLogMark) != 0;
+    // A start read to the second (a reset or unreadable clock gives every
+    // header 1900-01-01): no other recording begins then.
+    const bool startRead = record.HeadInfo().Dates != kClearedDate;
 
     std::vector<StoredLog> stored;
     if (!storedUnderIdentity(db, record, log.types, stored, error))
         return false;
-    const TrendPlacements* waiting = TrendPlacements::Current();
+    TrendPlacements* waiting = TrendPlacements::Current();
+    // The stored row the decoded log is, the best relation found.
+    StoredIs is = StoredIs::Other;
+    const StoredLog* match = nullptr;
+    std::vector<StoredEvent> matchEvents;
+    bool matchFileSame = false;
     for (const StoredLog& s : stored) {
+        // Another recording of this memory was found to be that row: two
+        // recordings are two logs, whatever their samples.
+        if (waiting && waiting->Claimed(s.seqNo))
+            continue;
         if (s.interval != record.HeadInfo().Interval || s.sampling != record.HeadInfo().Sampling)
             continue;
         bool gasesDiffer = false;
@@ -592,25 +658,47 @@ bool StoreTrendLog(QSqlDatabase& db, LogRecord& record, DecodedTrendLog& log, Tr
         if (!readEvents(db, s.seqNo, storedEvents, error))
             return false;
         const std::vector<TrendEventRow> storedRows = rowsOf(storedEvents);
-        const bool storedClosed = log.closes && closedRow(s.closing);
-        StoredIs is = StoredIs::Other;
+        const bool storedClosed = log.closes && closedLog(s.lunchBreak, s.closing);
+        // The samples the row counts; a file that holds others was cut or
+        // removed by hand, and what is left of it can only begin the log.
+        const int64_t rowSamples = s.dcount - static_cast<int64_t>(storedEvents.size());
+        const bool fileBroken = files.storedSize != rowSamples * kTrendRecordSize;
         // A log closed by its summary is whole: it begins no other, and the
-        // same log has the same closing values.
-        if (files.same && sameEvents(storedRows, log.events) && storedClosed == closed
-            && (!closed || sameClosing(s.closing, closing)))
-            is = StoredIs::Same;
-        else if (!storedClosed && files.storedLeads && eventsLeadInto(storedRows, log.events))
-            is = StoredIs::Beginning;
-        else if (!closed && files.decodedLeads && eventsLeadInto(log.events, storedRows))
-            is = StoredIs::Longer;
-        if (is == StoredIs::Same || is == StoredIs::Longer)
-            return true; // stored already: nothing of it is stored twice
-        if (is != StoredIs::Beginning)
-            continue;
-
-        // The stored log is the beginning of this one: its row takes this
-        // one's values under its SeqNo and name, its events every change
-        // since, and its file this one's samples once the row is committed.
+        // same log has the same summary, or the same closing date read.
+        const bool sameRows = sameEvents(storedRows, log.events) && storedClosed == closed
+            && (!closed || sameSummary(s.closing, closing));
+        StoredIs relation = StoredIs::Other;
+        if (files.same && sameRows && !fileBroken)
+            relation = StoredIs::Same;
+        else if (fileBroken && sameRows && rowSamples == log.samples && files.storedLeads)
+            relation = StoredIs::Repair;
+        else if (!storedClosed && files.storedLeads && rowSamples <= log.samples
+            && eventsLeadInto(storedRows, log.events))
+            relation = StoredIs::Beginning;
+        // The decoded log begins a stored one: that log cut short, where the
+        // decoded one was read only up to damage or starts at an instant
+        // read (without one, it may be a later recording of a reset clock).
+        else if ((partial || startRead) && !closed && !fileBroken && files.decodedLeads
+            && eventsLeadInto(log.events, storedRows))
+            relation = StoredIs::Longer;
+        if (relation < is) {
+            is = relation;
+            match = &s;
+            matchEvents = std::move(storedEvents);
+            matchFileSame = files.same;
+        }
+    }
+    if (match && (is == StoredIs::Same || is == StoredIs::Longer)) {
+        log.storedAs = match->seqNo;
+        return true; // stored already: nothing of it is stored twice
+    }
+    if (match) {
+        // The stored log is the beginning of this one, or this one with its
+        // file cut or removed: its row takes this one's values under its
+        // SeqNo and name, its events every change since, and its file this
+        // one's samples once the row is committed.
+        const StoredLog& s = *match;
+        const QString target = TrendFilePath(s.folderID, s.names);
         DbStatement q = DbFastPrepared(db, QStringLiteral("Delete From Log_Head Where SeqNo=?"));
         q.addBindValue(s.seqNo);
         if (!execOrFail(q, error))
@@ -619,23 +707,23 @@ bool StoreTrendLog(QSqlDatabase& db, LogRecord& record, DecodedTrendLog& log, Tr
         head.Names = s.names;
         head.FolderID = s.folderID;
         record.setSeqNo(s.seqNo);
-        if (!log.writeRows(db, s.seqNo, false, error) || !writeEvents(db, s.seqNo, log.events, storedEvents, error))
+        if (!log.writeRows(db, s.seqNo, false, error)
+            || !writeEvents(db, s.seqNo, log.events, matchEvents, error))
             return false;
         outcome = TrendStored::Refreshed;
-        if (files.same)
+        log.storedAs = s.seqNo;
+        if (matchFileSame)
             return true;
-        return [&] {
-            const QString digest = TrendRowsDigest(db, s.seqNo);
-            TrendFolderSync ignored;
-            const QString aside = target + QLatin1Char('.') + digest + kPendingTail;
-            if (digest.isEmpty() || !log.file->Place(aside, ignored)) {
-                error = digest.isEmpty() ? db.lastError().text() : log.file->ErrorString();
-                return false;
-            }
-            placement = TrendPlacement(aside, target);
-            stepDone("aside");
-            return true;
-        }();
+        const QString digest = TrendRowsDigest(db, s.seqNo);
+        TrendFolderSync ignored;
+        const QString aside = target + QLatin1Char('.') + digest + kPendingTail;
+        if (digest.isEmpty() || !log.file->Place(aside, ignored)) {
+            error = digest.isEmpty() ? db.lastError().text() : log.file->ErrorString();
+            return false;
+        }
+        placement = TrendPlacement(aside, target);
+        stepDone("aside");
+        return true;
     }
 
     // A log of its own: under its name, or, when that name's file belongs to
@@ -660,6 +748,7 @@ bool StoreTrendLog(QSqlDatabase& db, LogRecord& record, DecodedTrendLog& log, Tr
     record.setSeqNo(seq);
     if (!log.writeRows(db, seq, true, error) || !writeEvents(db, seq, log.events, {}, error))
         return false;
+    log.storedAs = seq;
     const QString target = TrendFilePath(head.FolderID, name);
     const QString digest = TrendRowsDigest(db, seq);
     const QString aside = target + QLatin1Char('.') + digest + kPendingTail;
@@ -715,6 +804,8 @@ bool StoreTrendLogCommitted(const QString& databasePath, LogRecord& record, Deco
     }
     if (placement.IsSet())
         TrendPlacements::Current()->Add(std::move(placement));
+    if (log.storedAs > 0)
+        TrendPlacements::Current()->Claim(log.storedAs);
     return !own || own->Place(error);
 }
 

@@ -3,12 +3,25 @@
 // (interval trends, bar-hole measurements, alarm trends): which stored log a
 // decoded one is, the name its file gets, and the order of file and row.
 //
-// - The same log: a stored row of the same kind, start and IDs whose file
-//   and events the decoded log begins with, or equals. Equal: nothing is
-//   stored. The stored one begins the decoded one (and was not closed by its
-//   summary): its row is brought up to date under its SeqNo and name. The
-//   decoded one begins the stored one: nothing is stored. Anything else is
-//   another log, stored under the first free name "name~2", "name~3", ...
+// - The same log: a stored row of the same kind, start, IDs, interval and
+//   gases that no other log of the same memory was found to be (the store
+//   step's TrendPlacements keeps those rows), and that is provably the
+//   decoded one:
+//   - equal: the same samples, events and closed state (a closing summary
+//     read, kept as kClosedLogMark in Log_Head.LunchBreak), and for a closed
+//     log the same summary or the same closing date read. Nothing is stored.
+//   - its beginning: not closed, its samples and events begin the decoded
+//     one's (an event entry may have gained a gas since, and a sample read
+//     as "no value" a value). Its row is brought up to date under its SeqNo
+//     and name.
+//   - equal but for its file, which was cut or removed by hand (the file no
+//     longer holds the samples its row counts, and what is left begins the
+//     decoded one's): the file is made again from the decoded log.
+//   - the decoded log, not closed and read only up to damage (partial) or
+//     started at an instant read (not the 1900-01-01 of a reset clock),
+//     begins it: nothing is stored.
+//   Anything else is another log, stored under the first free name
+//   "name~2", "name~3", ...
 // - A file name belongs to one log: a name is free only when no stored row
 //   of its folder names the same file (names compared after the file-name
 //   cleaner) and no file is there.
@@ -43,8 +56,11 @@ struct DecodedTrendLog {
     FreshTrendFile* file = nullptr;
     int64_t samples = 0; // whole records in file
     std::vector<TrendEventRow> events; // in order; none for an alarm trend
-    // The kind ends its logs with a closing summary (Last and statistics).
+    // The kind ends its logs with a closing summary (Last and statistics);
+    // a log is closed when the walk read its summary (kClosedLogMark).
     bool closes = false;
+    // Set by the store: the SeqNo of the stored log it is (0: none).
+    int32_t storedAs = 0;
     // Writes the Log_Head row under seqNo (with the record's Names and
     // FolderID as they now stand) and, when fresh, the kind's own rows.
     std::function<bool(QSqlDatabase& db, int32_t seqNo, bool fresh, QString& error)> writeRows;
@@ -94,6 +110,11 @@ public:
     // The file that will take target's place, or target itself.
     QString FileFor(const QString& target) const;
     bool Waits(const QString& target) const;
+    // The stored logs that this step's logs were found to be or stored as:
+    // the recordings of one memory are as many logs, so no other log of the
+    // step is taken for one of them.
+    void Claim(int32_t seqNo);
+    bool Claimed(int32_t seqNo) const;
     TrendFolderSync& AsideFolders() { return m_asideFolders; }
     // Before the commit: the waiting files are on the disk.
     bool SyncAside(QString& error);
@@ -105,6 +126,7 @@ public:
 
 private:
     std::vector<TrendPlacement> m_waiting;
+    std::vector<int32_t> m_claimed;
     TrendFolderSync m_asideFolders;
     TrendPlacements* m_outer = nullptr;
 };

@@ -288,6 +288,7 @@ bool clsInterval::SetTrailer(const QByteArray& bytes, int16_t& pos)
     if (p > std::numeric_limits<int16_t>::max())
         return false;
     m_head.Last = d0 == 0xDDDD ? kClearedDate : *last;
+    m_head.LunchBreak = static_cast<int16_t>(m_head.LunchBreak | kClosedLogMark);
     for (int g = 0; g < kGasSlots; ++g)
         m_gas[g] = gases[g];
     m_hasValues = hasValues;

@@ -19,9 +19,6 @@
 // most one entry, so no log of the memory holds more.
 constexpr int kIntervalEventCapacity = 0x10000 / 4;
 constexpr int kIntervalSampleCapacity = 54001; // entries 0 to 54000
-// Log_Head.LunchBreak of a log stored only up to a record that could not be
-// read: the header's byte (0 to 255) with this bit above it.
-constexpr int16_t kPartialLogMark = 0x100;
 
 // One instant at which one or more gases had an event.
 struct IntervalEvent {
@@ -62,7 +59,8 @@ public:
     const UnreadRecord& DataFault() const { return m_dataFault; }
     bool DataCutsLog() const { return m_dataCut; }
     // Decodes the trailer whose marker is at pos (averages, maxima, minima,
-    // Last) and leaves pos after the Last date. False on a fault (a field past
+    // Last; the log is then closed, kClosedLogMark, whatever its dates hold)
+    // and leaves pos after the Last date. False on a fault (a field past
     // the end of bytes, a trailer without end tag); the log then keeps none
     // of the trailer's values.
     bool SetTrailer(const QByteArray& bytes, int16_t& pos);

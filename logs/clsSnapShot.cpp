@@ -141,7 +141,7 @@ bool clsSnapShot::SetHeader(const QByteArray& block, int16_t& pos)
     if (!DecodeBinaryLogHeader(block, pos, *this, options))
         return false;
     // The mode (the byte after the date) decides the kind and the name.
-    const int16_t mode = m_head.LunchBreak;
+    const int16_t mode = LunchBreakByteOf(m_head.LunchBreak);
     if (mode == 0 || mode == 1)
         m_head.Names = QStringLiteral("ss");
     else if (mode == 2 || mode == 3)
@@ -155,7 +155,7 @@ bool clsSnapShot::SetHeader(const QByteArray& block, int16_t& pos)
 bool clsSnapShot::Update()
 {
     setLastError(QString());
-    const int16_t mode = m_head.LunchBreak;
+    const int16_t mode = LunchBreakByteOf(m_head.LunchBreak);
     const bool leak = mode == 2 || mode == 3;
     if (mode < 0 || mode > 3)
         return true;

@@ -133,6 +133,21 @@ TEST(LogRecordContract, LetRules)
     EXPECT_EQ(r.HeadInfo().LEL_lo, 10);
 }
 
+// LunchBreak is the header's byte to everyone outside the store: the marks
+// kept above it (partial, closed) are neither shown nor lost by an edit.
+TEST(LogRecordContract, LunchBreakIsTheHeadersByte)
+{
+    PlainRecord r;
+    r.HeadInfo().LunchBreak = static_cast<int16_t>(7 | kPartialLogMark | kClosedLogMark);
+    EXPECT_EQ(r.GasBaseInfo(BaseInfoItem::LunchBreak).toInt(), 7);
+    EXPECT_TRUE(r.setGasBaseInfo(BaseInfoItem::LunchBreak, 9));
+    EXPECT_EQ(r.HeadInfo().LunchBreak, 9 | kPartialLogMark | kClosedLogMark);
+    for (const int outside : { 256, -1, 0x209 }) {
+        EXPECT_FALSE(r.setGasBaseInfo(BaseInfoItem::LunchBreak, outside)) << outside;
+        EXPECT_EQ(r.HeadInfo().LunchBreak, 9 | kPartialLogMark | kClosedLogMark) << outside;
+    }
+}
+
 TEST(LogRecordContract, ClearDatasKeepsLogNoAndSlot5)
 {
     PlainRecord r;

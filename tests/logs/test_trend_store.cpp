@@ -374,8 +374,94 @@ TEST_P(TrendStoreTest, ADatabaseDiskFullAtAnyPointLeavesRowsAndFilesWhole)
     }
 }
 
+namespace {
+
+// A closed bar-hole measurement with values: two runs of each gas.
+QByteArray barHoleImage()
+{
+    ImageBuilder img;
+    RingWriter w { img, 0x40000 };
+    ImageHeader h = twoGasHeader();
+    h.gases[0].tag = 0x42;
+    h.gases[1].tag = 0x43;
+    w.Put(h.Bytes());
+    w.Put(ImageBuilder::DataMarker());
+    for (int i = 0; i < 2; ++i) {
+        w.Put(ImageBuilder::ValueRun(0, 2, 100 + i));
+        w.Put(ImageBuilder::ValueRun(1, 2, 209));
+    }
+    w.Put(trailer());
+    return img.Bytes();
+}
+
+} // namespace
+
+// A stored file that no longer holds what its row says (cut or removed by
+// hand), then the same memory: the file is made again from the memory under
+// its row, for every kind that writes one; nothing is stored as a second log.
+TEST_P(TrendStoreTest, AFileCutOrRemovedByHandIsMadeAgainFromTheMemory)
+{
+    const Kind kind = GetParam();
+    std::vector<std::pair<const char*, QByteArray>> memories;
+    if (kind == Kind::Interval) {
+        memories.push_back({ "a closed interval trend", LogImage(5, true) });
+        memories.push_back({ "an open interval trend", LogImage(5, false) });
+        memories.push_back({ "a bar-hole measurement", barHoleImage() });
+    } else {
+        memories.push_back({ "an alarm trend", imageOf(kind, { { headerOf(kind, "ZD-1"), 100 } }) });
+    }
+    const struct {
+        const char* what;
+        qint64 keep; // bytes kept; -1: the file removed
+    } cuts[] = { { "cut to half a record", 14 }, { "cut after two records", 2 * kTrendRecordSize },
+        { "cut to nothing", 0 }, { "removed", -1 } };
+    for (const auto& [what, memory] : memories) {
+        for (const auto& cut : cuts) {
+            SCOPED_TRACE(std::string(what) + ", its file " + cut.what);
+            clearAll();
+            ASSERT_TRUE(download(memory));
+            const Stored whole = stored();
+            ASSERT_EQ(whole.heads.size(), 1);
+            const QList<QVariantList> at = rows("Select FolderID, Names From Log_Head");
+            const QString path = TrendFilePath(at[0][0].toString(), at[0][1].toString());
+            if (cut.keep < 0)
+                ASSERT_TRUE(QFile::remove(path));
+            else
+                ASSERT_TRUE(QFile::resize(path, cut.keep));
+            ASSERT_TRUE(download(memory));
+            EXPECT_EQ(stored(), whole) << "the row as it was, its file whole again";
+            expectRowsDescribeFiles();
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, TrendStoreTest, ::testing::Values(Kind::Interval, Kind::Alarm),
     [](const auto& info) { return std::string(info.param == Kind::Interval ? "Interval" : "Alarm"); });
+
+namespace {
+class AlarmStoreTest : public TrendStoreTest { };
+} // namespace
+
+// An alarm trend read while its tail was still erased is the beginning of
+// the whole one: a later download brings it up to date; the shorter form
+// read after the whole one stores nothing.
+TEST_P(AlarmStoreTest, AnAlarmTrendWithAnErasedTailBeginsTheWholeOne)
+{
+    const ImageHeader h = headerOf(Kind::Alarm, "ZD-1");
+    const QByteArray erasedTail = imageOf(Kind::Alarm, { { h, 100, 3, true, 400 } });
+    const QByteArray whole = imageOf(Kind::Alarm, { { h, 100 } });
+    ASSERT_TRUE(download(whole));
+    const Stored complete = stored();
+    clearAll();
+    ASSERT_TRUE(download(erasedTail));
+    ASSERT_TRUE(download(whole));
+    EXPECT_EQ(stored(), complete) << "one log, brought up to date";
+    ASSERT_TRUE(download(erasedTail));
+    EXPECT_EQ(stored(), complete) << "its beginning again stores nothing";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, AlarmStoreTest, ::testing::Values(Kind::Alarm), [](const auto&) { return std::string("Alarm"); });
 
 namespace {
 
@@ -473,6 +559,141 @@ TEST_P(IntervalStoreTest, ALogThatIsNotStoredLeavesNoFileAside)
     w.Put(ImageBuilder::Trailer({ g }, ImageDate().Bytes()));
     ASSERT_TRUE(download(img.Bytes()));
     EXPECT_EQ(rows("Select Count(*) From Log_Head"), (QList<QVariantList> { { 0 } }));
+}
+
+namespace {
+
+// One recording of the two-gas log: steps of both gases, closed by a
+// summary whose closing date has the bytes given (none: still open).
+struct Recording {
+    int steps = 3;
+    bool closed = true;
+    int average = 50; // gas 1's average in the summary
+};
+
+// Every header and closing date of a clock that was reset (DD) or cannot be
+// read (FF) has these bytes; "dated": a clock that runs.
+QByteArray memoryOf(const QList<Recording>& recordings, int clockByte)
+{
+    ImageHeader h = twoGasHeader();
+    QByteArray last = ImageDate { 13, 10, 5, 15, 0, 0 }.Bytes();
+    if (clockByte >= 0) {
+        h.date = ImageDate { clockByte, clockByte, clockByte, clockByte, clockByte, clockByte };
+        last = QByteArray(6, char(clockByte));
+    }
+    ImageBuilder img;
+    RingWriter w { img, 0x40000 };
+    for (const Recording& r : recordings) {
+        PutLog(w, r.steps, false, 100, h);
+        if (r.closed) {
+            ImageTrailerGas g0;
+            g0.average = r.average;
+            g0.maximum = 100;
+            ImageTrailerGas g1;
+            g1.tag = 0x21;
+            g1.average = 209;
+            g1.maximum = 209;
+            g1.minimum = 209;
+            if (clockByte >= 0)
+                g0.maxDate = g0.minDate = g1.maxDate = g1.minDate = last;
+            w.Put(ImageBuilder::Trailer({ g0, g1 }, last));
+        }
+        w.NextPage();
+    }
+    return img.Bytes();
+}
+
+} // namespace
+
+// Recordings of one identity whose samples begin one another (clean air):
+// two recordings are two logs whatever their samples, inside one memory and
+// across downloads in either order. A closing summary read closes a log
+// whatever its date bytes (a reset clock's DD, an unreadable FF), and the row
+// keeps that it was read. A log closed at a date read is the stored one
+// whatever one count of its summary says. The last memory again stores
+// nothing.
+TEST_P(IntervalStoreTest, TwoRecordingsAreTwoLogs)
+{
+    using Memory = QList<Recording>;
+    const struct {
+        const char* what;
+        QList<Memory> downloads;
+        QList<int> dcounts; // the stored logs, in SeqNo order
+        bool dated = false; // otherwise: run with DD and with FF
+    } cases[] = {
+        { "shorter and longer, one memory", { { { 3 }, { 5 } } }, { 9, 15 } },
+        { "shorter, then longer", { { { 3 } }, { { 5 } } }, { 9, 15 } },
+        { "longer, then shorter", { { { 5 } }, { { 3 } } }, { 15, 9 } },
+        { "two equal recordings, one memory", { { { 3 }, { 3 } } }, { 9, 9 } },
+        { "equal length, other summaries, one memory", { { { 3, true, 50 }, { 3, true, 51 } } }, { 9, 9 } },
+        { "equal length, other summaries, two downloads", { { { 3, true, 50 } }, { { 3, true, 51 } } },
+            { 9, 9 } },
+        { "a closed log and an open one equal to its beginning", { { { 5 }, { 3, false } } }, { 15, 9 } },
+        { "a closed log and an open one equal to its beginning", { { { 5 }, { 3, false } } }, { 15, 9 },
+            true },
+        { "a closed log, then an open one equal to its beginning", { { { 5 } }, { { 3, false } } },
+            { 15, 9 } },
+        { "an open log, then a closed one and an open one equal to its beginning",
+            { { { 3, false } }, { { 5 }, { 3, false } } }, { 15, 9 } },
+        { "one count of the summary apart at one closing date read",
+            { { { 3, true, 50 } }, { { 3, true, 51 } } }, { 9 }, true },
+    };
+    for (const auto& c : cases) {
+        for (const int clockByte : c.dated ? QList<int> { -1 } : QList<int> { 0xDD, 0xFF }) {
+            SCOPED_TRACE(std::string(c.what)
+                + (clockByte < 0            ? ", dated"
+                        : clockByte == 0xDD ? ", DD"
+                                            : ", FF"));
+            clearAll();
+            for (const Memory& m : c.downloads)
+                ASSERT_TRUE(download(memoryOf(m, clockByte)));
+            QList<QVariantList> expected;
+            for (int i = 0; i < c.dcounts.size(); ++i)
+                expected.push_back({ c.dcounts[i] });
+            EXPECT_EQ(rows("Select Dcount From Log_Head Order By SeqNo"), expected);
+            expectRowsDescribeFiles();
+            EXPECT_EQ(rows("Select Count(*) From Log_Head Where (LunchBreak & ?) = 0 And Dcount = 15",
+                          { kClosedLogMark }),
+                (QList<QVariantList> { { 0 } }))
+                << "every closed log says so";
+            const Stored s = stored();
+            ASSERT_TRUE(download(memoryOf(c.downloads.last(), clockByte)));
+            EXPECT_EQ(stored(), s) << "nothing twice";
+        }
+    }
+}
+
+// A grown log whose later event has the instant of an earlier entry with a
+// free slot for its gas (not the last entry: the gases' sample counters
+// apart): the entry gains the code and the log is brought up to date.
+TEST_P(IntervalStoreTest, AnEventMergedIntoAnEarlierEntryIsUpdated)
+{
+    auto memory = [](bool grown) {
+        ImageBuilder img;
+        RingWriter w { img, 0x40000 };
+        PutLog(w, 3, false);
+        // gas 1 goes on alone: an entry of its own after the last common one
+        w.Put(ImageBuilder::ValueRun(0, 2, 103));
+        w.Put(ImageBuilder::Event(0, 2, 10));
+        if (grown) {
+            w.Put(ImageBuilder::Event(1, 2, 10)); // O2 at the instant of the entry before
+            w.Put(ImageBuilder::ValueRun(1, 2, 209));
+            w.Put(ImageBuilder::ValueRun(0, 2, 104));
+            w.Put(trailer());
+        }
+        return img.Bytes();
+    };
+    ASSERT_TRUE(download(memory(false)));
+    ASSERT_TRUE(download(memory(true)));
+    EXPECT_EQ(rows("Select Names From Log_Head"), (QList<QVariantList> { { "iv05140309_SN123" } }));
+    const auto events = rows("Select Gas1Event, Gas2Event From Interval_Event Order By SeqNo");
+    ASSERT_EQ(events.size(), 4);
+    EXPECT_EQ(events[2][1], events[2][0]) << "the earlier entry gained the code";
+    EXPECT_EQ(events[3][1].toInt(), -101);
+    expectRowsDescribeFiles();
+    const Stored s = stored();
+    ASSERT_TRUE(download(memory(true)));
+    EXPECT_EQ(stored(), s) << "nothing twice";
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, IntervalStoreTest, ::testing::Values(Kind::Interval),
