@@ -50,10 +50,13 @@ constexpr RingArea kAlarmRing { AlarmTrendArea, AlarmTrendSlot, AlarmTrendLastSl
 constexpr RingArea kIntervalRing { IntervalTrendArea, IntervalTrendPage, IntervalTrendLastPage, 0x4FE00,
     0x4FE00, IntervalTrendArea + IntervalTrendPage - 1, true };
 
-bool unitErased(const DumpImage& image, qint64 address)
+// A unit erased whole. One that begins with erased bytes but holds data
+// further on is damage, not the ring's gap: the gap is where nothing was
+// written.
+bool unitErased(const DumpImage& image, qint64 address, qint64 unit)
 {
     const QByteArray& d = image.Bytes();
-    for (int i = 0; i < 4; ++i)
+    for (qint64 i = 0; i < unit; ++i)
         if (static_cast<quint8>(d[address + i]) != 0xFF)
             return false;
     return true;
@@ -129,14 +132,14 @@ void findRing(const RingArea& r, const DumpImage& image, qint64& start, qint64& 
     }
     qint64 lastUsed = r.base - r.unit;
     for (qint64 a = r.last; a >= r.base; a -= r.unit) {
-        if (!unitErased(image, a)) {
+        if (!unitErased(image, a, r.unit)) {
             lastUsed = a;
             break;
         }
     }
     qint64 gap = -1;
     for (qint64 a = r.base; a <= r.last; a += r.unit) {
-        if (unitErased(image, a)) {
+        if (unitErased(image, a, r.unit)) {
             gap = a;
             break;
         }
@@ -177,8 +180,10 @@ void findRing(const RingArea& r, const DumpImage& image, qint64& start, qint64& 
         mode = RingEmpty;
         return;
     }
+    // No header at the area's start: the walk still goes over every unit,
+    // so what it holds is read or named.
     start = FindLogHeader(image, r.base, r.firstUnitHeaderTo);
-    if (start < 0 && r.interval)
+    if (start < 0)
         start = r.base;
     end = gap - r.unit;
     mode = RingLinear;

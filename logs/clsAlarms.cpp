@@ -4,6 +4,7 @@
 #include "modBinaryDump.h"
 
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -103,12 +104,39 @@ bool clsAlarms::readBinaryLog(const QString& path)
     const auto unread = [this](qint64 address, int reason, const QString& detail) {
         noteUnread(address, reason, detail);
     };
+    // Every used slot is read or named: one whose header begins erased (or
+    // that the walk does not reach) while it holds data is damage, never an
+    // empty slot.
+    std::vector<bool> visited(kSlotCount, false);
+    const auto nameUnusable = [&](qint64 address, const QByteArray& slot) {
+        if (slot.count(char(0xFF)) == slot.size())
+            return;
+        const bool erasedStart = slot.left(4) == QByteArray(4, char(0xFF));
+        noteUnread(address, erasedStart ? UnreadReason::ErasedStart : UnreadReason::Header);
+    };
+    const auto walked = [&]() {
+        for (int i = 0; i < kSlotCount; ++i) {
+            const qint64 address = AlarmTrendArea + i * AlarmTrendSlot;
+            if (visited[static_cast<size_t>(i)])
+                continue;
+            const auto slot = ReadDumpBytes(image, address, static_cast<int>(AlarmTrendSlot));
+            if (!slot)
+                return false;
+            nameUnusable(address, *slot);
+        }
+        return !image.Failed();
+    };
     qint64 a = start;
     for (;;) {
         const auto block = ReadDumpBytes(image, a, static_cast<int>(AlarmTrendSlot));
         if (!block)
             return false;
-        if (isMarker(*block)) {
+        const int slotNo = static_cast<int>((a - AlarmTrendArea) / AlarmTrendSlot);
+        if (slotNo >= 0 && slotNo < kSlotCount)
+            visited[static_cast<size_t>(slotNo)] = true;
+        if (!isMarker(*block)) {
+            nameUnusable(a, *block);
+        } else {
             const QString key = LogKey(a);
             clsAlarm* record = RecordOf(key);
             if (!record)
@@ -128,7 +156,7 @@ bool clsAlarms::readBinaryLog(const QString& path)
             }
         } else {
             if (a >= end || a >= AlarmTrendLastSlot)
-                return !image.Failed();
+                return !image.Failed() && walked();
             a += AlarmTrendSlot;
         }
     }

@@ -188,6 +188,7 @@ private:
     bool m_duplicate = false;
     int32_t m_sampleCounter[kServedGases] = { 0, 0, 0, 0, 0 };
     bool m_hasValues = false;
+    bool m_runValues = false; // a value run of readings (no fill pattern) was decoded
     bool m_truncated = false;
     bool m_samplesMissing = false;
     bool m_condensed = false;
