@@ -96,10 +96,6 @@ bool clsAlarms::readBinaryLog(const QString& path)
     qint64 start = -1, end = -1;
     int mode = RingEmpty;
     FindAlarmTrendArea(image, start, end, mode);
-    if (start < 0 || mode == RingEmpty) {
-        setAreaEmpty(!image.Failed());
-        return false;
-    }
 
     const auto unread = [this](qint64 address, int reason, const QString& detail) {
         noteUnread(address, reason, detail);
@@ -126,6 +122,15 @@ bool clsAlarms::readBinaryLog(const QString& path)
         }
         return !image.Failed();
     };
+    if (start < 0 || mode == RingEmpty) {
+        // No trend begins in the ring; what its slots hold all the same is named.
+        if (!walked())
+            return false;
+        if (!UnreadRecords().empty())
+            return true;
+        setAreaEmpty(!image.Failed());
+        return false;
+    }
     qint64 a = start;
     for (;;) {
         const auto block = ReadDumpBytes(image, a, static_cast<int>(AlarmTrendSlot));

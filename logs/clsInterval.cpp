@@ -31,7 +31,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 #include <limits>
 
 namespace {
@@ -1014,11 +1013,6 @@ bool clsIntervals::readBinaryLog(const QString& path)
     bool restNamed = false;
     bool fileFailed = false;
     auto markRead = [&]() { readPage.setBit(pageIndex(page)); };
-    // The log that ran into an erased page, while it is not known whether
-    // the written area ends there.
-    clsInterval* erasedStop = nullptr;
-    qint64 erasedStopPage = -1;
-    std::function<bool()> stopAtErasedPage;
 
     auto byteAt
         = [&buffer](int i) { return i >= 0 && i < buffer.size() ? static_cast<quint8>(buffer[i]) : -1; };
@@ -1036,11 +1030,6 @@ bool clsIntervals::readBinaryLog(const QString& path)
                 namedPage.setBit(pageIndex(page));
             else if (headerSeen)
                 seenPage.setBit(pageIndex(page));
-            // Records after the erased page: it was no end of what was written.
-            if (erasedStop && !erasedBytes(buffer, 0, static_cast<int>(buffer.size())) && !stopAtErasedPage()) {
-                fileFailed = true;
-                return false;
-            }
         }
         return go;
     };
@@ -1083,15 +1072,6 @@ bool clsIntervals::readBinaryLog(const QString& path)
         restNamed = false;
         return endLog();
     };
-    stopAtErasedPage = [&]() {
-        clsInterval* log = erasedStop;
-        erasedStop = nullptr;
-        if (log == current && open)
-            return cutLog(erasedStopPage, UnreadReason::ErasedPage);
-        name(erasedStopPage, UnreadReason::ErasedPage);
-        log->setPartial();
-        return true;
-    };
     // A page that begins with erased bytes but holds data: named, the open
     // log ends before it as partial, and a log that begins inside it is read.
     auto damagedPage = [&]() {
@@ -1106,12 +1086,18 @@ bool clsIntervals::readBinaryLog(const QString& path)
         }
         return nextPage();
     };
-    // Steps to the next page over what is left of this one.
+    // Steps over what is left of this page to a log that begins in it, or
+    // to the next page.
     auto skipPage = [&]() {
         const int b = byteAt(pos);
         if (cut && !restNamed && b >= 0 && b != 0xFF) {
             name(page + pos, UnreadReason::LogRest);
             restNamed = true;
+        }
+        const int header = headerInPage(buffer, pos + 1);
+        if (header > pos) {
+            pos = header;
+            return true;
         }
         return nextPage();
     };
@@ -1221,16 +1207,13 @@ bool clsIntervals::readBinaryLog(const QString& path)
                             break;
                         }
                         // An erased page where the records would go on: the
-                        // log's records end here (a log still being recorded),
-                        // unless records follow it where no page should be
-                        // erased. Inside a page, FF is the padding before the next.
-                        if (!soundGaps) {
-                            erasedStop = current;
-                            erasedStopPage = page;
-                        }
-                        going = nextPage();
-                        if (fileFailed)
+                        // log's records end here (a log still being recorded).
+                        // Where pages are erased inside the written area, no
+                        // erased page is known to be the end: the log is cut.
+                        // Inside a page, FF is the padding before the next.
+                        if (!soundGaps && !cutLog(page, UnreadReason::ErasedPage))
                             return false;
+                        going = nextPage();
                         break;
                     }
                     if (pos >= buffer.size() || (pos > 0 && byteAt(pos) == 0xFF)) {
@@ -1288,6 +1271,11 @@ bool clsIntervals::readBinaryLog(const QString& path)
     }
     if (image.Failed() || fileFailed)
         return false;
+    const size_t namedBefore = UnreadRecords().size();
     nameUnreadPages(false);
+    // Records the walk did not reach: its end is no end for a log still open
+    // there.
+    if (UnreadRecords().size() != namedBefore && open && current)
+        current->setPartial();
     return !open || endLog();
 }

@@ -130,15 +130,17 @@ TEST_F(AlarmTest, RingIsWalkedFromTheOldestSlot)
     }
     EXPECT_TRUE(clsAlarms().Item("126976 L") == nullptr);
 
-    // Nothing to read: an erased ring, or one with its first slot erased and no
-    // header behind it.
+    // Nothing to read: an erased ring. One with its first slot erased and no
+    // header behind it has nothing to store, but the slot that holds data
+    // without a header is named.
     for (bool firstErased : { false, true }) {
         ImageBuilder img;
         if (firstErased)
             img.Fill(kRing + 2 * kSlot, 4, 0);
         clsAlarms col;
-        EXPECT_FALSE(decode(img, col));
+        EXPECT_EQ(decode(img, col), firstErased);
         EXPECT_EQ(col.Count(), 0);
+        EXPECT_EQ(col.UnreadRecords().size(), firstErased ? 1u : 0u);
     }
 }
 
