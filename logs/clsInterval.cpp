@@ -1018,6 +1018,10 @@ bool clsIntervals::readBinaryLog(const QString& path)
         = [&buffer](int i) { return i >= 0 && i < buffer.size() ? static_cast<quint8>(buffer[i]) : -1; };
     auto nextPage = [&]() {
         int readPosition = 0;
+        // Erased pages inside the written area end no walk: it goes on to its
+        // end address over them.
+        if (!soundGaps)
+            erasedRun = 0;
         const bool go
             = NextTrendPage(mode, image, end, page, readPosition, IntervalTrendPage, buffer, erasedRun);
         pos = readPosition;

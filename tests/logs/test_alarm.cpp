@@ -359,3 +359,25 @@ TEST_F(AlarmTest, HostileTrendFilesAreRefusedAtOnce)
         EXPECT_TRUE(view.LastError().contains(QDir::toNativeSeparators(path))) << view.LastError().toStdString();
     }
 }
+
+// A used slot whose header begins erased while the slot holds data is named,
+// never taken for the ring's gap: the trends around it are stored as before.
+TEST_F(AlarmTest, SlotWithAnErasedHeaderStartIsNamed)
+{
+    for (const int damaged : { 0, 1, 3 }) {
+        SCOPED_TRACE(damaged);
+        ImageBuilder img;
+        for (int slot = 0; slot < 4; ++slot)
+            putAlarm(img, slot, alarmHeader(slot, slot + 1));
+        img.Fill(kRing + damaged * kSlot, 4, 0xFF);
+        clsAlarms col;
+        ASSERT_TRUE(decode(img, col));
+        ASSERT_EQ(col.UnreadRecords().size(), 1u);
+        EXPECT_EQ(col.UnreadRecords()[0].address, kRing + damaged * kSlot);
+        EXPECT_EQ(col.UnreadRecords()[0].reason, UnreadReason::ErasedStart);
+        EXPECT_EQ(col.Count(), 3);
+        storeAll(col);
+        for (clsAlarm* r : col)
+            EXPECT_EQ(count("Select Count(*) From Log_Head Where Names='" + r->HeadInfo().Names + "'"), 1);
+    }
+}
