@@ -80,7 +80,8 @@ bool isTrailerKind(int kind)
     return (kind >= 0x20 && kind <= 0x25) || (kind >= 0x60 && kind <= 0x65);
 }
 
-constexpr int kRingPages = static_cast<int>((IntervalTrendLastPage - IntervalTrendArea) / IntervalTrendPage) + 1;
+constexpr int kRingPages
+    = static_cast<int>((IntervalTrendLastPage - IntervalTrendArea) / IntervalTrendPage) + 1;
 
 int pageIndex(qint64 address)
 {

@@ -16,8 +16,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QScopeGuard>
 #include <QMap>
+#include <QScopeGuard>
 #include <gtest/gtest.h>
 
 #include <iostream>
@@ -194,7 +194,8 @@ TEST(DamagedPages, EveryCaseStoresWholeOrNamesARecord)
             if (m.image.mid(static_cast<int>(page), kPage).count(char(0xFF)) == kPage)
                 continue;
             for (const int erased : { 4, static_cast<int>(kPage) }) {
-                SCOPED_TRACE(QStringLiteral("%1 erased bytes at 0x%2").arg(erased).arg(page, 0, 16).toStdString());
+                SCOPED_TRACE(
+                    QStringLiteral("%1 erased bytes at 0x%2").arg(erased).arg(page, 0, 16).toStdString());
                 QByteArray image = m.image;
                 image.replace(static_cast<int>(page), erased, QByteArray(erased, char(0xFF)));
                 const Outcome o = decodeAndStore(image);
@@ -217,7 +218,8 @@ TEST(DamagedPages, EveryCaseStoresWholeOrNamesARecord)
                 for (auto it = o.logs.cbegin(); it != o.logs.cend(); ++it) {
                     const auto ref = reference.logs.constFind(it.key());
                     if (ref != reference.logs.cend() && !(*ref == *it) && !o.named.empty())
-                        EXPECT_EQ(it->lunchBreak & kPartialLogMark, kPartialLogMark) << it.key().toStdString();
+                        EXPECT_EQ(it->lunchBreak & kPartialLogMark, kPartialLogMark)
+                            << it.key().toStdString();
                 }
             }
         }
