@@ -955,7 +955,9 @@ bool clsIntervals::readBinaryLog(const QString& path)
     const bool soundGaps = erasedRuns(erasedPage) <= 1;
     auto name = [&](qint64 address, int reason, const QString& detail = QString()) {
         noteUnread(address, reason, detail);
-        namedPage.setBit(pageIndex(address));
+        const int i = pageIndex(address);
+        if (i >= 0 && i < kRingPages)
+            namedPage.setBit(i);
     };
     // What no log read is named. Where the memory is sound, the pages the walk
     // never reached, and those before its first log, are what is left of a

@@ -174,10 +174,11 @@ TEST(DamagedPages, EveryCaseStoresWholeOrNamesARecord)
         const char* what;
         QByteArray image;
         int logs;
+        int used;
     };
     const Memory memories[] = {
-        { "two logs in 8 pages", twoLogMemory(), 2 },
-        { "a full wrapped ring", wrappedRing(), 4 },
+        { "two logs in 8 pages", twoLogMemory(), 2, 8 },
+        { "a full wrapped ring", wrappedRing(), 4, 255 },
     };
     for (const Memory& m : memories) {
         SCOPED_TRACE(m.what);
@@ -188,7 +189,7 @@ TEST(DamagedPages, EveryCaseStoresWholeOrNamesARecord)
             EXPECT_EQ(s.lunchBreak, 0);
             EXPECT_GT(s.file.size(), 0);
         }
-        std::cout << m.what << ": " << usedPages(m.image) << " used pages" << std::endl;
+        EXPECT_EQ(usedPages(m.image), m.used);
         for (int i = 0; i < kPages; ++i) {
             const qint64 page = kArea + i * kPage;
             if (m.image.mid(static_cast<int>(page), kPage).count(char(0xFF)) == kPage)
