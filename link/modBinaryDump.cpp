@@ -55,11 +55,7 @@ constexpr RingArea kIntervalRing { IntervalTrendArea, IntervalTrendPage, Interva
 // written.
 bool unitErased(const DumpImage& image, qint64 address, qint64 unit)
 {
-    const QByteArray& d = image.Bytes();
-    for (qint64 i = 0; i < unit; ++i)
-        if (static_cast<quint8>(d[address + i]) != 0xFF)
-            return false;
-    return true;
+    return DumpBytesErased(image.Bytes(), address, unit);
 }
 
 bool isGasTag(quint8 b)
@@ -549,4 +545,19 @@ int DumpSentinel(quint8 first, quint8 second)
     default:
         return 0;
     }
+}
+
+bool DumpBytesErased(const QByteArray& bytes, qint64 from, qint64 count)
+{
+    if (from < 0 || count < 0 || from > bytes.size() || count > bytes.size() - from)
+        return false;
+    for (qint64 i = from; i < from + count; ++i)
+        if (static_cast<quint8>(bytes[i]) != 0xFF)
+            return false;
+    return true;
+}
+
+bool DumpUnitDamaged(const QByteArray& unit)
+{
+    return DumpBytesErased(unit, 0, 4) && !DumpBytesErased(unit, 0, unit.size());
 }

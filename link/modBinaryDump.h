@@ -175,3 +175,10 @@ std::optional<QString> DumpText(const QByteArray& buffer, int position, int coun
 
 // -121 for DD DD, -118 for FE FE, -101 for FF FF, 0 for any other pair.
 int DumpSentinel(quint8 first, quint8 second);
+
+// True when the count bytes of bytes from from lie inside it and are all
+// erased (0xFF).
+bool DumpBytesErased(const QByteArray& bytes, qint64 from, qint64 count);
+// A unit (a page or slot) that begins with four erased bytes but holds data
+// further on: damage, never an erased unit.
+bool DumpUnitDamaged(const QByteArray& unit);

@@ -105,10 +105,9 @@ bool clsAlarms::readBinaryLog(const QString& path)
     // empty slot.
     std::vector<bool> visited(kSlotCount, false);
     const auto nameUnusable = [&](qint64 address, const QByteArray& slot) {
-        if (slot.count(char(0xFF)) == slot.size())
+        if (DumpBytesErased(slot, 0, slot.size()))
             return;
-        const bool erasedStart = slot.left(4) == QByteArray(4, char(0xFF));
-        noteUnread(address, erasedStart ? UnreadReason::ErasedStart : UnreadReason::Header);
+        noteUnread(address, DumpUnitDamaged(slot) ? UnreadReason::ErasedStart : UnreadReason::Header);
     };
     const auto walked = [&]() {
         for (int i = 0; i < kSlotCount; ++i) {

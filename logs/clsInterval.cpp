@@ -88,21 +88,6 @@ int pageIndex(qint64 address)
     return static_cast<int>((address - IntervalTrendArea) / IntervalTrendPage);
 }
 
-bool erasedBytes(const QByteArray& bytes, int from, int count)
-{
-    for (int i = from; i < from + count && i < bytes.size(); ++i)
-        if (static_cast<quint8>(bytes[i]) != 0xFF)
-            return false;
-    return from + count <= bytes.size();
-}
-
-// A page that begins with erased bytes but holds data further on: damage,
-// never the end of what was written.
-bool damagedStart(const QByteArray& page)
-{
-    return erasedBytes(page, 0, 4) && !erasedBytes(page, 0, static_cast<int>(page.size()));
-}
-
 // The runs of erased pages around the ring. A sound memory has one at most
 // (the gap between the newest and the oldest records); more mean erased
 // pages where records were written.
@@ -950,8 +935,7 @@ bool clsIntervals::readBinaryLog(const QString& path)
     QBitArray erasedPage(kRingPages), readPage(kRingPages), namedPage(kRingPages), seenPage(kRingPages);
     for (int i = 0; i < kRingPages; ++i)
         erasedPage.setBit(i,
-            erasedBytes(image.Bytes(), static_cast<int>(IntervalTrendArea + i * IntervalTrendPage),
-                static_cast<int>(IntervalTrendPage)));
+            DumpBytesErased(image.Bytes(), IntervalTrendArea + i * IntervalTrendPage, IntervalTrendPage));
     const bool soundGaps = erasedRuns(erasedPage) <= 1;
     auto name = [&](qint64 address, int reason, const QString& detail = QString()) {
         noteUnread(address, reason, detail);
@@ -970,7 +954,7 @@ bool clsIntervals::readBinaryLog(const QString& path)
             bool unread = false;
             if (i < kRingPages && !erasedPage.testBit(i) && !readPage.testBit(i) && !namedPage.testBit(i)) {
                 const qint64 address = IntervalTrendArea + i * IntervalTrendPage;
-                if (damagedStart(bytes.mid(static_cast<int>(address), static_cast<int>(IntervalTrendPage))))
+                if (DumpUnitDamaged(bytes.mid(static_cast<int>(address), static_cast<int>(IntervalTrendPage))))
                     name(address, UnreadReason::ErasedStart);
                 else
                     unread = all || !soundGaps || seenPage.testBit(i);
@@ -1126,7 +1110,7 @@ bool clsIntervals::readBinaryLog(const QString& path)
 
     for (;;) {
         bool going = true;
-        if (pos == 0 && damagedStart(buffer)) {
+        if (pos == 0 && DumpUnitDamaged(buffer)) {
             going = damagedPage();
             if (fileFailed)
                 return false;
@@ -1207,7 +1191,7 @@ bool clsIntervals::readBinaryLog(const QString& path)
                     if (isMarkerAt(buffer, pos))
                         break;
                     if (pos == 0 && erasedAt(pos)) {
-                        if (damagedStart(buffer)) {
+                        if (DumpUnitDamaged(buffer)) {
                             going = damagedPage();
                             if (fileFailed)
                                 return false;
