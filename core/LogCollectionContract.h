@@ -32,6 +32,9 @@ enum : int {
     UnkeptGas = 22128,  // an event of gas channel (detail) that no column keeps
     UnknownGas = 22441, // it names a gas channel (detail) the log does not have
     Offset = 22442,     // its time offset (detail) cannot be placed
+    ErasedStart = 22600, // it (a page, a slot) begins with erased bytes but holds data further on
+    ErasedPage = 22601, // its page is erased where its log's records went on
+    UnreadPages = 22602, // pages (detail) from here hold data that no log read
 };
 }
 

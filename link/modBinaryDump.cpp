@@ -50,13 +50,12 @@ constexpr RingArea kAlarmRing { AlarmTrendArea, AlarmTrendSlot, AlarmTrendLastSl
 constexpr RingArea kIntervalRing { IntervalTrendArea, IntervalTrendPage, IntervalTrendLastPage, 0x4FE00,
     0x4FE00, IntervalTrendArea + IntervalTrendPage - 1, true };
 
-bool unitErased(const DumpImage& image, qint64 address)
+// A unit erased whole. One that begins with erased bytes but holds data
+// further on is damage, not the ring's gap: the gap is where nothing was
+// written.
+bool unitErased(const DumpImage& image, qint64 address, qint64 unit)
 {
-    const QByteArray& d = image.Bytes();
-    for (int i = 0; i < 4; ++i)
-        if (static_cast<quint8>(d[address + i]) != 0xFF)
-            return false;
-    return true;
+    return DumpBytesErased(image.Bytes(), address, unit);
 }
 
 bool isGasTag(quint8 b)
@@ -129,14 +128,14 @@ void findRing(const RingArea& r, const DumpImage& image, qint64& start, qint64& 
     }
     qint64 lastUsed = r.base - r.unit;
     for (qint64 a = r.last; a >= r.base; a -= r.unit) {
-        if (!unitErased(image, a)) {
+        if (!unitErased(image, a, r.unit)) {
             lastUsed = a;
             break;
         }
     }
     qint64 gap = -1;
     for (qint64 a = r.base; a <= r.last; a += r.unit) {
-        if (unitErased(image, a)) {
+        if (unitErased(image, a, r.unit)) {
             gap = a;
             break;
         }
@@ -177,8 +176,10 @@ void findRing(const RingArea& r, const DumpImage& image, qint64& start, qint64& 
         mode = RingEmpty;
         return;
     }
+    // No header at the area's start: the walk still goes over every unit,
+    // so what it holds is read or named.
     start = FindLogHeader(image, r.base, r.firstUnitHeaderTo);
-    if (start < 0 && r.interval)
+    if (start < 0)
         start = r.base;
     end = gap - r.unit;
     mode = RingLinear;
@@ -544,4 +545,19 @@ int DumpSentinel(quint8 first, quint8 second)
     default:
         return 0;
     }
+}
+
+bool DumpBytesErased(const QByteArray& bytes, qint64 from, qint64 count)
+{
+    if (from < 0 || count < 0 || from > bytes.size() || count > bytes.size() - from)
+        return false;
+    for (qint64 i = from; i < from + count; ++i)
+        if (static_cast<quint8>(bytes[i]) != 0xFF)
+            return false;
+    return true;
+}
+
+bool DumpUnitDamaged(const QByteArray& unit)
+{
+    return DumpBytesErased(unit, 0, 4) && !DumpBytesErased(unit, 0, unit.size());
 }

@@ -143,7 +143,8 @@ bool ForEachDumpPage(const QString& path, qint64 first, qint64 last,
 // Ring searches. start: the first address of the walk, or -1 when there is
 // nothing to decode; end: the last unit that belongs to the walk (see the
 // decoders); mode: Ring*. A missing image, or one shorter than 0x80000 bytes,
-// gives start -1 and mode RingEmpty.
+// gives start -1 and mode RingEmpty. The gap is a unit erased whole: one that
+// begins erased but holds data further on is damage the walk meets and names.
 void FindAlarmTrendArea(const QString& path, qint64& start, qint64& end, int& mode);
 void FindAlarmTrendArea(const DumpImage& image, qint64& start, qint64& end, int& mode);
 void FindIntervalTrendArea(const QString& path, qint64& start, qint64& end, int& mode);
@@ -174,3 +175,10 @@ std::optional<QString> DumpText(const QByteArray& buffer, int position, int coun
 
 // -121 for DD DD, -118 for FE FE, -101 for FF FF, 0 for any other pair.
 int DumpSentinel(quint8 first, quint8 second);
+
+// True when the count bytes of bytes from from lie inside it and are all
+// erased (0xFF).
+bool DumpBytesErased(const QByteArray& bytes, qint64 from, qint64 count);
+// A unit (a page or slot) that begins with four erased bytes but holds data
+// further on: damage, never an erased unit.
+bool DumpUnitDamaged(const QByteArray& unit);

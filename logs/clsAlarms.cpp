@@ -4,6 +4,7 @@
 #include "modBinaryDump.h"
 
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -95,20 +96,51 @@ bool clsAlarms::readBinaryLog(const QString& path)
     qint64 start = -1, end = -1;
     int mode = RingEmpty;
     FindAlarmTrendArea(image, start, end, mode);
-    if (start < 0 || mode == RingEmpty) {
-        setAreaEmpty(!image.Failed());
-        return false;
-    }
 
     const auto unread = [this](qint64 address, int reason, const QString& detail) {
         noteUnread(address, reason, detail);
     };
+    // Every used slot is read or named: one whose header begins erased (or
+    // that the walk does not reach) while it holds data is damage, never an
+    // empty slot.
+    std::vector<bool> visited(kSlotCount, false);
+    const auto nameUnusable = [&](qint64 address, const QByteArray& slot) {
+        if (DumpBytesErased(slot, 0, slot.size()))
+            return;
+        noteUnread(address, DumpUnitDamaged(slot) ? UnreadReason::ErasedStart : UnreadReason::Header);
+    };
+    const auto walked = [&]() {
+        for (int i = 0; i < kSlotCount; ++i) {
+            const qint64 address = AlarmTrendArea + i * AlarmTrendSlot;
+            if (visited[static_cast<size_t>(i)])
+                continue;
+            const auto slot = ReadDumpBytes(image, address, static_cast<int>(AlarmTrendSlot));
+            if (!slot)
+                return false;
+            nameUnusable(address, *slot);
+        }
+        return !image.Failed();
+    };
+    if (start < 0 || mode == RingEmpty) {
+        // No trend begins in the ring; what its slots hold all the same is named.
+        if (!walked())
+            return false;
+        if (!UnreadRecords().empty())
+            return true;
+        setAreaEmpty(!image.Failed());
+        return false;
+    }
     qint64 a = start;
     for (;;) {
         const auto block = ReadDumpBytes(image, a, static_cast<int>(AlarmTrendSlot));
         if (!block)
             return false;
-        if (isMarker(*block)) {
+        const int slotNo = static_cast<int>((a - AlarmTrendArea) / AlarmTrendSlot);
+        if (slotNo >= 0 && slotNo < kSlotCount)
+            visited[static_cast<size_t>(slotNo)] = true;
+        if (!isMarker(*block)) {
+            nameUnusable(a, *block);
+        } else {
             const QString key = LogKey(a);
             clsAlarm* record = RecordOf(key);
             if (!record)
@@ -128,7 +160,7 @@ bool clsAlarms::readBinaryLog(const QString& path)
             }
         } else {
             if (a >= end || a >= AlarmTrendLastSlot)
-                return !image.Failed();
+                return !image.Failed() && walked();
             a += AlarmTrendSlot;
         }
     }

@@ -13,7 +13,9 @@ public:
     // trend data file could not be written. A trend that cannot be read whole
     // (its header, a log number that names no slot of the ring, its samples)
     // marks its record in error (not stored, its old file kept), is noted as
-    // unread, and the walk goes on.
+    // unread, and the walk goes on. A slot that holds data without a trend
+    // header (one whose header begins erased) is noted as unread, also where
+    // no trend begins in the ring at all.
     bool ReadBinaryLog(const QString& path) override;
     // Takes one text line (codes BD, B1-B6, BC, BB, BA; slash lines carry their
     // id and code, continuation lines a run of readings).

@@ -17,6 +17,7 @@
 #include "clsInstrument.h"
 #include "modBinaryDump.h"
 
+#include <QBitArray>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -79,6 +80,36 @@ bool isTrailerKind(int kind)
     return (kind >= 0x20 && kind <= 0x25) || (kind >= 0x60 && kind <= 0x65);
 }
 
+constexpr int kRingPages
+    = static_cast<int>((IntervalTrendLastPage - IntervalTrendArea) / IntervalTrendPage) + 1;
+
+int pageIndex(qint64 address)
+{
+    return static_cast<int>((address - IntervalTrendArea) / IntervalTrendPage);
+}
+
+// The runs of erased pages around the ring. A sound memory has one at most
+// (the gap between the newest and the oldest records); more mean erased
+// pages where records were written.
+int erasedRuns(const QBitArray& erased)
+{
+    int runs = 0;
+    const int n = erased.size();
+    for (int i = 0; i < n; ++i)
+        if (erased.testBit(i) && !erased.testBit((i + n - 1) % n))
+            ++runs;
+    return runs == 0 && n > 0 && erased.testBit(0) ? 1 : runs;
+}
+
+// The first log header inside bytes at or after from; -1 when none.
+int headerInPage(const QByteArray& bytes, int from)
+{
+    for (int i = from; i + 4 < bytes.size(); ++i)
+        if (isMarkerAt(bytes, i) && isHeaderKind(static_cast<quint8>(bytes[i + 4])))
+            return i;
+    return -1;
+}
+
 bool execOrFail(DbStatement& q, QString& error)
 {
     if (q.exec())
@@ -104,6 +135,7 @@ void clsInterval::ClearDatas()
     for (int32_t& c : m_sampleCounter)
         c = 0;
     m_hasValues = false;
+    m_runValues = false;
     m_truncated = false;
     m_samplesMissing = false;
     m_condensed = false;
@@ -183,6 +215,8 @@ bool clsInterval::SetData(const QByteArray& bytes, int16_t& pos, TrendFileWriter
             m_sampleCounter[gasNo] += b3;
             ok = fault(UnreadReason::Samples);
         } else {
+            if (b3 > 0 && !isFillPattern(word))
+                m_runValues = true;
             for (int k = 1; k <= b3 && ok; ++k) {
                 const int32_t n = ++m_sampleCounter[gasNo];
                 const double when = addSeconds(m_head.Dates, static_cast<double>(n) * m_head.Interval);
@@ -331,7 +365,9 @@ bool clsInterval::Update()
     setLastError(QString());
     // A log that is not stored leaves no file aside once its store ends.
     const auto dropAside = qScopeGuard([this] { m_pending.reset(); });
-    if (m_head.Sampling == 1 && !m_hasValues)
+    // A bar-hole log holds values by its summary; one cut by damage before
+    // its summary, by the readings decoded up to there.
+    if (m_head.Sampling == 1 && !m_hasValues && !(Partial() && m_runValues))
         return true;
     // a log that was not read whole is never stored
     if (m_error)
@@ -892,10 +928,55 @@ bool clsIntervals::readBinaryLog(const QString& path)
         setDecodeError(QStringLiteral("the memory image could not be read whole"));
         return false;
     }
+
+    // Every page that holds data is read by a log or named. A sound memory
+    // has one run of erased pages at most; more runs mean pages erased where
+    // records were written, and then no erased page ends a log quietly
+    // while records follow it.
+    QBitArray erasedPage(kRingPages), readPage(kRingPages), namedPage(kRingPages), seenPage(kRingPages);
+    for (int i = 0; i < kRingPages; ++i)
+        erasedPage.setBit(i,
+            DumpBytesErased(image.Bytes(), IntervalTrendArea + i * IntervalTrendPage, IntervalTrendPage));
+    const bool soundGaps = erasedRuns(erasedPage) <= 1;
+    auto name = [&](qint64 address, int reason, const QString& detail = QString()) {
+        noteUnread(address, reason, detail);
+        const int i = pageIndex(address);
+        if (i >= 0 && i < kRingPages)
+            namedPage.setBit(i);
+    };
+    // What no log read is named. Where the memory is sound, the pages the walk
+    // never reached, and those before its first log, are what is left of a
+    // log the ring wrote over; a page that begins erased and holds data is
+    // damage wherever it lies.
+    auto nameUnreadPages = [&](bool all) {
+        const QByteArray& bytes = image.Bytes();
+        int runFrom = -1;
+        for (int i = 0; i <= kRingPages; ++i) {
+            bool unread = false;
+            if (i < kRingPages && !erasedPage.testBit(i) && !readPage.testBit(i) && !namedPage.testBit(i)) {
+                const qint64 address = IntervalTrendArea + i * IntervalTrendPage;
+                if (DumpUnitDamaged(bytes.mid(static_cast<int>(address), static_cast<int>(IntervalTrendPage))))
+                    name(address, UnreadReason::ErasedStart);
+                else
+                    unread = all || !soundGaps || seenPage.testBit(i);
+            }
+            if (unread && runFrom < 0)
+                runFrom = i;
+            if (!unread && runFrom >= 0) {
+                name(IntervalTrendArea + runFrom * IntervalTrendPage, UnreadReason::UnreadPages,
+                    QString::number(i - runFrom));
+                runFrom = -1;
+            }
+        }
+    };
     qint64 start = -1, end = 0;
     int mode = RingEmpty;
     FindIntervalTrendArea(image, start, end, mode);
     if (start < 0 || mode == RingEmpty) {
+        // No log begins in the area; what it holds all the same is named.
+        nameUnreadPages(true);
+        if (!UnreadRecords().empty())
+            return true;
         setAreaEmpty(!image.Failed());
         return false;
     }
@@ -914,16 +995,34 @@ bool clsIntervals::readBinaryLog(const QString& path)
     // The samples of the open log go into a new file, finished once the log
     // was decoded whole; storing decides its place.
     std::unique_ptr<FreshTrendFile> fresh;
+    bool headerSeen = false;
+    bool headerLost = false;
+    bool cut = false;
+    bool restNamed = false;
+    bool fileFailed = false;
+    auto markRead = [&]() { readPage.setBit(pageIndex(page)); };
 
     auto byteAt
         = [&buffer](int i) { return i >= 0 && i < buffer.size() ? static_cast<quint8>(buffer[i]) : -1; };
     auto nextPage = [&]() {
         int readPosition = 0;
+        // Erased pages inside the written area end no walk: it goes on to its
+        // end address over them.
+        if (!soundGaps)
+            erasedRun = 0;
         const bool go
             = NextTrendPage(mode, image, end, page, readPosition, IntervalTrendPage, buffer, erasedRun);
         pos = readPosition;
         if (image.Failed())
             return false;
+        if (go) {
+            // The pages of a log named whole (its header unread, or its rest
+            // after a cut) are named with it.
+            if (cut || headerLost)
+                namedPage.setBit(pageIndex(page));
+            else if (headerSeen)
+                seenPage.setBit(pageIndex(page));
+        }
         return go;
     };
     auto atPageEnd = [&]() { return pos >= buffer.size() || byteAt(pos) == 0xFF; };
@@ -945,7 +1044,8 @@ bool clsIntervals::readBinaryLog(const QString& path)
     };
     // A log whose header could not be read: named, not stored, its old file kept.
     auto damaged = [&](qint64 address, int reason) {
-        noteUnread(address, reason);
+        name(address, reason);
+        headerLost = true;
         if (current && open)
             current->setError(true);
         fresh.reset();
@@ -954,10 +1054,8 @@ bool clsIntervals::readBinaryLog(const QString& path)
     // The open log ends at a record that could not be placed: it is stored up
     // to there, marked partial, and what of it follows (the rest) is named
     // once where the walk steps over it. False when its file cannot be written.
-    bool cut = false;
-    bool restNamed = false;
     auto cutLog = [&](qint64 address, int reason, const QString& detail = QString()) {
-        noteUnread(address, reason, detail);
+        name(address, reason, detail);
         if (!open || !current)
             return true;
         current->setPartial();
@@ -966,12 +1064,32 @@ bool clsIntervals::readBinaryLog(const QString& path)
         restNamed = false;
         return endLog();
     };
-    // Steps to the next page over what is left of this one.
+    // A page that begins with erased bytes but holds data: named, the open
+    // log ends before it as partial, and a log that begins inside it is read.
+    auto damagedPage = [&]() {
+        if (!cutLog(page, UnreadReason::ErasedStart)) {
+            fileFailed = true;
+            return false;
+        }
+        const int header = headerInPage(buffer, 4);
+        if (header >= 0) {
+            pos = header;
+            return true;
+        }
+        return nextPage();
+    };
+    // Steps over what is left of this page to a log that begins in it, or
+    // to the next page.
     auto skipPage = [&]() {
         const int b = byteAt(pos);
         if (cut && !restNamed && b >= 0 && b != 0xFF) {
-            noteUnread(page + pos, UnreadReason::LogRest);
+            name(page + pos, UnreadReason::LogRest);
             restNamed = true;
+        }
+        const int header = headerInPage(buffer, pos + 1);
+        if (header > pos) {
+            pos = header;
+            return true;
         }
         return nextPage();
     };
@@ -993,7 +1111,11 @@ bool clsIntervals::readBinaryLog(const QString& path)
 
     for (;;) {
         bool going = true;
-        if (!isMarkerAt(buffer, pos)) {
+        if (pos == 0 && DumpUnitDamaged(buffer)) {
+            going = damagedPage();
+            if (fileFailed)
+                return false;
+        } else if (!isMarkerAt(buffer, pos)) {
             going = skipPage();
         } else {
             const int kind = byteAt(pos + 4);
@@ -1020,6 +1142,9 @@ bool clsIntervals::readBinaryLog(const QString& path)
                 current->ClearDatas();
                 int16_t p = static_cast<int16_t>(pos);
                 open = true;
+                headerSeen = true;
+                headerLost = false;
+                markRead();
                 if (!current->SetHeader(buffer, p)) {
                     damaged(at, UnreadReason::Header);
                     going = nextPage();
@@ -1033,6 +1158,7 @@ bool clsIntervals::readBinaryLog(const QString& path)
                 }
             } else if (isTrailerKind(kind)) {
                 if (open && current) {
+                    markRead();
                     int16_t p = static_cast<int16_t>(pos);
                     if (!current->SetTrailer(buffer, p)) {
                         // the log as far as it was read, without its summary
@@ -1066,9 +1192,19 @@ bool clsIntervals::readBinaryLog(const QString& path)
                     if (isMarkerAt(buffer, pos))
                         break;
                     if (pos == 0 && erasedAt(pos)) {
+                        if (DumpUnitDamaged(buffer)) {
+                            going = damagedPage();
+                            if (fileFailed)
+                                return false;
+                            break;
+                        }
                         // An erased page where the records would go on: the
                         // log's records end here (a log still being recorded).
+                        // Where pages are erased inside the written area, no
+                        // erased page is known to be the end: the log is cut.
                         // Inside a page, FF is the padding before the next.
+                        if (!soundGaps && !cutLog(page, UnreadReason::ErasedPage))
+                            return false;
                         going = nextPage();
                         break;
                     }
@@ -1088,6 +1224,7 @@ bool clsIntervals::readBinaryLog(const QString& path)
                         going = nextPage();
                         break;
                     }
+                    markRead();
                     int16_t p = static_cast<int16_t>(pos);
                     if (!current->SetData(buffer, p, writer) && current->DataFault().reason != 0) {
                         if (current->DataCutsLog()) {
@@ -1099,7 +1236,7 @@ bool clsIntervals::readBinaryLog(const QString& path)
                         // A record that moves nothing (or whose samples keep
                         // their places unwritten) is named; its neighbours
                         // keep their own times.
-                        noteUnread(page + pos, current->DataFault().reason, current->DataFault().detail);
+                        name(page + pos, current->DataFault().reason, current->DataFault().detail);
                     }
                     pos = p;
                     if (writer.Failed())
@@ -1124,7 +1261,13 @@ bool clsIntervals::readBinaryLog(const QString& path)
             return false;
         pump();
     }
-    if (image.Failed())
+    if (image.Failed() || fileFailed)
         return false;
+    const size_t namedBefore = UnreadRecords().size();
+    nameUnreadPages(false);
+    // Records the walk did not reach: its end is no end for a log still open
+    // there.
+    if (UnreadRecords().size() != namedBefore && open && current)
+        current->setPartial();
     return !open || endLog();
 }

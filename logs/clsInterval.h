@@ -186,6 +186,7 @@ private:
     bool m_duplicate = false;
     int32_t m_sampleCounter[kServedGases] = { 0, 0, 0, 0, 0 };
     bool m_hasValues = false;
+    bool m_runValues = false; // a value run of readings (no fill pattern) was decoded
     bool m_truncated = false;
     bool m_samplesMissing = false;
     bool m_condensed = false;
@@ -216,8 +217,13 @@ public:
     // the log lacks, a summary that cannot be read) ends the log there: it is
     // kept as partial, and the damage and the rest of the log are noted.
     // Erased memory where a record would begin ends a log still being
-    // recorded. The walk goes on. False when the ring holds no log, the image
-    // cannot serve the walk, or a file cannot be written.
+    // recorded; a page that begins erased but holds data further on, and an
+    // erased page where the ring holds more than one run of them, cut the log
+    // that runs into them instead. The walk goes on; after it, every page
+    // that holds data and that no log read is noted (where the memory is
+    // sound, but for what is left of a log the ring wrote over). False when
+    // the ring holds nothing, the image cannot serve the walk, or a file
+    // cannot be written.
     bool ReadBinaryLog(const QString& path) override;
 
     // Takes one text line (slash lines carry an id and code, continuation lines

@@ -187,10 +187,16 @@ TEST(BinaryDumpRing, IntervalCases)
     // Only the first page erased, a later page used without a header: empty.
     QByteArray img = erasedImage();
     fill(img, 0x48000, 0x100, 0x00);
-    img[0x40000 + 4] = 0x00; // still erased: only the first four bytes count
     Ring r = interval(img);
     EXPECT_EQ(r.mode, RingEmpty);
     EXPECT_EQ(r.start, 0x40000);
+    // A first page that begins erased but holds data further on is no gap:
+    // the walk starts there and meets it.
+    img[0x40000 + 4] = 0x00;
+    r = interval(img);
+    EXPECT_EQ(r.mode, RingLinear);
+    EXPECT_EQ(r.start, 0x40000);
+    EXPECT_EQ(r.end, 0x40000);
 
     // Gap only in the last page: linear from the first header.
     img = erasedImage();

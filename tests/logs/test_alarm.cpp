@@ -130,15 +130,17 @@ TEST_F(AlarmTest, RingIsWalkedFromTheOldestSlot)
     }
     EXPECT_TRUE(clsAlarms().Item("126976 L") == nullptr);
 
-    // Nothing to read: an erased ring, or one with its first slot erased and no
-    // header behind it.
+    // Nothing to read: an erased ring. One with its first slot erased and no
+    // header behind it has nothing to store, but the slot that holds data
+    // without a header is named.
     for (bool firstErased : { false, true }) {
         ImageBuilder img;
         if (firstErased)
             img.Fill(kRing + 2 * kSlot, 4, 0);
         clsAlarms col;
-        EXPECT_FALSE(decode(img, col));
+        EXPECT_EQ(decode(img, col), firstErased);
         EXPECT_EQ(col.Count(), 0);
+        EXPECT_EQ(col.UnreadRecords().size(), firstErased ? 1u : 0u);
     }
 }
 
@@ -355,5 +357,27 @@ TEST_F(AlarmTest, HostileTrendFilesAreRefusedAtOnce)
         }
         EXPECT_FALSE(read);
         EXPECT_TRUE(view.LastError().contains(QDir::toNativeSeparators(path))) << view.LastError().toStdString();
+    }
+}
+
+// A used slot whose header begins erased while the slot holds data is named,
+// never taken for the ring's gap: the trends around it are stored as before.
+TEST_F(AlarmTest, SlotWithAnErasedHeaderStartIsNamed)
+{
+    for (const int damaged : { 0, 1, 3 }) {
+        SCOPED_TRACE(damaged);
+        ImageBuilder img;
+        for (int slot = 0; slot < 4; ++slot)
+            putAlarm(img, slot, alarmHeader(slot, slot + 1));
+        img.Fill(kRing + damaged * kSlot, 4, 0xFF);
+        clsAlarms col;
+        ASSERT_TRUE(decode(img, col));
+        ASSERT_EQ(col.UnreadRecords().size(), 1u);
+        EXPECT_EQ(col.UnreadRecords()[0].address, kRing + damaged * kSlot);
+        EXPECT_EQ(col.UnreadRecords()[0].reason, UnreadReason::ErasedStart);
+        EXPECT_EQ(col.Count(), 3);
+        storeAll(col);
+        for (clsAlarm* r : col)
+            EXPECT_EQ(count("Select Count(*) From Log_Head Where Names='" + r->HeadInfo().Names + "'"), 1);
     }
 }

@@ -1277,3 +1277,61 @@ TEST_F(IntervalTest, TrendFolderThatCannotBeMadeFailsWithItsPathAndReason)
     decodeAndStore(logs);
     EXPECT_EQ(logs.Count(), 1);
 }
+
+// A bar-hole log cut by damage is stored up to it and marked partial, as an
+// interval log is: four erased bytes at a page start, or a whole page erased
+// inside the written area (a second log follows the damage).
+TEST_F(IntervalTest, BarHoleLogCutByDamageIsStoredUpToItAsPartial)
+{
+    for (const int erased : { 4, 0x100 }) {
+        SCOPED_TRACE(erased == 4 ? "a damaged page start" : "a whole page erased");
+        ImageBuilder img;
+        RingWriter w { img, 0x40000 };
+        ImageHeader bar = twoGasHeader();
+        bar.gases[0].tag = 0x42;
+        bar.gases[1].tag = 0x43;
+        bar.date.minute = erased == 4 ? 31 : 32;
+        w.Put(bar.Bytes());
+        w.Put(ImageBuilder::DataMarker());
+        int before = 0;
+        while (w.address < 0x40100 && (w.address | 0xFF) + 1 - w.address >= 4) {
+            w.Put(ImageBuilder::ValueRun(0, 1, 55));
+            ++before;
+        }
+        for (int i = 0; i < 100; ++i)
+            w.Put(ImageBuilder::ValueRun(0, 1, 56));
+        w.Put(trailer());
+        w.NextPage();
+        ImageHeader next = twoGasHeader();
+        next.date.hour = 19;
+        w.Put(next.Bytes());
+        w.Put(ImageBuilder::DataMarker());
+        w.Put(ImageBuilder::ValueRun(0, 2, 100));
+        w.Put(trailer());
+        img.PutBytes(0x40100, QByteArray(erased, char(0xFF)));
+        ASSERT_TRUE(img.Save(imagePath()));
+
+        clsIntervals logs;
+        decodeAndStore(logs);
+        const std::vector<Named> named = namedOf(logs);
+        ASSERT_FALSE(named.empty());
+        EXPECT_EQ(std::get<0>(named[0]), 0x40100);
+        EXPECT_EQ(std::get<1>(named[0]), erased == 4 ? UnreadReason::ErasedStart : UnreadReason::ErasedPage);
+        ASSERT_EQ(logs.Count(), 2);
+        ASSERT_NE(logs.Item("262144 L"), nullptr);
+        const clsInterval& r = *logs.Item("262144 L");
+        EXPECT_EQ(r.LogTypeOfLog(), LogType::BarHole);
+        EXPECT_TRUE(r.Partial());
+        EXPECT_EQ(r.SampleCounter(0), before);
+        const QString name = r.HeadInfo().Names;
+        EXPECT_EQ(rows("Select Count(*) From Log_Head Where Names='" + name + "'"), 1);
+        EXPECT_EQ(rows("Select LunchBreak From Log_Head Where Names='" + name + "'"), kPartialLogMark);
+        EXPECT_EQ(TrendRecordCount(trendBytes(r).size()), before);
+        EXPECT_FALSE(logs.Item("262912 L")->Partial());
+        clsInterval browse;
+        browse.setSeqNo(rows("Select SeqNo From Log_Head Where Names='" + name + "'"));
+        ASSERT_TRUE(browse.ReLoad()) << browse.LastError().toStdString();
+        EXPECT_TRUE(browse.Partial());
+        EXPECT_TRUE(IntervalViewNote(browse).contains(LoadResText(22155)));
+    }
+}
