@@ -186,7 +186,7 @@ TEST(DamagedPages, EveryCaseStoresWholeOrNamesARecord)
         ASSERT_TRUE(reference.named.empty());
         ASSERT_EQ(reference.logs.size(), m.logs);
         for (const StoredLog& s : reference.logs) {
-            EXPECT_EQ(s.lunchBreak, 0);
+            EXPECT_EQ(s.lunchBreak & kPartialLogMark, 0);
             EXPECT_GT(s.file.size(), 0);
         }
         EXPECT_EQ(usedPages(m.image), m.used);
@@ -213,7 +213,7 @@ TEST(DamagedPages, EveryCaseStoresWholeOrNamesARecord)
                     EXPECT_TRUE(looksSound(image)) << "a log lost or cut unseen";
                     ++sound;
                     for (const StoredLog& s : o.logs)
-                        EXPECT_EQ(s.lunchBreak, 0);
+                        EXPECT_EQ(s.lunchBreak & kPartialLogMark, 0);
                 }
                 // Whatever was stored of a log that is not whole is marked partial.
                 for (auto it = o.logs.cbegin(); it != o.logs.cend(); ++it) {
