@@ -50,9 +50,10 @@ struct DatabaseOpenResult {
     DatabaseLockState state = DatabaseLockState::Unlocked;
     // Refused: text 300 with the holder's computer and user names.
     // Unlocked, when not empty: a warning that the run has no usable database
-    // folder or database (a file of another program or one the engine cannot
-    // read is refused untouched, and DatabasePath left empty), or no lock
-    // file (with the reason).
+    // folder or database (a file of another program, one with a trigger on
+    // a table of ours, a damaged one or one the engine cannot read is refused
+    // untouched, and DatabasePath left empty), or no lock file (with the
+    // reason).
     // Locked, when not empty: the engine's description of a failed upgrade
     // statement, with the file's path, for a message box (the lock stays held).
     QString message;
@@ -67,6 +68,16 @@ QString ResolvedDataLocation(const QString& dataLocation);
 // ZD4400.LCK beside the database, and brings the file up to date. Runs once;
 // the caller shows result.message and ends the program when Refused.
 DatabaseOpenResult OpenDatabaseLocked();
+
+// Why the start-up step refused the database file (a file of another
+// program, a damaged one, one with a trigger on a table of ours), for a task
+// that would use it; empty when it refused none. While it is set,
+// DatabasePath is empty and a DbConnection's errorText() gives it.
+QString RefusedDatabaseText();
+
+// The engine's text of an error, introduced as the engine's words, for a
+// sentence of ours in the user's language; never empty.
+QString DbEngineText(const QString& engineText);
 
 // Shutdown: closes and deletes the lock file, only when this copy holds it.
 void ReleaseDatabaseLock();
