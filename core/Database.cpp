@@ -195,7 +195,7 @@ bool Exec(QSqlDatabase& db, const QString& sql, QString* error)
     if (q.exec(sql))
         return true;
     if (error)
-        *error = DbEngineText(q.lastError().text());
+        *error = DbEngineText(q.lastError());
     return false;
 }
 
@@ -209,7 +209,7 @@ bool Names(QSqlDatabase& db, const QString& sql, QStringList& names, QString* er
     QSqlQuery q(db);
     if (!q.exec(sql)) {
         if (error)
-            *error = DbEngineText(q.lastError().text());
+            *error = DbEngineText(q.lastError());
         return false;
     }
     while (q.next())
@@ -315,7 +315,7 @@ Refusal DamageFound(QSqlDatabase& db)
     QSqlQuery q(db);
     if (!q.exec(QStringLiteral("PRAGMA quick_check(3)"))) {
         const QSqlError e = q.lastError();
-        return { IsDamage(e) ? kDamagedText : kUnusableText, DbEngineText(e.text()) };
+        return { IsDamage(e) ? kDamagedText : kUnusableText, DbEngineText(e) };
     }
     QStringList found;
     while (q.next())
@@ -340,7 +340,7 @@ Refusal ForeignTableFound(QSqlDatabase& db, const QStringList& tables)
         cols.prepare(QStringLiteral("Select name From pragma_table_info(?)"));
         cols.addBindValue(t);
         if (!cols.exec())
-            return { kUnusableText, DbEngineText(cols.lastError().text()) };
+            return { kUnusableText, DbEngineText(cols.lastError()) };
         QStringList has;
         while (cols.next())
             has << cols.value(0).toString().toLower();
@@ -360,7 +360,7 @@ Refusal TriggerFound(QSqlDatabase& db)
 {
     QSqlQuery q(db);
     if (!q.exec(QStringLiteral("Select name, tbl_name From sqlite_master Where type='trigger'")))
-        return { kUnusableText, DbEngineText(q.lastError().text()) };
+        return { kUnusableText, DbEngineText(q.lastError()) };
     while (q.next()) {
         const QString on = q.value(1).toString();
         if (TheSchema().columns.contains(on.toLower()))
@@ -387,7 +387,7 @@ Refusal UntrustedDatabase(const QString& path)
         QStringList tables;
         QString error;
         if (!db.open()) {
-            refusal = { kUnusableText, DbEngineText(db.lastError().text()) };
+            refusal = { kUnusableText, DbEngineText(db.lastError()) };
         } else if (!Names(db, kTablesSql, tables, &error)) {
             refusal = { kUnusableText, error };
         } else if (refusal = DamageFound(db); refusal.head == 0) {
@@ -426,7 +426,7 @@ bool CreateDatabase(const QString& path, QString* error)
             db.setDatabaseName(aside);
             if (!db.open()) {
                 if (error)
-                    *error = DbEngineText(db.lastError().text());
+                    *error = DbEngineText(db.lastError());
             } else {
                 ok = db.transaction();
                 for (const QString& t : DatabaseTableNames())
@@ -435,7 +435,7 @@ bool CreateDatabase(const QString& path, QString* error)
                     ok = ok && Exec(db, IndexDefinition(i), error);
                 ok = ok && db.commit();
                 if (!ok && error && error->isEmpty())
-                    *error = DbEngineText(db.lastError().text());
+                    *error = DbEngineText(db.lastError());
                 db.close();
             }
         }
@@ -589,8 +589,15 @@ QString RefusedDatabaseText()
 
 QString DbEngineText(const QString& engineText)
 {
-    const QString words = engineText.trimmed();
+    const QString words = engineText.simplified();
     return LoadResText(kEngineWordsText, words.isEmpty() ? LoadResText(kNoEngineWordsText) : words);
+}
+
+QString DbEngineText(const QSqlError& error)
+{
+    // The engine's words, without the driver's note of which call failed.
+    const QString words = error.databaseText().trimmed();
+    return DbEngineText(words.isEmpty() ? error.text() : words);
 }
 
 void ReleaseDatabaseLock()
@@ -656,7 +663,7 @@ bool OpenFile(QSqlDatabase& db, const QString& file, QString& error)
     db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
     if (db.open())
         return true;
-    error = DbEngineText(db.lastError().text());
+    error = DbEngineText(db.lastError());
     return false;
 }
 

@@ -11,6 +11,7 @@
 // - a new SeqNo is NextSeqNo(db, table), taken inside the same transaction as
 //   the insert (DbTransaction).
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QString>
 #include <QStringList>
@@ -76,8 +77,9 @@ DatabaseOpenResult OpenDatabaseLocked();
 QString RefusedDatabaseText();
 
 // The engine's text of an error, introduced as the engine's words, for a
-// sentence of ours in the user's language; never empty.
+// sentence of ours in the user's language, on one line; never empty.
 QString DbEngineText(const QString& engineText);
+QString DbEngineText(const QSqlError& error);
 
 // Shutdown: closes and deletes the lock file, only when this copy holds it.
 void ReleaseDatabaseLock();

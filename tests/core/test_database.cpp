@@ -208,6 +208,25 @@ TEST(DatabaseUpgrade, OldFileGetsMissingTablesAndColumn)
     }
 }
 
+// A damaged index page makes a count of its table fail, but the table is
+// there: the upgrade adds nothing (it never takes a failing read for a
+// missing table).
+TEST(DatabaseUpgrade, DamagedIndexIsNoMissingTable)
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/ZD4400.mdb";
+    ASSERT_TRUE(CreateDatabase(path));
+    {
+        DbConnection c(path);
+        QSqlQuery q(c.db());
+        for (int i = 1; i <= 50; ++i)
+            ASSERT_TRUE(q.exec(QString("Insert Into Power_Event (SeqNo, RelNo) Values (%1, %1)").arg(i)));
+    }
+    ASSERT_TRUE(DamageIndexPage(path, "IX_Power_Event_RelNo"));
+    QString error;
+    EXPECT_TRUE(UpgradeReadOnly(path, &error)) << error.toStdString();
+}
+
 // A type folder's list (its logs in date order) and the log tree grouped by
 // serial number (its distinct rows) are read through an index, in a new file
 // and in an older file brought up to date, without a sort.
