@@ -493,6 +493,35 @@ TEST(DatabaseOpen, EmptyOrRelativeDataLocationLiesInTheStartFolder)
     StartDir = savedStart;
 }
 
+// What a user adds to read the data another way changes nothing the program
+// stores: a view (with a trigger of its own, which fires only when the view
+// is written) and a further index are kept, and the start goes on as usual.
+TEST(DatabaseOpen, ViewsAndFurtherIndexesAreAccepted)
+{
+    PathsGuard guard;
+    QTemporaryDir dir;
+    DataLocation = dir.path();
+    const QString path = dir.path() + "/ZD4400.mdb";
+    ASSERT_TRUE(CreateDatabase(path));
+    {
+        DbConnection c(path);
+        QSqlQuery q(c.db());
+        ASSERT_TRUE(q.exec("Create View Logs_By_Serial As Select SerialNo, Names From Log_Head"));
+        ASSERT_TRUE(q.exec("Create Index My_Names On Log_Head (Names)"));
+        ASSERT_TRUE(q.exec("Create Trigger Logs_Insert Instead Of Insert On Logs_By_Serial Begin Select 1; End"));
+    }
+    const DatabaseOpenResult r = OpenDatabaseLocked();
+    EXPECT_EQ(r.state, DatabaseLockState::Locked);
+    EXPECT_TRUE(r.message.isEmpty()) << r.message.toStdString();
+    EXPECT_EQ(DatabasePath, path);
+    EXPECT_TRUE(RefusedDatabaseText().isEmpty());
+    EXPECT_EQ(RowsOf(path, "Select count(*) From sqlite_master Where name In ('Logs_By_Serial', 'My_Names', 'Logs_Insert')")
+                  .value(0)
+                  .value(0)
+                  .toInt(),
+        3);
+}
+
 // A start killed while it made the database left an empty file: the next
 // start makes every table in it.
 TEST(DatabaseOpen, FileWithoutTablesGetsThemAtStart)
