@@ -28,6 +28,14 @@
 
 namespace {
 
+// What a read that found no database names: why the start refused the
+// database, else the file it looked for.
+QString MissingDatabaseText()
+{
+    const QString refused = RefusedDatabaseText();
+    return refused.isEmpty() ? DatabasePath : refused;
+}
+
 constexpr int KeyRole = LogTreeModel::KeyRole;
 constexpr int LetterRole = LogTreeModel::LetterRole;
 constexpr int ValuesRole = LogTreeModel::ValuesRole;
@@ -289,7 +297,7 @@ void LogLibrary::BuildLogTree()
     bool ok = false;
     m_tree->BeginRebuild(); // the old tree is not held beside the new rows
     if (DatabasePath.isEmpty() || !m_treeDb.Open(DatabasePath))
-        error = LoadResText(5353) + QStringLiteral(": ") + DatabasePath;
+        error = LoadResText(5353) + QStringLiteral(": ") + MissingDatabaseText();
     else
         ok = ReadTreeSource(
             m_treeDb.db(), bySerial, byStation, byUser, rows, &error, [this] { m_tree->Released(); });
@@ -553,7 +561,7 @@ void LogLibrary::ShowLogItems(const QString& key, const QString& letter)
     }
     if (DatabasePath.isEmpty() || !conn.isOpen()) {
         empty();
-        ShowError(LoadResText(5353) + QStringLiteral(": ") + DatabasePath);
+        ShowError(LoadResText(5353) + QStringLiteral(": ") + MissingDatabaseText());
         ShowFolderRows();
         return;
     }
