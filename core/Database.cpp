@@ -832,7 +832,7 @@ DbConnectedTransaction::DbConnectedTransaction(const QString& path)
     }
     m_transaction.emplace(m_connection.db());
     if (!m_transaction->isActive())
-        m_error = m_connection.db().lastError().text();
+        m_error = DbEngineText(m_connection.db().lastError());
 }
 
 namespace {

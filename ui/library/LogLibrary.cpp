@@ -581,7 +581,7 @@ void LogLibrary::ShowLogItems(const QString& key, const QString& letter)
     BindCondition(q, *cond);
     if (!q.exec()) {
         empty();
-        ShowError(q.lastError().text());
+        ShowError(DbEngineText(q.lastError()));
         ShowFolderRows();
         return;
     }
