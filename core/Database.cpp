@@ -369,15 +369,39 @@ Refusal TriggerFound(QSqlDatabase& db)
     return {};
 }
 
+// A journal beside the file is what a transaction cut half-way (a crash,
+// a kill) left: the engine puts the file back as its last commit left it on
+// the next read, which a read-only connection cannot do; a connection that
+// may write reads first. Nothing else is written.
+void RecoverCutTransaction(const QString& path)
+{
+    if (!QFileInfo(path + QStringLiteral("-journal")).isFile())
+        return;
+    const QString name = UniqueConnectionName();
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+        if (db.open()) {
+            QSqlQuery q(db);
+            q.exec(kTablesSql);
+            q.finish();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
 // Why the file at path is no database the program can trust; no head when it
 // is ours, or holds no table at all (what a start killed before its tables
 // were made left). Not ours: a table we never make, one of ours without a
 // column we make, or a trigger on one of ours; views and further indexes
 // change nothing that is stored and are kept. Damage the engine finds in the
-// file's pages is told as damage. Read only: nothing is written into a file
-// refused here.
+// file's pages is told as damage. Read only (but for the engine's recovery
+// of a cut transaction): nothing is written into a file refused here.
 Refusal UntrustedDatabase(const QString& path)
 {
+    RecoverCutTransaction(path);
     Refusal refusal;
     const QString name = UniqueConnectionName();
     {

@@ -522,6 +522,35 @@ TEST(DatabaseOpen, ViewsAndFurtherIndexesAreAccepted)
         3);
 }
 
+// A store cut half-way by a crash leaves its journal beside the file: the
+// next start lets the engine put the file back as its last commit left it,
+// and takes the database (never refuses it for the journal).
+TEST(DatabaseOpen, TransactionCutByACrashIsRolledBackAtStart)
+{
+    PathsGuard guard;
+    QTemporaryDir source, dir;
+    const QString from = source.path() + "/ZD4400.mdb";
+    const QString path = dir.path() + "/ZD4400.mdb";
+    ASSERT_TRUE(CreateDatabase(from));
+    {
+        // the file and its journal as a crash in the middle of a store leaves them
+        DbConnection c(from);
+        QSqlQuery q(c.db());
+        ASSERT_TRUE(q.exec("PRAGMA cache_size=1") && q.exec("Begin"));
+        for (int i = 1; i <= 3000; ++i)
+            ASSERT_TRUE(q.exec(QString("Insert Into Power_Event (SeqNo, RelNo) Values (%1, %1)").arg(i)));
+        ASSERT_TRUE(QFile::copy(from, path));
+        ASSERT_TRUE(QFile::copy(from + "-journal", path + "-journal"));
+        ASSERT_TRUE(q.exec("Rollback"));
+    }
+    DataLocation = dir.path();
+    const DatabaseOpenResult r = OpenDatabaseLocked();
+    EXPECT_EQ(r.state, DatabaseLockState::Locked);
+    EXPECT_TRUE(r.message.isEmpty()) << r.message.toStdString();
+    EXPECT_EQ(DatabasePath, path);
+    EXPECT_EQ(RowsOf(path, "Select count(*) From Power_Event").value(0).value(0).toInt(), 0);
+}
+
 // A start killed while it made the database left an empty file: the next
 // start makes every table in it.
 TEST(DatabaseOpen, FileWithoutTablesGetsThemAtStart)
