@@ -562,30 +562,33 @@ DatabaseOpenResult OpenDatabaseLocked()
         result.message = LoadResText(kNoDatabaseText, QDir::toNativeSeparators(DatabasePath), error);
         return result;
     }
+    // The lock first: a copy that runs on the same file is told so, and the
+    // checks below never hold the file while that copy stores into it.
+    const QString lockPath = LockFilePathFor(DatabasePath);
+    LockFile& lock = TheLock();
+    QString reason;
+    const LockFile::Result taken = lock.take(lockPath, LockFile::computerName(), LockFile::userName(), &reason);
+    QString computer, user;
+    const bool namesRead = taken == LockFile::Result::Busy && LockFile::readNames(lockPath, computer, user);
+    if (namesRead) {
+        result.state = DatabaseLockState::Refused;
+        result.message = LoadResText(300, { computer, user });
+        return result;
+    }
     // A file of another program, a damaged one, or one the engine cannot
     // read, is refused before anything is written into it; no task of this
     // run opens it, and each that would is told why.
     if (const Refusal refusal = UntrustedDatabase(DatabasePath); refusal.head != 0) {
+        lock.releaseAndDelete();
         const QString shown = QDir::toNativeSeparators(ShortPathText(DatabasePath));
         result.message = LoadResText(refusal.head, shown, refusal.reason);
         TheRefusal() = LoadResText(kRefusedText, shown, refusal.reason);
         DatabasePath.clear();
         return result;
     }
-
-    const QString lockPath = LockFilePathFor(DatabasePath);
-    LockFile& lock = TheLock();
-    QString reason;
-    const LockFile::Result taken = lock.take(lockPath, LockFile::computerName(), LockFile::userName(), &reason);
     if (taken == LockFile::Result::Busy) {
-        QString computer, user;
-        if (!LockFile::readNames(lockPath, computer, user)) {
-            // Held, but its names unreadable: run without a lock, and say so.
-            result.message = LoadResText(kNoLockText, QDir::toNativeSeparators(lockPath));
-            return result;
-        }
-        result.state = DatabaseLockState::Refused;
-        result.message = LoadResText(300, { computer, user });
+        // Held, but its names unreadable: run without a lock, and say so.
+        result.message = LoadResText(kNoLockText, QDir::toNativeSeparators(lockPath));
         return result;
     }
     if (taken != LockFile::Result::Taken) {

@@ -733,6 +733,28 @@ TEST(DatabaseOpen, RefusedCopyLeavesTheHoldersFileOnShutdown)
     EXPECT_EQ(r2.message, LoadResText(22202, QDir::toNativeSeparators(lockPath)));
 }
 
+// A second copy starting while another runs on the file is told so by the
+// lock before it reads the file (its checks would hold the file while the
+// running copy stores into it), whatever the file holds.
+TEST(DatabaseOpen, SecondCopyIsToldOfTheFirstBeforeTheFileIsChecked)
+{
+    PathsGuard guard;
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/ZD4400.mdb";
+    ASSERT_TRUE(CreateDatabase(path));
+    {
+        DbConnection c(path);
+        QSqlQuery q(c.db());
+        ASSERT_TRUE(q.exec("Create Trigger zap After Insert On Log_Head Begin Delete From Log_Head; End"));
+    }
+    LockFile other;
+    ASSERT_EQ(other.take(dir.path() + "/ZD4400.LCK", "OTHER-PC", "alice"), LockFile::Result::Taken);
+    DataLocation = dir.path();
+    const DatabaseOpenResult r = OpenDatabaseLocked();
+    EXPECT_EQ(r.state, DatabaseLockState::Refused);
+    EXPECT_EQ(r.message, "A data base is being used for alice on OTHER-PC.");
+}
+
 // What a copied data folder may bring where the lock file goes: never waited
 // on, never written through; the start goes on without a lock and says so,
 // and what lies there stays as it was.
