@@ -290,6 +290,9 @@ constexpr int kRefusedText = 22662;
 // them when it gave none.
 constexpr int kEngineWordsText = 22663;
 constexpr int kNoEngineWordsText = 22664;
+// A task that finds no database: none in use in this run, none at its path.
+constexpr int kNoDatabaseInUseText = 22665;
+constexpr int kNoDatabaseFileText = 22666;
 // The engine's result codes that mean a damaged file.
 constexpr int kSqliteCorrupt = 11;
 constexpr int kSqliteNotADatabase = 26;
@@ -682,7 +685,8 @@ std::optional<QSqlDatabase> StepConnectionOf(const QString& file)
 bool OpenFile(QSqlDatabase& db, const QString& file, QString& error)
 {
     if (file.isEmpty() || !QFileInfo(file).isFile()) {
-        error = file.isEmpty() && !TheRefusal().isEmpty() ? TheRefusal() : QStringLiteral("No database file");
+        error = file.isEmpty() ? (TheRefusal().isEmpty() ? LoadResText(kNoDatabaseInUseText) : TheRefusal())
+                               : LoadResText(kNoDatabaseFileText, QDir::toNativeSeparators(file));
         return false;
     }
     db.setDatabaseName(file);
@@ -767,7 +771,7 @@ bool DbKeptConnection::Open(const QString& path)
         if (m_step.isOpen())
             return true;
         m_step = QSqlDatabase();
-        m_error = QStringLiteral("No database file");
+        m_error = LoadResText(kNoDatabaseFileText, QDir::toNativeSeparators(file));
         return false;
     }
     const QString absolute = file.isEmpty() ? QString() : AbsoluteDbPath(file);

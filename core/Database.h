@@ -66,8 +66,10 @@ QString ResolvedDataLocation(const QString& dataLocation);
 
 // The start-up step: computes DataFolder and DatabasePath from DataLocation,
 // makes the Data folder and the database file when missing, takes the lock file
-// ZD4400.LCK beside the database, and brings the file up to date. Runs once;
-// the caller shows result.message and ends the program when Refused.
+// ZD4400.LCK beside the database, refuses a file it cannot trust (before any
+// write; the engine first rolls back what a crash cut half-way), and brings
+// the file up to date. Runs once; the caller shows result.message and ends
+// the program when Refused.
 DatabaseOpenResult OpenDatabaseLocked();
 
 // Why the start-up step refused the database file (a file of another
