@@ -28,14 +28,6 @@
 
 namespace {
 
-// What a read that found no database names: why the start refused the
-// database, else the file it looked for.
-QString MissingDatabaseText()
-{
-    const QString refused = RefusedDatabaseText();
-    return refused.isEmpty() ? DatabasePath : refused;
-}
-
 constexpr int KeyRole = LogTreeModel::KeyRole;
 constexpr int LetterRole = LogTreeModel::LetterRole;
 constexpr int ValuesRole = LogTreeModel::ValuesRole;
@@ -296,8 +288,9 @@ void LogLibrary::BuildLogTree()
     QString error;
     bool ok = false;
     m_tree->BeginRebuild(); // the old tree is not held beside the new rows
-    if (DatabasePath.isEmpty() || !m_treeDb.Open(DatabasePath))
-        error = LoadResText(5353) + QStringLiteral(": ") + MissingDatabaseText();
+    // (no DatabasePath: the connection tells why the run has none)
+    if (!m_treeDb.Open(DatabasePath))
+        error = LoadResText(5353) + QStringLiteral(": ") + m_treeDb.errorText();
     else
         ok = ReadTreeSource(
             m_treeDb.db(), bySerial, byStation, byUser, rows, &error, [this] { m_tree->Released(); });
@@ -559,9 +552,9 @@ void LogLibrary::ShowLogItems(const QString& key, const QString& letter)
         ShowFolderRows();
         return;
     }
-    if (DatabasePath.isEmpty() || !conn.isOpen()) {
+    if (!conn.isOpen()) {
         empty();
-        ShowError(LoadResText(5353) + QStringLiteral(": ") + MissingDatabaseText());
+        ShowError(LoadResText(5353) + QStringLiteral(": ") + conn.errorText());
         ShowFolderRows();
         return;
     }
