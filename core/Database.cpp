@@ -200,9 +200,9 @@ bool Exec(QSqlDatabase& db, const QString& sql, QString* error)
 }
 
 // The first column of every row of sql; false with the engine's words when
-// the statement fails. A schema read, so a table or
-// column is missing only when the file says so: a damaged page or a busy
-// file is a failure, never a missing table.
+// the statement fails. The upgrade reads the schema, so a table or column is
+// missing only when the file says so: a damaged page or a busy file is a
+// failure, never a missing table.
 bool Names(QSqlDatabase& db, const QString& sql, QStringList& names, QString* error)
 {
     names.clear();
