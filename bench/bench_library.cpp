@@ -589,8 +589,7 @@ void BM_StartStep(benchmark::State& state)
             state.SkipWithError("no quick check");
             return;
         }
-        while (q.next()) {
-        }
+        while (q.next()) { }
         check = clock.nsecsElapsed() / 1e9;
     }
     state.counters["quick_check_s"] = check;

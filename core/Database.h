@@ -16,8 +16,8 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
-#include <cstdint>
 #include <array>
+#include <cstdint>
 #include <optional>
 
 // The thirteen tables, in the order CreateDatabase makes them.

@@ -364,7 +364,9 @@ bool clsInterval::Update()
         const int32_t seq = NextSeqNo(db, QStringLiteral("Log_Head"));
         if (seq <= 0 || !checkFileCount(TrendFilePath(m_head.FolderID, m_head.Names))
             || !writeRows(db, seq, true, error) || !InsertTrendEvents(db, seq, eventRows(), error)) {
-            setLastError(!error.isEmpty() ? error : !LastError().isEmpty() ? LastError() : DbEngineText(db.lastError()));
+            setLastError(!error.isEmpty()    ? error
+                    : !LastError().isEmpty() ? LastError()
+                                             : DbEngineText(db.lastError()));
             return false;
         }
         if (!transaction.commit()) {

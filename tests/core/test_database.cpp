@@ -508,17 +508,20 @@ TEST(DatabaseOpen, ViewsAndFurtherIndexesAreAccepted)
         QSqlQuery q(c.db());
         ASSERT_TRUE(q.exec("Create View Logs_By_Serial As Select SerialNo, Names From Log_Head"));
         ASSERT_TRUE(q.exec("Create Index My_Names On Log_Head (Names)"));
-        ASSERT_TRUE(q.exec("Create Trigger Logs_Insert Instead Of Insert On Logs_By_Serial Begin Select 1; End"));
+        ASSERT_TRUE(
+            q.exec("Create Trigger Logs_Insert Instead Of Insert On Logs_By_Serial Begin Select 1; End"));
     }
     const DatabaseOpenResult r = OpenDatabaseLocked();
     EXPECT_EQ(r.state, DatabaseLockState::Locked);
     EXPECT_TRUE(r.message.isEmpty()) << r.message.toStdString();
     EXPECT_EQ(DatabasePath, path);
     EXPECT_TRUE(RefusedDatabaseText().isEmpty());
-    EXPECT_EQ(RowsOf(path, "Select count(*) From sqlite_master Where name In ('Logs_By_Serial', 'My_Names', 'Logs_Insert')")
-                  .value(0)
-                  .value(0)
-                  .toInt(),
+    EXPECT_EQ(
+        RowsOf(path,
+            "Select count(*) From sqlite_master Where name In ('Logs_By_Serial', 'My_Names', 'Logs_Insert')")
+            .value(0)
+            .value(0)
+            .toInt(),
         3);
 }
 

@@ -214,7 +214,8 @@ TEST(LocalFaults, LockFileInAReadOnlyFolderNamesTheReason)
 // The part of a text before where its parameter goes.
 QString Before(int id, const QString& other = QString())
 {
-    const QString text = other.isNull() ? LoadResText(id, QStringLiteral("@@")) : LoadResText(id, other, QStringLiteral("@@"));
+    const QString text = other.isNull() ? LoadResText(id, QStringLiteral("@@"))
+                                        : LoadResText(id, other, QStringLiteral("@@"));
     return text.left(text.indexOf(QStringLiteral("@@")));
 }
 
@@ -246,7 +247,9 @@ TEST(LocalFaults, DatabaseThatIsNotOursIsRefusedUntouched)
         ASSERT_TRUE(CreateDatabase(p));
         QStringList rows;
         for (int i = 1; i <= 50; ++i)
-            rows << QString("Insert Into Power_Event (SeqNo, RelNo, Dates) Values (%1, %1, '2024-01-01 00:00:00')").arg(i);
+            rows << QString(
+                "Insert Into Power_Event (SeqNo, RelNo, Dates) Values (%1, %1, '2024-01-01 00:00:00')")
+                        .arg(i);
         sqlite(p, rows);
         ASSERT_TRUE(DamageIndexPage(p, "IX_Power_Event_RelNo"));
     };
@@ -259,10 +262,18 @@ TEST(LocalFaults, DatabaseThatIsNotOursIsRefusedUntouched)
     };
     const Case cases[] = {
         { "another program's tables", Language::English,
-            [&](const QString& p) { sqlite(p, { "Create Table Customers (Id Integer, Name Text)", "Insert Into Customers Values (1, 'x')" }); },
+            [&](const QString& p) {
+                sqlite(p,
+                    { "Create Table Customers (Id Integer, Name Text)",
+                        "Insert Into Customers Values (1, 'x')" });
+            },
             22255, [] { return LoadResText(22256, "Customers"); } },
         { "a Log_Head of another kind", Language::Japanese,
-            [&](const QString& p) { sqlite(p, { "Create Table Log_Head (SeqNo Integer, Names Text, UserID Text, StationID Text, SerialNo Text, RomNum Integer)" }); },
+            [&](const QString& p) {
+                sqlite(p,
+                    { "Create Table Log_Head (SeqNo Integer, Names Text, UserID Text, StationID Text, "
+                      "SerialNo Text, RomNum Integer)" });
+            },
             22255, [] { return LoadResText(22257, "Log_Head", "types"); } },
         { "ours with one of another program", Language::English,
             [&](const QString& p) {

@@ -349,11 +349,12 @@ TEST_F(SessionOnEmulator, DatabaseWithATriggerIsRefusedAndTheInstrumentKeepsItsD
     StayOffAfterPowerOff();
     RunAutomaticMode();
     const QString why = LoadResText(22661, "zap", "Interval_Event");
-    EXPECT_TRUE(std::any_of(dialogs.asked.begin(), dialogs.asked.end(),
-        [&](const auto& a) { return a.text.contains(why); }))
-        << "the start box names the trigger";
+    EXPECT_TRUE(std::any_of(dialogs.asked.begin(), dialogs.asked.end(), [&](const auto& a) {
+        return a.text.contains(why);
+    })) << "the start box names the trigger";
     ExpectKeptAndFailedInRed(memory);
-    EXPECT_GT(SerialLogCount(LoadResText(5472, RefusedDatabaseText()).trimmed()), 0) << "told as refused, and why";
+    EXPECT_GT(SerialLogCount(LoadResText(5472, RefusedDatabaseText()).trimmed()), 0)
+        << "told as refused, and why";
     EXPECT_EQ(ReadAll(path), before) << "nothing written into it";
 
     {
