@@ -27,6 +27,13 @@
 // BM_FirstClickFolderToPainted: the folder click of BM_ClickFolderToPainted
 // as the first of a session (a program of its own); its floor the same
 // program's warm click. Goal: within 2 x the warm click.
+//
+// BM_StartStep: the start-up database step (the checks that the file can be
+// trusted, the engine's quick check of its pages, the lock, the upgrade's
+// schema reads) on a library of 100,000 logs, its pages in the system's
+// cache or (1) dropped from it first, as at the first start after a boot.
+// Figures: the quick check alone ("quick_check_s"), the file's size
+// ("file_mib"). Goal: the warm step within 0.5 s.
 #include "BenchSupport.h"
 #include "BenchWidgets.h"
 #include "Database.h"
@@ -49,6 +56,9 @@
 #include <benchmark/benchmark.h>
 
 #include <sqlite3.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <map>
@@ -517,6 +527,76 @@ void BM_SerialBoxToPainted(benchmark::State& state)
     state.counters["peak_rss_mib"] = PeakRssMiB();
 }
 
+// Drops the file's pages from the system's cache (only this file's).
+void DropFromCache(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fdatasync(fd);
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    ::close(fd);
+}
+
+// `count` logs copied from 128 interval trends stored by the store code.
+struct StartRig {
+    QTemporaryDir dir;
+    int logs = 0;
+    bool ok = false;
+    explicit StartRig(int count)
+    {
+        if (!UseRunFolder(dir))
+            return;
+        LibraryImage li;
+        li.serial = QStringLiteral("ZD00000");
+        li.intervalLogs = 128;
+        QVariant types;
+        ok = li.Store(dir.filePath("ZD4400.DAT")) && CopyLogs(count, logs, types);
+    }
+};
+
+void BM_StartStep(benchmark::State& state)
+{
+    static std::unique_ptr<StartRig> rig;
+    if (!rig)
+        rig = std::make_unique<StartRig>(100000);
+    if (!rig->ok) {
+        state.SkipWithError("the library could not be made");
+        return;
+    }
+    const bool cold = state.range(0) != 0;
+    double check = 0;
+    for (auto _ : state) {
+        UseFolder(rig->dir.path());
+        const QString path = DatabasePath;
+        if (cold)
+            DropFromCache(path);
+        QElapsedTimer clock;
+        clock.start();
+        const DatabaseOpenResult r = OpenDatabaseLocked();
+        state.SetIterationTime(clock.nsecsElapsed() / 1e9);
+        ReleaseDatabaseLock();
+        if (r.state != DatabaseLockState::Locked || !r.message.isEmpty()) {
+            state.SkipWithError("the start did not take the database");
+            return;
+        }
+        if (cold)
+            DropFromCache(path);
+        DbConnection c(path);
+        QSqlQuery q(c.db());
+        clock.restart();
+        if (!q.exec(QStringLiteral("PRAGMA quick_check(3)"))) {
+            state.SkipWithError("no quick check");
+            return;
+        }
+        while (q.next()) { }
+        check = clock.nsecsElapsed() / 1e9;
+    }
+    state.counters["quick_check_s"] = check;
+    state.counters["file_mib"] = QFileInfo(DatabasePath).size() / 1048576.0;
+    state.counters["logs"] = rig->logs;
+}
+
 } // namespace
 
 BENCHMARK(BM_SerialBoxToPainted)->Arg(10000)->Arg(100000)->Apply(UserWait);
@@ -533,6 +613,8 @@ BENCHMARK(BM_DataButtonToPainted)
 // 0: grouped by folder only; 1: by serial number, station and user too
 BENCHMARK(BM_RebuildTree)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ListLargestFolder)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+// 1: the file's pages dropped from the system's cache first
+BENCHMARK(BM_StartStep)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv)
 {

@@ -195,16 +195,30 @@ bool Exec(QSqlDatabase& db, const QString& sql, QString* error)
     if (q.exec(sql))
         return true;
     if (error)
-        *error = q.lastError().text();
+        *error = DbEngineText(q.lastError());
     return false;
 }
 
-// A probe query: true when it runs (table and column exist).
-bool Probe(QSqlDatabase& db, const QString& sql)
+// The first column of every row of sql; false with the engine's words when
+// the statement fails. The upgrade reads the schema, so a table or column is
+// missing only when the file says so: a damaged page or a busy file is a
+// failure, never a missing table.
+bool Names(QSqlDatabase& db, const QString& sql, QStringList& names, QString* error)
 {
+    names.clear();
     QSqlQuery q(db);
-    return q.exec(sql);
+    if (!q.exec(sql)) {
+        if (error)
+            *error = DbEngineText(q.lastError());
+        return false;
+    }
+    while (q.next())
+        names << q.value(0).toString();
+    q.finish();
+    return true;
 }
+
+const QString kTablesSql = QStringLiteral("Select name From sqlite_master Where type='table'");
 
 bool EndsWithSeparator(const QString& s)
 {
@@ -214,6 +228,13 @@ bool EndsWithSeparator(const QString& s)
 // Warnings of a start that runs without a database or without the lock.
 constexpr int kNoDatabaseText = 22201;
 constexpr int kNoLockText = 22202;
+
+// Why the start refused the database, for the tasks that would use it.
+QString& TheRefusal()
+{
+    static QString text;
+    return text;
+}
 
 LockFile& TheLock()
 {
@@ -257,65 +278,153 @@ void RemoveStaleDatabaseAsides(const QString& path)
             QStringLiteral(".new-shm") });
 }
 
-// Why the file at path is no database of ours (a table we never make, or
-// one of ours without a column we make), in the user's words; empty when it
-// is ours, or holds no table at all (what a start killed before its tables
-// were made left). Read only: nothing is written into a file of another
-// program. An engine failure (no database, a damaged one) is told with the
-// path and what the user can do.
-QString ForeignDatabaseText(const QString& path)
+// Refused database texts: not ours (what makes it so), damaged, and a
+// trigger on one of our tables.
+constexpr int kNotOursText = 22255;
+constexpr int kUnusableText = 22258;
+constexpr int kDamagedText = 22660;
+constexpr int kTriggerText = 22661;
+// What a task that would use a refused database is told (path, reason).
+constexpr int kRefusedText = 22662;
+// The engine's own words inside a sentence of ours, and what stands for
+// them when it gave none.
+constexpr int kEngineWordsText = 22663;
+constexpr int kNoEngineWordsText = 22664;
+// A task that finds no database: none in use in this run, none at its path.
+constexpr int kNoDatabaseInUseText = 22665;
+constexpr int kNoDatabaseFileText = 22666;
+// The engine's result codes that mean a damaged file.
+constexpr int kSqliteCorrupt = 11;
+constexpr int kSqliteNotADatabase = 26;
+
+bool IsDamage(const QSqlError& e)
 {
-    const QString shown = QDir::toNativeSeparators(ShortPathText(path));
-    QString text;
+    bool ok = false;
+    const int code = e.nativeErrorCode().toInt(&ok) & 0xFF; // the primary code of an extended one
+    return ok && (code == kSqliteCorrupt || code == kSqliteNotADatabase);
+}
+
+// Why a database is refused: the head text (not ours, damaged, unusable)
+// and the reason it names; no head when the file can be trusted.
+struct Refusal {
+    int head = 0;
+    QString reason;
+};
+
+// The engine's own check of the file's pages (not of every index against
+// its table, which reads far more): its first findings, or its failure.
+Refusal DamageFound(QSqlDatabase& db)
+{
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("PRAGMA quick_check(3)"))) {
+        const QSqlError e = q.lastError();
+        return { IsDamage(e) ? kDamagedText : kUnusableText, DbEngineText(e) };
+    }
+    QStringList found;
+    while (q.next())
+        found << q.value(0).toString();
+    q.finish();
+    if (found == QStringList { QStringLiteral("ok") })
+        return {};
+    return { kDamagedText, DbEngineText(found.join(QStringLiteral("; "))) };
+}
+
+// A table of the file that is not ours, or one of ours without a column we make.
+Refusal ForeignTableFound(QSqlDatabase& db, const QStringList& tables)
+{
+    const Schema& schema = TheSchema();
+    for (const QString& t : tables) {
+        if (t.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive))
+            continue;
+        const auto ours = schema.columns.constFind(t.toLower());
+        if (ours == schema.columns.cend())
+            return { kNotOursText, LoadResText(22256, t) };
+        QSqlQuery cols(db);
+        cols.prepare(QStringLiteral("Select name From pragma_table_info(?)"));
+        cols.addBindValue(t);
+        if (!cols.exec())
+            return { kUnusableText, DbEngineText(cols.lastError()) };
+        QStringList has;
+        while (cols.next())
+            has << cols.value(0).toString().toLower();
+        for (const QString& c : *ours) {
+            // The upgrade adds the one column an older Leak lacks.
+            if (!has.contains(c) && !(ours.key() == QLatin1String("leak") && c == QLatin1String("folderid")))
+                return { kNotOursText, LoadResText(22257, t, c) };
+        }
+    }
+    return {};
+}
+
+// A trigger on one of our tables: it would change what a store writes behind
+// its back. (One on a view fires only when the view is written, which the
+// program never does.)
+Refusal TriggerFound(QSqlDatabase& db)
+{
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("Select name, tbl_name From sqlite_master Where type='trigger'")))
+        return { kUnusableText, DbEngineText(q.lastError()) };
+    while (q.next()) {
+        const QString on = q.value(1).toString();
+        if (TheSchema().columns.contains(on.toLower()))
+            return { kNotOursText, LoadResText(kTriggerText, q.value(0).toString(), on) };
+    }
+    return {};
+}
+
+// A journal beside the file is what a transaction cut half-way (a crash,
+// a kill) left: the engine puts the file back as its last commit left it on
+// the next read, which a read-only connection cannot do; a connection that
+// may write reads first. Nothing else is written.
+void RecoverCutTransaction(const QString& path)
+{
+    if (!QFileInfo(path + QStringLiteral("-journal")).isFile())
+        return;
+    const QString name = UniqueConnectionName();
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+        if (db.open()) {
+            QSqlQuery q(db);
+            q.exec(kTablesSql);
+            q.finish();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+// Why the file at path is no database the program can trust; no head when it
+// is ours, or holds no table at all (what a start killed before its tables
+// were made left). Not ours: a table we never make, one of ours without a
+// column we make, or a trigger on one of ours; views and further indexes
+// change nothing that is stored and are kept. Damage the engine finds in the
+// file's pages is told as damage. Read only (but for the engine's recovery
+// of a cut transaction): nothing is written into a file refused here.
+Refusal UntrustedDatabase(const QString& path)
+{
+    RecoverCutTransaction(path);
+    Refusal refusal;
     const QString name = UniqueConnectionName();
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         db.setDatabaseName(path);
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000"));
-        QSqlQuery tables(db);
+        QStringList tables;
+        QString error;
         if (!db.open()) {
-            text = LoadResText(22258, shown, db.lastError().text());
-        } else if (!tables.exec(QStringLiteral("Select name From sqlite_master Where type='table'"))) {
-            text = LoadResText(22258, shown, tables.lastError().text());
-        } else {
-            const Schema& schema = TheSchema();
-            QStringList present;
-            while (tables.next())
-                present << tables.value(0).toString();
-            tables.finish();
-            for (const QString& t : present) {
-                if (t.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive))
-                    continue;
-                const auto ours = schema.columns.constFind(t.toLower());
-                if (ours == schema.columns.cend()) {
-                    text = LoadResText(22255, shown, LoadResText(22256, t));
-                    break;
-                }
-                QSqlQuery cols(db);
-                cols.prepare(QStringLiteral("Select name From pragma_table_info(?)"));
-                cols.addBindValue(t);
-                if (!cols.exec()) {
-                    text = LoadResText(22258, shown, cols.lastError().text());
-                    break;
-                }
-                QStringList has;
-                while (cols.next())
-                    has << cols.value(0).toString().toLower();
-                for (const QString& c : *ours) {
-                    // The upgrade adds the one column an older Leak lacks.
-                    if (!has.contains(c) && !(ours.key() == QLatin1String("leak") && c == QLatin1String("folderid"))) {
-                        text = LoadResText(22255, shown, LoadResText(22257, t, c));
-                        break;
-                    }
-                }
-                if (!text.isEmpty())
-                    break;
-            }
+            refusal = { kUnusableText, DbEngineText(db.lastError()) };
+        } else if (!Names(db, kTablesSql, tables, &error)) {
+            refusal = { kUnusableText, error };
+        } else if (refusal = DamageFound(db); refusal.head == 0) {
+            if (refusal = ForeignTableFound(db, tables); refusal.head == 0)
+                refusal = TriggerFound(db);
         }
         db.close();
     }
     QSqlDatabase::removeDatabase(name);
-    return text;
+    return refusal;
 }
 
 } // namespace
@@ -344,7 +453,7 @@ bool CreateDatabase(const QString& path, QString* error)
             db.setDatabaseName(aside);
             if (!db.open()) {
                 if (error)
-                    *error = db.lastError().text();
+                    *error = DbEngineText(db.lastError());
             } else {
                 ok = db.transaction();
                 for (const QString& t : DatabaseTableNames())
@@ -353,7 +462,7 @@ bool CreateDatabase(const QString& path, QString* error)
                     ok = ok && Exec(db, IndexDefinition(i), error);
                 ok = ok && db.commit();
                 if (!ok && error && error->isEmpty())
-                    *error = db.lastError().text();
+                    *error = DbEngineText(db.lastError());
                 db.close();
             }
         }
@@ -372,33 +481,34 @@ bool CreateDatabase(const QString& path, QString* error)
 
 bool UpgradeDatabase(QSqlDatabase& db, QString* error)
 {
-    if (!Probe(db, QStringLiteral("Select count(*) From cLatestBumpHist"))
+    QStringList tables;
+    if (!Names(db, kTablesSql, tables, error))
+        return false;
+    if (!tables.contains(QLatin1String("clatestbumphist"), Qt::CaseInsensitive)
         && !Exec(db, TableDefinition(QStringLiteral("cLatestBumpHist")), error))
         return false;
-    if (!Probe(db, QStringLiteral("Select count(*) From Leak")) && !Exec(db, OldLeakDefinition(), error))
+    if (!tables.contains(QLatin1String("leak"), Qt::CaseInsensitive) && !Exec(db, OldLeakDefinition(), error))
         return false;
-    if (!Probe(db, QStringLiteral("Select FolderID From Leak "))
+    QStringList leak;
+    if (!Names(db, QStringLiteral("Select name From pragma_table_info('Leak')"), leak, error))
+        return false;
+    if (!leak.contains(QLatin1String("folderid"), Qt::CaseInsensitive)
         && !Exec(db, QStringLiteral("alter Table Leak add FolderID varchar(10);"), error))
         return false;
     // Any other table the file lacks (a file left empty by a start that was
     // killed before its tables were made).
+    if (!Names(db, kTablesSql, tables, error))
+        return false;
     for (const QString& t : DatabaseTableNames()) {
-        if (!Probe(db, QStringLiteral("Select count(*) From %1").arg(t)) && !Exec(db, TableDefinition(t), error))
+        if (!tables.contains(t, Qt::CaseInsensitive) && !Exec(db, TableDefinition(t), error))
             return false;
     }
     // Indexes that an older file lacks.
-    QSqlQuery q(db);
-    if (!q.exec(QStringLiteral("Select name From sqlite_master Where type='index'"))) {
-        if (error)
-            *error = q.lastError().text();
-        return false;
-    }
     QStringList present;
-    while (q.next())
-        present << q.value(0).toString().toLower();
-    q.finish();
+    if (!Names(db, QStringLiteral("Select name From sqlite_master Where type='index'"), present, error))
+        return false;
     for (const QString& i : DatabaseIndexNames()) {
-        if (present.contains(i.toLower()))
+        if (present.contains(i, Qt::CaseInsensitive))
             continue;
         if (!Exec(db, IndexDefinition(i), error))
             return false;
@@ -435,6 +545,7 @@ QString ResolvedDataLocation(const QString& dataLocation)
 DatabaseOpenResult OpenDatabaseLocked()
 {
     DatabaseOpenResult result;
+    TheRefusal().clear();
     const QString location = ResolvedDataLocation(DataLocation);
     DataFolder = DataFolderFor(location);
     if (!QFileInfo(DataFolder).isDir()) {
@@ -454,27 +565,33 @@ DatabaseOpenResult OpenDatabaseLocked()
         result.message = LoadResText(kNoDatabaseText, QDir::toNativeSeparators(DatabasePath), error);
         return result;
     }
-    // A file of another program, or one the engine cannot read, is refused
-    // before anything is written into it; no task of this run opens it.
-    result.message = ForeignDatabaseText(DatabasePath);
-    if (!result.message.isEmpty()) {
-        DatabasePath.clear();
-        return result;
-    }
-
+    // The lock first: a copy that runs on the same file is told so, and the
+    // checks below never hold the file while that copy stores into it.
     const QString lockPath = LockFilePathFor(DatabasePath);
     LockFile& lock = TheLock();
     QString reason;
     const LockFile::Result taken = lock.take(lockPath, LockFile::computerName(), LockFile::userName(), &reason);
-    if (taken == LockFile::Result::Busy) {
-        QString computer, user;
-        if (!LockFile::readNames(lockPath, computer, user)) {
-            // Held, but its names unreadable: run without a lock, and say so.
-            result.message = LoadResText(kNoLockText, QDir::toNativeSeparators(lockPath));
-            return result;
-        }
+    QString computer, user;
+    const bool namesRead = taken == LockFile::Result::Busy && LockFile::readNames(lockPath, computer, user);
+    if (namesRead) {
         result.state = DatabaseLockState::Refused;
         result.message = LoadResText(300, { computer, user });
+        return result;
+    }
+    // A file of another program, a damaged one, or one the engine cannot
+    // read, is refused before anything is written into it; no task of this
+    // run opens it, and each that would is told why.
+    if (const Refusal refusal = UntrustedDatabase(DatabasePath); refusal.head != 0) {
+        lock.releaseAndDelete();
+        const QString shown = QDir::toNativeSeparators(ShortPathText(DatabasePath));
+        result.message = LoadResText(refusal.head, shown, refusal.reason);
+        TheRefusal() = LoadResText(kRefusedText, shown, refusal.reason);
+        DatabasePath.clear();
+        return result;
+    }
+    if (taken == LockFile::Result::Busy) {
+        // Held, but its names unreadable: run without a lock, and say so.
+        result.message = LoadResText(kNoLockText, QDir::toNativeSeparators(lockPath));
         return result;
     }
     if (taken != LockFile::Result::Taken) {
@@ -493,6 +610,24 @@ DatabaseOpenResult OpenDatabaseLocked()
         return result;
     result.message = LoadResText(22258, QDir::toNativeSeparators(ShortPathText(DatabasePath)), error);
     return result;
+}
+
+QString RefusedDatabaseText()
+{
+    return TheRefusal();
+}
+
+QString DbEngineText(const QString& engineText)
+{
+    const QString words = engineText.simplified();
+    return LoadResText(kEngineWordsText, words.isEmpty() ? LoadResText(kNoEngineWordsText) : words);
+}
+
+QString DbEngineText(const QSqlError& error)
+{
+    // The engine's words, without the driver's note of which call failed.
+    const QString words = error.databaseText().trimmed();
+    return DbEngineText(words.isEmpty() ? error.text() : words);
 }
 
 void ReleaseDatabaseLock()
@@ -550,7 +685,8 @@ std::optional<QSqlDatabase> StepConnectionOf(const QString& file)
 bool OpenFile(QSqlDatabase& db, const QString& file, QString& error)
 {
     if (file.isEmpty() || !QFileInfo(file).isFile()) {
-        error = QStringLiteral("No database file");
+        error = file.isEmpty() ? (TheRefusal().isEmpty() ? LoadResText(kNoDatabaseInUseText) : TheRefusal())
+                               : LoadResText(kNoDatabaseFileText, QDir::toNativeSeparators(file));
         return false;
     }
     db.setDatabaseName(file);
@@ -558,7 +694,7 @@ bool OpenFile(QSqlDatabase& db, const QString& file, QString& error)
     db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
     if (db.open())
         return true;
-    error = db.lastError().text();
+    error = DbEngineText(db.lastError());
     return false;
 }
 
@@ -635,7 +771,7 @@ bool DbKeptConnection::Open(const QString& path)
         if (m_step.isOpen())
             return true;
         m_step = QSqlDatabase();
-        m_error = QStringLiteral("No database file");
+        m_error = LoadResText(kNoDatabaseFileText, QDir::toNativeSeparators(file));
         return false;
     }
     const QString absolute = file.isEmpty() ? QString() : AbsoluteDbPath(file);
@@ -727,7 +863,7 @@ DbConnectedTransaction::DbConnectedTransaction(const QString& path)
     }
     m_transaction.emplace(m_connection.db());
     if (!m_transaction->isActive())
-        m_error = m_connection.db().lastError().text();
+        m_error = DbEngineText(m_connection.db().lastError());
 }
 
 namespace {

@@ -11,12 +11,13 @@
 // - a new SeqNo is NextSeqNo(db, table), taken inside the same transaction as
 //   the insert (DbTransaction).
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
-#include <cstdint>
 #include <array>
+#include <cstdint>
 #include <optional>
 
 // The thirteen tables, in the order CreateDatabase makes them.
@@ -50,9 +51,10 @@ struct DatabaseOpenResult {
     DatabaseLockState state = DatabaseLockState::Unlocked;
     // Refused: text 300 with the holder's computer and user names.
     // Unlocked, when not empty: a warning that the run has no usable database
-    // folder or database (a file of another program or one the engine cannot
-    // read is refused untouched, and DatabasePath left empty), or no lock
-    // file (with the reason).
+    // folder or database (a file of another program, one with a trigger on
+    // a table of ours, a damaged one or one the engine cannot read is refused
+    // untouched, and DatabasePath left empty), or no lock file (with the
+    // reason).
     // Locked, when not empty: the engine's description of a failed upgrade
     // statement, with the file's path, for a message box (the lock stays held).
     QString message;
@@ -64,9 +66,22 @@ QString ResolvedDataLocation(const QString& dataLocation);
 
 // The start-up step: computes DataFolder and DatabasePath from DataLocation,
 // makes the Data folder and the database file when missing, takes the lock file
-// ZD4400.LCK beside the database, and brings the file up to date. Runs once;
-// the caller shows result.message and ends the program when Refused.
+// ZD4400.LCK beside the database, refuses a file it cannot trust (before any
+// write; the engine first rolls back what a crash cut half-way), and brings
+// the file up to date. Runs once; the caller shows result.message and ends
+// the program when Refused.
 DatabaseOpenResult OpenDatabaseLocked();
+
+// Why the start-up step refused the database file (a file of another
+// program, a damaged one, one with a trigger on a table of ours), for a task
+// that would use it; empty when it refused none. While it is set,
+// DatabasePath is empty and a DbConnection's errorText() gives it.
+QString RefusedDatabaseText();
+
+// The engine's text of an error, introduced as the engine's words, for a
+// sentence of ours in the user's language, on one line; never empty.
+QString DbEngineText(const QString& engineText);
+QString DbEngineText(const QSqlError& error);
 
 // Shutdown: closes and deletes the lock file, only when this copy holds it.
 void ReleaseDatabaseLock();

@@ -24,7 +24,7 @@ Ids InstrumentIds(const clsInstrument& inst)
 bool Fail(QSqlQuery& q, QString* error)
 {
     if (error)
-        *error = q.lastError().text();
+        *error = DbEngineText(q.lastError());
     return false;
 }
 
@@ -115,7 +115,7 @@ bool StoreLatestHistory(const clsInstrument& inst, QString* error)
     }
     if (!tr.commit()) {
         if (error)
-            *error = conn.db().lastError().text();
+            *error = DbEngineText(conn.db().lastError());
         return false;
     }
     return true;
@@ -144,7 +144,7 @@ bool DeleteLatestHistory(const QString& serialNo, const QString& userId, QString
     const int n = del.numRowsAffected();
     if (!tr.commit()) {
         if (error)
-            *error = tr.db().lastError().text();
+            *error = DbEngineText(tr.db().lastError());
         return false;
     }
     if (deleted)

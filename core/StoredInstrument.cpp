@@ -44,7 +44,7 @@ bool LoadStoredInstrument(clsInstrument& inst, int32_t seqNo, QString* error)
     q.addBindValue(seqNo);
     if (!q.exec()) {
         if (error)
-            *error = q.lastError().text();
+            *error = DbEngineText(q.lastError());
         return false;
     }
     if (!q.next())

@@ -155,7 +155,7 @@ bool EventLogRecord::Update()
             exists.addBindValue(DbDate(e.Dates));
             exists.addBindValue(e.Events);
             if (!exists.exec()) {
-                setLastError(exists.lastError().text());
+                setLastError(DbEngineText(exists.lastError()));
                 return false;
             }
             const bool stored = exists.next();
@@ -166,7 +166,7 @@ bool EventLogRecord::Update()
         if (seq == 0) {
             seq = NextSeqNo(db, table);
             if (seq <= 0) {
-                setLastError(db.lastError().text());
+                setLastError(DbEngineText(db.lastError()));
                 return false;
             }
         } else if (seq == std::numeric_limits<int32_t>::max()) {
@@ -182,12 +182,12 @@ bool EventLogRecord::Update()
         insert.addBindValue(e.Events);
         insert.addBindValue(DbDate(e.Dates));
         if (!insert.exec()) {
-            setLastError(insert.lastError().text());
+            setLastError(DbEngineText(insert.lastError()));
             return false;
         }
     }
     if (!transaction->commit()) {
-        setLastError(db.lastError().text());
+        setLastError(DbEngineText(db.lastError()));
         return false;
     }
     return true;
@@ -280,7 +280,7 @@ int32_t EventKindLogHead(QSqlDatabase& db, const LogRecord& record, int types, c
     const int32_t rel = NextSeqNo(db, QStringLiteral("Log_Head"));
     if (rel <= 0) {
         if (error)
-            *error = db.lastError().text();
+            *error = DbEngineText(db.lastError());
         return 0;
     }
     LogHeadRowValues row = LogHeadRowFromRecord(record, types);

@@ -441,7 +441,7 @@ QString LogExport::eventLog(QChar sep)
     head.prepare(QStringLiteral("Select SeqNo, SerialNo, StationID, UserID, Dates From Log_Head Where SeqNo = ?;"));
     head.addBindValue(Selection.seqNo);
     if (!head.exec()) {
-        fail(head.lastError().text());
+        fail(DbEngineText(head.lastError()));
         return QString();
     }
     if (!head.next()) {
@@ -473,7 +473,7 @@ QString LogExport::eventLog(QChar sep)
     rows.prepare(QStringLiteral("Select * From %1 Where RelNo = ? Order By Dates DESC;").arg(table));
     rows.addBindValue(key);
     if (!rows.exec()) {
-        fail(rows.lastError().text());
+        fail(DbEngineText(rows.lastError()));
         return QString();
     }
     const QSqlRecord rec = rows.record();

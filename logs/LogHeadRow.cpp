@@ -77,7 +77,7 @@ bool InsertLogHeadRow(QSqlDatabase& db, const LogRecord& record, const LogHeadRo
     DbStatement q = DbFastPrepared(db, sql, &prepared);
     if (!prepared) {
         if (error)
-            *error = q.lastError().text();
+            *error = DbEngineText(q.lastError());
         return false;
     }
     q.addBindValue(row.seqNo);
@@ -118,7 +118,7 @@ bool InsertLogHeadRow(QSqlDatabase& db, const LogRecord& record, const LogHeadRo
     }
     if (!q.exec()) {
         if (error)
-            *error = q.lastError().text();
+            *error = DbEngineText(q.lastError());
         return false;
     }
     return true;
@@ -143,7 +143,7 @@ std::optional<int32_t> FindLogHeadRow(QSqlDatabase& db, const LogRecord& record,
         q.addBindValue(DbDate(*dates));
     if (!q.exec()) {
         if (error)
-            *error = q.lastError().text();
+            *error = DbEngineText(q.lastError());
         return std::nullopt;
     }
     const int32_t seq = q.next() ? q.value(0).toInt() : -1;
@@ -190,7 +190,7 @@ bool ReDateLogHeadRows(
     q.addBindValue(dates);
     if (!q.exec()) {
         if (error)
-            *error = q.lastError().text();
+            *error = DbEngineText(q.lastError());
         return false;
     }
     return true;
@@ -251,7 +251,7 @@ bool SelectLogHeadRow(QSqlDatabase& db, int32_t seqNo, QSqlRecord& row, bool& fo
     q.addBindValue(seqNo);
     if (!q.exec()) {
         if (error)
-            *error = q.lastError().text();
+            *error = DbEngineText(q.lastError());
         return false;
     }
     found = q.next();

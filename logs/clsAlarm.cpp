@@ -214,7 +214,7 @@ bool clsAlarm::Update()
         return false;
     }
     if (inserted && !tx->commit()) {
-        setLastError(db.lastError().text());
+        setLastError(DbEngineText(db.lastError()));
         return false;
     }
     return true;
@@ -251,7 +251,7 @@ bool clsAlarm::writeSamples(QSqlDatabase& db, int32_t seq, QString& error)
         // Gas 5's column carries the offset its text-line reading applies.
         ins.addBindValue(DbSingle(s.Value[4] - m_gas[4].FullScale));
         if (!ins.exec()) {
-            error = ins.lastError().text();
+            error = DbEngineText(ins.lastError());
             return false;
         }
     }

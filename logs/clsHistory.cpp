@@ -219,7 +219,7 @@ bool clsHistory::HistoryUpdate()
         DbStatement del = DbFastPrepared(db, QStringLiteral("Delete From Log_Head Where SeqNo=?"));
         del.addBindValue(rel);
         if (!del.exec())
-            return fail(del.lastError().text());
+            return fail(DbEngineText(del.lastError()));
     }
 
     LogHeadRowValues row = LogHeadRowFromRecord(*this, types);
@@ -245,7 +245,7 @@ bool clsHistory::HistoryUpdate()
             exists.addBindValue(rel);
             exists.addBindValue(DbDate(Dates(i)));
             if (!exists.exec())
-                return fail(exists.lastError().text());
+                return fail(DbEngineText(exists.lastError()));
             const bool stored = exists.next();
             exists.finish();
             if (stored)
@@ -270,14 +270,14 @@ bool clsHistory::HistoryUpdate()
                     ins.addBindValue(static_cast<int16_t>(Judge(static_cast<int16_t>(g), i)));
             }
             if (!ins.exec())
-                return fail(ins.lastError().text());
+                return fail(DbEngineText(ins.lastError()));
             if (next == std::numeric_limits<int32_t>::max())
                 return fail(QStringLiteral("No row number for ") + table);
             ++next;
         }
     }
     if (!tx->commit())
-        return fail(db.lastError().text());
+        return fail(DbEngineText(db.lastError()));
     return true;
 }
 
@@ -320,7 +320,7 @@ bool clsHistory::ReLoad()
     d.prepare(QStringLiteral("Select * From %1 Where RelNo=? Order By Dates DESC, SeqNo DESC").arg(table));
     d.addBindValue(m_seqNo);
     if (!d.exec()) {
-        setLastError(d.lastError().text());
+        setLastError(DbEngineText(d.lastError()));
         return false;
     }
     // A history without rows shows no entries (not those of the one shown before).

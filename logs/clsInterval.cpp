@@ -114,7 +114,7 @@ bool execOrFail(DbStatement& q, QString& error)
 {
     if (q.exec())
         return true;
-    error = q.lastError().text();
+    error = DbEngineText(q.lastError());
     return false;
 }
 
@@ -388,7 +388,7 @@ bool clsInterval::Update()
         QSqlDatabase& db = connection.db();
         DbTransaction transaction(db);
         if (!transaction.isActive()) {
-            setLastError(db.lastError().text());
+            setLastError(DbEngineText(db.lastError()));
             return false;
         }
         bool exists = false;
@@ -401,11 +401,13 @@ bool clsInterval::Update()
         const int32_t seq = NextSeqNo(db, QStringLiteral("Log_Head"));
         if (seq <= 0 || !checkFileCount(TrendFilePath(m_head.FolderID, m_head.Names))
             || !writeRows(db, seq, true, error) || !InsertTrendEvents(db, seq, eventRows(), error)) {
-            setLastError(!error.isEmpty() ? error : !LastError().isEmpty() ? LastError() : db.lastError().text());
+            setLastError(!error.isEmpty()    ? error
+                    : !LastError().isEmpty() ? LastError()
+                                             : DbEngineText(db.lastError()));
             return false;
         }
         if (!transaction.commit()) {
-            setLastError(db.lastError().text());
+            setLastError(DbEngineText(db.lastError()));
             return false;
         }
         return true;
@@ -490,7 +492,7 @@ bool clsInterval::writeRows(QSqlDatabase& db, int32_t seq, bool fresh, QString& 
         return true;
     int32_t dataSeq = NextSeqNo(db, QStringLiteral("Interval_Data"));
     if (dataSeq <= 0) {
-        error = db.lastError().text();
+        error = DbEngineText(db.lastError());
         return false;
     }
     DbStatement q = DbFastPrepared(db,
@@ -635,7 +637,7 @@ bool clsInterval::ReLoad()
         q.addBindValue(m_seqNo);
         q.addBindValue(DbDate(m_head.Dates));
         if (!q.exec()) {
-            setLastError(q.lastError().text());
+            setLastError(DbEngineText(q.lastError()));
             return false;
         }
         const QSqlRecord columns = q.record(); // the columns looked up once, not per row

@@ -143,7 +143,7 @@ bool clsLeak::ReLoad()
     q.addBindValue(DbDate(m_periodStart));
     q.addBindValue(DbDate(m_periodEnd));
     if (!q.exec()) {
-        setLastError(q.lastError().text());
+        setLastError(DbEngineText(q.lastError()));
         return false;
     }
     std::vector<LeakRow> rows;

@@ -124,7 +124,7 @@ bool clsPowerEvent::Update()
 
     int32_t next = NextSeqNo(db, QStringLiteral("Power_Event"));
     if (next <= 0) {
-        setLastError(db.lastError().text());
+        setLastError(DbEngineText(db.lastError()));
         return false;
     }
     DbStatement exists = DbFastPrepared(db, QStringLiteral("Select SeqNo From Power_Event Where RelNo=? And Dates=?;"));
@@ -135,7 +135,7 @@ bool clsPowerEvent::Update()
         exists.addBindValue(rel);
         exists.addBindValue(DbDate(e.Dates));
         if (!exists.exec()) {
-            setLastError(exists.lastError().text());
+            setLastError(DbEngineText(exists.lastError()));
             return false;
         }
         const bool stored = exists.next();
@@ -148,13 +148,13 @@ bool clsPowerEvent::Update()
         insert.addBindValue(DbDate(e.Dates));
         insert.addBindValue(DbYesNo(e.Flags));
         if (!insert.exec()) {
-            setLastError(insert.lastError().text());
+            setLastError(DbEngineText(insert.lastError()));
             return false;
         }
         ++next;
     }
     if (!transaction->commit()) {
-        setLastError(db.lastError().text());
+        setLastError(DbEngineText(db.lastError()));
         return false;
     }
     return true;

@@ -212,9 +212,9 @@ bool clsSnapShot::Update()
         ins.addBindValue(DbSingle(m_samples[0].GasEvent[g]));
     }
     if (!ins.exec())
-        return fail(ins.lastError().text());
+        return fail(DbEngineText(ins.lastError()));
     if (!tx->commit())
-        return fail(db.lastError().text());
+        return fail(DbEngineText(db.lastError()));
     return true;
 }
 
@@ -234,7 +234,7 @@ bool clsSnapShot::ReLoad()
     q.prepare(QStringLiteral("Select * From SnapShot Where RelNo=? Order By SeqNo Limit 1"));
     q.addBindValue(m_seqNo);
     if (!q.exec()) {
-        setLastError(q.lastError().text());
+        setLastError(DbEngineText(q.lastError()));
         return false;
     }
     SnapSample& s = m_samples[0];

@@ -4,6 +4,7 @@
 #include "Globals.h"
 
 #include <QDir>
+#include <QFile>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -59,4 +60,17 @@ int TestDatabase::Count(const QString& table) const
 {
     const auto rows = Rows(QStringLiteral("Select Count(*) From ") + table);
     return rows.isEmpty() ? -1 : rows.first().first().toInt();
+}
+
+bool DamageIndexPage(const QString& path, const QString& index)
+{
+    const QList<QVariantList> size = RowsOf(path, QStringLiteral("PRAGMA page_size"));
+    const QList<QVariantList> root = RowsOf(
+        path, QStringLiteral("Select rootpage From sqlite_master Where type='index' And name=?"), { index });
+    if (size.isEmpty() || root.isEmpty() || root.first().first().toLongLong() < 2)
+        return false;
+    QFile f(path);
+    return f.open(QIODevice::ReadWrite)
+        && f.seek((root.first().first().toLongLong() - 1) * size.first().first().toLongLong())
+        && f.write(QByteArray(64, '\x5A')) == 64 && f.flush();
 }

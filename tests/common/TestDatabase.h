@@ -44,3 +44,9 @@ private:
 
 // The same for the database file at path.
 QList<QVariantList> RowsOf(const QString& path, const QString& sql, const QVariantList& values = {});
+
+// Writes garbage over the start of the first page of the index named in the
+// database file at path (found by its root page and the page size), so the
+// engine meets a damaged page there; the file's other pages stay intact.
+// False when the index or the file cannot be found or written.
+bool DamageIndexPage(const QString& path, const QString& index);

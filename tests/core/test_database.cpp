@@ -208,6 +208,25 @@ TEST(DatabaseUpgrade, OldFileGetsMissingTablesAndColumn)
     }
 }
 
+// A damaged index page makes a count of its table fail, but the table is
+// there: the upgrade adds nothing (it never takes a failing read for a
+// missing table).
+TEST(DatabaseUpgrade, DamagedIndexIsNoMissingTable)
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/ZD4400.mdb";
+    ASSERT_TRUE(CreateDatabase(path));
+    {
+        DbConnection c(path);
+        QSqlQuery q(c.db());
+        for (int i = 1; i <= 50; ++i)
+            ASSERT_TRUE(q.exec(QString("Insert Into Power_Event (SeqNo, RelNo) Values (%1, %1)").arg(i)));
+    }
+    ASSERT_TRUE(DamageIndexPage(path, "IX_Power_Event_RelNo"));
+    QString error;
+    EXPECT_TRUE(UpgradeReadOnly(path, &error)) << error.toStdString();
+}
+
 // A type folder's list (its logs in date order) and the log tree grouped by
 // serial number (its distinct rows) are read through an index, in a new file
 // and in an older file brought up to date, without a sort.
@@ -474,6 +493,67 @@ TEST(DatabaseOpen, EmptyOrRelativeDataLocationLiesInTheStartFolder)
     StartDir = savedStart;
 }
 
+// What a user adds to read the data another way changes nothing the program
+// stores: a view (with a trigger of its own, which fires only when the view
+// is written) and a further index are kept, and the start goes on as usual.
+TEST(DatabaseOpen, ViewsAndFurtherIndexesAreAccepted)
+{
+    PathsGuard guard;
+    QTemporaryDir dir;
+    DataLocation = dir.path();
+    const QString path = dir.path() + "/ZD4400.mdb";
+    ASSERT_TRUE(CreateDatabase(path));
+    {
+        DbConnection c(path);
+        QSqlQuery q(c.db());
+        ASSERT_TRUE(q.exec("Create View Logs_By_Serial As Select SerialNo, Names From Log_Head"));
+        ASSERT_TRUE(q.exec("Create Index My_Names On Log_Head (Names)"));
+        ASSERT_TRUE(
+            q.exec("Create Trigger Logs_Insert Instead Of Insert On Logs_By_Serial Begin Select 1; End"));
+    }
+    const DatabaseOpenResult r = OpenDatabaseLocked();
+    EXPECT_EQ(r.state, DatabaseLockState::Locked);
+    EXPECT_TRUE(r.message.isEmpty()) << r.message.toStdString();
+    EXPECT_EQ(DatabasePath, path);
+    EXPECT_TRUE(RefusedDatabaseText().isEmpty());
+    EXPECT_EQ(
+        RowsOf(path,
+            "Select count(*) From sqlite_master Where name In ('Logs_By_Serial', 'My_Names', 'Logs_Insert')")
+            .value(0)
+            .value(0)
+            .toInt(),
+        3);
+}
+
+// A store cut half-way by a crash leaves its journal beside the file: the
+// next start lets the engine put the file back as its last commit left it,
+// and takes the database (never refuses it for the journal).
+TEST(DatabaseOpen, TransactionCutByACrashIsRolledBackAtStart)
+{
+    PathsGuard guard;
+    QTemporaryDir source, dir;
+    const QString from = source.path() + "/ZD4400.mdb";
+    const QString path = dir.path() + "/ZD4400.mdb";
+    ASSERT_TRUE(CreateDatabase(from));
+    {
+        // the file and its journal as a crash in the middle of a store leaves them
+        DbConnection c(from);
+        QSqlQuery q(c.db());
+        ASSERT_TRUE(q.exec("PRAGMA cache_size=1") && q.exec("Begin"));
+        for (int i = 1; i <= 3000; ++i)
+            ASSERT_TRUE(q.exec(QString("Insert Into Power_Event (SeqNo, RelNo) Values (%1, %1)").arg(i)));
+        ASSERT_TRUE(QFile::copy(from, path));
+        ASSERT_TRUE(QFile::copy(from + "-journal", path + "-journal"));
+        ASSERT_TRUE(q.exec("Rollback"));
+    }
+    DataLocation = dir.path();
+    const DatabaseOpenResult r = OpenDatabaseLocked();
+    EXPECT_EQ(r.state, DatabaseLockState::Locked);
+    EXPECT_TRUE(r.message.isEmpty()) << r.message.toStdString();
+    EXPECT_EQ(DatabasePath, path);
+    EXPECT_EQ(RowsOf(path, "Select count(*) From Power_Event").value(0).value(0).toInt(), 0);
+}
+
 // A start killed while it made the database left an empty file: the next
 // start makes every table in it.
 TEST(DatabaseOpen, FileWithoutTablesGetsThemAtStart)
@@ -654,6 +734,28 @@ TEST(DatabaseOpen, RefusedCopyLeavesTheHoldersFileOnShutdown)
     const DatabaseOpenResult r2 = OpenDatabaseLocked();
     EXPECT_EQ(r2.state, DatabaseLockState::Unlocked);
     EXPECT_EQ(r2.message, LoadResText(22202, QDir::toNativeSeparators(lockPath)));
+}
+
+// A second copy starting while another runs on the file is told so by the
+// lock before it reads the file (its checks would hold the file while the
+// running copy stores into it), whatever the file holds.
+TEST(DatabaseOpen, SecondCopyIsToldOfTheFirstBeforeTheFileIsChecked)
+{
+    PathsGuard guard;
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/ZD4400.mdb";
+    ASSERT_TRUE(CreateDatabase(path));
+    {
+        DbConnection c(path);
+        QSqlQuery q(c.db());
+        ASSERT_TRUE(q.exec("Create Trigger zap After Insert On Log_Head Begin Delete From Log_Head; End"));
+    }
+    LockFile other;
+    ASSERT_EQ(other.take(dir.path() + "/ZD4400.LCK", "OTHER-PC", "alice"), LockFile::Result::Taken);
+    DataLocation = dir.path();
+    const DatabaseOpenResult r = OpenDatabaseLocked();
+    EXPECT_EQ(r.state, DatabaseLockState::Refused);
+    EXPECT_EQ(r.message, "A data base is being used for alice on OTHER-PC.");
 }
 
 // What a copied data folder may bring where the lock file goes: never waited

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -210,10 +211,19 @@ TEST(LocalFaults, LockFileInAReadOnlyFolderNamesTheReason)
     EXPECT_EQ(r.message, LoadResText(22250, Native(dir.path() + "/ZD4400.LCK"), qt_error_string(EACCES)));
 }
 
-// A file at ZD4400.mdb that holds another program's tables, or that the
-// engine cannot read, is refused with a text naming it, before anything is
-// written into it: no table added, no lock file made, no path for the run's
-// tasks.
+// The part of a text before where its parameter goes.
+QString Before(int id, const QString& other = QString())
+{
+    const QString text = other.isNull() ? LoadResText(id, QStringLiteral("@@"))
+                                        : LoadResText(id, other, QStringLiteral("@@"));
+    return text.left(text.indexOf(QStringLiteral("@@")));
+}
+
+// A file at ZD4400.mdb that holds another program's tables, a trigger on a
+// table of ours, damage the engine finds, or that the engine cannot read, is
+// refused with a text naming it and why, before anything is written into it:
+// no table added, no lock file made, no path for the run's tasks, and each
+// task that would use it is told that it was refused.
 TEST(LocalFaults, DatabaseThatIsNotOursIsRefusedUntouched)
 {
     LanguageGuard language;
@@ -229,25 +239,62 @@ TEST(LocalFaults, DatabaseThatIsNotOursIsRefusedUntouched)
         }
         QSqlDatabase::removeDatabase("foreign-fixture");
     };
+    const QString zapEvents = "Create Trigger zap After Insert On Interval_Event Begin "
+                              "Delete From Interval_Event Where SeqNo = new.SeqNo; End";
+    const QString renameLogs = "Create Trigger rename_logs After Insert On Log_Head Begin "
+                               "Update Log_Head Set Names = 'x' || new.Names Where SeqNo = new.SeqNo; End";
+    auto damagedIndex = [&](const QString& p) {
+        ASSERT_TRUE(CreateDatabase(p));
+        QStringList rows;
+        for (int i = 1; i <= 50; ++i)
+            rows << QString(
+                "Insert Into Power_Event (SeqNo, RelNo, Dates) Values (%1, %1, '2024-01-01 00:00:00')")
+                        .arg(i);
+        sqlite(p, rows);
+        ASSERT_TRUE(DamageIndexPage(p, "IX_Power_Event_RelNo"));
+    };
     struct Case {
         const char* name;
         Language language;
         std::function<void(const QString& path)> make;
+        int head; // the text that names the refusal
         std::function<QString()> reason; // empty: the engine's own words
     };
     const Case cases[] = {
         { "another program's tables", Language::English,
-            [&](const QString& p) { sqlite(p, { "Create Table Customers (Id Integer, Name Text)", "Insert Into Customers Values (1, 'x')" }); },
-            [] { return LoadResText(22256, "Customers"); } },
+            [&](const QString& p) {
+                sqlite(p,
+                    { "Create Table Customers (Id Integer, Name Text)",
+                        "Insert Into Customers Values (1, 'x')" });
+            },
+            22255, [] { return LoadResText(22256, "Customers"); } },
         { "a Log_Head of another kind", Language::Japanese,
-            [&](const QString& p) { sqlite(p, { "Create Table Log_Head (SeqNo Integer, Names Text, UserID Text, StationID Text, SerialNo Text, RomNum Integer)" }); },
-            [] { return LoadResText(22257, "Log_Head", "types"); } },
+            [&](const QString& p) {
+                sqlite(p,
+                    { "Create Table Log_Head (SeqNo Integer, Names Text, UserID Text, StationID Text, "
+                      "SerialNo Text, RomNum Integer)" });
+            },
+            22255, [] { return LoadResText(22257, "Log_Head", "types"); } },
         { "ours with one of another program", Language::English,
             [&](const QString& p) {
                 ASSERT_TRUE(CreateDatabase(p));
                 sqlite(p, { "Create Table Orders (Id Integer)" });
             },
-            [] { return LoadResText(22256, "Orders"); } },
+            22255, [] { return LoadResText(22256, "Orders"); } },
+        { "ours with a trigger that deletes the events stored", Language::English,
+            [&](const QString& p) {
+                ASSERT_TRUE(CreateDatabase(p));
+                sqlite(p, { zapEvents });
+            },
+            22255, [] { return LoadResText(22661, "zap", "Interval_Event"); } },
+        { "ours with a trigger that renames the logs stored", Language::Japanese,
+            [&](const QString& p) {
+                ASSERT_TRUE(CreateDatabase(p));
+                sqlite(p, { renameLogs });
+            },
+            22255, [] { return LoadResText(22661, "rename_logs", "Log_Head"); } },
+        { "a damaged index page", Language::English, damagedIndex, 22660, nullptr },
+        { "a damaged index page", Language::Japanese, damagedIndex, 22660, nullptr },
         { "garbage bytes", Language::English,
             [](const QString& p) {
                 QByteArray junk;
@@ -255,7 +302,7 @@ TEST(LocalFaults, DatabaseThatIsNotOursIsRefusedUntouched)
                     junk += char((i * 7919 + 13) & 0xFF);
                 ASSERT_TRUE(WriteAll(p, junk));
             },
-            nullptr },
+            22258, nullptr },
         { "a damaged database", Language::Japanese,
             [](const QString& p) {
                 ASSERT_TRUE(CreateDatabase(p));
@@ -264,10 +311,10 @@ TEST(LocalFaults, DatabaseThatIsNotOursIsRefusedUntouched)
                 ASSERT_TRUE(f.seek(100));
                 ASSERT_EQ(f.write(QByteArray(2000, '\x5A')), 2000);
             },
-            nullptr },
+            22258, nullptr },
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(std::string(c.name) + (c.language == Language::Japanese ? " (JP)" : " (EN)"));
         SetCurrentLanguage(c.language);
         PathsGuard guard;
         StartFolder start;
@@ -277,14 +324,29 @@ TEST(LocalFaults, DatabaseThatIsNotOursIsRefusedUntouched)
         const QByteArray before = ReadAll(db);
         const DatabaseOpenResult r = OpenDatabaseLocked();
         EXPECT_EQ(r.state, DatabaseLockState::Unlocked);
+        QString reason;
         if (c.reason) {
-            EXPECT_EQ(r.message, LoadResText(22255, Native(db), c.reason()));
+            reason = c.reason();
+            EXPECT_EQ(r.message, LoadResText(c.head, Native(db), reason));
         } else {
-            // The engine's words, after the file's path, and what to do.
-            const QString head = LoadResText(22258, Native(db), QString());
-            EXPECT_TRUE(r.message.startsWith(head.left(head.indexOf(Native(db)) + Native(db).size())))
-                << S(r.message);
-            EXPECT_TRUE(r.message.endsWith(head.mid(head.lastIndexOf('\n')))) << S(r.message);
+            // The engine's words, introduced as its own, after the file's path;
+            // then what to do.
+            const QString head = Before(c.head, Native(db)) + Before(22663);
+            EXPECT_TRUE(r.message.startsWith(head)) << S(r.message) << "\n" << S(head);
+            const QString full = LoadResText(c.head, Native(db), QString());
+            EXPECT_TRUE(r.message.endsWith(full.mid(full.lastIndexOf('\n')))) << S(r.message);
+            reason = r.message.mid(Before(c.head, Native(db)).size());
+            reason = reason.section(QRegularExpression("[\r\n]"), 0, 0);
+            EXPECT_GT(reason.size(), Before(22663).size() + 2) << "the engine's words, never none";
+        }
+        // A task that would use the database is told it was refused, and why.
+        EXPECT_EQ(S(RefusedDatabaseText()), S(LoadResText(22662, Native(db), reason)));
+        {
+            DbConnection conn;
+            EXPECT_FALSE(conn.isOpen());
+            EXPECT_EQ(conn.errorText(), RefusedDatabaseText());
+            DbStoreStep step;
+            EXPECT_FALSE(step.isOpen());
         }
         EXPECT_EQ(ReadAll(db), before) << "nothing written into it";
         EXPECT_TRUE(DatabasePath.isEmpty());

@@ -330,6 +330,44 @@ TEST_F(SessionOnEmulator, PowerEventsAndInformationWaitForThisConnectionsRead)
     EXPECT_EQ(Rows("Select Count(*) From Log_Head Where Types=7 And SerialNo<>'ZD4400-000999'"), 0);
 }
 
+// A database with a trigger on one of its tables (here one that deletes each
+// event as it is stored) is refused at start, named: the automatic mode then
+// stores nothing into it, clears nothing and says why, in red and in the
+// serial log. Without the trigger, the same memory downloads whole.
+TEST_F(SessionOnEmulator, DatabaseWithATriggerIsRefusedAndTheInstrumentKeepsItsData)
+{
+    const QString path = DatabasePath;
+    {
+        DbConnection c(path);
+        QSqlQuery q(c.db());
+        ASSERT_TRUE(q.exec("Create Trigger zap After Insert On Interval_Event Begin "
+                           "Delete From Interval_Event Where SeqNo = new.SeqNo; End"));
+    }
+    const QByteArray before = ReadAll(path);
+    const QByteArray memory = emu.Memory();
+    AutoLoad = AutoRemove = true;
+    StayOffAfterPowerOff();
+    RunAutomaticMode();
+    const QString why = LoadResText(22661, "zap", "Interval_Event");
+    EXPECT_TRUE(std::any_of(dialogs.asked.begin(), dialogs.asked.end(), [&](const auto& a) {
+        return a.text.contains(why);
+    })) << "the start box names the trigger";
+    ExpectKeptAndFailedInRed(memory);
+    EXPECT_GT(SerialLogCount(LoadResText(5472, RefusedDatabaseText()).trimmed()), 0)
+        << "told as refused, and why";
+    EXPECT_EQ(ReadAll(path), before) << "nothing written into it";
+
+    {
+        DbConnection c(path);
+        QSqlQuery q(c.db());
+        ASSERT_TRUE(q.exec("Drop Trigger zap"));
+    }
+    RunAutomaticMode();
+    EXPECT_EQ(emu.ReceivedCount("XC,W"), 1);
+    EXPECT_EQ(db.Count("Alarm_Event"), spec.alarmEventBlocks * RoadImage::kAlarmEventsPerBlock);
+    ExpectLogHeadsOf(spec, [this](const QString& sql) { return Rows(sql); });
+}
+
 TEST_F(SessionOnEmulator, CompleteDownloadStoresEveryKindOnce)
 {
     StartWindow(&emu);

@@ -146,6 +146,30 @@ TEST_F(LibraryFixture, EmptyOrMissingDatabase)
     ASSERT_TRUE(QFile::rename(DatabasePath + ".away", DatabasePath));
     lib->BuildLogTree();
     EXPECT_TRUE(lib->LastError().isEmpty());
+
+    // a database the start refused: the message says so, and why
+    const QString path = DatabasePath;
+    {
+        DbConnection c(path);
+        QSqlQuery q(c.db());
+        ASSERT_TRUE(q.exec("Create Trigger zap After Insert On Log_Head Begin Delete From Log_Head; End"));
+    }
+    ReleaseDatabaseLock();
+    ASSERT_EQ(OpenDatabaseLocked().state, DatabaseLockState::Unlocked);
+    ASSERT_FALSE(RefusedDatabaseText().isEmpty());
+    w->Context().LogTreeDirty = true;
+    lib->BuildLogTree();
+    EXPECT_EQ(lib->LastError(), LoadResText(5353) + ": " + RefusedDatabaseText());
+    {
+        DbConnection c(path);
+        QSqlQuery q(c.db());
+        ASSERT_TRUE(q.exec("Drop Trigger zap"));
+    }
+    ASSERT_EQ(OpenDatabaseLocked().state, DatabaseLockState::Locked);
+    EXPECT_EQ(DatabasePath, path);
+    lib->BuildLogTree();
+    EXPECT_TRUE(lib->LastError().isEmpty());
+    ReleaseDatabaseLock();
 }
 
 TEST_F(LibraryFixture, RebuildOnlyWhenMarked)

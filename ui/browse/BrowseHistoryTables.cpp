@@ -123,7 +123,7 @@ void LogBrowse::EventTable(int kind)
     head.prepare(QStringLiteral("Select SeqNo, SerialNo, UserID, Dates From Log_Head Where SeqNo = ?;"));
     head.addBindValue(Selection.seqNo);
     if (!head.exec())
-        return fail(head.lastError().text());
+        return fail(DbEngineText(head.lastError()));
     // 32-bit: SeqNo = Max + 1 keeps growing past 16 bits
     int32_t relNo = 0;
     const bool found = head.next();
@@ -156,7 +156,7 @@ void LogBrowse::EventTable(int kind)
     q.prepare(QStringLiteral("Select * From %1 Where RelNo = ? Order By Dates DESC;").arg(info.table));
     q.addBindValue(relNo);
     if (!q.exec())
-        return fail(q.lastError().text());
+        return fail(DbEngineText(q.lastError()));
     std::vector<QVariantList> rows;
     while (q.next()) {
         const int32_t i = static_cast<int32_t>(rows.size());

@@ -93,7 +93,7 @@ bool readRows(const HistorySource& src, std::vector<HistoryRow>& rows, QString& 
     }
     QSqlQuery q(conn.db());
     if (!q.exec(QStringLiteral("Select * From %1 Order By WriteDates DESC;").arg(src.table))) {
-        error = q.lastError().text();
+        error = DbEngineText(q.lastError());
         return false;
     }
     const QSqlRecord rec = q.record();

@@ -1,5 +1,6 @@
 #include "LibraryKeys.h"
 
+#include "Database.h"
 #include "DbStatement.h"
 #include "SmallRoutines.h"
 
@@ -263,7 +264,7 @@ bool ReadTreeSource(QSqlDatabase& db, bool bySerial, bool byStation, bool byUser
     q.setForwardOnly(true);
     if (!q.exec(TreeSourceSql(bySerial, byStation, byUser))) {
         if (error)
-            *error = q.lastError().text();
+            *error = DbEngineText(q.lastError());
         return false;
     }
     rowsNext();
@@ -419,13 +420,13 @@ bool OpenDistinctLogHead(QSqlDatabase& db, QSqlQuery& q, const QString& column, 
     q.setForwardOnly(true);
     if (!q.prepare(sql)) {
         if (error)
-            *error = q.lastError().text();
+            *error = DbEngineText(q.lastError());
         return false;
     }
     BindCondition(q, condition);
     if (!q.exec()) {
         if (error)
-            *error = q.lastError().text();
+            *error = DbEngineText(q.lastError());
         return false;
     }
     return true;

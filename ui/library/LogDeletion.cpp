@@ -49,12 +49,12 @@ bool Run(QSqlDatabase& db, const QString& sql, const LogCondition& condition, QS
 {
     QSqlQuery q(db);
     if (!q.prepare(sql)) {
-        error = q.lastError().text();
+        error = DbEngineText(q.lastError());
         return false;
     }
     BindCondition(q, condition);
     if (!q.exec()) {
-        error = q.lastError().text();
+        error = DbEngineText(q.lastError());
         return false;
     }
     return true;
@@ -83,12 +83,12 @@ DeleteResult DeleteLogs(const QString& databasePath, const QString& dataFolder, 
             QSqlQuery q(db);
             q.setForwardOnly(true);
             if (!q.prepare(QStringLiteral("Select Types, FolderID, Names From Log_Head") + where)) {
-                r.error = q.lastError().text();
+                r.error = DbEngineText(q.lastError());
                 return r;
             }
             BindCondition(q, condition);
             if (!q.exec()) {
-                r.error = q.lastError().text();
+                r.error = DbEngineText(q.lastError());
                 return r;
             }
             while (q.next()) {
@@ -112,7 +112,7 @@ DeleteResult DeleteLogs(const QString& databasePath, const QString& dataFolder, 
         if (!Run(db, QStringLiteral("Delete From Log_Head") + where, condition, r.error))
             return r;
         if (!tx.commit()) {
-            r.error = db.lastError().text();
+            r.error = DbEngineText(db.lastError());
             return r;
         }
     }
@@ -134,13 +134,13 @@ int CountLogs(const QString& databasePath, const LogCondition& condition, QStrin
     const QString where = condition.isEmpty() ? QString() : QStringLiteral(" Where ") + ConditionSql(condition);
     if (!q.prepare(QStringLiteral("Select Count(*) From Log_Head") + where)) {
         if (error)
-            *error = q.lastError().text();
+            *error = DbEngineText(q.lastError());
         return -1;
     }
     BindCondition(q, condition);
     if (!q.exec() || !q.next()) {
         if (error)
-            *error = q.lastError().text();
+            *error = DbEngineText(q.lastError());
         return -1;
     }
     return q.value(0).toInt();

@@ -288,8 +288,9 @@ void LogLibrary::BuildLogTree()
     QString error;
     bool ok = false;
     m_tree->BeginRebuild(); // the old tree is not held beside the new rows
-    if (DatabasePath.isEmpty() || !m_treeDb.Open(DatabasePath))
-        error = LoadResText(5353) + QStringLiteral(": ") + DatabasePath;
+    // (no DatabasePath: the connection tells why the run has none)
+    if (!m_treeDb.Open(DatabasePath))
+        error = LoadResText(5353) + QStringLiteral(": ") + m_treeDb.errorText();
     else
         ok = ReadTreeSource(
             m_treeDb.db(), bySerial, byStation, byUser, rows, &error, [this] { m_tree->Released(); });
@@ -551,9 +552,9 @@ void LogLibrary::ShowLogItems(const QString& key, const QString& letter)
         ShowFolderRows();
         return;
     }
-    if (DatabasePath.isEmpty() || !conn.isOpen()) {
+    if (!conn.isOpen()) {
         empty();
-        ShowError(LoadResText(5353) + QStringLiteral(": ") + DatabasePath);
+        ShowError(LoadResText(5353) + QStringLiteral(": ") + conn.errorText());
         ShowFolderRows();
         return;
     }
@@ -573,7 +574,7 @@ void LogLibrary::ShowLogItems(const QString& key, const QString& letter)
     BindCondition(q, *cond);
     if (!q.exec()) {
         empty();
-        ShowError(q.lastError().text());
+        ShowError(DbEngineText(q.lastError()));
         ShowFolderRows();
         return;
     }

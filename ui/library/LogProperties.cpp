@@ -157,8 +157,8 @@ void LogLibrary::ShowLogProperties(const QString& key)
         ShowGroupProperties();
     } else if (QStringLiteral("GacdKHbVWPQ").contains(l) && !letter.isEmpty()) {
         DbConnection conn(DatabasePath);
-        if (DatabasePath.isEmpty() || !conn.isOpen()) {
-            ShowError(LoadResText(5353) + QStringLiteral(": ") + DatabasePath);
+        if (!conn.isOpen()) {
+            ShowError(LoadResText(5353) + QStringLiteral(": ") + conn.errorText());
         } else if (QStringLiteral("PQVWHb").contains(l)) {
             ShowEventLikeProperties(conn.db(), value, l);
         } else if (QStringLiteral("GaK").contains(l)) {

@@ -102,7 +102,10 @@ bool InstrumentSession::RunStoreStep(const StoreStepTexts* texts, int kind, Stor
         DbStoreStep step;
         if (!step.isOpen()) {
             ok = false;
-            error = QStringLiteral("the database could not be opened");
+            // a database the start refused is told as refused, and why
+            error = RefusedDatabaseText();
+            if (error.isEmpty())
+                error = QStringLiteral("the database could not be opened");
         } else {
             for (int i = 1; i <= n; ++i) {
                 auto* record = logs->Item(i);

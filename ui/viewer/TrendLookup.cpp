@@ -33,7 +33,7 @@ int32_t FindAlarmTrendAt(int32_t currentSeqNo, const QString& serialNo, double e
     if (!q.prepare(QStringLiteral("Select SeqNo, Dates From Log_Head Where Types = ? And SerialNo = ? "
                                   "And SeqNo <> ? And Dates >= ? And Dates <= ? Order By Dates, SeqNo"))) {
         if (error)
-            *error = q.lastError().text();
+            *error = DbEngineText(q.lastError());
         return -1;
     }
     q.addBindValue(static_cast<int>(LogType::AlarmTrend));
@@ -43,7 +43,7 @@ int32_t FindAlarmTrendAt(int32_t currentSeqNo, const QString& serialNo, double e
     q.addBindValue(DbDate(end));
     if (!q.exec()) {
         if (error)
-            *error = q.lastError().text();
+            *error = DbEngineText(q.lastError());
         return -1;
     }
     while (q.next()) {
