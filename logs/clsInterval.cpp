@@ -351,7 +351,7 @@ bool clsInterval::Update()
         QSqlDatabase& db = connection.db();
         DbTransaction transaction(db);
         if (!transaction.isActive()) {
-            setLastError(db.lastError().text());
+            setLastError(transaction.errorText());
             return false;
         }
         bool exists = false;
@@ -368,7 +368,7 @@ bool clsInterval::Update()
             return false;
         }
         if (!transaction.commit()) {
-            setLastError(db.lastError().text());
+            setLastError(transaction.errorText());
             return false;
         }
         return true;
