@@ -3,6 +3,7 @@
 // file gets, and row and file agreeing after a crash at any step.
 #include "Database.h"
 #include "Globals.h"
+#include "SafeSave.h"
 #include "SmallTmpfs.h"
 #include "ImageBuilder.h"
 #include "IntervalImages.h"
@@ -125,38 +126,77 @@ protected:
     // collection of each kind): nothing of a log not stored stays aside.
     bool download(const QByteArray& image, QString* failure = nullptr)
     {
+        return downloadKinds(image, { GetParam() }, failure);
+    }
+    // The same with one step per kind, in turn. A record that fails does not
+    // stop the step's later records.
+    bool downloadKinds(const QByteArray& image, std::initializer_list<Kind> kinds, QString* failure = nullptr)
+    {
         if (!WriteAll(imagePath(), image))
             return false;
         clsIntervals intervals;
         clsAlarms alarms;
-        bool ok = true;
-        QString error;
-        {
-            TrendPlacements placements;
-            DbStoreStep step;
-            ok = step.isOpen();
-            auto store = [&](auto& logs) {
-                logs.setInstruments(&instrument);
-                logs.ReadBinaryLog(imagePath());
-                for (auto* r : logs) {
-                    r->setInstrument(&instrument);
-                    if (!r->Update()) {
+        bool all = true;
+        for (const Kind kind : kinds) {
+            bool ok = true;
+            QString error;
+            {
+                TrendPlacements placements;
+                DbStoreStep step;
+                ok = step.isOpen();
+                auto store = [&](auto& logs) {
+                    logs.setInstruments(&instrument);
+                    // a kind not decoded whole stores nothing
+                    if (!logs.ReadBinaryLog(imagePath()) && !logs.AreaEmpty()) {
                         ok = false;
-                        if (failure)
-                            *failure = r->LastError();
+                        error = logs.DecodeError();
+                        for (auto* r : logs)
+                            r->DropDecodedFiles();
+                        return;
                     }
-                }
-            };
-            if (GetParam() == Kind::Interval)
-                store(intervals);
-            else
-                store(alarms);
-            ok = ok && placements.SyncAside(error) && step.commit() && placements.Place(error);
+                    for (auto* r : logs) {
+                        r->setInstrument(&instrument);
+                        if (!r->Update()) {
+                            ok = false;
+                            if (failure)
+                                *failure = r->LastError();
+                        }
+                    }
+                };
+                if (kind == Kind::Interval)
+                    store(intervals);
+                else
+                    store(alarms);
+                ok = ok && placements.SyncAside(error) && step.commit() && placements.Place(error);
+            }
+            if (!error.isEmpty() && failure)
+                *failure = error;
+            all = all && ok;
         }
-        if (!error.isEmpty() && failure)
-            *failure = error;
         EXPECT_EQ(leftAside(), QStringList()) << "after the step";
-        return ok;
+        return all;
+    }
+
+    // A download of memory in a child process that ends at the store's step
+    // named step.
+    void downloadKilledAt(const char* step, const QByteArray& memory)
+    {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            static std::string at;
+            at = step;
+            TrendStoreStepHook = [](const char* now) {
+                if (at == now)
+                    ::_exit(7);
+            };
+            download(memory);
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        ASSERT_EQ(WEXITSTATUS(status), 7) << "killed at that step";
     }
 
     // The rows of a query on the database the store uses now.
@@ -302,22 +342,9 @@ TEST_P(TrendStoreTest, AKillAtAnyStepIsFinishedByTheNextStartAndDownload)
             clearAll();
             if (!sc.before.isEmpty())
                 ASSERT_TRUE(download(sc.before));
-            const pid_t child = ::fork();
-            ASSERT_GE(child, 0);
-            if (child == 0) {
-                static std::string at;
-                at = step;
-                TrendStoreStepHook = [](const char* now) {
-                    if (at == now)
-                        ::_exit(7);
-                };
-                download(sc.memory);
-                ::_exit(0);
-            }
-            int status = 0;
-            ASSERT_EQ(::waitpid(child, &status, 0), child);
-            ASSERT_TRUE(WIFEXITED(status));
-            ASSERT_EQ(WEXITSTATUS(status), 7) << "killed at that step";
+            downloadKilledAt(step, sc.memory);
+            if (HasFatalFailure())
+                return;
 
             // the next start
             QString error;
@@ -477,3 +504,149 @@ TEST_P(IntervalStoreTest, ALogThatIsNotStoredLeavesNoFileAside)
 
 INSTANTIATE_TEST_SUITE_P(Kinds, IntervalStoreTest, ::testing::Values(Kind::Interval),
     [](const auto&) { return std::string("Interval"); });
+
+namespace {
+
+// Two logs in one memory, the second from the next page on.
+QByteArray twoLogs(const std::function<void(RingWriter&)>& first, const std::function<void(RingWriter&)>& second)
+{
+    ImageBuilder img;
+    RingWriter w { img, 0x40000 };
+    first(w);
+    w.NextPage();
+    second(w);
+    return img.Bytes();
+}
+
+} // namespace
+
+// Two logs of one identity in one memory, the second bringing the first up
+// to date within the same step: the rows of both come out equal (the O2 run
+// that had not ended, now ended), or the same samples come closed by their
+// summary. The stored log is the second, as a download of it alone stores
+// it, with its file in place; also when the store is killed at any step of
+// its files, once the next start and download finished it.
+TEST_P(IntervalStoreTest, ALogBroughtUpToDateInItsOwnStepKeepsItsFile)
+{
+    const ImageHeader h = twoGasHeader();
+    const struct {
+        const char* what;
+        QByteArray alone; // the second log alone
+        QByteArray memory;
+    } cases[] = {
+        { "equal rows, the O2 run ended since", LogImage(3, false),
+            twoLogs(
+                [&](RingWriter& w) { // the last step's O2 run not ended: its samples read 0
+                    w.Put(h.Bytes());
+                    w.Put(ImageBuilder::DataMarker());
+                    for (int i = 0; i < 3; ++i) {
+                        w.Put(ImageBuilder::ValueRun(0, 2, 100 + i));
+                        if (i < 2)
+                            w.Put(ImageBuilder::ValueRun(1, 2, 209));
+                        w.Put(ImageBuilder::Event(0, 2, 10));
+                    }
+                },
+                [&](RingWriter& w) { PutLog(w, 3, false); }) },
+        { "the same samples, closed since", LogImage(3, true),
+            twoLogs([](RingWriter& w) { PutLog(w, 3, false); }, [](RingWriter& w) { PutLog(w, 3, true); }) },
+    };
+    for (const auto& c : cases) {
+        clearAll();
+        ASSERT_TRUE(download(c.alone));
+        const Stored expected = stored();
+        ASSERT_EQ(expected.files.size(), 1u);
+        ASSERT_FALSE(expected.files.begin()->second.isEmpty());
+        for (const char* step : { "", "aside", "aside synced", "placing", "placed", "placed synced" }) {
+            SCOPED_TRACE(std::string(c.what) + (*step ? std::string(", killed after: ") + step : ""));
+            clearAll();
+            if (*step) {
+                downloadKilledAt(step, c.memory);
+                if (HasFatalFailure())
+                    return;
+                // the next start: what the dead process decoded goes, what it stored is finished
+                RemoveStaleAsides(DataFolder, [](const QString& base) { return base.endsWith(".Dat"); }, { ".new" }, true);
+                QString error;
+                ASSERT_TRUE(FinishTrendPlacements(DatabasePath, error)) << error.toStdString();
+                EXPECT_EQ(leftAside(), QStringList());
+                expectRowsDescribeFiles();
+                // once the rows are committed, the start alone puts the file in place
+                if (std::string(step).starts_with("plac"))
+                    EXPECT_EQ(stored(), expected) << "after the start";
+            }
+            QString failure;
+            EXPECT_TRUE(download(c.memory, &failure)) << failure.toStdString();
+            EXPECT_EQ(stored(), expected);
+            expectRowsDescribeFiles();
+        }
+    }
+}
+
+namespace {
+
+class StepStoreTest : public TrendStoreTest {};
+
+// A memory of several logs of both kinds that write a trend file.
+QByteArray wholeMemory()
+{
+    ImageBuilder img;
+    RingWriter ring { img, 0x40000 };
+    for (int i = 0; i < 4; ++i)
+        putLog(Kind::Interval, img, ring, i, { headerOf(Kind::Interval, QStringLiteral("ZD-%1").arg(i)), 100 + 10 * i, 3 + i });
+    for (int i = 0; i < 3; ++i)
+        putLog(Kind::Alarm, img, ring, i, { headerOf(Kind::Alarm, QStringLiteral("ZD-A%1").arg(i)), 100 + 10 * i });
+    return img.Bytes();
+}
+
+} // namespace
+
+// The start folder on a small disk (the database and the trend files) that
+// fills at any point of a download of several logs of both kinds, where a
+// record's failure is followed by the step's later records: each step
+// stores all of its logs or none, no row without its file and nothing
+// aside; with room again the same memory stores what one clean download
+// stores, nothing twice.
+TEST_P(StepStoreTest, AFullDiskAtAnyPointOfAWholeMemoryLeavesEachStepWholeOrNothing)
+{
+    const QString savedDb = DatabasePath, savedData = DataFolder;
+    const auto restore = qScopeGuard([&] {
+        DatabasePath = savedDb;
+        DataFolder = savedData;
+    });
+    SmallTmpfs disk(768 * 1024);
+    ZD_SKIP_UNLESS_MOUNTED(disk);
+    DatabasePath = disk.filePath("ZD4400.mdb");
+    DataFolder = disk.filePath("Data");
+    ASSERT_TRUE(QDir().mkpath(DataFolder));
+    ASSERT_TRUE(CreateDatabase(DatabasePath));
+    const QByteArray memory = wholeMemory();
+    ASSERT_TRUE(downloadKinds(memory, { Kind::Interval, Kind::Alarm }));
+    const Stored expected = stored();
+    const auto perType = [] { return rows("Select Types, Count(*) From Log_Head Group By Types Order By Types"); };
+    const QList<QVariantList> expectedTypes = perType();
+    ASSERT_EQ(expectedTypes.size(), 2);
+    int failed = 0;
+    for (qint64 room = 0;; room += 4096) {
+        SCOPED_TRACE("room " + std::to_string(room));
+        ASSERT_LT(room, 1024 * 1024) << "a full download never fitted";
+        clearAll();
+        ASSERT_TRUE(disk.Fill(room));
+        const bool ok = downloadKinds(memory, { Kind::Interval, Kind::Alarm });
+        disk.Free();
+        failed += ok ? 0 : 1;
+        for (const QVariantList& t : perType())
+            EXPECT_TRUE(expectedTypes.contains(t)) << "every log of the step or none: type " << t[0].toInt()
+                                                   << ", " << t[1].toInt() << " logs";
+        expectRowsDescribeFiles();
+        EXPECT_EQ(leftAside(), QStringList());
+
+        QString failure;
+        ASSERT_TRUE(downloadKinds(memory, { Kind::Interval, Kind::Alarm }, &failure)) << failure.toStdString();
+        EXPECT_EQ(stored(), expected) << "one clean download, nothing twice";
+        if (ok)
+            break;
+    }
+    EXPECT_GT(failed, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, StepStoreTest, ::testing::Values(Kind::Interval),
+    [](const auto&) { return std::string("IntervalsAndAlarms"); });
