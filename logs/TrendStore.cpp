@@ -7,6 +7,7 @@
 #include "Globals.h"
 #include "LogHeadRow.h"
 #include "RegularFile.h"
+#include "ResText.h"
 #include "SmallRoutines.h"
 
 #include <QCryptographicHash>
@@ -517,9 +518,10 @@ bool TrendPlacements::SyncAside(QString& error)
         for (TrendPlacement& p : m_waiting) {
             const QString digest = TrendRowsDigest(db, p.SeqNo());
             if (digest.isEmpty()) {
-                error = db.lastError().text();
-                if (error.isEmpty())
-                    error = p.Target() + QStringLiteral(": ") + QStringLiteral("its rows could not be read");
+                // the rows went (something in the database took them) or could not be read
+                const QString reason = db.lastError().text();
+                error = LoadResText(22644, QDir::toNativeSeparators(p.Target()),
+                    reason.isEmpty() ? LoadResText(22645) : reason);
                 return false;
             }
             if (!p.Rename(digestAsideOf(p.Target(), digest), error))

@@ -1028,7 +1028,8 @@ bool clsIntervals::readBinaryLog(const QString& path)
                     // logs of one name in one image never share a file.
                     const LogHeadInfo& head = current->HeadInfo();
                     fresh = std::make_unique<FreshTrendFile>(
-                        TrendFilePath(head.FolderID, head.Names + QLatin1Char('@') + QString::number(at)));
+                        TrendFilePath(head.FolderID, head.Names + QLatin1Char('@') + QString::number(at)),
+                        TrendFilePath(head.FolderID, head.Names));
                 }
             } else if (isTrailerKind(kind)) {
                 if (open && current) {
@@ -1057,7 +1058,7 @@ bool clsIntervals::readBinaryLog(const QString& path)
                 }
                 TrendFileWriter& writer = fresh->Writer();
                 auto writeFailed = [&]() {
-                    setDecodeError(writer.ErrorString());
+                    setDecodeError(fresh->ErrorString());
                     return false;
                 };
                 pos += 2;

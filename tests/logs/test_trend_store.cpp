@@ -401,6 +401,28 @@ TEST_P(TrendStoreTest, ADatabaseDiskFullAtAnyPointLeavesRowsAndFilesWhole)
     }
 }
 
+// Something in the database takes away the row the store just wrote (a
+// trigger): the step fails naming the trend file whose rows are gone and
+// why, stores nothing, and leaves no file.
+TEST_P(TrendStoreTest, RowsTheDatabaseDidNotKeepFailTheStepNamingTheFile)
+{
+    {
+        DbConnection c(DatabasePath);
+        QSqlQuery q(c.db());
+        ASSERT_TRUE(q.exec("Create Trigger gone After Insert On Log_Head Begin Delete From Log_Head Where "
+                           "SeqNo=new.SeqNo; End"));
+    }
+    QString failure;
+    EXPECT_FALSE(download(scenariosOf(GetParam())[0].memory, &failure));
+    EXPECT_TRUE(failure.contains(QDir::toNativeSeparators(DataFolder))) << failure.toStdString();
+    EXPECT_TRUE(failure.contains(QStringLiteral(".Dat")) && !failure.contains(u'@')) << failure.toStdString();
+    EXPECT_FALSE(failure.trimmed().endsWith(u':')) << "a reason is given: " << failure.toStdString();
+    EXPECT_EQ(rows("Select Count(*) From Log_Head"), (QList<QVariantList> { { 0 } }));
+    EXPECT_EQ(leftAside(), QStringList());
+    QDirIterator files(DataFolder, { "*.Dat" }, QDir::Files, QDirIterator::Subdirectories);
+    EXPECT_FALSE(files.hasNext()) << files.next().toStdString();
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, TrendStoreTest, ::testing::Values(Kind::Interval, Kind::Alarm),
     [](const auto& info) { return std::string(info.param == Kind::Interval ? "Interval" : "Alarm"); });
 
