@@ -7,18 +7,26 @@
 #include "SmallTmpfs.h"
 #include "ImageBuilder.h"
 #include "IntervalImages.h"
+#include "../e2e/RoadImage.h"
 #include "TestDatabase.h"
 #include "TestUtil.h"
 #include "TrendDataFile.h"
 #include "TrendStore.h"
+#include "clsAlarmEvent.h"
 #include "clsAlarms.h"
+#include "clsHistorys.h"
 #include "clsInstrument.h"
 #include "clsInterval.h"
+#include "clsPowerEvent.h"
+#include "clsSnapShots.h"
+#include "clsTroubleEvent.h"
 
+#include <QDate>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QScopeGuard>
 #include <QtEndian>
 #include <gtest/gtest.h>
@@ -605,26 +613,135 @@ TEST_P(IntervalStoreTest, ALogBroughtUpToDateInItsOwnStepKeepsItsFile)
 
 namespace {
 
-class StepStoreTest : public TrendStoreTest {};
+// Every kind of a memory, one store step each in the download's order, as
+// the session runs them. A record that fails does not stop the step's later
+// records; a kind not decoded whole stores nothing.
+class StepStoreTest : public TrendStoreTest {
+protected:
+    bool downloadAll(const QByteArray& image, QString* failure = nullptr)
+    {
+        if (!WriteAll(imagePath(), image))
+            return false;
+        clsInstrument inst;
+        inst.setSerialNo(RoadImage::Serial());
+        inst.setStationID(RoadImage::Station());
+        inst.setUserID(RoadImage::User());
+        inst.setRomNumber(4400);
+        bool all = true;
+        auto step = [&](auto logs, auto store) {
+            bool ok = true;
+            QString error;
+            {
+                logs.setInstruments(&inst);
+                TrendPlacements placements;
+                DbStoreStep s;
+                ok = s.isOpen();
+                if (!logs.ReadBinaryLog(imagePath()) && !logs.AreaEmpty()) {
+                    ok = false;
+                } else {
+                    for (auto* r : logs) {
+                        r->setInstrument(&inst);
+                        if (!store(*r)) {
+                            ok = false;
+                            if (failure)
+                                *failure = r->LastError();
+                        }
+                    }
+                }
+                ok = ok && placements.SyncAside(error) && s.commit() && placements.Place(error);
+            }
+            for (auto* r : logs)
+                r->DropDecodedFiles();
+            if (!error.isEmpty() && failure)
+                *failure = error;
+            all = all && ok;
+        };
+        const auto update = [](auto& r) { return r.Update(); };
+        step(clsIntervals(), update);
+        step(clsSnapShots(), update);
+        step(clsAlarms(), update);
+        step(clsAlarmEvents(), update);
+        step(clsTroubleEvents(), update);
+        step(clsHistorys(), [](clsHistory& r) { return r.HistoryUpdate(); });
+        step(clsPowerEvents(), update);
+        EXPECT_EQ(leftAside(), QStringList()) << "after the steps";
+        return all;
+    }
 
-// A memory of several logs of both kinds that write a trend file.
-QByteArray wholeMemory()
-{
-    ImageBuilder img;
-    RingWriter ring { img, 0x40000 };
-    for (int i = 0; i < 4; ++i)
-        putLog(Kind::Interval, img, ring, i, { headerOf(Kind::Interval, QStringLiteral("ZD-%1").arg(i)), 100 + 10 * i, 3 + i });
-    for (int i = 0; i < 3; ++i)
-        putLog(Kind::Alarm, img, ring, i, { headerOf(Kind::Alarm, QStringLiteral("ZD-A%1").arg(i)), 100 + 10 * i });
-    return img.Bytes();
-}
+    // Every row of every table, and the trend files, as a download leaves
+    // them whatever order its steps committed in: a row's SeqNo left out,
+    // a RelNo as the kind and name of its head, the time of the download
+    // left out, the rows sorted.
+    std::pair<QList<QStringList>, Stored> everything()
+    {
+        const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+        std::map<qint64, QString> heads;
+        for (const QVariantList& r : rows("Select SeqNo, Types, Names From Log_Head"))
+            heads[r[0].toLongLong()] = r[1].toString() + '|' + r[2].toString();
+        QList<QStringList> tables;
+        DbConnection c(DatabasePath);
+        for (const QString& t : DatabaseTableNames()) {
+            QSqlQuery q(c.db());
+            EXPECT_TRUE(q.exec("Select * From " + t)) << t.toStdString();
+            QStringList lines;
+            while (q.next()) {
+                const QSqlRecord rec = q.record();
+                QStringList line;
+                for (int k = 0; k < rec.count(); ++k) {
+                    const QString column = rec.fieldName(k);
+                    const QVariant v = q.value(k);
+                    if (column.compare("SeqNo", Qt::CaseInsensitive) == 0)
+                        continue;
+                    if (column.compare("RelNo", Qt::CaseInsensitive) == 0)
+                        line << heads[v.toLongLong()];
+                    else if (v.typeId() == QMetaType::QString && v.toString().startsWith(today))
+                        line << QString();
+                    else
+                        line << (v.isNull() ? QStringLiteral("<null>") : v.toString());
+                }
+                lines << line.join(QChar(0x1f));
+            }
+            lines.sort();
+            tables << lines;
+        }
+        Stored files = stored();
+        files.heads.clear();
+        files.events.clear();
+        return { tables, files };
+    }
+    // The stored logs that have a trend file hold the file a clean download gives them.
+    void expectTrendFilesOf(const Stored& clean)
+    {
+        for (const auto& [name, bytes] : stored().files)
+            if (!clean.files.at(name).isEmpty())
+                EXPECT_EQ(bytes, clean.files.at(name)) << "the row's own file: " << name.toStdString();
+    }
+    // How many rows each step left: Log_Head by kind, the other tables whole.
+    static QList<QVariantList> perStep()
+    {
+        QList<QVariantList> out = rows("Select 'Log_Head', Types, Count(*) From Log_Head Group By Types");
+        for (const QString& t : DatabaseTableNames())
+            if (t != QStringLiteral("Log_Head"))
+                out << rows("Select '" + t + "', 0, Count(*) From " + t + " Having Count(*) > 0");
+        return out;
+    }
+    void clearEverything()
+    {
+        DbConnection c(DatabasePath);
+        QSqlQuery q(c.db());
+        for (const QString& t : DatabaseTableNames())
+            ASSERT_TRUE(q.exec("Delete From " + t)) << t.toStdString();
+        QDir(DataFolder).removeRecursively();
+        QDir().mkpath(DataFolder);
+    }
+};
 
 } // namespace
 
 // The start folder on a small disk (the database and the trend files) that
-// fills at any point of a download of several logs of both kinds, where a
+// fills at any point of a download of a memory with every kind, where a
 // record's failure is followed by the step's later records: each step
-// stores all of its logs or none, no row without its file and nothing
+// stores all of its rows or none, no row without its file and nothing
 // aside; with room again the same memory stores what one clean download
 // stores, nothing twice.
 TEST_P(StepStoreTest, AFullDiskAtAnyPointOfAWholeMemoryLeavesEachStepWholeOrNothing)
@@ -634,36 +751,35 @@ TEST_P(StepStoreTest, AFullDiskAtAnyPointOfAWholeMemoryLeavesEachStepWholeOrNoth
         DatabasePath = savedDb;
         DataFolder = savedData;
     });
-    SmallTmpfs disk(768 * 1024);
+    SmallTmpfs disk(1024 * 1024);
     ZD_SKIP_UNLESS_MOUNTED(disk);
     DatabasePath = disk.filePath("ZD4400.mdb");
     DataFolder = disk.filePath("Data");
     ASSERT_TRUE(QDir().mkpath(DataFolder));
     ASSERT_TRUE(CreateDatabase(DatabasePath));
-    const QByteArray memory = wholeMemory();
-    ASSERT_TRUE(downloadKinds(memory, { Kind::Interval, Kind::Alarm }));
-    const Stored expected = stored();
-    const auto perType = [] { return rows("Select Types, Count(*) From Log_Head Group By Types Order By Types"); };
-    const QList<QVariantList> expectedTypes = perType();
-    ASSERT_EQ(expectedTypes.size(), 2);
+    const QByteArray memory = RoadImage().Build();
+    QString failure;
+    ASSERT_TRUE(downloadAll(memory, &failure)) << failure.toStdString();
+    const auto expected = everything();
+    const QList<QVariantList> expectedSteps = perStep();
+    ASSERT_GE(expectedSteps.size(), 7);
     int failed = 0;
     for (qint64 room = 0;; room += 4096) {
         SCOPED_TRACE("room " + std::to_string(room));
         ASSERT_LT(room, 1024 * 1024) << "a full download never fitted";
-        clearAll();
+        clearEverything();
         ASSERT_TRUE(disk.Fill(room));
-        const bool ok = downloadKinds(memory, { Kind::Interval, Kind::Alarm });
+        const bool ok = downloadAll(memory);
         disk.Free();
         failed += ok ? 0 : 1;
-        for (const QVariantList& t : perType())
-            EXPECT_TRUE(expectedTypes.contains(t)) << "every log of the step or none: type " << t[0].toInt()
-                                                   << ", " << t[1].toInt() << " logs";
-        expectRowsDescribeFiles();
+        for (const QVariantList& t : perStep())
+            EXPECT_TRUE(expectedSteps.contains(t)) << "every row of the step or none: " << t[0].toString().toStdString()
+                                                   << " " << t[1].toInt() << ", " << t[2].toInt() << " rows";
+        expectTrendFilesOf(expected.second);
         EXPECT_EQ(leftAside(), QStringList());
 
-        QString failure;
-        ASSERT_TRUE(downloadKinds(memory, { Kind::Interval, Kind::Alarm }, &failure)) << failure.toStdString();
-        EXPECT_EQ(stored(), expected) << "one clean download, nothing twice";
+        ASSERT_TRUE(downloadAll(memory, &failure)) << failure.toStdString();
+        EXPECT_TRUE(everything() == expected) << "one clean download, nothing twice";
         if (ok)
             break;
     }
@@ -671,4 +787,4 @@ TEST_P(StepStoreTest, AFullDiskAtAnyPointOfAWholeMemoryLeavesEachStepWholeOrNoth
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, StepStoreTest, ::testing::Values(Kind::Interval),
-    [](const auto&) { return std::string("IntervalsAndAlarms"); });
+    [](const auto&) { return std::string("EveryKind"); });
