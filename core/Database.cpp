@@ -818,8 +818,10 @@ DbStoreStep::DbStoreStep(const QString& path)
         return;
     }
     const QString file = path.isEmpty() ? DatabasePath : path;
-    if (file.isEmpty() || !QFileInfo(file).isFile())
+    if (file.isEmpty() || !QFileInfo(file).isFile()) {
+        m_error = LoadResText(22647);
         return;
+    }
     const QString absolute = AbsoluteDbPath(file);
     if (!step.name.isEmpty()) {
         // the session's kept connection: a new transaction on it

@@ -68,6 +68,8 @@ constexpr int NotTheOneReadPowerEventsText = 22560;
 constexpr int StepNotOpenedText = 22641;
 constexpr int StepNotCommittedText = 22642;
 constexpr int RecordRefusedText = 22643;
+// A kind not decoded whole, when its decoder gave no reason.
+constexpr int UndecodedImageText = 22646;
 
 } // namespace
 
@@ -96,7 +98,7 @@ bool InstrumentSession::RunStoreStep(const StoreStepTexts* texts, int kind, Stor
         ok = false;
         error = logs->DecodeError();
         if (error.isEmpty())
-            error = QStringLiteral("the memory image holds records that could not be decoded");
+            error = LoadResText(UndecodedImageText, QDir::toNativeSeparators(m_dumpPath));
         AppendInfoText(LoadResText(StoreFailedText, error), Failure);
         Log(LoadResText(StoreFailedText, error));
     } else if (n > 0) {
