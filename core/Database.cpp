@@ -543,6 +543,10 @@ bool StepTransactionHeld(StoreStepShare& step, QSqlDatabase& db)
     if (!step.lost && !DbInTransaction(db)) {
         step.lost = true;
         ++StepEpoch;
+        // Whatever a caller still runs on the connection runs inside a
+        // transaction that the step's end rolls back, never on its own.
+        QSqlQuery q(db);
+        q.exec(QStringLiteral("Begin"));
     }
     return !step.lost;
 }
