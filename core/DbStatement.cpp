@@ -170,7 +170,7 @@ bool DbStatement::exec()
         return false;
     }
     if (d->inTransaction && sqlite3_get_autocommit(d->db) != 0) {
-        d->error = QSqlError(QStringLiteral("Not run"), QStringLiteral("the transaction was rolled back"),
+        d->error = QSqlError(QString(), QStringLiteral("not run: the database rolled back its transaction"),
             QSqlError::TransactionError);
         sqlite3_reset(d->stmt);
         return false;

@@ -438,7 +438,7 @@ bool TrendPlacement::Rename(const QString& aside, QString& error)
     if (aside == m_aside)
         return true;
     if (::rename(QFile::encodeName(m_aside).constData(), QFile::encodeName(aside).constData()) != 0) {
-        error = aside + QStringLiteral(": ") + systemText(errno);
+        error = QDir::toNativeSeparators(m_target) + QStringLiteral(": ") + systemText(errno);
         return false;
     }
     m_aside = aside;
