@@ -649,6 +649,9 @@ struct StoreStepShare {
     bool running = false; // a step's transaction is open on it
     QString sessionFile; // absolute path of a running DbStoreSession's file
     int savepoints = 0;
+    // The engine rolled the step's transaction back by itself (a full disk,
+    // an I/O error, no memory): nothing more of the step runs or commits.
+    bool lost = false;
     QHash<QString, QSqlQuery> statements; // prepared on the step's connection
     QHash<QString, DbStatement> fast; // the same, straight on its SQLite connection
     // The last texts asked for, found by their buffer: most callers ask with
@@ -665,6 +668,28 @@ StoreStepShare& TheStoreStep()
 {
     static StoreStepShare s;
     return s;
+}
+
+// Whether the running step's transaction still stands on db; once the
+// engine dropped it, the step is lost for good (a new transaction would
+// commit later records on their own).
+bool StepTransactionHeld(StoreStepShare& step, QSqlDatabase& db)
+{
+    if (!step.lost && !DbInTransaction(db)) {
+        step.lost = true;
+        ++StepEpoch;
+        // Whatever a caller still runs on the connection runs inside a
+        // transaction that the step's end rolls back, never on its own.
+        QSqlQuery q(db);
+        q.exec(QStringLiteral("Begin"));
+    }
+    return !step.lost;
+}
+
+// What a record of a lost step is told.
+QString LostStepText()
+{
+    return LoadResText(22640);
 }
 
 QString AbsoluteDbPath(const QString& path)
@@ -810,23 +835,47 @@ DbTransaction::DbTransaction(QSqlDatabase& db)
         // Savepoints nest by name, the latest first: one name serves them all,
         // and its statements are prepared once per step.
         m_savepoint = QStringLiteral("zd_step");
+        // Outside the step's transaction a savepoint would begin one of its
+        // own and commit the record alone.
+        if (!StepTransactionHeld(step, m_db)) {
+            m_error = LostStepText();
+            return;
+        }
         static const QString open = QStringLiteral("Savepoint zd_step");
         DbStatement q = DbFastPrepared(m_db, open);
         m_active = q.exec();
+        if (!m_active)
+            m_error = DbEngineText(q.lastError());
         return;
     }
     m_active = m_db.transaction();
+    if (!m_active)
+        m_error = DbEngineText(m_db.lastError());
 }
+
+namespace {
+
+// Takes back what a record of the step stored; the engine may have taken
+// back the whole step already, which the step then learns.
+void RollBackToSavepoint(QSqlDatabase& db, const QString& savepoint)
+{
+    ++StepEpoch;
+    QSqlQuery q(db);
+    q.exec(QStringLiteral("Rollback To ") + savepoint);
+    q.exec(QStringLiteral("Release ") + savepoint);
+    StoreStepShare& step = TheStoreStep();
+    if (step.running && db.connectionName() == step.name)
+        StepTransactionHeld(step, db);
+}
+
+} // namespace
 
 DbTransaction::~DbTransaction()
 {
     if (!m_active)
         return;
     if (!m_savepoint.isEmpty()) {
-        ++StepEpoch;
-        QSqlQuery q(m_db);
-        q.exec(QStringLiteral("Rollback To ") + m_savepoint);
-        q.exec(QStringLiteral("Release ") + m_savepoint);
+        RollBackToSavepoint(m_db, m_savepoint);
         return;
     }
     m_db.rollback();
@@ -840,16 +889,15 @@ bool DbTransaction::commit()
     if (!m_savepoint.isEmpty()) {
         static const QString close = QStringLiteral("Release zd_step");
         DbStatement release = DbFastPrepared(m_db, close);
-        if (release.exec())
+        if (release.exec() && StepTransactionHeld(TheStoreStep(), m_db))
             return true;
-        ++StepEpoch;
-        QSqlQuery q(m_db);
-        q.exec(QStringLiteral("Rollback To ") + m_savepoint);
-        q.exec(QStringLiteral("Release ") + m_savepoint);
+        m_error = TheStoreStep().lost ? LostStepText() : DbEngineText(release.lastError());
+        RollBackToSavepoint(m_db, m_savepoint);
         return false;
     }
     if (m_db.commit())
         return true;
+    m_error = DbEngineText(m_db.lastError());
     m_db.rollback();
     return false;
 }
@@ -863,7 +911,7 @@ DbConnectedTransaction::DbConnectedTransaction(const QString& path)
     }
     m_transaction.emplace(m_connection.db());
     if (!m_transaction->isActive())
-        m_error = DbEngineText(m_connection.db().lastError());
+        m_error = m_transaction->errorText();
 }
 
 namespace {
@@ -910,8 +958,10 @@ DbStoreStep::DbStoreStep(const QString& path)
         return;
     }
     const QString file = path.isEmpty() ? DatabasePath : path;
-    if (file.isEmpty() || !QFileInfo(file).isFile())
+    if (file.isEmpty() || !QFileInfo(file).isFile()) {
+        m_error = LoadResText(22647);
         return;
+    }
     const QString absolute = AbsoluteDbPath(file);
     if (!step.name.isEmpty()) {
         // the session's kept connection: a new transaction on it
@@ -920,6 +970,7 @@ DbStoreStep::DbStoreStep(const QString& path)
             if (db.isOpen() && db.transaction()) {
                 m_name = step.name;
                 step.running = true;
+                step.lost = false;
                 step.savepoints = 0;
                 ++StepEpoch;
                 m_open = true;
@@ -934,6 +985,7 @@ DbStoreStep::DbStoreStep(const QString& path)
     db.setDatabaseName(file);
     db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
     if (!db.open() || !db.transaction()) {
+        m_error = DbEngineText(db.lastError());
         db.close();
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(m_name);
@@ -1020,6 +1072,7 @@ DbStatement DbFastPrepared(QSqlDatabase& db, const QString& sql, bool* ok)
     if (ok)
         *ok = s.isValid();
     if (shared && s.isValid()) {
+        s.requireTransaction();
         step.fast.insert(sql, s);
         remember(s);
     }
@@ -1034,12 +1087,28 @@ bool DbStoreStep::commit()
         return false;
     m_open = false;
     QSqlDatabase db = QSqlDatabase::database(m_name, false);
-    ResetStepStatements(TheStoreStep());
+    StoreStepShare& step = TheStoreStep();
+    ResetStepStatements(step);
+    if (!StepTransactionHeld(step, db)) {
+        m_error = LostStepText();
+        m_failed = true;
+        return false;
+    }
     if (db.commit())
         return true;
+    m_error = DbEngineText(db.lastError());
     db.rollback();
     m_failed = true;
     return false;
+}
+
+bool DbStoreStep::TransactionLost()
+{
+    StoreStepShare& step = TheStoreStep();
+    if (!step.running)
+        return false;
+    QSqlDatabase db = QSqlDatabase::database(step.name, false);
+    return !StepTransactionHeld(step, db);
 }
 
 DbStoreSession::DbStoreSession(const QString& path)

@@ -161,10 +161,13 @@ public:
 
     bool isActive() const { return m_active; }
     bool commit();
+    // Why it did not begin or commit.
+    QString errorText() const { return m_error; }
 
 private:
     QSqlDatabase& m_db;
     bool m_active = false;
+    QString m_error;
     QString m_savepoint; // inside a DbStoreStep: a savepoint of its transaction
 };
 
@@ -195,6 +198,12 @@ private:
 // what the step stored; a step that ends without it rolls all of it back. A
 // step made while another is running adds nothing (its commit is the outer's
 // business and returns true).
+//
+// After a failing statement the engine may have rolled back the whole
+// transaction by itself (a full disk, an I/O error, no memory). The step
+// then is lost: no later record's savepoint opens (it would begin a
+// transaction of its own and commit alone), no statement kept for the step
+// runs, and commit() fails.
 class DbStoreStep {
 public:
     explicit DbStoreStep(const QString& path = QString()); // empty: DatabasePath
@@ -204,9 +213,14 @@ public:
 
     bool isOpen() const { return m_open; }
     bool commit();
+    // Why the step did not begin or commit.
+    QString errorText() const { return m_error; }
+    // True once the engine rolled back the running step's transaction.
+    static bool TransactionLost();
 
 private:
     QString m_name;
+    QString m_error;
     bool m_open = false;
     bool m_outer = false;
     bool m_failed = false; // the step's transaction did not begin or commit

@@ -10,6 +10,7 @@ struct DbStatement::Impl {
     int next = 1; // the placeholder the next value binds
     bool onRow = false; // exec() or next() stands on a row not yet read by next()
     bool rowPending = false; // exec() read the first row ahead of next()
+    bool inTransaction = false; // runs only inside a transaction
     QSqlError error;
 
     ~Impl()
@@ -77,6 +78,18 @@ DbStatement::DbStatement(QSqlDatabase& db, const QString& sql)
             sqlite3_finalize(d->stmt);
         d->stmt = nullptr;
     }
+}
+
+bool DbInTransaction(QSqlDatabase& db)
+{
+    sqlite3* h = HandleOf(db);
+    return h && sqlite3_get_autocommit(h) == 0;
+}
+
+void DbStatement::requireTransaction()
+{
+    if (d)
+        d->inTransaction = true;
 }
 
 bool DbFileHasMoved(QSqlDatabase& db)
@@ -153,6 +166,12 @@ bool DbStatement::exec()
     }
     if (bound != sqlite3_bind_parameter_count(d->stmt)) {
         d->error = QSqlError(QStringLiteral("Parameter count mismatch"), QString(), QSqlError::StatementError);
+        sqlite3_reset(d->stmt);
+        return false;
+    }
+    if (d->inTransaction && sqlite3_get_autocommit(d->db) != 0) {
+        d->error = QSqlError(QString(), QStringLiteral("not run: the database rolled back its transaction"),
+            QSqlError::TransactionError);
         sqlite3_reset(d->stmt);
         return false;
     }

@@ -25,12 +25,18 @@ public:
     DbStatement(QSqlDatabase& db, const QString& sql);
 
     bool isValid() const;
+    // A statement of a transaction that must not end under it (a store
+    // step's): exec() refuses to run once the connection holds no
+    // transaction, so nothing runs, and commits, on its own.
+    void requireTransaction();
     // Binds the next placeholder (1, 2, ...) as Qt's QSQLITE driver binds
     // that value: Null for an invalid or null value, integers, doubles and
     // texts as themselves, anything else as its text.
     void addBindValue(const QVariant& value);
     // Runs the statement with the values bound since the last exec() and
     // clears them for the next one. A select stands on its first row, if any.
+    // After a failure the engine may have rolled back the whole transaction
+    // by itself (a full disk, an I/O error, no memory): DbInTransaction tells.
     bool exec();
     // Moves to the next row (the first one after exec()).
     bool next();
@@ -52,6 +58,10 @@ private:
     struct Impl;
     std::shared_ptr<Impl> d;
 };
+
+// Whether db's SQLite connection holds an open transaction (false in its
+// autocommit mode, and when db is no open QSQLITE connection).
+bool DbInTransaction(QSqlDatabase& db);
 
 // Whether the file db's SQLite connection opened was since renamed,
 // replaced or deleted (the path no longer names it); false when db is no

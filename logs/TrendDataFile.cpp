@@ -266,8 +266,9 @@ bool syncFolder(const QString& folder, QString& reason)
 
 } // namespace
 
-FreshTrendFile::FreshTrendFile(const QString& target)
+FreshTrendFile::FreshTrendFile(const QString& target, const QString& shown)
     : m_target(target)
+    , m_shown(shown.isEmpty() ? target : shown)
 {
 }
 
@@ -279,9 +280,20 @@ FreshTrendFile::~FreshTrendFile()
 bool FreshTrendFile::fail(const QString& reason)
 {
     if (m_error.isEmpty())
-        m_error = m_target + QStringLiteral(": ") + reason;
+        m_error = QDir::toNativeSeparators(m_shown) + QStringLiteral(": ") + reason;
     Drop();
     return false;
+}
+
+QString FreshTrendFile::ErrorString() const
+{
+    if (!m_error.isEmpty() || !m_writer || !m_writer->Failed())
+        return m_error;
+    // The writer names the file it writes aside; the user knows the log's.
+    const QString prefix = m_file.fileName() + QStringLiteral(": ");
+    const QString reason = m_writer->ErrorString();
+    return QDir::toNativeSeparators(m_shown) + QStringLiteral(": ")
+        + (reason.startsWith(prefix) ? reason.mid(prefix.size()) : reason);
 }
 
 bool FreshTrendFile::Open()
@@ -303,6 +315,14 @@ bool FreshTrendFile::Open()
     // NewOnly creates the file or fails: never a link's target, never an old file.
     m_file.setFileName(m_newPath);
     if (!m_file.open(QIODevice::ReadWrite | QIODevice::NewOnly | QIODevice::Unbuffered)) {
+        // What is in the way is named where it lies: a folder or the like
+        // at the new file's own path (which the unlink above could not take).
+        struct stat st {};
+        if (::lstat(QFile::encodeName(m_newPath).constData(), &st) == 0 && !S_ISREG(st.st_mode)) {
+            m_error = QDir::toNativeSeparators(m_newPath) + QStringLiteral(": ") + LoadResText(22251);
+            m_newPath.clear();
+            return false;
+        }
         const QString reason = m_file.errorString();
         m_newPath.clear();
         return fail(reason);

@@ -103,7 +103,9 @@ private:
 // file that was not committed is removed again, and the target stays as it was.
 class FreshTrendFile {
 public:
-    explicit FreshTrendFile(const QString& target);
+    // shown: the path its failures name (the log's own file), when target
+    // is a name of the decode's.
+    explicit FreshTrendFile(const QString& target, const QString& shown = QString());
     ~FreshTrendFile();
     FreshTrendFile(const FreshTrendFile&) = delete;
     FreshTrendFile& operator=(const FreshTrendFile&) = delete;
@@ -127,12 +129,14 @@ public:
     // Removes the new file; the target is not touched.
     void Drop();
     QString Target() const { return m_target; }
-    QString ErrorString() const { return m_error; }
+    // Why it failed, its writer's failure included.
+    QString ErrorString() const;
 
 private:
     bool fail(const QString& reason);
 
     QString m_target;
+    QString m_shown;
     QString m_newPath;
     bool m_finished = false;
     QFile m_file;

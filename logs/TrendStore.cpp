@@ -7,6 +7,7 @@
 #include "Globals.h"
 #include "LogHeadRow.h"
 #include "RegularFile.h"
+#include "ResText.h"
 #include "SmallRoutines.h"
 
 #include <QCryptographicHash>
@@ -53,6 +54,20 @@ QString systemText(int error)
 const QString kPendingTail = QStringLiteral(".pending");
 // A sample value "no value" as a trend data file holds it.
 const quint32 kNoValueWord = std::bit_cast<quint32>(kNoValue);
+
+// The name a file waits under while its step's records are written: its rows
+// may still change, so the name carries no digest and no start puts it in place.
+QString stepAsideOf(const QString& target)
+{
+    static quint64 counter = 0;
+    return target + QStringLiteral(".step%1").arg(++counter) + kPendingTail;
+}
+
+// The name a file waits under once its rows are final: digest of those rows.
+QString digestAsideOf(const QString& target, const QString& digest)
+{
+    return target + QLatin1Char('.') + digest + kPendingTail;
+}
 
 // ------------------------------------------------------------ the files
 
@@ -409,13 +424,30 @@ bool nameTaken(QSqlDatabase& db, const QString& folderID, const QString& name, b
 // What a stored row of the decoded log's identity is to it, best first.
 enum class StoredIs { Same, Repair, Beginning, Longer, Other };
 
+// The decoded file waits beside target for the step's end (its name is
+// fixed then, from the rows of seqNo as they will be committed).
+bool placeAside(DecodedTrendLog& log, const QString& target, int32_t seqNo, TrendPlacement& placement,
+    QString& error)
+{
+    const QString aside = stepAsideOf(target);
+    TrendFolderSync ignored;
+    if (!log.file->Place(aside, ignored)) {
+        error = log.file->ErrorString();
+        return false;
+    }
+    placement = TrendPlacement(aside, target, seqNo);
+    stepDone("aside");
+    return true;
+}
+
 } // namespace
 
 // ------------------------------------------------------------ placing
 
-TrendPlacement::TrendPlacement(QString aside, QString target)
+TrendPlacement::TrendPlacement(QString aside, QString target, int32_t seqNo)
     : m_aside(std::move(aside))
     , m_target(std::move(target))
+    , m_seqNo(seqNo)
 {
 }
 
@@ -427,6 +459,7 @@ TrendPlacement::~TrendPlacement()
 TrendPlacement::TrendPlacement(TrendPlacement&& other) noexcept
     : m_aside(std::exchange(other.m_aside, QString()))
     , m_target(std::exchange(other.m_target, QString()))
+    , m_seqNo(std::exchange(other.m_seqNo, 0))
 {
 }
 
@@ -436,8 +469,21 @@ TrendPlacement& TrendPlacement::operator=(TrendPlacement&& other) noexcept
         Drop();
         m_aside = std::exchange(other.m_aside, QString());
         m_target = std::exchange(other.m_target, QString());
+        m_seqNo = std::exchange(other.m_seqNo, 0);
     }
     return *this;
+}
+
+bool TrendPlacement::Rename(const QString& aside, QString& error)
+{
+    if (aside == m_aside)
+        return true;
+    if (::rename(QFile::encodeName(m_aside).constData(), QFile::encodeName(aside).constData()) != 0) {
+        error = QDir::toNativeSeparators(m_target) + QStringLiteral(": ") + systemText(errno);
+        return false;
+    }
+    m_aside = aside;
+    return true;
 }
 
 bool TrendPlacement::Place(QString& error)
@@ -481,8 +527,9 @@ TrendPlacements* TrendPlacements::Current()
     return g_currentPlacements;
 }
 
-void TrendPlacements::Add(TrendPlacement placement)
+void TrendPlacements::Add(TrendPlacement placement, const QSqlDatabase& db)
 {
+    m_connection = db.connectionName();
     for (TrendPlacement& p : m_waiting)
         if (p.Target() == placement.Target()) {
             p = std::move(placement);
@@ -518,6 +565,21 @@ bool TrendPlacements::Claimed(int32_t seqNo) const
 
 bool TrendPlacements::SyncAside(QString& error)
 {
+    if (!m_waiting.empty()) {
+        QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+        for (TrendPlacement& p : m_waiting) {
+            const QString digest = TrendRowsDigest(db, p.SeqNo());
+            if (digest.isEmpty()) {
+                // the rows went (something in the database took them) or could not be read
+                const QSqlError why = db.lastError();
+                error = LoadResText(22644, QDir::toNativeSeparators(p.Target()),
+                    why.text().trimmed().isEmpty() ? LoadResText(22645) : DbEngineText(why));
+                return false;
+            }
+            if (!p.Rename(digestAsideOf(p.Target(), digest), error))
+                return false;
+        }
+    }
     if (m_asideFolders.Sync()) {
         stepDone("aside synced");
         return true;
@@ -714,16 +776,7 @@ bool StoreTrendLog(QSqlDatabase& db, LogRecord& record, DecodedTrendLog& log, Tr
         log.storedAs = s.seqNo;
         if (matchFileSame)
             return true;
-        const QString digest = TrendRowsDigest(db, s.seqNo);
-        TrendFolderSync ignored;
-        const QString aside = target + QLatin1Char('.') + digest + kPendingTail;
-        if (digest.isEmpty() || !log.file->Place(aside, ignored)) {
-            error = digest.isEmpty() ? db.lastError().text() : log.file->ErrorString();
-            return false;
-        }
-        placement = TrendPlacement(aside, target);
-        stepDone("aside");
-        return true;
+        return placeAside(log, target, s.seqNo, placement, error);
     }
 
     // A log of its own: under its name, or, when that name's file belongs to
@@ -749,16 +802,8 @@ bool StoreTrendLog(QSqlDatabase& db, LogRecord& record, DecodedTrendLog& log, Tr
     if (!log.writeRows(db, seq, true, error) || !writeEvents(db, seq, log.events, {}, error))
         return false;
     log.storedAs = seq;
-    const QString target = TrendFilePath(head.FolderID, name);
-    const QString digest = TrendRowsDigest(db, seq);
-    const QString aside = target + QLatin1Char('.') + digest + kPendingTail;
-    TrendFolderSync ignored;
-    if (digest.isEmpty() || !log.file->Place(aside, ignored)) {
-        error = digest.isEmpty() ? db.lastError().text() : log.file->ErrorString();
+    if (!placeAside(log, TrendFilePath(head.FolderID, name), seq, placement, error))
         return false;
-    }
-    placement = TrendPlacement(aside, target);
-    stepDone("aside");
     outcome = TrendStored::New;
     return true;
 }
@@ -785,25 +830,25 @@ bool StoreTrendLogCommitted(const QString& databasePath, LogRecord& record, Deco
         // a failure leaves no row behind.
         DbTransaction transaction(db);
         if (!transaction.isActive()) {
-            error = db.lastError().text();
+            error = transaction.errorText();
             return false;
         }
         TrendStored outcome = TrendStored::Nothing;
         if (!StoreTrendLog(db, record, log, outcome, placement, error))
             return false;
         if (own && placement.IsSet()) {
-            own->Add(std::move(placement));
+            own->Add(std::move(placement), db);
             if (!own->SyncAside(error))
                 return false;
         }
         if (!transaction.commit()) {
-            error = db.lastError().text();
+            error = transaction.errorText();
             own.reset();
             return false;
         }
     }
     if (placement.IsSet())
-        TrendPlacements::Current()->Add(std::move(placement));
+        TrendPlacements::Current()->Add(std::move(placement), db);
     if (log.storedAs > 0)
         TrendPlacements::Current()->Claim(log.storedAs);
     return !own || own->Place(error);
@@ -815,7 +860,9 @@ bool FinishTrendPlacements(QSqlDatabase& db, QString& error)
 {
     if (DataFolder.isEmpty() || !QFileInfo(DataFolder).isDir())
         return true;
-    static const QRegularExpression waitingName(QStringLiteral("^(.*\\.Dat)\\.([0-9a-f]{20})\\.pending$"));
+    // A file named during its step has rows that were never final: it goes.
+    static const QRegularExpression waitingName(
+        QStringLiteral("^(.*\\.Dat)\\.(?:([0-9a-f]{20})|step[0-9]+)\\.pending$"));
     bool all = true;
     QDirIterator it(DataFolder, { QStringLiteral("*") + kPendingTail }, QDir::Files | QDir::System | QDir::Hidden,
         QDirIterator::Subdirectories);
@@ -839,8 +886,8 @@ bool FinishTrendPlacements(QSqlDatabase& db, QString& error)
         }
         bool committed = false;
         for (int32_t seq : rows)
-            committed = committed || TrendRowsDigest(db, seq) == m.captured(2);
-        TrendPlacement waiting(path, QDir(folder).filePath(fileName));
+            committed = committed || (m.hasCaptured(2) && TrendRowsDigest(db, seq) == m.captured(2));
+        TrendPlacement waiting(path, QDir(folder).filePath(fileName), 0);
         if (!committed)
             continue; // its rows went back: the file goes with them
         if (!waiting.Place(failed) || !syncFolderOf(waiting.Target(), failed)) {

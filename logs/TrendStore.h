@@ -25,12 +25,15 @@
 // - A file name belongs to one log: a name is free only when no stored row
 //   of its folder names the same file (names compared after the file-name
 //   cleaner) and no file is there.
-// - Row and file agree: a new file waits beside its place under a name that
-//   carries a digest of the rows that describe it ("<file>.Dat.<digest>.pending")
-//   until those rows are committed, and is only then renamed into its place.
-//   FinishTrendPlacements, run at start and before each download's store,
-//   puts in place a waiting file whose rows were committed and removes one
-//   whose rows were not.
+// - Row and file agree: a new file waits beside its place until the rows
+//   that describe it are committed, and is only then renamed into its place.
+//   While the step's records are written it waits under a name of the step
+//   ("<file>.Dat.step<n>.pending"); when the last one is written, before the
+//   commit, it takes a name that carries a digest of its rows as they will be
+//   committed ("<file>.Dat.<digest>.pending"): a later record of the step may
+//   still rewrite them. FinishTrendPlacements, run at start and before each
+//   download's store, puts in place a waiting file whose rows were committed
+//   and removes any other.
 #include "LogRecord.h"
 #include "TrendDataFile.h"
 
@@ -71,7 +74,8 @@ struct DecodedTrendLog {
 class TrendPlacement {
 public:
     TrendPlacement() = default;
-    TrendPlacement(QString aside, QString target);
+    // seqNo: the Log_Head row that describes the file.
+    TrendPlacement(QString aside, QString target, int32_t seqNo);
     ~TrendPlacement();
     TrendPlacement(TrendPlacement&& other) noexcept;
     TrendPlacement& operator=(TrendPlacement&& other) noexcept;
@@ -81,6 +85,9 @@ public:
     bool IsSet() const { return !m_aside.isEmpty(); }
     QString Aside() const { return m_aside; }
     QString Target() const { return m_target; }
+    int32_t SeqNo() const { return m_seqNo; }
+    // Renames the waiting file to aside (beside it), which it then is.
+    bool Rename(const QString& aside, QString& error);
     // Renames the file into its place (folder synced by the caller).
     bool Place(QString& error);
     // Forgets the file without removing it (its rows are committed, so the
@@ -91,6 +98,7 @@ public:
 private:
     QString m_aside;
     QString m_target;
+    int32_t m_seqNo = 0;
 };
 
 // The files of one store step that wait for its commit. While one lives it
@@ -106,7 +114,9 @@ public:
 
     static TrendPlacements* Current();
 
-    void Add(TrendPlacement placement); // replaces one of the same target
+    // One placement per target: a later one replaces the one waiting. db is
+    // the connection whose transaction holds the placement's rows.
+    void Add(TrendPlacement placement, const QSqlDatabase& db);
     // The file that will take target's place, or target itself.
     QString FileFor(const QString& target) const;
     bool Waits(const QString& target) const;
@@ -116,7 +126,9 @@ public:
     void Claim(int32_t seqNo);
     bool Claimed(int32_t seqNo) const;
     TrendFolderSync& AsideFolders() { return m_asideFolders; }
-    // Before the commit: the waiting files are on the disk.
+    // Before the commit, once the last record is written: each waiting file
+    // takes the name of its rows as they will be committed, and the files
+    // are on the disk.
     bool SyncAside(QString& error);
     // After the commit: every file into its place and the folders synced.
     // A file that could not be placed stays aside for the next start.
@@ -127,6 +139,7 @@ public:
 private:
     std::vector<TrendPlacement> m_waiting;
     std::vector<int32_t> m_claimed;
+    QString m_connection; // of the rows' transaction
     TrendFolderSync m_asideFolders;
     TrendPlacements* m_outer = nullptr;
 };

@@ -48,7 +48,8 @@ bool decodeTrend(clsAlarm& record, const QByteArray& block, qint64 a, const Dump
     // name in one image never share a file.
     const LogHeadInfo& head = record.HeadInfo();
     auto file = std::make_unique<FreshTrendFile>(
-        TrendFilePath(head.FolderID, head.Names + QLatin1Char('@') + QString::number(a)));
+        TrendFilePath(head.FolderID, head.Names + QLatin1Char('@') + QString::number(a)),
+        TrendFilePath(head.FolderID, head.Names));
     if (!file->Open()) {
         error = file->ErrorString();
         return false;
@@ -60,7 +61,7 @@ bool decodeTrend(clsAlarm& record, const QByteArray& block, qint64 a, const Dump
         decoded = record.SetData(*data, pos, writer, static_cast<int16_t>(offset));
     // Every sample must reach the file: a write failure fails the kind.
     if (writer.Failed()) {
-        error = writer.ErrorString();
+        error = file->ErrorString();
         return false;
     }
     if (!decoded) {

@@ -388,7 +388,7 @@ bool clsInterval::Update()
         QSqlDatabase& db = connection.db();
         DbTransaction transaction(db);
         if (!transaction.isActive()) {
-            setLastError(DbEngineText(db.lastError()));
+            setLastError(transaction.errorText());
             return false;
         }
         bool exists = false;
@@ -407,7 +407,7 @@ bool clsInterval::Update()
             return false;
         }
         if (!transaction.commit()) {
-            setLastError(DbEngineText(db.lastError()));
+            setLastError(transaction.errorText());
             return false;
         }
         return true;
@@ -1156,7 +1156,8 @@ bool clsIntervals::readBinaryLog(const QString& path)
                     // logs of one name in one image never share a file.
                     const LogHeadInfo& head = current->HeadInfo();
                     fresh = std::make_unique<FreshTrendFile>(
-                        TrendFilePath(head.FolderID, head.Names + QLatin1Char('@') + QString::number(at)));
+                        TrendFilePath(head.FolderID, head.Names + QLatin1Char('@') + QString::number(at)),
+                        TrendFilePath(head.FolderID, head.Names));
                 }
             } else if (isTrailerKind(kind)) {
                 if (open && current) {
@@ -1186,7 +1187,7 @@ bool clsIntervals::readBinaryLog(const QString& path)
                 }
                 TrendFileWriter& writer = fresh->Writer();
                 auto writeFailed = [&]() {
-                    setDecodeError(writer.ErrorString());
+                    setDecodeError(fresh->ErrorString());
                     return false;
                 };
                 pos += 2;

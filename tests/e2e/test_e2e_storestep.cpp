@@ -79,6 +79,46 @@ TEST(StoreStep, RecordsShareOneTransaction)
     }
 }
 
+// The engine takes back a step's whole transaction by itself (as on a full
+// disk, an I/O error or no memory; here a statement ends it): no later
+// record runs outside it, not a record's own savepoint nor a statement the
+// step keeps, and the step commits nothing; the next step stores again.
+TEST(StoreStep, ATransactionTheEngineEndedStoresNothingMore)
+{
+    for (const bool fast : { false, true }) {
+        SCOPED_TRACE(fast ? "the store's own statements" : "Qt's queries");
+        TestDatabase db;
+        ASSERT_TRUE(db.ok());
+        {
+            DbStoreStep step;
+            ASSERT_TRUE(step.isOpen());
+            EXPECT_TRUE(StoreRecord(fast, 1, false));
+            {
+                DbConnection c;
+                QSqlQuery q(c.db());
+                ASSERT_TRUE(q.exec("Rollback"));
+                q.finish();
+                DbStatement kept = DbFastPrepared(c.db(), "Insert Into Log_Head (SeqNo, Types) Values (?, 2)");
+                kept.addBindValue(3);
+                EXPECT_FALSE(kept.exec()) << "a statement of the step runs only inside it";
+            }
+            EXPECT_FALSE(StoreRecord(fast, 2, false)) << "a later record is refused";
+            EXPECT_TRUE(DbStoreStep::TransactionLost());
+            EXPECT_FALSE(step.commit());
+            EXPECT_FALSE(step.errorText().isEmpty());
+        }
+        EXPECT_EQ(db.Count("Log_Head"), 0);
+        EXPECT_EQ(db.Count("Alarm_Data"), 0);
+        {
+            DbStoreStep step;
+            EXPECT_FALSE(DbStoreStep::TransactionLost());
+            EXPECT_TRUE(StoreRecord(fast, 4, false));
+            EXPECT_TRUE(step.commit());
+        }
+        EXPECT_EQ(db.Rows("Select SeqNo From Log_Head"), (QList<QVariantList> { { 4 } }));
+    }
+}
+
 // A step's commit is on the disk when it returns (the instrument is cleared
 // only after every step committed): the rollback journal with full syncs.
 TEST(StoreStep, CommitSyncsFully)

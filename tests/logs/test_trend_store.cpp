@@ -3,21 +3,30 @@
 // file gets, and row and file agreeing after a crash at any step.
 #include "Database.h"
 #include "Globals.h"
+#include "SafeSave.h"
 #include "SmallTmpfs.h"
 #include "ImageBuilder.h"
 #include "IntervalImages.h"
+#include "../e2e/RoadImage.h"
 #include "TestDatabase.h"
 #include "TestUtil.h"
 #include "TrendDataFile.h"
 #include "TrendStore.h"
+#include "clsAlarmEvent.h"
 #include "clsAlarms.h"
+#include "clsHistorys.h"
 #include "clsInstrument.h"
 #include "clsInterval.h"
+#include "clsPowerEvent.h"
+#include "clsSnapShots.h"
+#include "clsTroubleEvent.h"
 
+#include <QDate>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QScopeGuard>
 #include <QtEndian>
 #include <gtest/gtest.h>
@@ -125,38 +134,77 @@ protected:
     // collection of each kind): nothing of a log not stored stays aside.
     bool download(const QByteArray& image, QString* failure = nullptr)
     {
+        return downloadKinds(image, { GetParam() }, failure);
+    }
+    // The same with one step per kind, in turn. A record that fails does not
+    // stop the step's later records.
+    bool downloadKinds(const QByteArray& image, std::initializer_list<Kind> kinds, QString* failure = nullptr)
+    {
         if (!WriteAll(imagePath(), image))
             return false;
         clsIntervals intervals;
         clsAlarms alarms;
-        bool ok = true;
-        QString error;
-        {
-            TrendPlacements placements;
-            DbStoreStep step;
-            ok = step.isOpen();
-            auto store = [&](auto& logs) {
-                logs.setInstruments(&instrument);
-                logs.ReadBinaryLog(imagePath());
-                for (auto* r : logs) {
-                    r->setInstrument(&instrument);
-                    if (!r->Update()) {
+        bool all = true;
+        for (const Kind kind : kinds) {
+            bool ok = true;
+            QString error;
+            {
+                TrendPlacements placements;
+                DbStoreStep step;
+                ok = step.isOpen();
+                auto store = [&](auto& logs) {
+                    logs.setInstruments(&instrument);
+                    // a kind not decoded whole stores nothing
+                    if (!logs.ReadBinaryLog(imagePath()) && !logs.AreaEmpty()) {
                         ok = false;
-                        if (failure)
-                            *failure = r->LastError();
+                        error = logs.DecodeError();
+                        for (auto* r : logs)
+                            r->DropDecodedFiles();
+                        return;
                     }
-                }
-            };
-            if (GetParam() == Kind::Interval)
-                store(intervals);
-            else
-                store(alarms);
-            ok = ok && placements.SyncAside(error) && step.commit() && placements.Place(error);
+                    for (auto* r : logs) {
+                        r->setInstrument(&instrument);
+                        if (!r->Update()) {
+                            ok = false;
+                            if (failure)
+                                *failure = r->LastError();
+                        }
+                    }
+                };
+                if (kind == Kind::Interval)
+                    store(intervals);
+                else
+                    store(alarms);
+                ok = ok && placements.SyncAside(error) && step.commit() && placements.Place(error);
+            }
+            if (!error.isEmpty() && failure)
+                *failure = error;
+            all = all && ok;
         }
-        if (!error.isEmpty() && failure)
-            *failure = error;
         EXPECT_EQ(leftAside(), QStringList()) << "after the step";
-        return ok;
+        return all;
+    }
+
+    // A download of memory in a child process that ends at the store's step
+    // named step.
+    void downloadKilledAt(const char* step, const QByteArray& memory)
+    {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            static std::string at;
+            at = step;
+            TrendStoreStepHook = [](const char* now) {
+                if (at == now)
+                    ::_exit(7);
+            };
+            download(memory);
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        ASSERT_EQ(WEXITSTATUS(status), 7) << "killed at that step";
     }
 
     // The rows of a query on the database the store uses now.
@@ -302,22 +350,9 @@ TEST_P(TrendStoreTest, AKillAtAnyStepIsFinishedByTheNextStartAndDownload)
             clearAll();
             if (!sc.before.isEmpty())
                 ASSERT_TRUE(download(sc.before));
-            const pid_t child = ::fork();
-            ASSERT_GE(child, 0);
-            if (child == 0) {
-                static std::string at;
-                at = step;
-                TrendStoreStepHook = [](const char* now) {
-                    if (at == now)
-                        ::_exit(7);
-                };
-                download(sc.memory);
-                ::_exit(0);
-            }
-            int status = 0;
-            ASSERT_EQ(::waitpid(child, &status, 0), child);
-            ASSERT_TRUE(WIFEXITED(status));
-            ASSERT_EQ(WEXITSTATUS(status), 7) << "killed at that step";
+            downloadKilledAt(step, sc.memory);
+            if (HasFatalFailure())
+                return;
 
             // the next start
             QString error;
@@ -433,6 +468,28 @@ TEST_P(TrendStoreTest, AFileCutOrRemovedByHandIsMadeAgainFromTheMemory)
             expectRowsDescribeFiles();
         }
     }
+}
+
+// Something in the database takes away the row the store just wrote (a
+// trigger): the step fails naming the trend file whose rows are gone and
+// why, stores nothing, and leaves no file.
+TEST_P(TrendStoreTest, RowsTheDatabaseDidNotKeepFailTheStepNamingTheFile)
+{
+    {
+        DbConnection c(DatabasePath);
+        QSqlQuery q(c.db());
+        ASSERT_TRUE(q.exec("Create Trigger gone After Insert On Log_Head Begin Delete From Log_Head Where "
+                           "SeqNo=new.SeqNo; End"));
+    }
+    QString failure;
+    EXPECT_FALSE(download(scenariosOf(GetParam())[0].memory, &failure));
+    EXPECT_TRUE(failure.contains(QDir::toNativeSeparators(DataFolder))) << failure.toStdString();
+    EXPECT_TRUE(failure.contains(QStringLiteral(".Dat")) && !failure.contains(u'@')) << failure.toStdString();
+    EXPECT_FALSE(failure.trimmed().endsWith(u':')) << "a reason is given: " << failure.toStdString();
+    EXPECT_EQ(rows("Select Count(*) From Log_Head"), (QList<QVariantList> { { 0 } }));
+    EXPECT_EQ(leftAside(), QStringList());
+    QDirIterator files(DataFolder, { "*.Dat" }, QDir::Files, QDirIterator::Subdirectories);
+    EXPECT_FALSE(files.hasNext()) << files.next().toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, TrendStoreTest, ::testing::Values(Kind::Interval, Kind::Alarm),
@@ -698,3 +755,258 @@ TEST_P(IntervalStoreTest, AnEventMergedIntoAnEarlierEntryIsUpdated)
 
 INSTANTIATE_TEST_SUITE_P(Kinds, IntervalStoreTest, ::testing::Values(Kind::Interval),
     [](const auto&) { return std::string("Interval"); });
+
+namespace {
+
+// Two logs in one memory, the second from the next page on.
+QByteArray twoLogs(const std::function<void(RingWriter&)>& first, const std::function<void(RingWriter&)>& second)
+{
+    ImageBuilder img;
+    RingWriter w { img, 0x40000 };
+    first(w);
+    w.NextPage();
+    second(w);
+    return img.Bytes();
+}
+
+} // namespace
+
+// Two logs of one identity in one memory whose rows would bring one up to
+// date with the other: the rows of both come out equal (the O2 run that had
+// not ended, now ended), or the same samples come closed by their summary.
+// They are two logs, each with its file in place under its own name; also
+// when the store is killed at any step of its files, once the next start and
+// download finished it.
+TEST_P(IntervalStoreTest, TwoRecordingsOfOneIdentityInOneStepKeepTheirFiles)
+{
+    const ImageHeader h = twoGasHeader();
+    const struct {
+        const char* what;
+        QByteArray memory;
+    } cases[] = {
+        { "equal rows, the O2 run ended since",
+            twoLogs(
+                [&](RingWriter& w) { // the last step's O2 run not ended: its samples read 0
+                    w.Put(h.Bytes());
+                    w.Put(ImageBuilder::DataMarker());
+                    for (int i = 0; i < 3; ++i) {
+                        w.Put(ImageBuilder::ValueRun(0, 2, 100 + i));
+                        if (i < 2)
+                            w.Put(ImageBuilder::ValueRun(1, 2, 209));
+                        w.Put(ImageBuilder::Event(0, 2, 10));
+                    }
+                },
+                [&](RingWriter& w) { PutLog(w, 3, false); }) },
+        { "the same samples, closed since",
+            twoLogs([](RingWriter& w) { PutLog(w, 3, false); }, [](RingWriter& w) { PutLog(w, 3, true); }) },
+    };
+    for (const auto& c : cases) {
+        // two recordings are two logs, each with its own file
+        clearAll();
+        ASSERT_TRUE(download(c.memory));
+        const Stored expected = stored();
+        ASSERT_EQ(expected.files.size(), 2u);
+        for (const auto& file : expected.files)
+            ASSERT_FALSE(file.second.isEmpty());
+        for (const char* step : { "", "aside", "aside synced", "placing", "placed", "placed synced" }) {
+            SCOPED_TRACE(std::string(c.what) + (*step ? std::string(", killed after: ") + step : ""));
+            clearAll();
+            if (*step) {
+                downloadKilledAt(step, c.memory);
+                if (HasFatalFailure())
+                    return;
+                // the next start: what the dead process decoded goes, what it stored is finished
+                RemoveStaleAsides(DataFolder, [](const QString& base) { return base.endsWith(".Dat"); }, { ".new" }, true);
+                QString error;
+                ASSERT_TRUE(FinishTrendPlacements(DatabasePath, error)) << error.toStdString();
+                EXPECT_EQ(leftAside(), QStringList());
+                expectRowsDescribeFiles();
+                // once the rows are committed, the start alone puts the file in place
+                if (std::string(step).starts_with("plac"))
+                    EXPECT_EQ(stored(), expected) << "after the start";
+            }
+            QString failure;
+            EXPECT_TRUE(download(c.memory, &failure)) << failure.toStdString();
+            EXPECT_EQ(stored(), expected);
+            expectRowsDescribeFiles();
+        }
+    }
+}
+
+namespace {
+
+// Every kind of a memory, one store step each in the download's order, as
+// the session runs them. A record that fails does not stop the step's later
+// records; a kind not decoded whole stores nothing.
+class StepStoreTest : public TrendStoreTest {
+protected:
+    bool downloadAll(const QByteArray& image, QString* failure = nullptr)
+    {
+        if (!WriteAll(imagePath(), image))
+            return false;
+        clsInstrument inst;
+        inst.setSerialNo(RoadImage::Serial());
+        inst.setStationID(RoadImage::Station());
+        inst.setUserID(RoadImage::User());
+        inst.setRomNumber(4400);
+        bool all = true;
+        auto step = [&](auto logs, auto store) {
+            bool ok = true;
+            QString error;
+            {
+                logs.setInstruments(&inst);
+                TrendPlacements placements;
+                DbStoreStep s;
+                ok = s.isOpen();
+                if (!logs.ReadBinaryLog(imagePath()) && !logs.AreaEmpty()) {
+                    ok = false;
+                } else {
+                    for (auto* r : logs) {
+                        r->setInstrument(&inst);
+                        if (!store(*r)) {
+                            ok = false;
+                            if (failure)
+                                *failure = r->LastError();
+                        }
+                    }
+                }
+                ok = ok && placements.SyncAside(error) && s.commit() && placements.Place(error);
+            }
+            for (auto* r : logs)
+                r->DropDecodedFiles();
+            if (!error.isEmpty() && failure)
+                *failure = error;
+            all = all && ok;
+        };
+        const auto update = [](auto& r) { return r.Update(); };
+        step(clsIntervals(), update);
+        step(clsSnapShots(), update);
+        step(clsAlarms(), update);
+        step(clsAlarmEvents(), update);
+        step(clsTroubleEvents(), update);
+        step(clsHistorys(), [](clsHistory& r) { return r.HistoryUpdate(); });
+        step(clsPowerEvents(), update);
+        EXPECT_EQ(leftAside(), QStringList()) << "after the steps";
+        return all;
+    }
+
+    // Every row of every table, and the trend files, as a download leaves
+    // them whatever order its steps committed in: a row's SeqNo left out,
+    // a RelNo as the kind and name of its head, the time of the download
+    // left out, the rows sorted.
+    std::pair<QList<QStringList>, Stored> everything()
+    {
+        const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+        std::map<qint64, QString> heads;
+        for (const QVariantList& r : rows("Select SeqNo, Types, Names From Log_Head"))
+            heads[r[0].toLongLong()] = r[1].toString() + '|' + r[2].toString();
+        QList<QStringList> tables;
+        DbConnection c(DatabasePath);
+        for (const QString& t : DatabaseTableNames()) {
+            QSqlQuery q(c.db());
+            EXPECT_TRUE(q.exec("Select * From " + t)) << t.toStdString();
+            QStringList lines;
+            while (q.next()) {
+                const QSqlRecord rec = q.record();
+                QStringList line;
+                for (int k = 0; k < rec.count(); ++k) {
+                    const QString column = rec.fieldName(k);
+                    const QVariant v = q.value(k);
+                    if (column.compare("SeqNo", Qt::CaseInsensitive) == 0)
+                        continue;
+                    if (column.compare("RelNo", Qt::CaseInsensitive) == 0)
+                        line << heads[v.toLongLong()];
+                    else if (v.typeId() == QMetaType::QString && v.toString().startsWith(today))
+                        line << QString();
+                    else
+                        line << (v.isNull() ? QStringLiteral("<null>") : v.toString());
+                }
+                lines << line.join(QChar(0x1f));
+            }
+            lines.sort();
+            tables << lines;
+        }
+        Stored files = stored();
+        files.heads.clear();
+        files.events.clear();
+        return { tables, files };
+    }
+    // The stored logs that have a trend file hold the file a clean download gives them.
+    void expectTrendFilesOf(const Stored& clean)
+    {
+        for (const auto& [name, bytes] : stored().files)
+            if (!clean.files.at(name).isEmpty())
+                EXPECT_EQ(bytes, clean.files.at(name)) << "the row's own file: " << name.toStdString();
+    }
+    // How many rows each step left: Log_Head by kind, the other tables whole.
+    static QList<QVariantList> perStep()
+    {
+        QList<QVariantList> out = rows("Select 'Log_Head', Types, Count(*) From Log_Head Group By Types");
+        for (const QString& t : DatabaseTableNames())
+            if (t != QStringLiteral("Log_Head"))
+                out << rows("Select '" + t + "', 0, Count(*) From " + t + " Having Count(*) > 0");
+        return out;
+    }
+    void clearEverything()
+    {
+        DbConnection c(DatabasePath);
+        QSqlQuery q(c.db());
+        for (const QString& t : DatabaseTableNames())
+            ASSERT_TRUE(q.exec("Delete From " + t)) << t.toStdString();
+        QDir(DataFolder).removeRecursively();
+        QDir().mkpath(DataFolder);
+    }
+};
+
+} // namespace
+
+// The start folder on a small disk (the database and the trend files) that
+// fills at any point of a download of a memory with every kind, where a
+// record's failure is followed by the step's later records: each step
+// stores all of its rows or none, no row without its file and nothing
+// aside; with room again the same memory stores what one clean download
+// stores, nothing twice.
+TEST_P(StepStoreTest, AFullDiskAtAnyPointOfAWholeMemoryLeavesEachStepWholeOrNothing)
+{
+    const QString savedDb = DatabasePath, savedData = DataFolder;
+    const auto restore = qScopeGuard([&] {
+        DatabasePath = savedDb;
+        DataFolder = savedData;
+    });
+    SmallTmpfs disk(1024 * 1024);
+    ZD_SKIP_UNLESS_MOUNTED(disk);
+    DatabasePath = disk.filePath("ZD4400.mdb");
+    DataFolder = disk.filePath("Data");
+    ASSERT_TRUE(QDir().mkpath(DataFolder));
+    ASSERT_TRUE(CreateDatabase(DatabasePath));
+    const QByteArray memory = RoadImage().Build();
+    QString failure;
+    ASSERT_TRUE(downloadAll(memory, &failure)) << failure.toStdString();
+    const auto expected = everything();
+    const QList<QVariantList> expectedSteps = perStep();
+    ASSERT_GE(expectedSteps.size(), 7);
+    int failed = 0;
+    for (qint64 room = 0;; room += 4096) {
+        SCOPED_TRACE("room " + std::to_string(room));
+        ASSERT_LT(room, 1024 * 1024) << "a full download never fitted";
+        clearEverything();
+        ASSERT_TRUE(disk.Fill(room));
+        const bool ok = downloadAll(memory);
+        disk.Free();
+        failed += ok ? 0 : 1;
+        for (const QVariantList& t : perStep())
+            EXPECT_TRUE(expectedSteps.contains(t)) << "every row of the step or none: " << t[0].toString().toStdString()
+                                                   << " " << t[1].toInt() << ", " << t[2].toInt() << " rows";
+        expectTrendFilesOf(expected.second);
+        EXPECT_EQ(leftAside(), QStringList());
+
+        ASSERT_TRUE(downloadAll(memory, &failure)) << failure.toStdString();
+        EXPECT_TRUE(everything() == expected) << "one clean download, nothing twice";
+        if (ok)
+            break;
+    }
+    EXPECT_GT(failed, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, StepStoreTest, ::testing::Values(Kind::Interval),
+    [](const auto&) { return std::string("EveryKind"); });

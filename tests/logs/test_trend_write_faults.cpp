@@ -83,6 +83,10 @@ void ExpectDecodeFails(const QString& image, clsInstrument& instrument, const ch
     EXPECT_FALSE(logs.AreaEmpty()) << what;
     EXPECT_FALSE(logs.DecodeError().isEmpty()) << what;
     EXPECT_TRUE(logs.DecodeError().endsWith(reason)) << logs.DecodeError().toStdString();
+    // a file's failure names the log's own file, not the name the decode writes it under
+    EXPECT_FALSE(logs.DecodeError().contains(u'@')) << logs.DecodeError().toStdString();
+    if (!reason.isEmpty())
+        EXPECT_TRUE(logs.DecodeError().contains(QStringLiteral(".Dat: "))) << logs.DecodeError().toStdString();
 }
 
 } // namespace

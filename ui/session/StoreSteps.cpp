@@ -20,6 +20,7 @@
 #include "clsSnapShots.h"
 #include "clsTroubleEvent.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 
 #include <memory>
@@ -62,6 +63,13 @@ constexpr int PowerEventKind = 22117;
 constexpr int UnreadKeptText = 22118;
 // The power events wait for the memory of the instrument read.
 constexpr int NotTheOneReadPowerEventsText = 22560;
+// Why a step stored nothing: the database file did not open, did not take
+// the step's commit, or refused a record without telling why.
+constexpr int StepNotOpenedText = 22641;
+constexpr int StepNotCommittedText = 22642;
+constexpr int RecordRefusedText = 22643;
+// A kind not decoded whole, when its decoder gave no reason.
+constexpr int UndecodedImageText = 22646;
 
 } // namespace
 
@@ -90,7 +98,7 @@ bool InstrumentSession::RunStoreStep(const StoreStepTexts* texts, int kind, Stor
         ok = false;
         error = logs->DecodeError();
         if (error.isEmpty())
-            error = QStringLiteral("the memory image holds records that could not be decoded");
+            error = LoadResText(UndecodedImageText, QDir::toNativeSeparators(m_dumpPath));
         AppendInfoText(LoadResText(StoreFailedText, error), Failure);
         Log(LoadResText(StoreFailedText, error));
     } else if (n > 0) {
@@ -100,25 +108,36 @@ bool InstrumentSession::RunStoreStep(const StoreStepTexts* texts, int kind, Stor
         // rows that describe them are committed (ends after the step).
         TrendPlacements placements;
         DbStoreStep step;
+        const QString database = QDir::toNativeSeparators(DatabasePath);
         if (!step.isOpen()) {
             ok = false;
             // a database the start refused is told as refused, and why
             error = RefusedDatabaseText();
             if (error.isEmpty())
-                error = QStringLiteral("the database could not be opened");
+                error = LoadResText(StepNotOpenedText, database, step.errorText());
         } else {
             for (int i = 1; i <= n; ++i) {
                 auto* record = logs->Item(i);
                 record->setInstrument(&inst);
                 // Each record that fails goes back alone; the others are kept.
                 if (!store(*record)) {
-                    if (ok)
+                    if (ok) {
                         error = record->LastError();
+                        if (error.isEmpty())
+                            error = LoadResText(RecordRefusedText, database, LoadResText(kind));
+                    }
                     ok = false;
+                }
+                // The engine took back the whole step by itself: no later
+                // record runs, nothing of the step commits.
+                if (DbStoreStep::TransactionLost()) {
+                    ok = false;
+                    break;
                 }
             }
             QString placeError;
-            if (!placements.SyncAside(placeError)) {
+            // A lost step names no file after rows that will not commit.
+            if (!DbStoreStep::TransactionLost() && !placements.SyncAside(placeError)) {
                 // rows must never name a file that may not be on the disk
                 ok = false;
                 if (error.isEmpty())
@@ -126,7 +145,7 @@ bool InstrumentSession::RunStoreStep(const StoreStepTexts* texts, int kind, Stor
             } else if (!step.commit()) {
                 ok = false;
                 if (error.isEmpty())
-                    error = QStringLiteral("the database did not take the step's records");
+                    error = LoadResText(StepNotCommittedText, database, step.errorText());
             } else if (!placements.Place(placeError)) {
                 ok = false;
                 if (error.isEmpty())
