@@ -7,6 +7,7 @@
 #include "ResText.h"
 #include "RegularFile.h"
 #include "SafeSave.h"
+#include "Settings.h"
 
 #include <QAtomicInteger>
 #include <QCoreApplication>
@@ -266,6 +267,7 @@ void RemoveStaleDatabaseAsides(const QString& path)
 QString ForeignDatabaseText(const QString& path)
 {
     const QString shown = QDir::toNativeSeparators(ShortPathText(path));
+    const QString settingsShown = QDir::toNativeSeparators(ShortPathText(SettingsFilePath()));
     QString text;
     const QString name = UniqueConnectionName();
     {
@@ -288,7 +290,7 @@ QString ForeignDatabaseText(const QString& path)
                     continue;
                 const auto ours = schema.columns.constFind(t.toLower());
                 if (ours == schema.columns.cend()) {
-                    text = LoadResText(22255, shown, LoadResText(22256, t));
+                    text = LoadResText(22255, shown, LoadResText(22256, t), settingsShown);
                     break;
                 }
                 QSqlQuery cols(db);
@@ -304,7 +306,7 @@ QString ForeignDatabaseText(const QString& path)
                 for (const QString& c : *ours) {
                     // The upgrade adds the one column an older Leak lacks.
                     if (!has.contains(c) && !(ours.key() == QLatin1String("leak") && c == QLatin1String("folderid"))) {
-                        text = LoadResText(22255, shown, LoadResText(22257, t, c));
+                        text = LoadResText(22255, shown, LoadResText(22257, t, c), settingsShown);
                         break;
                     }
                 }

@@ -278,7 +278,7 @@ TEST(LocalFaults, DatabaseThatIsNotOursIsRefusedUntouched)
         const DatabaseOpenResult r = OpenDatabaseLocked();
         EXPECT_EQ(r.state, DatabaseLockState::Unlocked);
         if (c.reason) {
-            EXPECT_EQ(r.message, LoadResText(22255, Native(db), c.reason()));
+            EXPECT_EQ(r.message, LoadResText(22255, Native(db), c.reason(), Native(SettingsFilePath())));
         } else {
             // The engine's words, after the file's path, and what to do.
             const QString head = LoadResText(22258, Native(db), QString());

@@ -411,6 +411,12 @@ TEST_F(TrendReaders, APartialLogSaysSoWhereverItIsShownOrWritten)
         for (int row = 0; row < w.Browse->vfgSummary->Rows(); ++row)
             shown = shown || w.Browse->vfgSummary->TextMatrix(row, 1).contains(note);
         EXPECT_EQ(shown, partial);
+        // first under the caption row, wrapped: in sight however tall the
+        // summary and however narrow its view
+        if (partial) {
+            EXPECT_EQ(w.Browse->vfgSummary->TextMatrix(1, 1), note);
+            EXPECT_TRUE(w.Browse->vfgSummary->WrapRow(1));
+        }
     }
     EXPECT_TRUE(dialogs.asked.isEmpty());
     SetAppDialogs(nullptr);

@@ -1,7 +1,10 @@
 // The property grid of the Data panel, cell by cell, for every kind of log.
 #include "LibraryFixture.h"
 
+#include "ResText.h"
 #include "TrendDataFile.h"
+
+#include <QApplication>
 
 #include <QSqlQuery>
 
@@ -213,14 +216,50 @@ TEST_F(LibraryFixture, HistoryRowsShortAndFullForms)
 
 // An interval log or bar hole stored only up to a record that could not be
 // read says so in its count row; the mark beside the header's own byte.
-TEST_F(LibraryFixture, PartialLogIsMarked)
+// A log stored up to a record that could not be read: the count carries a
+// short mark, the whole note is the grid's first row, wrapped so that it is
+// read whole at the grid's width, and the log's list row is marked as well.
+TEST_F(LibraryFixture, APartialLogIsMarkedWholeInItsGridAndOnItsListRow)
 {
     Exec("Update Log_Head Set LunchBreak=LunchBreak+256 Where SeqNo In (1,2)");
-    lib->ShowLogProperties(KeyOf(1, 'G'));
-    EXPECT_EQ(GridDump().value(6), "Data Count|20 (partial: stored up to a record that could not be read)");
-    lib->ShowLogProperties(KeyOf(2, 'a'));
-    EXPECT_EQ(GridDump().value(6), "-----|Partial: stored up to a record that could not be read");
+    const QString note = LoadResText(22155);
+    w->resize(1000, 700);
+    w->show();
+    w->cmdInst_Click(2);
+    FlexGrid* g = w->Library->vfgLog;
+    for (const char leaf : { 'G', 'a' }) {
+        SCOPED_TRACE(leaf);
+        lib->ShowLogProperties(KeyOf(leaf == 'G' ? 1 : 2, leaf));
+        QApplication::processEvents();
+        const QStringList grid = GridDump();
+        ASSERT_GE(grid.size(), 8);
+        EXPECT_EQ(grid[1], LoadResText(5695) + "|" + note);
+        EXPECT_EQ(grid[7], leaf == 'G' ? QStringLiteral("Data Count|20 (partial)") : QStringLiteral("-----|-----"));
+        EXPECT_EQ(g->CellBackColorAt(1, 1), QColor(255, 0, 0));
+        const int width = g->columnWidth(0) + g->columnWidth(1);
+        const QRect need = g->fontMetrics().boundingRect(QRect(0, 0, width - 8, 1 << 20), Qt::TextWordWrap, note);
+        EXPECT_GE(g->rowHeight(0), need.height()) << "the note is cut";
+        EXPECT_GT(g->rowHeight(0), g->rowHeight(1));
+    }
+    // the list row of the interval trend, and no other
+    bool listed = false;
+    for (const QString& key : lib->TreeKeys()) {
+        if (!key.endsWith(QLatin1String(" I")))
+            continue;
+        lib->ShowLogList(key);
+        for (const QString& row : ListDump()) {
+            if (row.startsWith(QLatin1String("iv04000000_A123")) && row.contains(QLatin1String("|ST1|"))) {
+                EXPECT_TRUE(row.startsWith(QLatin1String("iv04000000_A123 (partial)|"))) << row.toStdString();
+                listed = true;
+            } else {
+                EXPECT_FALSE(row.contains(QLatin1String("(partial)"))) << row.toStdString();
+            }
+        }
+    }
+    EXPECT_TRUE(listed);
+
     Exec("Update Log_Head Set LunchBreak=255 Where SeqNo=1");
     lib->ShowLogProperties(KeyOf(1, 'G'));
     EXPECT_EQ(GridDump().value(6), "Data Count|20") << "any byte of the header is no mark";
+    EXPECT_FALSE(g->WrapRow(1));
 }

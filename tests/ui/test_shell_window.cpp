@@ -276,7 +276,8 @@ TEST_F(ShellWindow, CopyFacingAnotherLockGetsText300AndLeavesIt)
     frmMain w;
     EXPECT_FALSE(w.Load());
     ASSERT_EQ(m_dialogs.asked.size(), 1);
-    EXPECT_EQ(m_dialogs.asked[0].text, QStringLiteral("A data base is being used for someone on PC-OTHER."));
+    EXPECT_EQ(m_dialogs.asked[0].text, LoadResText(300, QStringLiteral("PC-OTHER"), QStringLiteral("someone")));
+    EXPECT_TRUE(m_dialogs.asked[0].text.startsWith(QStringLiteral("A database is being used by someone on PC-OTHER.")));
     EXPECT_EQ(m_dialogs.asked[0].style, int(vbOKOnly)); // OK only, no icon
     EXPECT_TRUE(QFile::exists(Path("ZD4400.LCK")));
     QString computer, user;
@@ -895,6 +896,36 @@ TEST_F(ShellWindow, GraphColoursAndGroupingSurviveARun)
     ASSERT_TRUE(again.Load());
     EXPECT_TRUE(again.Library->chkLog[1]->isChecked());
     EXPECT_FALSE(again.Library->chkLog[2]->isChecked());
+}
+
+// A settings file that could not be read whole, nor set aside, was named at
+// the start with word that the exit leaves it alone: the exit keeps it and
+// shows no second box that would read as a new failure.
+TEST_F(ShellWindow, ASettingsFileKeptInPlaceGetsNoSecondBoxAtTheExit)
+{
+    const QString path = SettingsFilePath();
+    const QByteArray bad = "Retry\t7\r\nLimitDays\t99999\r\n"; // a line out of range
+    ASSERT_TRUE(WriteAll(path, bad));
+    ASSERT_TRUE(QDir().mkdir(path + ".unread"));
+    for (int n = 2; n <= 1000; ++n)
+        ASSERT_TRUE(QDir().mkdir(path + ".unread." + QString::number(n)));
+    StoredSettingsWindow holder;
+    SetSettingsWindow(&holder);
+    ReadSettingsFile();
+    ASSERT_TRUE(SettingsFileKeptInPlace());
+    TakeSettingsReadNotice();
+    {
+        frmMain w;
+        m_dialogs.asked.clear();
+        EXPECT_FALSE(w.SaveDisplaySettings());
+        EXPECT_EQ(Asked(), QStringList());
+    }
+    EXPECT_EQ(ReadAll(path), bad);
+    // read whole again, the hold is lifted
+    ASSERT_TRUE(WriteAll(path, "Retry\t5\r\n"));
+    ReadSettingsFile();
+    SetSettingsWindow(nullptr);
+    EXPECT_FALSE(SettingsFileKeptInPlace());
 }
 
 // ---- Panel layout tables: the real widgets of one panel laid out at the

@@ -407,8 +407,10 @@ TEST_F(TrendViewer, ACutTrendSaysSoInTheSummaryAndThePrint)
     EXPECT_EQ(v->vfgBrowse->Rows(), 721);
     FlexGrid* s = v->vfgSummary;
     ASSERT_EQ(s->Rows(), 12);
-    EXPECT_EQ(s->TextMatrix(11, 0), QStringLiteral("Note"));
-    EXPECT_EQ(s->CellBackColorAt(11, 1), QColor(255, 0, 0));
+    // first under the caption row, in sight however tall the summary
+    EXPECT_EQ(s->TextMatrix(1, 0), QStringLiteral("Note"));
+    EXPECT_EQ(s->CellBackColorAt(1, 1), QColor(255, 0, 0));
+    EXPECT_EQ(s->TextMatrix(2, 0), LoadResText(5606));
     const QString file = printToPdf(*v, QStringLiteral("cut.pdf"));
     ASSERT_FALSE(file.isEmpty());
     EXPECT_TRUE(PdfPages(file).join(QString()).contains(QStringLiteral("The log was cut at its capacity")));

@@ -12,6 +12,7 @@
 #include "Settings.h"
 #include "SmallRoutines.h"
 #include "Twips.h"
+#include "clsInterval.h"
 #include "PanelContext.h"
 
 #include <QCheckBox>
@@ -568,7 +569,8 @@ void LogLibrary::ShowLogItems(const QString& key, const QString& letter)
     // Read straight on the engine: a long folder's rows without the driver's
     // per-value cache.
     DbStatement q(conn.db(), QStringLiteral("Select SeqNo, Names, Sampling%1 From Log_Head Where ")
-                                 .arg(periods ? QStringLiteral(", SerialNo, StationID, UserID, Dates") : QString())
+                                 .arg(periods ? QStringLiteral(", SerialNo, StationID, UserID, Dates")
+                                              : QStringLiteral(", LunchBreak"))
             + ConditionSql(*cond) + QStringLiteral(" Order By Dates, SeqNo"));
     BindCondition(q, *cond);
     if (!q.exec()) {
@@ -616,6 +618,7 @@ void LogLibrary::ShowLogItems(const QString& key, const QString& letter)
         row.seqNo = q.value(0).toInt();
         row.names = q.value(1);
         row.text = CellText(row.names).trimmed();
+        row.partial = interval && (q.value(3).toInt() & kPartialLogMark) != 0;
         if (periods) {
             const QVariant serialValue = q.value(3);
             const QString serial = CellText(serialValue);

@@ -2,6 +2,7 @@
 // its newest detail rows, or the folder rows of a group node.
 #include "LogLibrary.h"
 
+#include "AlarmTrendGrids.h"
 #include "Database.h"
 #include "RegularFile.h"
 #include "DateFormat.h"
@@ -398,7 +399,7 @@ void LogLibrary::ShowTrendProperties(QSqlDatabase& db, const QString& value, QCh
         { LoadResText(5608), FormatIdText(TextOf(r.value(QStringLiteral("SerialNo"))), IdKindSerial) },
         { LoadResText(5609), FormatIdText(TextOf(r.value(QStringLiteral("StationID"))), IdKindStation) },
         { LoadResText(5610), FormatIdText(TextOf(r.value(QStringLiteral("UserID"))), IdKindUser) },
-        barHole ? QVariantList { kNone, partial ? LoadResText(22154) : kNone } : QVariantList { LoadResText(5611), count },
+        barHole ? QVariantList { kNone, kNone } : QVariantList { LoadResText(5611), count },
         { LoadResText(5612), NumberText(r.value(QStringLiteral("Interval"))) },
     };
     for (int i = 0; i < logRows.size(); ++i)
@@ -448,6 +449,9 @@ void LogLibrary::ShowTrendProperties(QSqlDatabase& db, const QString& value, QCh
     if (!alarm)
         g->setRangeAlignment(11, 0, 11, g->Cols() - 1, kLeft);
     g->setRangeBackColor(8, 1, 8, g->Cols() - 1, QColor(224, 224, 224));
+    // the count cell carries the short mark, the note the whole of it
+    if (partial)
+        MarkSummaryTruncated(g, 22155);
 }
 
 // Snapshots (c) and leak checks (d): the header, then the newest detail row.
