@@ -416,6 +416,9 @@ TEST_F(TrendReaders, APartialLogSaysSoWhereverItIsShownOrWritten)
         if (partial) {
             EXPECT_EQ(w.Browse->vfgSummary->TextMatrix(1, 1), note);
             EXPECT_TRUE(w.Browse->vfgSummary->WrapRow(1));
+            // the rows below move down whole, also those the table rewrites
+            for (int row = 2; row <= 8; ++row)
+                EXPECT_EQ(w.Browse->vfgSummary->TextMatrix(row, 0), LoadResText(5604 + row)) << row;
         }
     }
     EXPECT_TRUE(dialogs.asked.isEmpty());

@@ -28,6 +28,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QPainter>
+#include <QPixmap>
+#include <QScreen>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
@@ -467,10 +470,25 @@ TEST_F(TrendViewer, Screenshots)
     for (const Language lang : { Language::English, Language::Japanese }) {
         SetCurrentLanguage(lang);
         const QString tag = lang == Language::English ? QStringLiteral("EN") : QStringLiteral("JP");
+        // the main window filling the screen, as on a laptop's 1366 x 768
+        main.setGeometry(main.screen()->availableGeometry());
+        main.show();
         auto v = open(7);
         v->show();
         QCoreApplication::processEvents();
         v->grab().save(QDir(dir).filePath(QStringLiteral("viewer-table-%1.png").arg(tag)));
+        {
+            // the screen as the user sees it: where the window stands on it
+            const QRect screen = v->screen()->geometry();
+            QPixmap shot(screen.size());
+            shot.fill(Qt::darkGray);
+            QPainter p(&shot);
+            p.drawPixmap(main.geometry().topLeft(), main.grab());
+            p.fillRect(v->frameGeometry(), Qt::black);
+            p.drawPixmap(v->geometry().topLeft(), v->grab());
+            p.end();
+            shot.save(QDir(dir).filePath(QStringLiteral("views_alarmtrend_%1.png").arg(tag.toLower())));
+        }
         v->optBrowse[1]->click();
         QCoreApplication::processEvents();
         v->grab().save(QDir(dir).filePath(QStringLiteral("viewer-graph-%1.png").arg(tag)));

@@ -452,7 +452,7 @@ void LogLibrary::ShowLogList(const QString& key)
 void LogLibrary::ShowGroupList(const QString& key)
 {
     BusyScopeGuard busy(m_busy);
-    const QStringList headings = { QStringLiteral("DataName"), QStringLiteral("Type"), QStringLiteral("Date/Time") };
+    const QStringList headings = LoadResText(22746).split(QLatin1Char('|'));
     const QList<double> widths = { 0.3, 0.25, 0.44 };
     const LogTreeNode node = NodeByKey(key);
     if (!node || node->childCount() == 0) {
@@ -536,11 +536,7 @@ void LogLibrary::ShowLogItems(const QString& key, const QString& letter)
 {
     BusyScopeGuard busy(m_busy);
     const bool periods = letter == QLatin1String("O") || letter == QLatin1String("Y");
-    const QStringList headings = periods
-        ? QStringList { QStringLiteral("Name"), QStringLiteral("SerialNo"), QStringLiteral("Start Date/Time"),
-              QStringLiteral("End Date/Time") }
-        : QStringList { QStringLiteral("Name"), QStringLiteral("SerialNo"), QStringLiteral("StationID"),
-              QStringLiteral("UserID"), QStringLiteral("Date/Time") };
+    const QStringList headings = LoadResText(periods ? 22741 : 22740).split(QLatin1Char('|'));
     const QList<double> widths
         = periods ? QList<double> { 0.25, 0.16, 0.3, 0.3 } : QList<double> { 0.25, 0.16, 0.16, 0.15, 0.27 };
     const LogKindInfo* kind = KindByFolder(letter[0]);

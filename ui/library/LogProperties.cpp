@@ -334,11 +334,11 @@ void LogLibrary::ShowEventLikeProperties(QSqlDatabase& db, const QString& value,
     if (summaryRow > 0) {
         const QString count = QString::number(n);
         if (l == QLatin1Char('P') || l == QLatin1Char('Q'))
-            SetGridRowTexts(g, summaryRow, 0, false, { QStringLiteral("..."), QStringLiteral("Total ") + count + QStringLiteral(" Datas") });
+            SetGridRowTexts(g, summaryRow, 0, false, { QStringLiteral("..."), LoadResText(22744, count) });
         else if (l == QLatin1Char('V') || l == QLatin1Char('W'))
-            SetGridRowTexts(g, summaryRow, 0, false, { QStringLiteral("..."), QStringLiteral("Total"), count + QStringLiteral(" Datas") });
+            SetGridRowTexts(g, summaryRow, 0, false, { QStringLiteral("..."), LoadResText(22742), LoadResText(22743, count) });
         else
-            SetGridRowTexts(g, summaryRow, 0, false, { QStringLiteral("..."), QStringLiteral("Total"), count, QStringLiteral("Datas") });
+            SetGridRowTexts(g, summaryRow, 0, false, { QStringLiteral("..."), LoadResText(22742), count, LoadResText(22745) });
     }
 
     // Alignment: left columns, then the centred ones; the header centred.
