@@ -5,6 +5,7 @@
 #include "TrendDataFile.h"
 
 #include <QApplication>
+#include <QScrollBar>
 
 #include <QSqlQuery>
 
@@ -262,4 +263,22 @@ TEST_F(LibraryFixture, APartialLogIsMarkedWholeInItsGridAndOnItsListRow)
     lib->ShowLogProperties(KeyOf(1, 'G'));
     EXPECT_EQ(GridDump().value(6), "Data Count|20") << "any byte of the header is no mark";
     EXPECT_FALSE(g->WrapRow(1));
+}
+
+// The property grid of each log opens at its top, however the grid of the
+// last one was scrolled and however small the window.
+TEST_F(LibraryFixture, PropertiesOpenAtTheirTop)
+{
+    w->show();
+    w->resize(813, 651);
+    w->cmdInst_Click(2);
+    FlexGrid* g = w->Library->vfgLog;
+    for (const QString& key : { KeyOf(1, 'G'), KeyOf(2, 'a'), KeyOf(1, 'G') }) {
+        SCOPED_TRACE(key.toStdString());
+        lib->ShowLogProperties(key);
+        QApplication::processEvents();
+        ASSERT_GT(g->verticalScrollBar()->maximum(), 0) << "the grid must be taller than its view here";
+        EXPECT_EQ(g->verticalScrollBar()->value(), 0);
+        g->verticalScrollBar()->setValue(g->verticalScrollBar()->maximum());
+    }
 }

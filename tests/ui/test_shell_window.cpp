@@ -26,7 +26,11 @@
 #include "frmOpen.h"
 #include "uclZdif.h"
 
+#include <QApplication>
+#include <QAbstractButton>
 #include <QCheckBox>
+#include <QHeaderView>
+#include <QStyle>
 #include <QLabel>
 #include <QDir>
 #include <QElapsedTimer>
@@ -1164,6 +1168,71 @@ TEST_F(ShellWindow, DialogCaptionsFit)
         }
         w.Unload();
         ReleaseDatabaseLock();
+    }
+    SetCurrentLanguage(Language::English);
+}
+
+// On a 1366 x 768 screen (the main window's client below its title bar),
+// and at the window's first-start size, every panel in either language shows
+// its grid headings whole: each heading's text, in the header's font, fits
+// its column (a heading merged over neighbours that read the same, the run).
+TEST_F(ShellWindow, GridHeadingsAreWholeOnA1366By768Screen)
+{
+    for (Language lang : { Language::English, Language::Japanese }) {
+        SetCurrentLanguage(lang);
+        for (const QSize size : { QSize(1366, 740), QSize(813, 651) }) {
+            frmMain w;
+            ASSERT_TRUE(w.Load());
+            w.SetCaptions();
+            w.show();
+            w.resize(size);
+            w.Activate();
+            for (int panel = 0; panel < 5; ++panel) {
+                w.cmdInst_Click(panel);
+                QApplication::processEvents();
+                for (QHeaderView* h : w.findChildren<QHeaderView*>()) {
+                    if (!h->isVisible() || h->orientation() != Qt::Horizontal || !h->model())
+                        continue;
+                    const QFontMetrics fm(h->font());
+                    // the header's own margins on either side of its text
+                    const int margin = 2 * h->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, h);
+                    for (int s = 0; s < h->count();) {
+                        const QString text = h->model()->headerData(s, Qt::Horizontal).toString();
+                        int room = 0;
+                        int e = s;
+                        for (; e < h->count() && h->model()->headerData(e, Qt::Horizontal).toString() == text; ++e)
+                            room += h->isSectionHidden(e) ? 0 : h->sectionSize(e);
+                        if (room > 0 && !text.isEmpty())
+                            EXPECT_LE(fm.horizontalAdvance(text) + margin, room)
+                                << (lang == Language::English ? "EN " : "JP ") << size.width() << " panel " << panel
+                                << " " << qPrintable(h->parentWidget()->objectName()) << ": " << text.toStdString();
+                        s = e;
+                    }
+                }
+                // labels, boxes and buttons as wide and as tall as their texts
+                const auto where = [&](QWidget* c) {
+                    return QStringLiteral("%1 %2 panel %3 %4")
+                        .arg(lang == Language::English ? "EN" : "JP")
+                        .arg(size.width())
+                        .arg(panel)
+                        .arg(c->objectName())
+                        .toStdString();
+                };
+                for (QLabel* l : w.findChildren<QLabel*>()) {
+                    if (!l->isVisible() || l->text().isEmpty() || l->wordWrap() || !l->pixmap().isNull())
+                        continue;
+                    const QSize need = l->fontMetrics().size(Qt::TextShowMnemonic, l->text());
+                    EXPECT_LE(need.width(), l->contentsRect().width()) << where(l) << ": " << l->text().toStdString();
+                    EXPECT_LE(need.height(), l->contentsRect().height()) << where(l) << ": " << l->text().toStdString();
+                }
+                for (QAbstractButton* b : w.findChildren<QAbstractButton*>()) {
+                    // a wrapping button breaks its text into its room
+                    if (!b->isVisible() || b->text().isEmpty() || b->inherits("WrapButton"))
+                        continue;
+                    EXPECT_LE(b->sizeHint().width(), b->width()) << where(b) << ": " << b->text().toStdString();
+                }
+            }
+        }
     }
     SetCurrentLanguage(Language::English);
 }

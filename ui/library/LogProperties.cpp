@@ -171,6 +171,8 @@ void LogLibrary::ShowLogProperties(const QString& key)
     g->setRedraw(true);
     g->Refresh();
     Context.Relayout();
+    // each log's properties open at their top, wherever the last were scrolled
+    g->scrollToTop();
 }
 
 void LogLibrary::ShowGroupProperties()
