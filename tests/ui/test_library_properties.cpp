@@ -282,3 +282,32 @@ TEST_F(LibraryFixture, PropertiesOpenAtTheirTop)
         g->verticalScrollBar()->setValue(g->verticalScrollBar()->maximum());
     }
 }
+
+// A Japanese session's Data panel has no English headings or totals left.
+TEST_F(LibraryFixture, JapaneseHeadingsAndTotals)
+{
+    SetCurrentLanguage(Language::Japanese);
+    lib->ShowLogProperties(KeyOf(9, 'V'));
+    const QStringList grid = GridDump();
+    EXPECT_EQ(grid.value(0), QStringLiteral("日時|ガス|イベント"));
+    EXPECT_EQ(grid.value(grid.size() - 1), QStringLiteral("...|合計|12 件"));
+    lib->ShowLogProperties(KeyOf(11, 'H'));
+    EXPECT_EQ(GridDump().value(0), QStringLiteral("日時|ガス|校正前|校正後"));
+    Group(true, false, false);
+    lib->NodeByKey("A123 S")->setExpanded(true);
+    lib->NodeByKey("A12310/13 M")->setExpanded(true);
+    bool listed = false;
+    for (const QString& key : lib->TreeKeys()) {
+        if (!key.endsWith(QLatin1String(" I")))
+            continue;
+        listed = true;
+        lib->ShowLogList(key);
+        QStringList headings;
+        for (int c = 0; c < lib->ListColumns(); ++c)
+            headings << lib->ListHeading(c);
+        EXPECT_EQ(headings.join(u'|'), QStringLiteral("名前|シリアル番号|ステーションID|ユーザーID|日時"));
+        break;
+    }
+    EXPECT_TRUE(listed);
+    SetCurrentLanguage(Language::English);
+}

@@ -194,25 +194,26 @@ void LogLibrary::ShowEventLikeProperties(QSqlDatabase& db, const QString& value,
     struct Display {
         QChar letter;
         const char* table;
-        QStringList captions;
+        int captions; // the headings, "|" between them, in the session's language
     };
     static const QList<Display> displays = {
-        { 'P', "Power_Event", { "DateTime", "Power" } },
-        { 'Q', "SensorHistory", { "DateTime", "SensorNO", "Gas", "FullScale" } },
-        { 'W', "Trouble_Event", { "DateTime", "Gas/Body", "Event" } },
-        { 'V', "Alarm_Event", { "DateTime", "Gas", "Event" } },
-        { 'H', "cHistory", { "DateTime", "Gas", "Before", "After" } },
-        { 'b', "Bump", { "DateTime", "Gas", "Test Result", "Concentration", "Judge" } },
+        { 'P', "Power_Event", 22747 },
+        { 'Q', "SensorHistory", 22748 },
+        { 'W', "Trouble_Event", 22749 },
+        { 'V', "Alarm_Event", 22750 },
+        { 'H', "cHistory", 22751 },
+        { 'b', "Bump", 22752 },
     };
     const Display* d = nullptr;
     for (const Display& x : displays)
         if (x.letter == l)
             d = &x;
-    const int cols = static_cast<int>(d->captions.size());
+    const QStringList captions = LoadResText(d->captions).split(QLatin1Char('|'));
+    const int cols = static_cast<int>(captions.size());
     g->setCols(cols);
     g->setRows(2);
     g->setMergeCells(2);
-    SetGridRowTexts(g, 0, 0, false, QVariantList(d->captions.begin(), d->captions.end()));
+    SetGridRowTexts(g, 0, 0, false, QVariantList(captions.begin(), captions.end()));
 
     // The log's own row: its SeqNo, and the gas of the history kinds.
     int relNo = 0;
