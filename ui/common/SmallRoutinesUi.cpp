@@ -33,7 +33,12 @@ QStringList WrapToWidth(const QString& text, double width, const std::function<d
 {
     QStringList lines;
     QString line;
-    auto fits = [&](const QString& s) { return measure(s) <= width; };
+    // a line's trailing blanks take no room
+    auto fits = [&](QString s) {
+        while (s.endsWith(QLatin1Char(' ')))
+            s.chop(1);
+        return measure(s) <= width;
+    };
     QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, text);
     qsizetype from = 0;
     while (from < text.size()) {
