@@ -242,22 +242,23 @@ TEST_F(LibraryFixture, APartialLogIsMarkedWholeInItsGridAndOnItsListRow)
         EXPECT_GE(g->rowHeight(0), need.height()) << "the note is cut";
         EXPECT_GT(g->rowHeight(0), g->rowHeight(1));
     }
-    // the list row of the interval trend, and no other
-    bool listed = false;
+    // the list rows of the interval trend and the bar hole, and no other
+    int listed = 0;
     for (const QString& key : lib->TreeKeys()) {
-        if (!key.endsWith(QLatin1String(" I")))
+        if (!key.endsWith(QLatin1String(" I")) && !key.endsWith(QLatin1String(" J")))
             continue;
         lib->ShowLogList(key);
         for (const QString& row : ListDump()) {
-            if (row.startsWith(QLatin1String("iv04000000_A123")) && row.contains(QLatin1String("|ST1|"))) {
-                EXPECT_TRUE(row.startsWith(QLatin1String("iv04000000_A123 (partial)|"))) << row.toStdString();
-                listed = true;
+            const QString name = key.endsWith(QLatin1String(" I")) ? "iv04000000_A123" : "iv05000000_A123";
+            if (row.startsWith(name) && row.contains(QLatin1String("|ST1|"))) {
+                EXPECT_TRUE(row.startsWith(name + " (partial)|")) << row.toStdString();
+                ++listed;
             } else {
                 EXPECT_FALSE(row.contains(QLatin1String("(partial)"))) << row.toStdString();
             }
         }
     }
-    EXPECT_TRUE(listed);
+    EXPECT_EQ(listed, 2);
 
     Exec("Update Log_Head Set LunchBreak=255 Where SeqNo=1");
     lib->ShowLogProperties(KeyOf(1, 'G'));

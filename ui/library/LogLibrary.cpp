@@ -614,7 +614,8 @@ void LogLibrary::ShowLogItems(const QString& key, const QString& letter)
         row.seqNo = q.value(0).toInt();
         row.names = q.value(1);
         row.text = CellText(row.names).trimmed();
-        row.partial = interval && (q.value(3).toInt() & kPartialLogMark) != 0;
+        // interval trends and bar holes can be stored up to a bad record
+        row.partial = (interval || letter == QLatin1String("J")) && (q.value(3).toInt() & kPartialLogMark) != 0;
         if (periods) {
             const QVariant serialValue = q.value(3);
             const QString serial = CellText(serialValue);
