@@ -48,6 +48,12 @@ TEST_F(LibraryFixture, PartialMarkPictures)
         lib->ShowLogProperties(KeyOf(1, 'G'));
         QApplication::processEvents();
         w->grab().save(folder + "/views_data_partial_" + tag + ".png");
+        // and at the window's first-start size, where the note wraps
+        w->resize(813, 651);
+        QApplication::processEvents();
+        w->grab().save(folder + "/views_data_partial_small_" + tag + ".png");
+        w->resize(1366, 768);
+        QApplication::processEvents();
 
         w->OpenLogBrowse({ 1, 1 }, false);
         w->Browse->vfgSummary->show();
