@@ -1236,3 +1236,28 @@ TEST_F(ShellWindow, GridHeadingsAreWholeOnA1366By768Screen)
     }
     SetCurrentLanguage(Language::English);
 }
+
+// The second status lamp stands clear of the first lamp's caption in either
+// language and at either size: a long caption (the Japanese "Serial Port")
+// pushes it right with room, so it is not read as the caption's own.
+TEST_F(ShellWindow, StatusLampsStandClearOfTheCaptionBefore)
+{
+    for (Language lang : { Language::English, Language::Japanese }) {
+        SetCurrentLanguage(lang);
+        for (const QSize size : { QSize(1366, 740), QSize(813, 651) }) {
+            frmMain w;
+            ASSERT_TRUE(w.Load());
+            w.SetCaptions();
+            w.show();
+            w.resize(size);
+            w.Activate();
+            w.cmdInst_Click(0);
+            QApplication::processEvents();
+            const QLabel* caption = w.Download->lblStatus[0];
+            const int textEnd = caption->x() + caption->sizeHint().width();
+            EXPECT_GE(w.Download->shpStatus[1]->x() - textEnd, TwipsToPixelsX(240))
+                << (lang == Language::English ? "EN " : "JP ") << size.width();
+        }
+    }
+    SetCurrentLanguage(Language::English);
+}
