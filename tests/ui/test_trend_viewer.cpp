@@ -358,6 +358,18 @@ TEST_F(TrendViewer, ExportWritesThroughTheSharedSaveStep)
     EXPECT_TRUE(written.endsWith("\r\n\r\n"));
     EXPECT_EQ(frmIntermittence::LastSavePath, path);
     EXPECT_TRUE(main.Context().LastSavePath.isEmpty()); // the viewer keeps its own
+    // a Japanese session's file opens with the byte-order mark
+    SetCurrentLanguage(Language::Japanese);
+    const QString jp = dir.filePath(QStringLiteral("trend-jp.csv"));
+    dialogs.fileAnswers << jp;
+    dialogs.filterIndexAnswers << 2;
+    v->cmdBrowse_Click(2);
+    QFile g(jp);
+    ASSERT_TRUE(g.open(QIODevice::ReadOnly));
+    const QByteArray marked = g.readAll();
+    EXPECT_TRUE(marked.startsWith("\xEF\xBB\xBF"));
+    EXPECT_EQ(marked.mid(3), (v->ExportTrendViewData(QStringLiteral("\t"), 2) + QStringLiteral("\r\n")).toUtf8());
+    SetCurrentLanguage(Language::English);
 }
 
 TEST_F(TrendViewer, PrintedTableUnderlinesTheAlarmRowAndTheGraphFlagsIt)
