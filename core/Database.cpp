@@ -7,6 +7,7 @@
 #include "ResText.h"
 #include "RegularFile.h"
 #include "SafeSave.h"
+#include "Settings.h"
 
 #include <QAtomicInteger>
 #include <QCoreApplication>
@@ -584,7 +585,9 @@ DatabaseOpenResult OpenDatabaseLocked()
     if (const Refusal refusal = UntrustedDatabase(DatabasePath); refusal.head != 0) {
         lock.releaseAndDelete();
         const QString shown = QDir::toNativeSeparators(ShortPathText(DatabasePath));
-        result.message = LoadResText(refusal.head, shown, refusal.reason);
+        // the not-ours text also names the settings file whose DataLocation entry can point elsewhere
+        result.message = LoadResText(refusal.head, shown, refusal.reason,
+            QDir::toNativeSeparators(ShortPathText(SettingsFilePath())));
         TheRefusal() = LoadResText(kRefusedText, shown, refusal.reason);
         DatabasePath.clear();
         return result;

@@ -117,6 +117,11 @@ void SetInstrumentCodePage(std::optional<Language> page) { g_instrumentPage = pa
 QString InstrumentDecode(const QByteArray& bytes) { return AnsiDecode(bytes, InstrumentCodePage()); }
 QByteArray InstrumentEncode(const QString& text) { return AnsiEncode(text, InstrumentCodePage()); }
 
+QByteArray PeopleTextMark()
+{
+    return CurrentLanguage() == Language::Japanese ? QByteArrayLiteral("\xEF\xBB\xBF") : QByteArray();
+}
+
 QString DecodeTextFile(const QByteArray& bytes)
 {
     auto dec = QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);

@@ -39,3 +39,7 @@ QByteArray InstrumentEncode(const QString& text);
 // Reads a text file written by people or by us: UTF-8, or the ANSI code page
 // of the language when the bytes are not valid UTF-8.
 QString DecodeTextFile(const QByteArray& bytes);
+// The UTF-8 byte-order mark that opens a text written for people (an export,
+// a station or user list) in a Japanese session, so that a spreadsheet reads
+// it as UTF-8 rather than the Japanese ANSI page; empty in another language.
+QByteArray PeopleTextMark();

@@ -609,6 +609,8 @@ QString TakeSettingsReadNotice()
     return std::exchange(g_settingsNotice, QString());
 }
 
+bool SettingsFileKeptInPlace() { return g_keptInPlace; }
+
 bool WriteSettingsFile(QString* error)
 {
     if (g_keptInPlace) {

@@ -121,6 +121,8 @@ void ReadSettingsFile();
 // replace it until a reading succeeds. What the user is to be told about it,
 // once (empty when nothing); the notice is cleared.
 QString TakeSettingsReadNotice();
+// True while such a file stays in place and is not written over.
+bool SettingsFileKeptInPlace();
 // Replaces the file by a complete new one (written aside, then renamed: a
 // failure keeps the old file). False on failure, with the reason in error.
 // The stored Execute Count stops at its largest value.

@@ -167,10 +167,12 @@ QString GetLocaleString(int32_t item)
 namespace {
 QString peakDate(float value, double date, const QString& pattern)
 {
-    if (value == -118.0f)
+    // One placeholder for "no value" wherever a peak is shown: the one the
+    // value cells and the exports use. A peak without its value (-118, or
+    // -101 where no closing summary gave one) or without its moment
+    // (1900-01-01 00:00:00) has no date to show.
+    if (value == -118.0f || value == -101.0f || date == 2.0)
         return QStringLiteral("-----");
-    if (date == 2.0) // 1900-01-01 00:00:00
-        return QStringLiteral("*****");
     return FormatOleDate(date, pattern);
 }
 } // namespace

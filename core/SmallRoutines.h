@@ -48,8 +48,9 @@ enum LocaleItem : int32_t {
 // The text of a locale item for the user's locale; empty for an item not known.
 QString GetLocaleString(int32_t item);
 
-// "-----" for the value -118, "*****" for the date 1900-01-01 00:00:00, else
-// the date as "mm/dd hh:nn:ss".
+// "-----" for the value -118 or -101 and for the date 1900-01-01 00:00:00
+// (the one placeholder of a value not there), else the date as
+// "mm/dd hh:nn:ss".
 QString FormatPeakDate(float value, double date);
 QString FormatPeakDateAlt(float value, double date);
 // The same on screen: the date in the "General Date" form every other date of

@@ -260,9 +260,14 @@ QString LogExport::intervalLike(QChar sep, QIODevice* device, bool barHole)
     line({ text(5750), text(5613), text(5614), text(5663), text(5642), text(5643) });
     // The statistics of gas 0 only: the one-gas window keeps nothing of a
     // second gas, so a bar hole gets this one row as well.
+    // The statistics need the closing summary; the alarm points are the
+    // gas's own settings, shown whenever the gas is on (as on the screen and
+    // the printout), also for a log without that summary.
+    GasCells points(g);
+    points.enabled = g.Enable;
     line({ title, gas.S(gas.R(g.Avr)), gas.S(gas.R(g.Max)),
-        gas.enabled ? FormatPeakDate(g.Max, g.MaxDate) : QStringLiteral("-----"), gas.S(gas.F(g.Warning)),
-        gas.S(gas.F(g.Alarm)), QString() });
+        gas.enabled ? FormatPeakDate(g.Max, g.MaxDate) : QStringLiteral("-----"), points.S(points.F(g.Warning)),
+        points.S(points.F(g.Alarm)), QString() });
     pending += kCrLf;
 
     if (barHole) {

@@ -720,7 +720,8 @@ TEST(DatabaseOpen, RefusedCopyLeavesTheHoldersFileOnShutdown)
     DataLocation = dir.path();
     const DatabaseOpenResult r = OpenDatabaseLocked();
     EXPECT_EQ(r.state, DatabaseLockState::Refused);
-    EXPECT_EQ(r.message, "A data base is being used for alice on OTHER-PC.");
+    EXPECT_EQ(r.message, LoadResText(300, QStringLiteral("OTHER-PC"), QStringLiteral("alice")));
+    EXPECT_TRUE(r.message.startsWith("A database is being used by alice on OTHER-PC."));
     ReleaseDatabaseLock(); // the shutdown of a copy that holds nothing
     EXPECT_TRUE(QFileInfo::exists(lockPath));
     EXPECT_EQ(ReadAllText(lockPath), "OTHER-PC\r\nalice\r\n");
@@ -755,7 +756,7 @@ TEST(DatabaseOpen, SecondCopyIsToldOfTheFirstBeforeTheFileIsChecked)
     DataLocation = dir.path();
     const DatabaseOpenResult r = OpenDatabaseLocked();
     EXPECT_EQ(r.state, DatabaseLockState::Refused);
-    EXPECT_EQ(r.message, "A data base is being used for alice on OTHER-PC.");
+    EXPECT_EQ(r.message, LoadResText(300, QStringList { "OTHER-PC", "alice" }));
 }
 
 // What a copied data folder may bring where the lock file goes: never waited
@@ -833,7 +834,7 @@ TEST(DatabaseOpen, SecondProcessIsRefusedWithTheHoldersNames)
     ASSERT_GE(out.size(), 2);
     EXPECT_EQ(out.at(0), "REFUSED");
     EXPECT_EQ(out.at(1),
-        QString("A data base is being used for %1 on %2.")
+        QString("A database is being used by %1 on %2.\r")
             .arg(LockFile::userName(), LockFile::computerName()));
     // The holder's file and lock stay.
     EXPECT_EQ(ReadAll(lockPath), before);

@@ -327,7 +327,7 @@ TEST(LocalFaults, DatabaseThatIsNotOursIsRefusedUntouched)
         QString reason;
         if (c.reason) {
             reason = c.reason();
-            EXPECT_EQ(r.message, LoadResText(c.head, Native(db), reason));
+            EXPECT_EQ(r.message, LoadResText(c.head, Native(db), reason, Native(SettingsFilePath())));
         } else {
             // The engine's words, introduced as its own, after the file's path;
             // then what to do.

@@ -113,7 +113,10 @@ TEST(SmallRoutines, FormatPeakDate)
     ASSERT_TRUE(DateSerialOle(2024, 2, 29, 7, 5, 9, when));
     EXPECT_EQ(FormatPeakDate(-118.0f, when), "-----");
     EXPECT_EQ(FormatPeakDate(-118.0f, 2.0), "-----");
-    EXPECT_EQ(FormatPeakDate(12.0f, 2.0), "*****");
+    // one placeholder for a peak without its value or its moment
+    EXPECT_EQ(FormatPeakDate(12.0f, 2.0), "-----");
+    EXPECT_EQ(FormatPeakDate(-101.0f, 2.0), "-----");
+    EXPECT_EQ(FormatPeakDateOnScreen(-101.0f, when), "-----");
     EXPECT_EQ(FormatPeakDate(12.0f, when), "02/29 07:05:09");
     EXPECT_EQ(FormatPeakDateAlt(12.0f, when), FormatPeakDate(12.0f, when));
 }

@@ -70,7 +70,8 @@ TEST(ResText, LoadsByIdWithParameters)
     EXPECT_EQ(LoadResText(101), "EN");
     EXPECT_EQ(LoadResText(5638, 3), "Remaining 3 Day");
     EXPECT_EQ(
-        LoadResText(300, QStringList { "HOST1", "alice" }), "A data base is being used for alice on HOST1.");
+        LoadResText(300, QStringList { "HOST1", "alice" }).section(QStringLiteral("\r\n"), 0, 0),
+        "A database is being used by alice on HOST1.");
     EXPECT_EQ(LoadResText(5343), "ZD-4400 Data clear\r\nReady?");
     EXPECT_EQ(LoadResText(5537, "2013/10/05", 1.5),
         "---Instrument Upload Finished---. Date = 2013/10/05[Time = 1.5]\r\n");

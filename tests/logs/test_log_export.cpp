@@ -361,12 +361,19 @@ TEST_F(LogExportTest, LineShapes)
     r.GasSlot(0).Ratio = 0;
     r.GasSlot(0).Unit = QStringLiteral("ppm");
     EXPECT_TRUE(run(ex, 1).contains("\r\n1,2026/05/14 09:00:00,12.5 ppm\r\n"));
-    // A gas Max of -101: every statistics cell "-----"; a cleared Last date.
+    // A log without its closing summary (a gas Max of -101, a cleared Last
+    // date), still recording or stored up to a record that could not be
+    // read: its statistics are "-----", but its alarm points are the gas's
+    // own and written as the summary and the printout show them.
     r.GasSlot(0).Max = kNoValue;
     r.HeadInfo().Last = kClearedDate;
-    const QByteArray off = run(ex, 1);
-    EXPECT_TRUE(off.contains("HC(100.0ppm),-----,-----,-----,-----,-----,\r\n\r\nNo,")) << off.toStdString();
-    EXPECT_TRUE(off.contains("Sampling Date/Time,2026/05/14 09:00:00 to \r\n"));
+    for (const bool partial : { false, true }) {
+        if (partial)
+            r.setPartial();
+        const QByteArray off = run(ex, 1);
+        EXPECT_TRUE(off.contains("HC(100.0ppm),-----,-----,-----,10.0 ppm,20.0 ppm,\r\n\r\nNo,")) << off.toStdString();
+        EXPECT_TRUE(off.contains("Sampling Date/Time,2026/05/14 09:00:00 to \r\n"));
+    }
 
     // The alarm trend's statistics line ends with two separators, the header follows.
     clsAlarm alarm;

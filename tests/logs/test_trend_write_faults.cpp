@@ -415,6 +415,15 @@ TEST_F(TrendReaders, APartialLogSaysSoWhereverItIsShownOrWritten)
         for (int row = 0; row < w.Browse->vfgSummary->Rows(); ++row)
             shown = shown || w.Browse->vfgSummary->TextMatrix(row, 1).contains(note);
         EXPECT_EQ(shown, partial);
+        // first under the caption row, wrapped: in sight however tall the
+        // summary and however narrow its view
+        if (partial) {
+            EXPECT_EQ(w.Browse->vfgSummary->TextMatrix(1, 1), note);
+            EXPECT_TRUE(w.Browse->vfgSummary->WrapRow(1));
+            // the rows below move down whole, also those the table rewrites
+            for (int row = 2; row <= 8; ++row)
+                EXPECT_EQ(w.Browse->vfgSummary->TextMatrix(row, 0), LoadResText(5604 + row)) << row;
+        }
     }
     EXPECT_TRUE(dialogs.asked.isEmpty());
     SetAppDialogs(nullptr);

@@ -3,6 +3,7 @@
 #include "BrowseCommands.h"
 #include "BusyState.h"
 #include "LogBrowse.h"
+#include "Language.h"
 #include "Dialogs.h"
 #include "Globals.h"
 #include "LogExport.h"
@@ -148,6 +149,25 @@ TEST_F(BrowseCommandsTest, TextExportOfTheTable)
     const QString tab = export_("trend.txt", 2);
     EXPECT_EQ(dialogs.savedProposal, path);
     EXPECT_TRUE(ReadAll(tab).contains("Name\tTank 7, east\r\n"));
+}
+
+// A text export of a Japanese session opens with the UTF-8 byte-order mark,
+// so a spreadsheet reads it as UTF-8; an English one does not. The readers
+// of text files drop the mark.
+TEST_F(BrowseCommandsTest, JapaneseSessionExportsCarryTheByteOrderMark)
+{
+    const QByteArray mark("\xEF\xBB\xBF");
+    for (Language lang : { Language::English, Language::Japanese }) {
+        SetCurrentLanguage(lang);
+        for (int filter : { 1, 2 }) {
+            const QByteArray bytes
+                = ReadAll(export_(QStringLiteral("bom%1%2.csv").arg(int(lang)).arg(filter), filter));
+            EXPECT_EQ(bytes.startsWith(mark), lang == Language::Japanese) << filter;
+            EXPECT_FALSE(bytes.mid(3).contains(mark));
+            EXPECT_TRUE(DecodeTextFile(bytes).startsWith(QStringLiteral("ZD-4400"))) << filter;
+        }
+    }
+    SetCurrentLanguage(Language::English);
 }
 
 TEST_F(BrowseCommandsTest, FiltersByKind)

@@ -17,6 +17,8 @@
 #include "frmPassword.h"
 #include "frmPrint.h"
 
+#include <QHeaderView>
+#include <QStyle>
 #include <QAction>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
@@ -521,7 +523,7 @@ TEST_F(HistoryPanel, Screenshots)
     for (const Language lang : { Language::English, Language::Japanese }) {
         SetCurrentLanguage(lang);
         NewWindow();
-        w->resize(1000, 720);
+        w->resize(1366, 740); // a 1366 x 768 screen less the title bar
         w->show();
         w->cmdInst_Click(3);
         const QString tag = lang == Language::English ? QStringLiteral("EN") : QStringLiteral("JP");
@@ -551,4 +553,41 @@ TEST_F(HistoryPanel, PrintButtonsStartTheLastCalibrationReports)
     EXPECT_EQ(form.PrintType(), 0);
     w->History->cmdLastBump->click();
     EXPECT_EQ(form.DataType(), 12);
+}
+
+// The headings of both history grids are whole in either language, on a
+// 1366 x 768 screen and at the window's first-start size: a column is at
+// least as wide as its heading (the grid scrolls sideways when they are
+// wider than the room).
+TEST_F(HistoryPanel, HeadingsAreWholeInEitherLanguage)
+{
+    Insert(false, { "SN-A", "", "ST1", 1, 30, "CH4", 0, true, 40.0, { 0.0, 50.0, 50.0 } });
+    Insert(true, { "SN-A", "", "ST1", 1, 30, "CH4", 0, true, 31.0, { -102.0, 50.0 } });
+    for (const Language lang : { Language::English, Language::Japanese }) {
+        SetCurrentLanguage(lang);
+        for (const QSize size : { QSize(1366, 740), QSize(813, 651) }) {
+            NewWindow();
+            w->show();
+            w->resize(size);
+            w->cmdInst_Click(3);
+            for (const int view : { 0, 1, 2 }) {
+                View(false, view);
+                View(true, view);
+                QCoreApplication::processEvents();
+                for (FlexGrid* g : { w->History->vfgHistory, w->History->vfgBumpHistory }) {
+                    QHeaderView* h = g->horizontalHeader();
+                    const QFontMetrics fm(h->font());
+                    const int margin = 2 * h->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, h);
+                    for (int c = 0; c < g->Cols(); ++c) {
+                        const QString text = g->TextMatrix(0, c);
+                        if (!g->isColumnHidden(c) && !text.isEmpty())
+                            EXPECT_LE(fm.horizontalAdvance(text) + margin, g->columnWidth(c))
+                                << (lang == Language::English ? "EN " : "JP ") << size.width() << " view " << view
+                                << ": " << text.toStdString();
+                    }
+                }
+            }
+        }
+    }
+    SetCurrentLanguage(Language::English);
 }

@@ -245,6 +245,26 @@ TEST_F(DetailDialog, ExportThenImportKeepsNamesAndFlagsAll)
     EXPECT_EQ(model.StationList(127), "ST 127");
 }
 
+// A list written in a Japanese session opens with the UTF-8 byte-order
+// mark (a spreadsheet then reads it right) and reads back the same; the
+// mark does not count against the first line's length.
+TEST_F(DetailDialog, AJapaneseSessionsListCarriesTheByteOrderMarkAndReadsBack)
+{
+    SetCurrentLanguage(Language::Japanese);
+    auto d = Open();
+    dialogs.fileAnswers << Path("Station.csv");
+    d->ExportList(0);
+    const QByteArray written = ReadAll(Path("Station.csv"));
+    EXPECT_TRUE(written.startsWith("\xEF\xBB\xBF" "1,ST 0\r\n2,ST 1\r\n"));
+    // the longest first line a list may hold, after the mark
+    Write("long.csv", "\xEF\xBB\xBF" "1," + QByteArray(4094, 'N') + "\r\n2,Two\r\n");
+    dialogs.fileAnswers << Path("long.csv");
+    d->ImportList(0);
+    EXPECT_EQ(d->ListName(0, 0).size(), 4094);
+    EXPECT_EQ(d->ListName(0, 1), "Two");
+    SetCurrentLanguage(Language::English);
+}
+
 TEST_F(DetailDialog, ImportLineRules)
 {
     auto d = Open();

@@ -1,7 +1,11 @@
 // The property grid of the Data panel, cell by cell, for every kind of log.
 #include "LibraryFixture.h"
 
+#include "ResText.h"
 #include "TrendDataFile.h"
+
+#include <QApplication>
+#include <QScrollBar>
 
 #include <QSqlQuery>
 
@@ -213,14 +217,98 @@ TEST_F(LibraryFixture, HistoryRowsShortAndFullForms)
 
 // An interval log or bar hole stored only up to a record that could not be
 // read says so in its count row; the mark beside the header's own byte.
-TEST_F(LibraryFixture, PartialLogIsMarked)
+// A log stored up to a record that could not be read: the count carries a
+// short mark, the whole note is the grid's first row, wrapped so that it is
+// read whole at the grid's width, and the log's list row is marked as well.
+TEST_F(LibraryFixture, APartialLogIsMarkedWholeInItsGridAndOnItsListRow)
 {
     Exec("Update Log_Head Set LunchBreak=LunchBreak+256 Where SeqNo In (1,2)");
-    lib->ShowLogProperties(KeyOf(1, 'G'));
-    EXPECT_EQ(GridDump().value(6), "Data Count|20 (partial: stored up to a record that could not be read)");
-    lib->ShowLogProperties(KeyOf(2, 'a'));
-    EXPECT_EQ(GridDump().value(6), "-----|Partial: stored up to a record that could not be read");
+    const QString note = LoadResText(22155);
+    w->resize(1000, 700);
+    w->show();
+    w->cmdInst_Click(2);
+    FlexGrid* g = w->Library->vfgLog;
+    for (const char leaf : { 'G', 'a' }) {
+        SCOPED_TRACE(leaf);
+        lib->ShowLogProperties(KeyOf(leaf == 'G' ? 1 : 2, leaf));
+        QApplication::processEvents();
+        const QStringList grid = GridDump();
+        ASSERT_GE(grid.size(), 8);
+        EXPECT_EQ(grid[1], LoadResText(5695) + "|" + note);
+        EXPECT_EQ(grid[7], leaf == 'G' ? QStringLiteral("Data Count|20 (partial)") : QStringLiteral("-----|-----"));
+        EXPECT_EQ(g->CellBackColorAt(1, 1), QColor(255, 0, 0));
+        const int width = g->columnWidth(0) + g->columnWidth(1);
+        const QRect need = g->fontMetrics().boundingRect(QRect(0, 0, width - 8, 1 << 20), Qt::TextWordWrap, note);
+        EXPECT_GE(g->rowHeight(0), need.height()) << "the note is cut";
+        EXPECT_GT(g->rowHeight(0), g->rowHeight(1));
+    }
+    // the list rows of the interval trend and the bar hole, and no other
+    int listed = 0;
+    for (const QString& key : lib->TreeKeys()) {
+        if (!key.endsWith(QLatin1String(" I")) && !key.endsWith(QLatin1String(" J")))
+            continue;
+        lib->ShowLogList(key);
+        for (const QString& row : ListDump()) {
+            const QString name = key.endsWith(QLatin1String(" I")) ? "iv04000000_A123" : "iv05000000_A123";
+            if (row.startsWith(name) && row.contains(QLatin1String("|ST1|"))) {
+                EXPECT_TRUE(row.startsWith(name + " (partial)|")) << row.toStdString();
+                ++listed;
+            } else {
+                EXPECT_FALSE(row.contains(QLatin1String("(partial)"))) << row.toStdString();
+            }
+        }
+    }
+    EXPECT_EQ(listed, 2);
+
     Exec("Update Log_Head Set LunchBreak=255 Where SeqNo=1");
     lib->ShowLogProperties(KeyOf(1, 'G'));
     EXPECT_EQ(GridDump().value(6), "Data Count|20") << "any byte of the header is no mark";
+    EXPECT_FALSE(g->WrapRow(1));
+}
+
+// The property grid of each log opens at its top, however the grid of the
+// last one was scrolled and however small the window.
+TEST_F(LibraryFixture, PropertiesOpenAtTheirTop)
+{
+    w->show();
+    w->resize(813, 651);
+    w->cmdInst_Click(2);
+    FlexGrid* g = w->Library->vfgLog;
+    for (const QString& key : { KeyOf(1, 'G'), KeyOf(2, 'a'), KeyOf(1, 'G') }) {
+        SCOPED_TRACE(key.toStdString());
+        lib->ShowLogProperties(key);
+        QApplication::processEvents();
+        ASSERT_GT(g->verticalScrollBar()->maximum(), 0) << "the grid must be taller than its view here";
+        EXPECT_EQ(g->verticalScrollBar()->value(), 0);
+        g->verticalScrollBar()->setValue(g->verticalScrollBar()->maximum());
+    }
+}
+
+// A Japanese session's Data panel has no English headings or totals left.
+TEST_F(LibraryFixture, JapaneseHeadingsAndTotals)
+{
+    SetCurrentLanguage(Language::Japanese);
+    lib->ShowLogProperties(KeyOf(9, 'V'));
+    const QStringList grid = GridDump();
+    EXPECT_EQ(grid.value(0), QStringLiteral("日時|ガス|イベント"));
+    EXPECT_EQ(grid.value(grid.size() - 1), QStringLiteral("...|合計|12 件"));
+    lib->ShowLogProperties(KeyOf(11, 'H'));
+    EXPECT_EQ(GridDump().value(0), QStringLiteral("日時|ガス|校正前|校正後"));
+    Group(true, false, false);
+    lib->NodeByKey("A123 S")->setExpanded(true);
+    lib->NodeByKey("A12310/13 M")->setExpanded(true);
+    bool listed = false;
+    for (const QString& key : lib->TreeKeys()) {
+        if (!key.endsWith(QLatin1String(" I")))
+            continue;
+        listed = true;
+        lib->ShowLogList(key);
+        QStringList headings;
+        for (int c = 0; c < lib->ListColumns(); ++c)
+            headings << lib->ListHeading(c);
+        EXPECT_EQ(headings.join(u'|'), QStringLiteral("名前|シリアル番号|ステーションID|ユーザーID|日時"));
+        break;
+    }
+    EXPECT_TRUE(listed);
+    SetCurrentLanguage(Language::English);
 }

@@ -3,6 +3,7 @@
 #include "DateFormat.h"
 #include "Dialogs.h"
 #include "Globals.h"
+#include "Language.h"
 #include "FlexGrid.h"
 #include "OleDate.h"
 #include "PdfProbe.h"
@@ -889,3 +890,33 @@ TEST_F(Printing, DialogsOpenOverTheCallingWindow)
 }
 
 } // namespace
+
+// The note of a log stored up to a record that could not be read is printed
+// whole inside the page, wrapped onto more rows, in either language.
+TEST_F(Printing, APartialLogsNoteWrapsInsideThePage)
+{
+    const QString date = FormatOleDate(DateToOle(QDateTime(QDate(2024, 3, 10), QTime(10, 0))), "General Date");
+    for (Language lang : {Language::English, Language::Japanese}) {
+        SCOPED_TRACE(lang == Language::English ? "EN" : "JP");
+        SetCurrentLanguage(lang);
+        clsInterval iv;
+        Gas0(iv);
+        iv.setPartial();
+        form.setIntervalData(&iv);
+        FillGrid(vfgBrowse, {"No", "Date/Time", "CH4"}, {{"1", date, "5"}});
+        const QString file = Print(1);
+        ASSERT_FALSE(file.isEmpty());
+        const QSizeF page = PdfPageSize(file);
+        QString all;
+        for (const PdfWord& w : PdfWords(file)) {
+            if (w.page != 1)
+                continue;
+            EXPECT_LE(w.box.right(), page.width()) << w.text.toStdString();
+            all += w.text;
+        }
+        QString note = LoadResText(22155);
+        note.remove(QLatin1Char(' '));
+        EXPECT_TRUE(all.contains(note)) << all.toStdString();
+    }
+    SetCurrentLanguage(Language::English);
+}

@@ -26,7 +26,11 @@
 #include "frmOpen.h"
 #include "uclZdif.h"
 
+#include <QApplication>
+#include <QAbstractButton>
 #include <QCheckBox>
+#include <QHeaderView>
+#include <QStyle>
 #include <QLabel>
 #include <QDir>
 #include <QElapsedTimer>
@@ -276,7 +280,8 @@ TEST_F(ShellWindow, CopyFacingAnotherLockGetsText300AndLeavesIt)
     frmMain w;
     EXPECT_FALSE(w.Load());
     ASSERT_EQ(m_dialogs.asked.size(), 1);
-    EXPECT_EQ(m_dialogs.asked[0].text, QStringLiteral("A data base is being used for someone on PC-OTHER."));
+    EXPECT_EQ(m_dialogs.asked[0].text, LoadResText(300, QStringLiteral("PC-OTHER"), QStringLiteral("someone")));
+    EXPECT_TRUE(m_dialogs.asked[0].text.startsWith(QStringLiteral("A database is being used by someone on PC-OTHER.")));
     EXPECT_EQ(m_dialogs.asked[0].style, int(vbOKOnly)); // OK only, no icon
     EXPECT_TRUE(QFile::exists(Path("ZD4400.LCK")));
     QString computer, user;
@@ -897,6 +902,36 @@ TEST_F(ShellWindow, GraphColoursAndGroupingSurviveARun)
     EXPECT_FALSE(again.Library->chkLog[2]->isChecked());
 }
 
+// A settings file that could not be read whole, nor set aside, was named at
+// the start with word that the exit leaves it alone: the exit keeps it and
+// shows no second box that would read as a new failure.
+TEST_F(ShellWindow, ASettingsFileKeptInPlaceGetsNoSecondBoxAtTheExit)
+{
+    const QString path = SettingsFilePath();
+    const QByteArray bad = "Retry\t7\r\nLimitDays\t99999\r\n"; // a line out of range
+    ASSERT_TRUE(WriteAll(path, bad));
+    ASSERT_TRUE(QDir().mkdir(path + ".unread"));
+    for (int n = 2; n <= 1000; ++n)
+        ASSERT_TRUE(QDir().mkdir(path + ".unread." + QString::number(n)));
+    StoredSettingsWindow holder;
+    SetSettingsWindow(&holder);
+    ReadSettingsFile();
+    ASSERT_TRUE(SettingsFileKeptInPlace());
+    TakeSettingsReadNotice();
+    {
+        frmMain w;
+        m_dialogs.asked.clear();
+        EXPECT_FALSE(w.SaveDisplaySettings());
+        EXPECT_EQ(Asked(), QStringList());
+    }
+    EXPECT_EQ(ReadAll(path), bad);
+    // read whole again, the hold is lifted
+    ASSERT_TRUE(WriteAll(path, "Retry\t5\r\n"));
+    ReadSettingsFile();
+    SetSettingsWindow(nullptr);
+    EXPECT_FALSE(SettingsFileKeptInPlace());
+}
+
 // ---- Panel layout tables: the real widgets of one panel laid out at the
 // client size 12000 x 8040 twips, some rectangles against the layout rules,
 // and every visible caption as wide as its text and free of its siblings. ----
@@ -1133,6 +1168,96 @@ TEST_F(ShellWindow, DialogCaptionsFit)
         }
         w.Unload();
         ReleaseDatabaseLock();
+    }
+    SetCurrentLanguage(Language::English);
+}
+
+// On a 1366 x 768 screen (the main window's client below its title bar),
+// and at the window's first-start size, every panel in either language shows
+// its grid headings whole: each heading's text, in the header's font, fits
+// its column (a heading merged over neighbours that read the same, the run).
+TEST_F(ShellWindow, GridHeadingsAreWholeOnA1366By768Screen)
+{
+    for (Language lang : { Language::English, Language::Japanese }) {
+        SetCurrentLanguage(lang);
+        for (const QSize size : { QSize(1366, 740), QSize(813, 651) }) {
+            frmMain w;
+            ASSERT_TRUE(w.Load());
+            w.SetCaptions();
+            w.show();
+            w.resize(size);
+            w.Activate();
+            for (int panel = 0; panel < 5; ++panel) {
+                w.cmdInst_Click(panel);
+                QApplication::processEvents();
+                for (QHeaderView* h : w.findChildren<QHeaderView*>()) {
+                    if (!h->isVisible() || h->orientation() != Qt::Horizontal || !h->model())
+                        continue;
+                    const QFontMetrics fm(h->font());
+                    // the header's own margins on either side of its text
+                    const int margin = 2 * h->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, h);
+                    for (int s = 0; s < h->count();) {
+                        const QString text = h->model()->headerData(s, Qt::Horizontal).toString();
+                        int room = 0;
+                        int e = s;
+                        for (; e < h->count() && h->model()->headerData(e, Qt::Horizontal).toString() == text; ++e)
+                            room += h->isSectionHidden(e) ? 0 : h->sectionSize(e);
+                        if (room > 0 && !text.isEmpty())
+                            EXPECT_LE(fm.horizontalAdvance(text) + margin, room)
+                                << (lang == Language::English ? "EN " : "JP ") << size.width() << " panel " << panel
+                                << " " << qPrintable(h->parentWidget()->objectName()) << ": " << text.toStdString();
+                        s = e;
+                    }
+                }
+                // labels, boxes and buttons as wide and as tall as their texts
+                const auto where = [&](QWidget* c) {
+                    return QStringLiteral("%1 %2 panel %3 %4")
+                        .arg(lang == Language::English ? "EN" : "JP")
+                        .arg(size.width())
+                        .arg(panel)
+                        .arg(c->objectName())
+                        .toStdString();
+                };
+                for (QLabel* l : w.findChildren<QLabel*>()) {
+                    if (!l->isVisible() || l->text().isEmpty() || l->wordWrap() || !l->pixmap().isNull())
+                        continue;
+                    const QSize need = l->fontMetrics().size(Qt::TextShowMnemonic, l->text());
+                    EXPECT_LE(need.width(), l->contentsRect().width()) << where(l) << ": " << l->text().toStdString();
+                    EXPECT_LE(need.height(), l->contentsRect().height()) << where(l) << ": " << l->text().toStdString();
+                }
+                for (QAbstractButton* b : w.findChildren<QAbstractButton*>()) {
+                    // a wrapping button breaks its text into its room
+                    if (!b->isVisible() || b->text().isEmpty() || b->inherits("WrapButton"))
+                        continue;
+                    EXPECT_LE(b->sizeHint().width(), b->width()) << where(b) << ": " << b->text().toStdString();
+                }
+            }
+        }
+    }
+    SetCurrentLanguage(Language::English);
+}
+
+// The second status lamp stands clear of the first lamp's caption in either
+// language and at either size: a long caption (the Japanese "Serial Port")
+// pushes it right with room, so it is not read as the caption's own.
+TEST_F(ShellWindow, StatusLampsStandClearOfTheCaptionBefore)
+{
+    for (Language lang : { Language::English, Language::Japanese }) {
+        SetCurrentLanguage(lang);
+        for (const QSize size : { QSize(1366, 740), QSize(813, 651) }) {
+            frmMain w;
+            ASSERT_TRUE(w.Load());
+            w.SetCaptions();
+            w.show();
+            w.resize(size);
+            w.Activate();
+            w.cmdInst_Click(0);
+            QApplication::processEvents();
+            const QLabel* caption = w.Download->lblStatus[0];
+            const int textEnd = caption->x() + caption->sizeHint().width();
+            EXPECT_GE(w.Download->shpStatus[1]->x() - textEnd, TwipsToPixelsX(240))
+                << (lang == Language::English ? "EN " : "JP ") << size.width();
+        }
     }
     SetCurrentLanguage(Language::English);
 }

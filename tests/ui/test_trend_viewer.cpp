@@ -28,6 +28,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QPainter>
+#include <QPixmap>
+#include <QScreen>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
@@ -355,6 +358,18 @@ TEST_F(TrendViewer, ExportWritesThroughTheSharedSaveStep)
     EXPECT_TRUE(written.endsWith("\r\n\r\n"));
     EXPECT_EQ(frmIntermittence::LastSavePath, path);
     EXPECT_TRUE(main.Context().LastSavePath.isEmpty()); // the viewer keeps its own
+    // a Japanese session's file opens with the byte-order mark
+    SetCurrentLanguage(Language::Japanese);
+    const QString jp = dir.filePath(QStringLiteral("trend-jp.csv"));
+    dialogs.fileAnswers << jp;
+    dialogs.filterIndexAnswers << 2;
+    v->cmdBrowse_Click(2);
+    QFile g(jp);
+    ASSERT_TRUE(g.open(QIODevice::ReadOnly));
+    const QByteArray marked = g.readAll();
+    EXPECT_TRUE(marked.startsWith("\xEF\xBB\xBF"));
+    EXPECT_EQ(marked.mid(3), (v->ExportTrendViewData(QStringLiteral("\t"), 2) + QStringLiteral("\r\n")).toUtf8());
+    SetCurrentLanguage(Language::English);
 }
 
 TEST_F(TrendViewer, PrintedTableUnderlinesTheAlarmRowAndTheGraphFlagsIt)
@@ -407,8 +422,10 @@ TEST_F(TrendViewer, ACutTrendSaysSoInTheSummaryAndThePrint)
     EXPECT_EQ(v->vfgBrowse->Rows(), 721);
     FlexGrid* s = v->vfgSummary;
     ASSERT_EQ(s->Rows(), 12);
-    EXPECT_EQ(s->TextMatrix(11, 0), QStringLiteral("Note"));
-    EXPECT_EQ(s->CellBackColorAt(11, 1), QColor(255, 0, 0));
+    // first under the caption row, in sight however tall the summary
+    EXPECT_EQ(s->TextMatrix(1, 0), QStringLiteral("Note"));
+    EXPECT_EQ(s->CellBackColorAt(1, 1), QColor(255, 0, 0));
+    EXPECT_EQ(s->TextMatrix(2, 0), LoadResText(5606));
     const QString file = printToPdf(*v, QStringLiteral("cut.pdf"));
     ASSERT_FALSE(file.isEmpty());
     EXPECT_TRUE(PdfPages(file).join(QString()).contains(QStringLiteral("The log was cut at its capacity")));
@@ -465,10 +482,25 @@ TEST_F(TrendViewer, Screenshots)
     for (const Language lang : { Language::English, Language::Japanese }) {
         SetCurrentLanguage(lang);
         const QString tag = lang == Language::English ? QStringLiteral("EN") : QStringLiteral("JP");
+        // the main window filling the screen, as on a laptop's 1366 x 768
+        main.setGeometry(main.screen()->availableGeometry());
+        main.show();
         auto v = open(7);
         v->show();
         QCoreApplication::processEvents();
         v->grab().save(QDir(dir).filePath(QStringLiteral("viewer-table-%1.png").arg(tag)));
+        {
+            // the screen as the user sees it: where the window stands on it
+            const QRect screen = v->screen()->geometry();
+            QPixmap shot(screen.size());
+            shot.fill(Qt::darkGray);
+            QPainter p(&shot);
+            p.drawPixmap(main.geometry().topLeft(), main.grab());
+            p.fillRect(v->frameGeometry(), Qt::black);
+            p.drawPixmap(v->geometry().topLeft(), v->grab());
+            p.end();
+            shot.save(QDir(dir).filePath(QStringLiteral("views_alarmtrend_%1.png").arg(tag.toLower())));
+        }
         v->optBrowse[1]->click();
         QCoreApplication::processEvents();
         v->grab().save(QDir(dir).filePath(QStringLiteral("viewer-graph-%1.png").arg(tag)));

@@ -2,6 +2,7 @@
 
 #include "ExportSave.h"
 #include "Globals.h"
+#include "Language.h"
 #include "LogExport.h"
 #include "LogRecord.h"
 #include "ResText.h"
@@ -161,6 +162,10 @@ bool BrowseCommands::writeText(QIODevice& out, int filterIndex, QString& error)
     ex.Leak = Logs.Leak;
     ex.Yield = [] { QCoreApplication::processEvents(); };
     const QString separator = filterIndex == 2 ? QStringLiteral("\t") : QStringLiteral(",");
+    if (const QByteArray mark = PeopleTextMark(); out.write(mark) != mark.size()) {
+        error = out.errorString();
+        return false;
+    }
     const bool direct
         = Panel.Selection.type == LogType::IntervalTrend || Panel.Selection.type == LogType::BarHole;
     const QString text = ex.ExportLogData(separator, direct ? &out : nullptr);

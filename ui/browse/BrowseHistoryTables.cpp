@@ -74,16 +74,17 @@ struct EventKindInfo {
     QString table;
 };
 
+// The headings after the date: the Data panel's headings of the kind
+// without its first, in the session's language.
+QStringList headingsAfterDate(int id) { return LoadResText(id).split(QLatin1Char('|')).mid(1); }
+
 EventKindInfo eventKindInfo(int kind)
 {
     switch (kind) {
-    case LogType::AlarmEvents: return {4, {QStringLiteral("Gas"), QStringLiteral("Event")}, QStringLiteral("Alarm_Event")};
-    case LogType::TroubleEvents:
-        return {4, {QStringLiteral("Gas/Body"), QStringLiteral("Event")}, QStringLiteral("Trouble_Event")};
-    case LogType::PowerEvents: return {3, {QStringLiteral("Power")}, QStringLiteral("Power_Event")};
-    default:
-        return {5, {QStringLiteral("SensorNO"), QStringLiteral("Gas"), QStringLiteral("FullScale")},
-            QStringLiteral("SensorHistory")};
+    case LogType::AlarmEvents: return {4, headingsAfterDate(22750), QStringLiteral("Alarm_Event")};
+    case LogType::TroubleEvents: return {4, headingsAfterDate(22749), QStringLiteral("Trouble_Event")};
+    case LogType::PowerEvents: return {3, headingsAfterDate(22747), QStringLiteral("Power_Event")};
+    default: return {5, headingsAfterDate(22748), QStringLiteral("SensorHistory")};
     }
 }
 

@@ -149,16 +149,16 @@ void LogBrowse::IntervalTable()
 
     if (cut) {
         if (log.HeadInfo().Last != kClearedDate)
-            SetGridRowTexts(summary, 2, 0, true,
+            SetGridRowTexts(summary, captionRow(summary, 5607, 2), 0, true,
                 {LoadResText(5607), GeneralDate(log.HeadInfo().Dates) + LoadResText(5676) + GeneralDate(cutOff)});
         // Only what the table holds: the rows written, and as the data count
         // the samples and events before the cut-off.
-        SetGridRowTexts(summary, 6, 0, true, {LoadResText(5611), visited});
+        SetGridRowTexts(summary, captionRow(summary, 5611, 6), 0, true, {LoadResText(5611), visited});
         g->setRows(rowCounter + 1);
     } else {
         // The stored count, also when the table holds the change points only.
         const qint64 all = log.SampleTotal() + log.EventCount() - hiddenRange;
-        SetGridRowTexts(summary, 6, 0, true, {LoadResText(5611), all});
+        SetGridRowTexts(summary, captionRow(summary, 5611, 6), 0, true, {LoadResText(5611), all});
         g->setRows(static_cast<int>((eventOnly ? 0 : log.DataCount()) + log.EventCount() - hiddenRange + 1));
     }
 

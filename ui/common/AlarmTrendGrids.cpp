@@ -42,10 +42,19 @@ void MarkSummaryTruncated(FlexGrid* g, int textId)
 {
     const int r = g->Rows();
     g->setRows(r + 1);
+    const QString caption = LoadResText(5695);
     propertyRow(g, r, 5695, LoadResText(textId));
     g->setMergeRow(r, true);
-    g->setRangeBackColor(r, 1, r, g->Cols() - 1, ColorFromVb(VbRgb(255, 0, 0)));
+    const QColor red = ColorFromVb(VbRgb(255, 0, 0));
+    g->setRangeBackColor(r, 1, r, g->Cols() - 1, red);
     g->setRangeAlignment(r, 0, r, g->Cols() - 1, kAlignLeft);
+    g->setWrapRow(r, true);
+    // Under the caption row, after the notes before it: a summary taller
+    // than its view still shows it without scrolling.
+    int top = 1;
+    while (top < r && g->TextMatrix(top, 0) == caption && g->CellBackColorAt(top, 1) == red)
+        ++top;
+    g->MoveRow(r, top);
 }
 
 void FillAlarmTrendTable(FlexGrid* g, const clsAlarm& log)

@@ -17,6 +17,7 @@ void FillAlarmTrendTable(FlexGrid* grid, const clsAlarm& log);
 int AlarmRowTop(int bottomRow);
 // Scrolls grid to AlarmRowTop (again after the grid is shown and sized).
 void CentreAlarmRow(FlexGrid* grid);
-// One more summary row, in red, saying the log was cut at its capacity (or,
-// with 5698, that its trend data file lacks samples).
+// One more summary row, in red and wrapped whole, saying the log was cut at
+// its capacity (or, with 5698, that its trend data file lacks samples); it
+// goes to the top, after the red notes already there.
 void MarkSummaryTruncated(FlexGrid* grid, int textId = 5696);

@@ -9,6 +9,7 @@
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QStyle>
+#include <QStyledItemDelegate>
 
 #include <algorithm>
 #include <utility>
@@ -254,6 +255,27 @@ void FlexGridModel::Touch()
 
 // ---- FlexGrid ----
 
+namespace {
+// The texts of the rows a grid marks wrap; the others stay on one line.
+class WrapDelegate : public QStyledItemDelegate {
+public:
+    explicit WrapDelegate(FlexGrid* grid) : QStyledItemDelegate(grid), m_grid(grid) {}
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (m_grid->WrapRow(index.row() + 1)) {
+            option->features |= QStyleOptionViewItem::WrapText;
+            option->textElideMode = Qt::ElideNone;
+        }
+    }
+
+private:
+    const FlexGrid* m_grid;
+};
+} // namespace
+
 FlexGrid::FlexGrid(QWidget* parent)
     : QTableView(parent)
     , m_model(new FlexGridModel(this))
@@ -268,6 +290,8 @@ FlexGrid::FlexGrid(QWidget* parent)
     horizontalHeader()->setStretchLastSection(true);
     setWordWrap(false);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setItemDelegate(new WrapDelegate(this));
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this] { FitWrappedRows(); });
     FitRowHeight();
 }
 
@@ -277,6 +301,93 @@ void FlexGrid::FitRowHeight()
     verticalHeader()->setMinimumSectionSize(1);
     verticalHeader()->setDefaultSectionSize(h);
     horizontalHeader()->setFixedHeight(h + 2);
+    FitWrappedRows();
+}
+
+void FlexGrid::setWrapRow(int row, bool wrap)
+{
+    if (row <= 0 || row >= Rows())
+        return;
+    if (wrap)
+        m_wrapRows.insert(row);
+    else if (m_wrapRows.remove(row))
+        verticalHeader()->resizeSection(row - 1, verticalHeader()->defaultSectionSize());
+    FitWrappedRows();
+}
+
+void FlexGrid::FitWrappedRows()
+{
+    const int one = verticalHeader()->defaultSectionSize();
+    const QFontMetrics fm = fontMetrics();
+    // the item view's text margins on either side, and a little air
+    const int margin = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) + 2;
+    for (int row : std::as_const(m_wrapRows)) {
+        if (row >= Rows())
+            continue;
+        int h = one;
+        for (int c = 0; c < Cols(); ++c) {
+            const QString text = TextMatrix(row, c);
+            if (text.isEmpty())
+                continue;
+            int width = 0;
+            const int span = std::max(1, columnSpan(row - 1, c));
+            for (int k = c; k < c + span && k < Cols(); ++k)
+                width += columnWidth(k);
+            const QRect need = fm.boundingRect(
+                QRect(0, 0, std::max(1, width - margin), 1 << 20), Qt::TextWordWrap | Qt::AlignLeft, text);
+            h = std::max(h, need.height() + one - fm.height());
+            c += span - 1;
+        }
+        if (verticalHeader()->sectionSize(row - 1) != h)
+            verticalHeader()->resizeSection(row - 1, h);
+    }
+}
+
+void FlexGrid::MoveRow(int from, int to)
+{
+    if (from <= 0 || to <= 0 || from >= Rows() || to >= Rows() || from == to)
+        return;
+    struct RowState {
+        QStringList texts;
+        QList<QColor> backs;
+        QList<Qt::Alignment> aligns;
+        bool merge = false;
+        bool wrap = false;
+        QVariant data;
+    };
+    auto take = [this](int r) {
+        RowState s;
+        for (int c = 0; c < Cols(); ++c) {
+            s.texts << TextMatrix(r, c);
+            s.backs << CellBackColorAt(r, c);
+            s.aligns << CellAlignmentAt(r, c);
+        }
+        s.merge = MergeRow(r);
+        s.wrap = WrapRow(r);
+        s.data = RowData(r);
+        return s;
+    };
+    auto put = [this](int r, const RowState& s) {
+        m_mergeRows.remove(r);
+        for (int c = 0; c < Cols(); ++c) {
+            m_model->setText(r, c, s.texts[c]);
+            m_model->setBack(r, c, s.backs[c]);
+            m_model->setAlign(r, c, s.aligns[c]);
+        }
+        if (s.data.isValid() || r < m_rowData.size())
+            setRowData(r, s.data);
+        if (s.wrap)
+            m_wrapRows.insert(r);
+        else if (m_wrapRows.remove(r))
+            verticalHeader()->resizeSection(r - 1, verticalHeader()->defaultSectionSize());
+        setMergeRow(r, s.merge);
+    };
+    const RowState moved = take(from);
+    const int step = from < to ? 1 : -1;
+    for (int r = from; r != to; r += step)
+        put(r, take(r + step));
+    put(to, moved);
+    FitWrappedRows();
 }
 
 void FlexGrid::changeEvent(QEvent* e)
@@ -346,6 +457,9 @@ void FlexGrid::Clear()
     m_rowData.clear();
     m_mergeRows.clear();
     m_mergeDirty = false;
+    for (int row : std::as_const(m_wrapRows))
+        verticalHeader()->resizeSection(row - 1, verticalHeader()->defaultSectionSize());
+    m_wrapRows.clear();
     clearSpans();
 }
 

@@ -129,6 +129,13 @@ public:
     int MergeCells() const { return m_mergeMode; }
     void setMergeRow(int row, bool merge);
     bool MergeRow(int row) const;
+    // A row whose texts wrap: it grows as tall as its longest text needs at
+    // the columns' widths (merged cells as one), so a note is read whole.
+    void setWrapRow(int row, bool wrap);
+    bool WrapRow(int row) const { return m_wrapRows.contains(row); }
+    // Moves a data row (texts, colours, alignments, merge and wrap marks,
+    // row value) to another place; the rows between shift by one.
+    void MoveRow(int from, int to);
     // First and last data row (1-based like Row) in view; setTopRow scrolls.
     int TopRow() const;
     void setTopRow(int row);
@@ -161,6 +168,7 @@ protected:
 private:
     void ApplyMerge(int row);
     void FitRowHeight();
+    void FitWrappedRows();
     FlexGridModel* m_model;
     QList<QVariant> m_rowData; // by row
     int m_row = 0;
@@ -169,6 +177,7 @@ private:
     bool m_redraw = true;
     bool m_mergeDirty = false;
     QSet<int> m_mergeRows;
+    QSet<int> m_wrapRows;
 };
 
 // Writes values into one row from column start, never beyond the last

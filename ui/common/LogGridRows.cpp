@@ -17,6 +17,15 @@ void propertyRow(FlexGrid* g, int row, int caption, const QString& value)
     SetGridRowTexts(g, row, 0, true, {LoadResText(caption), value});
 }
 
+int captionRow(const FlexGrid* g, int caption, int fallback)
+{
+    const QString text = LoadResText(caption);
+    for (int r = 1; r < g->Rows(); ++r)
+        if (g->TextMatrix(r, 0) == text)
+            return r;
+    return fallback;
+}
+
 // A gas row: caption and the value of gas 0, no repetition.
 void gasRow(FlexGrid* g, int row, int caption, const QString& value)
 {

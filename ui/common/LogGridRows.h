@@ -13,6 +13,9 @@ namespace LogGridRows {
 
 // A property row: caption and value, the value repeated to the last column.
 void propertyRow(FlexGrid* g, int row, int caption, const QString& value);
+// The row whose caption cell reads caption's text (notes may stand above the
+// rows of a layout); fallback when none does.
+int captionRow(const FlexGrid* g, int caption, int fallback);
 // A gas row: caption and the value of gas 0, no repetition.
 void gasRow(FlexGrid* g, int row, int caption, const QString& value);
 // A two-column summary of rows rows under its caption row.

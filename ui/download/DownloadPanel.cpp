@@ -296,8 +296,9 @@ void DownloadPanel::LayoutPanel(const TwipRect& panel)
         MoveTwPos(lblStatus[lampLabels[i]], g.LampLabels[i].Left, g.LampLabels[i].Top);
     }
     // A lamp caption longer than a quarter of the status box (the Japanese
-    // "Serial Port") pushes the second lamp right instead of running under it.
-    const int clear = lblStatus[0]->x() + lblStatus[0]->sizeHint().width() + TwipsToPixelsX(60);
+    // "Serial Port") pushes the second lamp right instead of running under it,
+    // with room enough that the lamp is not read as the caption's own.
+    const int clear = lblStatus[0]->x() + lblStatus[0]->sizeHint().width() + TwipsToPixelsX(240);
     if (shpStatus[1]->x() < clear) {
         const int shift = clear - shpStatus[1]->x();
         shpStatus[1]->move(shpStatus[1]->x() + shift, shpStatus[1]->y());

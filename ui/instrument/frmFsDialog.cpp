@@ -476,7 +476,7 @@ void frmFsDialog::ExportList(int list)
         QStringLiteral("csv"), { QStringLiteral("txt") });
     if (path.isEmpty())
         return;
-    QByteArray out;
+    QByteArray out = PeopleTextMark();
     for (int i = 0; i < ListLines; ++i)
         out += (QString::number(i + 1) + u',' + ListName(list, i) + QStringLiteral("\r\n")).toUtf8();
     QString error;
@@ -506,7 +506,10 @@ void frmFsDialog::ImportList(int list)
     while (lines < ListLines && !file.atEnd()) {
         // readLine(n) returns at most n - 1 bytes: room for the longest line
         // with its CR LF, and one byte more to see a longer one.
-        const QByteArray line = file.readLine(ListLineBytes + 3);
+        QByteArray line = file.readLine(ListLineBytes + 3 + (lines == 0 ? 3 : 0));
+        // the mark a list written in a Japanese session opens with
+        if (lines == 0 && line.startsWith("\xEF\xBB\xBF"))
+            line.remove(0, 3);
         QByteArray text = line;
         if (text.endsWith('\n'))
             text.chop(1);

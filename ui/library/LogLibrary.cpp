@@ -12,6 +12,7 @@
 #include "Settings.h"
 #include "SmallRoutines.h"
 #include "Twips.h"
+#include "clsInterval.h"
 #include "PanelContext.h"
 
 #include <QCheckBox>
@@ -452,7 +453,7 @@ void LogLibrary::ShowLogList(const QString& key)
 void LogLibrary::ShowGroupList(const QString& key)
 {
     BusyScopeGuard busy(m_busy);
-    const QStringList headings = { QStringLiteral("DataName"), QStringLiteral("Type"), QStringLiteral("Date/Time") };
+    const QStringList headings = LoadResText(22746).split(QLatin1Char('|'));
     const QList<double> widths = { 0.3, 0.25, 0.44 };
     const LogTreeNode node = NodeByKey(key);
     if (!node || node->childCount() == 0) {
@@ -536,11 +537,7 @@ void LogLibrary::ShowLogItems(const QString& key, const QString& letter)
 {
     BusyScopeGuard busy(m_busy);
     const bool periods = letter == QLatin1String("O") || letter == QLatin1String("Y");
-    const QStringList headings = periods
-        ? QStringList { QStringLiteral("Name"), QStringLiteral("SerialNo"), QStringLiteral("Start Date/Time"),
-              QStringLiteral("End Date/Time") }
-        : QStringList { QStringLiteral("Name"), QStringLiteral("SerialNo"), QStringLiteral("StationID"),
-              QStringLiteral("UserID"), QStringLiteral("Date/Time") };
+    const QStringList headings = LoadResText(periods ? 22741 : 22740).split(QLatin1Char('|'));
     const QList<double> widths
         = periods ? QList<double> { 0.25, 0.16, 0.3, 0.3 } : QList<double> { 0.25, 0.16, 0.16, 0.15, 0.27 };
     const LogKindInfo* kind = KindByFolder(letter[0]);
@@ -569,7 +566,8 @@ void LogLibrary::ShowLogItems(const QString& key, const QString& letter)
     // Read straight on the engine: a long folder's rows without the driver's
     // per-value cache.
     DbStatement q(conn.db(), QStringLiteral("Select SeqNo, Names, Sampling%1 From Log_Head Where ")
-                                 .arg(periods ? QStringLiteral(", SerialNo, StationID, UserID, Dates") : QString())
+                                 .arg(periods ? QStringLiteral(", SerialNo, StationID, UserID, Dates")
+                                              : QStringLiteral(", LunchBreak"))
             + ConditionSql(*cond) + QStringLiteral(" Order By Dates, SeqNo"));
     BindCondition(q, *cond);
     if (!q.exec()) {
@@ -617,6 +615,8 @@ void LogLibrary::ShowLogItems(const QString& key, const QString& letter)
         row.seqNo = q.value(0).toInt();
         row.names = q.value(1);
         row.text = CellText(row.names).trimmed();
+        // interval trends and bar holes can be stored up to a bad record
+        row.partial = (interval || letter == QLatin1String("J")) && (q.value(3).toInt() & kPartialLogMark) != 0;
         if (periods) {
             const QVariant serialValue = q.value(3);
             const QString serial = CellText(serialValue);

@@ -1,6 +1,7 @@
 #include "LogListModel.h"
 
 #include "DateFormat.h"
+#include "ResText.h"
 
 #include <algorithm>
 
@@ -151,7 +152,7 @@ QString LogListModel::Text(int row, int column) const
         fill(row);
     const Row& r = rowAt(row);
     if (column == 0)
-        return r.text;
+        return r.partial ? LoadResText(22156, r.text) : r.text;
     if (column == 4 && m_column4 == StoredDate)
         return dateText(r.cellValue(3));
     return cellText(r.cellValue(column - 1));
@@ -164,6 +165,9 @@ QVariant LogListModel::data(const QModelIndex& index, int role) const
     switch (role) {
     case Qt::DisplayRole:
         return Text(index.row(), index.column());
+    case Qt::ToolTipRole:
+        // the whole note of the short mark
+        return index.column() == 0 && rowAt(index.row()).partial ? QVariant(LoadResText(22155)) : QVariant();
     case Qt::DecorationRole:
         if (index.column() == 0 && m_images)
             return m_images->value(m_imageKeys.value(rowAt(index.row()).image));

@@ -2,6 +2,7 @@
 // its newest detail rows, or the folder rows of a group node.
 #include "LogLibrary.h"
 
+#include "AlarmTrendGrids.h"
 #include "Database.h"
 #include "RegularFile.h"
 #include "DateFormat.h"
@@ -170,6 +171,8 @@ void LogLibrary::ShowLogProperties(const QString& key)
     g->setRedraw(true);
     g->Refresh();
     Context.Relayout();
+    // each log's properties open at their top, wherever the last were scrolled
+    g->scrollToTop();
 }
 
 void LogLibrary::ShowGroupProperties()
@@ -191,25 +194,26 @@ void LogLibrary::ShowEventLikeProperties(QSqlDatabase& db, const QString& value,
     struct Display {
         QChar letter;
         const char* table;
-        QStringList captions;
+        int captions; // the headings, "|" between them, in the session's language
     };
     static const QList<Display> displays = {
-        { 'P', "Power_Event", { "DateTime", "Power" } },
-        { 'Q', "SensorHistory", { "DateTime", "SensorNO", "Gas", "FullScale" } },
-        { 'W', "Trouble_Event", { "DateTime", "Gas/Body", "Event" } },
-        { 'V', "Alarm_Event", { "DateTime", "Gas", "Event" } },
-        { 'H', "cHistory", { "DateTime", "Gas", "Before", "After" } },
-        { 'b', "Bump", { "DateTime", "Gas", "Test Result", "Concentration", "Judge" } },
+        { 'P', "Power_Event", 22747 },
+        { 'Q', "SensorHistory", 22748 },
+        { 'W', "Trouble_Event", 22749 },
+        { 'V', "Alarm_Event", 22750 },
+        { 'H', "cHistory", 22751 },
+        { 'b', "Bump", 22752 },
     };
     const Display* d = nullptr;
     for (const Display& x : displays)
         if (x.letter == l)
             d = &x;
-    const int cols = static_cast<int>(d->captions.size());
+    const QStringList captions = LoadResText(d->captions).split(QLatin1Char('|'));
+    const int cols = static_cast<int>(captions.size());
     g->setCols(cols);
     g->setRows(2);
     g->setMergeCells(2);
-    SetGridRowTexts(g, 0, 0, false, QVariantList(d->captions.begin(), d->captions.end()));
+    SetGridRowTexts(g, 0, 0, false, QVariantList(captions.begin(), captions.end()));
 
     // The log's own row: its SeqNo, and the gas of the history kinds.
     int relNo = 0;
@@ -333,11 +337,11 @@ void LogLibrary::ShowEventLikeProperties(QSqlDatabase& db, const QString& value,
     if (summaryRow > 0) {
         const QString count = QString::number(n);
         if (l == QLatin1Char('P') || l == QLatin1Char('Q'))
-            SetGridRowTexts(g, summaryRow, 0, false, { QStringLiteral("..."), QStringLiteral("Total ") + count + QStringLiteral(" Datas") });
+            SetGridRowTexts(g, summaryRow, 0, false, { QStringLiteral("..."), LoadResText(22744, count) });
         else if (l == QLatin1Char('V') || l == QLatin1Char('W'))
-            SetGridRowTexts(g, summaryRow, 0, false, { QStringLiteral("..."), QStringLiteral("Total"), count + QStringLiteral(" Datas") });
+            SetGridRowTexts(g, summaryRow, 0, false, { QStringLiteral("..."), LoadResText(22742), LoadResText(22743, count) });
         else
-            SetGridRowTexts(g, summaryRow, 0, false, { QStringLiteral("..."), QStringLiteral("Total"), count, QStringLiteral("Datas") });
+            SetGridRowTexts(g, summaryRow, 0, false, { QStringLiteral("..."), LoadResText(22742), count, LoadResText(22745) });
     }
 
     // Alignment: left columns, then the centred ones; the header centred.
@@ -398,7 +402,7 @@ void LogLibrary::ShowTrendProperties(QSqlDatabase& db, const QString& value, QCh
         { LoadResText(5608), FormatIdText(TextOf(r.value(QStringLiteral("SerialNo"))), IdKindSerial) },
         { LoadResText(5609), FormatIdText(TextOf(r.value(QStringLiteral("StationID"))), IdKindStation) },
         { LoadResText(5610), FormatIdText(TextOf(r.value(QStringLiteral("UserID"))), IdKindUser) },
-        barHole ? QVariantList { kNone, partial ? LoadResText(22154) : kNone } : QVariantList { LoadResText(5611), count },
+        barHole ? QVariantList { kNone, kNone } : QVariantList { LoadResText(5611), count },
         { LoadResText(5612), NumberText(r.value(QStringLiteral("Interval"))) },
     };
     for (int i = 0; i < logRows.size(); ++i)
@@ -448,6 +452,9 @@ void LogLibrary::ShowTrendProperties(QSqlDatabase& db, const QString& value, QCh
     if (!alarm)
         g->setRangeAlignment(11, 0, 11, g->Cols() - 1, kLeft);
     g->setRangeBackColor(8, 1, 8, g->Cols() - 1, QColor(224, 224, 224));
+    // the count cell carries the short mark, the note the whole of it
+    if (partial)
+        MarkSummaryTruncated(g, 22155);
 }
 
 // Snapshots (c) and leak checks (d): the header, then the newest detail row.

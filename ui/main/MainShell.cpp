@@ -625,6 +625,10 @@ bool frmMain::SaveDisplaySettings()
 {
     for (ShellPanel* p : fraMenu)
         p->KeepDisplaySettings();
+    // A settings file kept as it is was named at the start, with word that
+    // the exit leaves it alone: no second box that reads like a new fault.
+    if (SettingsFileKeptInPlace())
+        return false;
     QString error;
     if (!WriteSettingsFile(&error)) {
         // The old file stays; the user learns that this run's settings were not kept.

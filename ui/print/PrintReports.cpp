@@ -213,6 +213,7 @@ void frmPrint::PrintLogInfo(PrintTarget& t)
 
     auto row = [&](int label, const QString& value) { PrintRow(t, {LoadResText(label), value}); };
     auto empty = [&] { PrintRow(t, {QString()}); };
+    auto noteRow = [&](const QString& note) { PrintNoteRow(t, LoadResText(5695), note); };
     auto ids = [&] {
         row(5608, Txt(log->GasBaseInfo(BaseInfoItem::SerialNo)));
         row(5609, Txt(log->GasBaseInfo(BaseInfoItem::StationID)));
@@ -244,16 +245,16 @@ void frmPrint::PrintLogInfo(PrintTarget& t)
             // A log cut at its capacity or held condensed must not pass for
             // a whole one.
             if (const QString note = IntervalViewNote(*iv); !note.isEmpty())
-                row(5695, note);
+                noteRow(note);
             // A graph thinned to fit says so and by how much.
             if (m_printType != 0 && !m_graphNote.isEmpty())
-                row(5695, m_graphNote);
+                noteRow(m_graphNote);
             if (iv->SamplesMissing())
-                PrintRow(t, {QString(), LoadResText(22104)});
+                PrintNoteRow(t, QString(), LoadResText(22104));
         } else {
             PrintRow(t, {kDashes, kDashes});
             if (static_cast<clsInterval*>(log)->Partial())
-                row(5695, LoadResText(22155));
+                noteRow(LoadResText(22155));
         }
         row(5612, Txt(log->GasBaseInfo(BaseInfoItem::Interval)));
         gasPart();
@@ -290,9 +291,9 @@ void frmPrint::PrintLogInfo(PrintTarget& t)
         ids();
         row(5611, QString::number(al->DataCount()));
         if (al->Truncated())
-            PrintRow(t, {QString(), LoadResText(22103)});
+            PrintNoteRow(t, QString(), LoadResText(22103));
         if (al->SamplesMissing())
-            PrintRow(t, {QString(), LoadResText(22104)});
+            PrintNoteRow(t, QString(), LoadResText(22104));
         row(5612, Txt(log->GasBaseInfo(BaseInfoItem::Interval)));
         gasPart();
         row(5642, GasCell(log, GasInfoItem::Warning));

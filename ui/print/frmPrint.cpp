@@ -10,6 +10,7 @@
 #include "Printers.h"
 #include "ResText.h"
 #include "SettingsFontUi.h"
+#include "SmallRoutinesUi.h"
 #include "Twips.h"
 #include "ValueCodes.h"
 #include "frmSetPrinter.h"
@@ -258,6 +259,18 @@ void frmPrint::PrintTitle(PrintTarget& t)
     t.CurrentX = t.ScaleWidth() - t.TextWidth(date) - 300;
     t.PrintLine(date);
     t.setFontBold(false);
+}
+
+void frmPrint::PrintNoteRow(PrintTarget& t, const QString& label, const QString& note)
+{
+    const double room = t.ScaleWidth() - ColumnStops[1];
+    const QStringList lines = WrapToWidth(note, room, [&t](const QString& s) { return t.TextWidth(s); });
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const int saved = ColumnAligns[1];
+        ColumnAligns[1] = 0;
+        PrintRow(t, {i == 0 ? label : QString(), lines[i]});
+        ColumnAligns[1] = saved;
+    }
 }
 
 void frmPrint::PrintRow(PrintTarget& t, const QStringList& cells)

@@ -16,6 +16,7 @@
 #include "Settings.h"
 #include "SettingsFontUi.h"
 #include "SmallRoutinesUi.h"
+#include "Language.h"
 #include "Twips.h"
 #include "TrendViewLayout.h"
 #include "ValueCodes.h"
@@ -506,7 +507,8 @@ void frmIntermittence::ExportCommand()
     if (text) {
         job.write = [this](QIODevice& out, int index, QString& error) {
             const QString sep = index == 2 ? QStringLiteral("\t") : QStringLiteral(",");
-            const QByteArray bytes = (ExportTrendViewData(sep, index) + QStringLiteral("\r\n")).toUtf8();
+            const QByteArray bytes
+                = PeopleTextMark() + (ExportTrendViewData(sep, index) + QStringLiteral("\r\n")).toUtf8();
             if (out.write(bytes) != bytes.size()) {
                 error = out.errorString();
                 return false;
