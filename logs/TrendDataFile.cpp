@@ -332,8 +332,8 @@ bool FreshTrendFile::Finish(int64_t records)
                         .arg(m_file.size())
                         .arg(records)
                         .arg(size));
-    if (::fdatasync(m_file.handle()) != 0)
-        return fail(systemReason(errno));
+    // Synced only when it is placed: a file that turns out to hold a log
+    // stored already goes again without ever being forced to the disk.
     m_writer.reset();
     m_file.close();
     if (m_file.error() != QFileDevice::NoError)
@@ -341,6 +341,23 @@ bool FreshTrendFile::Finish(int64_t records)
     m_finished = true;
     return true;
 }
+
+namespace {
+
+// Forces a closed file's data to the disk; false with the reason.
+bool syncFileData(const QString& path, QString& reason)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    const bool synced = fd >= 0 && ::fdatasync(fd) == 0;
+    const int e = errno;
+    if (fd >= 0)
+        ::close(fd);
+    if (!synced)
+        reason = systemReason(e);
+    return synced;
+}
+
+} // namespace
 
 bool FreshTrendFile::Place(const QString& target, TrendFolderSync& folders)
 {
@@ -352,6 +369,9 @@ bool FreshTrendFile::Place(const QString& target, TrendFolderSync& folders)
         Drop();
         return false;
     }
+    QString reason;
+    if (!syncFileData(m_newPath, reason))
+        return fail(reason);
     // The rename replaces a link at the target, never what it points to.
     if (::rename(QFile::encodeName(m_newPath).constData(), QFile::encodeName(target).constData()) != 0)
         return fail(systemReason(errno));

@@ -117,8 +117,8 @@ public:
     // its folder is added to folders, to be synced when the decode ends.
     bool Commit(int64_t records, TrendFolderSync& folders);
     // The two halves of Commit, for a file whose place is chosen later:
-    // Finish makes the new file exactly records whole records, synced and
-    // closed (readable at NewPath); Place renames it to target (a file in
+    // Finish makes the new file exactly records whole records and closes it
+    // (readable at NewPath); Place syncs it, renames it to target (a file in
     // the same folder) and adds the folder to folders.
     bool Finish(int64_t records);
     bool Place(const QString& target, TrendFolderSync& folders);

@@ -91,8 +91,11 @@ bool relateFiles(const QString& storedPath, const QString& decodedPath, FileRela
             error = decodedPath + QStringLiteral(": ") + decoded.errorString();
             return false;
         }
-        if (same && a != b)
-            same = false;
+        // Equal pieces leave every relation as it stands: only pieces that
+        // differ are looked at word by word.
+        if (a == b)
+            continue;
+        same = false;
         for (qsizetype w = 0; w + 4 <= n && (storedLeads || decodedLeads); w += 4) {
             const quint32 x = qFromLittleEndian<quint32>(a.constData() + w);
             const quint32 y = qFromLittleEndian<quint32>(b.constData() + w);
@@ -521,9 +524,9 @@ QString TrendRowsDigest(QSqlDatabase& db, int32_t seqNo)
         q.addBindValue(seqNo);
         if (!q.exec())
             return false;
+        const int columns = q.record().count(); // once: a record a row costs more than the row
         while (q.next()) {
-            const QSqlRecord r = q.record();
-            for (int i = 0; i < r.count(); ++i) {
+            for (int i = 0; i < columns; ++i) {
                 const QVariant v = q.value(i);
                 hash.addData(QByteArray::number(v.isNull() ? -1 : v.typeId()));
                 hash.addData(":");
