@@ -78,6 +78,11 @@ bool relateFiles(const QString& storedPath, const QString& decodedPath, FileRela
     if (!OpenRegularFile(decoded, decodedPath, QIODevice::ReadOnly, &error))
         return false;
     const qint64 decodedSize = decoded.size();
+    if (storedPath == decodedPath && storedSize == decodedSize) {
+        // the decoded records were found equal to this very file
+        r.same = r.storedLeads = r.decodedLeads = true;
+        return true;
+    }
     bool storedLeads = storedSize <= decodedSize;
     bool decodedLeads = decodedSize <= storedSize;
     bool same = storedSize == decodedSize;

@@ -48,6 +48,7 @@ bool decodeTrend(clsAlarm& record, const QByteArray& block, qint64 a, const Dump
     const LogHeadInfo& head = record.HeadInfo();
     auto file = std::make_unique<FreshTrendFile>(
         TrendFilePath(head.FolderID, head.Names + QLatin1Char('@') + QString::number(a)));
+    file->CompareWith(TrendFilePath(head.FolderID, head.Names)); // stored before: nothing written while equal
     if (!file->Open()) {
         error = file->ErrorString();
         return false;

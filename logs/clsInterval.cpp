@@ -1052,6 +1052,8 @@ bool clsIntervals::readBinaryLog(const QString& path)
                     const LogHeadInfo& head = current->HeadInfo();
                     fresh = std::make_unique<FreshTrendFile>(
                         TrendFilePath(head.FolderID, head.Names + QLatin1Char('@') + QString::number(at)));
+                    // a log downloaded again writes nothing while it equals its stored file
+                    fresh->CompareWith(TrendFilePath(head.FolderID, head.Names));
                 }
             } else if (isTrailerKind(kind)) {
                 if (open && current) {
