@@ -21,8 +21,9 @@
 //
 // BM_StoreAndAgain: one memory stored into an empty database, then the same
 // memory stored again (nothing new in it), each through the download's path;
-// its floor the durable replay above (rows in one synced transaction, files
-// written, synced and renamed, folders synced). Memories: 0 the road image
+// its floor the durable replay above with the store's syncs (the rows in one
+// synced transaction a store step, files written, synced and renamed,
+// folders synced before and after). Memories: 0 the road image
 // with every area in use; 1 one interval trend of 255-sample value runs
 // filling the interval area (about 4.1 million samples, 116 MB of trend
 // data); 2 one interval trend of 15,000 events. Second argument 1: the
@@ -52,6 +53,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QMap>
 #include <QSet>
 #include <QElapsedTimer>
 #include <QFile>
@@ -209,9 +211,47 @@ QByteArray DumpRows(const QString& shell, const QString& database, qint64& rows)
 
 // Every row of every table of database, by table, read ahead of the replay.
 struct StoredRows {
-    QList<QPair<QString, QList<QVariantList>>> tables;
+    struct Table {
+        QString name;
+        QList<QVariantList> rows;
+        int step = 0; // the store step that writes them
+    };
+    QList<Table> tables; // in the order of their steps
     qint64 count = 0;
 };
+
+// The store step (0 interval trends .. 6 power events) that writes a table's
+// rows, and a log's Log_Head row by its Types.
+int StepOfTable(const QString& table)
+{
+    static const QMap<QString, int> steps { { "interval_event", 0 }, { "interval_data", 0 }, { "snapshot", 1 },
+        { "leak", 1 }, { "alarm_data", 2 }, { "alarm_event", 3 }, { "trouble_event", 4 }, { "chistory", 5 },
+        { "bump", 5 }, { "clatesthist", 5 }, { "clatestbumphist", 5 }, { "power_event", 6 } };
+    return steps.value(table.toLower(), 0);
+}
+
+int StepOfLog(int types)
+{
+    switch (types) {
+    case LogType::SnapShot:
+    case LogType::LeakCheck:
+        return 1;
+    case LogType::AlarmTrend:
+        return 2;
+    case LogType::AlarmEvents:
+        return 3;
+    case LogType::TroubleEvents:
+        return 4;
+    case LogType::CalHistory:
+    case LogType::BumpHistory:
+    case LogType::SensorChange:
+        return 5;
+    case LogType::PowerEvents:
+        return 6;
+    default:
+        return 0;
+    }
+}
 
 // The rows a store added: those of the logs filed beforehand (their serial
 // number beginning "FILL") are left out.
@@ -229,18 +269,23 @@ bool ReadRows(const QString& database, StoredRows& out)
             : QString();
         if (!q.exec(QStringLiteral("Select * From \"%1\"").arg(t) + beforehand))
             return false;
-        QList<QVariantList> rows;
+        const bool heads = !beforehand.isEmpty();
+        QMap<int, QList<QVariantList>> rows; // by step
         const int columns = q.record().count();
+        const int types = q.record().indexOf(QStringLiteral("Types"));
         while (q.next()) {
             QVariantList row;
             row.reserve(columns);
             for (int i = 0; i < columns; ++i)
                 row << q.value(i);
-            rows << row;
+            rows[heads ? StepOfLog(row[types].toInt()) : StepOfTable(t)] << row;
+            ++out.count;
         }
-        out.count += rows.size();
-        out.tables.append({ t, rows });
+        for (auto it = rows.cbegin(); it != rows.cend(); ++it)
+            out.tables.append({ t, it.value(), it.key() });
     }
+    std::stable_sort(out.tables.begin(), out.tables.end(),
+        [](const StoredRows::Table& a, const StoredRows::Table& b) { return a.step < b.step; });
     return true;
 }
 
@@ -250,7 +295,8 @@ bool ReadRows(const QString& database, StoredRows& out)
 // Bound as the store binds, straight on the engine; throughQt: through Qt's
 // SQL layer instead, whose binding costs more than the inserts themselves
 // (reported beside it, as earlier figures were measured so).
-double ReplayInProcess(const StoredRows& rows, const QString& database, bool throughQt = false)
+// stepwise: one synced transaction a store step, as the store commits them.
+double ReplayInProcess(const StoredRows& rows, const QString& database, bool throughQt = false, bool stepwise = false)
 {
     QElapsedTimer clock;
     clock.start();
@@ -258,9 +304,13 @@ double ReplayInProcess(const StoredRows& rows, const QString& database, bool thr
     QSqlDatabase& db = c.db();
     if (!c.isOpen() || !db.transaction())
         return 0;
-    for (const auto& [table, list] : rows.tables) {
+    int step = rows.tables.isEmpty() ? 0 : rows.tables.first().step;
+    for (const auto& [table, list, tableStep] : rows.tables) {
         if (list.isEmpty())
             continue;
+        if (stepwise && tableStep != step && !(db.commit() && db.transaction()))
+            return 0;
+        step = tableStep;
         QString marks(list.first().size() * 2 - 1, QLatin1Char(','));
         for (qsizetype i = 0; i < marks.size(); i += 2)
             marks[i] = QLatin1Char('?');
@@ -484,7 +534,7 @@ void BM_StoreAndAgain(benchmark::State& state)
         StoredRows stored;
         QFile::remove(floorDb);
         const double replay = ReadRows(DatabasePath, stored) && CreateDatabase(floorDb)
-            ? ReplayInProcess(stored, floorDb)
+            ? ReplayInProcess(stored, floorDb, false, true)
             : 0;
         QDir(floorFiles).removeRecursively();
         const QStringList trendFiles = TrendFilesUnder(DataFolder);

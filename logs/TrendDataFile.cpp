@@ -193,7 +193,8 @@ bool TrendFileWriter::PadTo(qint64 end)
 bool TrendFileWriter::write(qint64 at, const char* data, int n)
 {
     while (n > 0) {
-        Chunk* c = chunk(at / kChunkSize);
+        // most writes fall into the piece of the write before
+        Chunk* c = m_last && m_last->index == at / kChunkSize ? m_last : chunk(at / kChunkSize);
         if (!c)
             return false;
         const qint64 offset = at % kChunkSize;
@@ -203,6 +204,8 @@ bool TrendFileWriter::write(qint64 at, const char* data, int n)
         data += part;
         n -= part;
         m_end = qMax(m_end, at);
+        c->used = ++m_clock;
+        m_last = c;
     }
     return true;
 }
@@ -288,6 +291,7 @@ bool TrendFileWriter::Flush()
     for (Chunk& c : m_chunks)
         writeBack(c);
     m_chunks.clear();
+    m_last = nullptr;
     if (!m_failed && m_file.isOpen() && !m_file.flush())
         fail();
     return !m_failed;

@@ -92,7 +92,8 @@ private:
     QByteArray m_twinBytes;
     qint64 m_fileSize = 0; // what the file holds (held back bytes counted)
     qint64 m_end = 0; // where it will end
-    std::vector<Chunk> m_chunks;
+    std::vector<Chunk> m_chunks; // never more than kChunks: they do not move
+    Chunk* m_last = nullptr; // the piece written last
     uint64_t m_clock = 0;
     bool m_failed = false;
     QString m_error;
