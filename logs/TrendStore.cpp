@@ -522,14 +522,13 @@ QString TrendRowsDigest(QSqlDatabase& db, int32_t seqNo)
     QCryptographicHash hash(QCryptographicHash::Sha1);
     int rows = 0;
     auto add = [&](const QString& sql) {
-        QSqlQuery q(db);
-        q.setForwardOnly(true);
-        if (!q.prepare(sql))
-            return false;
+        // read as Qt's driver reads them (the same types and texts), without
+        // its per-row bookkeeping: a log of many events has many rows
+        DbStatement q = DbFastPrepared(db, sql);
         q.addBindValue(seqNo);
         if (!q.exec())
             return false;
-        const int columns = q.record().count(); // once: a record a row costs more than the row
+        const int columns = q.columnCount();
         while (q.next()) {
             for (int i = 0; i < columns; ++i) {
                 const QVariant v = q.value(i);
@@ -541,6 +540,7 @@ QString TrendRowsDigest(QSqlDatabase& db, int32_t seqNo)
             hash.addData("\x1e");
             ++rows;
         }
+        q.finish();
         return true;
     };
     if (!add(QStringLiteral("Select * From Log_Head Where SeqNo=?")) || rows == 0)

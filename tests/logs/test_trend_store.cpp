@@ -14,10 +14,12 @@
 #include "clsInstrument.h"
 #include "clsInterval.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QScopeGuard>
 #include <QtEndian>
 #include <gtest/gtest.h>
@@ -385,6 +387,29 @@ TEST_P(TrendStoreTest, ADatabaseDiskFullAtAnyPointLeavesRowsAndFilesWhole)
         }
         EXPECT_GT(failed, 0) << "the disk was full for the step at least once";
     }
+}
+
+// A waiting file's name carries the digest of its rows as Qt's SQL layer
+// reads them (each value's type and text): files left waiting by a crash of
+// an earlier run are recognised by the same digest.
+TEST_P(TrendStoreTest, TheRowsDigestIsTheOneOfTheRowsAsQtReadsThem)
+{
+    ASSERT_TRUE(download(imageOf(GetParam(), { { headerOf(GetParam(), "ZD-1"), 100, 5 } })));
+    DbConnection c(DatabasePath);
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    for (const char* sql :
+        { "Select * From Log_Head Where SeqNo=1", "Select * From Interval_Event Where RelNo=1 Order By SeqNo" }) {
+        QSqlQuery q(c.db());
+        ASSERT_TRUE(q.exec(sql));
+        while (q.next()) {
+            for (int i = 0; i < q.record().count(); ++i) {
+                const QVariant v = q.value(i);
+                hash.addData(QByteArray::number(v.isNull() ? -1 : v.typeId()) + ":" + v.toString().toUtf8() + "\x1f");
+            }
+            hash.addData("\x1e");
+        }
+    }
+    EXPECT_EQ(TrendRowsDigest(c.db(), 1), QString::fromLatin1(hash.result().toHex().left(20)));
 }
 
 // The same memory again writes no trend file aside while it is decoded.
