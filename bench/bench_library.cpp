@@ -539,6 +539,7 @@ void BM_LongSessionPeak(benchmark::State& state)
             return;
         }
         state.SetIterationTime(clock.nsecsElapsed() / 1e9);
+        state.counters["ms"] = clock.nsecsElapsed() / 1e6;
         peak = std::max(peak, figures[0]);
         state.counters["load1"] = LoadAverage();
     }

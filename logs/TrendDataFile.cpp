@@ -174,6 +174,17 @@ bool TrendFileWriter::Put(int32_t n, int16_t gas, float value, double date)
     const float stored = value == 0.0f ? -100.0f : value;
     char v[4];
     qToLittleEndian(stored, v);
+    if (m_last && gas >= 1 && gas <= kTrendGases && record / kChunkSize == m_last->index
+        && (place + 3) / kChunkSize == m_last->index) {
+        // the whole record lies in the piece of the write before: a long
+        // log's samples nearly all do
+        char* bytes = m_last->bytes.data();
+        std::memcpy(bytes + record % kChunkSize, d, 8);
+        std::memcpy(bytes + place % kChunkSize, v, 4);
+        m_end = qMax(m_end, place + 4);
+        m_last->used = ++m_clock;
+        return true;
+    }
     return write(record, d, 8) && write(place, v, 4);
 }
 
