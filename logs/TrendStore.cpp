@@ -529,15 +529,26 @@ QString TrendRowsDigest(QSqlDatabase& db, int32_t seqNo)
         if (!q.exec())
             return false;
         const int columns = q.columnCount();
+        static const QByteArray textType = QByteArray::number(QMetaType::QString) + ':';
+        QByteArray row;
         while (q.next()) {
+            row.clear();
             for (int i = 0; i < columns; ++i) {
-                const QVariant v = q.value(i);
-                hash.addData(QByteArray::number(v.isNull() ? -1 : v.typeId()));
-                hash.addData(":");
-                hash.addData(v.toString().toUtf8());
-                hash.addData("\x1f");
+                // a text as stored is the UTF-8 of what Qt would read
+                const QByteArrayView text = q.textBytes(i);
+                if (!text.isNull() && text.isValidUtf8()) {
+                    row += textType;
+                    row += text;
+                } else {
+                    const QVariant v = q.value(i);
+                    row += QByteArray::number(v.isNull() ? -1 : v.typeId());
+                    row += ':';
+                    row += v.toString().toUtf8();
+                }
+                row += '\x1f';
             }
-            hash.addData("\x1e");
+            row += '\x1e';
+            hash.addData(row);
             ++rows;
         }
         q.finish();
