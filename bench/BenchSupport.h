@@ -1,12 +1,19 @@
 #pragma once
 // What every benchmark program shares: its run folder and its main's end,
 // which ends what was kept for the run.
+#include "BinaryLogHeader.h"
 #include "Database.h"
 #include "Globals.h"
+#include "OleDate.h"
+#include "TrendDataFile.h"
+#include "clsInstrument.h"
+#include "clsInterval.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QList>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -82,6 +89,47 @@ inline void UseOffscreenUnlessNamed()
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+// A long interval trend "iv05140000_SN1" (folder 10/13) stored by the store
+// code in the current folders: `samples` readings of gas 1 ten seconds apart,
+// all different, and `events` events among them. Its SeqNo, 0 when it was
+// not stored.
+inline int32_t StoreLongIntervalTrend(int samples, int events)
+{
+    const double start = DateToOle(QDateTime(QDate(2013, 10, 5), QTime(14, 0, 0)));
+    const double step = 10.0 / 86400;
+    clsInterval r;
+    LogHeadInfo& h = r.HeadInfo();
+    h.Names = "iv05140000_SN1";
+    h.FolderID = "10/13";
+    h.Dates = start;
+    h.Last = start + samples * step;
+    h.SerialNo = "SN1";
+    h.Interval = 10;
+    GasInfoRecord& g = r.GasSlot(0);
+    g.Name = "HC";
+    g.FullScale = 10000;
+    g.Point = 0;
+    g.Unit = "ppm";
+    g.Enable = true;
+    MakeTrendFolders(h.FolderID);
+    QFile f(TrendFilePath(h.FolderID, h.Names));
+    if (!f.open(QIODevice::ReadWrite | QIODevice::Truncate))
+        return 0;
+    {
+        TrendFileWriter w(f);
+        for (int n = 1; n <= samples; ++n)
+            w.Put(n, 1, static_cast<float>(n % 2 ? n : samples - n), start + n * step);
+    }
+    f.close();
+    r.setSampleCounter(0, samples);
+    for (int m = 0; m < events; ++m)
+        r.AddEvents(0, start + (m * 26 + 5) * step, m % 2 ? -103 : -104, start, QString());
+    clsInstrument instrument;
+    instrument.setRomNumber(7);
+    r.setInstrument(&instrument);
+    return r.Update() ? r.SeqNo() : 0;
 }
 
 // The largest resident set the process has had, in MiB.

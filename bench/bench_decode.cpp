@@ -1,9 +1,10 @@
-// Decoding and storing a memory image whose every area is in use: the seven
-// store steps of a download into an empty database, and again into a database
-// that already holds the image. The figure that matters is "wire_share": the
-// time taken as a share of the time the complete transfer of the image takes
-// on the wire at 921600 baud. Target: at most 0.05 each, and a peak memory
-// ("peak_rss_mib") under 100 MiB.
+// Decoding and storing a memory image whose every area is in use, through
+// the download's own store path (the seven steps of a session, each one
+// transaction whose trend files wait beside their places until the commit,
+// the folders synced before and after it). The figure that matters is
+// "wire_share": the time taken as a share of the time the complete transfer
+// of the image takes on the wire at 921600 baud. Target: at most 0.01, and a
+// peak memory ("peak_rss_mib") under 100 MiB.
 //
 // BM_StoreAgainstShell is the same store into an empty database as the user
 // waits for it, against its floor measured in the same run: the sqlite3 shell
@@ -14,11 +15,27 @@
 // synced transaction, bound as the store binds; "replay_qt_ms": bound through
 // Qt's SQL layer, as earlier figures were measured); and, like for like, that
 // replay plus the trend data files the store wrote, each written, synced and
-// renamed into place and each folder synced once ("replay_files_ms"). Goal:
-// within 120 ms, at most 1.5 x the in-process replay, peak memory under
-// 100 MiB. Skipped when there is no sqlite3 shell.
+// renamed into place and each folder synced before and after the renames
+// ("replay_files_ms"). Goal: within 120 ms, at most 1.5 x the in-process
+// replay, peak memory under 100 MiB. Skipped when there is no sqlite3 shell.
+//
+// BM_StoreAndAgain: one memory stored into an empty database, then the same
+// memory stored again (nothing new in it), each through the download's path;
+// its floor the durable replay above with the store's syncs (the rows in one
+// synced transaction a store step, files written, synced and renamed,
+// folders synced before and after). Memories: 0 the road image
+// with every area in use; 1 one interval trend of 255-sample value runs
+// filling the interval area (about 4.1 million samples, 116 MB of trend
+// data); 2 one interval trend of 15,000 events. Second argument 1: the
+// month folder of the interval trends holds 100,000 logs already. Goals:
+// the store within 2 x its floor ("ratio_to_floor"), the same memory again
+// within 0.5 x the first store ("again_to_first").
 #include "BenchSupport.h"
 #include "Database.h"
+#include "InstrumentSession.h"
+#include "LogRecord.h"
+#include "PanelContext.h"
+#include "frmMain.h"
 #include "DbStatement.h"
 #include "Globals.h"
 #include "RoadImage.h"
@@ -32,14 +49,16 @@
 #include "clsTroubleEvent.h"
 #include "modBinaryDump.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QMap>
 #include <QSet>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStandardPaths>
@@ -55,21 +74,73 @@ namespace {
 // 1024 blocks of 512 bytes, each asked for by a 16-byte request, 10 bits a byte.
 constexpr double kWireSeconds = 1024.0 * (512 + 16) * 10 / 921600.0;
 
+// A memory whose interval area holds one log: its header, then records as
+// put() lays them (never across a page end), then its trailer.
+QByteArray WithOneIntervalLog(const std::function<bool(const std::function<bool(const QByteArray&)>&)>& records)
+{
+    ImageBuilder img;
+    img.Bytes() = RoadImage::Full().Build();
+    constexpr qint64 kStart = 0x40000, kEnd = 0x50000;
+    img.Fill(kStart, kEnd - kStart, 0xFF);
+    qint64 a = img.PutLogHeader(kStart, RoadImage::Header(RoadImage::DateOf(4, 0)));
+    auto put = [&](const QByteArray& b) {
+        const qint64 at = RoadImage::Place(a, static_cast<int>(b.size()));
+        if (RoadImage::Place(at + b.size(), RoadImage::kTrailerSize) + RoadImage::kTrailerSize > kEnd)
+            return false; // the trailer must still fit
+        img.PutBytes(at, b);
+        a = at + b.size();
+        return true;
+    };
+    put(ImageBuilder::DataMarker());
+    records(put);
+    ImageTrailerGas g;
+    g.average = 120;
+    g.maximum = 149;
+    g.minimum = 100;
+    const QByteArray trailer = ImageBuilder::Trailer({ g }, RoadImage::DateOf(4, 0).Bytes());
+    a = RoadImage::Place(a, static_cast<int>(trailer.size()));
+    img.PutBytes(a, trailer);
+    return img.Bytes();
+}
+
+// The memories of BM_StoreAndAgain.
+QByteArray MemoryOf(int kind)
+{
+    if (kind == 1) // value runs of 255 samples up to the area's end
+        return WithOneIntervalLog([](const auto& put) {
+            for (int n = 0; put(ImageBuilder::ValueRun(0, 255, 100 + n % 50)); ++n) { }
+            return true;
+        });
+    if (kind == 2) // 15,000 events at their own instants, a sample now and then
+        return WithOneIntervalLog([](const auto& put) {
+            for (int e = 0; e < 15000; ++e)
+                if ((e % 900 == 0 && !put(ImageBuilder::ValueRun(0, 1, 100))) || !put(ImageBuilder::Event(0, 2, e % 900)))
+                    return false;
+            return true;
+        });
+    return RoadImage::Full().Build();
+}
+
 struct Rig {
     QTemporaryDir dir;
     QString image;
-    clsInstrument instrument;
+    std::unique_ptr<frmMain> w;
     bool ok = false;
 
-    Rig()
+    explicit Rig(const QByteArray& memory = RoadImage::Full().Build())
     {
         UseRunFolder(dir); // Fresh() empties it before every measured run
         image = dir.filePath("ZD4400.DAT");
+        QFile f(image);
+        ok = f.open(QIODevice::WriteOnly) && f.write(memory) == DumpImageSize;
+        f.close();
+        // the session of a main window stores the image as a download does
+        w = std::make_unique<frmMain>();
+        clsInstrument& instrument = w->Context().Instrument();
         instrument.setSerialNo(RoadImage::Serial());
         instrument.setStationID(RoadImage::Station());
         instrument.setUserID(RoadImage::User());
-        QFile f(image);
-        ok = f.open(QIODevice::WriteOnly) && f.write(RoadImage::Full().Build()) == DumpImageSize;
+        w->Session->setLocalDumpPath(image);
     }
 
     // An empty database and data folder.
@@ -80,34 +151,8 @@ struct Rig {
         return QDir().mkpath(DataFolder) && CreateDatabase(DatabasePath);
     }
 
-    template <typename Collection, typename Store> bool Step(Store store)
-    {
-        Collection logs;
-        logs.setInstruments(&instrument);
-        logs.ReadBinaryLog(image);
-        DbStoreStep step;
-        bool all = step.isOpen();
-        for (auto* r : logs) {
-            r->setInstrument(&instrument);
-            all = store(*r) && all;
-        }
-        return step.commit() && all && logs.Count() > 0;
-    }
-
-    // The seven store steps in the download's order.
-    bool Download()
-    {
-        DbStoreSession session; // as the download keeps one connection for its steps
-        auto update = [](auto& r) { return r.Update(); };
-        bool all = Step<clsIntervals>(update);
-        all = Step<clsSnapShots>(update) && all;
-        all = Step<clsAlarms>(update) && all;
-        all = Step<clsAlarmEvents>(update) && all;
-        all = Step<clsTroubleEvents>(update) && all;
-        all = Step<clsHistorys>([](clsHistory& r) { return r.HistoryUpdate(); }) && all;
-        all = Step<clsPowerEvents>(update) && all;
-        return all;
-    }
+    // The seven store steps of a download.
+    bool Download() { return w->Session->StoreAllLogs(); }
 
     // Times one download, into an empty database when fresh; its seconds, or
     // a negative value when it failed (the state is then skipped).
@@ -128,39 +173,6 @@ struct Rig {
         return s;
     }
 };
-
-// Times the download of the image; fresh: into an empty database each time,
-// else into one that holds the image already.
-void Measure(benchmark::State& state, bool fresh)
-{
-    Rig rig;
-    if (!rig.ok || (!fresh && !(rig.Fresh() && rig.Download()))) {
-        state.SkipWithError("no image or first download failed");
-        return;
-    }
-    double seconds = 0;
-    int runs = 0;
-    for (auto _ : state) {
-        const double s = rig.TimedDownload(state, fresh);
-        if (s < 0)
-            return;
-        state.SetIterationTime(s);
-        seconds += s;
-        ++runs;
-    }
-    state.counters["wire_share"] = seconds / runs / kWireSeconds;
-    state.counters["peak_rss_mib"] = PeakRssMiB();
-}
-
-void BM_DecodeIntoEmptyDatabase(benchmark::State& state)
-{
-    Measure(state, true);
-}
-
-void BM_DecodeIntoDatabaseHoldingIt(benchmark::State& state)
-{
-    Measure(state, false);
-}
 
 // Runs the sqlite3 shell on database with script as its input; its output,
 // or a null array when it failed.
@@ -199,10 +211,50 @@ QByteArray DumpRows(const QString& shell, const QString& database, qint64& rows)
 
 // Every row of every table of database, by table, read ahead of the replay.
 struct StoredRows {
-    QList<QPair<QString, QList<QVariantList>>> tables;
+    struct Table {
+        QString name;
+        QList<QVariantList> rows;
+        int step = 0; // the store step that writes them
+    };
+    QList<Table> tables; // in the order of their steps
     qint64 count = 0;
 };
 
+// The store step (0 interval trends .. 6 power events) that writes a table's
+// rows, and a log's Log_Head row by its Types.
+int StepOfTable(const QString& table)
+{
+    static const QMap<QString, int> steps { { "interval_event", 0 }, { "interval_data", 0 }, { "snapshot", 1 },
+        { "leak", 1 }, { "alarm_data", 2 }, { "alarm_event", 3 }, { "trouble_event", 4 }, { "chistory", 5 },
+        { "bump", 5 }, { "clatesthist", 5 }, { "clatestbumphist", 5 }, { "power_event", 6 } };
+    return steps.value(table.toLower(), 0);
+}
+
+int StepOfLog(int types)
+{
+    switch (types) {
+    case LogType::SnapShot:
+    case LogType::LeakCheck:
+        return 1;
+    case LogType::AlarmTrend:
+        return 2;
+    case LogType::AlarmEvents:
+        return 3;
+    case LogType::TroubleEvents:
+        return 4;
+    case LogType::CalHistory:
+    case LogType::BumpHistory:
+    case LogType::SensorChange:
+        return 5;
+    case LogType::PowerEvents:
+        return 6;
+    default:
+        return 0;
+    }
+}
+
+// The rows a store added: those of the logs filed beforehand (their serial
+// number beginning "FILL") are left out.
 bool ReadRows(const QString& database, StoredRows& out)
 {
     out = {};
@@ -212,20 +264,28 @@ bool ReadRows(const QString& database, StoredRows& out)
     for (const QString& t : c.db().tables()) {
         QSqlQuery q(c.db());
         q.setForwardOnly(true);
-        if (!q.exec(QStringLiteral("Select * From \"%1\"").arg(t)))
+        const QString beforehand = t.compare(QStringLiteral("Log_Head"), Qt::CaseInsensitive) == 0
+            ? QStringLiteral(" Where SerialNo Not Like 'FILL%'")
+            : QString();
+        if (!q.exec(QStringLiteral("Select * From \"%1\"").arg(t) + beforehand))
             return false;
-        QList<QVariantList> rows;
+        const bool heads = !beforehand.isEmpty();
+        QMap<int, QList<QVariantList>> rows; // by step
         const int columns = q.record().count();
+        const int types = q.record().indexOf(QStringLiteral("Types"));
         while (q.next()) {
             QVariantList row;
             row.reserve(columns);
             for (int i = 0; i < columns; ++i)
                 row << q.value(i);
-            rows << row;
+            rows[heads ? StepOfLog(row[types].toInt()) : StepOfTable(t)] << row;
+            ++out.count;
         }
-        out.count += rows.size();
-        out.tables.append({ t, rows });
+        for (auto it = rows.cbegin(); it != rows.cend(); ++it)
+            out.tables.append({ t, it.value(), it.key() });
     }
+    std::stable_sort(out.tables.begin(), out.tables.end(),
+        [](const StoredRows::Table& a, const StoredRows::Table& b) { return a.step < b.step; });
     return true;
 }
 
@@ -235,7 +295,8 @@ bool ReadRows(const QString& database, StoredRows& out)
 // Bound as the store binds, straight on the engine; throughQt: through Qt's
 // SQL layer instead, whose binding costs more than the inserts themselves
 // (reported beside it, as earlier figures were measured so).
-double ReplayInProcess(const StoredRows& rows, const QString& database, bool throughQt = false)
+// stepwise: one synced transaction a store step, as the store commits them.
+double ReplayInProcess(const StoredRows& rows, const QString& database, bool throughQt = false, bool stepwise = false)
 {
     QElapsedTimer clock;
     clock.start();
@@ -243,9 +304,13 @@ double ReplayInProcess(const StoredRows& rows, const QString& database, bool thr
     QSqlDatabase& db = c.db();
     if (!c.isOpen() || !db.transaction())
         return 0;
-    for (const auto& [table, list] : rows.tables) {
+    int step = rows.tables.isEmpty() ? 0 : rows.tables.first().step;
+    for (const auto& [table, list, tableStep] : rows.tables) {
         if (list.isEmpty())
             continue;
+        if (stepwise && tableStep != step && !(db.commit() && db.transaction()))
+            return 0;
+        step = tableStep;
         QString marks(list.first().size() * 2 - 1, QLatin1Char(','));
         for (qsizetype i = 0; i < marks.size(); i += 2)
             marks[i] = QLatin1Char('?');
@@ -277,51 +342,81 @@ double ReplayInProcess(const StoredRows& rows, const QString& database, bool thr
     return clock.nsecsElapsed() / 1e9;
 }
 
-// The trend data files under folder, read ahead of their replay.
-QList<QPair<QString, QByteArray>> ReadFiles(const QString& folder)
+// The trend data files under folder (their paths relative to it).
+QStringList TrendFilesUnder(const QString& folder)
 {
-    QList<QPair<QString, QByteArray>> out;
+    QStringList out;
     QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        QFile f(it.next());
-        if (f.open(QIODevice::ReadOnly))
-            out.append({ QDir(folder).relativeFilePath(f.fileName()), f.readAll() });
-    }
+    while (it.hasNext())
+        out << QDir(folder).relativeFilePath(it.next());
     return out;
 }
 
 // The least a durable store of the same samples does: each file written
-// beside its place, synced, renamed into it, and each folder synced once;
-// its seconds, or 0 when a write failed.
-double ReplayFiles(const QList<QPair<QString, QByteArray>>& files, const QString& folder)
+// beside its place and synced, each folder synced, the files renamed into
+// their places and each folder synced again; its seconds (the reads of the
+// stored files, in pieces so that a large file costs no memory, not
+// counted), or 0 when a write failed. bytes: what the files hold.
+double ReplayFiles(const QStringList& files, const QString& from, const QString& folder, double& bytes)
 {
+    constexpr qint64 kPiece = 4 << 20;
+    QByteArray piece(kPiece, Qt::Uninitialized);
     QElapsedTimer clock;
-    clock.start();
+    qint64 timed = 0;
     QSet<QString> folders;
-    for (const auto& [name, bytes] : files) {
+    bytes = 0;
+    for (const QString& name : files) {
         const QString target = QDir(folder).filePath(name);
         const QString dir = QFileInfo(target).absolutePath();
-        if (!QDir().mkpath(dir))
+        QFile source(QDir(from).filePath(name));
+        if (!QDir().mkpath(dir) || !source.open(QIODevice::ReadOnly))
             return 0;
         const QByteArray fresh = QFile::encodeName(target + QStringLiteral(".new"));
+        clock.start();
         const int fd = ::open(fresh.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        const bool written = fd >= 0 && ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size()
-            && ::fdatasync(fd) == 0;
+        timed += clock.nsecsElapsed();
+        bool written = fd >= 0;
+        for (qint64 n = 0; written && (n = source.read(piece.data(), kPiece)) > 0;) {
+            clock.start();
+            written = ::write(fd, piece.constData(), size_t(n)) == n;
+            timed += clock.nsecsElapsed();
+            bytes += static_cast<double>(n);
+        }
+        clock.start();
+        written = written && ::fdatasync(fd) == 0;
         if (fd >= 0)
             ::close(fd);
-        if (!written || ::rename(fresh.constData(), QFile::encodeName(target).constData()) != 0)
+        timed += clock.nsecsElapsed();
+        if (!written)
             return 0;
         folders.insert(dir);
     }
-    for (const QString& dir : folders) {
-        const int fd = ::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        const bool synced = fd >= 0 && ::fsync(fd) == 0;
-        if (fd >= 0)
-            ::close(fd);
-        if (!synced)
+    clock.start();
+    auto syncFolders = [&folders] {
+        for (const QString& dir : folders) {
+            const int fd = ::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            const bool synced = fd >= 0 && ::fsync(fd) == 0;
+            if (fd >= 0)
+                ::close(fd);
+            if (!synced)
+                return false;
+        }
+        return true;
+    };
+    // the new files are on the disk before the rows name them, in place after
+    if (!syncFolders())
+        return 0;
+    for (const QString& name : files) {
+        const QString target = QDir(folder).filePath(name);
+        if (::rename(QFile::encodeName(target + QStringLiteral(".new")).constData(),
+                QFile::encodeName(target).constData())
+            != 0)
             return 0;
     }
-    return clock.nsecsElapsed() / 1e9;
+    if (!syncFolders())
+        return 0;
+    timed += clock.nsecsElapsed();
+    return timed / 1e9;
 }
 
 void BM_StoreAgainstShell(benchmark::State& state)
@@ -366,8 +461,9 @@ void BM_StoreAgainstShell(benchmark::State& state)
         const double replayQt = CreateDatabase(floorDb) ? ReplayInProcess(stored, floorDb, true) : 0;
         const QString floorFiles = rig.dir.filePath(QStringLiteral("floor-data"));
         QDir(floorFiles).removeRecursively();
-        const auto files = ReadFiles(DataFolder);
-        const double filesReplay = files.isEmpty() ? 0 : ReplayFiles(files, floorFiles);
+        const QStringList files = TrendFilesUnder(DataFolder);
+        double bytes = 0;
+        const double filesReplay = files.isEmpty() ? 0 : ReplayFiles(files, DataFolder, floorFiles, bytes);
         if (replay <= 0 || replayQt <= 0 || filesReplay <= 0) {
             state.SkipWithError("the rows or the trend files were not replayed in-process");
             return;
@@ -387,14 +483,85 @@ void BM_StoreAgainstShell(benchmark::State& state)
     state.counters["peak_rss_mib"] = PeakRssMiB();
 }
 
+
+// The month folder of the memory's interval trends filled with `count` logs
+// of their kind beforehand, each of its own start and serial number ("FILL"
+// and a number), as years of downloads leave it.
+bool FileLogsBeforehand(int count)
+{
+    DbConnection c;
+    QSqlDatabase db = c.db();
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral(
+        "With Recursive n(i) As (Select 1 Union All Select i + 1 From n Where i < ?) "
+        "Insert Into Log_Head(SeqNo,Types,Names,FolderID,SerialNo,StationID,UserID,Dates,Interval,Sampling) "
+        "Select i, ?, 'iv' || printf('%02d%06d', 1 + i % 28, i) || '_FILL' || i, ?, 'FILL' || i, 'ST', 'U', "
+        "'2013-10-01 00:00:00', 10, 0 From n"));
+    q.addBindValue(count);
+    q.addBindValue(static_cast<int>(LogType::IntervalTrend));
+    q.addBindValue(QStringLiteral("10/13")); // the folder of RoadImage::DateOf(4, i)
+    if (!db.transaction() || !q.exec() || !db.commit()) {
+        std::fprintf(stderr, "filing logs beforehand: %s\n", qPrintable(q.lastError().text()));
+        return false;
+    }
+    return true;
+}
+
+void BM_StoreAndAgain(benchmark::State& state)
+{
+    Rig rig(MemoryOf(static_cast<int>(state.range(0))));
+    const int beforehand = state.range(1) != 0 ? 100000 : 0;
+    if (!rig.ok) {
+        state.SkipWithError("no image");
+        return;
+    }
+    const QString floorDb = rig.dir.filePath(QStringLiteral("floor.mdb"));
+    const QString floorFiles = rig.dir.filePath(QStringLiteral("floor-data"));
+    double bytes = 0;
+    double peak = 0;
+    for (auto _ : state) {
+        if (!rig.Fresh() || (beforehand > 0 && !FileLogsBeforehand(beforehand))) {
+            state.SkipWithError("no database");
+            return;
+        }
+        const double first = rig.TimedDownload(state, false);
+        if (first < 0)
+            return;
+        const double second = rig.TimedDownload(state, false);
+        if (second < 0)
+            return;
+        peak = PeakRssMiB(); // the stores' peak, before the floor reads anything
+        StoredRows stored;
+        QFile::remove(floorDb);
+        const double replay = ReadRows(DatabasePath, stored) && CreateDatabase(floorDb)
+            ? ReplayInProcess(stored, floorDb, false, true)
+            : 0;
+        QDir(floorFiles).removeRecursively();
+        const QStringList trendFiles = TrendFilesUnder(DataFolder);
+        const double filesReplay = trendFiles.isEmpty() ? 0 : ReplayFiles(trendFiles, DataFolder, floorFiles, bytes);
+        QDir(floorFiles).removeRecursively();
+        if (replay <= 0 || filesReplay <= 0) {
+            state.SkipWithError("the rows or the trend files were not replayed");
+            return;
+        }
+        ReportAgainstFloor(state, first, replay + filesReplay);
+        state.counters["again_ms"] = second * 1e3;
+        state.counters["again_to_first"] = second / first;
+        state.counters["wire_share"] = first / kWireSeconds;
+        state.counters["again_wire_share"] = second / kWireSeconds;
+    }
+    state.counters["trend_mb"] = bytes / 1e6;
+    state.counters["peak_rss_mib"] = peak;
+}
 } // namespace
 
 BENCHMARK(BM_StoreAgainstShell)->Apply(UserWait);
-BENCHMARK(BM_DecodeIntoEmptyDatabase)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_DecodeIntoDatabaseHoldingIt)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+// memory (0 road, 1 long value runs, 2 many events), 1: 100,000 logs in its month folder
+BENCHMARK(BM_StoreAndAgain)->Args({ 0, 0 })->Args({ 1, 0 })->Args({ 2, 0 })->Args({ 0, 1 })->Apply(UserWait);
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    UseOffscreenUnlessNamed();
+    QApplication app(argc, argv);
     return RunRegisteredBenchmarks(argc, argv);
 }

@@ -24,6 +24,12 @@
 // those logs, until the list of serial numbers has painted; the same floor
 // and goals.
 //
+// BM_LongSessionPeak: a session in a program of its own on 100,000 logs,
+// each under its own serial number, and one interval trend of 120,000
+// samples: the Serial No. box ticked, the long log opened with Detail as
+// table, then shown as graph, back to the Data panel, the box ticked again.
+// Its figure: the program's peak memory ("peak_rss_mib"); goal under 100 MiB.
+//
 // BM_FirstClickFolderToPainted: the folder click of BM_ClickFolderToPainted
 // as the first of a session (a program of its own); its floor the same
 // program's warm click. Goal: within 2 x the warm click.
@@ -39,12 +45,15 @@
 #include "Database.h"
 #include "Globals.h"
 #include "LibraryImages.h"
+#include "LogBrowse.h"
 #include "LogLibrary.h"
 #include "PanelContext.h"
 #include "frmMain.h"
+#include "uclZelGraph.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QRadioButton>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QSqlDriver>
@@ -458,6 +467,98 @@ void BM_FirstClickFolderToPainted(benchmark::State& state)
     state.counters["peak_rss_mib"] = peak;
 }
 
+// The long session: a program started on the folder of a rig that holds the
+// long log too, as BM_LongSessionPeak tells. It prints its peak memory (MiB)
+// and the rows of the table and the points of the graph it showed; exit
+// code 0 when each step showed what it should.
+constexpr char kLongSession[] = "ZD_BENCH_LONG_SESSION";
+constexpr int kLongSessionSamples = 120000;
+
+int LongSessionRun(const QString& folder)
+{
+    UseFolder(folder);
+    int32_t seqNo = 0;
+    {
+        DbConnection c;
+        QSqlQuery q(c.db());
+        if (!q.exec("Select SeqNo From Log_Head Where Names = 'iv05140000_SN1'") || !q.next())
+            return 1;
+        seqNo = q.value(0).toInt();
+    }
+    frmMain w;
+    w.resize(1000, 700);
+    w.show();
+    w.cmdInst_Click(2); // the Data panel
+    QCheckBox* box = w.Library->chkLog[0];
+    auto tick = [&] {
+        box->setChecked(false);
+        Settle();
+        box->click();
+        Settle();
+        return box->isChecked() && w.Library->ListCount() > 0;
+    };
+    if (!tick())
+        return 1;
+    w.Browse->optBrowse[1]->setChecked(false);
+    w.Browse->optBrowse[0]->setChecked(true);
+    w.Library->Selection = { LogType::IntervalTrend, seqNo };
+    w.Library->cmdDetail->setEnabled(true);
+    w.Library->cmdDetail->click();
+    Settle();
+    const int rows = w.Browse->vfgBrowse->Rows() - 1;
+    w.Browse->optBrowse[1]->click(); // the graph
+    Settle();
+    w.Browse->zelGraph->Refresh();
+    Settle();
+    const int points = w.Browse->zelGraph->SampleCount();
+    w.cmdInst_Click(2); // back
+    Settle();
+    if (!tick() || rows < kLongSessionSamples || points < 2)
+        return 1;
+    std::printf("%.3f %d %d\n", PeakRssMiB(), rows, points);
+    return 0;
+}
+
+// The long log beside the logs of a DataButtonRig.
+struct LongSessionRig : DataButtonRig {
+    explicit LongSessionRig(int count)
+        : DataButtonRig(count, false)
+    {
+        w.reset(); // the session runs in a program of its own
+        ok = ok && StoreLongIntervalTrend(kLongSessionSamples, 2049) > 0;
+    }
+};
+
+void BM_LongSessionPeak(benchmark::State& state)
+{
+    rig.reset();
+    dataRig.reset();
+    LongSessionRig session(static_cast<int>(state.range(0)));
+    if (!session.ok) {
+        state.SkipWithError("no database");
+        return;
+    }
+    double peak = 0;
+    QList<double> figures;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        figures = RunFirstOfSession(kLongSession, session.dir.path());
+        if (figures.size() != 3) {
+            state.SkipWithError("the long session did not run through");
+            return;
+        }
+        state.SetIterationTime(clock.nsecsElapsed() / 1e9);
+        state.counters["ms"] = clock.nsecsElapsed() / 1e6;
+        peak = std::max(peak, figures[0]);
+        state.counters["load1"] = LoadAverage();
+    }
+    state.counters["logs"] = session.logs;
+    state.counters["peak_rss_mib"] = peak;
+    state.counters["table_rows"] = figures.value(1);
+    state.counters["graph_points"] = figures.value(2);
+}
+
 // The Data button clicked after a download stored logs (the tree to be
 // built anew) until the tree has painted.
 void BM_DataButtonToPainted(benchmark::State& state)
@@ -602,6 +703,7 @@ void BM_StartStep(benchmark::State& state)
 BENCHMARK(BM_SerialBoxToPainted)->Arg(10000)->Arg(100000)->Apply(UserWait);
 BENCHMARK(BM_ClickFolderToPainted)->Arg(10240)->Arg(100000)->Apply(UserWait);
 BENCHMARK(BM_FirstClickFolderToPainted)->Arg(100000)->Apply(UserWait);
+BENCHMARK(BM_LongSessionPeak)->Arg(100000)->Apply(UserWait);
 // logs, and 1: grouped by serial number (one node per log: the worst case)
 BENCHMARK(BM_DataButtonToPainted)
     ->Args({ 10000, 0 })
@@ -623,6 +725,9 @@ int main(int argc, char** argv)
     const QString firstClick = qEnvironmentVariable(kFirstClickFolder);
     if (!firstClick.isEmpty())
         return FirstClickRun(firstClick);
+    const QString longSession = qEnvironmentVariable(kLongSession);
+    if (!longSession.isEmpty())
+        return LongSessionRun(longSession);
     const int rc = RunRegisteredBenchmarks(argc, argv);
     rig.reset();
     dataRig.reset();

@@ -50,36 +50,9 @@ struct Setup {
     Setup()
     {
         UseRunFolder(dir);
-        const double start = DateToOle(QDateTime(QDate(2013, 10, 5), QTime(14, 0, 0)));
-        const double step = 10.0 / 86400;
-        clsInterval r;
-        LogHeadInfo& h = r.HeadInfo();
-        h.Names = "iv05140000_SN1";
-        h.FolderID = "10/13";
-        h.Dates = start;
-        h.Last = start + 54001 * step;
-        h.SerialNo = "SN1";
-        h.Interval = 10;
-        GasInfoRecord& g = r.GasSlot(0);
-        g.Name = "HC";
-        g.FullScale = 10000;
-        g.Point = 0;
-        g.Unit = "ppm";
-        g.Enable = true;
-        MakeTrendFolders(h.FolderID);
-        QFile f(TrendFilePath(h.FolderID, h.Names));
-        f.open(QIODevice::ReadWrite | QIODevice::Truncate);
-        for (int n = 1; n <= 54001; ++n)
-            PutTrendValue(n, f, 1, static_cast<float>(n % 2 ? n : 54001 - n), start + n * step);
-        f.close();
-        r.setSampleCounter(0, 54001);
-        for (int m = 0; m < 2049; ++m)
-            r.AddEvents(0, start + (m * 26 + 5) * step, m % 2 ? -103 : -104, start, QString());
-        instrument.setRomNumber(7);
-        r.setInstrument(&instrument);
-        if (!r.Update())
-            qFatal("store failed: %s", qPrintable(r.LastError()));
-        seqNo = 1;
+        seqNo = StoreLongIntervalTrend(54001, 2049);
+        if (seqNo <= 0)
+            qFatal("store failed");
     }
 };
 

@@ -30,6 +30,11 @@ run bench_library 'BM_FirstClickFolderToPainted/100000/' first_click_100k
 run bench_log_browse 'BM_FirstDetailToPaintedTable' first_54k
 run bench_log_browse 'BM_DetailToPaintedTable' table_54k
 run bench_decode 'BM_StoreAgainstShell' store
+run bench_decode 'BM_StoreAndAgain/0/0/' store_road
+run bench_decode 'BM_StoreAndAgain/1/0/' store_runs
+run bench_decode 'BM_StoreAndAgain/2/0/' store_events
+run bench_decode 'BM_StoreAndAgain/0/1/' store_full_folder
+run bench_library 'BM_LongSessionPeak/' long_session
 run bench_transfer 'BM_CompleteReadAgainstClient' read
 
 python3 - "$out" <<'EOF'
@@ -48,6 +53,11 @@ rows = [
     ("first_54k", "first open in a session, 54,000 samples (Detail -> painted)", "<= 120 ms"),
     ("table_54k", "Log Browse table, 54,000 samples (Detail -> painted)", "<= 120 ms"),
     ("store", "decode + store of the road image, empty database", "<= 120 ms (floor: shell)"),
+    ("store_road", "road image stored (floor: durable replay, same syncs)", "<= 2 x floor"),
+    ("store_runs", "one log of 4.1 M samples stored (same floor)", "<= 2 x floor"),
+    ("store_events", "one log of 15,000 events stored (same floor)", "<= 2 x floor"),
+    ("store_full_folder", "road image, month folder of 100,000 logs (same floor)", "<= 2 x floor"),
+    ("long_session", "long session (100,000 logs, 120,000-sample log), seconds", "peak < 100 MiB"),
     ("read", "complete read (1,024 blocks) vs minimal client", "<= 1.02 x client"),
 ]
 extras = {"store": [("replay_ms", "min", "in-process replay ms"), ("replay_ms", "median", "in-process replay ms"),
@@ -63,6 +73,16 @@ extras = {"store": [("replay_ms", "min", "in-process replay ms"), ("replay_ms", 
                     ("ratio_to_replay_files", "median", "store / (replay + trend files)"),
                     ("trend_files", "median", "trend files"),
                     ("peak_rss_mib", "max", "peak MiB (< 100)"), ("rows", "median", "rows")],
+          "store_road": [("again_to_first", "min", "same memory again / first (<= 0.5)"),
+                         ("again_to_first", "median", "same memory again / first (<= 0.5)"),
+                         ("wire_share", "median", "share of the wire time (<= 0.01)")],
+          "store_runs": [("again_to_first", "min", "same memory again / first (<= 0.5)"),
+                         ("again_to_first", "median", "same memory again / first (<= 0.5)"),
+                         ("trend_mb", "median", "trend data MB")],
+          "store_events": [("again_to_first", "median", "same memory again / first (<= 0.5)")],
+          "store_full_folder": [("again_to_first", "median", "same memory again / first (<= 0.5)")],
+          "long_session": [("peak_rss_mib", "max", "peak MiB (< 100)"), ("table_rows", "median", "table rows"),
+                           ("graph_points", "median", "graph points")],
           "read": [("cpu_ms_per_block", "min", "program CPU ms/block"),
                    ("cpu_ms_per_block", "median", "program CPU ms/block"),
                    ("floor_cpu_ms_per_block", "min", "client CPU ms/block"),

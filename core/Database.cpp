@@ -151,6 +151,9 @@ const Schema& TheSchema()
         // and sorted again.
         index(QStringLiteral("IX_Log_Head_Tree"), QStringLiteral("Log_Head"),
             QStringLiteral("SerialNo,FolderID,Types"));
+        // Whether a trend file's name is free: the rows of a folder whose
+        // names begin as the cleaned name does, not every row of the folder.
+        index(QStringLiteral("IX_Log_Head_Names"), QStringLiteral("Log_Head"), QStringLiteral("FolderID,Names"));
         index(QStringLiteral("IX_Interval_Data_RelNo"), QStringLiteral("Interval_Data"),
             QStringLiteral("RelNo"));
         index(QStringLiteral("IX_Interval_Event_RelNo"), QStringLiteral("Interval_Event"),

@@ -218,6 +218,11 @@ int DbStatement::columnType(int column) const
     return sqlite3_column_type(d->stmt, column);
 }
 
+int DbStatement::columnCount() const
+{
+    return isValid() ? sqlite3_column_count(d->stmt) : 0;
+}
+
 QVariant DbStatement::value(int column) const
 {
     switch (columnType(column)) {

@@ -40,6 +40,8 @@ public:
     bool exec();
     // Moves to the next row (the first one after exec()).
     bool next();
+    // The columns of the statement's rows.
+    int columnCount() const;
     // A column of the current row, as Qt's driver reads it.
     QVariant value(int column) const;
     // value(column).toInt(), without a QVariant for an integer.

@@ -3,6 +3,7 @@
 #include "BinaryLogHeader.h"
 #include "FileNames.h"
 #include "Globals.h"
+#include "RegularFile.h"
 #include "ResText.h"
 #include "SafeSave.h"
 
@@ -125,6 +126,43 @@ TrendFileWriter::~TrendFileWriter()
     Flush();
 }
 
+void TrendFileWriter::CompareWith(QFile* twin)
+{
+    // only from the start: what was written already was not compared
+    if (!m_failed && m_fileSize == 0 && m_end == 0 && m_chunks.empty())
+        m_twin = twin;
+}
+
+bool TrendFileWriter::WriteHeldBack()
+{
+    QFile* twin = std::exchange(m_twin, nullptr);
+    const std::map<qint64, qint64> held = std::exchange(m_heldBack, {});
+    if (!twin || m_failed)
+        return !m_failed;
+    QByteArray bytes(kChunkSize, Qt::Uninitialized);
+    for (const auto& [index, n] : held) {
+        const qint64 start = index * kChunkSize;
+        QString reason;
+        if (!twin->seek(start) || twin->read(bytes.data(), n) != n) {
+            fail(twin->fileName() + QStringLiteral(": ") + twin->errorString());
+            return false;
+        }
+        if (!WriteFileAt(m_file, start, bytes.constData(), n, &reason)) {
+            fail(reason);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool TrendFileWriter::twinHolds(qint64 start, const char* data, qint64 n)
+{
+    if (m_twinBytes.size() < n)
+        m_twinBytes.resize(n);
+    return m_twin->seek(start) && m_twin->read(m_twinBytes.data(), n) == n
+        && std::memcmp(m_twinBytes.constData(), data, static_cast<size_t>(n)) == 0;
+}
+
 bool TrendFileWriter::Put(int32_t n, int16_t gas, float value, double date)
 {
     const qint64 record = (static_cast<qint64>(n) - 1) * kTrendRecordSize;
@@ -136,6 +174,17 @@ bool TrendFileWriter::Put(int32_t n, int16_t gas, float value, double date)
     const float stored = value == 0.0f ? -100.0f : value;
     char v[4];
     qToLittleEndian(stored, v);
+    if (m_last && gas >= 1 && gas <= kTrendGases && record / kChunkSize == m_last->index
+        && (place + 3) / kChunkSize == m_last->index) {
+        // the whole record lies in the piece of the write before: a long
+        // log's samples nearly all do
+        char* bytes = m_last->bytes.data();
+        std::memcpy(bytes + record % kChunkSize, d, 8);
+        std::memcpy(bytes + place % kChunkSize, v, 4);
+        m_end = qMax(m_end, place + 4);
+        m_last->used = ++m_clock;
+        return true;
+    }
     return write(record, d, 8) && write(place, v, 4);
 }
 
@@ -155,7 +204,8 @@ bool TrendFileWriter::PadTo(qint64 end)
 bool TrendFileWriter::write(qint64 at, const char* data, int n)
 {
     while (n > 0) {
-        Chunk* c = chunk(at / kChunkSize);
+        // most writes fall into the piece of the write before
+        Chunk* c = m_last && m_last->index == at / kChunkSize ? m_last : chunk(at / kChunkSize);
         if (!c)
             return false;
         const qint64 offset = at % kChunkSize;
@@ -165,6 +215,8 @@ bool TrendFileWriter::write(qint64 at, const char* data, int n)
         data += part;
         n -= part;
         m_end = qMax(m_end, at);
+        c->used = ++m_clock;
+        m_last = c;
     }
     return true;
 }
@@ -194,7 +246,19 @@ TrendFileWriter::Chunk* TrendFileWriter::chunk(qint64 index)
     slot->used = ++m_clock;
     slot->bytes = QByteArray(kChunkSize, '\0');
     const qint64 start = index * kChunkSize;
-    if (start < m_fileSize) {
+    if (m_twin) {
+        // Nothing is in the file yet: what was held back there is twin's,
+        // anything else reads 0 as a part never written does.
+        const auto held = m_heldBack.find(index);
+        if (held != m_heldBack.end()) {
+            if (!m_twin->seek(start) || m_twin->read(slot->bytes.data(), held->second) != held->second) {
+                fail(m_twin->fileName() + QStringLiteral(": ") + m_twin->errorString());
+                slot->index = -1;
+                return nullptr;
+            }
+            m_heldBack.erase(held);
+        }
+    } else if (start < m_fileSize) {
         const qint64 n = qMin(kChunkSize, m_fileSize - start);
         if (!m_file.seek(start) || m_file.read(slot->bytes.data(), n) != n) {
             fail();
@@ -211,6 +275,16 @@ bool TrendFileWriter::writeBack(Chunk& c)
         return true;
     const qint64 start = c.index * kChunkSize;
     const qint64 n = qMin(kChunkSize, m_end - start);
+    if (m_twin && n > 0 && twinHolds(start, c.bytes.constData(), n)) {
+        m_heldBack[c.index] = n;
+        m_fileSize = qMax(m_fileSize, start + n);
+        c.index = -1;
+        return true;
+    }
+    if (m_twin && !WriteHeldBack()) {
+        c.index = -1;
+        return false;
+    }
     QString reason;
     if (n > 0 && !WriteFileAt(m_file, start, c.bytes.constData(), n, &reason))
         fail(reason);
@@ -228,6 +302,7 @@ bool TrendFileWriter::Flush()
     for (Chunk& c : m_chunks)
         writeBack(c);
     m_chunks.clear();
+    m_last = nullptr;
     if (!m_failed && m_file.isOpen() && !m_file.flush())
         fail();
     return !m_failed;
@@ -328,7 +403,27 @@ bool FreshTrendFile::Open()
         return fail(reason);
     }
     m_writer = std::make_unique<TrendFileWriter>(m_file);
+    m_sameAsTwin = false;
+    m_twin.close();
+    if (!m_twinPath.isEmpty() && RealPathIsInside(m_twinPath, DataFolder)
+        && OpenRegularFile(m_twin, m_twinPath, QIODevice::ReadOnly) && m_twin.size() > 0)
+        m_writer->CompareWith(&m_twin);
     return true;
+}
+
+// Whether every byte of the size records equals the twin: the twin is that
+// long and every part of the file was compared with it.
+bool TrendFileWriter::HeldBackWhole(qint64 size) const
+{
+    if (!m_twin || m_twin->size() != size)
+        return false;
+    qint64 covered = 0;
+    for (const auto& [index, n] : m_heldBack) {
+        if (index * kChunkSize != covered)
+            return false;
+        covered += n;
+    }
+    return covered == size;
 }
 
 bool FreshTrendFile::Commit(int64_t records, TrendFolderSync& folders)
@@ -347,13 +442,28 @@ bool FreshTrendFile::Finish(int64_t records)
         const QString reason = m_writer->ErrorString();
         return fail(reason.startsWith(prefix) ? reason.mid(prefix.size()) : FileWriteFailureReason(m_file));
     }
+    if (m_writer->HeldBackWhole(size)) {
+        // the stored file holds these records: nothing of them is written
+        m_writer.reset();
+        m_file.close();
+        ::unlink(QFile::encodeName(m_newPath).constData());
+        m_sameAsTwin = true;
+        m_finished = true;
+        return true;
+    }
+    if (!m_writer->WriteHeldBack()) {
+        const QString prefix = m_file.fileName() + QStringLiteral(": ");
+        const QString reason = m_writer->ErrorString();
+        return fail(reason.startsWith(prefix) ? reason.mid(prefix.size()) : reason);
+    }
+    m_twin.close();
     if (m_file.size() != size)
         return fail(QStringLiteral("%1 bytes written where %2 records make %3")
                         .arg(m_file.size())
                         .arg(records)
                         .arg(size));
-    if (::fdatasync(m_file.handle()) != 0)
-        return fail(systemReason(errno));
+    // Synced only when it is placed: a file that turns out to hold a log
+    // stored already goes again without ever being forced to the disk.
     m_writer.reset();
     m_file.close();
     if (m_file.error() != QFileDevice::NoError)
@@ -361,6 +471,23 @@ bool FreshTrendFile::Finish(int64_t records)
     m_finished = true;
     return true;
 }
+
+namespace {
+
+// Forces a closed file's data to the disk; false with the reason.
+bool syncFileData(const QString& path, QString& reason)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    const bool synced = fd >= 0 && ::fdatasync(fd) == 0;
+    const int e = errno;
+    if (fd >= 0)
+        ::close(fd);
+    if (!synced)
+        reason = systemReason(e);
+    return synced;
+}
+
+} // namespace
 
 bool FreshTrendFile::Place(const QString& target, TrendFolderSync& folders)
 {
@@ -372,12 +499,43 @@ bool FreshTrendFile::Place(const QString& target, TrendFolderSync& folders)
         Drop();
         return false;
     }
+    if (m_sameAsTwin && !writeTwinCopy())
+        return false;
+    QString reason;
+    if (!syncFileData(m_newPath, reason))
+        return fail(reason);
     // The rename replaces a link at the target, never what it points to.
     if (::rename(QFile::encodeName(m_newPath).constData(), QFile::encodeName(target).constData()) != 0)
         return fail(systemReason(errno));
     m_newPath.clear();
     m_finished = false;
     folders.Add(folder);
+    return true;
+}
+
+// The records equal the stored file's and must be placed under another
+// name: the new file is made from it after all.
+bool FreshTrendFile::writeTwinCopy()
+{
+    QFile copy(m_newPath);
+    if (!copy.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
+        return fail(copy.errorString());
+    m_sameAsTwin = false; // from here on the new file is ours to remove
+    QByteArray bytes(1 << 20, Qt::Uninitialized);
+    const qint64 size = m_twin.size();
+    for (qint64 at = 0; at < size;) {
+        const qint64 n = qMin<qint64>(bytes.size(), size - at);
+        QString reason;
+        if (!m_twin.seek(at) || m_twin.read(bytes.data(), n) != n)
+            return fail(m_twin.fileName() + QStringLiteral(": ") + m_twin.errorString());
+        if (!WriteFileAt(copy, at, bytes.constData(), n, &reason))
+            return fail(reason);
+        at += n;
+    }
+    copy.close();
+    m_twin.close();
+    if (copy.error() != QFileDevice::NoError)
+        return fail(copy.errorString());
     return true;
 }
 
@@ -399,9 +557,11 @@ bool TrendFolderSync::Sync()
 void FreshTrendFile::Drop()
 {
     m_finished = false;
+    m_sameAsTwin = false;
     m_writer.reset();
     if (m_file.isOpen())
         m_file.close();
+    m_twin.close();
     if (!m_newPath.isEmpty())
         ::unlink(QFile::encodeName(m_newPath).constData());
     m_newPath.clear();

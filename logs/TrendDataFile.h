@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -52,6 +53,19 @@ public:
     TrendFileWriter(const TrendFileWriter&) = delete;
     TrendFileWriter& operator=(const TrendFileWriter&) = delete;
 
+    // Writes back nothing while what it would write equals twin (a file that
+    // may hold the same records, read only): the first difference writes what
+    // was held back, from twin, and ends the comparing. twin must outlive
+    // the writer.
+    void CompareWith(QFile* twin);
+    // Nothing was written: every record flushed so far equals twin's.
+    bool HeldBackByTwin() const { return m_twin != nullptr; }
+    // The records held back written into the file after all; false on a
+    // failure (kept as for a write).
+    bool WriteHeldBack();
+    // Whether the size bytes written, all held back, make exactly the twin.
+    bool HeldBackWhole(qint64 size) const;
+
     bool Put(int32_t n, int16_t gas, float value, double date);
     // Writes zeros (what a new file reads as no value) from the end up to end.
     bool PadTo(qint64 end);
@@ -66,15 +80,20 @@ private:
         QByteArray bytes;
         uint64_t used = 0; // for choosing the one to write back
     };
+    bool twinHolds(qint64 start, const char* data, qint64 n);
     bool write(qint64 at, const char* data, int n);
     Chunk* chunk(qint64 index);
     bool writeBack(Chunk& c);
     void fail(const QString& reason = QString());
 
     QFile& m_file;
-    qint64 m_fileSize = 0; // what the file holds
+    QFile* m_twin = nullptr;
+    std::map<qint64, qint64> m_heldBack; // chunk index -> bytes equal to twin's there
+    QByteArray m_twinBytes;
+    qint64 m_fileSize = 0; // what the file holds (held back bytes counted)
     qint64 m_end = 0; // where it will end
-    std::vector<Chunk> m_chunks;
+    std::vector<Chunk> m_chunks; // never more than kChunks: they do not move
+    Chunk* m_last = nullptr; // the piece written last
     uint64_t m_clock = 0;
     bool m_failed = false;
     QString m_error;
@@ -113,19 +132,27 @@ public:
     // Makes the new file; False (ErrorString) when it cannot, or when the
     // target's folder, every link followed, lies outside DataFolder.
     bool Open();
+    // Before Open: the stored file that the records may equal (a log stored
+    // before). While they do, nothing is written; a file that ends equal to
+    // it is never written at all (NewPath then names the stored file) and is
+    // copied only when it must be placed. A path that is no regular file in
+    // DataFolder is ignored.
+    void CompareWith(const QString& stored) { m_twinPath = stored; }
     bool IsOpen() const { return m_writer != nullptr; }
     TrendFileWriter& Writer() { return *m_writer; }
     // The file of exactly records whole records takes the target's place;
     // its folder is added to folders, to be synced when the decode ends.
     bool Commit(int64_t records, TrendFolderSync& folders);
     // The two halves of Commit, for a file whose place is chosen later:
-    // Finish makes the new file exactly records whole records, synced and
-    // closed (readable at NewPath); Place renames it to target (a file in
+    // Finish makes the new file exactly records whole records and closes it
+    // (readable at NewPath); Place syncs it, renames it to target (a file in
     // the same folder) and adds the folder to folders.
     bool Finish(int64_t records);
     bool Place(const QString& target, TrendFolderSync& folders);
     bool IsFinished() const { return m_finished; }
-    QString NewPath() const { return m_newPath; }
+    // Where the records written can be read: the new file, or the stored
+    // file they equal.
+    QString NewPath() const { return m_sameAsTwin ? m_twinPath : m_newPath; }
     // Removes the new file; the target is not touched.
     void Drop();
     QString Target() const { return m_target; }
@@ -134,12 +161,16 @@ public:
 
 private:
     bool fail(const QString& reason);
+    bool writeTwinCopy();
 
     QString m_target;
     QString m_shown;
     QString m_newPath;
     bool m_finished = false;
     QFile m_file;
+    QString m_twinPath;
+    QFile m_twin;
+    bool m_sameAsTwin = false; // finished equal to the twin: the new file was never written
     std::unique_ptr<TrendFileWriter> m_writer;
     QString m_error;
 };

@@ -100,6 +100,11 @@ bool relateFiles(const QString& storedPath, const QString& decodedPath, FileRela
     if (!OpenRegularFile(decoded, decodedPath, QIODevice::ReadOnly, &error))
         return false;
     const qint64 decodedSize = decoded.size();
+    if (storedPath == decodedPath && storedSize == decodedSize) {
+        // the decoded records were found equal to this very file
+        r.same = r.storedLeads = r.decodedLeads = true;
+        return true;
+    }
     bool storedLeads = storedSize <= decodedSize;
     bool decodedLeads = decodedSize <= storedSize;
     bool same = storedSize == decodedSize;
@@ -113,8 +118,11 @@ bool relateFiles(const QString& storedPath, const QString& decodedPath, FileRela
             error = decodedPath + QStringLiteral(": ") + decoded.errorString();
             return false;
         }
-        if (same && a != b)
-            same = false;
+        // Equal pieces leave every relation as it stands: only pieces that
+        // differ are looked at word by word.
+        if (a == b)
+            continue;
+        same = false;
         for (qsizetype w = 0; w + 4 <= n && (storedLeads || decodedLeads); w += 4) {
             const quint32 x = qFromLittleEndian<quint32>(a.constData() + w);
             const quint32 y = qFromLittleEndian<quint32>(b.constData() + w);
@@ -628,25 +636,36 @@ QString TrendRowsDigest(QSqlDatabase& db, int32_t seqNo)
     QCryptographicHash hash(QCryptographicHash::Sha1);
     int rows = 0;
     auto add = [&](const QString& sql) {
-        QSqlQuery q(db);
-        q.setForwardOnly(true);
-        if (!q.prepare(sql))
-            return false;
+        // read as Qt's driver reads them (the same types and texts), without
+        // its per-row bookkeeping: a log of many events has many rows
+        DbStatement q = DbFastPrepared(db, sql);
         q.addBindValue(seqNo);
         if (!q.exec())
             return false;
+        const int columns = q.columnCount();
+        static const QByteArray textType = QByteArray::number(QMetaType::QString) + ':';
+        QByteArray row;
         while (q.next()) {
-            const QSqlRecord r = q.record();
-            for (int i = 0; i < r.count(); ++i) {
-                const QVariant v = q.value(i);
-                hash.addData(QByteArray::number(v.isNull() ? -1 : v.typeId()));
-                hash.addData(":");
-                hash.addData(v.toString().toUtf8());
-                hash.addData("\x1f");
+            row.clear();
+            for (int i = 0; i < columns; ++i) {
+                // a text as stored is the UTF-8 of what Qt would read
+                const QByteArrayView text = q.textBytes(i);
+                if (!text.isNull() && text.isValidUtf8()) {
+                    row += textType;
+                    row += text;
+                } else {
+                    const QVariant v = q.value(i);
+                    row += QByteArray::number(v.isNull() ? -1 : v.typeId());
+                    row += ':';
+                    row += v.toString().toUtf8();
+                }
+                row += '\x1f';
             }
-            hash.addData("\x1e");
+            row += '\x1e';
+            hash.addData(row);
             ++rows;
         }
+        q.finish();
         return true;
     };
     if (!add(QStringLiteral("Select * From Log_Head Where SeqNo=?")) || rows == 0)

@@ -50,6 +50,7 @@ bool decodeTrend(clsAlarm& record, const QByteArray& block, qint64 a, const Dump
     auto file = std::make_unique<FreshTrendFile>(
         TrendFilePath(head.FolderID, head.Names + QLatin1Char('@') + QString::number(a)),
         TrendFilePath(head.FolderID, head.Names));
+    file->CompareWith(TrendFilePath(head.FolderID, head.Names)); // stored before: nothing written while equal
     if (!file->Open()) {
         error = file->ErrorString();
         return false;

@@ -154,14 +154,15 @@ int16_t clsInterval::AddEvents(
 {
     if (gas < 0 || gas >= kGasSlots)
         return -1;
+    // The code joins the last event of the same instant that lacks this
+    // gas's code, found in the open events rather than by a pass over all.
     const int32_t used = qBound<int32_t>(0, m_eventCount, static_cast<int32_t>(m_events.size()));
-    int32_t index = -1;
-    for (int32_t i = 0; i < used; ++i) {
-        const IntervalEvent& e = m_events[static_cast<size_t>(i)];
-        if (e.Datetimes == when && e.Code[gas] == kNoValue)
-            index = i;
-    }
-    if (index < 0) {
+    if (m_openEventsOf != used)
+        indexOpenEvents(used);
+    std::vector<int32_t>& open = m_openEvents[gas][when];
+    const bool fresh = open.empty();
+    int32_t index = fresh ? -1 : open.back();
+    if (fresh) {
         if (m_eventCount < 0 || m_eventCount >= kIntervalEventCapacity) {
             m_truncated = true;
             return -1;
@@ -177,7 +178,28 @@ int16_t clsInterval::AddEvents(
     e.Code[gas] = static_cast<float>(code);
     e.BaseDate = baseDate;
     e.CommonData = commonData;
+    if (fresh) {
+        for (int g = 0; g < kGasSlots; ++g)
+            if (e.Code[g] == kNoValue)
+                m_openEvents[g][when].push_back(index);
+    } else if (e.Code[gas] != kNoValue) {
+        m_openEvents[gas][when].pop_back();
+    }
+    m_openEventsOf = qBound<int32_t>(0, m_eventCount, static_cast<int32_t>(m_events.size()));
     return static_cast<int16_t>(index);
+}
+
+void clsInterval::indexOpenEvents(int32_t used)
+{
+    for (auto& open : m_openEvents)
+        open.clear();
+    for (int32_t i = 0; i < used; ++i) {
+        const IntervalEvent& e = m_events[static_cast<size_t>(i)];
+        for (int g = 0; g < kGasSlots; ++g)
+            if (e.Code[g] == kNoValue)
+                m_openEvents[g][e.Datetimes].push_back(i);
+    }
+    m_openEventsOf = used;
 }
 
 bool clsInterval::SetData(const QByteArray& bytes, int16_t& pos, TrendFileWriter& trendFile)
@@ -718,6 +740,7 @@ IntervalEvent* clsInterval::EventEntry(int32_t m)
 {
     if (m < 0 || m >= kIntervalEventCapacity)
         return nullptr;
+    m_openEventsOf = -1; // the entry may change: AddEvents looks at the events anew
     if (static_cast<size_t>(m) >= m_events.size())
         m_events.resize(static_cast<size_t>(m) + 1);
     return &m_events[static_cast<size_t>(m)];
@@ -1158,6 +1181,8 @@ bool clsIntervals::readBinaryLog(const QString& path)
                     fresh = std::make_unique<FreshTrendFile>(
                         TrendFilePath(head.FolderID, head.Names + QLatin1Char('@') + QString::number(at)),
                         TrendFilePath(head.FolderID, head.Names));
+                    // a log downloaded again writes nothing while it equals its stored file
+                    fresh->CompareWith(TrendFilePath(head.FolderID, head.Names));
                 }
             } else if (isTrailerKind(kind)) {
                 if (open && current) {

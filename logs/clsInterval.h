@@ -13,6 +13,7 @@
 #include <QSqlDatabase>
 #include <QVariant>
 
+#include <unordered_map>
 #include <vector>
 
 // Events one log can hold: every 4-byte record of the 64 KiB ring makes at
@@ -192,6 +193,12 @@ private:
     bool m_condensed = false;
     int64_t m_storedSamples = 0;
     std::vector<IntervalEvent> m_events;
+    // Per gas, the events without its code, by instant, in their order: where
+    // AddEvents puts a code (the last of them). Built for m_openEventsOf
+    // events; -1 once an entry was handed out to be changed.
+    std::unordered_map<double, std::vector<int32_t>> m_openEvents[kGasSlots];
+    int32_t m_openEventsOf = -1;
+    void indexOpenEvents(int32_t used);
     std::vector<IntervalSample> m_samples;
     int32_t m_dataCount = 0;
     int32_t m_eventCount = 0;

@@ -227,9 +227,10 @@ TEST(DatabaseUpgrade, DamagedIndexIsNoMissingTable)
     EXPECT_TRUE(UpgradeReadOnly(path, &error)) << error.toStdString();
 }
 
-// A type folder's list (its logs in date order) and the log tree grouped by
-// serial number (its distinct rows) are read through an index, in a new file
-// and in an older file brought up to date, without a sort.
+// A type folder's list (its logs in date order), the log tree grouped by
+// serial number (its distinct rows) and the rows that name a trend file are
+// read through an index, in a new file and in an older file brought up to
+// date, without a sort.
 TEST(DatabaseUpgrade, FolderListNeedsNoSort)
 {
     struct Case {
@@ -241,6 +242,10 @@ TEST(DatabaseUpgrade, FolderListNeedsNoSort)
           "SeqNo",
             "INDEX IX_Log_Head_Folder" },
         { "Select Distinct SerialNo, FolderID, Types From Log_Head", "COVERING INDEX IX_Log_Head_Tree" },
+        // whether a trend file's name is free: the rows of the name's start,
+        // not every row of the folder
+        { "Select SeqNo,Names From Log_Head Where FolderID='10/13' And Names Glob 'iv05101010?ZD[*]1'",
+            "INDEX IX_Log_Head_Names (FolderID=? AND Names>? AND Names<?)" },
     };
     for (const bool old : { false, true }) {
         SCOPED_TRACE(old ? "older file" : "new file");

@@ -603,6 +603,34 @@ TEST(IntervalOrder, MergeAndSearch)
     EXPECT_EQ(r.SerchValue(ole(1997, 1, 1, 0, 0, 0)), 0);
 }
 
+// A code joins the last event of its instant that lacks the gas's code, as
+// the events stand at that moment: also after an entry was changed through
+// its setters or the list was cut, and a code of "no value" leaves it open.
+TEST(IntervalOrder, EventCodesJoinTheLastOpenEventOfTheirInstant)
+{
+    clsInterval r;
+    struct Step {
+        int gas;
+        double when;
+        int code;
+        int index; // where the code went
+    };
+    auto run = [&r](std::initializer_list<Step> steps) {
+        for (const Step& s : steps)
+            EXPECT_EQ(r.AddEvents(static_cast<int16_t>(s.gas), s.when, s.code, 0, QString()), s.index)
+                << "gas " << s.gas << " at " << s.when;
+    };
+    run({ { 0, 10, -104, 0 }, { 0, 10, -103, 1 }, { 1, 10, -104, 1 }, { 1, 10, -103, 0 }, { 1, 10, -102, 2 },
+        { 3, 30, -101, 3 }, { 3, 30, -104, 3 } });
+    r.setEventDateTimes(2, 20.0); // moved to another instant: its codes go with it
+    run({ { 0, 20, -104, 2 }, { 2, 10, -104, 1 }, { 2, 10, -104, 0 } });
+    ASSERT_TRUE(r.setGasEvent(1, 0, QVariant(-101))); // a code taken back opens the event again
+    run({ { 1, 10, -105, 0 }, { 2, 10, -104, 4 } });
+    r.setEventCount(1); // the list cut: the events after it are gone
+    run({ { 1, 20, -104, 1 }, { 0, 20, -104, 1 } });
+    EXPECT_EQ(r.EventCount(), 2);
+}
+
 TEST_F(IntervalTest, DamagedImagesNeverReadOutOfBounds)
 {
     // Headers followed by arbitrary bytes: the walk may fail, never misbehave.

@@ -22,6 +22,7 @@
 #include "clsTroubleEvent.h"
 
 #include <QDate>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -236,6 +237,19 @@ protected:
                                              "Interval_Event e Where e.RelNo=Log_Head.SeqNo) From Log_Head"))
             EXPECT_EQ(TrendRecordCount(ReadAll(TrendFilePath(r[0].toString(), r[1].toString())).size()), r[2].toInt())
                 << "the row describes its file: " << r[1].toString().toStdString();
+    }
+    // The files left aside by decoding image, before anything is stored.
+    QStringList decodedAside(const QByteArray& image)
+    {
+        EXPECT_TRUE(WriteAll(imagePath(), image));
+        clsIntervals intervals;
+        clsAlarms alarms;
+        auto decode = [&](auto& logs) {
+            logs.setInstruments(&instrument);
+            logs.ReadBinaryLog(imagePath());
+            return leftAside();
+        };
+        return GetParam() == Kind::Interval ? decode(intervals) : decode(alarms);
     }
     QStringList leftAside()
     {
@@ -492,6 +506,40 @@ TEST_P(TrendStoreTest, RowsTheDatabaseDidNotKeepFailTheStepNamingTheFile)
     EXPECT_FALSE(files.hasNext()) << files.next().toStdString();
 }
 
+// A waiting file's name carries the digest of its rows as Qt's SQL layer
+// reads them (each value's type and text): files left waiting by a crash of
+// an earlier run are recognised by the same digest.
+TEST_P(TrendStoreTest, TheRowsDigestIsTheOneOfTheRowsAsQtReadsThem)
+{
+    ASSERT_TRUE(download(imageOf(GetParam(), { { headerOf(GetParam(), "ZD-1"), 100, 5 } })));
+    DbConnection c(DatabasePath);
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    for (const char* sql :
+        { "Select * From Log_Head Where SeqNo=1", "Select * From Interval_Event Where RelNo=1 Order By SeqNo" }) {
+        QSqlQuery q(c.db());
+        ASSERT_TRUE(q.exec(sql));
+        while (q.next()) {
+            for (int i = 0; i < q.record().count(); ++i) {
+                const QVariant v = q.value(i);
+                hash.addData(QByteArray::number(v.isNull() ? -1 : v.typeId()) + ":" + v.toString().toUtf8() + "\x1f");
+            }
+            hash.addData("\x1e");
+        }
+    }
+    EXPECT_EQ(TrendRowsDigest(c.db(), 1), QString::fromLatin1(hash.result().toHex().left(20)));
+}
+
+// The same memory again writes no trend file aside while it is decoded.
+TEST_P(TrendStoreTest, TheSameMemoryAgainWritesNoFileAside)
+{
+    const QByteArray memory = imageOf(GetParam(), { { headerOf(GetParam(), "ZD-1"), 100, 5 } });
+    ASSERT_TRUE(download(memory));
+    const Stored s = stored();
+    EXPECT_EQ(decodedAside(memory).join(' ').toStdString(), "");
+    ASSERT_TRUE(download(memory));
+    EXPECT_EQ(stored(), s);
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, TrendStoreTest, ::testing::Values(Kind::Interval, Kind::Alarm),
     [](const auto& info) { return std::string(info.param == Kind::Interval ? "Interval" : "Alarm"); });
 
@@ -524,8 +572,9 @@ namespace {
 
 class IntervalStoreTest : public TrendStoreTest {};
 
-// A log of n value runs of 255 samples of one gas, closed.
-QByteArray longLog(int runs)
+// A log of n value runs of 255 samples of one gas, closed (by a summary
+// with that average).
+QByteArray longLog(int runs, int average = 0, int closedMinute = 0)
 {
     ImageBuilder img;
     RingWriter w { img, 0x40000 };
@@ -536,7 +585,9 @@ QByteArray longLog(int runs)
     for (int i = 0; i < runs; ++i)
         w.Put(ImageBuilder::ValueRun(0, 255, 100 + i % 7));
     ImageTrailerGas g;
-    w.Put(ImageBuilder::Trailer({ g }, ImageDate { 13, 10, 7, 0, 0, 0 }.Bytes()));
+    if (average)
+        g.average = average;
+    w.Put(ImageBuilder::Trailer({ g }, ImageDate { 13, 10, 7, 0, closedMinute, 0 }.Bytes()));
     return img.Bytes();
 }
 
@@ -597,6 +648,29 @@ TEST_P(IntervalStoreTest, ALongLogIsStoredOnce)
         ASSERT_TRUE(download(longLog(runs), &failure)) << failure.toStdString();
         EXPECT_EQ(stored(), s);
     }
+}
+
+// The same log downloaded again writes nothing beside its stored file while
+// its samples are decoded. Samples that begin or equal a stored file's, of a
+// log stored as one of its own, get a whole file of their own.
+TEST_P(IntervalStoreTest, ALogDownloadedAgainWritesNoFileAside)
+{
+    ASSERT_TRUE(download(longLog(600)));
+    const QByteArray longer = ReadAll(TrendFilePath("10/13", "iv05140309_SN123"));
+    ASSERT_EQ(longer.size(), 600 * 255 * kTrendRecordSize);
+    clearAll();
+    ASSERT_TRUE(download(longLog(424)));
+    const QByteArray first = ReadAll(TrendFilePath("10/13", "iv05140309_SN123"));
+    EXPECT_EQ(decodedAside(longLog(424)).join(' ').toStdString(), "") << "the same samples";
+    EXPECT_EQ(decodedAside(longLog(300)).size(), 1) << "the beginning of the stored samples";
+    EXPECT_EQ(decodedAside(longLog(600)).size(), 1) << "more samples than stored";
+    ASSERT_TRUE(download(longLog(424, 0x1234, 30))); // the same samples, another summary and end
+    ASSERT_TRUE(download(longLog(600)));
+    EXPECT_EQ(rows("Select Names From Log_Head Order By SeqNo"),
+        (QList<QVariantList> { { "iv05140309_SN123" }, { "iv05140309_SN123~2" }, { "iv05140309_SN123~3" } }));
+    EXPECT_EQ(ReadAll(TrendFilePath("10/13", "iv05140309_SN123~2")), first);
+    EXPECT_EQ(ReadAll(TrendFilePath("10/13", "iv05140309_SN123~3")), longer);
+    expectRowsDescribeFiles();
 }
 
 // A bar-hole measurement without values is no log to store: its samples
