@@ -62,6 +62,8 @@ constexpr int PowerEventKind = 22117;
 constexpr int UnreadKeptText = 22118;
 // The power events wait for the memory of the instrument read.
 constexpr int NotTheOneReadPowerEventsText = 22560;
+constexpr int NoAnswerPowerEventsText = 22688;
+constexpr int NotReadPowerEventsText = 22689;
 
 } // namespace
 
@@ -207,10 +209,14 @@ bool InstrumentSession::StorePowerEvents()
     // The power events carry no identity of their own: they are filed under
     // the model's, which must be the read of the instrument that answered
     // right after its memory was transferred.
-    if (m_storingTransfer && !m_transferOfTheOneRead) {
+    if (m_storingTransfer && m_transferCheck != WireCheck::Same) {
+        // Why, as the check found it: another instrument, none, or nothing read.
+        const int text = m_transferCheck == WireCheck::Other ? NotTheOneReadPowerEventsText
+            : m_transferCheck == WireCheck::NoAnswer         ? NoAnswerPowerEventsText
+                                                             : NotReadPowerEventsText;
         AppendInfoText(LoadResText(PowerEventTexts.start), Progress);
-        AppendInfoText(LoadResText(NotTheOneReadPowerEventsText), Failure);
-        Log(LoadResText(NotTheOneReadPowerEventsText));
+        AppendInfoText(LoadResText(text), Failure);
+        Log(LoadResText(text));
         return false;
     }
     return RunStoreStep<clsPowerEvents>(&PowerEventTexts, PowerEventKind, Update);
