@@ -219,8 +219,9 @@ TEST_F(CradleSwap, ASwapAtAnyMomentClearsNoInstrumentWhoseMemoryIsNotStored)
 // The texts of the clear and the power-off say what happened.
 TEST_F(CradleSwap, ClearAndPowerOffTellWhatHappened)
 {
-    // The lines drop and rise while the clear question is open: the second
-    // question names the instrument read, not "not read in this connection".
+    // The lines drop and rise while the clear question is open: the
+    // instrument read is no longer known to be on the cable, so no second
+    // question claims anything of its memory; the clear is refused, naming it.
     FollowEmulatorLines(*w->uclZD4400, emu);
     Click(1);
     questions.whileOpen = [&](const QString& text) {
@@ -232,9 +233,11 @@ TEST_F(CradleSwap, ClearAndPowerOffTellWhatHappened)
     };
     Click(3, { vbYes, vbYes });
     questions.whileOpen = nullptr;
-    ASSERT_EQ(Asked().size(), 2) << Trace();
-    EXPECT_EQ(Asked()[1], LoadResText(NotStoredClearText, QString::fromLatin1(SerialA)));
+    EXPECT_EQ(Asked().size(), 1) << Trace();
     EXPECT_EQ(ClearsTo(SerialA), 0) << "connected anew: read first";
+    EXPECT_TRUE(InfoLines().contains(InfoLine {
+        LoadResText(9216, QString::fromLatin1(SerialA), QString::fromLatin1(SerialA)).trimmed(), Red }))
+        << Trace();
 
     // The port hangs up while the clear question is open: the loss is told,
     // then the clear's failure; no "No Response".

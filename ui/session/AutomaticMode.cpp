@@ -106,7 +106,7 @@ void InstrumentSession::RunAutomaticMode()
         // Before a clear, the memory downloaded is still the one on the cable.
         if (ConfirmInstrumentOnWire(serial, connection, clearSent)
             && (clearSent || MemoryOnWireIs(serial, m_memory.value(serial.trimmed()), true))) {
-            boxCleared = SendPowerOff(5407);
+            boxCleared = SendPowerOff(5407, false);
             if (!boxCleared)
                 ok = false;
         } else {
@@ -141,8 +141,10 @@ void InstrumentSession::RunAutomaticMode()
     m_running = false;
 }
 
-void InstrumentSession::ReinitAfterPowerOff(int doneText)
+void InstrumentSession::ReinitAfterPowerOff(int doneText, bool lineInView)
 {
+    if (!lineInView)
+        AppendInfoText(LoadResText(doneText), Progress);
     Context.Instrument().setCommFlags(0);
     Context.SaveDisplaySettings();
     Context.InitDefaults();
@@ -150,8 +152,9 @@ void InstrumentSession::ReinitAfterPowerOff(int doneText)
     Context.ApplyDisplaySettings();
     emit Reinitialised();
     Context.ActivateAfresh();
-    // After the fresh start, which empties the box: the line stays in view.
-    AppendInfoText(LoadResText(doneText), Progress);
+    // After the fresh start, which empties the box.
+    if (lineInView)
+        AppendInfoText(LoadResText(doneText), Progress);
     // A failed lookup leaves the port closed; the program goes on.
     OpenLinkPort();
 }

@@ -232,7 +232,10 @@ bool InstrumentSession::ConfirmInstrumentOnWire(const QString& expected, quint64
         m_wireCheck = WireCheck::Same;
         return true;
     }
-    m_wireCheck = !answered ? WireCheck::NoAnswer : !sameConnection ? WireCheck::NotRead : WireCheck::Other;
+    // "Another instrument" only when another serial number answered.
+    m_wireCheck = !answered            ? WireCheck::NoAnswer
+        : connection == 0 || onWire.trimmed() == expected.trimmed() ? WireCheck::NotRead
+                                       : WireCheck::Other;
     const QString readShown = connection == 0 ? LoadResText(NotReadText) : SerialShown(expected);
     const bool changed = answered && connection != 0 && !sameConnection;
     const int text = !answered ? NoInstrumentText
@@ -418,7 +421,7 @@ InstrumentSession::ClearEnd InstrumentSession::RunDataClear(const QString& seria
     return ClearEnd::Unconfirmed;
 }
 
-bool InstrumentSession::SendPowerOff(int doneText)
+bool InstrumentSession::SendPowerOff(int doneText, bool lineInView)
 {
     uclZdif* link = &Context.Link();
     // The power-off waits on the link's tick: it must be running.
@@ -426,7 +429,7 @@ bool InstrumentSession::SendPowerOff(int doneText)
     const bool accepted = link->BodyPowerOff();
     if (accepted) {
         m_switchedOff = true;
-        ReinitAfterPowerOff(doneText);
+        ReinitAfterPowerOff(doneText, lineInView);
     } else if (link->LastWriteRefused("RO,W")) {
         // Still on: the re-opened port connects it again.
         AppendInfoText(LoadResText(PowerOffRefusedText), Failure);
@@ -561,7 +564,7 @@ void InstrumentSession::RunCommand(int index)
         }
         emit PowerOffStarted();
         AppendInfoText(LoadResText(PowerOffText), Progress);
-        SendPowerOff(PowerOffDoneText);
+        SendPowerOff(PowerOffDoneText, true);
         emit PowerOffEnded();
         ClockCheck();
         break;
@@ -610,6 +613,7 @@ bool InstrumentSession::DownloadInstrument()
     // One instrument's answers: the same serial number before the first
     // request and after the last one.
     QString before;
+    link->setCancel(false);
     const bool opened = link->ReadSerialOnWire(before);
     QString after;
     bool latest = false;

@@ -171,8 +171,9 @@ public:
 
     // ---- after a power-off ----
     // doneText: the line that says the power-off is over (the automatic
-    // mode's by default).
-    void ReinitAfterPowerOff(int doneText = 5407);
+    // mode's by default); lineInView: told after the fresh start empties
+    // the box, so that it stays in view.
+    void ReinitAfterPowerOff(int doneText = 5407, bool lineInView = false);
 
     // ---- link events ----
     void OnConnect();
@@ -255,8 +256,8 @@ private:
     enum class ClearEnd { Done, Refused, Unconfirmed };
     ClearEnd RunDataClear(const QString& serial);
     // The power-off sent and its answer told; true when it was accepted.
-    // doneText: the line of an accepted one.
-    bool SendPowerOff(int doneText);
+    // doneText: the line of an accepted one, lineInView as for the fresh start.
+    bool SendPowerOff(int doneText, bool lineInView);
     static constexpr int ClearShowMs = 3000;
     void Log(const QString& text);
     // The stored logs reach the disk before the instrument is cleared; when
