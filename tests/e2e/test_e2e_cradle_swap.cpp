@@ -9,6 +9,7 @@
 #include "EmulatorLink.h"
 #include "ImageBuilder.h"
 #include "Language.h"
+#include "RoadImage.h"
 #include "InstrumentSession.h"
 #include "InstrumentsPanel.h"
 #include "ResText.h"
@@ -345,6 +346,7 @@ protected:
     {
         RecordProperty("framesUnitA", To("A").join(" | ").toStdString());
         RecordProperty("framesUnitB", To("B").join(" | ").toStdString());
+        RecordProperty("lines", InfoTexts().join(" | ").toStdString());
         AutoLoad = AutoRemove = false;
         CradleSwap::TearDown();
     }
@@ -589,5 +591,32 @@ TEST_F(ClearProof, PowerOffLinesSayWhatHappenedOnce)
         ASSERT_TRUE(emu.PoweredOff());
         EXPECT_TRUE(InfoLines().contains(InfoLine { Line(22562), Green })) << UnitTrace();
         ASSERT_TRUE(backOn());
+    });
+}
+
+// A download that stored everything but a record it could not read: the
+// second question says how many were left unread, not that nothing was
+// downloaded; Yes clears the memory found again on the cable.
+TEST_F(ClearProof, AfterADownloadWithUnreadRecordsTheQuestionCountsThem)
+{
+    InBothLanguages([&] {
+        Reset(SerialB);
+        // A snapshot whose gas blocks run past the area's end.
+        ImageBuilder img;
+        img.Bytes() = memoryA;
+        img.PutBytes(0x3FF00, RoadImage::Header(RoadImage::DateOf(3, 200)).Bytes().left(60));
+        img.Fill(0x3FF00 + 60, 0x100 - 60, 0x02);
+        emu.SetMemory(img.Bytes());
+        Click(0);
+        ASSERT_TRUE(InfoLines().contains(InfoLine { LoadResText(22118, QStringLiteral("1")), Red })) << UnitTrace();
+        Click(1);
+        Click(3, { vbYes, vbNo });
+        ASSERT_EQ(Asked().size(), 2) << UnitTrace();
+        const QString head = LoadResText(22685, QString::fromLatin1(SerialA), QStringLiteral("@")).section('@', 0, 0);
+        EXPECT_TRUE(Asked()[1].startsWith(head)) << Asked()[1].toStdString();
+        EXPECT_FALSE(To("A").contains("XC,W,"));
+        Click(3, { vbYes, vbYes });
+        EXPECT_EQ(To("A").filter("XC,W").size(), 1) << UnitTrace();
+        EXPECT_TRUE(InfoLines().contains(InfoLine { Line(5434), Green })) << UnitTrace();
     });
 }

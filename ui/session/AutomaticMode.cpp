@@ -128,7 +128,7 @@ void InstrumentSession::RunAutomaticMode()
                     AppendInfoText(line, Failure);
             }
             // switched off by now, the advice begins with switching it on
-            AppendInfoText(LoadResText(boxCleared ? 22119 : 22118, QString::number(m_unreadRecords)), Failure);
+            AppendInfoText(LoadResText(boxCleared ? 22119 : 22693, QString::number(m_unreadRecords)), Failure);
         }
         Log(LoadResText(5511, SessionNowText()));
     }

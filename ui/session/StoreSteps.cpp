@@ -243,7 +243,8 @@ bool InstrumentSession::StoreAllLogs()
     ok = StoreTroubleEvents() && ok;
     ok = StoreCalHistory() && ok;
     ok = StorePowerEvents() && ok;
-    if (m_unreadRecords > 0)
+    // The automatic mode tells it at its end, with its own advice.
+    if (m_unreadRecords > 0 && !m_autoRunning)
         AppendInfoText(LoadResText(UnreadKeptText, QString::number(m_unreadRecords)), Failure);
     return ok && finished;
 }
