@@ -524,7 +524,7 @@ void uclZdif::ReceiveBlockBytes(const QByteArray& bytes)
     }
     if (m_blockReceived < m_blockLength)
         return;
-    if (!WriteImageBlock()) {
+    if (!m_blockToMemory && !WriteImageBlock()) {
         // The block did not land: a completed status would hide the loss.
         m_status = LinkFailed;
         return;

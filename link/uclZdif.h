@@ -258,6 +258,12 @@ public:
     // The serial number of the instrument on the wire now ("IN,R,"), read
     // without touching the bound model. False when it did not answer.
     bool ReadSerialOnWire(QString& serial);
+    // One memory block ("EP,R,xxxx") of the instrument on the wire into
+    // bytes, the memory image untouched. False when it did not come whole.
+    bool ReadMemoryBlock(int block, QByteArray& bytes);
+    // Whether the last data clear or power-off was answered with a refusal
+    // (NAK): the instrument took nothing. False when it was not answered.
+    bool LastWriteRefused(const char* head) const;
     // Instrument operations.
     bool SetDateTime(const QDateTime& date);
     bool BodyDataClear();
@@ -383,6 +389,8 @@ private:
     QBitArray m_fetched; // blocks landed in the image; empty: not kept
     bool m_imageFailed = false;
     bool m_blockOverrun = false;
+    // The block being received is kept in LastBlock only, not written to the image.
+    bool m_blockToMemory = false;
     bool m_unanswered = false;
     QElapsedTimer m_unansweredClock;
     QElapsedTimer m_blockPumpClock; // since a block wait last ran the events

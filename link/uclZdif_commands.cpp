@@ -9,6 +9,7 @@
 #include "Transport.h"
 #include "ValueCodes.h"
 #include "clsInstrument.h"
+#include "modBinaryDump.h"
 
 #include <QDateTime>
 
@@ -377,6 +378,34 @@ bool uclZdif::ReadSerialOnWire(QString& serial)
     if (answered)
         serial = scratch.SerialNo();
     return answered;
+}
+
+bool uclZdif::ReadMemoryBlock(int block, QByteArray& bytes)
+{
+    bytes.clear();
+    if (block < 0 || block >= DumpBlockCount)
+        return false;
+    setCancel(false);
+    m_blockToMemory = true;
+    setBlockLength(DumpBlockSize);
+    BeginBlock(qint64(block) * DumpBlockSize);
+    const int status = RunExchange(
+        QStringLiteral("EP,R,%1").arg(block, 4, 16, QLatin1Char('0')).toUpper(), LinkBlockRunning, {}, true);
+    SerialPort().EndBlockWait();
+    m_blockToMemory = false;
+    if (status != LinkCompleted) {
+        setStatus(LinkReady);
+        return false;
+    }
+    bytes = LastBlock();
+    return bytes.size() == DumpBlockSize;
+}
+
+bool uclZdif::LastWriteRefused(const char* head) const
+{
+    // The refusal is the write's own head with NAK in place of ACK.
+    const QByteArray last = LastReceived();
+    return last.contains(QByteArray(head) + ',' + char(LinkChar::NAK));
 }
 
 bool uclZdif::SetDateTime(const QDateTime& date)

@@ -77,6 +77,11 @@ QStringList SentTextsTo(const Zd4400Emulator& emu, const QByteArray& serial)
     return FrameTexts(emu.ReceivedBy(serial));
 }
 
+QStringList SentTextsToUnit(const Zd4400Emulator& emu, const QByteArray& unit)
+{
+    return FrameTexts(emu.ReceivedByUnit(unit));
+}
+
 void InstrumentBAfterPowerOff(Zd4400Emulator& emu)
 {
     QObject::connect(&emu, &Zd4400Emulator::FrameReceived, &emu, [&emu](const QByteArray& f) {

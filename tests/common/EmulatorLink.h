@@ -33,6 +33,8 @@ bool OpenAndConnect(uclZdif& link, int ms = 5000);
 QStringList SentTexts(const Zd4400Emulator& emu);
 // The same for the frames answered by the instrument of this serial number.
 QStringList SentTextsTo(const Zd4400Emulator& emu, const QByteArray& serial);
+// The same by the instrument's name ("A", "B"), whatever its serial number.
+QStringList SentTextsToUnit(const Zd4400Emulator& emu, const QByteArray& unit);
 
 // After the next power-off the instrument that connects is B: ZD4400-000999,
 // USER-B, STATION-B, interval 60 s.

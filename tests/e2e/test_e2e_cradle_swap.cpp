@@ -8,10 +8,13 @@
 #include "DownloadPanel.h"
 #include "EmulatorLink.h"
 #include "ImageBuilder.h"
+#include "Language.h"
+#include "RoadImage.h"
 #include "InstrumentSession.h"
 #include "InstrumentsPanel.h"
 #include "ResText.h"
 #include "SessionWindow.h"
+#include "Settings.h"
 #include "Zd4400Emulator.h"
 #include "frmMain.h"
 #include "uclZdif.h"
@@ -21,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -219,8 +223,9 @@ TEST_F(CradleSwap, ASwapAtAnyMomentClearsNoInstrumentWhoseMemoryIsNotStored)
 // The texts of the clear and the power-off say what happened.
 TEST_F(CradleSwap, ClearAndPowerOffTellWhatHappened)
 {
-    // The lines drop and rise while the clear question is open: the second
-    // question names the instrument read, not "not read in this connection".
+    // The lines drop and rise while the clear question is open: the
+    // instrument read is no longer known to be on the cable, so no second
+    // question claims anything of its memory; the clear is refused, naming it.
     FollowEmulatorLines(*w->uclZD4400, emu);
     Click(1);
     questions.whileOpen = [&](const QString& text) {
@@ -232,9 +237,11 @@ TEST_F(CradleSwap, ClearAndPowerOffTellWhatHappened)
     };
     Click(3, { vbYes, vbYes });
     questions.whileOpen = nullptr;
-    ASSERT_EQ(Asked().size(), 2) << Trace();
-    EXPECT_EQ(Asked()[1], LoadResText(NotStoredClearText, QString::fromLatin1(SerialA)));
+    EXPECT_EQ(Asked().size(), 1) << Trace();
     EXPECT_EQ(ClearsTo(SerialA), 0) << "connected anew: read first";
+    EXPECT_TRUE(InfoLines().contains(InfoLine {
+        LoadResText(9216, QString::fromLatin1(SerialA), QString::fromLatin1(SerialA)).trimmed(), Red }))
+        << Trace();
 
     // The port hangs up while the clear question is open: the loss is told,
     // then the clear's failure; no "No Response".
@@ -280,4 +287,336 @@ TEST_F(CradleSwap, PowerOffByTheButtonIsToldAsSuchAndOffIsNoNews)
     PumpUntil([] { return false; }, 300);
     EXPECT_FALSE(toldText(5405)) << Trace();
     EXPECT_FALSE(InfoTexts().join('|').contains("No Response")) << Trace();
+}
+
+// ---- the memory on the cable is the one downloaded and stored ----
+
+namespace {
+
+constexpr int MemoryDiffersText = 22680;
+constexpr int ClearUnconfirmedText = 22684;
+constexpr int UnknownClearText = 22687;
+constexpr int ClearedClearText = 22686;
+constexpr int ReadMixedText = 22690;
+constexpr int PowerOffUnconfirmedText = 22692;
+
+// Runs body once in English and once in Japanese: the lines are looked up
+// in the language they are told in.
+void InBothLanguages(const std::function<void()>& body)
+{
+    for (const Language language : { Language::English, Language::Japanese }) {
+        SCOPED_TRACE(language == Language::English ? "English" : "Japanese");
+        SetCurrentLanguage(language);
+        body();
+    }
+    SetCurrentLanguage(Language::English);
+}
+
+class ClearProof : public CradleSwap {
+protected:
+    // A on the cable with its own memory; B (serial number serialB) with another.
+    void Reset(const QByteArray& serialB)
+    {
+        if (emu.Unit() != "A")
+            emu.SwapInstrument();
+        emu.SetMemory(memoryA);
+        emu.SetOtherInstrument(serialB, memoryB);
+        emu.ClearFaults();
+        emu.ClearReceived();
+        w->Download->rtbLog->clear();
+        ASSERT_TRUE(PumpUntil([&] { return w->uclZD4400->Connected() && !w->Session->Running(); }));
+    }
+    QStringList To(const QByteArray& unit) const { return SentTextsToUnit(emu, unit); }
+    std::string UnitTrace() const
+    {
+        return ("box: " + InfoTexts().join('|') + "\nA got: " + To("A").join(" | ") + "\nB got: "
+            + To("B").join(" | "))
+            .toStdString();
+    }
+    // The refusal of the memory check, as told for the instrument on the cable.
+    bool ToldMemoryDiffers(const QByteArray& serial) const
+    {
+        const QString head = LoadResText(MemoryDiffersText, QString::fromLatin1(serial), QStringLiteral("@"))
+                                 .section(QLatin1Char('@'), 0, 0);
+        const QList<InfoLine> lines = InfoLines();
+        return std::any_of(
+            lines.begin(), lines.end(), [&](const InfoLine& l) { return l.colour == Red && l.text.startsWith(head); });
+    }
+    void TearDown() override
+    {
+        RecordProperty("framesUnitA", To("A").join(" | ").toStdString());
+        RecordProperty("framesUnitB", To("B").join(" | ").toStdString());
+        RecordProperty("lines", InfoTexts().join(" | ").toStdString());
+        AutoLoad = AutoRemove = false;
+        CradleSwap::TearDown();
+    }
+};
+
+} // namespace
+
+// A downloaded and stored; B, with A's serial number and another memory,
+// put in the cradle and read: Clear Logger Data reads a few blocks, finds
+// another memory, and sends B nothing that changes it.
+TEST_F(ClearProof, ManualClearOfAnotherMemoryUnderTheSameSerialNumberIsRefused)
+{
+    InBothLanguages([&] {
+        Reset(SerialA);
+        Click(0);
+        ASSERT_EQ(PowerEventsOf(SerialA), 4) << UnitTrace();
+        emu.SwapInstrument();
+        Click(1);
+        ASSERT_EQ(w->Instruments->lblInst[3]->text(), QString::fromLatin1(SerialA));
+        w->Download->rtbLog->clear();
+        Click(3, { vbYes, vbYes });
+        EXPECT_EQ(Asked().size(), 1) << "A's memory was stored: one question";
+        EXPECT_FALSE(To("B").contains("XC,W,")) << UnitTrace();
+        EXPECT_TRUE(To("B").filter("EP,R").size() > 0) << "the memory read again";
+        EXPECT_LE(To("B").filter("EP,R").size(), 21) << "a few blocks";
+        EXPECT_EQ(emu.Memory(), memoryB);
+        EXPECT_TRUE(ToldMemoryDiffers(SerialA)) << UnitTrace();
+        EXPECT_TRUE(InfoLines().contains(InfoLine { Line(5435), Red }));
+        EXPECT_FALSE(InfoTexts().contains(Line(5434)));
+
+        // Once B is read again, its memory counts as not downloaded.
+        Click(1);
+        Click(3, { vbYes, vbNo });
+        ASSERT_EQ(Asked().size(), 2) << UnitTrace();
+        EXPECT_EQ(Asked()[1], LoadResText(22443, QString::fromLatin1(SerialA)));
+
+        // A back on the cable, read and downloaded: its clear goes through.
+        emu.SwapInstrument();
+        Click(1);
+        Click(0);
+        Click(3, { vbYes });
+        EXPECT_EQ(Asked().size(), 1);
+        EXPECT_EQ(To("A").filter("XC,W").size(), 1) << UnitTrace();
+        EXPECT_TRUE(InfoLines().contains(InfoLine { Line(5434), Green })) << UnitTrace();
+    });
+}
+
+// The automatic mode with removal: B (A's serial number, another memory)
+// comes while A's logs are being stored; the check before the clear finds
+// another memory: B receives neither XC,W nor RO,W.
+TEST_F(ClearProof, AutomaticModeSwappedDuringTheStoreClearsAndSwitchesOffNothing)
+{
+    InBothLanguages([&] {
+        Reset(SerialA);
+        bool swapped = false;
+        const auto hook = QObject::connect(w->Session, &InstrumentSession::InfoText, w.get(),
+            [&](const QString& text, const QColor&) {
+                if (!swapped && text == LoadResText(5457)) {
+                    swapped = true;
+                    emu.SwapInstrument();
+                }
+            });
+        AutoLoad = AutoRemove = true;
+        w->Session->RunAutomaticMode();
+        AutoLoad = AutoRemove = false;
+        QObject::disconnect(hook);
+        ASSERT_TRUE(swapped);
+        EXPECT_FALSE(To("B").contains("XC,W,")) << UnitTrace();
+        EXPECT_FALSE(To("B").contains("RO,W,")) << UnitTrace();
+        EXPECT_FALSE(To("A").contains("XC,W,"));
+        EXPECT_FALSE(emu.PoweredOff());
+        EXPECT_EQ(emu.Memory(), memoryB);
+        EXPECT_EQ(emu.OtherMemory(), memoryA);
+        EXPECT_TRUE(ToldMemoryDiffers(SerialA)) << UnitTrace();
+        EXPECT_TRUE(InfoLines().contains(InfoLine { Line(5411), Red })) << UnitTrace();
+    });
+}
+
+// Two swaps within one download: B answers the first memory block, A the
+// rest and the check after the transfer. What was stored is not A's whole
+// memory: A is neither cleared nor switched off.
+TEST_F(ClearProof, TwoSwapsWithinOneDownloadClearNothing)
+{
+    InBothLanguages([&] {
+        Reset(SerialB);
+        int blocks = 0;
+        const auto hook = QObject::connect(&emu, &Zd4400Emulator::FrameReceived, &emu, [&](const QByteArray& f) {
+            if (f.contains("EP,R") && ++blocks <= 2)
+                emu.SwapInstrument(); // B answers the first block, A from the second on
+        });
+        AutoLoad = AutoRemove = true;
+        w->Session->RunAutomaticMode();
+        AutoLoad = AutoRemove = false;
+        QObject::disconnect(hook);
+        ASSERT_EQ(emu.Unit(), "A");
+        ASSERT_EQ(To("B"), QStringList { "EP,R,0000" }) << UnitTrace();
+        EXPECT_FALSE(To("A").contains("XC,W,")) << UnitTrace();
+        EXPECT_FALSE(To("A").contains("RO,W,")) << UnitTrace();
+        EXPECT_EQ(emu.Memory(), memoryA);
+        EXPECT_FALSE(emu.PoweredOff());
+        EXPECT_TRUE(ToldMemoryDiffers(SerialA)) << UnitTrace();
+    });
+}
+
+// The clear was sent and its end is not confirmed (its polls unanswered, or
+// its acknowledgement lost): told as sent and not confirmed, never as
+// failed; the next question says the memory is unknown.
+TEST_F(ClearProof, ClearNotConfirmedIsToldAsSuchAndTheNextQuestionSaysUnknown)
+{
+    const struct {
+        const char* name;
+        QByteArray drop;
+        int count;
+    } cases[] = { { "status polls unanswered", "XC,C", -1 }, { "acknowledgement lost", "XC,W", 1 } };
+    InBothLanguages([&] {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            Reset(SerialB);
+            w->uclZD4400->setTimeout(1);
+            Click(1);
+            Click(0);
+            emu.DropReplies(c.drop, c.count);
+            w->Download->rtbLog->clear();
+            Click(3, { vbYes });
+            EXPECT_EQ(To("A").filter("XC,W").size(), 1) << UnitTrace();
+            EXPECT_EQ(emu.Memory(), QByteArray(Zd4400Emulator::MemorySize, char(0xFF)));
+            EXPECT_TRUE(InfoLines().contains(InfoLine { Line(ClearUnconfirmedText), Red })) << UnitTrace();
+            EXPECT_FALSE(InfoTexts().contains(Line(5435))) << UnitTrace();
+            EXPECT_FALSE(InfoTexts().contains(Line(5434)));
+            emu.ClearFaults();
+            ASSERT_TRUE(PumpUntil([&] { return w->uclZD4400->Connected() && !w->Session->Running(); }));
+            Click(3, { vbYes, vbNo });
+            ASSERT_EQ(Asked().size(), 2) << UnitTrace();
+            EXPECT_EQ(Asked()[1], LoadResText(UnknownClearText, QString::fromLatin1(SerialA)));
+            EXPECT_EQ(To("A").filter("XC,W").size(), 1);
+        }
+    });
+}
+
+// A confirmed clear (here of an instrument never downloaded): the next
+// question says it was cleared, not that logs were not downloaded.
+TEST_F(ClearProof, AfterAClearTheNextQuestionSaysSo)
+{
+    InBothLanguages([&] {
+        Reset(SerialB);
+        Click(1);
+        Click(3, { vbYes, vbYes });
+        ASSERT_TRUE(InfoLines().contains(InfoLine { Line(5434), Green })) << UnitTrace();
+        Click(3, { vbYes, vbNo });
+        ASSERT_EQ(Asked().size(), 2) << UnitTrace();
+        EXPECT_EQ(Asked()[1], LoadResText(ClearedClearText, QString::fromLatin1(SerialA)));
+    });
+}
+
+// B comes in the middle of the information read: one instrument's serial
+// number with the other's IDs is never kept; the read is refused and told.
+TEST_F(ClearProof, ASwapInsideTheInformationReadIsRefused)
+{
+    InBothLanguages([&] {
+        for (const char* at : { "XS,R,****", "BO,R," }) {
+            SCOPED_TRACE(at);
+            Reset(SerialB);
+            bool swapped = false;
+            const auto hook = QObject::connect(&emu, &Zd4400Emulator::FrameReceived, &emu, [&](const QByteArray& f) {
+                if (!swapped && f.contains(at)) {
+                    swapped = true;
+                    emu.SwapInstrument();
+                }
+            });
+            Click(1);
+            QObject::disconnect(hook);
+            ASSERT_TRUE(swapped);
+            const QString first = QString::fromLatin1(SerialA);
+            const QString then = QString::fromLatin1(SerialB);
+            EXPECT_TRUE(InfoLines().contains(InfoLine { LoadResText(ReadMixedText, first, then).trimmed(), Red }))
+                << UnitTrace();
+            EXPECT_FALSE(InfoTexts().contains(Line(5415)));
+            EXPECT_FALSE(w->Session->ReadInThisConnection());
+            EXPECT_TRUE(w->Instruments->lblInst[3]->text().isEmpty());
+            EXPECT_FALSE(w->Download->cmdDown[3]->isEnabled());
+            // Power events are not filed under a mixed identity.
+            Click(2);
+            EXPECT_EQ(db.Count("Power_Event"), 0) << UnitTrace();
+            EXPECT_TRUE(InfoLines().contains(InfoLine { Line(22689), Red })) << UnitTrace();
+        }
+    });
+}
+
+// The power events' refusal says what the check found: no answer.
+TEST_F(ClearProof, PowerEventsRefusalSaysNoAnswerWhenNoneAnswered)
+{
+    Reset(SerialB);
+    w->uclZD4400->setTimeout(1);
+    Click(1);
+    // The check right after the memory goes unanswered.
+    int blocks = 0;
+    const auto hook = QObject::connect(&emu, &Zd4400Emulator::FrameReceived, &emu, [&](const QByteArray& f) {
+        if (f.contains("EP,R"))
+            ++blocks;
+        else if (blocks > 0 && f.contains("IN,R"))
+            emu.DropReplies("IN,R", 10);
+    });
+    Click(2);
+    QObject::disconnect(hook);
+    emu.ClearFaults();
+    EXPECT_TRUE(InfoLines().contains(InfoLine { Line(22688), Red })) << UnitTrace();
+    EXPECT_FALSE(InfoTexts().contains(Line(PowerEventsRefusedText)));
+    EXPECT_EQ(db.Count("Power_Event"), 0);
+}
+
+// Power Off whose acknowledgement is lost: told once, as sent and not
+// confirmed; the link's unanswered polls add no "No Response". An accepted
+// one leaves its line in view.
+TEST_F(ClearProof, PowerOffLinesSayWhatHappenedOnce)
+{
+    // The instrument switched on again, and the cable put back (the port
+    // opened afresh, so the link polls again).
+    const auto backOn = [&] {
+        emu.SwitchOn();
+        emu.ClearFaults();
+        w->uclZD4400->setPortOpen(false);
+        PumpUntil([] { return false; }, 300); // a link tick sees it closed
+        w->uclZD4400->setPortOpen(true);
+        return PumpUntil([&] { return w->Download->cmdDown[4]->isEnabled(); }, 15000);
+    };
+    InBothLanguages([&] {
+        Reset(SerialB);
+        w->uclZD4400->setTimeout(1);
+        emu.DropReplies("RO,W", 1);
+        Click(4, { vbYes });
+        ASSERT_TRUE(emu.PoweredOff());
+        ASSERT_TRUE(PumpUntil(
+            [&] { return emu.ReceivedCount("RC,R") >= 3 && w->uclZD4400->ConnectState() == ConnectOffline; },
+            20000));
+        EXPECT_EQ(InfoTexts().count(Line(PowerOffUnconfirmedText)), 1) << UnitTrace();
+        EXPECT_FALSE(InfoTexts().contains(Line(5409))) << UnitTrace();
+        EXPECT_FALSE(InfoTexts().contains(Line(5405))) << UnitTrace();
+        EXPECT_FALSE(InfoTexts().contains(Line(22562)));
+
+        ASSERT_TRUE(backOn());
+        Click(4, { vbYes });
+        ASSERT_TRUE(emu.PoweredOff());
+        EXPECT_TRUE(InfoLines().contains(InfoLine { Line(22562), Green })) << UnitTrace();
+        ASSERT_TRUE(backOn());
+    });
+}
+
+// A download that stored everything but a record it could not read: the
+// second question says how many were left unread, not that nothing was
+// downloaded; Yes clears the memory found again on the cable.
+TEST_F(ClearProof, AfterADownloadWithUnreadRecordsTheQuestionCountsThem)
+{
+    InBothLanguages([&] {
+        Reset(SerialB);
+        // A snapshot whose gas blocks run past the area's end.
+        ImageBuilder img;
+        img.Bytes() = memoryA;
+        img.PutBytes(0x3FF00, RoadImage::Header(RoadImage::DateOf(3, 200)).Bytes().left(60));
+        img.Fill(0x3FF00 + 60, 0x100 - 60, 0x02);
+        emu.SetMemory(img.Bytes());
+        Click(0);
+        ASSERT_TRUE(InfoLines().contains(InfoLine { LoadResText(22118, QStringLiteral("1")), Red })) << UnitTrace();
+        Click(1);
+        Click(3, { vbYes, vbNo });
+        ASSERT_EQ(Asked().size(), 2) << UnitTrace();
+        const QString head = LoadResText(22685, QString::fromLatin1(SerialA), QStringLiteral("@")).section('@', 0, 0);
+        EXPECT_TRUE(Asked()[1].startsWith(head)) << Asked()[1].toStdString();
+        EXPECT_FALSE(To("A").contains("XC,W,"));
+        Click(3, { vbYes, vbYes });
+        EXPECT_EQ(To("A").filter("XC,W").size(), 1) << UnitTrace();
+        EXPECT_TRUE(InfoLines().contains(InfoLine { Line(5434), Green })) << UnitTrace();
+    });
 }

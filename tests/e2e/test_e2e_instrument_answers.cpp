@@ -235,8 +235,10 @@ TEST_F(InstrumentAnswers, UnplugDuringTheClearIsToldAtOnceWithoutASwap)
         EXPECT_LT(pulled->elapsed(), w->uclZD4400->Timeout() * 1000);
         ASSERT_TRUE(PumpUntil([&] { return !w->Session->Running(); }, 60000));
         watch.stop();
-        EXPECT_TRUE(InfoLines().contains(InfoLine { Line(5435), Red }))
+        // The clear was sent and its end never confirmed: not told as failed.
+        EXPECT_TRUE(InfoLines().contains(InfoLine { Line(22684), Red }))
             << InfoTexts().join('|').toStdString();
+        EXPECT_FALSE(InfoTexts().contains(Line(5435)));
         EXPECT_TRUE(SwapLines().isEmpty()) << SwapLines().join('|').toStdString();
         EXPECT_FALSE(InfoTexts().join('|').contains(Line(9465).left(20))) << "the loss was told already";
         EXPECT_EQ(SerialLogCount("Data Remove Failed"), failedBefore + 1) << "written once";

@@ -471,7 +471,7 @@ TEST_F(SessionOnEmulator, CancelEndsTheDownloadOnceWithoutStoring)
         QObject::disconnect(hook);
 
         EXPECT_EQ(SerialLogCount(Line(5554).left(30)), 1);
-        EXPECT_EQ(SerialLogCount(Line(5555).left(30)), 1);
+        EXPECT_EQ(SerialLogCount(Line(5555).left(30)), 1) << InfoTexts().join('|').toStdString();
         EXPECT_FALSE(InfoTexts().contains(Line(5466)));
         EXPECT_FALSE(InfoTexts().contains(Line(5418))) << "no store step";
         EXPECT_EQ(LogHeads(), 0);
@@ -826,8 +826,10 @@ TEST_F(SessionOnEmulator, RefusedPowerOffSaysSoAndTheInstrumentConnectsAgain)
     w->uclZD4400->setTimeout(1);
     emu.RefuseWrites("RO,W", -1);
     dialogs.msgAnswers = { vbYes };
+    w->Download->rtbLog->clear();
     w->Download->cmdDown[4]->click();
-    EXPECT_EQ(InfoLines(), (QList<InfoLine> { { Line(5409), Red }, { QString(), Red } }));
+    // Told as a refusal, once; no fresh start.
+    EXPECT_EQ(InfoLines(), (QList<InfoLine> { { Line(22561), Green }, { Line(22691), Red }, { QString(), Red } }));
     EXPECT_TRUE(w->uclZD4400->PortOpen());
     EXPECT_TRUE(w->cmdInst[5]->isEnabled());
     ASSERT_TRUE(PumpUntil([&] { return w->Download->cmdDown[0]->isEnabled(); }, 15000));

@@ -198,16 +198,18 @@ TEST_F(SettingsOwner, CommandsDuringTheAutomaticModeAreRefused)
     EXPECT_EQ(Writes(), QStringList { "RO,W," }) << sent.join(" | ").toStdString();
     EXPECT_EQ(emu.ReceivedCount("XC,W"), 0);
     // The last memory block is followed by the serial number check of the
-    // download, the one before the power-off and the power-off, nothing between.
-    int lastBlock = -1;
-    for (int i = 0; i < sent.size(); ++i)
-        if (sent[i].startsWith("EP,R"))
-            lastBlock = i;
-    ASSERT_GE(lastBlock, 0);
-    ASSERT_LT(lastBlock + 3, sent.size());
-    EXPECT_EQ(sent[lastBlock + 1], "IN,R,");
-    EXPECT_EQ(sent[lastBlock + 2], "IN,R,");
-    EXPECT_EQ(sent[lastBlock + 3], "RO,W,");
+    // download, the one before the power-off, a few memory blocks read again
+    // and the power-off, nothing between.
+    const qsizetype off = sent.indexOf("RO,W,");
+    qsizetype proof = off;
+    while (proof > 0 && sent[proof - 1].startsWith("EP,R"))
+        --proof;
+    ASSERT_GE(proof, 3) << sent.join(" | ").toStdString();
+    EXPECT_GT(off - proof, 0) << "the memory found again";
+    EXPECT_LE(off - proof, 21) << "a few blocks";
+    EXPECT_EQ(sent[proof - 1], "IN,R,");
+    EXPECT_EQ(sent[proof - 2], "IN,R,");
+    EXPECT_TRUE(sent[proof - 3].startsWith("EP,R"));
 }
 
 // Exit (the close box) during a download: the transfer is canceled, the lock

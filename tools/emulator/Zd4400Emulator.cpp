@@ -248,6 +248,7 @@ void Zd4400Emulator::SwapInstrument()
     std::swap(m_memory, m_other.memory);
     std::swap(m_clockOffsetSecs, m_other.clockOffsetSecs);
     std::swap(m_poweredOff, m_other.poweredOff);
+    std::swap(m_unit, m_other.unit);
     // A clear or zero running in the one moved away does not go on here.
     m_clearPollsLeft = 0;
     m_zeroPollsLeft = 0;
@@ -351,6 +352,7 @@ void Zd4400Emulator::HandleFrame(const QByteArray& frame, Lock& lock)
             return;
     }
     m_receivedBy[m_values.value("IN,R,")] << frame;
+    m_receivedByUnit[m_unit] << frame;
     const int stx = frame.indexOf(STX);
     const int etx = frame.lastIndexOf(ETX);
     if (stx < 0 || etx < stx + 5 || etx + 3 > frame.size())

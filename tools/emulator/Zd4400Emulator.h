@@ -135,6 +135,13 @@ public:
     void SwapInstrument();
     // The serial number of the instrument answering now.
     QByteArray Serial() const { return Value("IN,R,"); }
+    // The name of the instrument answering now, whatever its serial number:
+    // "A" for the first, "B" for the other one.
+    QByteArray Unit() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_unit;
+    }
 
     // The handshake lines (CTS 16, DSR 32) a port that follows them sees;
     // both up from the start.
@@ -191,11 +198,19 @@ public:
         QMutexLocker lock(&m_mutex);
         return m_receivedBy.value(serial);
     }
+    // The same by the instrument's name ("A", "B"): two instruments may share
+    // a serial number.
+    QList<QByteArray> ReceivedByUnit(const QByteArray& unit) const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_receivedByUnit.value(unit);
+    }
     void ClearReceived()
     {
         QMutexLocker lock(&m_mutex);
         m_received.clear();
         m_receivedBy.clear();
+        m_receivedByUnit.clear();
     }
     // Bytes written to the program since the start, for wire-time figures.
     qint64 BytesSent() const
@@ -288,6 +303,8 @@ private:
     QByteArray m_lastReplyFrame;
     QList<QByteArray> m_received;
     QHash<QByteArray, QList<QByteArray>> m_receivedBy;
+    QHash<QByteArray, QList<QByteArray>> m_receivedByUnit;
+    QByteArray m_unit = "A";
     bool m_poweredOff = false;
     QHash<QByteArray, int> m_refuse;
     // The instrument not answering now.
@@ -296,6 +313,7 @@ private:
         QByteArray memory;
         qint64 clockOffsetSecs = 0;
         bool poweredOff = false;
+        QByteArray unit = "B";
     };
     Instrument m_other;
     std::atomic<int> m_lines { 16 | 32 };

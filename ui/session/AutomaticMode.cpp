@@ -84,20 +84,17 @@ void InstrumentSession::RunAutomaticMode()
         if (!StoredLogsOnDisk()) {
             Log(LoadResText(5558));
             ok = false;
-        } else if (!ConfirmInstrumentOnWire(serial, connection)) {
+        } else if (!ConfirmInstrumentOnWire(serial, connection)
+            || !MemoryOnWireIs(serial, m_memory.value(serial.trimmed()), false)) {
+            // Another instrument or memory, or none: nothing more is sent.
             Log(LoadResText(5558));
             ok = false;
             refused = true;
         } else {
-            clearSent = true;
-            ForgetStoredMemory(serial);
             // The clear writes its own finished or failed line in the serial log.
-            if (RunDataClear()) {
-                AppendInfoText(LoadResText(5434), Progress);
-            } else {
-                AppendInfoText(LoadResText(5435), Failure);
-                ok = false;
-            }
+            const ClearEnd end = RunDataClear(serial);
+            clearSent = end != ClearEnd::Refused;
+            ok = end == ClearEnd::Done;
         }
     }
     if (UploadCanceled())
@@ -106,14 +103,12 @@ void InstrumentSession::RunAutomaticMode()
     bool boxCleared = false;
     if (!refused) {
         WaitInterTicks(20);
-        if (ConfirmInstrumentOnWire(serial, connection, clearSent)) {
-            link->setTimerEnabled(true);
-            const bool accepted = link->BodyPowerOff();
-            if (!accepted)
+        // Before a clear, the memory downloaded is still the one on the cable.
+        if (ConfirmInstrumentOnWire(serial, connection, clearSent)
+            && (clearSent || MemoryOnWireIs(serial, m_memory.value(serial.trimmed()), true))) {
+            boxCleared = SendPowerOff(5407, false);
+            if (!boxCleared)
                 ok = false;
-            m_switchedOff = accepted;
-            ReinitAfterPowerOff();
-            boxCleared = true;
         } else {
             ok = false;
         }
@@ -133,7 +128,7 @@ void InstrumentSession::RunAutomaticMode()
                     AppendInfoText(line, Failure);
             }
             // switched off by now, the advice begins with switching it on
-            AppendInfoText(LoadResText(boxCleared ? 22119 : 22118, QString::number(m_unreadRecords)), Failure);
+            AppendInfoText(LoadResText(boxCleared ? 22119 : 22693, QString::number(m_unreadRecords)), Failure);
         }
         Log(LoadResText(5511, SessionNowText()));
     }
@@ -146,9 +141,10 @@ void InstrumentSession::RunAutomaticMode()
     m_running = false;
 }
 
-void InstrumentSession::ReinitAfterPowerOff(int doneText)
+void InstrumentSession::ReinitAfterPowerOff(int doneText, bool lineInView)
 {
-    AppendInfoText(LoadResText(doneText), Progress);
+    if (!lineInView)
+        AppendInfoText(LoadResText(doneText), Progress);
     Context.Instrument().setCommFlags(0);
     Context.SaveDisplaySettings();
     Context.InitDefaults();
@@ -156,6 +152,9 @@ void InstrumentSession::ReinitAfterPowerOff(int doneText)
     Context.ApplyDisplaySettings();
     emit Reinitialised();
     Context.ActivateAfresh();
+    // After the fresh start, which empties the box.
+    if (lineInView)
+        AppendInfoText(LoadResText(doneText), Progress);
     // A failed lookup leaves the port closed; the program goes on.
     OpenLinkPort();
 }

@@ -194,6 +194,25 @@ constexpr int NotStoredClearText = 22443;
 // The Power Off button's lines (the automatic mode's speak of an automatic power-off).
 constexpr int PowerOffText = 22561;
 constexpr int PowerOffDoneText = 22562;
+constexpr int MemoryDiffersClearText = 22680;
+constexpr int MemoryDiffersPowerOffText = 22681;
+constexpr int MemoryUnansweredClearText = 22682;
+constexpr int MemoryUnansweredPowerOffText = 22683;
+constexpr int ClearUnconfirmedText = 22684;
+constexpr int UnreadClearText = 22685;
+constexpr int ClearedClearText = 22686;
+constexpr int UnknownClearText = 22687;
+constexpr int ReadMixedText = 22690;
+constexpr int PowerOffRefusedText = 22691;
+constexpr int PowerOffUnconfirmedText = 22692;
+// The memory areas as block ranges: each ends its written part on its own.
+constexpr std::pair<int, int> MemoryAreas[] = {
+    { 0, 127 }, { 128, 383 }, { 384, 511 }, { 512, 639 }, { 640, 767 }, { 768, 895 }, { 896, 1023 }
+};
+bool Erased(const QByteArray& block)
+{
+    return std::all_of(block.begin(), block.end(), [](char c) { return static_cast<quint8>(c) == 0xFF; });
+}
 } // namespace
 
 bool InstrumentSession::ConfirmInstrumentOnWire(const QString& expected, quint64 connection, bool clearSent)
@@ -209,8 +228,14 @@ bool InstrumentSession::ConfirmInstrumentOnWire(const QString& expected, quint64
         answered = answered && link->Connected();
     }
     const bool sameConnection = connection != 0 && connection == m_connection;
-    if (answered && sameConnection && onWire.trimmed() == expected.trimmed())
+    if (answered && sameConnection && onWire.trimmed() == expected.trimmed()) {
+        m_wireCheck = WireCheck::Same;
         return true;
+    }
+    // "Another instrument" only when another serial number answered.
+    m_wireCheck = !answered            ? WireCheck::NoAnswer
+        : connection == 0 || onWire.trimmed() == expected.trimmed() ? WireCheck::NotRead
+                                       : WireCheck::Other;
     const QString readShown = connection == 0 ? LoadResText(NotReadText) : SerialShown(expected);
     const bool changed = answered && connection != 0 && !sameConnection;
     const int text = !answered ? NoInstrumentText
@@ -237,6 +262,82 @@ bool InstrumentSession::ConfirmInstrumentOnWire(const QString& expected, quint64
 bool InstrumentSession::InstrumentStillTheOneRead()
 {
     return ConfirmInstrumentOnWire(m_readSerial, m_readConnection);
+}
+
+QList<QPair<int, QByteArray>> InstrumentSession::MemoryProof(const QString& path)
+{
+    QList<QPair<int, QByteArray>> proof;
+    DumpImage image;
+    if (!image.Open(path))
+        return proof;
+    const auto blockAt = [&](int b) { return image.Bytes().mid(qsizetype(b) * DumpBlockSize, DumpBlockSize); };
+    const auto fetched = [&](int b) { return image.BlockFetched(qint64(b) * DumpBlockSize); };
+    for (const auto& [first, last] : MemoryAreas) {
+        // The area's first block fetched (erased or not: another memory may
+        // hold logs where this one held none), then the used blocks that
+        // end a written run (the newest records, the ring's ends).
+        QList<int> chosen;
+        for (int b = first; b <= last; ++b) {
+            if (fetched(b)) {
+                chosen << b;
+                break;
+            }
+        }
+        for (int b = first; b <= last; ++b) {
+            if (!fetched(b) || Erased(blockAt(b)))
+                continue;
+            const bool runEnds = b == last || !fetched(b + 1) || Erased(blockAt(b + 1));
+            if (runEnds && !chosen.contains(b))
+                chosen << b;
+        }
+        // A few blocks an area: its first, and the last two run ends.
+        while (chosen.size() > 3)
+            chosen.removeAt(1);
+        for (const int b : std::as_const(chosen))
+            proof.append({ b, blockAt(b) });
+    }
+    return proof;
+}
+
+bool InstrumentSession::MemoryOnWireIs(const QString& serial, const MemoryNote& note, bool powerOff)
+{
+    uclZdif* link = &Context.Link();
+    for (const auto& [block, bytes] : note.proof) {
+        QByteArray onWire;
+        const bool answered = link->Connected() && link->ReadMemoryBlock(block, onWire);
+        if (answered && onWire == bytes)
+            continue;
+        const int text = !answered ? (powerOff ? MemoryUnansweredPowerOffText : MemoryUnansweredClearText)
+                                   : (powerOff ? MemoryDiffersPowerOffText : MemoryDiffersClearText);
+        const QString line = LoadResText(text, SerialShown(serial),
+            QStringLiteral("%1").arg(block, 4, 16, QLatin1Char('0')).toUpper());
+        m_wireRefusal = line;
+        AppendInfoText(line, Failure);
+        Log(line);
+        // That memory is not the one stored: nothing is known of it now, and
+        // the clear waits for a new read.
+        if (answered)
+            m_memory.remove(serial.trimmed());
+        emit ReadRefused();
+        return false;
+    }
+    return true;
+}
+
+QString InstrumentSession::SecondClearQuestion() const
+{
+    const QString serial = m_readSerial.trimmed();
+    const auto it = m_memory.constFind(serial);
+    if (it == m_memory.constEnd())
+        return LoadResText(NotStoredClearText, SerialShown(serial));
+    switch (it->state) {
+    case MemoryNote::State::Stored: return QString();
+    case MemoryNote::State::StoredButUnread:
+        return LoadResText(UnreadClearText, SerialShown(serial), QString::number(it->unread));
+    case MemoryNote::State::Cleared: return LoadResText(ClearedClearText, SerialShown(serial));
+    case MemoryNote::State::ClearUnconfirmed: return LoadResText(UnknownClearText, SerialShown(serial));
+    }
+    return LoadResText(NotStoredClearText, SerialShown(serial));
 }
 
 int InstrumentSession::AskDuringOperation(QWidget* parent, const QString& text, int style, const QString& title)
@@ -274,7 +375,7 @@ bool InstrumentSession::LockAndConfirm(int text)
     return true;
 }
 
-bool InstrumentSession::RunDataClear()
+InstrumentSession::ClearEnd InstrumentSession::RunDataClear(const QString& serial)
 {
     // The instrument takes its time to erase a full memory: past a few
     // seconds the box (and the progress window, when open) shows the clear
@@ -295,7 +396,51 @@ bool InstrumentSession::RunDataClear()
         }
     });
     tick.start();
-    return Context.Link().BodyDataClear();
+    // From the moment it is sent, the memory no longer counts as stored.
+    const QString key = serial.trimmed();
+    const std::optional<MemoryNote> before
+        = m_memory.contains(key) ? std::optional(m_memory.take(key)) : std::nullopt;
+    uclZdif* link = &Context.Link();
+    if (link->BodyDataClear()) {
+        m_memory.insert(key, MemoryNote { MemoryNote::State::Cleared, 0, {} });
+        AppendInfoText(LoadResText(5434), Progress);
+        return ClearEnd::Done;
+    }
+    if (link->LastWriteRefused("XC,W")) {
+        // Refused: the memory is as it was.
+        if (before)
+            m_memory.insert(key, *before);
+        AppendInfoText(LoadResText(5435), Failure);
+        return ClearEnd::Refused;
+    }
+    // Sent, and its acknowledgement or its end never came: the instrument
+    // may have erased all, part or nothing.
+    m_memory.insert(key, MemoryNote { MemoryNote::State::ClearUnconfirmed, 0, {} });
+    AppendInfoText(LoadResText(ClearUnconfirmedText), Failure);
+    Log(LoadResText(ClearUnconfirmedText));
+    return ClearEnd::Unconfirmed;
+}
+
+bool InstrumentSession::SendPowerOff(int doneText, bool lineInView)
+{
+    uclZdif* link = &Context.Link();
+    // The power-off waits on the link's tick: it must be running.
+    link->setTimerEnabled(true);
+    const bool accepted = link->BodyPowerOff();
+    if (accepted) {
+        m_switchedOff = true;
+        ReinitAfterPowerOff(doneText, lineInView);
+    } else if (link->LastWriteRefused("RO,W")) {
+        // Still on: the re-opened port connects it again.
+        AppendInfoText(LoadResText(PowerOffRefusedText), Failure);
+        Log(LoadResText(PowerOffRefusedText));
+    } else {
+        // It may be off: the link's unanswered connect polls add nothing.
+        m_switchedOff = true;
+        AppendInfoText(LoadResText(PowerOffUnconfirmedText), Failure);
+        Log(LoadResText(PowerOffUnconfirmedText));
+    }
+    return accepted;
 }
 
 void InstrumentSession::RunCommand(int index)
@@ -372,12 +517,16 @@ void InstrumentSession::RunCommand(int index)
             ClockCheck();
             return;
         }
-        if (!m_storedSerials.contains(m_readSerial.trimmed())) {
-            // The memory of the instrument read was not stored since its last
-            // clear: once more, naming it, No by default. The check below
-            // sends nothing when another one answers by then.
-            if (AskDuringOperation(&Context.Window(), LoadResText(NotStoredClearText, SerialShown(m_readSerial)),
-                    int(vbYesNo) | vbExclamation | vbDefaultButton2, LoadResText(5344))
+        // The connection changed while the question was open: the instrument
+        // read is not known to be on the cable; the check below refuses.
+        const QString again = ReadInThisConnection() ? SecondClearQuestion() : QString();
+        if (!again.isEmpty()) {
+            // The memory of the instrument read is not known stored whole in
+            // this connection: once more, saying what is known, No by
+            // default. The check below sends nothing when another one
+            // answers by then.
+            if (AskDuringOperation(&Context.Window(), again, int(vbYesNo) | vbExclamation | vbDefaultButton2,
+                    LoadResText(5344))
                 != vbYes) {
                 RestoreDownloadButtons();
                 return;
@@ -388,19 +537,16 @@ void InstrumentSession::RunCommand(int index)
             BusyPointer busy;
             if (!StoredLogsOnDisk()) {
                 Log(LoadResText(5558));
-            } else if (!InstrumentStillTheOneRead()) {
-                // Another instrument, or none, answers since the read: its data stays.
+            } else if (!InstrumentStillTheOneRead()
+                || !MemoryOnWireIs(m_readSerial, m_memory.value(m_readSerial.trimmed()), false)) {
+                // Another instrument or memory, or none, answers since the
+                // read or the download: its data stays.
                 AppendInfoText(LoadResText(5435), Failure);
                 Log(LoadResText(5558));
             } else {
-                ForgetStoredMemory(m_readSerial);
-                if (RunDataClear()) {
-                    AppendInfoText(LoadResText(5434), Progress);
-                } else {
-                    // A clear that did not happen is never shown as done; the
-                    // link wrote its failed line in the serial log.
-                    AppendInfoText(LoadResText(5435), Failure);
-                }
+                // A clear is never shown as done unless confirmed; the link
+                // writes its own line in the serial log.
+                RunDataClear(m_readSerial);
             }
         }
         RestoreDownloadButtons();
@@ -418,15 +564,7 @@ void InstrumentSession::RunCommand(int index)
         }
         emit PowerOffStarted();
         AppendInfoText(LoadResText(PowerOffText), Progress);
-        // The power-off waits on the link's tick: it must be running.
-        link->setTimerEnabled(true);
-        const bool accepted = link->BodyPowerOff();
-        m_switchedOff = accepted;
-        ReinitAfterPowerOff(PowerOffDoneText);
-        if (!accepted) {
-            // The instrument is still on; the re-opened port connects it again.
-            AppendInfoText(LoadResText(5409), Failure);
-        }
+        SendPowerOff(PowerOffDoneText, true);
         emit PowerOffEnded();
         ClockCheck();
         break;
@@ -472,14 +610,37 @@ bool InstrumentSession::DownloadInstrument()
     start.start();
     // The read replaces the model: until it succeeds, it holds nobody's settings.
     m_readConnection = 0;
-    if (link->GetInstrument(&inst)) {
+    // One instrument's answers: the same serial number before the first
+    // request and after the last one.
+    QString before;
+    link->setCancel(false);
+    const bool opened = link->ReadSerialOnWire(before);
+    QString after;
+    bool latest = false;
+    if (opened && link->GetInstrument(&inst)) {
+        latest = link->GetLatestHistory(&inst);
+        if (latest)
+            link->GetLatestBumpHistory(&inst);
+    } else {
+        after = QStringLiteral("-"); // the read failed: no end to check
+    }
+    if (after.isNull() && link->ReadSerialOnWire(after)) {
+        const QString read = inst.SerialNo().trimmed();
+        if (before.trimmed() != read || after.trimmed() != read) {
+            const QString line = LoadResText(ReadMixedText, SerialShown(before),
+                SerialShown(before.trimmed() != inst.SerialNo().trimmed() ? inst.SerialNo() : after));
+            inst.setCommFlags(0);
+            emit InstrumentChanged();
+            AppendInfoText(line, Failure);
+            Log(line);
+            Log(LoadResText(5521, SessionNowText(), SessionElapsedText(start)));
+            return false;
+        }
         inst.setCommFlags(-1);
         NoteInstrumentRead();
         RefreshInstrumentPanels();
-        if (link->GetLatestHistory(&inst)) {
-            link->GetLatestBumpHistory(&inst);
+        if (latest)
             inst.HistoryUpdate();
-        }
         AppendInfoText(LoadResText(5415), Progress);
         Log(LoadResText(5519, SessionNowText(), SessionElapsedText(start)));
         return true;
@@ -550,18 +711,20 @@ bool InstrumentSession::DownloadLogData()
     // The memory just read is the instrument's that answers now: one
     // exchange, before anything is filed under the identity read.
     const bool ofTheOneRead = InstrumentStillTheOneRead();
+    m_transferCheck = m_wireCheck;
     const QString serial = m_readSerial.trimmed();
     const quint64 connection = m_connection;
+    // The memory as transferred, to be found again on the cable before a clear.
+    MemoryNote note;
+    note.proof = MemoryProof(m_dumpPath);
+    m_memory.remove(serial);
     m_storingTransfer = true;
-    m_transferOfTheOneRead = ofTheOneRead;
     const bool stored = StoreAllLogs();
     m_storingTransfer = false;
-    if (stored && ofTheOneRead && connection == m_connection)
-        m_storedSerials.insert(serial);
+    if (ofTheOneRead && connection == m_connection && !note.proof.isEmpty() && (stored || m_unreadRecords > 0)) {
+        note.state = stored ? MemoryNote::State::Stored : MemoryNote::State::StoredButUnread;
+        note.unread = m_unreadRecords;
+        m_memory.insert(serial, note);
+    }
     return stored;
-}
-
-void InstrumentSession::ForgetStoredMemory(const QString& serial)
-{
-    m_storedSerials.remove(serial.trimmed());
 }

@@ -266,7 +266,7 @@ void InstrumentSession::CountConnection()
     ++m_connection;
     // What was stored of an instrument's memory holds while it stays on the
     // cable: one that connects may have logged more while away.
-    m_storedSerials.clear();
+    m_memory.clear();
     emit InstrumentChanged();
 }
 

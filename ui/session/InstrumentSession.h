@@ -13,6 +13,8 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QHash>
+#include <QPair>
 #include <QSet>
 #include <QString>
 #include <QTimer>
@@ -169,8 +171,9 @@ public:
 
     // ---- after a power-off ----
     // doneText: the line that says the power-off is over (the automatic
-    // mode's by default).
-    void ReinitAfterPowerOff(int doneText = 5407);
+    // mode's by default); lineInView: told after the fresh start empties
+    // the box, so that it stays in view.
+    void ReinitAfterPowerOff(int doneText = 5407, bool lineInView = false);
 
     // ---- link events ----
     void OnConnect();
@@ -248,7 +251,13 @@ private:
     bool LockAndConfirm(int text);
     static constexpr int ReconnectWaitMs = 5000;
     // The data clear with its running time shown once it lasts ClearShowMs.
-    bool RunDataClear();
+    // Its end told: done, refused (nothing erased) or sent and not confirmed;
+    // what is known of the memory of serial follows.
+    enum class ClearEnd { Done, Refused, Unconfirmed };
+    ClearEnd RunDataClear(const QString& serial);
+    // The power-off sent and its answer told; true when it was accepted.
+    // doneText: the line of an accepted one, lineInView as for the fresh start.
+    bool SendPowerOff(int doneText, bool lineInView);
     static constexpr int ClearShowMs = 3000;
     void Log(const QString& text);
     // The stored logs reach the disk before the instrument is cleared; when
@@ -294,19 +303,38 @@ private:
     quint64 m_readConnection = 0;
     QString m_readSerial;
     QString m_wireRefusal;
-    // The instruments (serial numbers read on the wire with their memory)
-    // whose whole memory was stored since their last clear; forgotten at
-    // every connect, since an instrument away from the cable may log more.
-    QSet<QString> m_storedSerials;
+    // What is known of an instrument's memory (by the serial number read on
+    // the wire with it) in this connection; forgotten at every connect,
+    // since an instrument away from the cable may log more.
+    struct MemoryNote {
+        enum class State { Stored, StoredButUnread, Cleared, ClearUnconfirmed };
+        State state = State::Stored;
+        int unread = 0;
+        // A few blocks of the memory image as it was transferred (block,
+        // bytes): the memory on the cable must still hold them.
+        QList<QPair<int, QByteArray>> proof;
+    };
+    QHash<QString, MemoryNote> m_memory;
+    // The blocks of the image at path that tell one memory from another:
+    // in each area, its first block and the ends of what is written there.
+    static QList<QPair<int, QByteArray>> MemoryProof(const QString& path);
+    // Reads the proof's blocks on the wire and compares them: false (told in
+    // red, nothing sent after it) when one differs or is not answered.
+    // powerOff: what would not be sent is the power-off, not the clear.
+    bool MemoryOnWireIs(const QString& serial, const MemoryNote& note, bool powerOff);
+    // The clear's question once more when the memory of the instrument read
+    // is not known stored whole in this connection (0: none to ask).
+    QString SecondClearQuestion() const;
+    // How the last check on the wire went: the one expected answered, another
+    // one did, none did, or nothing was read in that connection.
+    enum class WireCheck { Same, Other, NoAnswer, NotRead };
+    WireCheck m_wireCheck = WireCheck::Same;
+    WireCheck m_transferCheck = WireCheck::Same;
     // The store steps run on a memory just transferred (not an imported file):
     // what they store under the model's identity needs the instrument read
     // to be the one that answered right after the transfer.
     bool m_storingTransfer = false;
-    bool m_transferOfTheOneRead = false;
     // The program switched the instrument off: until it connects again, the
     // link's running out of connect polls is no news.
     bool m_switchedOff = false;
-    // The data clear is about to be sent to the instrument of this serial
-    // number: its memory no longer counts as stored.
-    void ForgetStoredMemory(const QString& serial);
 };

@@ -70,6 +70,8 @@ constexpr int StepNotCommittedText = 22642;
 constexpr int RecordRefusedText = 22643;
 // A kind not decoded whole, when its decoder gave no reason.
 constexpr int UndecodedImageText = 22646;
+constexpr int NoAnswerPowerEventsText = 22688;
+constexpr int NotReadPowerEventsText = 22689;
 
 } // namespace
 
@@ -229,10 +231,14 @@ bool InstrumentSession::StorePowerEvents()
     // The power events carry no identity of their own: they are filed under
     // the model's, which must be the read of the instrument that answered
     // right after its memory was transferred.
-    if (m_storingTransfer && !m_transferOfTheOneRead) {
+    if (m_storingTransfer && m_transferCheck != WireCheck::Same) {
+        // Why, as the check found it: another instrument, none, or nothing read.
+        const int text = m_transferCheck == WireCheck::Other ? NotTheOneReadPowerEventsText
+            : m_transferCheck == WireCheck::NoAnswer         ? NoAnswerPowerEventsText
+                                                             : NotReadPowerEventsText;
         AppendInfoText(LoadResText(PowerEventTexts.start), Progress);
-        AppendInfoText(LoadResText(NotTheOneReadPowerEventsText), Failure);
-        Log(LoadResText(NotTheOneReadPowerEventsText));
+        AppendInfoText(LoadResText(text), Failure);
+        Log(LoadResText(text));
         return false;
     }
     return RunStoreStep<clsPowerEvents>(&PowerEventTexts, PowerEventKind, Update);
@@ -259,7 +265,8 @@ bool InstrumentSession::StoreAllLogs()
     ok = StoreTroubleEvents() && ok;
     ok = StoreCalHistory() && ok;
     ok = StorePowerEvents() && ok;
-    if (m_unreadRecords > 0)
+    // The automatic mode tells it at its end, with its own advice.
+    if (m_unreadRecords > 0 && !m_autoRunning)
         AppendInfoText(LoadResText(UnreadKeptText, QString::number(m_unreadRecords)), Failure);
     return ok && finished;
 }
