@@ -425,16 +425,22 @@ TEST_P(TrendStoreTest, ADatabaseDiskFullAtAnyPointLeavesRowsAndFilesWhole)
 
 namespace {
 
-// A closed bar-hole measurement with values: two runs of each gas.
-QByteArray barHoleImage()
+// The head of a bar-hole measurement of two gases, up to its first sample.
+void putBarHoleHead(RingWriter& w)
 {
-    ImageBuilder img;
-    RingWriter w { img, 0x40000 };
     ImageHeader h = twoGasHeader();
     h.gases[0].tag = 0x42;
     h.gases[1].tag = 0x43;
     w.Put(h.Bytes());
     w.Put(ImageBuilder::DataMarker());
+}
+
+// A closed bar-hole measurement with values: two runs of each gas.
+QByteArray barHoleImage()
+{
+    ImageBuilder img;
+    RingWriter w { img, 0x40000 };
+    putBarHoleHead(w);
     for (int i = 0; i < 2; ++i) {
         w.Put(ImageBuilder::ValueRun(0, 2, 100 + i));
         w.Put(ImageBuilder::ValueRun(1, 2, 209));
@@ -679,11 +685,7 @@ TEST_P(IntervalStoreTest, ALogThatIsNotStoredLeavesNoFileAside)
 {
     ImageBuilder img;
     RingWriter w { img, 0x40000 };
-    ImageHeader h = twoGasHeader();
-    h.gases[0].tag = 0x42;
-    h.gases[1].tag = 0x43;
-    w.Put(h.Bytes());
-    w.Put(ImageBuilder::DataMarker());
+    putBarHoleHead(w);
     w.Put(ImageBuilder::ValueRun(0, 2, 100));
     ImageTrailerGas g;
     g.average = g.maximum = g.minimum = 0xFFFF;
