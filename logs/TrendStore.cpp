@@ -102,6 +102,7 @@ bool relateFiles(const QString& storedPath, const QString& decodedPath, FileRela
     const qint64 decodedSize = decoded.size();
     if (storedPath == decodedPath && storedSize == decodedSize) {
         // the decoded records were found equal to this very file
+        r.storedSize = storedSize;
         r.same = r.storedLeads = r.decodedLeads = true;
         return true;
     }

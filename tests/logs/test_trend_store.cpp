@@ -542,8 +542,13 @@ TEST_P(TrendStoreTest, TheSameMemoryAgainWritesNoFileAside)
     ASSERT_TRUE(download(memory));
     const Stored s = stored();
     EXPECT_EQ(decodedAside(memory).join(' ').toStdString(), "");
+    // the database file's change counter (bytes 24-27 of its header): no row
+    // is written again either
+    const auto changeCounter = [] { return ReadAll(DatabasePath).mid(24, 4); };
+    const QByteArray before = changeCounter();
     ASSERT_TRUE(download(memory));
     EXPECT_EQ(stored(), s);
+    EXPECT_EQ(changeCounter().toHex().toStdString(), before.toHex().toStdString()) << "rows written again";
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, TrendStoreTest, ::testing::Values(Kind::Interval, Kind::Alarm),
