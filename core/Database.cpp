@@ -712,12 +712,19 @@ std::optional<QSqlDatabase> StepConnectionOf(const QString& file)
     return std::nullopt;
 }
 
+// Why there is no database file to open at file: none in use in this run
+// (refused at start, or none made), or none at its path.
+QString MissingDatabaseText(const QString& file)
+{
+    return file.isEmpty() ? (TheRefusal().isEmpty() ? LoadResText(kNoDatabaseInUseText) : TheRefusal())
+                          : LoadResText(kNoDatabaseFileText, QDir::toNativeSeparators(file));
+}
+
 // Opens db on an existing file only (the engine would make an empty one).
 bool OpenFile(QSqlDatabase& db, const QString& file, QString& error)
 {
     if (file.isEmpty() || !QFileInfo(file).isFile()) {
-        error = file.isEmpty() ? (TheRefusal().isEmpty() ? LoadResText(kNoDatabaseInUseText) : TheRefusal())
-                               : LoadResText(kNoDatabaseFileText, QDir::toNativeSeparators(file));
+        error = MissingDatabaseText(file);
         return false;
     }
     db.setDatabaseName(file);
@@ -895,7 +902,9 @@ bool DbTransaction::commit()
     if (!m_savepoint.isEmpty()) {
         static const QString close = QStringLiteral("Release zd_step");
         DbStatement release = DbFastPrepared(m_db, close);
-        if (release.exec() && StepTransactionHeld(TheStoreStep(), m_db))
+        // the engine's hold is looked at whatever the release did: a lost step is told as such
+        const bool released = release.exec();
+        if (StepTransactionHeld(TheStoreStep(), m_db) && released)
             return true;
         m_error = TheStoreStep().lost ? LostStepText() : DbEngineText(release.lastError());
         RollBackToSavepoint(m_db, m_savepoint);
@@ -965,7 +974,7 @@ DbStoreStep::DbStoreStep(const QString& path)
     }
     const QString file = path.isEmpty() ? DatabasePath : path;
     if (file.isEmpty() || !QFileInfo(file).isFile()) {
-        m_error = LoadResText(22647);
+        m_error = MissingDatabaseText(file);
         return;
     }
     const QString absolute = AbsoluteDbPath(file);

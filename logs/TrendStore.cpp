@@ -42,7 +42,7 @@ bool execOrFail(DbStatement& q, QString& error)
 {
     if (q.exec())
         return true;
-    error = q.lastError().text();
+    error = DbEngineText(q.lastError());
     return false;
 }
 

@@ -211,7 +211,7 @@ constexpr std::pair<int, int> MemoryAreas[] = {
 };
 bool Erased(const QByteArray& block)
 {
-    return std::all_of(block.begin(), block.end(), [](char c) { return static_cast<quint8>(c) == 0xFF; });
+    return DumpBytesErased(block, 0, block.size());
 }
 } // namespace
 

@@ -113,10 +113,10 @@ bool InstrumentSession::RunStoreStep(const StoreStepTexts* texts, int kind, Stor
         const QString database = QDir::toNativeSeparators(DatabasePath);
         if (!step.isOpen()) {
             ok = false;
-            // a database the start refused is told as refused, and why
-            error = RefusedDatabaseText();
-            if (error.isEmpty())
-                error = LoadResText(StepNotOpenedText, database, step.errorText());
+            // without a database in use (one the start refused is told as
+            // refused, and why) the step's reason says it all
+            error = DatabasePath.isEmpty() ? step.errorText()
+                                           : LoadResText(StepNotOpenedText, database, step.errorText());
         } else {
             for (int i = 1; i <= n; ++i) {
                 auto* record = logs->Item(i);
