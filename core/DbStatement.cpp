@@ -252,6 +252,19 @@ int DbStatement::intValue(int column) const
     return value(column).toInt();
 }
 
+bool DbStatement::integerValue(int column, qint64& whole) const
+{
+    if (columnType(column) != SQLITE_INTEGER)
+        return false;
+    whole = sqlite3_column_int64(d->stmt, column);
+    return true;
+}
+
+bool DbStatement::isNullValue(int column) const
+{
+    return columnType(column) == SQLITE_NULL;
+}
+
 QByteArrayView DbStatement::textBytes(int column) const
 {
     if (columnType(column) != SQLITE_TEXT)

@@ -46,6 +46,11 @@ public:
     QVariant value(int column) const;
     // value(column).toInt(), without a QVariant for an integer.
     int intValue(int column) const;
+    // An integer column of the current row, read without a QVariant; false
+    // (whole untouched) when the value is no integer.
+    bool integerValue(int column, qint64& whole) const;
+    // The value is Null (value() gives a null text).
+    bool isNullValue(int column) const;
     // A text column of the current row as stored (UTF-8), read in place and
     // valid until the next step; a null view when the value is no text.
     QByteArrayView textBytes(int column) const;

@@ -124,17 +124,32 @@ void TrendFileWriter::fail(const QString& reason)
 TrendFileWriter::~TrendFileWriter()
 {
     Flush();
+    endCompare();
 }
 
 void TrendFileWriter::CompareWith(QFile* twin)
 {
     // only from the start: what was written already was not compared
-    if (!m_failed && m_fileSize == 0 && m_end == 0 && m_chunks.empty())
+    if (!m_failed && m_fileSize == 0 && m_end == 0 && m_chunks.empty()) {
         m_twin = twin;
+        // mapped, a long file is compared where it lies instead of copied out piece by piece
+        const qint64 size = twin ? twin->size() : 0;
+        m_twinMap = size > 0 ? twin->map(0, size) : nullptr;
+        m_twinMapSize = m_twinMap ? size : 0;
+    }
+}
+
+void TrendFileWriter::endCompare()
+{
+    if (m_twin && m_twinMap)
+        m_twin->unmap(const_cast<uchar*>(m_twinMap));
+    m_twinMap = nullptr;
+    m_twinMapSize = 0;
 }
 
 bool TrendFileWriter::WriteHeldBack()
 {
+    endCompare();
     QFile* twin = std::exchange(m_twin, nullptr);
     const std::map<qint64, qint64> held = std::exchange(m_heldBack, {});
     if (!twin || m_failed)
@@ -157,6 +172,8 @@ bool TrendFileWriter::WriteHeldBack()
 
 bool TrendFileWriter::twinHolds(qint64 start, const char* data, qint64 n)
 {
+    if (m_twinMap)
+        return start + n <= m_twinMapSize && std::memcmp(m_twinMap + start, data, static_cast<size_t>(n)) == 0;
     if (m_twinBytes.size() < n)
         m_twinBytes.resize(n);
     return m_twin->seek(start) && m_twin->read(m_twinBytes.data(), n) == n
@@ -244,7 +261,10 @@ TrendFileWriter::Chunk* TrendFileWriter::chunk(qint64 index)
     // as a write past the end would leave them.
     slot->index = index;
     slot->used = ++m_clock;
-    slot->bytes = QByteArray(kChunkSize, '\0');
+    if (slot->bytes.size() == kChunkSize)
+        slot->bytes.fill('\0'); // the piece written back is reused
+    else
+        slot->bytes = QByteArray(kChunkSize, '\0');
     const qint64 start = index * kChunkSize;
     if (m_twin) {
         // Nothing is in the file yet: what was held back there is twin's,

@@ -84,12 +84,15 @@ private:
     bool write(qint64 at, const char* data, int n);
     Chunk* chunk(qint64 index);
     bool writeBack(Chunk& c);
+    void endCompare();
     void fail(const QString& reason = QString());
 
     QFile& m_file;
     QFile* m_twin = nullptr;
     std::map<qint64, qint64> m_heldBack; // chunk index -> bytes equal to twin's there
     QByteArray m_twinBytes;
+    const uchar* m_twinMap = nullptr; // the whole twin, when it could be mapped
+    qint64 m_twinMapSize = 0;
     qint64 m_fileSize = 0; // what the file holds (held back bytes counted)
     qint64 m_end = 0; // where it will end
     std::vector<Chunk> m_chunks; // never more than kChunks: they do not move

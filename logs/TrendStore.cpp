@@ -23,9 +23,11 @@
 
 #include <algorithm>
 #include <bit>
+#include <charconv>
 #include <cerrno>
 #include <cstring>
 #include <optional>
+#include <string>
 #include <utility>
 
 void (*TrendStoreStepHook)(const char* step) = nullptr;
@@ -634,44 +636,75 @@ void TrendPlacements::Drop()
 
 QString TrendRowsDigest(QSqlDatabase& db, int32_t seqNo)
 {
+    constexpr size_t kDigestPiece = 1 << 16;
     QCryptographicHash hash(QCryptographicHash::Sha1);
     int rows = 0;
-    auto add = [&](const QString& sql) {
+    auto add = [&](const QString& sql, const QVariantList& values) {
         // read as Qt's driver reads them (the same types and texts), without
         // its per-row bookkeeping: a log of many events has many rows
         DbStatement q = DbFastPrepared(db, sql);
-        q.addBindValue(seqNo);
+        for (const QVariant& v : values)
+            q.addBindValue(v);
         if (!q.exec())
             return false;
         const int columns = q.columnCount();
-        static const QByteArray textType = QByteArray::number(QMetaType::QString) + ':';
-        QByteArray row;
+        static const std::string textType = std::to_string(QMetaType::QString) + ':';
+        // what Qt's reading gives an integer (a qint64 as its number) and a Null (a null text)
+        static const std::string integerType = std::to_string(QMetaType::LongLong) + ':';
+        static const std::string nullValue = "-1:";
+        // the rows gathered and hashed in large pieces (the hash is the same)
+        std::string bytes;
+        bytes.reserve(kDigestPiece + 4096);
         while (q.next()) {
-            row.clear();
             for (int i = 0; i < columns; ++i) {
-                // a text as stored is the UTF-8 of what Qt would read
-                const QByteArrayView text = q.textBytes(i);
-                if (!text.isNull() && text.isValidUtf8()) {
-                    row += textType;
-                    row += text;
+                qint64 whole = 0;
+                if (q.integerValue(i, whole)) {
+                    bytes += integerType;
+                    char digits[24];
+                    bytes.append(digits, std::to_chars(digits, digits + sizeof digits, whole).ptr);
+                } else if (q.isNullValue(i)) {
+                    bytes += nullValue;
+                } else if (const QByteArrayView text = q.textBytes(i); !text.isNull() && text.isValidUtf8()) {
+                    // a text as stored is the UTF-8 of what Qt would read
+                    bytes += textType;
+                    bytes.append(text.data(), static_cast<size_t>(text.size()));
                 } else {
                     const QVariant v = q.value(i);
-                    row += QByteArray::number(v.isNull() ? -1 : v.typeId());
-                    row += ':';
-                    row += v.toString().toUtf8();
+                    bytes += std::to_string(v.isNull() ? -1 : v.typeId());
+                    bytes += ':';
+                    bytes += v.toString().toStdString();
                 }
-                row += '\x1f';
+                bytes += '\x1f';
             }
-            row += '\x1e';
-            hash.addData(row);
+            bytes += '\x1e';
             ++rows;
+            if (bytes.size() >= kDigestPiece) {
+                hash.addData(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
+                bytes.clear(); // keeps its room
+            }
         }
+        hash.addData(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
         q.finish();
         return true;
     };
-    if (!add(QStringLiteral("Select * From Log_Head Where SeqNo=?")) || rows == 0)
+    if (!add(QStringLiteral("Select * From Log_Head Where SeqNo=?"), { seqNo }) || rows == 0)
         return QString();
-    if (!add(QStringLiteral("Select * From Interval_Event Where RelNo=? Order By SeqNo")))
+    // The events in key order. A store writes a log's events under keys that
+    // follow each other: read along the key they come in order, unsorted.
+    DbStatement span = DbFastPrepared(
+        db, QStringLiteral("Select Min(SeqNo), Max(SeqNo), Count(*) From Interval_Event Where RelNo=?"));
+    span.addBindValue(seqNo);
+    if (!span.exec() || !span.next())
+        return QString();
+    qint64 first = 0, last = 0, count = 0;
+    const bool together = span.integerValue(0, first) && span.integerValue(1, last) && span.integerValue(2, count)
+        && last - first < 2 * count;
+    span.finish();
+    const bool events = together
+        ? add(QStringLiteral("Select * From Interval_Event Where SeqNo Between ? And ? And +RelNo=? Order By SeqNo"),
+              { first, last, seqNo })
+        : add(QStringLiteral("Select * From Interval_Event Where RelNo=? Order By SeqNo"), { seqNo });
+    if (!events)
         return QString();
     return QString::fromLatin1(hash.result().toHex().left(20));
 }

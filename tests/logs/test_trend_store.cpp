@@ -514,25 +514,44 @@ TEST_P(TrendStoreTest, RowsTheDatabaseDidNotKeepFailTheStepNamingTheFile)
 
 // A waiting file's name carries the digest of its rows as Qt's SQL layer
 // reads them (each value's type and text): files left waiting by a crash of
-// an earlier run are recognised by the same digest.
+// an earlier run are recognised by the same digest. Its events as written,
+// with another log's between them, and with one far from the others; values
+// of every kind.
 TEST_P(TrendStoreTest, TheRowsDigestIsTheOneOfTheRowsAsQtReadsThem)
 {
     ASSERT_TRUE(download(imageOf(GetParam(), { { headerOf(GetParam(), "ZD-1"), 100, 5 } })));
     DbConnection c(DatabasePath);
-    QCryptographicHash hash(QCryptographicHash::Sha1);
-    for (const char* sql :
-        { "Select * From Log_Head Where SeqNo=1", "Select * From Interval_Event Where RelNo=1 Order By SeqNo" }) {
-        QSqlQuery q(c.db());
-        ASSERT_TRUE(q.exec(sql));
-        while (q.next()) {
-            for (int i = 0; i < q.record().count(); ++i) {
-                const QVariant v = q.value(i);
-                hash.addData(QByteArray::number(v.isNull() ? -1 : v.typeId()) + ":" + v.toString().toUtf8() + "\x1f");
+    auto expected = [&c]() {
+        QCryptographicHash hash(QCryptographicHash::Sha1);
+        for (const char* sql :
+            { "Select * From Log_Head Where SeqNo=1", "Select * From Interval_Event Where RelNo=1 Order By SeqNo" }) {
+            QSqlQuery q(c.db());
+            EXPECT_TRUE(q.exec(sql));
+            while (q.next()) {
+                for (int i = 0; i < q.record().count(); ++i) {
+                    const QVariant v = q.value(i);
+                    hash.addData(
+                        QByteArray::number(v.isNull() ? -1 : v.typeId()) + ":" + v.toString().toUtf8() + "\x1f");
+                }
+                hash.addData("\x1e");
             }
-            hash.addData("\x1e");
         }
+        return QString::fromLatin1(hash.result().toHex().left(20));
+    };
+    EXPECT_EQ(TrendRowsDigest(c.db(), 1), expected());
+    const int32_t next = NextSeqNo(c.db(), QStringLiteral("Interval_Event"));
+    for (const QString& sql : {
+             // another log's event among this one's keys
+             QStringLiteral("Update Interval_Event Set RelNo=2 Where SeqNo=%1").arg(next - 2),
+             // one far from the others, of a Null, a real number, a text where a number goes
+             QStringLiteral("Insert Into Interval_Event(SeqNo,RelNo,Datetimes,Gas1Event,Gas2Event,CommonData) "
+                            "Values (%1,1,NULL,2.5,'x',-7)")
+                 .arg(next + 1000),
+         }) {
+        QSqlQuery q(c.db());
+        ASSERT_TRUE(q.exec(sql)) << q.lastError().text().toStdString();
+        EXPECT_EQ(TrendRowsDigest(c.db(), 1), expected()) << sql.toStdString();
     }
-    EXPECT_EQ(TrendRowsDigest(c.db(), 1), QString::fromLatin1(hash.result().toHex().left(20)));
 }
 
 // The same memory again writes no trend file aside while it is decoded.
