@@ -251,7 +251,7 @@ bool writeEvents(QSqlDatabase& db, int32_t seqNo, const std::vector<TrendEventRo
         return true;
     int32_t next = NextSeqNo(db, QStringLiteral("Interval_Event"));
     if (next <= 0) {
-        error = db.lastError().text();
+        error = DbEngineText(db.lastError());
         return false;
     }
     DbStatement q = DbFastPrepared(db,
@@ -848,7 +848,7 @@ bool StoreTrendLog(QSqlDatabase& db, LogRecord& record, DecodedTrendLog& log, Tr
     head.Names = name;
     const int32_t seq = NextSeqNo(db, QStringLiteral("Log_Head"));
     if (seq <= 0) {
-        error = db.lastError().text();
+        error = DbEngineText(db.lastError());
         return false;
     }
     record.setSeqNo(seq);
