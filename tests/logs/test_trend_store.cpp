@@ -435,17 +435,21 @@ void putBarHoleHead(RingWriter& w)
     w.Put(ImageBuilder::DataMarker());
 }
 
-// A closed bar-hole measurement with values: two runs of each gas.
-QByteArray barHoleImage()
+// Closed bar-hole measurements with values, one after the other (all of
+// one identity, sample for sample equal): two runs of each gas.
+QByteArray barHoleImage(int measurements = 1)
 {
     ImageBuilder img;
     RingWriter w { img, 0x40000 };
-    putBarHoleHead(w);
-    for (int i = 0; i < 2; ++i) {
-        w.Put(ImageBuilder::ValueRun(0, 2, 100 + i));
-        w.Put(ImageBuilder::ValueRun(1, 2, 209));
+    for (int n = 0; n < measurements; ++n) {
+        putBarHoleHead(w);
+        for (int i = 0; i < 2; ++i) {
+            w.Put(ImageBuilder::ValueRun(0, 2, 100 + i));
+            w.Put(ImageBuilder::ValueRun(1, 2, 209));
+        }
+        w.Put(trailer());
+        w.NextPage();
     }
-    w.Put(trailer());
     return img.Bytes();
 }
 
@@ -554,20 +558,45 @@ TEST_P(TrendStoreTest, TheRowsDigestIsTheOneOfTheRowsAsQtReadsThem)
     }
 }
 
-// The same memory again writes no trend file aside while it is decoded.
+// The same memory again writes no trend file aside while it is decoded, for
+// every kind that writes one.
 TEST_P(TrendStoreTest, TheSameMemoryAgainWritesNoFileAside)
 {
-    const QByteArray memory = imageOf(GetParam(), { { headerOf(GetParam(), "ZD-1"), 100, 5 } });
-    ASSERT_TRUE(download(memory));
-    const Stored s = stored();
-    EXPECT_EQ(decodedAside(memory).join(' ').toStdString(), "");
-    // the database file's change counter (bytes 24-27 of its header): no row
-    // is written again either
-    const auto changeCounter = [] { return ReadAll(DatabasePath).mid(24, 4); };
-    const QByteArray before = changeCounter();
-    ASSERT_TRUE(download(memory));
-    EXPECT_EQ(stored(), s);
-    EXPECT_EQ(changeCounter().toHex().toStdString(), before.toHex().toStdString()) << "rows written again";
+    std::vector<std::pair<const char*, QByteArray>> memories { { kindName(GetParam()),
+        imageOf(GetParam(), { { headerOf(GetParam(), "ZD-1"), 100, 5 } }) } };
+    if (GetParam() == Kind::Interval)
+        memories.push_back({ "bar-hole measurement", barHoleImage() });
+    for (const auto& [what, memory] : memories) {
+        SCOPED_TRACE(what);
+        clearAll();
+        ASSERT_TRUE(download(memory));
+        const Stored s = stored();
+        EXPECT_EQ(decodedAside(memory).join(' ').toStdString(), "");
+        // the database file's change counter (bytes 24-27 of its header): no
+        // row is written again either
+        const auto changeCounter = [] { return ReadAll(DatabasePath).mid(24, 4); };
+        const QByteArray before = changeCounter();
+        ASSERT_TRUE(download(memory));
+        EXPECT_EQ(stored(), s);
+        EXPECT_EQ(changeCounter().toHex().toStdString(), before.toHex().toStdString()) << "rows written again";
+    }
+}
+
+// Two recordings of one identity in one memory, equal sample for sample, are
+// two logs with a file each, for every kind that writes one (the interval
+// trend's table of such cases stands below); the same memory again adds none.
+TEST_P(TrendStoreTest, TwoEqualRecordingsInOneMemoryAreTwoLogs)
+{
+    const ImageHeader h = headerOf(GetParam(), "ZD-1");
+    const QByteArray memory = GetParam() == Kind::Interval ? barHoleImage(2)
+                                                           : imageOf(Kind::Alarm, { { h, 100 }, { h, 100 } });
+    for (int download = 1; download <= 2; ++download) {
+        SCOPED_TRACE(download == 1 ? "first download" : "the same memory again");
+        ASSERT_TRUE(this->download(memory));
+        EXPECT_EQ(rows("Select Count(*) From Log_Head"), (QList<QVariantList> { { 2 } }));
+        EXPECT_EQ(stored().files.size(), 2u);
+        expectRowsDescribeFiles();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, TrendStoreTest, ::testing::Values(Kind::Interval, Kind::Alarm),
