@@ -337,6 +337,10 @@ TEST(LocalFaults, DatabaseThatIsNotOursIsRefusedUntouched)
             EXPECT_TRUE(r.message.endsWith(full.mid(full.lastIndexOf('\n')))) << S(r.message);
             reason = r.message.mid(Before(c.head, Native(db)).size());
             reason = reason.section(QRegularExpression("[\r\n]"), 0, 0);
+            // what the text puts after the reason on its line (its full stop)
+            const QString after = full.mid(Before(c.head, Native(db)).size()).section(QRegularExpression("[\r\n]"), 0, 0);
+            EXPECT_TRUE(reason.endsWith(after)) << S(reason);
+            reason.chop(after.size());
             EXPECT_GT(reason.size(), Before(22663).size() + 2) << "the engine's words, never none";
         }
         // A task that would use the database is told it was refused, and why.
