@@ -1172,11 +1172,11 @@ TEST_F(ShellWindow, DialogCaptionsFit)
     SetCurrentLanguage(Language::English);
 }
 
-// On a 1366 x 768 screen (the main window's client below its title bar),
-// and at the window's first-start size, every panel in either language shows
-// its grid headings whole: each heading's text, in the header's font, fits
-// its column (a heading merged over neighbours that read the same, the run).
-TEST_F(ShellWindow, GridHeadingsAreWholeOnA1366By768Screen)
+namespace {
+
+// The main window in either language, on a 1366 x 768 screen (its client
+// below the title bar) and at its first-start size, shown and active.
+void ForEachShownWindow(const std::function<void(frmMain& w, Language lang, QSize size)>& check)
 {
     for (Language lang : { Language::English, Language::Japanese }) {
         SetCurrentLanguage(lang);
@@ -1187,54 +1187,67 @@ TEST_F(ShellWindow, GridHeadingsAreWholeOnA1366By768Screen)
             w.show();
             w.resize(size);
             w.Activate();
-            for (int panel = 0; panel < 5; ++panel) {
-                w.cmdInst_Click(panel);
-                QApplication::processEvents();
-                for (QHeaderView* h : w.findChildren<QHeaderView*>()) {
-                    if (!h->isVisible() || h->orientation() != Qt::Horizontal || !h->model())
-                        continue;
-                    const QFontMetrics fm(h->font());
-                    // the header's own margins on either side of its text
-                    const int margin = 2 * h->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, h);
-                    for (int s = 0; s < h->count();) {
-                        const QString text = h->model()->headerData(s, Qt::Horizontal).toString();
-                        int room = 0;
-                        int e = s;
-                        for (; e < h->count() && h->model()->headerData(e, Qt::Horizontal).toString() == text; ++e)
-                            room += h->isSectionHidden(e) ? 0 : h->sectionSize(e);
-                        if (room > 0 && !text.isEmpty())
-                            EXPECT_LE(fm.horizontalAdvance(text) + margin, room)
-                                << (lang == Language::English ? "EN " : "JP ") << size.width() << " panel " << panel
-                                << " " << qPrintable(h->parentWidget()->objectName()) << ": " << text.toStdString();
-                        s = e;
-                    }
-                }
-                // labels, boxes and buttons as wide and as tall as their texts
-                const auto where = [&](QWidget* c) {
-                    return QStringLiteral("%1 %2 panel %3 %4")
-                        .arg(lang == Language::English ? "EN" : "JP")
-                        .arg(size.width())
-                        .arg(panel)
-                        .arg(c->objectName())
-                        .toStdString();
-                };
-                for (QLabel* l : w.findChildren<QLabel*>()) {
-                    if (!l->isVisible() || l->text().isEmpty() || l->wordWrap() || !l->pixmap().isNull())
-                        continue;
-                    const QSize need = l->fontMetrics().size(Qt::TextShowMnemonic, l->text());
-                    EXPECT_LE(need.width(), l->contentsRect().width()) << where(l) << ": " << l->text().toStdString();
-                    EXPECT_LE(need.height(), l->contentsRect().height()) << where(l) << ": " << l->text().toStdString();
-                }
-                for (QAbstractButton* b : w.findChildren<QAbstractButton*>()) {
-                    // a wrapping button breaks its text into its room
-                    if (!b->isVisible() || b->text().isEmpty() || b->inherits("WrapButton"))
-                        continue;
-                    EXPECT_LE(b->sizeHint().width(), b->width()) << where(b) << ": " << b->text().toStdString();
-                }
-            }
+            check(w, lang, size);
         }
     }
     SetCurrentLanguage(Language::English);
+}
+
+} // namespace
+
+// On a 1366 x 768 screen (the main window's client below its title bar),
+// and at the window's first-start size, every panel in either language shows
+// its grid headings whole: each heading's text, in the header's font, fits
+// its column (a heading merged over neighbours that read the same, the run).
+TEST_F(ShellWindow, GridHeadingsAreWholeOnA1366By768Screen)
+{
+    ForEachShownWindow([&](frmMain& w, Language lang, QSize size) {
+    for (int panel = 0; panel < 5; ++panel) {
+        w.cmdInst_Click(panel);
+        QApplication::processEvents();
+        for (QHeaderView* h : w.findChildren<QHeaderView*>()) {
+            if (!h->isVisible() || h->orientation() != Qt::Horizontal || !h->model())
+                continue;
+            const QFontMetrics fm(h->font());
+            // the header's own margins on either side of its text
+            const int margin = 2 * h->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, h);
+            for (int s = 0; s < h->count();) {
+                const QString text = h->model()->headerData(s, Qt::Horizontal).toString();
+                int room = 0;
+                int e = s;
+                for (; e < h->count() && h->model()->headerData(e, Qt::Horizontal).toString() == text; ++e)
+                    room += h->isSectionHidden(e) ? 0 : h->sectionSize(e);
+                if (room > 0 && !text.isEmpty())
+                    EXPECT_LE(fm.horizontalAdvance(text) + margin, room)
+                        << (lang == Language::English ? "EN " : "JP ") << size.width() << " panel " << panel
+                        << " " << qPrintable(h->parentWidget()->objectName()) << ": " << text.toStdString();
+                s = e;
+            }
+        }
+        // labels, boxes and buttons as wide and as tall as their texts
+        const auto where = [&](QWidget* c) {
+            return QStringLiteral("%1 %2 panel %3 %4")
+                .arg(lang == Language::English ? "EN" : "JP")
+                .arg(size.width())
+                .arg(panel)
+                .arg(c->objectName())
+                .toStdString();
+        };
+        for (QLabel* l : w.findChildren<QLabel*>()) {
+            if (!l->isVisible() || l->text().isEmpty() || l->wordWrap() || !l->pixmap().isNull())
+                continue;
+            const QSize need = l->fontMetrics().size(Qt::TextShowMnemonic, l->text());
+            EXPECT_LE(need.width(), l->contentsRect().width()) << where(l) << ": " << l->text().toStdString();
+            EXPECT_LE(need.height(), l->contentsRect().height()) << where(l) << ": " << l->text().toStdString();
+        }
+        for (QAbstractButton* b : w.findChildren<QAbstractButton*>()) {
+            // a wrapping button breaks its text into its room
+            if (!b->isVisible() || b->text().isEmpty() || b->inherits("WrapButton"))
+                continue;
+            EXPECT_LE(b->sizeHint().width(), b->width()) << where(b) << ": " << b->text().toStdString();
+        }
+    }
+    });
 }
 
 // The second status lamp stands clear of the first lamp's caption in either
@@ -1242,22 +1255,12 @@ TEST_F(ShellWindow, GridHeadingsAreWholeOnA1366By768Screen)
 // pushes it right with room, so it is not read as the caption's own.
 TEST_F(ShellWindow, StatusLampsStandClearOfTheCaptionBefore)
 {
-    for (Language lang : { Language::English, Language::Japanese }) {
-        SetCurrentLanguage(lang);
-        for (const QSize size : { QSize(1366, 740), QSize(813, 651) }) {
-            frmMain w;
-            ASSERT_TRUE(w.Load());
-            w.SetCaptions();
-            w.show();
-            w.resize(size);
-            w.Activate();
-            w.cmdInst_Click(0);
-            QApplication::processEvents();
-            const QLabel* caption = w.Download->lblStatus[0];
-            const int textEnd = caption->x() + caption->sizeHint().width();
-            EXPECT_GE(w.Download->shpStatus[1]->x() - textEnd, TwipsToPixelsX(240))
-                << (lang == Language::English ? "EN " : "JP ") << size.width();
-        }
-    }
-    SetCurrentLanguage(Language::English);
+    ForEachShownWindow([&](frmMain& w, Language lang, QSize size) {
+    w.cmdInst_Click(0);
+    QApplication::processEvents();
+    const QLabel* caption = w.Download->lblStatus[0];
+    const int textEnd = caption->x() + caption->sizeHint().width();
+    EXPECT_GE(w.Download->shpStatus[1]->x() - textEnd, TwipsToPixelsX(240))
+        << (lang == Language::English ? "EN " : "JP ") << size.width();
+    });
 }
