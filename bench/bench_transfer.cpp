@@ -255,7 +255,60 @@ void BM_CompleteReadAgainstClient(benchmark::State& state)
 
 } // namespace
 
+// The check before a clear on a full memory: the blocks it reads again
+// (each area's first block, run ends and where the instrument writes next)
+// against the fast read of the same memory. "check_share": the check's time
+// over the read's; "blocks": the check's block reads.
+void BM_ClearCheckFullMemory(benchmark::State& state)
+{
+    QByteArray full(DumpImageSize, char(0));
+    for (qint64 i = 0; i < full.size(); ++i)
+        full[i] = char(i % 199);
+    Rig rig(full);
+    if (!rig.ok) {
+        state.SkipWithError("emulator not reachable");
+        return;
+    }
+    double read = 0, check = 0;
+    int blocks = 0;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        if (!rig.link.GetFastBinDump(rig.image)) {
+            state.SkipWithError("transfer failed");
+            return;
+        }
+        const double r = clock.nsecsElapsed() / 1e9;
+        DumpImage image;
+        image.Open(rig.image);
+        clock.restart();
+        blocks = 0;
+        QString perArea;
+        for (const MemoryArea& area : MemoryAreas) {
+            const QList<int> chosen = MemoryCheckBlocks(image, area);
+            perArea += QStringLiteral(" %1 %2,").arg(QString::fromLatin1(area.name)).arg(chosen.size());
+            for (const int b : chosen) {
+                QByteArray bytes;
+                if (!rig.link.ReadMemoryBlock(b, bytes)) {
+                    state.SkipWithError("check read failed");
+                    return;
+                }
+                ++blocks;
+            }
+        }
+        const double c = clock.nsecsElapsed() / 1e9;
+        read += r;
+        check += c;
+        state.SetIterationTime(c);
+        std::printf("clear check: %d blocks (%s) %.1f ms, fast read %.1f ms, share %.2f %%\n", blocks,
+            qPrintable(perArea), c * 1e3, r * 1e3, 100 * c / r);
+    }
+    state.counters["blocks"] = blocks;
+    state.counters["check_share"] = check / read;
+}
+
 BENCHMARK(BM_CompleteReadAgainstClient)->Apply(UserWait);
+BENCHMARK(BM_ClearCheckFullMemory)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_CompleteRead)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_FastReadErased)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_FastReadUsed)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -444,6 +444,125 @@ void FindIntervalTrendArea(const DumpImage& image, qint64& start, qint64& end, i
     findRing(kIntervalRing, image, start, end, mode);
 }
 
+namespace {
+
+bool unitUsed(const DumpImage& image, qint64 address, qint64 unit)
+{
+    return image.Contains(address, unit) && !unitErased(image, address, unit);
+}
+
+// The last used unit from first to last (unit addresses), or -1.
+qint64 lastUsedUnit(const DumpImage& image, qint64 first, qint64 last, qint64 unit)
+{
+    for (qint64 a = last; a >= first; a -= unit)
+        if (unitUsed(image, a, unit))
+            return a;
+    return -1;
+}
+
+} // namespace
+
+QList<MemoryWritePlace> MemoryWritePlaces(const DumpImage& image, const MemoryArea& area)
+{
+    const auto wrapped = [&](qint64 a) { return a > area.LastUnit() ? area.first : a < area.first ? area.LastUnit() : a; };
+    switch (area.writer) {
+    case MemoryWriter::Ring: {
+        // The decoders' own search: its walk ends at the newest unit, and the
+        // writer stands on the unit after it.
+        qint64 start = -1, end = -1;
+        int mode = RingEmpty;
+        if (area.kind == MemoryAreaKind::AlarmTrends)
+            FindAlarmTrendArea(image, start, end, mode);
+        else
+            FindIntervalTrendArea(image, start, end, mode);
+        MemoryWritePlace place;
+        place.next = start < 0 ? area.first : mode == RingGapToEnd ? area.first : wrapped(end + area.unit);
+        const qint64 newest = wrapped(place.next - area.unit);
+        if (unitUsed(image, newest, area.unit))
+            place.newest = newest;
+        return { place };
+    }
+    case MemoryWriter::Linear: {
+        MemoryWritePlace place;
+        place.newest = lastUsedUnit(image, area.first, area.LastUnit(), area.unit);
+        place.next = place.newest < 0 ? area.first : wrapped(place.newest + area.unit);
+        return { place };
+    }
+    case MemoryWriter::Halves: {
+        QList<MemoryWritePlace> places;
+        for (qint64 half = area.first; half < area.last; half += MemoryHalf) {
+            const qint64 newest = lastUsedUnit(image, half, half + MemoryHalf - area.unit, area.unit);
+            if (newest < 0)
+                continue;
+            const qint64 next = newest + area.unit;
+            // A full half goes on at the other half's start.
+            places.append({ newest, next < half + MemoryHalf ? next : half == area.first ? half + MemoryHalf : area.first });
+        }
+        if (places.isEmpty())
+            places.append({ -1, area.first });
+        return places;
+    }
+    }
+    return {};
+}
+
+QList<int> MemoryWriteBlocks(const DumpImage& image, const MemoryArea& area)
+{
+    QList<int> blocks;
+    const auto add = [&](qint64 address) {
+        const int b = int(address / DumpBlockSize);
+        if (area.Holds(address) && !blocks.contains(b))
+            blocks.append(b);
+    };
+    for (const MemoryWritePlace& place : MemoryWritePlaces(image, area)) {
+        if (place.newest >= 0) {
+            // A unit larger than a block (an alarm trend slot) ends its
+            // records at its last written byte.
+            qint64 lastByte = place.newest;
+            const QByteArray& d = image.Bytes();
+            for (qint64 a = place.newest + area.unit - 1; a > place.newest; --a) {
+                if (static_cast<quint8>(d[a]) != 0xFF) {
+                    lastByte = a;
+                    break;
+                }
+            }
+            add(lastByte);
+            const qint64 after = (lastByte / DumpBlockSize + 1) * DumpBlockSize;
+            add(area.Ring() && after > area.last ? area.first : after);
+        }
+        add(place.next);
+    }
+    return blocks;
+}
+
+QList<int> MemoryCheckBlocks(const DumpImage& image, const MemoryArea& area)
+{
+    const auto erased = [&](int b) { return DumpBytesErased(image.Bytes(), qint64(b) * DumpBlockSize, DumpBlockSize); };
+    const auto fetched = [&](int b) { return image.BlockFetched(qint64(b) * DumpBlockSize); };
+    QList<int> chosen;
+    const int first = area.FirstBlock();
+    const int last = area.LastBlock();
+    for (int b = first; b <= last; ++b) {
+        if (fetched(b)) {
+            chosen << b;
+            break;
+        }
+    }
+    for (int b = first; b <= last; ++b) {
+        if (!fetched(b) || erased(b))
+            continue;
+        const bool runEnds = b == last || !fetched(b + 1) || erased(b + 1);
+        if (runEnds && !chosen.contains(b))
+            chosen << b;
+    }
+    while (chosen.size() > 3)
+        chosen.removeAt(1);
+    for (const int b : MemoryWriteBlocks(image, area))
+        if (!chosen.contains(b))
+            chosen << b;
+    return chosen;
+}
+
 qint64 FindLogHeader(const DumpImage& image, qint64 from, qint64 to)
 {
     if (from > to)

@@ -19,6 +19,7 @@
 // Addresses are 0-based memory addresses. Nothing here throws.
 #include <QBitArray>
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QtGlobal>
 #include <functional>
@@ -207,6 +208,25 @@ void FindAlarmTrendArea(const QString& path, qint64& start, qint64& end, int& mo
 void FindAlarmTrendArea(const DumpImage& image, qint64& start, qint64& end, int& mode);
 void FindIntervalTrendArea(const QString& path, qint64& start, qint64& end, int& mode);
 void FindIntervalTrendArea(const DumpImage& image, qint64& start, qint64& end, int& mode);
+
+// Where the instrument writes next in an area, as the image shows it: the
+// unit of its newest record (-1: none) and the unit it writes next. A ring's
+// writer stands where its ring search ends the walk (the gap); a linear area
+// goes on behind its last used unit; a two-half area gives one place for
+// each half that holds data. Unit addresses, from the memory areas table.
+struct MemoryWritePlace {
+    qint64 newest = -1;
+    qint64 next = -1;
+};
+QList<MemoryWritePlace> MemoryWritePlaces(const DumpImage& image, const MemoryArea& area);
+// The blocks a record written next in area would change: for each place, the
+// block of the newest record's last written byte and the block after it (a
+// ring wraps to its first block), and the block the next unit begins in.
+QList<int> MemoryWriteBlocks(const DumpImage& image, const MemoryArea& area);
+// The blocks of area that the check before a clear reads again: its first
+// fetched block (erased or not: another memory may hold logs where this one
+// held none), the last two ends of its written runs, and the write blocks.
+QList<int> MemoryCheckBlocks(const DumpImage& image, const MemoryArea& area);
 
 // Address of the first EE EE at or after from, with its second byte at or
 // before to, whose kind byte (4 after the first EE) is 0x00 or 0x40; -1 when

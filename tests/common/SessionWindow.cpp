@@ -95,7 +95,12 @@ int SessionWindowTest::SerialLogCount(const QString& text) const
 
 QString Line(int id)
 {
-    QString t = LoadResText(id);
+    return Line(id, QString());
+}
+
+QString Line(int id, const QString& first)
+{
+    QString t = first.isNull() ? LoadResText(id) : LoadResText(id, first);
     while (t.endsWith(QLatin1Char('\n')) || t.endsWith(QLatin1Char('\r')))
         t.chop(1);
     return t;

@@ -56,6 +56,8 @@ private:
 
 // The line text of a string-table id without its trailing line break.
 QString Line(int id);
+// The same with its parameter ~1.
+QString Line(int id, const QString& first);
 
 // The questions answered as ScriptedDialogs does, with what the user (or the
 // cable) does while a question is open.

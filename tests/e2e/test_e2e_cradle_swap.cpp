@@ -421,7 +421,7 @@ TEST_F(ClearProof, AutomaticModeSwappedDuringTheStoreClearsAndSwitchesOffNothing
         EXPECT_EQ(emu.Memory(), memoryB);
         EXPECT_EQ(emu.OtherMemory(), memoryA);
         EXPECT_TRUE(ToldMemoryDiffers(SerialA)) << UnitTrace();
-        EXPECT_TRUE(InfoLines().contains(InfoLine { Line(5411), Red })) << UnitTrace();
+        EXPECT_TRUE(InfoLines().contains(InfoLine { Line(22714, QString::fromLatin1(SerialA)), Red })) << UnitTrace();
     });
 }
 

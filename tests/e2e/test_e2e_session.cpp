@@ -118,7 +118,7 @@ protected:
     {
         EXPECT_EQ(emu.ReceivedCount("XC,W"), 0);
         EXPECT_EQ(emu.Memory(), memory) << "the instrument keeps its data";
-        EXPECT_EQ(InfoLines(), (QList<InfoLine> { { Line(5411), Red }, { QString(), Red } }));
+        EXPECT_EQ(InfoLines(), (QList<InfoLine> { { Line(22714, QString::fromLatin1(emu.Serial())), Red }, { QString(), Red } }));
         EXPECT_GE(SerialLogIndex(Line(5511).left(30)), 0);
         EXPECT_GE(SerialLogIndex("Update Database Failed"), 0);
         EXPECT_LT(SerialLogIndex(Line(5510).left(30)), 0);
@@ -142,7 +142,7 @@ protected:
         EXPECT_EQ(emu.ReceivedCount("XC,W"), 1);
         EXPECT_EQ(emu.Memory(), QByteArray(Zd4400Emulator::MemorySize, char(0xFF)));
         EXPECT_EQ(InfoLines(),
-            (QList<InfoLine> { { Line(5410), QColor(32, 128, 0) }, { QString(), QColor(32, 128, 0) } }));
+            (QList<InfoLine> { { Line(22712, QString::fromLatin1(emu.Serial())), QColor(32, 128, 0) }, { QString(), QColor(32, 128, 0) } }));
         EXPECT_GE(SerialLogIndex(Line(5510).left(30)), 0);
         ExpectLogHeadsOf(spec, [this](const QString& sql) { return Rows(sql); });
         EXPECT_EQ(db.Count("Power_Event"), spec.powerEvents);
@@ -505,7 +505,7 @@ TEST_F(SessionOnEmulator, AutomaticModeDownloadsAndSwitchesOff)
     ASSERT_TRUE(PumpUntil([&] { return emu.PoweredOff() && !w->Session->Running(); }, 60000));
 
     // The re-initialisation emptied the box: the result is its one line.
-    EXPECT_EQ(InfoLines(), (QList<InfoLine> { { Line(5410), QColor(32, 128, 0) }, { QString(), QColor(32, 128, 0) } }));
+    EXPECT_EQ(InfoLines(), (QList<InfoLine> { { Line(22712, QString::fromLatin1(emu.Serial())), QColor(32, 128, 0) }, { QString(), QColor(32, 128, 0) } }));
     EXPECT_EQ(emu.ReceivedCount("XC,W"), 0);
     EXPECT_GT(LogHeads(), 0);
     const QStringList log = SerialLogLines();
@@ -530,7 +530,7 @@ TEST_F(SessionOnEmulator, AutomaticRemovalAfterEveryLogWasStored)
     ASSERT_TRUE(PumpUntil([&] { return emu.PoweredOff() && !w->Session->Running(); }, 60000));
     EXPECT_EQ(emu.ReceivedCount("XC,W"), 1);
     EXPECT_EQ(emu.Memory(), QByteArray(Zd4400Emulator::MemorySize, char(0xFF)));
-    EXPECT_EQ(InfoLines(), (QList<InfoLine> { { Line(5410), QColor(32, 128, 0) }, { QString(), QColor(32, 128, 0) } }));
+    EXPECT_EQ(InfoLines(), (QList<InfoLine> { { Line(22712, QString::fromLatin1(emu.Serial())), QColor(32, 128, 0) }, { QString(), QColor(32, 128, 0) } }));
     const int removed = SerialLogIndex(Line(5557).left(20));
     EXPECT_GE(removed, 0);
     EXPECT_LT(removed, SerialLogIndex(LoadResText(5506).left(20)));
@@ -725,7 +725,7 @@ TEST_F(SessionOnEmulator, DamagedRecordsCostOnlyThemselves)
     // The final box still names each record that could not be read.
     const QList<InfoLine> lines = InfoLines();
     ASSERT_EQ(lines.size(), 7) << InfoTexts().join('|').toStdString();
-    EXPECT_EQ(lines.mid(0, 2), (QList<InfoLine> { { Line(5411), Red }, { QString(), Red } }));
+    EXPECT_EQ(lines.mid(0, 2), (QList<InfoLine> { { Line(22714, QString::fromLatin1(emu.Serial())), Red }, { QString(), Red } }));
     const char* const addresses[] = { "0x3FF00", "0x19000", "0x50300", "0x70300" };
     for (int i = 0; i < 4; ++i) {
         EXPECT_TRUE(lines[2 + i].text.contains(addresses[i])) << lines[2 + i].text.toStdString();
@@ -780,7 +780,7 @@ TEST_F(SessionOnEmulator, OpenNewestLogIsStoredAndTheInstrumentCleared)
     ASSERT_GT(trailer, end - spec.intervalPages * 0x100) << "the last interval log's summary";
     img.Fill(trailer, RoadImage::kTrailerSize, 0xFF);
     emu.SetMemory(img.Bytes());
-    const QList<InfoLine> success { { Line(5410), QColor(32, 128, 0) }, { QString(), QColor(32, 128, 0) } };
+    const QList<InfoLine> success { { Line(22712, QString::fromLatin1(emu.Serial())), QColor(32, 128, 0) }, { QString(), QColor(32, 128, 0) } };
 
     AutoLoad = true;
     StayOffAfterPowerOff();
@@ -846,7 +846,7 @@ TEST_F(SessionOnEmulator, AutomaticModeSwitchesOffAfterAFailedInformationRead)
     w->uclZD4400->setTimeout(1);
     w->show();
     ASSERT_TRUE(PumpUntil([&] { return emu.PoweredOff() && !w->Session->Running(); }, 60000));
-    EXPECT_EQ(InfoLines(), (QList<InfoLine> { { Line(5411), Red }, { QString(), Red } }));
+    EXPECT_EQ(InfoLines(), (QList<InfoLine> { { Line(22713, LoadResText(9215)), Red }, { QString(), Red } }));
     EXPECT_EQ(emu.ReceivedCount("EP,R"), 0);
     EXPECT_EQ(emu.ReceivedCount("XC,W"), 0);
     EXPECT_GE(SerialLogIndex(Line(5511).left(30)), 0);
@@ -913,7 +913,7 @@ TEST_F(SessionOnEmulator, FullStartFolderKeepsTheInstrumentsData)
     ASSERT_TRUE(PumpUntil([&] { return emu.ReceivedCount("RO,W") == 1 && !w->Session->Running(); }, 60000));
     EXPECT_EQ(emu.ReceivedCount("XC,W"), 0);
     EXPECT_EQ(emu.Memory(), memory) << "the instrument keeps its data";
-    EXPECT_EQ(InfoLines(), (QList<InfoLine> { { Line(5411), Red }, { QString(), Red } }));
+    EXPECT_EQ(InfoLines(), (QList<InfoLine> { { Line(22714, QString::fromLatin1(emu.Serial())), Red }, { QString(), Red } }));
     EXPECT_EQ(SerialLogCount("ZD4400.DAT not written"), 1);
     EXPECT_EQ(SerialLogCount(Line(5511).left(30)), 1);
     EXPECT_EQ(SerialLogCount(Line(5510).left(30)), 0);
@@ -927,7 +927,7 @@ TEST_F(SessionOnEmulator, FullStartFolderKeepsTheInstrumentsData)
     ASSERT_TRUE(PumpUntil([&] { return emu.ReceivedCount("RO,W") == 2 && !w->Session->Running(); }, 60000));
     EXPECT_EQ(emu.ReceivedCount("XC,W"), 1);
     EXPECT_EQ(emu.Memory(), QByteArray(Zd4400Emulator::MemorySize, char(0xFF)));
-    EXPECT_EQ(InfoLines(), (QList<InfoLine> { { Line(5410), QColor(32, 128, 0) }, { QString(), QColor(32, 128, 0) } }));
+    EXPECT_EQ(InfoLines(), (QList<InfoLine> { { Line(22712, QString::fromLatin1(emu.Serial())), QColor(32, 128, 0) }, { QString(), QColor(32, 128, 0) } }));
     ExpectLogHeadsOf(spec, count);
     EXPECT_EQ(count("Select Count(*) From Alarm_Event"), spec.alarmEventBlocks * RoadImage::kAlarmEventsPerBlock);
     EXPECT_EQ(count("Select Count(*) From Power_Event"), spec.powerEvents);

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 namespace {
@@ -528,4 +529,62 @@ TEST(BinaryDumpValues, TextsAndSentinels)
     for (const Case c : { Case { 0xDD, 0xDD, -121 }, Case { 0xFE, 0xFE, -118 }, Case { 0xFF, 0xFF, -101 },
              Case { 0xFF, 0xFE, 0 }, Case { 0x00, 0x00, 0 } })
         EXPECT_EQ(DumpSentinel(c.a, c.b), c.expected);
+}
+
+// Where the instrument writes next, area by area: the blocks of the newest
+// record and after it, and of the unit the writer takes next.
+TEST(BinaryDumpWritePlaces, BlocksOfTheNewestRecordAndTheNextUnit)
+{
+    const auto used = [](QByteArray& img, qint64 from, qint64 count) { fill(img, from, count, 0x00); };
+    const struct {
+        const char* name;
+        MemoryAreaKind area;
+        std::function<void(QByteArray&)> build;
+        QList<int> blocks;
+    } cases[] = {
+        { "interval ring wrapped, its gap the second page of a block", MemoryAreaKind::IntervalTrends,
+            [&](QByteArray& img) {
+                used(img, 0x40000, 0x10000);
+                fill(img, 0x48100, 0x100, char(0xFF));
+                putHeader(img, 0x48200, 14, 1, 2, 3, 4, 5);
+            },
+            { 576, 577 } },
+        { "interval ring whose gap is its first page: the newest page is the last", MemoryAreaKind::IntervalTrends,
+            [&](QByteArray& img) {
+                used(img, 0x40100, 0xFF00);
+                putHeader(img, 0x40100, 14, 1, 2, 3, 4, 5);
+            },
+            { 639, 512 } },
+        { "interval ring erased", MemoryAreaKind::IntervalTrends, [](QByteArray&) {}, { 512 } },
+        { "alarm trends in slots 0 to 2: the next slot's first block", MemoryAreaKind::AlarmTrends,
+            [&](QByteArray& img) {
+                for (int k = 0; k < 3; ++k)
+                    putHeader(img, 0x10000 + k * 0x3000, 14, 1, 2 + k, 0, 0, 0);
+            },
+            { 176, 177, 200 } },
+        { "alarm ring full: the oldest slot is written next", MemoryAreaKind::AlarmTrends,
+            [&](QByteArray& img) {
+                for (int k = 0; k < 10; ++k)
+                    putHeader(img, 0x10000 + k * 0x3000, 14, 1, k < 3 ? 20 + k : 2 + k, 0, 0, 0);
+            },
+            { 176, 177, 200 } },
+        { "snapshots: the unit after the last one", MemoryAreaKind::SnapShots,
+            [&](QByteArray& img) { used(img, 0x30000, 0x300); }, { 385, 386 } },
+        { "snapshots erased", MemoryAreaKind::SnapShots, [](QByteArray&) {}, { 384 } },
+        { "power events ending a block", MemoryAreaKind::PowerEvents,
+            [&](QByteArray& img) { used(img, 0, 0x400); }, { 1, 2 } },
+        { "power events in the second half", MemoryAreaKind::PowerEvents,
+            [&](QByteArray& img) { used(img, 0x8000, 0x200); }, { 64, 65 } },
+        { "alarm events filling the first half: the second half's start", MemoryAreaKind::AlarmEvents,
+            [&](QByteArray& img) { used(img, 0x50000, 0x8000); }, { 703, 704 } },
+        { "history filling the second half: the first half's start", MemoryAreaKind::History,
+            [&](QByteArray& img) { used(img, 0x78000, 0x8000); }, { 1023, 896 } },
+        { "trouble events erased", MemoryAreaKind::TroubleEvents, [](QByteArray&) {}, { 768 } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray img = erasedImage();
+        c.build(img);
+        EXPECT_EQ(MemoryWriteBlocks(DumpImage(img), MemoryAreaOf(c.area)), c.blocks);
+    }
 }

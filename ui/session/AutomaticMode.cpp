@@ -24,6 +24,10 @@ namespace {
 // A tick of the main timer is 100 ms; a wait that sees no tick (the timer
 // stopped) still ends after twice its time.
 constexpr int TickMs = 100;
+constexpr int NotReadText = 9215;
+constexpr int AutoCompleteText = 22712;
+constexpr int AutoFailedText = 22713;
+constexpr int AutoFailedKeptText = 22714;
 
 } // namespace
 
@@ -65,6 +69,12 @@ void InstrumentSession::RunAutomaticMode()
     const quint64 connection = m_connection;
     bool ok = DownloadInstrument();
     const QString serial = Context.Instrument().SerialNo();
+    // The run's last line names the instrument it speaks of, or that none was read.
+    const QString shown = ok && ReadInThisConnection() ? SerialShown(serial) : LoadResText(NotReadText);
+    const QString key = ok ? serial.trimmed() : QString();
+    // Its line of an earlier run gives way to this run's.
+    if (!key.isEmpty())
+        ForgetKeptLine(key);
     if (UploadCanceled())
         ok = false;
     // The data leaves the instrument only when every log of it was stored,
@@ -79,13 +89,14 @@ void InstrumentSession::RunAutomaticMode()
             ok = false;
     }
     bool clearSent = false;
+    bool cleared = false;
     if (ok && AutoRemove) {
         WaitInterTicks(20);
         if (!StoredLogsOnDisk()) {
             Log(LoadResText(5558));
             ok = false;
         } else if (!ConfirmInstrumentOnWire(serial, connection)
-            || !MemoryOnWireIs(serial, m_memory.value(serial.trimmed()), false)) {
+            || !MemoryOnWireIs(serial, connection, m_memory.value(serial.trimmed()), false)) {
             // Another instrument or memory, or none: nothing more is sent.
             Log(LoadResText(5558));
             ok = false;
@@ -94,7 +105,7 @@ void InstrumentSession::RunAutomaticMode()
             // The clear writes its own finished or failed line in the serial log.
             const ClearEnd end = RunDataClear(serial);
             clearSent = end != ClearEnd::Refused;
-            ok = end == ClearEnd::Done;
+            ok = cleared = end == ClearEnd::Done;
         }
     }
     if (UploadCanceled())
@@ -105,7 +116,7 @@ void InstrumentSession::RunAutomaticMode()
         WaitInterTicks(20);
         // Before a clear, the memory downloaded is still the one on the cable.
         if (ConfirmInstrumentOnWire(serial, connection, clearSent)
-            && (clearSent || MemoryOnWireIs(serial, m_memory.value(serial.trimmed()), true))) {
+            && (clearSent || MemoryOnWireIs(serial, connection, m_memory.value(serial.trimmed()), true))) {
             boxCleared = SendPowerOff(5407, false);
             if (!boxCleared)
                 ok = false;
@@ -115,10 +126,13 @@ void InstrumentSession::RunAutomaticMode()
     }
 
     if (ok) {
-        AppendInfoText(LoadResText(5410), AutoResult);
+        AppendInfoText(LoadResText(AutoCompleteText, shown), AutoResult);
         Log(LoadResText(5510, SessionNowText()));
     } else {
-        AppendInfoText(LoadResText(5411), Failure);
+        // With removal on, a run that did not clear says the data stays.
+        const QString line = LoadResText(AutoRemove && !cleared ? AutoFailedKeptText : AutoFailedText, shown);
+        AppendInfoText(line, Failure);
+        m_keptLines.append({ key, line });
         // Records that could not be read stay on the instrument: say which,
         // also when the power-off's fresh start cleared the box (by then the
         // instrument is off and the serial log is the only other place).
@@ -152,9 +166,19 @@ void InstrumentSession::ReinitAfterPowerOff(int doneText, bool lineInView)
     Context.ApplyDisplaySettings();
     emit Reinitialised();
     Context.ActivateAfresh();
+    // In a batch, the instruments the automatic mode could not finish stay in view.
+    if (m_autoRunning) {
+        for (const auto& kept : std::as_const(m_keptLines))
+            AppendInfoText(kept.second, Failure);
+    }
     // After the fresh start, which empties the box.
     if (lineInView)
         AppendInfoText(LoadResText(doneText), Progress);
     // A failed lookup leaves the port closed; the program goes on.
     OpenLinkPort();
+}
+
+void InstrumentSession::ForgetKeptLine(const QString& serial)
+{
+    m_keptLines.removeIf([&](const QPair<QString, QString>& kept) { return kept.first == serial; });
 }

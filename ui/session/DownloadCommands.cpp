@@ -173,12 +173,13 @@ void InstrumentSession::NoteSerialWritten()
         m_readSerial = Context.Instrument().SerialNo();
 }
 
-namespace {
-QString SerialShown(const QString& serial)
+QString InstrumentSession::SerialShown(const QString& serial)
 {
     // An empty serial number is shown as the library shows it.
     return serial.trimmed().isEmpty() ? QString(20, QLatin1Char('-')) : serial.trimmed();
 }
+
+namespace {
 constexpr int NotTheOneReadText = 9212;
 constexpr int NoSerialAnswerText = 9213;
 constexpr int NotConnectedText = 9214;
@@ -198,6 +199,8 @@ constexpr int MemoryDiffersClearText = 22680;
 constexpr int MemoryDiffersPowerOffText = 22681;
 constexpr int MemoryUnansweredClearText = 22682;
 constexpr int MemoryUnansweredPowerOffText = 22683;
+constexpr int RecordedMoreClearText = 22710;
+constexpr int RecordedMorePowerOffText = 22711;
 constexpr int ClearUnconfirmedText = 22684;
 constexpr int UnreadClearText = 22685;
 constexpr int ClearedClearText = 22686;
@@ -205,10 +208,6 @@ constexpr int UnknownClearText = 22687;
 constexpr int ReadMixedText = 22690;
 constexpr int PowerOffRefusedText = 22691;
 constexpr int PowerOffUnconfirmedText = 22692;
-bool Erased(const QByteArray& block)
-{
-    return DumpBytesErased(block, 0, block.size());
-}
 } // namespace
 
 bool InstrumentSession::ConfirmInstrumentOnWire(const QString& expected, quint64 connection, bool clearSent)
@@ -266,57 +265,66 @@ QList<QPair<int, QByteArray>> InstrumentSession::MemoryProof(const QString& path
     DumpImage image;
     if (!image.Open(path))
         return proof;
-    const auto blockAt = [&](int b) { return image.Bytes().mid(qsizetype(b) * DumpBlockSize, DumpBlockSize); };
-    const auto fetched = [&](int b) { return image.BlockFetched(qint64(b) * DumpBlockSize); };
-    for (const MemoryArea& area : MemoryAreas) {
-        const int first = area.FirstBlock();
-        const int last = area.LastBlock();
-        // The area's first block fetched (erased or not: another memory may
-        // hold logs where this one held none), then the used blocks that
-        // end a written run (the newest records, the ring's ends).
-        QList<int> chosen;
-        for (int b = first; b <= last; ++b) {
-            if (fetched(b)) {
-                chosen << b;
-                break;
-            }
-        }
-        for (int b = first; b <= last; ++b) {
-            if (!fetched(b) || Erased(blockAt(b)))
-                continue;
-            const bool runEnds = b == last || !fetched(b + 1) || Erased(blockAt(b + 1));
-            if (runEnds && !chosen.contains(b))
-                chosen << b;
-        }
-        // A few blocks an area: its first, and the last two run ends.
-        while (chosen.size() > 3)
-            chosen.removeAt(1);
-        for (const int b : std::as_const(chosen))
-            proof.append({ b, blockAt(b) });
-    }
+    for (const MemoryArea& area : MemoryAreas)
+        for (const int b : MemoryCheckBlocks(image, area))
+            proof.append({ b, image.Bytes().mid(qsizetype(b) * DumpBlockSize, DumpBlockSize) });
     return proof;
 }
 
-bool InstrumentSession::MemoryOnWireIs(const QString& serial, const MemoryNote& note, bool powerOff)
+InstrumentSession::MemoryCheck InstrumentSession::CheckMemoryBlock(int block, const QByteArray& downloaded)
 {
     uclZdif* link = &Context.Link();
+    const auto read = [&](QByteArray& bytes) { return link->Connected() && link->ReadMemoryBlock(block, bytes); };
+    // A read that fails or is rejected by the link is read once more.
+    QByteArray onWire;
+    if (!read(onWire) && !read(onWire))
+        return MemoryCheck::Unreadable;
+    if (onWire == downloaded)
+        return MemoryCheck::Same;
+    // A byte garbled on the way is not the memory: a difference counts once
+    // a second read brings the same bytes.
+    QByteArray again;
+    if (!read(again))
+        return MemoryCheck::Unreadable;
+    if (again == downloaded)
+        return MemoryCheck::Same;
+    if (again != onWire)
+        return MemoryCheck::Unreadable;
+    // Writing only clears bits of erased memory: bits cleared and none set is
+    // what the instrument recorded since.
+    for (qsizetype i = 0; i < onWire.size() && i < downloaded.size(); ++i)
+        if (quint8(onWire[i]) & ~quint8(downloaded[i]))
+            return MemoryCheck::Other;
+    return onWire.size() == downloaded.size() ? MemoryCheck::RecordedMore : MemoryCheck::Other;
+}
+
+bool InstrumentSession::MemoryOnWireIs(
+    const QString& serial, quint64 connection, const MemoryNote& note, bool powerOff)
+{
     for (const auto& [block, bytes] : note.proof) {
-        QByteArray onWire;
-        const bool answered = link->Connected() && link->ReadMemoryBlock(block, onWire);
-        if (answered && onWire == bytes)
+        const MemoryCheck check = CheckMemoryBlock(block, bytes);
+        if (check == MemoryCheck::Same)
             continue;
-        const int text = !answered ? (powerOff ? MemoryUnansweredPowerOffText : MemoryUnansweredClearText)
-                                   : (powerOff ? MemoryDiffersPowerOffText : MemoryDiffersClearText);
+        // The refusal names the instrument that answers now: another one
+        // (or none) is told as such.
+        if (!ConfirmInstrumentOnWire(serial, connection))
+            return false;
+        const int text = check == MemoryCheck::RecordedMore
+            ? (powerOff ? RecordedMorePowerOffText : RecordedMoreClearText)
+            : check == MemoryCheck::Other ? (powerOff ? MemoryDiffersPowerOffText : MemoryDiffersClearText)
+                                          : (powerOff ? MemoryUnansweredPowerOffText : MemoryUnansweredClearText);
         const QString line = LoadResText(text, SerialShown(serial),
             QStringLiteral("%1").arg(block, 4, 16, QLatin1Char('0')).toUpper());
         m_wireRefusal = line;
         AppendInfoText(line, Failure);
         Log(line);
-        // That memory is not the one stored: nothing is known of it now, and
-        // the clear waits for a new read.
-        if (answered)
+        // A block that could not be read tells nothing: what is known of the
+        // memory stays. One that differs waits for a new download; another
+        // memory is not the one stored at all.
+        if (check == MemoryCheck::Other)
             m_memory.remove(serial.trimmed());
-        emit ReadRefused();
+        if (check != MemoryCheck::Unreadable)
+            emit ReadRefused();
         return false;
     }
     return true;
@@ -401,6 +409,7 @@ InstrumentSession::ClearEnd InstrumentSession::RunDataClear(const QString& seria
     uclZdif* link = &Context.Link();
     if (link->BodyDataClear()) {
         m_memory.insert(key, MemoryNote { MemoryNote::State::Cleared, 0, {} });
+        ForgetKeptLine(key);
         AppendInfoText(LoadResText(5434), Progress);
         return ClearEnd::Done;
     }
@@ -536,7 +545,7 @@ void InstrumentSession::RunCommand(int index)
             if (!StoredLogsOnDisk()) {
                 Log(LoadResText(5558));
             } else if (!InstrumentStillTheOneRead()
-                || !MemoryOnWireIs(m_readSerial, m_memory.value(m_readSerial.trimmed()), false)) {
+                || !MemoryOnWireIs(m_readSerial, m_readConnection, m_memory.value(m_readSerial.trimmed()), false)) {
                 // Another instrument or memory, or none, answers since the
                 // read or the download: its data stays.
                 AppendInfoText(LoadResText(5435), Failure);

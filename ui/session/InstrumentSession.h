@@ -144,6 +144,8 @@ public:
     bool ConfirmInstrumentOnWire(const QString& expected, quint64 connection, bool clearSent = false);
     // The same against this connection's information read.
     bool InstrumentStillTheOneRead();
+    // A serial number as the lines show it (dashes for none).
+    static QString SerialShown(const QString& serial);
     // The line the last refusal of ConfirmInstrumentOnWire told.
     QString LastWireRefusal() const { return m_wireRefusal; }
     quint64 Connection() const { return m_connection; }
@@ -315,13 +317,25 @@ private:
         QList<QPair<int, QByteArray>> proof;
     };
     QHash<QString, MemoryNote> m_memory;
+    // The last lines of the automatic runs that failed, by serial number, in
+    // their order: the fresh start after the next instrument's power-off
+    // shows them again, so a batch still tells which detector was kept.
+    QList<QPair<QString, QString>> m_keptLines;
+    void ForgetKeptLine(const QString& serial);
     // The blocks of the image at path that tell one memory from another:
-    // in each area, its first block and the ends of what is written there.
+    // in each area, its first block, the ends of what is written there and
+    // the blocks where the instrument writes next.
     static QList<QPair<int, QByteArray>> MemoryProof(const QString& path);
     // Reads the proof's blocks on the wire and compares them: false (told in
-    // red, nothing sent after it) when one differs or is not answered.
-    // powerOff: what would not be sent is the power-off, not the clear.
-    bool MemoryOnWireIs(const QString& serial, const MemoryNote& note, bool powerOff);
+    // red, naming the instrument that answers, nothing sent after it) when
+    // one differs or cannot be read. powerOff: what would not be sent is the
+    // power-off, not the clear.
+    bool MemoryOnWireIs(const QString& serial, quint64 connection, const MemoryNote& note, bool powerOff);
+    // One block of the proof on the wire: the same as downloaded; grown by
+    // what the instrument recorded since; another memory's; or not read (a
+    // failed read and a difference are each read once more).
+    enum class MemoryCheck { Same, RecordedMore, Other, Unreadable };
+    MemoryCheck CheckMemoryBlock(int block, const QByteArray& downloaded);
     // The clear's question once more when the memory of the instrument read
     // is not known stored whole in this connection (0: none to ask).
     QString SecondClearQuestion() const;

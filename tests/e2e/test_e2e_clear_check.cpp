@@ -1,0 +1,457 @@
+// The check before the data clear and the automatic power-off: a record the
+// instrument writes after the download, wherever it writes next, keeps its
+// memory from being cleared; a block read garbled or lost on the way is read
+// again; one that cannot be read is told as such. The real window against
+// the emulator, whose memory gains the record after the download.
+#include "EmulatorLink.h"
+#include "DownloadPanel.h"
+#include "ImageBuilder.h"
+#include "InstrumentSession.h"
+#include "Language.h"
+#include "ResText.h"
+#include "RoadImage.h"
+#include "SessionWindow.h"
+#include "Settings.h"
+#include "Zd4400Emulator.h"
+#include "frmMain.h"
+#include "uclZdif.h"
+
+#include <QTextEdit>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+
+namespace {
+
+const QColor Red(255, 0, 0);
+const QColor Green(0, 192, 0);
+constexpr int MemoryDiffersClearText = 22680;
+constexpr int UnreadableClearText = 22682;
+constexpr int RecordedMoreClearText = 22710;
+constexpr int RecordedMorePowerOffText = 22711;
+constexpr int AutoCompleteText = 22712;
+constexpr int AutoFailedKeptText = 22714;
+constexpr int NotTheOneReadText = 9212;
+constexpr int ClearDoneText = 5434;
+
+// Where the newest record of each event, snapshot and history area ends: in
+// the first half of a block (the next record goes into the same block), or
+// at a block's end (the next one starts the next block).
+enum class Fill { WithinBlock, NextBlock };
+
+int Used(Fill fill) { return fill == Fill::WithinBlock ? 3 : 4; }
+
+ImageHeader Head(int day, int i) { return RoadImage::Header(RoadImage::DateOf(day, i)); }
+
+QByteArray SnapShot(int i, bool leakCheck)
+{
+    ImageBuilder one(0x100);
+    ImageHeader h = Head(3, i);
+    h.lunchBreak = leakCheck ? 2 : 0;
+    one.PutBytes(one.PutLogHeader(0, h), ImageBuilder::Sample(i));
+    return one.Bytes();
+}
+
+QByteArray History(int i, bool bump)
+{
+    return ImageBuilder::HistoryBlock(
+        Head(7, i), bump ? QByteArray::fromHex("700064005A01") : QByteArray::fromHex("6000640050"));
+}
+
+// The interval ring has wrapped: its gap is the page 0x48100 (the second
+// page of its block), the oldest logs run from behind the gap to the area's
+// end, the newer ones from the area's start, and the newest is still open,
+// its records ending on the page before the gap.
+constexpr qint64 RingGap = 0x48100;
+
+// One interval log from start over pages: header, samples and, when
+// closed, its summary. Open, it ends one sample short of the closed one.
+// Returns the address after its last record.
+qint64 PutIntervalLog(ImageBuilder& img, qint64 start, int pages, int index, bool closed)
+{
+    const qint64 end = start + qint64(pages) * 0x100;
+    qint64 a = img.PutLogHeader(start, Head(4, index));
+    const auto put = [&](const QByteArray& b) {
+        a = RoadImage::Place(a, int(b.size()));
+        img.PutBytes(a, b);
+        a += b.size();
+    };
+    put(ImageBuilder::DataMarker());
+    for (int n = 0;; ++n) {
+        const qint64 after = RoadImage::Place(a, 4) + 4;
+        if (RoadImage::Place(after, RoadImage::kTrailerSize) + RoadImage::kTrailerSize > end)
+            break;
+        // the open log lacks the last sample: the one recorded later
+        const qint64 next = RoadImage::Place(after, 4) + 4;
+        if (!closed && RoadImage::Place(next, RoadImage::kTrailerSize) + RoadImage::kTrailerSize > end)
+            break;
+        put(ImageBuilder::ValueRun(0, 1, 100 + n % 50));
+    }
+    if (closed) {
+        ImageTrailerGas g;
+        g.average = 120;
+        g.maximum = 149;
+        g.minimum = 100;
+        put(ImageBuilder::Trailer({ g }, RoadImage::DateOf(4, index).Bytes()));
+    }
+    return a;
+}
+
+struct Ring {
+    QByteArray bytes;
+    qint64 openEnd; // after the open log's last record
+};
+
+Ring WrappedRing()
+{
+    ImageBuilder img;
+    int index = 0;
+    for (qint64 a = RingGap + 0x100; a < 0x50000; a += 42 * 0x100)
+        PutIntervalLog(img, a, 42, index++, true);
+    for (qint64 a = 0x40000; a < 0x47800; a += 40 * 0x100)
+        PutIntervalLog(img, a, 40, index++, true);
+    const qint64 openEnd = PutIntervalLog(img, 0x47800, 9, index, false);
+    return { img.Bytes().mid(0x40000, 0x10000), openEnd };
+}
+
+// A memory with records in every area.
+QByteArray Base(Fill fill)
+{
+    ImageBuilder img;
+    const int n = Used(fill);
+    for (int i = 0; i < n; ++i) {
+        img.PutBytes(i * 0x100, ImageBuilder::PowerEvent(i, RoadImage::DateOf(1, i), i % 2 == 0));
+        img.PutBytes(0x30000 + i * 0x100, SnapShot(i, i % 2 == 1));
+        img.PutBytes(0x50000 + i * 0x100, ImageBuilder::EventBlock(Head(5, i), { { 0x70, 2 }, { 0x70, 1 } }));
+        img.PutBytes(0x60000 + i * 0x100, ImageBuilder::EventBlock(Head(6, i), { { 0x71, 16 } }));
+        img.PutBytes(0x70000 + i * 0x100, History(i, i % 2 == 1));
+    }
+    for (int slot = 0; slot < 3; ++slot) {
+        ImageHeader h = Head(2, slot);
+        h.logNo = slot;
+        img.PutAlarmTrend(slot, h);
+    }
+    img.PutBytes(0x40000, WrappedRing().bytes);
+    return img.Bytes();
+}
+
+// One record written where the instrument writes next.
+struct Addition {
+    const char* name;
+    std::function<void(ImageBuilder&, int n)> put; // n: the units used in the event areas
+};
+
+const Addition Additions[] = {
+    { "power event",
+        [](ImageBuilder& img, int n) {
+            img.PutBytes(n * 0x100, ImageBuilder::PowerEvent(n, RoadImage::DateOf(1, n), true));
+        } },
+    { "snapshot", [](ImageBuilder& img, int n) { img.PutBytes(0x30000 + n * 0x100, SnapShot(n, false)); } },
+    { "leak check", [](ImageBuilder& img, int n) { img.PutBytes(0x30000 + n * 0x100, SnapShot(n, true)); } },
+    { "alarm event",
+        [](ImageBuilder& img, int n) {
+            img.PutBytes(0x50000 + n * 0x100, ImageBuilder::EventBlock(Head(5, n), { { 0x70, 2 } }));
+        } },
+    { "trouble event",
+        [](ImageBuilder& img, int n) {
+            img.PutBytes(0x60000 + n * 0x100, ImageBuilder::EventBlock(Head(6, n), { { 0x71, 16 } }));
+        } },
+    { "calibration", [](ImageBuilder& img, int n) { img.PutBytes(0x70000 + n * 0x100, History(n, false)); } },
+    { "bump test", [](ImageBuilder& img, int n) { img.PutBytes(0x70000 + n * 0x100, History(n, true)); } },
+    { "alarm trend in the next slot",
+        [](ImageBuilder& img, int) {
+            ImageHeader h = Head(2, 3);
+            h.logNo = 3;
+            img.PutAlarmTrend(3, h);
+        } },
+    { "newest interval log grown by one sample and closed",
+        [](ImageBuilder& img, int) {
+            qint64 a = WrappedRing().openEnd;
+            const auto put = [&](const QByteArray& b) {
+                a = RoadImage::Place(a, int(b.size()));
+                img.PutBytes(a, b);
+                a += b.size();
+            };
+            put(ImageBuilder::ValueRun(0, 1, 149));
+            ImageTrailerGas g;
+            g.average = 120;
+            g.maximum = 149;
+            g.minimum = 100;
+            put(ImageBuilder::Trailer({ g }, RoadImage::DateOf(4, 99).Bytes()));
+        } },
+};
+
+QByteArray Added(Fill fill, const Addition& addition)
+{
+    ImageBuilder img;
+    img.Bytes() = Base(fill);
+    addition.put(img, Used(fill));
+    return img.Bytes();
+}
+
+class ClearCheck : public SessionWindowTest {
+protected:
+    void SetUp() override
+    {
+        SessionWindowTest::SetUp();
+        SetAppDialogs(&questions);
+        ClearDelay = 0;
+        ASSERT_TRUE(emu.Start());
+        emu.SetOtherInstrument(SerialB, QByteArray(Zd4400Emulator::MemorySize, char(0xFF)));
+        StartWindow(&emu);
+        Fast();
+    }
+    void TearDown() override
+    {
+        AutoLoad = AutoRemove = false;
+        ClearDelay = 0;
+        SessionWindowTest::TearDown();
+    }
+    // The automatic mode's waits on the main timer, shortened.
+    void Fast() { w->tmrInter.setInterval(5); }
+    void Click(int command, QList<int> answers = {})
+    {
+        questions.asked.clear();
+        questions.msgAnswers = std::move(answers);
+        w->Download->cmdDown[command]->click();
+    }
+    // The instrument on again and connected, the box empty.
+    void Ready()
+    {
+        emu.ClearFaults();
+        emu.SwitchOn();
+        ASSERT_TRUE(PumpUntil([&] { return w->uclZD4400->Connected() && !w->Session->Running(); }, 20000));
+        Fast();
+        // The fresh start after a power-off reads the clear's poll delay back
+        // from the settings it wrote.
+        ClearDelay = 0;
+        emu.ClearReceived();
+        w->Download->rtbLog->clear();
+    }
+    // Complete Download of memory, stored whole.
+    void Download(const QByteArray& memory)
+    {
+        Ready();
+        emu.SetMemory(memory);
+        Click(0);
+        ASSERT_TRUE(InfoTexts().contains(Line(5415))) << Trace();
+        const QList<InfoLine> lines = InfoLines();
+        ASSERT_FALSE(std::any_of(
+            lines.begin(), lines.end(), [](const InfoLine& l) { return l.colour == Red && !l.text.isEmpty(); }))
+            << Trace();
+    }
+    // Clear Logger Data after the Instrument Information (which the clear needs
+    // again after a refusal).
+    void ManualClear()
+    {
+        emu.ClearReceived();
+        w->Download->rtbLog->clear();
+        Click(1);
+        Click(3, { vbYes, vbYes });
+    }
+    // The automatic mode with removal; atStore runs once the memory was transferred.
+    void Automatic(const std::function<void()>& atStore, bool remove = true)
+    {
+        Ready();
+        bool done = false;
+        const auto hook = QObject::connect(w->Session, &InstrumentSession::InfoText, w.get(),
+            [&](const QString& text, const QColor&) {
+                if (!done && text == LoadResText(5457)) {
+                    done = true;
+                    if (atStore)
+                        atStore();
+                }
+            });
+        AutoLoad = true;
+        AutoRemove = remove;
+        w->Session->RunAutomaticMode();
+        AutoLoad = AutoRemove = false;
+        QObject::disconnect(hook);
+    }
+    bool Told(int text, const QColor& colour = Red) const
+    {
+        const QString head = LoadResText(text, QString::fromLatin1(emu.Serial()), QStringLiteral("@"))
+                                 .section(QLatin1Char('@'), 0, 0);
+        const QList<InfoLine> lines = InfoLines();
+        return std::any_of(lines.begin(), lines.end(),
+            [&](const InfoLine& l) { return l.colour == colour && l.text.startsWith(head); });
+    }
+    std::string Trace() const
+    {
+        return ("box: " + InfoTexts().join('|') + "\ngot: " + SentTextsToUnit(emu, "A").join(" | ")).toStdString();
+    }
+
+    const QByteArray SerialB = "ZD4400-000999";
+    QuestionDialogs questions;
+    Zd4400Emulator emu;
+};
+
+} // namespace
+
+// After a download the memory gains one record where the instrument writes
+// next: Clear Logger Data reads it, erases nothing and says to download
+// again. The same memory with nothing added clears.
+TEST_F(ClearCheck, ARecordWrittenAfterTheDownloadRefusesTheManualClear)
+{
+    for (const Fill fill : { Fill::WithinBlock, Fill::NextBlock }) {
+        SCOPED_TRACE(fill == Fill::WithinBlock ? "within the last used block" : "starting the next block");
+        const QByteArray base = Base(fill);
+        Download(base);
+        for (const Addition& addition : Additions) {
+            SCOPED_TRACE(addition.name);
+            const QByteArray grown = Added(fill, addition);
+            ASSERT_NE(grown, base);
+            emu.SetMemory(grown);
+            ManualClear();
+            EXPECT_EQ(emu.ReceivedCount("XC,W"), 0) << Trace();
+            EXPECT_EQ(emu.Memory(), grown);
+            EXPECT_TRUE(Told(RecordedMoreClearText)) << Trace();
+            EXPECT_TRUE(InfoLines().contains(InfoLine { Line(5435), Red })) << Trace();
+        }
+        // Nothing added: the memory downloaded is still the one on the cable.
+        emu.SetMemory(base);
+        ManualClear();
+        EXPECT_EQ(questions.asked.size(), 1) << "the memory counts as stored";
+        EXPECT_EQ(emu.ReceivedCount("XC,W"), 1) << Trace();
+        EXPECT_TRUE(InfoLines().contains(InfoLine { Line(ClearDoneText), Green })) << Trace();
+        EXPECT_EQ(emu.Memory(), QByteArray(Zd4400Emulator::MemorySize, char(0xFF)));
+    }
+}
+
+// The same in the automatic mode: the record comes while the logs are
+// stored; the instrument is kept, neither cleared nor switched off, and the
+// run's last line names it. Nothing added: cleared and switched off.
+TEST_F(ClearCheck, ARecordWrittenAfterTheDownloadKeepsTheInstrumentInTheAutomaticMode)
+{
+    const QString serial = QString::fromLatin1(emu.Serial());
+    for (const Fill fill : { Fill::WithinBlock, Fill::NextBlock }) {
+        SCOPED_TRACE(fill == Fill::WithinBlock ? "within the last used block" : "starting the next block");
+        for (const Addition& addition : Additions) {
+            SCOPED_TRACE(addition.name);
+            emu.SetMemory(Base(fill));
+            const QByteArray grown = Added(fill, addition);
+            Automatic([&] { emu.SetMemory(grown); });
+            EXPECT_EQ(emu.ReceivedCount("XC,W"), 0) << Trace();
+            EXPECT_EQ(emu.ReceivedCount("RO,W"), 0) << Trace();
+            EXPECT_FALSE(emu.PoweredOff());
+            EXPECT_EQ(emu.Memory(), grown);
+            EXPECT_TRUE(Told(RecordedMoreClearText)) << Trace();
+            EXPECT_EQ(InfoLines().mid(InfoLines().size() - 2, 1), (QList<InfoLine> { { Line(AutoFailedKeptText, serial), Red } }))
+                << Trace();
+        }
+    }
+    // Nothing added (the other fill is the batch's second instrument below).
+    emu.SetMemory(Base(Fill::NextBlock));
+    Automatic({});
+    EXPECT_EQ(emu.ReceivedCount("XC,W"), 1) << Trace();
+    EXPECT_TRUE(emu.PoweredOff());
+    EXPECT_TRUE(InfoLines().contains(InfoLine { Line(AutoCompleteText, serial), QColor(32, 128, 0) })) << Trace();
+    // Without removal the power-off waits as well: the instrument stays on
+    // with what it recorded.
+    emu.SetMemory(Base(Fill::NextBlock));
+    const QByteArray grown = Added(Fill::NextBlock, Additions[0]);
+    Automatic([&] { emu.SetMemory(grown); }, false);
+    EXPECT_EQ(emu.ReceivedCount("RO,W"), 0) << Trace();
+    EXPECT_TRUE(Told(RecordedMorePowerOffText)) << Trace();
+}
+
+// A check's block read garbled or lost once is read again and the clear goes
+// on; one that cannot be read (each read brings other bytes, or none comes)
+// is told as such, not as another memory, and the memory still counts as
+// downloaded and stored.
+TEST_F(ClearCheck, ABlockReadGarbledOrLostIsReadAgainAndOneThatCannotBeReadIsTold)
+{
+    const QByteArray base = Base(Fill::NextBlock);
+    int reads = 0;
+    const auto hook = QObject::connect(&emu, &Zd4400Emulator::FrameReceived, &emu, [&](const QByteArray& f) {
+        if (reads > 0 && f.contains("EP,R"))
+            emu.ReplaceReply("EP,R", QByteArray(512, char(reads++)));
+    });
+    const struct {
+        const char* name;
+        std::function<void()> fault;
+        bool clears;
+        int told; // 0: no line of the check
+    } cases[] = {
+        { "one byte garbled", [&] { emu.CorruptReplies("EP,R", 1); }, true, 0 },
+        { "one read lost", [&] { emu.DropReplies("EP,R", 1); }, true, 0 },
+        { "each read garbled otherwise", [&] { reads = 1; }, false, UnreadableClearText },
+        { "every read lost", [&] { emu.DropReplies("EP,R", -1); }, false, 0 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Download(base);
+        w->uclZD4400->setTimeout(1);
+        emu.ClearReceived();
+        w->Download->rtbLog->clear();
+        c.fault();
+        Click(3, { vbYes, vbYes });
+        reads = 0;
+        emu.ClearFaults();
+        EXPECT_EQ(questions.asked.size(), 1);
+        EXPECT_FALSE(Told(MemoryDiffersClearText)) << Trace();
+        EXPECT_FALSE(Told(RecordedMoreClearText)) << Trace();
+        if (c.clears) {
+            EXPECT_EQ(emu.ReceivedCount("XC,W"), 1) << Trace();
+            continue;
+        }
+        EXPECT_EQ(emu.ReceivedCount("XC,W"), 0) << Trace();
+        if (c.told)
+            EXPECT_TRUE(Told(c.told)) << Trace();
+        // Read again later: the memory still counts as downloaded and stored.
+        ManualClear();
+        EXPECT_EQ(questions.asked.size(), 1) << "no question of a memory not downloaded";
+        EXPECT_EQ(emu.ReceivedCount("XC,W"), 1) << Trace();
+    }
+    QObject::disconnect(hook);
+}
+
+// Another instrument put in the cradle while the check reads the memory:
+// the refusal names the one that answers, and the one read.
+TEST_F(ClearCheck, TheRefusalNamesTheInstrumentThatAnswers)
+{
+    const QByteArray SerialA = emu.Serial();
+    Download(Base(Fill::NextBlock));
+    bool swapped = false;
+    const auto hook = QObject::connect(&emu, &Zd4400Emulator::FrameReceived, &emu, [&](const QByteArray& f) {
+        if (!swapped && f.contains("EP,R")) {
+            swapped = true;
+            emu.SwapInstrument();
+        }
+    });
+    emu.ClearReceived();
+    w->Download->rtbLog->clear();
+    Click(3, { vbYes, vbYes });
+    QObject::disconnect(hook);
+    ASSERT_TRUE(swapped);
+    EXPECT_EQ(emu.ReceivedCount("XC,W"), 0);
+    QString named = LoadResText(NotTheOneReadText, QString::fromLatin1(SerialB), QString::fromLatin1(SerialA));
+    while (named.endsWith(QLatin1Char('\n')) || named.endsWith(QLatin1Char('\r')))
+        named.chop(1);
+    EXPECT_TRUE(InfoLines().contains(InfoLine { named, Red })) << Trace();
+    EXPECT_FALSE(Told(MemoryDiffersClearText)) << Trace();
+    emu.SwapInstrument();
+}
+
+// A batch in the automatic mode: the instrument kept uncleared stays named
+// in the box after the next one was downloaded, cleared and switched off.
+TEST_F(ClearCheck, ABatchKeepsTheLineOfTheInstrumentKeptUncleared)
+{
+    const QString serialA = QString::fromLatin1(emu.Serial());
+    emu.SetMemory(Base(Fill::NextBlock));
+    const QByteArray grown = Added(Fill::NextBlock, Additions[1]);
+    Automatic([&] { emu.SetMemory(grown); });
+    ASSERT_EQ(emu.ReceivedCount("XC,W"), 0) << Trace();
+
+    // The next detector in the cradle.
+    emu.SetOtherInstrument(SerialB, Base(Fill::WithinBlock));
+    emu.SwapInstrument();
+    Automatic({});
+    ASSERT_TRUE(emu.PoweredOff()) << Trace();
+    const QList<InfoLine> lines = InfoLines();
+    EXPECT_TRUE(lines.contains(InfoLine { Line(AutoFailedKeptText, serialA), Red })) << Trace();
+    EXPECT_TRUE(lines.contains(InfoLine { Line(AutoCompleteText, QString::fromLatin1(SerialB)), QColor(32, 128, 0) }))
+        << Trace();
+}
