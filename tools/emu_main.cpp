@@ -1,11 +1,12 @@
 // The instrument emulator program: prints its port path and serves until
 // stopped (Ctrl+C or SIGTERM). Point the program at it with ZD4400_PORT.
 //   zd4400-emu [--image FILE | --demo] [--baud N] [--link PATH] [--other SERIAL]
-//              [--on-after SECONDS]
+//              [--on-after SECONDS] [--later IMAGE]
 // With --other, SIGUSR1 moves the cable to the other instrument (and back),
 // the port staying open. Switched off by the program ("RO,W"), the
 // instrument stays silent until SIGUSR2 (its power key) or, with --on-after,
-// until that many seconds have passed.
+// until that many seconds have passed. With --later, SIGHUP puts that image
+// in place of the memory, as the instrument records more on the cable.
 #include "DemoMemory.h"
 #include "Zd4400Emulator.h"
 
@@ -27,7 +28,7 @@ int g_signalPipe[2] = { -1, -1 };
 
 void OnSignal(int sig)
 {
-    const char c = sig == SIGUSR1 ? 2 : sig == SIGUSR2 ? 3 : 1;
+    const char c = sig == SIGUSR1 ? 2 : sig == SIGUSR2 ? 3 : sig == SIGHUP ? 4 : 1;
     [[maybe_unused]] const auto n = ::write(g_signalPipe[1], &c, 1);
 }
 // What a symbolic link names, as written in it ("" when it is none).
@@ -59,6 +60,8 @@ int main(int argc, char** argv)
         "Switched off by the program, switch on again by itself after this many seconds (0: only "
         "SIGUSR2, the power key, switches it on).",
         "seconds", "0" });
+    cli.addOption({ "later",
+        "The memory as it is after the instrument recorded more: SIGHUP serves this image from then on.", "file" });
     cli.process(app);
     bool onAfterOk = false;
     const int onAfter = cli.value("on-after").toInt(&onAfterOk);
@@ -118,6 +121,12 @@ int main(int argc, char** argv)
                     switchOn();
                 return;
             }
+            if (got && c == 4) {
+                const bool loaded = emu.LoadMemoryImage(cli.value("later"));
+                std::printf(loaded ? "memory now %s\n" : "cannot read %s\n", qPrintable(cli.value("later")));
+                std::fflush(stdout);
+                return;
+            }
             if (got && c == 2) {
                 emu.SwapInstrument();
                 std::printf("now %s\n", emu.Serial().constData());
@@ -131,6 +140,8 @@ int main(int argc, char** argv)
         if (cli.isSet("other"))
             std::signal(SIGUSR1, OnSignal);
         std::signal(SIGUSR2, OnSignal);
+        if (cli.isSet("later"))
+            std::signal(SIGHUP, OnSignal);
     }
     // The power state as the user would see it on the instrument, and the
     // switch-on after --on-after seconds.
