@@ -351,6 +351,14 @@ QBitArray DumpFetchMap(const QString& path)
     return map.present && map.map.isEmpty() ? QBitArray(DumpBlockCount) : map.map;
 }
 
+const MemoryArea* MemoryAreaAt(qint64 address)
+{
+    for (const MemoryArea& area : MemoryAreas)
+        if (area.Holds(address))
+            return &area;
+    return nullptr;
+}
+
 bool DumpImage::Contains(qint64 address, qint64 count) const
 {
     return open_ && address >= 0 && count >= 0 && address <= data_.size() && count <= data_.size() - address;

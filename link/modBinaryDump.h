@@ -40,6 +40,64 @@ constexpr qint64 IntervalTrendLastPage = 0x4FF00;
 constexpr qint64 AlarmEventArea = 0x50000;
 constexpr qint64 TroubleEventArea = 0x60000;
 constexpr qint64 HistoryArea = 0x70000;
+constexpr qint64 MemoryHalf = 0x8000; // a two-half area's half
+
+// How the instrument's writer moves through an area.
+enum class MemoryWriter {
+    Halves, // one half from its start, unit after unit; a full half goes on at the other half's start
+    Linear, // from the area's first unit on, unit after unit
+    Ring, // unit after unit, from the last unit back to the first, over the oldest
+};
+
+enum class MemoryAreaKind { PowerEvents, AlarmTrends, SnapShots, IntervalTrends, AlarmEvents, TroubleEvents, History };
+
+// One area of the memory map: where it lies, the unit one record (or one
+// ring step) takes, and how the writer moves. 0x2E000-0x2FFFF lies in no
+// area: the system neither fetches nor decodes it.
+struct MemoryArea {
+    MemoryAreaKind kind;
+    const char* name;
+    qint64 first; // first address
+    qint64 last; // last address (inclusive)
+    qint64 unit; // a block, page or slot
+    MemoryWriter writer;
+
+    constexpr bool Ring() const { return writer == MemoryWriter::Ring; }
+    constexpr qint64 LastUnit() const { return last + 1 - unit; }
+    constexpr int FirstBlock() const { return int(first / DumpBlockSize); }
+    constexpr int LastBlock() const { return int(last / DumpBlockSize); }
+    constexpr bool Holds(qint64 address) const { return address >= first && address <= last; }
+};
+
+inline constexpr MemoryArea MemoryAreas[] = {
+    { MemoryAreaKind::PowerEvents, "power events", PowerEventArea, AlarmTrendArea - 1, 0x100, MemoryWriter::Halves },
+    { MemoryAreaKind::AlarmTrends, "alarm trends", AlarmTrendArea, AlarmTrendLastSlot + AlarmTrendSlot - 1,
+        AlarmTrendSlot, MemoryWriter::Ring },
+    { MemoryAreaKind::SnapShots, "snapshots and leak checks", SnapShotArea, IntervalTrendArea - 1, 0x100,
+        MemoryWriter::Linear },
+    { MemoryAreaKind::IntervalTrends, "interval trends", IntervalTrendArea, IntervalTrendLastPage + IntervalTrendPage - 1,
+        IntervalTrendPage, MemoryWriter::Ring },
+    { MemoryAreaKind::AlarmEvents, "alarm events", AlarmEventArea, TroubleEventArea - 1, 0x100, MemoryWriter::Halves },
+    { MemoryAreaKind::TroubleEvents, "trouble events", TroubleEventArea, HistoryArea - 1, 0x100,
+        MemoryWriter::Halves },
+    { MemoryAreaKind::History, "calibration and bump-test history", HistoryArea, DumpImageSize - 1, 0x100,
+        MemoryWriter::Halves },
+};
+
+// The table's row of kind.
+constexpr const MemoryArea& MemoryAreaOf(MemoryAreaKind kind)
+{
+    for (const MemoryArea& area : MemoryAreas)
+        if (area.kind == kind)
+            return area;
+    return MemoryAreas[0];
+}
+static_assert(MemoryAreaOf(MemoryAreaKind::AlarmTrends).LastUnit() == AlarmTrendLastSlot);
+static_assert(MemoryAreaOf(MemoryAreaKind::IntervalTrends).LastUnit() == IntervalTrendLastPage);
+static_assert(MemoryAreaOf(MemoryAreaKind::AlarmTrends).LastBlock() == 367);
+
+// The area that holds address; nullptr for none (0x2E000-0x2FFFF, outside memory).
+const MemoryArea* MemoryAreaAt(qint64 address);
 
 // State of a ring area as the ring search finds it (RingMode).
 enum : int {

@@ -205,10 +205,6 @@ constexpr int UnknownClearText = 22687;
 constexpr int ReadMixedText = 22690;
 constexpr int PowerOffRefusedText = 22691;
 constexpr int PowerOffUnconfirmedText = 22692;
-// The memory areas as block ranges: each ends its written part on its own.
-constexpr std::pair<int, int> MemoryAreas[] = {
-    { 0, 127 }, { 128, 383 }, { 384, 511 }, { 512, 639 }, { 640, 767 }, { 768, 895 }, { 896, 1023 }
-};
 bool Erased(const QByteArray& block)
 {
     return DumpBytesErased(block, 0, block.size());
@@ -272,7 +268,9 @@ QList<QPair<int, QByteArray>> InstrumentSession::MemoryProof(const QString& path
         return proof;
     const auto blockAt = [&](int b) { return image.Bytes().mid(qsizetype(b) * DumpBlockSize, DumpBlockSize); };
     const auto fetched = [&](int b) { return image.BlockFetched(qint64(b) * DumpBlockSize); };
-    for (const auto& [first, last] : MemoryAreas) {
+    for (const MemoryArea& area : MemoryAreas) {
+        const int first = area.FirstBlock();
+        const int last = area.LastBlock();
         // The area's first block fetched (erased or not: another memory may
         // hold logs where this one held none), then the used blocks that
         // end a written run (the newest records, the ring's ends).
