@@ -11,6 +11,11 @@ DumpLedger::DumpLedger(const DumpImage& image, qint64 first, qint64 size)
 {
 }
 
+DumpLedger::DumpLedger(const DumpImage& image, const MemoryArea& area)
+    : DumpLedger(image, area.first, area.last + 1 - area.first)
+{
+}
+
 int DumpLedger::index(qint64 address) const
 {
     const qint64 i = address - m_first;

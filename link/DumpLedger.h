@@ -5,7 +5,7 @@
 // record; after the walk, Unaccounted() gives each run of bytes that holds
 // data nobody read and that no named record already covers, once.
 //
-//   DumpLedger ledger(image, IntervalTrendArea, 0x10000);
+//   DumpLedger ledger(image, MemoryAreaOf(MemoryAreaKind::IntervalTrends));
 //   ledger.Read(header, length);            // bytes a log read
 //   ledger.Named(address);                  // a record named by the walk
 //   for (const DumpLedger::Run& r : ledger.Unaccounted()) name(r.address, r.bytes);
@@ -20,11 +20,14 @@
 #include <vector>
 
 class DumpImage;
+struct MemoryArea;
 
 class DumpLedger {
 public:
     // The area [first, first + size) of the image's bytes.
     DumpLedger(const DumpImage& image, qint64 first, qint64 size);
+    // One area of the memory map, whole.
+    DumpLedger(const DumpImage& image, const MemoryArea& area);
 
     // Bytes [address, address + count) were read by a log (outside the area
     // ignored).

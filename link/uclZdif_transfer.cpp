@@ -424,7 +424,8 @@ bool uclZdif::GetFastBinDump(const QString& path)
             return false;
         const int r = inRecord(qint64(lastProbe) * DumpBlockSize, 512, false);
         fetch(first, lastProbe - 1, r == 2 ? 0 : 256);
-        completeIfUncertain(first, lastProbe, 256);
+        if (const MemoryArea* area = MemoryAreaAt(qint64(first) * DumpBlockSize))
+            completeIfUncertain(area->FirstBlock(), area->LastBlock(), int(area->unit));
         return areaDone();
     };
     const auto alarmSlots = [&] {

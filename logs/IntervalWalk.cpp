@@ -17,8 +17,9 @@
 
 namespace {
 
-constexpr int kRingPages = static_cast<int>((IntervalTrendLastPage - IntervalTrendArea) / IntervalTrendPage) + 1;
-constexpr qint64 kRingBytes = kRingPages * IntervalTrendPage;
+constexpr const MemoryArea& kRing = MemoryAreaOf(MemoryAreaKind::IntervalTrends);
+constexpr qint64 kRingBytes = kRing.last + 1 - kRing.first;
+constexpr int kRingPages = static_cast<int>(kRingBytes / kRing.unit);
 
 bool isMarkerAt(const QByteArray& b, int pos)
 {
@@ -88,7 +89,7 @@ public:
         : m_logs(logs)
         , m_image(image)
         , m_shape(image)
-        , m_ledger(image, IntervalTrendArea, kRingBytes)
+        , m_ledger(image, kRing)
     {
     }
     bool Run();

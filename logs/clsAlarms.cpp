@@ -104,7 +104,7 @@ bool clsAlarms::readBinaryLog(const QString& path)
     // Every byte of the ring is read by a trend, erased, or named: one slot
     // whose header begins erased (or that the walk does not reach) while it
     // holds data is damage, never an empty slot.
-    DumpLedger ledger(image, AlarmTrendArea, kSlotCount * AlarmTrendSlot);
+    DumpLedger ledger(image, MemoryAreaOf(MemoryAreaKind::AlarmTrends));
     const auto unread = [&](qint64 address, int reason, const QString& detail) {
         noteUnread(address, reason, detail);
         ledger.Named(address);
