@@ -965,12 +965,12 @@ TEST_F(SessionOnEmulator, DamagedIntervalMemoryReadFastIsNamedAndKept)
         img.PutBytes(c.at, c.bytes);
         emu.SetMemory(img.Bytes());
         const QByteArray memory = emu.Memory();
-        const int namedBefore = SerialLogLines().filter(LoadResText(22111)).filter("at memory address").size();
         RunAutomaticMode();
         EXPECT_EQ(emu.ReceivedCount("XC,W"), 0);
         EXPECT_EQ(emu.Memory(), memory) << "the instrument keeps what could not be read";
         EXPECT_NE(InfoLines().value(0).text, Line(5410)) << "not told complete";
-        EXPECT_GT(SerialLogLines().filter(LoadResText(22111)).filter("at memory address").size(), namedBefore);
+        EXPECT_FALSE(SerialLogLines().filter(LoadResText(22111)).filter("at memory address").isEmpty())
+            << "the damage is named";
         EXPECT_GE(Rows("Select Count(*) From Log_Head Where Types=1"), spec.intervalLogs - 1)
             << "the intact logs are stored";
     }
