@@ -469,7 +469,11 @@ TEST(DamagedPages, EachAlarmSlotDamagedStoresWholeOrNamesARecord)
                 image.replace(static_cast<int>(at), 4, QByteArray(4, char(0xFF)));
             else
                 image[at] = static_cast<char>(~static_cast<quint8>(image[at]));
-            judge(t, reference, decodeAndStore<clsAlarms>(image), d.values ? "other values in a header or sample" : nullptr);
+            const Outcome o = decodeAndStore<clsAlarms>(image);
+            // bytes no sound memory holds there are named, whatever was stored
+            if (!d.values)
+                EXPECT_FALSE(o.named.empty());
+            judge(t, reference, o, d.values ? "other values in a header or sample" : nullptr);
         }
     }
     t.print("alarm slots");
