@@ -35,6 +35,8 @@ enum : int {
     ErasedStart = 22600, // it (a page, a slot) begins with erased bytes but holds data further on
     ErasedPage = 22601, // its page is erased where its log's records went on
     UnreadPages = 22602, // pages (detail) from here hold data that no log read
+    UnreadBytes = 22603, // bytes (detail) from here hold data that no log read
+    ErasedRecord = 22604, // erased bytes where a record begins, with data after them in its page
 };
 }
 

@@ -45,10 +45,13 @@ struct RingArea {
     bool interval;
 };
 
-constexpr RingArea kAlarmRing { AlarmTrendArea, AlarmTrendSlot, AlarmTrendLastSlot, 0x28000, 0x2B000,
-    AlarmTrendArea + AlarmTrendSlot - 1, false };
-constexpr RingArea kIntervalRing { IntervalTrendArea, IntervalTrendPage, IntervalTrendLastPage, 0x4FE00,
-    0x4FE00, IntervalTrendArea + IntervalTrendPage - 1, true };
+// Base, unit and last unit come from the table of the memory areas.
+constexpr const MemoryArea& kAlarmArea = MemoryAreaOf(MemoryAreaKind::AlarmTrends);
+constexpr const MemoryArea& kIntervalArea = MemoryAreaOf(MemoryAreaKind::IntervalTrends);
+constexpr RingArea kAlarmRing { kAlarmArea.first, kAlarmArea.unit, kAlarmArea.LastUnit(), 0x28000, 0x2B000,
+    kAlarmArea.first + kAlarmArea.unit - 1, false };
+constexpr RingArea kIntervalRing { kIntervalArea.first, kIntervalArea.unit, kIntervalArea.LastUnit(), 0x4FE00,
+    0x4FE00, kIntervalArea.first + kIntervalArea.unit - 1, true };
 
 // A unit erased whole. One that begins with erased bytes but holds data
 // further on is damage, not the ring's gap: the gap is where nothing was

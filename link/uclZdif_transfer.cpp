@@ -12,6 +12,7 @@
 #include "SerialLog.h"
 #include "Transport.h"
 #include "SafeSave.h"
+#include "DumpLedger.h"
 #include "modBinaryDump.h"
 
 #include <QDateTime>
@@ -404,12 +405,27 @@ bool uclZdif::GetFastBinDump(const QString& path)
         }
         return areaDone();
     };
+    // Where what was fetched of an area holds data behind erased memory, or
+    // a unit that begins erased but holds data, the run's early end proves
+    // nothing: the rest of the area is fetched too, so that the walk reads
+    // the area as a complete read would.
+    const auto completeIfUncertain = [&](int first, int last, int unit) {
+        if (stopped())
+            return;
+        const qint64 from = qint64(first) * DumpBlockSize;
+        const qint64 size = qint64(last - first + 1) * DumpBlockSize;
+        const auto bytes = ReadDumpBytes(BinDumpPath(), 0, int(DumpImageSize));
+        if (bytes && FetchedPartUncertain(*bytes, m_fetched, from, size, unit))
+            FetchMissing(first, last, allFetched);
+    };
     // The ring areas: a used last block means the ring may have wrapped.
     const auto ringArea = [&](int first, int lastProbe) {
         if (!GetBinDump2(lastProbe, lastProbe, 0))
             return false;
         const int r = inRecord(qint64(lastProbe) * DumpBlockSize, 512, false);
         fetch(first, lastProbe - 1, r == 2 ? 0 : 256);
+        if (const MemoryArea* area = MemoryAreaAt(qint64(first) * DumpBlockSize))
+            completeIfUncertain(area->FirstBlock(), area->LastBlock(), int(area->unit));
         return areaDone();
     };
     const auto alarmSlots = [&] {
@@ -421,6 +437,7 @@ bool uclZdif::GetFastBinDump(const QString& path)
                 fetch(f + 1, f + 12, 0);
                 if (!stopped())
                     fetch(f + 13, f + 23, 16);
+                completeIfUncertain(f + 13, f + 23, 16);
             }
             // A cancel inside a slot ends the plan here; the next probe would clear it.
             if (stopped())

@@ -300,11 +300,14 @@ int32_t EventKindLogHead(QSqlDatabase& db, const LogRecord& record, int types, c
 }
 
 bool WalkEventArea(const QString& path, qint64 area,
-                   const std::function<bool(qint64 address, const QByteArray& block)>& decode)
+                   const std::function<bool(qint64 address, const QByteArray& block)>& decode,
+                   const std::function<void(qint64 address, const QByteArray& block)>& unused)
 {
     return ForEachDumpPage(path, area, area + 0xFF00, [&](qint64 b, const QByteArray& block) {
-        if (static_cast<quint8>(block.at(0)) != 0xEE || static_cast<quint8>(block.at(1)) != 0xEE)
+        if (static_cast<quint8>(block.at(0)) != 0xEE || static_cast<quint8>(block.at(1)) != 0xEE) {
+            unused(b, block);
             return true;
+        }
         return decode(b, block);
     });
 }
@@ -325,8 +328,12 @@ bool DecodeEventBlock(EventLogRecord& record, const QByteArray& block, int* fail
     for (;;) {
         if (position < 0 || position >= block.size())
             return fail(0, UnreadReason::CutAtEnd);  // the events ran to the block's end without an FF
-        if (static_cast<quint8>(block[position]) == 0xFF)
-            return true;
+        if (static_cast<quint8>(block[position]) == 0xFF) {
+            // the end of the events only when nothing was written after it
+            if (DumpBytesErased(block, position, block.size() - position))
+                return true;
+            return fail(position, UnreadReason::ErasedRecord);
+        }
         if (!record.SetData(block, position))
             return fail(position, UnreadReason::CutAtEnd);
     }

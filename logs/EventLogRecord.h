@@ -122,12 +122,14 @@ bool TakeEventLine(const QString& line, bool testFlag, QString& failLine,
                    const std::function<bool(LogRecord& record, const QString& code, const QString& line)>& handle);
 
 // The walk's body, shared by the two kinds: calls decode(address, block) for
-// each used block; false when the image cannot be read whole or decode fails.
+// each block that begins with a record, unused(address, block) for every
+// other; false when the image cannot be read whole or decode fails.
 bool WalkEventArea(const QString& path, qint64 area,
-                   const std::function<bool(qint64 address, const QByteArray& block)>& decode);
+                   const std::function<bool(qint64 address, const QByteArray& block)>& decode,
+                   const std::function<void(qint64 address, const QByteArray& block)>& unused);
 // Header, the two skipped bytes and the events of one block into record.
-// False when the block does not decode whole: the events before the fault
-// stay in record, and failedAt (offset in the block) and reason say where and
+// The events end at an FF byte, and only erased bytes follow it. False when
+// the block does not decode whole: the events before the fault stay in record, and failedAt (offset in the block) and reason say where and
 // why (an UnreadReason).
 bool DecodeEventBlock(EventLogRecord& record, const QByteArray& block, int* failedAt = nullptr,
                       int* reason = nullptr);
@@ -144,5 +146,5 @@ bool EventLogCollection<T>::ReadBinaryLog(const QString& path)
         if (!DecodeEventBlock(*record, block, &at, &reason))
             this->noteUnread(address + at, reason);
         return true;
-    });
+    }, [this](qint64 address, const QByteArray& block) { this->noteUnusedBlock(address, block); });
 }

@@ -6,6 +6,7 @@
 // KeepsUnkeyedOnClear).
 #include "LogCollectionContract.h"
 #include "LogRecord.h"
+#include "modBinaryDump.h"
 
 #include <QHash>
 #include <QString>
@@ -29,6 +30,16 @@ public:
     static QString LogKey(qint64 address) { return QString::number(address) + QStringLiteral(" L"); }
 
 protected:
+    // A block the walk passes over because no record begins in it: erased,
+    // or named (as damage where it begins erased, else as a record whose
+    // header cannot be read). Every byte of an area is read or named.
+    void noteUnusedBlock(qint64 address, const QByteArray& block)
+    {
+        if (DumpBytesErased(block, 0, block.size()))
+            return;
+        noteUnread(address, DumpUnitDamaged(block) ? UnreadReason::ErasedStart : UnreadReason::Header);
+    }
+
     clsInstrument* m_instruments = nullptr;
     QString m_messageString;
     QString m_failLine;

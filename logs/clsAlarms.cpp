@@ -1,5 +1,6 @@
 #include "clsAlarms.h"
 
+#include "DumpLedger.h"
 #include "TrendDataFile.h"
 #include "modBinaryDump.h"
 
@@ -10,6 +11,7 @@ namespace {
 
 constexpr int kSlotCount = 10;
 constexpr int kFirstSample = 384;
+constexpr int kSampleEnd = kFirstSample + 720 * 16; // after the last sample
 
 bool isMarker(const QByteArray& b)
 {
@@ -99,27 +101,29 @@ bool clsAlarms::readBinaryLog(const QString& path)
     int mode = RingEmpty;
     FindAlarmTrendArea(image, start, end, mode);
 
-    const auto unread = [this](qint64 address, int reason, const QString& detail) {
+    // Every byte of the ring is read by a trend, erased, or named: one slot
+    // whose header begins erased (or that the walk does not reach) while it
+    // holds data is damage, never an empty slot.
+    DumpLedger ledger(image, MemoryAreaOf(MemoryAreaKind::AlarmTrends));
+    const auto unread = [&](qint64 address, int reason, const QString& detail) {
         noteUnread(address, reason, detail);
+        ledger.Named(address);
     };
-    // Every used slot is read or named: one whose header begins erased (or
-    // that the walk does not reach) while it holds data is damage, never an
-    // empty slot.
-    std::vector<bool> visited(kSlotCount, false);
     const auto nameUnusable = [&](qint64 address, const QByteArray& slot) {
         if (DumpBytesErased(slot, 0, slot.size()))
             return;
-        noteUnread(address, DumpUnitDamaged(slot) ? UnreadReason::ErasedStart : UnreadReason::Header);
+        unread(address, DumpUnitDamaged(slot) ? UnreadReason::ErasedStart : UnreadReason::Header, QString());
     };
     const auto walked = [&]() {
-        for (int i = 0; i < kSlotCount; ++i) {
-            const qint64 address = AlarmTrendArea + i * AlarmTrendSlot;
-            if (visited[static_cast<size_t>(i)])
-                continue;
+        for (const DumpLedger::Run& r : ledger.Unaccounted()) {
+            const qint64 address = r.address - (r.address - AlarmTrendArea) % AlarmTrendSlot;
             const auto slot = ReadDumpBytes(image, address, static_cast<int>(AlarmTrendSlot));
             if (!slot)
                 return false;
-            nameUnusable(address, *slot);
+            if (DumpUnitDamaged(*slot) || r.address - address < 4)
+                nameUnusable(address, *slot);
+            else
+                unread(r.address, UnreadReason::UnreadBytes, QString::number(r.bytes));
         }
         return !image.Failed();
     };
@@ -137,9 +141,6 @@ bool clsAlarms::readBinaryLog(const QString& path)
         const auto block = ReadDumpBytes(image, a, static_cast<int>(AlarmTrendSlot));
         if (!block)
             return false;
-        const int slotNo = static_cast<int>((a - AlarmTrendArea) / AlarmTrendSlot);
-        if (slotNo >= 0 && slotNo < kSlotCount)
-            visited[static_cast<size_t>(slotNo)] = true;
         if (!isMarker(*block)) {
             nameUnusable(a, *block);
         } else {
@@ -151,6 +152,13 @@ bool clsAlarms::readBinaryLog(const QString& path)
             if (!decodeTrend(*record, *block, a, image, unread, error)) {
                 setDecodeError(error);
                 return false;
+            }
+            // A trend read whole owns its header's part of its slot and the
+            // samples of the slot its log number names; the rest of a slot
+            // holds nothing.
+            if (!record->Error()) {
+                ledger.Read(a, kFirstSample);
+                ledger.Read(AlarmTrendArea + record->HeadInfo().LogNo * AlarmTrendSlot, kSampleEnd);
             }
         }
         if (mode == RingWrapped) {

@@ -34,8 +34,14 @@ bool clsHistorys::DecodePage(clsHistory& record, const QByteArray& page, int* re
             if (pos >= page.size())
                 return false;
         }
-        if (static_cast<quint8>(page[pos]) == 0xFF)
-            return true;
+        if (static_cast<quint8>(page[pos]) == 0xFF) {
+            // the end of the records only when nothing was written after it
+            if (DumpBytesErased(page, pos, page.size() - pos))
+                return true;
+            if (reason)
+                *reason = UnreadReason::ErasedRecord;
+            return false;
+        }
         if (!record.SetData(page, pos))
             return false;
     }
@@ -44,8 +50,10 @@ bool clsHistorys::DecodePage(clsHistory& record, const QByteArray& page, int* re
 bool clsHistorys::ReadBinaryLog(const QString& path)
 {
     const bool walked = ForEachDumpPage(path, HistoryArea, kLastPage, [&](qint64 a, const QByteArray& page) {
-        if (!isMarker(page, 0))
+        if (!isMarker(page, 0)) {
+            noteUnusedBlock(a, page);
             return true;
+        }
         clsHistory* record = RecordOf(LogKey(a));
         if (!record)
             return false;

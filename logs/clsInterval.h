@@ -58,6 +58,8 @@ public:
     // before it.
     bool SetData(const QByteArray& bytes, int16_t& pos, TrendFileWriter& trendFile);
     const UnreadRecord& DataFault() const { return m_dataFault; }
+    // The size of the data record at pos: 20 for a station event, 4 otherwise.
+    static int DataSize(const QByteArray& bytes, int pos);
     bool DataCutsLog() const { return m_dataCut; }
     // Decodes the trailer whose marker is at pos (averages, maxima, minima,
     // Last; the log is then closed, kClosedLogMark, whatever its dates hold)
@@ -245,6 +247,7 @@ protected:
     bool KeepsUnkeyedOnClear() const override { return true; }
 
 private:
+    friend class IntervalWalk;
     bool readBinaryLog(const QString& path);
 
     QString m_prevLogId;

@@ -178,8 +178,12 @@ bool clsPowerEvents::ReadBinaryLog(const QString& path)
 {
     return ForEachDumpPage(
         path, PowerEventArea, PowerEventArea + 0xFF00, [this](qint64 a, const QByteArray& block) {
-            if (static_cast<quint8>(block.at(0)) == 0xFF && static_cast<quint8>(block.at(1)) == 0xFF)
+            if (static_cast<quint8>(block.at(0)) == 0xFF && static_cast<quint8>(block.at(1)) == 0xFF) {
+                // erased, or damage where the block begins erased
+                if (!DumpBytesErased(block, 0, block.size()))
+                    noteUnread(a, UnreadReason::ErasedStart);
                 return true;
+            }
             clsPowerEvent* record = RecordOf(LogKey(a));
             if (!record)
                 return false;

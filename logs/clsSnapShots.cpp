@@ -12,8 +12,10 @@ bool clsSnapShots::ReadBinaryLog(const QString& path)
 {
     const bool walked
         = ForEachDumpPage(path, SnapShotArea, kLastBlock, [&](qint64 a, const QByteArray& block) {
-              if (static_cast<quint8>(block.at(0)) != 0xEE || static_cast<quint8>(block.at(1)) != 0xEE)
+              if (static_cast<quint8>(block.at(0)) != 0xEE || static_cast<quint8>(block.at(1)) != 0xEE) {
+                  noteUnusedBlock(a, block);
                   return true;
+              }
               clsSnapShot* record = RecordOf(LogKey(a));
               if (!record)
                   return false;

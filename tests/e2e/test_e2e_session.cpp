@@ -939,3 +939,39 @@ TEST_F(SessionOnEmulator, FullStartFolderKeepsTheInstrumentsData)
     w.reset();
     ReleaseDatabaseLock();
 }
+
+// Damage inside the interval ring read the fast way in the automatic mode:
+// the intact logs are stored, the damage is named, and the instrument keeps
+// its memory (no "Complete", no clear).
+TEST_F(SessionOnEmulator, DamagedIntervalMemoryReadFastIsNamedAndKept)
+{
+    spec.intervalLogs = 4;
+    struct Case {
+        const char* what;
+        qint64 at;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        { "an erased page holding a log's header", 0x40200, QByteArray(0x100, char(0xFF)) },
+        { "an erased record inside a page", 0x40180, QByteArray(4, char(0xFF)) },
+        { "the first header's kind byte changed", 0x40004, QByteArray(1, char(0x7F)) },
+    };
+    AutoLoad = AutoRemove = true;
+    StayOffAfterPowerOff();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ImageBuilder img;
+        img.Bytes() = spec.Build();
+        img.PutBytes(c.at, c.bytes);
+        emu.SetMemory(img.Bytes());
+        const QByteArray memory = emu.Memory();
+        RunAutomaticMode();
+        EXPECT_EQ(emu.ReceivedCount("XC,W"), 0);
+        EXPECT_EQ(emu.Memory(), memory) << "the instrument keeps what could not be read";
+        EXPECT_NE(InfoLines().value(0).text, Line(5410)) << "not told complete";
+        EXPECT_FALSE(SerialLogLines().filter(LoadResText(22111)).filter("at memory address").isEmpty())
+            << "the damage is named";
+        EXPECT_GE(Rows("Select Count(*) From Log_Head Where Types=1"), spec.intervalLogs - 1)
+            << "the intact logs are stored";
+    }
+}

@@ -2,6 +2,9 @@
 // reads, the early end of a block run, time-out, cancel, and the hand-over of
 // the image to a log collection.
 #include "ImageDecoder.h"
+#include "IntervalImages.h"
+#include "TestDatabase.h"
+#include "clsInterval.h"
 #include "LogCollectionContract.h"
 #include "SerialLog.h"
 #include "SmallTmpfs.h"
@@ -573,5 +576,75 @@ TEST_F(TransferTest, HostileFilesAtTheImageAndMapPaths)
             EXPECT_TRUE(LogLines().join('\n').contains(QDir::toNativeSeparators(c.at)));
         }
         link.setStatus(LinkCompleted);
+    }
+}
+
+namespace {
+
+// What the interval walk made of an image: the logs decoded (key, samples,
+// partial) and the records named.
+struct WalkResult {
+    bool read = false;
+    QStringList logs;
+    QList<qint64> named;
+    bool operator==(const WalkResult&) const = default;
+};
+
+WalkResult walkIntervals(const QString& image)
+{
+    clsIntervals logs;
+    WalkResult out;
+    out.read = logs.ReadBinaryLog(image);
+    for (clsInterval* r : logs)
+        out.logs << QStringLiteral("%1 %2 %3").arg(r->Key()).arg(r->SampleCounter(0)).arg(r->Partial());
+    for (const UnreadRecord& u : logs.UnreadRecords())
+        out.named << u.address;
+    return out;
+}
+
+// Two logs in the first eight pages of the interval ring, the newest open
+// (the second begins in the fourth page).
+QByteArray twoIntervalLogs()
+{
+    ImageBuilder img;
+    RingWriter w { img, 0x40000 };
+    PutLog(w, 70, true);
+    ImageHeader h = twoGasHeader();
+    h.date.minute = 9;
+    PutLog(w, 70, false, 120, h);
+    return img.Bytes();
+}
+
+} // namespace
+
+// Damage inside the written part of the interval ring leaves uncertain where
+// its data end: the fast read fetches the rest of the area, so the walk
+// stores the intact logs and names the damage as after a complete read.
+TEST_F(TransferTest, FastReadOfADamagedIntervalRingWalksAsACompleteRead)
+{
+    const TestDatabase db;
+    ASSERT_TRUE(db.ok());
+    struct Case {
+        const char* what;
+        qint64 at;
+        int erased;
+    };
+    const Case cases[] = {
+        { "an erased page inside the written part", 0x40100, 0x100 },
+        { "a page that begins erased", 0x40100, 4 },
+        { "an erased record inside a page", 0x40180, 4 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QByteArray m = twoIntervalLogs();
+        m.replace(static_cast<int>(c.at), c.erased, QByteArray(c.erased, char(0xFF)));
+        emu.SetMemory(m);
+        const QString whole = dir.filePath("whole.DAT");
+        ASSERT_TRUE(link.GetBinDump(whole, 0, 1023));
+        const WalkResult complete = walkIntervals(whole);
+        ASSERT_TRUE(complete.read);
+        ASSERT_FALSE(complete.named.isEmpty());
+        ASSERT_TRUE(link.GetFastBinDump(image));
+        EXPECT_EQ(walkIntervals(image), complete);
     }
 }

@@ -20,6 +20,7 @@
 #include <QScopeGuard>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iostream>
 
 namespace {
@@ -42,6 +43,7 @@ struct Outcome {
 };
 
 // Decodes the image into a fresh database and stores every log.
+template <class Logs = clsIntervals>
 Outcome decodeAndStore(const QByteArray& image)
 {
     TestDatabase db;
@@ -52,13 +54,13 @@ Outcome decodeAndStore(const QByteArray& image)
     QFile f(path);
     EXPECT_TRUE(f.open(QIODevice::WriteOnly) && f.write(image) == image.size());
     f.close();
-    clsIntervals logs;
+    Logs logs;
     logs.setInstruments(&instrument);
     const bool read = logs.ReadBinaryLog(path);
     EXPECT_TRUE(read || logs.AreaEmpty()) << logs.DecodeError().toStdString();
     Outcome out;
     out.named = logs.UnreadRecords();
-    for (clsInterval* r : logs) {
+    for (auto* r : logs) {
         r->setInstrument(&instrument);
         EXPECT_TRUE(r->Update()) << r->LastError().toStdString();
     }
@@ -227,4 +229,252 @@ TEST(DamagedPages, EveryCaseStoresWholeOrNamesARecord)
     }
     std::cout << "damaged-page table: " << cases << " cases, " << whole << " store every log whole, " << named
               << " name a record, " << sound << " read as a sound memory of shorter logs" << std::endl;
+}
+
+namespace {
+
+// How the cases of one table came out.
+struct Tally {
+    int cases = 0, whole = 0, named = 0, neither = 0;
+    int openEnd = 0; // of neither: the open newest log read as ending earlier
+    QMap<QString, int> why; // of neither: why it reads as a sound memory
+    void print(const char* table) const
+    {
+        std::cout << table << ": " << cases << " cases, " << whole << " store every log whole, " << named
+                  << " name a record, " << neither << " do neither (" << openEnd
+                  << " the open newest log ending earlier";
+        for (auto it = why.cbegin(); it != why.cend(); ++it)
+            std::cout << ", " << it.value() << " " << it.key().toStdString();
+        std::cout << ")" << std::endl;
+    }
+};
+
+// Stores in memory where the machine has a memory file system.
+struct TmpInMemory {
+    QByteArray tmp = qgetenv("TMPDIR");
+    TmpInMemory()
+    {
+        if (QFileInfo(QStringLiteral("/dev/shm")).isWritable())
+            qputenv("TMPDIR", "/dev/shm");
+    }
+    ~TmpInMemory()
+    {
+        if (tmp.isNull())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", tmp);
+    }
+};
+
+// One damaged memory against the sound one it came from: each log stored
+// whole, or a record named; what is stored of a log that is not whole is
+// marked partial. A case that does neither must still have lost nothing
+// (every log stored with all its samples and events, none marked partial):
+// only the values read differ, as in a sound memory written with them.
+// why: how the damaged memory may read as a sound one, when it may (its
+// values lie in a header or a sample; the record erased was the last before
+// a summary or header that the page could not have held); nullptr when not.
+// openEnd: the damage may make the open newest log read as ending earlier.
+void judge(Tally& t, const Outcome& reference, const Outcome& o, const char* why, bool openEnd = false)
+{
+    ++t.cases;
+    if (!o.named.empty()) {
+        ++t.named;
+        for (auto it = o.logs.cbegin(); it != o.logs.cend(); ++it) {
+            const auto ref = reference.logs.constFind(it.key());
+            if (ref != reference.logs.cend() && ref->dcount > it->dcount)
+                EXPECT_EQ(it->lunchBreak & kPartialLogMark, kPartialLogMark) << it.key().toStdString();
+        }
+        return;
+    }
+    if (o.logs == reference.logs) {
+        ++t.whole;
+        return;
+    }
+    ++t.neither;
+    const int openEndBefore = t.openEnd;
+    QList<int> stored, expected;
+    for (const StoredLog& s : o.logs) {
+        stored << s.dcount;
+        EXPECT_EQ(s.lunchBreak & kPartialLogMark, 0);
+    }
+    for (const StoredLog& s : reference.logs)
+        expected << s.dcount;
+    // The newest log still being recorded may read as one that stopped a
+    // record or a page earlier: erased memory after its last record is
+    // where its next record would go.
+    for (auto it = reference.logs.cbegin(); openEnd && it != reference.logs.cend(); ++it) {
+        const auto now = o.logs.constFind(it.key());
+        if ((it->lunchBreak & kClosedLogMark) == 0 && now != o.logs.cend() && now->dcount <= it->dcount
+            && !(*now == *it)) {
+            ++t.openEnd;
+            expected.removeOne(it->dcount);
+            stored.removeOne(now->dcount);
+        }
+    }
+    std::sort(stored.begin(), stored.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(stored, expected) << "a log or part of one lost without a word";
+    if (o.logs != reference.logs && t.openEnd == openEndBefore) {
+        EXPECT_NE(why, nullptr) << "logs stored otherwise without a word";
+        ++t.why[QString::fromLatin1(why ? why : "unexplained")];
+    }
+}
+
+// The used pages of the interval area.
+QList<int> usedPageList(const QByteArray& image)
+{
+    QList<int> out;
+    for (int i = 0; i < kPages; ++i)
+        if (image.mid(static_cast<int>(kArea + i * kPage), kPage).count(char(0xFF)) != kPage)
+            out << i;
+    return out;
+}
+
+// Addresses of the log headers in the interval area, in address order.
+QList<qint64> headerAddresses(const QByteArray& image)
+{
+    QList<qint64> out;
+    for (qint64 a = kArea; a + 4 < kArea + kPages * kPage; ++a)
+        if (static_cast<quint8>(image[a]) == 0xEE && static_cast<quint8>(image[a + 1]) == 0xEE
+            && (image[a + 4] == 0x00 || image[a + 4] == 0x40) && (a % kPage) + 60 < kPage)
+            out << a;
+    return out;
+}
+
+} // namespace
+
+// FF FF FF FF at each record position of the used pages: the page's padding
+// only where the rest of the page is erased, damage otherwise.
+TEST(DamagedPages, ErasedRecordAtEachPositionStoresWholeOrNamesARecord)
+{
+    const TmpInMemory inMemory;
+    struct Memory {
+        const char* what;
+        QByteArray image;
+        int pageStep; // every page, or a sample of the wrapped ring's
+    };
+    const Memory memories[] = {
+        { "two logs in 8 pages", twoLogMemory(), 1 },
+        { "a full wrapped ring", wrappedRing(), 16 },
+    };
+    for (const Memory& m : memories) {
+        SCOPED_TRACE(m.what);
+        Tally t;
+        const Outcome reference = decodeAndStore(m.image);
+        ASSERT_TRUE(reference.named.empty());
+        const QList<int> used = usedPageList(m.image);
+        const QList<qint64> headers = headerAddresses(m.image);
+        const int headerSize = static_cast<int>(twoGasHeader().Bytes().size());
+        for (int k = 0; k < used.size(); k += m.pageStep) {
+            for (int pos = 4; pos < kPage; pos += 4) {
+                const qint64 at = kArea + used[k] * kPage + pos;
+                SCOPED_TRACE(QStringLiteral("FF FF FF FF at 0x%1").arg(at, 0, 16).toStdString());
+                QByteArray image = m.image;
+                image.replace(static_cast<int>(at), 4, QByteArray(4, char(0xFF)));
+                bool inHeader = false;
+                for (const qint64 h : headers)
+                    inHeader = inHeader || (at + 4 > h && at < h + headerSize);
+                const qint64 next = (at | 0xFF) + 1 == kArea + kPages * kPage ? kArea : (at | 0xFF) + 1;
+                const bool beforeMarker = at + 4 == (at | 0xFF) + 1 && static_cast<quint8>(m.image[next]) == 0xEE
+                    && static_cast<quint8>(m.image[next + 1]) == 0xEE;
+                judge(t, reference, decodeAndStore(image),
+                    inHeader           ? "other values in a header"
+                        : beforeMarker ? "the last record before a summary or header that begins the next page"
+                                       : nullptr,
+                    true);
+            }
+        }
+        t.print(m.what);
+    }
+}
+
+// Each byte of a log header changed (to its complement): the log is stored
+// whole or a record is named; a header that still reads as one is a header
+// of other values, which no walk can tell.
+TEST(DamagedPages, EachHeaderByteChangedStoresWholeOrNamesARecord)
+{
+    const TmpInMemory inMemory;
+    struct Memory {
+        const char* what;
+        QByteArray image;
+        int headers; // the first ones of the area
+    };
+    const Memory memories[] = {
+        { "two logs in 8 pages", twoLogMemory(), 2 },
+        { "a full wrapped ring", wrappedRing(), 2 },
+    };
+    const int headerSize = static_cast<int>(twoGasHeader().Bytes().size());
+    for (const Memory& m : memories) {
+        SCOPED_TRACE(m.what);
+        Tally t;
+        const Outcome reference = decodeAndStore(m.image);
+        ASSERT_TRUE(reference.named.empty());
+        const QList<qint64> headers = headerAddresses(m.image);
+        ASSERT_GE(headers.size(), m.headers);
+        for (int h = 0; h < m.headers; ++h) {
+            for (int i = 0; i < headerSize; ++i) {
+                const qint64 at = headers[h] + i;
+                SCOPED_TRACE(QStringLiteral("byte 0x%1 changed").arg(at, 0, 16).toStdString());
+                QByteArray image = m.image;
+                image[at] = static_cast<char>(~static_cast<quint8>(image[at]));
+                judge(t, reference, decodeAndStore(image), "other values in a header");
+            }
+        }
+        t.print(m.what);
+    }
+}
+
+// Each alarm slot's header and samples damaged: four erased bytes at its
+// start, at its header's gas block, and inside its samples; one byte of
+// its header and one of its samples changed.
+TEST(DamagedPages, EachAlarmSlotDamagedStoresWholeOrNamesARecord)
+{
+    const TmpInMemory inMemory;
+    constexpr qint64 kRing = 0x10000, kSlot = 0x3000;
+    ImageBuilder img;
+    for (int slot = 0; slot < 4; ++slot) {
+        ImageHeader h;
+        h.logNo = slot;
+        h.interval = 10;
+        h.date = ImageDate { 13, 10, slot + 1, 14, 3, 9 };
+        img.PutAlarmTrend(slot, h);
+    }
+    const Outcome reference = decodeAndStore<clsAlarms>(img.Bytes());
+    ASSERT_TRUE(reference.named.empty());
+    ASSERT_EQ(reference.logs.size(), 4);
+    struct Damage {
+        const char* what;
+        qint64 offset;
+        bool erase; // four erased bytes, or one byte changed
+        bool values; // what is left may be values a sound memory holds
+    };
+    const Damage damages[] = {
+        { "erased header start", 0, true, false },
+        { "erased gas block", 60, true, true },
+        { "erased samples", 384 + 16 * 100, true, true },
+        { "erased last sample", 384 + 16 * 719, true, true },
+        { "header kind changed", 4, false, true },
+        { "header date changed", 60 + 26 + 1, false, true },
+        { "a sample's mask changed", 384 + 16 * 10 + 1, false, true },
+        { "data after the samples", 384 + 16 * 720 + 8, false, false },
+    };
+    Tally t;
+    for (int slot = 0; slot < 4; ++slot) {
+        for (const Damage& d : damages) {
+            SCOPED_TRACE(QStringLiteral("slot %1: %2").arg(slot).arg(QLatin1String(d.what)).toStdString());
+            QByteArray image = img.Bytes();
+            const qint64 at = kRing + slot * kSlot + d.offset;
+            if (d.erase)
+                image.replace(static_cast<int>(at), 4, QByteArray(4, char(0xFF)));
+            else
+                image[at] = static_cast<char>(~static_cast<quint8>(image[at]));
+            const Outcome o = decodeAndStore<clsAlarms>(image);
+            // bytes no sound memory holds there are named, whatever was stored
+            if (!d.values)
+                EXPECT_FALSE(o.named.empty());
+            judge(t, reference, o, d.values ? "other values in a header or sample" : nullptr);
+        }
+    }
+    t.print("alarm slots");
 }

@@ -1018,15 +1018,18 @@ double sampleDate(const QByteArray& file, int n)
 // erased page after its last record is no record. The log is stored as far
 // as it was written and nothing is named (so a download with removal may
 // clear the instrument); without removal, the log closed later brings its
-// row up to date.
+// row up to date. The same for a bar-hole log still being measured.
 TEST_F(IntervalTest, OpenNewestLogIsStoredAsFarAsItWasWritten)
 {
+    for (const bool barHole : { false, true })
     for (const bool toPageEnd : { false, true }) {
+        SCOPED_TRACE(barHole ? "bar hole" : "interval");
         SCOPED_TRACE(toPageEnd ? "records up to the end of a page" : "records ending inside a page");
         ImageBuilder img;
         RingWriter w { img, 0x40000 };
         ImageHeader closed = twoGasHeader();
         closed.date.minute = toPageEnd ? 1 : 2;
+        closed.date.second = barHole ? 30 : 9;
         w.Put(closed.Bytes());
         w.Put(ImageBuilder::DataMarker());
         w.Put(ImageBuilder::ValueRun(0, 2, 100));
@@ -1034,6 +1037,11 @@ TEST_F(IntervalTest, OpenNewestLogIsStoredAsFarAsItWasWritten)
         w.NextPage();
         ImageHeader open = twoGasHeader();
         open.date.minute = toPageEnd ? 41 : 42;
+        open.date.second = barHole ? 30 : 9;
+        if (barHole) {
+            open.gases[0].tag = 0x42;
+            open.gases[1].tag = 0x43;
+        }
         w.Put(open.Bytes());
         w.Put(ImageBuilder::DataMarker());
         w.Put(ImageBuilder::ValueRun(1, 0, 209));
@@ -1053,13 +1061,14 @@ TEST_F(IntervalTest, OpenNewestLogIsStoredAsFarAsItWasWritten)
         EXPECT_EQ(namedOf(logs), std::vector<Named> {});
         ASSERT_EQ(logs.Count(), 2);
         const clsInterval& r = *logs.Item(2);
+        EXPECT_EQ(r.LogTypeOfLog(), barHole ? LogType::BarHole : LogType::IntervalTrend);
         EXPECT_FALSE(r.Partial()) << "written up to here, nothing lost";
         EXPECT_EQ(r.SampleCounter(0), gas0);
         EXPECT_EQ(r.SampleCounter(1), gas1);
         EXPECT_EQ(r.EventCount(), 1);
         const QByteArray file = trendBytes(r);
         ASSERT_EQ(TrendRecordCount(file.size()), gas0);
-        const double start = ole(2013, 10, 5, 14, open.date.minute, 9);
+        const double start = ole(2013, 10, 5, 14, open.date.minute, open.date.second);
         EXPECT_DOUBLE_EQ(sampleDate(file, gas0), start + gas0 * 60 / 86400.0);
         const QString name = r.HeadInfo().Names;
         EXPECT_EQ(rows("Select Dcount From Log_Head Where Names='" + name + "'"), gas0 + 1);

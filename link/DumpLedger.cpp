@@ -1,0 +1,91 @@
+#include "DumpLedger.h"
+
+#include "modBinaryDump.h"
+
+DumpLedger::DumpLedger(const DumpImage& image, qint64 first, qint64 size)
+    : m_bytes(image.Bytes())
+    , m_first(first)
+    , m_size(size)
+    , m_accounted(static_cast<int>(size))
+    , m_named(static_cast<int>(size))
+{
+}
+
+DumpLedger::DumpLedger(const DumpImage& image, const MemoryArea& area)
+    : DumpLedger(image, area.first, area.last + 1 - area.first)
+{
+}
+
+int DumpLedger::index(qint64 address) const
+{
+    const qint64 i = address - m_first;
+    return i >= 0 && i < m_size ? static_cast<int>(i) : -1;
+}
+
+void DumpLedger::Read(qint64 address, qint64 count)
+{
+    for (qint64 a = address; a < address + count; ++a)
+        if (const int i = index(a); i >= 0)
+            m_accounted.setBit(i);
+}
+
+void DumpLedger::Exempt(qint64 address, qint64 count)
+{
+    Read(address, count);
+}
+
+void DumpLedger::Named(qint64 address)
+{
+    if (const int i = index(address); i >= 0)
+        m_named.setBit(i);
+}
+
+bool DumpLedger::IsRead(qint64 address) const
+{
+    const int i = index(address);
+    return i >= 0 && m_accounted.testBit(i);
+}
+
+std::vector<DumpLedger::Run> DumpLedger::Unaccounted() const
+{
+    std::vector<Run> out;
+    qint64 firstData = -1, lastData = -1;
+    bool named = false;
+    const auto close = [&]() {
+        if (firstData >= 0 && !named)
+            out.push_back(Run { m_first + firstData, lastData - firstData + 1 });
+        firstData = lastData = -1;
+        named = false;
+    };
+    for (qint64 i = 0; i < m_size; ++i) {
+        if (m_accounted.testBit(static_cast<int>(i))) {
+            close();
+            continue;
+        }
+        named = named || m_named.testBit(static_cast<int>(i));
+        const qint64 a = m_first + i;
+        if (a < m_bytes.size() && static_cast<quint8>(m_bytes[a]) != 0xFF) {
+            if (firstData < 0)
+                firstData = i;
+            lastData = i;
+        }
+    }
+    close();
+    return out;
+}
+
+bool FetchedPartUncertain(const QByteArray& bytes, const QBitArray& fetched, qint64 first, qint64 size, qint64 unit)
+{
+    bool erasedSeen = false;
+    for (qint64 a = first; a + unit <= first + size && a + unit <= bytes.size(); a += unit) {
+        const qint64 block = a / DumpBlockSize;
+        if (!fetched.isEmpty() && (block >= fetched.size() || !fetched.testBit(static_cast<int>(block))))
+            continue;
+        const QByteArray u = bytes.mid(static_cast<int>(a), static_cast<int>(unit));
+        if (DumpBytesErased(u, 0, u.size()))
+            erasedSeen = true;
+        else if (erasedSeen || DumpUnitDamaged(u))
+            return true;
+    }
+    return false;
+}

@@ -1,0 +1,585 @@
+// The walk over the interval-trend ring: page by page from the ring
+// search's start, each log's header, records and closing summary decoded,
+// what it read kept in a ledger; after the walk, whatever holds data and
+// no log read is named. Each rule of the walk is one member below.
+#include "clsInterval.h"
+
+#include "DumpLedger.h"
+#include "TrendDataFile.h"
+#include "TrendStore.h"
+#include "modBinaryDump.h"
+
+#include <QBitArray>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <memory>
+
+namespace {
+
+constexpr const MemoryArea& kRing = MemoryAreaOf(MemoryAreaKind::IntervalTrends);
+constexpr qint64 kRingBytes = kRing.last + 1 - kRing.first;
+constexpr int kRingPages = static_cast<int>(kRingBytes / kRing.unit);
+
+bool isMarkerAt(const QByteArray& b, int pos)
+{
+    return pos >= 0 && pos + 1 < b.size() && static_cast<quint8>(b[pos]) == 0xEE
+        && static_cast<quint8>(b[pos + 1]) == 0xEE;
+}
+
+bool isHeaderKind(int kind)
+{
+    return kind == 0x00 || kind == 0x40;
+}
+
+bool isTrailerKind(int kind)
+{
+    return (kind >= 0x20 && kind <= 0x25) || (kind >= 0x60 && kind <= 0x65);
+}
+
+qint64 pageAddress(int i)
+{
+    return IntervalTrendArea + i * IntervalTrendPage;
+}
+
+// The first log header inside bytes at or after from; -1 when none.
+int headerInPage(const QByteArray& bytes, int from)
+{
+    for (int i = qMax(0, from); i + 4 < bytes.size(); ++i)
+        if (isMarkerAt(bytes, i) && isHeaderKind(static_cast<quint8>(bytes[i + 4])))
+            return i;
+    return -1;
+}
+
+// How sound the ring looks before the walk: a sound memory has one run of
+// erased pages at most (the gap between the newest records and the oldest)
+// and no page that begins erased while it holds data.
+struct RingShape {
+    QBitArray erased { kRingPages };
+    int erasedRuns = 0;
+    bool damagedPage = false;
+    // The writer reached the area's end: what lies behind the gap may be
+    // what is left of a log it wrote over.
+    bool wrapped = false;
+
+    explicit RingShape(const DumpImage& image)
+    {
+        const QByteArray& bytes = image.Bytes();
+        for (int i = 0; i < kRingPages; ++i) {
+            const QByteArray page = bytes.mid(static_cast<int>(pageAddress(i)), static_cast<int>(IntervalTrendPage));
+            erased.setBit(i, DumpBytesErased(page, 0, page.size()));
+            damagedPage = damagedPage || DumpUnitDamaged(page);
+        }
+        for (int i = 0; i < kRingPages; ++i)
+            if (erased.testBit(i) && !erased.testBit((i + kRingPages - 1) % kRingPages))
+                ++erasedRuns;
+        if (erasedRuns == 0 && erased.testBit(0))
+            erasedRuns = 1;
+        wrapped = !erased.testBit(kRingPages - 1) || erasedRuns == 0;
+    }
+    bool SoundGaps() const { return erasedRuns <= 1; }
+    bool Sound() const { return SoundGaps() && !damagedPage; }
+};
+
+} // namespace
+
+class IntervalWalk {
+public:
+    IntervalWalk(clsIntervals& logs, const DumpImage& image)
+        : m_logs(logs)
+        , m_image(image)
+        , m_shape(image)
+        , m_ledger(image, kRing)
+    {
+    }
+    bool Run();
+
+private:
+    bool walk();
+    bool step();
+    // The rules of one position.
+    bool onDamagedPage();
+    bool onHeader();
+    bool onTrailer();
+    bool onRecords();
+    // One data record of the open log at pos, or the end of its records.
+    enum class Record { Next, Leave, End };
+    Record record(TrendFileWriter& writer);
+    Record padding();
+    Record erasedPageInLog();
+    Record erasedRecordInLog();
+    // Moving on.
+    bool skipPage();
+    bool toNextHeader();
+    bool nextPage();
+    bool atPageEnd() const;
+    bool restErased(int at) const;
+    // The logs.
+    bool endLog();
+    bool cutLog(qint64 address, int reason, const QString& detail = QString());
+    void headerLost(qint64 address);
+    void name(qint64 address, int reason, const QString& detail = QString());
+    // After the walk.
+    void exemptLeftover();
+    // True when a run lies after from in the walk's order.
+    bool nameWhatNoLogRead(qint64 from = -1);
+    void pump();
+
+    int byteAt(int i) const { return i >= 0 && i < m_buffer.size() ? static_cast<quint8>(m_buffer[i]) : -1; }
+    bool fail()
+    {
+        m_fatal = true;
+        return false;
+    }
+    Record fatal()
+    {
+        m_fatal = true;
+        return Record::End;
+    }
+    // Where x lies in the walk's order, counted from its start.
+    qint64 walkOrder(qint64 x) const { return (x - m_start + kRingBytes) % kRingBytes; }
+
+    clsIntervals& m_logs;
+    const DumpImage& m_image;
+    const RingShape m_shape;
+    DumpLedger m_ledger;
+    qint64 m_start = -1;
+    qint64 m_end = 0;
+    int m_mode = RingEmpty;
+    qint64 m_page = 0;
+    QByteArray m_buffer;
+    int m_pos = 0;
+    int m_erasedRun = 0;
+    bool m_open = false;
+    bool m_cut = false;
+    bool m_restNamed = false;
+    bool m_markerDue = false; // a header was read: its data marker comes next
+    bool m_fatal = false;
+    qint64 m_firstHeader = -1;
+    qint64 m_currentAt = -1; // the header of the log read last
+    clsInterval* m_current = nullptr;
+    // The samples of the open log go into a new file, finished once the log
+    // was decoded whole; storing decides its place.
+    std::unique_ptr<FreshTrendFile> m_fresh;
+    QElapsedTimer m_pumped;
+};
+
+bool IntervalWalk::Run()
+{
+    FindIntervalTrendArea(m_image, m_start, m_end, m_mode);
+    const qint64 start = m_start;
+    if (start < 0 || m_mode == RingEmpty) {
+        // No log begins in the area; what it holds all the same is named.
+        nameWhatNoLogRead();
+        if (!m_logs.UnreadRecords().empty())
+            return true;
+        m_logs.setAreaEmpty(!m_image.Failed());
+        return false;
+    }
+    // A start inside a page: read the whole page and begin at the offset, so
+    // the next page read does not cover the same bytes again.
+    m_page = start - (start % IntervalTrendPage);
+    auto first = ReadDumpBytes(m_image, m_page, IntervalTrendPage);
+    if (!first)
+        return false;
+    m_buffer = *first;
+    m_pos = static_cast<int>(start - m_page);
+    m_pumped.start();
+    if (!walk() || m_fatal || m_image.Failed())
+        return false;
+    exemptLeftover();
+    // Data after the open log that nothing read: its end is no end for it.
+    if (nameWhatNoLogRead(m_currentAt) && m_open && m_current)
+        m_current->setPartial();
+    return !m_open || endLog();
+}
+
+bool IntervalWalk::walk()
+{
+    for (;;) {
+        if (!step())
+            return !m_fatal;
+        if (atPageEnd() && !nextPage())
+            return !m_fatal;
+        if (m_image.Failed())
+            return false;
+        pump();
+    }
+}
+
+// What stands at pos decides the rule.
+bool IntervalWalk::step()
+{
+    if (m_pos == 0 && DumpUnitDamaged(m_buffer))
+        return onDamagedPage();
+    if (!isMarkerAt(m_buffer, m_pos)) {
+        if (m_markerDue && m_open) {
+            // The records of a log begin right after its header: the log
+            // ends here, as partial.
+            m_markerDue = false;
+            const int reason = DumpBytesErased(m_buffer, m_pos, 4) ? UnreadReason::ErasedRecord : UnreadReason::Header;
+            if (!cutLog(m_page + m_pos, reason))
+                return fail();
+        }
+        return skipPage();
+    }
+    m_markerDue = false;
+    const int kind = byteAt(m_pos + 4);
+    if (kind < 0) {
+        // a segment running past the page
+        if (!cutLog(m_page + m_pos, UnreadReason::PastPage))
+            return fail();
+        return nextPage();
+    }
+    if (isHeaderKind(kind))
+        return onHeader();
+    if (isTrailerKind(kind))
+        return onTrailer();
+    if (!m_open || !m_current || !m_fresh)
+        return skipPage();
+    return onRecords();
+}
+
+// A page that begins with erased bytes but holds data: named, the open log
+// ends before it as partial, and a log that begins inside it is read.
+bool IntervalWalk::onDamagedPage()
+{
+    if (!cutLog(m_page, UnreadReason::ErasedStart))
+        return fail();
+    const int header = headerInPage(m_buffer, 4);
+    if (header >= 0) {
+        m_pos = header;
+        return true;
+    }
+    return nextPage();
+}
+
+bool IntervalWalk::onHeader()
+{
+    if (m_open && !endLog())
+        return fail();
+    m_cut = false;
+    // Keyed by the header's own address: two short logs that begin in one
+    // page are two logs, not one overwriting the other.
+    const qint64 at = m_page + m_pos;
+    const QString key = clsIntervals::LogKey(at);
+    m_current = m_logs.Item(key);
+    if (!m_current) {
+        m_current = m_logs.Add(key, 0);
+        if (!m_current)
+            return fail();
+        m_current->setInstrument(m_logs.m_instruments);
+    }
+    m_current->ClearDatas();
+    int16_t p = static_cast<int16_t>(m_pos);
+    m_open = true;
+    if (!m_current->SetHeader(m_buffer, p)) {
+        // Its records are left to the ledger, which names what no log read.
+        headerLost(at);
+        return toNextHeader();
+    }
+    m_ledger.Read(at, p - m_pos);
+    if (m_firstHeader < 0)
+        m_firstHeader = at;
+    m_currentAt = at;
+    m_markerDue = true;
+    m_pos = p;
+    // Named after the header's address until it is stored: two logs of one
+    // name in one image never share a file.
+    const LogHeadInfo& head = m_current->HeadInfo();
+    m_fresh = std::make_unique<FreshTrendFile>(
+        TrendFilePath(head.FolderID, head.Names + QLatin1Char('@') + QString::number(at)),
+        TrendFilePath(head.FolderID, head.Names));
+    // a log downloaded again writes nothing while it equals its stored file
+    m_fresh->CompareWith(TrendFilePath(head.FolderID, head.Names));
+    return true;
+}
+
+bool IntervalWalk::onTrailer()
+{
+    bool going = true;
+    if (m_open && m_current) {
+        int16_t p = static_cast<int16_t>(m_pos);
+        if (!m_current->SetTrailer(m_buffer, p)) {
+            // the log as far as it was read, without its summary
+            if (!cutLog(m_page + m_pos, UnreadReason::Trailer))
+                return fail();
+            going = nextPage();
+        } else {
+            m_ledger.Read(m_page + m_pos, p - m_pos);
+            m_pos = p;
+            if (!endLog())
+                return fail();
+        }
+    } else {
+        going = skipPage();
+    }
+    m_open = false;
+    return going;
+}
+
+// The data marker and the records after it, up to the next marker or the
+// end of the log's records.
+bool IntervalWalk::onRecords()
+{
+    if (!m_fresh->IsOpen() && !m_fresh->Open()) {
+        // Samples that cannot be written are samples lost: the kind fails.
+        m_logs.setDecodeError(m_fresh->ErrorString());
+        return fail();
+    }
+    TrendFileWriter& writer = m_fresh->Writer();
+    m_ledger.Read(m_page + m_pos, 2);
+    m_pos += 2;
+    Record r = Record::Next;
+    while (r == Record::Next && !m_fatal) {
+        r = record(writer);
+        pump();
+    }
+    if (m_fatal)
+        return false;
+    if (m_fresh && !writer.Flush()) {
+        m_logs.setDecodeError(m_fresh->ErrorString());
+        return fail();
+    }
+    if (m_image.Failed())
+        return fail();
+    return r == Record::Leave;
+}
+
+IntervalWalk::Record IntervalWalk::record(TrendFileWriter& writer)
+{
+    if (isMarkerAt(m_buffer, m_pos))
+        return Record::Leave;
+    if (m_pos == 0 && DumpBytesErased(m_buffer, 0, 4))
+        return erasedPageInLog();
+    if (m_pos >= m_buffer.size() || (byteAt(m_pos) == 0xFF && restErased(m_pos)))
+        return padding();
+    if (DumpBytesErased(m_buffer, m_pos, 4))
+        return erasedRecordInLog();
+    if (m_pos + 4 > m_buffer.size()) {
+        // A record cut by the page's end: what it holds is not known, so the
+        // log ends before it.
+        if (!cutLog(m_page + m_pos, UnreadReason::PastPage))
+            return fatal();
+        return nextPage() ? Record::Leave : Record::End;
+    }
+    const int at = m_pos;
+    int16_t p = static_cast<int16_t>(m_pos);
+    if (!m_current->SetData(m_buffer, p, writer) && m_current->DataFault().reason != 0) {
+        const UnreadRecord& fault = m_current->DataFault();
+        if (m_current->DataCutsLog()) {
+            if (!cutLog(m_page + at, fault.reason, fault.detail))
+                return fatal();
+            m_pos = p;
+            return Record::Leave;
+        }
+        // A record that moves nothing (or whose samples keep their places
+        // unwritten) is named; its neighbours keep their own times.
+        name(m_page + at, fault.reason, fault.detail);
+    } else {
+        m_ledger.Read(m_page + at, p - at);
+    }
+    m_pos = p;
+    if (writer.Failed()) {
+        m_logs.setDecodeError(m_fresh->ErrorString());
+        return fatal();
+    }
+    return atPageEnd() ? padding() : Record::Next;
+}
+
+// Erased bytes to the page's end: the page's padding, and the segment goes
+// on in the next page. Records never cross a page end, so the writer pads
+// only where the next record does not fit: where it would have fitted, the
+// erased bytes stand where a record was, and the log ends there as partial.
+IntervalWalk::Record IntervalWalk::padding()
+{
+    const qint64 at = m_page + m_pos;
+    const int room = static_cast<int>(m_buffer.size()) - m_pos;
+    if (!nextPage())
+        return Record::End;
+    const bool record = !isMarkerAt(m_buffer, 0) && !DumpBytesErased(m_buffer, 0, 4);
+    if (room < 4 || !record || clsInterval::DataSize(m_buffer, 0) > room)
+        return Record::Next;
+    if (!cutLog(at, UnreadReason::ErasedRecord))
+        return fatal();
+    return Record::Leave;
+}
+
+// An erased page where the records would go on: the log's records end here
+// (a log still being recorded). Where pages are erased inside the written
+// area, no erased page is known to be the end: the log is cut.
+IntervalWalk::Record IntervalWalk::erasedPageInLog()
+{
+    if (DumpUnitDamaged(m_buffer))
+        return onDamagedPage() ? Record::Leave : Record::End;
+    if (!m_shape.SoundGaps() && !cutLog(m_page, UnreadReason::ErasedPage))
+        return fatal();
+    return nextPage() ? Record::Leave : Record::End;
+}
+
+// FF FF FF FF where a record begins, with data after it in the page: not the
+// page's padding but damage. The log ends there as partial; what follows is
+// its rest.
+IntervalWalk::Record IntervalWalk::erasedRecordInLog()
+{
+    if (!cutLog(m_page + m_pos, UnreadReason::ErasedRecord))
+        return fatal();
+    m_pos += 4;
+    return Record::Leave;
+}
+
+// Steps over what is left of this page to a log that begins in it, or to
+// the next page; the rest of a cut log is named where it is first met.
+bool IntervalWalk::skipPage()
+{
+    const int b = byteAt(m_pos);
+    if (m_cut && !m_restNamed && b >= 0 && b != 0xFF) {
+        name(m_page + m_pos, UnreadReason::LogRest);
+        m_restNamed = true;
+    }
+    return toNextHeader();
+}
+
+bool IntervalWalk::toNextHeader()
+{
+    const int header = headerInPage(m_buffer, m_pos + 1);
+    if (header > m_pos) {
+        m_pos = header;
+        return true;
+    }
+    return nextPage();
+}
+
+bool IntervalWalk::nextPage()
+{
+    int readPosition = 0;
+    // Erased pages inside the written area end no walk: it goes on to its
+    // end address over them.
+    if (!m_shape.SoundGaps())
+        m_erasedRun = 0;
+    const bool go = NextTrendPage(
+        m_mode, m_image, m_end, m_page, readPosition, IntervalTrendPage, m_buffer, m_erasedRun);
+    m_pos = readPosition;
+    return go && !m_image.Failed();
+}
+
+// The page ends at pos: past its last byte, or only erased bytes from there.
+bool IntervalWalk::atPageEnd() const
+{
+    return m_pos >= m_buffer.size() || (byteAt(m_pos) == 0xFF && restErased(m_pos));
+}
+
+bool IntervalWalk::restErased(int at) const
+{
+    return DumpBytesErased(m_buffer, at, m_buffer.size() - at);
+}
+
+// The log decoded so far is done: its file is finished for the store. False
+// (the kind fails) when the file cannot be written.
+bool IntervalWalk::endLog()
+{
+    if (!m_current || !m_fresh)
+        return true;
+    int32_t samples = 0;
+    for (int g = 0; g < kServedGases; ++g)
+        samples = qMax(samples, m_current->SampleCounter(g));
+    const bool ok = (m_fresh->IsOpen() || m_fresh->Open()) && m_fresh->Finish(samples);
+    if (!ok)
+        m_logs.setDecodeError(m_fresh->ErrorString());
+    else
+        m_current->setPendingTrendFile(std::move(m_fresh));
+    m_fresh.reset();
+    return ok;
+}
+
+// The open log ends at a record that could not be placed: it is stored up to
+// there, marked partial, and what of it follows (the rest) is named once
+// where the walk steps over it. False when its file cannot be written.
+bool IntervalWalk::cutLog(qint64 address, int reason, const QString& detail)
+{
+    name(address, reason, detail);
+    if (!m_open || !m_current)
+        return true;
+    m_current->setPartial();
+    m_open = false;
+    m_cut = true;
+    m_restNamed = false;
+    return endLog();
+}
+
+// A log whose header could not be read: named, not stored, its old file kept.
+void IntervalWalk::headerLost(qint64 address)
+{
+    name(address, UnreadReason::Header);
+    if (m_current && m_open)
+        m_current->setError(true);
+    m_fresh.reset();
+    m_open = false;
+}
+
+void IntervalWalk::name(qint64 address, int reason, const QString& detail)
+{
+    m_logs.noteUnread(address, reason, detail);
+    m_ledger.Named(address);
+}
+
+// In a sound ring that has wrapped, what lies behind the gap up to the first
+// log the walk read is what is left of a log the ring wrote over.
+void IntervalWalk::exemptLeftover()
+{
+    if (!m_shape.Sound() || !m_shape.wrapped || m_firstHeader < 0)
+        return;
+    // Back from the page of the first header to the page after the gap (the
+    // area's start when no page is erased).
+    const int headerPage = static_cast<int>((m_firstHeader - IntervalTrendArea) / IntervalTrendPage);
+    int i = headerPage;
+    for (int n = 0; n < kRingPages; ++n) {
+        const int prev = (i + kRingPages - 1) % kRingPages;
+        if (m_shape.erased.testBit(prev) || (m_shape.erasedRuns == 0 && i == 0))
+            break;
+        i = prev;
+    }
+    const qint64 from = pageAddress(i);
+    if (i <= headerPage) {
+        m_ledger.Exempt(from, m_firstHeader - from);
+    } else {
+        m_ledger.Exempt(from, IntervalTrendArea + kRingBytes - from);
+        m_ledger.Exempt(IntervalTrendArea, m_firstHeader - IntervalTrendArea);
+    }
+}
+
+// Every run of bytes that holds data no log read is named once.
+bool IntervalWalk::nameWhatNoLogRead(qint64 from)
+{
+    bool after = false;
+    for (const DumpLedger::Run& r : m_ledger.Unaccounted()) {
+        after = after || (from >= 0 && walkOrder(r.address) > walkOrder(from));
+        const qint64 page = r.address - (r.address - IntervalTrendArea) % IntervalTrendPage;
+        const auto bytes = ReadDumpBytes(m_image, page, static_cast<int>(IntervalTrendPage));
+        if (bytes && DumpUnitDamaged(*bytes) && r.address - page < IntervalTrendPage)
+            name(page, UnreadReason::ErasedStart);
+        else
+            name(r.address, UnreadReason::UnreadBytes, QString::number(r.bytes));
+    }
+    return after;
+}
+
+// The window stays alive during a long walk; a poll per record would cost
+// more than the walk itself.
+void IntervalWalk::pump()
+{
+    if (m_pumped.elapsed() >= 50) {
+        QCoreApplication::processEvents();
+        m_pumped.restart();
+    }
+}
+
+bool clsIntervals::readBinaryLog(const QString& path)
+{
+    DumpImage image;
+    if (!image.Open(path) || image.Size() != DumpImageSize) {
+        setDecodeError(QStringLiteral("the memory image could not be read whole"));
+        return false;
+    }
+    return IntervalWalk(*this, image).Run();
+}
