@@ -272,11 +272,15 @@ std::unique_ptr<frmMain> frmOpen::Activate()
 void frmOpen::ShowChecking()
 {
     lblChecking->setText(LoadResText(22790));
-    lblChecking->adjustSize();
-    // below the version line, at the frame's right edge as the lines above
+    // below the version line, right of the picture, at the frame's right
+    // edge as the lines above
     const int right = fraOpen->width() - TwipsToPixelsX(120);
-    lblChecking->move(std::max(0, right - lblChecking->width()),
-        lblVersion->geometry().bottom() + 1 + TwipsToPixelsY(120));
+    const int left = imgPlumeo->geometry().right() + 1 + TwipsToPixelsX(120);
+    lblChecking->setWordWrap(true);
+    lblChecking->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    const int width = std::max(1, right - left);
+    lblChecking->setGeometry(
+        left, lblVersion->geometry().bottom() + 1 + TwipsToPixelsY(120), width, lblChecking->heightForWidth(width));
     lblChecking->show();
     // the start waits for the check and handles no events meanwhile
     repaint();
