@@ -159,7 +159,7 @@ bool syncFolderOf(const QString& path, QString& error)
 
 struct StoredEvent {
     int32_t seqNo = 0;
-    TrendEventRow row;
+    TrendEventRow row; // its base date not read
 };
 
 bool sameEvent(const TrendEventRow& a, const TrendEventRow& b)
@@ -225,9 +225,10 @@ bool readEvents(QSqlDatabase& db, int32_t relNo, std::vector<StoredEvent>& out, 
     out.clear();
     QString sql;
     QVariantList values;
+    // what the comparisons of events look at (they never look at the base date)
     if (!eventsInKeyOrder(db, relNo,
-            QStringLiteral("SeqNo,Datetimes,Gas1Event,Gas2Event,Gas3Event,Gas4Event,Gas5Event,CommonData,BaseDate"),
-            sql, values, error))
+            QStringLiteral("SeqNo,Datetimes,Gas1Event,Gas2Event,Gas3Event,Gas4Event,Gas5Event,CommonData"), sql,
+            values, error))
         return false;
     DbStatement q = DbFastPrepared(db, sql);
     for (const QVariant& v : values)
@@ -241,7 +242,6 @@ bool readEvents(QSqlDatabase& db, int32_t relNo, std::vector<StoredEvent>& out, 
         for (int g = 0; g < kTrendGases; ++g)
             e.row.code[g] = q.isNullValue(2 + g) ? static_cast<int>(kNoValue) : q.intValue(2 + g);
         e.row.common = q.value(7).toString();
-        e.row.baseDate = q.value(8).toString();
         out.push_back(std::move(e));
     }
     q.finish();
