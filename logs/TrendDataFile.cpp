@@ -100,9 +100,6 @@ bool CloseWrittenTrendFile(QFile& file, QString* error)
 namespace {
 constexpr qint64 kChunkSize = 256 * 1024;
 constexpr size_t kChunks = 8;
-// The part of a stored file mapped at a time while it is compared: whole
-// pieces, so a piece never straddles two.
-constexpr qint64 kTwinWindow = 32 * kChunkSize;
 } // namespace
 
 TrendFileWriter::TrendFileWriter(QFile& file, std::function<bool(QString& reason)> open)
@@ -140,7 +137,6 @@ void TrendFileWriter::fail(const QString& reason)
 TrendFileWriter::~TrendFileWriter()
 {
     Flush();
-    unmapTwin();
 }
 
 void TrendFileWriter::CompareWith(QFile* twin)
@@ -152,17 +148,8 @@ void TrendFileWriter::CompareWith(QFile* twin)
     }
 }
 
-void TrendFileWriter::unmapTwin()
-{
-    if (m_twin && m_twinMap)
-        m_twin->unmap(const_cast<uchar*>(m_twinMap));
-    m_twinMap = nullptr;
-    m_twinMapStart = m_twinMapSize = 0;
-}
-
 bool TrendFileWriter::WriteHeldBack()
 {
-    unmapTwin();
     QFile* twin = std::exchange(m_twin, nullptr);
     const std::map<qint64, qint64> held = std::exchange(m_heldBack, {});
     if (!twin || m_failed)
@@ -187,21 +174,11 @@ bool TrendFileWriter::WriteHeldBack()
 
 bool TrendFileWriter::twinHolds(qint64 start, const char* data, qint64 n)
 {
+    // Read a piece at a time into one buffer: memory stays bounded however
+    // long the file, and a read costs less than mapping and faulting in its
+    // pages would.
     if (start + n > m_twinSize)
         return false;
-    // Compared where it lies, mapped a window at a time: a long file is
-    // neither copied out piece by piece nor held in memory whole.
-    if (start < m_twinMapStart || start + n > m_twinMapStart + m_twinMapSize) {
-        unmapTwin();
-        const qint64 from = start / kTwinWindow * kTwinWindow;
-        const qint64 size = qMin(kTwinWindow, m_twinSize - from);
-        if (start + n <= from + size && (m_twinMap = m_twin->map(from, size)) != nullptr) {
-            m_twinMapStart = from;
-            m_twinMapSize = size;
-        }
-    }
-    if (m_twinMap)
-        return std::memcmp(m_twinMap + (start - m_twinMapStart), data, static_cast<size_t>(n)) == 0;
     if (m_twinBytes.size() < n)
         m_twinBytes.resize(n);
     return m_twin->seek(start) && m_twin->read(m_twinBytes.data(), n) == n

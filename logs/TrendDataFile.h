@@ -86,7 +86,6 @@ private:
     bool write(qint64 at, const char* data, int n);
     Chunk* chunk(qint64 index);
     bool writeBack(Chunk& c);
-    void unmapTwin();
     bool fileOpen();
     void fail(const QString& reason = QString());
 
@@ -95,10 +94,7 @@ private:
     QFile* m_twin = nullptr;
     qint64 m_twinSize = 0;
     std::map<qint64, qint64> m_heldBack; // chunk index -> bytes equal to twin's there
-    QByteArray m_twinBytes;
-    const uchar* m_twinMap = nullptr; // a window of the twin, when it could be mapped
-    qint64 m_twinMapStart = 0;
-    qint64 m_twinMapSize = 0;
+    QByteArray m_twinBytes; // the twin's piece being compared
     qint64 m_fileSize = 0; // what the file holds (held back bytes counted)
     qint64 m_end = 0; // where it will end
     std::vector<Chunk> m_chunks; // never more than kChunks: they do not move
