@@ -140,6 +140,32 @@ inline double PeakRssMiB()
     return static_cast<double>(u.ru_maxrss) / 1024.0;
 }
 
+// The resident set's peak measured from here on: the system's high-water
+// mark set back to what is resident now (false when it cannot be).
+inline bool RestartPeakRss()
+{
+    std::FILE* f = std::fopen("/proc/self/clear_refs", "w");
+    if (!f)
+        return false;
+    const bool ok = std::fputs("5", f) >= 0;
+    return std::fclose(f) == 0 && ok;
+}
+
+// The resident set's peak since the process began or RestartPeakRss, in
+// MiB (0 when it cannot be read).
+inline double PeakRssSinceMiB()
+{
+    double kib = 0;
+    if (std::FILE* f = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, f))
+            if (std::sscanf(line, "VmHWM: %lf", &kib) == 1)
+                break;
+        std::fclose(f);
+    }
+    return kib / 1024.0;
+}
+
 // CPU seconds the whole process has used (all its threads).
 inline double ProcessCpuSeconds()
 {

@@ -29,7 +29,11 @@
 // data); 2 one interval trend of 15,000 events. Second argument 1: the
 // month folder of the interval trends holds 100,000 logs already. Goals:
 // the store within 2 x its floor ("ratio_to_floor"), the same memory again
-// within 0.5 x the first store ("again_to_first").
+// within 0.5 x the first store ("again_to_first"), the road image's first
+// store within 0.01 of its time on the wire ("wire_share"), each store's
+// peak resident memory under 100 MiB ("peak_rss_mib": the process's while
+// the memory was first stored; "again_peak_rss_mib": while it was stored
+// again).
 #include "BenchSupport.h"
 #include "Database.h"
 #include "InstrumentSession.h"
@@ -519,18 +523,23 @@ void BM_StoreAndAgain(benchmark::State& state)
     const QString floorFiles = rig.dir.filePath(QStringLiteral("floor-data"));
     double bytes = 0;
     double peak = 0;
+    double againPeak = 0;
     for (auto _ : state) {
         if (!rig.Fresh() || (beforehand > 0 && !FileLogsBeforehand(beforehand))) {
             state.SkipWithError("no database");
             return;
         }
+        // each store's own peak (the process's whole one where it cannot be set back)
+        const bool restarts = RestartPeakRss();
         const double first = rig.TimedDownload(state, false);
         if (first < 0)
             return;
+        peak = restarts ? PeakRssSinceMiB() : PeakRssMiB();
+        RestartPeakRss();
         const double second = rig.TimedDownload(state, false);
         if (second < 0)
             return;
-        peak = PeakRssMiB(); // the stores' peak, before the floor reads anything
+        againPeak = restarts ? PeakRssSinceMiB() : PeakRssMiB();
         StoredRows stored;
         QFile::remove(floorDb);
         const double replay = ReadRows(DatabasePath, stored) && CreateDatabase(floorDb)
@@ -552,6 +561,7 @@ void BM_StoreAndAgain(benchmark::State& state)
     }
     state.counters["trend_mb"] = bytes / 1e6;
     state.counters["peak_rss_mib"] = peak;
+    state.counters["again_peak_rss_mib"] = againPeak;
 }
 } // namespace
 

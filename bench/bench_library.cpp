@@ -34,12 +34,14 @@
 // as the first of a session (a program of its own); its floor the same
 // program's warm click. Goal: within 2 x the warm click.
 //
-// BM_StartStep: the start-up database step (the checks that the file can be
-// trusted, the engine's quick check of its pages, the lock, the upgrade's
-// schema reads) on a library of 100,000 logs, its pages in the system's
-// cache or (1) dropped from it first, as at the first start after a boot.
-// Figures: the quick check alone ("quick_check_s"), the file's size
-// ("file_mib"). Goal: the warm step within 0.5 s.
+// BM_StartStep: the start-up database step (the lock, the checks that the
+// file can be trusted, the upgrade's schema reads) on a library of 100,000
+// logs, its pages in the system's cache or (1) dropped from it first, as at
+// the first start after a boot; after a clean end of the program (the file
+// known again: no check of every page) or (1) after another program changed
+// the file (the engine's quick check of every page too). Its floor: the
+// quick check alone ("quick_check_ms"), in the same cache state. Goal after
+// a clean end: warm within 0.2 s, cold within 0.5 s.
 #include "BenchSupport.h"
 #include "BenchWidgets.h"
 #include "Database.h"
@@ -349,13 +351,13 @@ struct FolderRig {
         return true;
     }
 
-    // The floor: the folder's rows through the listing's query (the three
+    // The floor: the folder's rows through the listing's query (the four
     // columns it reads, in its order), and a paint of the list as it stands.
     double Floor(QSqlDatabase& db)
     {
         int rows = 0;
         const double query = TimedPass(db,
-            QStringLiteral("Select SeqNo, Names, Sampling From Log_Head "
+            QStringLiteral("Select SeqNo, Names, Sampling, LunchBreak From Log_Head "
                            "Where FolderID = ? And Types = ? Order By Dates, SeqNo"),
             { QStringLiteral("10/13"), types }, rows);
         QElapsedTimer clock;
@@ -656,6 +658,35 @@ struct StartRig {
     }
 };
 
+// Changes the file at path as another program would (a row rewritten on
+// its own connection, one commit); false when it could not.
+bool ChangeAsAnotherProgram(const QString& path)
+{
+    sqlite3* db = nullptr;
+    const bool ok = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK
+        && sqlite3_exec(db, "Update Log_Head Set Names = Names Where SeqNo = (Select Min(SeqNo) From Log_Head)",
+               nullptr, nullptr, nullptr)
+            == SQLITE_OK;
+    sqlite3_close(db);
+    return ok;
+}
+
+// The engine's quick check of every page alone, on a connection of its own
+// (the file dropped from the cache first when cold); its seconds, 0 when it failed.
+double QuickCheckSeconds(const QString& path, bool cold)
+{
+    if (cold)
+        DropFromCache(path);
+    DbConnection c(path);
+    QSqlQuery q(c.db());
+    QElapsedTimer clock;
+    clock.start();
+    if (!q.exec(QStringLiteral("PRAGMA quick_check(3)")))
+        return 0;
+    while (q.next()) { }
+    return clock.nsecsElapsed() / 1e9;
+}
+
 void BM_StartStep(benchmark::State& state)
 {
     static std::unique_ptr<StartRig> rig;
@@ -666,35 +697,42 @@ void BM_StartStep(benchmark::State& state)
         return;
     }
     const bool cold = state.range(0) != 0;
-    double check = 0;
+    const bool changed = state.range(1) != 0;
+    UseFolder(rig->dir.path());
+    const QString path = DatabasePath;
+    // The quick check alone, once for each cache state: its floor.
+    static std::map<bool, double> checks;
+    if (!checks.count(cold))
+        checks[cold] = QuickCheckSeconds(path, cold);
+    // A start and its clean end before the first round.
+    OpenDatabaseLocked();
+    ReleaseDatabaseLock();
     for (auto _ : state) {
         UseFolder(rig->dir.path());
-        const QString path = DatabasePath;
+        if (changed && !ChangeAsAnotherProgram(path)) {
+            state.SkipWithError("the file could not be changed");
+            return;
+        }
         if (cold)
             DropFromCache(path);
         QElapsedTimer clock;
         clock.start();
         const DatabaseOpenResult r = OpenDatabaseLocked();
-        state.SetIterationTime(clock.nsecsElapsed() / 1e9);
+        const double s = clock.nsecsElapsed() / 1e9;
         ReleaseDatabaseLock();
         if (r.state != DatabaseLockState::Locked || !r.message.isEmpty()) {
             state.SkipWithError("the start did not take the database");
             return;
         }
-        if (cold)
-            DropFromCache(path);
-        DbConnection c(path);
-        QSqlQuery q(c.db());
-        clock.restart();
-        if (!q.exec(QStringLiteral("PRAGMA quick_check(3)"))) {
-            state.SkipWithError("no quick check");
+        if (r.checkedInFull != changed) {
+            state.SkipWithError(changed ? "a file changed outside was not checked in full"
+                                        : "a file closed cleanly was checked in full");
             return;
         }
-        while (q.next()) { }
-        check = clock.nsecsElapsed() / 1e9;
+        ReportAgainstFloor(state, s, checks[cold]);
     }
-    state.counters["quick_check_s"] = check;
-    state.counters["file_mib"] = QFileInfo(DatabasePath).size() / 1048576.0;
+    state.counters["quick_check_ms"] = checks[cold] * 1e3;
+    state.counters["file_mib"] = QFileInfo(path).size() / 1048576.0;
     state.counters["logs"] = rig->logs;
 }
 
@@ -715,8 +753,9 @@ BENCHMARK(BM_DataButtonToPainted)
 // 0: grouped by folder only; 1: by serial number, station and user too
 BENCHMARK(BM_RebuildTree)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ListLargestFolder)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-// 1: the file's pages dropped from the system's cache first
-BENCHMARK(BM_StartStep)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+// 1: the file's pages dropped from the system's cache first; then 0: after a
+// clean end, 1: after another program changed the file
+BENCHMARK(BM_StartStep)->Args({ 0, 0 })->Args({ 1, 0 })->Args({ 0, 1 })->Args({ 1, 1 })->Apply(UserWait);
 
 int main(int argc, char** argv)
 {

@@ -27,6 +27,10 @@ run bench_library 'BM_SerialBoxToPainted/100000/' serial_box_100k
 run bench_library 'BM_ClickFolderToPainted/10240/' list_10k
 run bench_library 'BM_ClickFolderToPainted/100000/' list_100k
 run bench_library 'BM_FirstClickFolderToPainted/100000/' first_click_100k
+run bench_library 'BM_StartStep/0/0/' start_warm
+run bench_library 'BM_StartStep/1/0/' start_cold
+run bench_library 'BM_StartStep/0/1/' start_changed_warm
+run bench_library 'BM_StartStep/1/1/' start_changed_cold
 run bench_log_browse 'BM_FirstDetailToPaintedTable' first_54k
 run bench_log_browse 'BM_DetailToPaintedTable' table_54k
 run bench_decode 'BM_StoreAgainstShell' store
@@ -50,6 +54,10 @@ rows = [
     ("list_10k", "Data panel list, 10,240 logs (click -> painted)", "<= 30 ms"),
     ("list_100k", "Data panel list, 100,000 logs (click -> painted)", "<= 200 ms"),
     ("first_click_100k", "first click in a session, 100,000 logs (floor: warm click)", "<= 2 x warm click"),
+    ("start_warm", "start step, 100,000 logs, after a clean end (floor: quick check)", "<= 200 ms"),
+    ("start_cold", "the same, file out of the cache (floor: quick check, cold)", "<= 500 ms"),
+    ("start_changed_warm", "start step, file changed by another program (full check)", "checked in full"),
+    ("start_changed_cold", "the same, file out of the cache", "checked in full"),
     ("first_54k", "first open in a session, 54,000 samples (Detail -> painted)", "<= 120 ms"),
     ("table_54k", "Log Browse table, 54,000 samples (Detail -> painted)", "<= 120 ms"),
     ("store", "decode + store of the road image, empty database", "<= 120 ms (floor: shell)"),
@@ -75,12 +83,15 @@ extras = {"store": [("replay_ms", "min", "in-process replay ms"), ("replay_ms", 
                     ("peak_rss_mib", "max", "peak MiB (< 100)"), ("rows", "median", "rows")],
           "store_road": [("again_to_first", "min", "same memory again / first (<= 0.5)"),
                          ("again_to_first", "median", "same memory again / first (<= 0.5)"),
+                         ("wire_share", "min", "share of the wire time (<= 0.01)"),
                          ("wire_share", "median", "share of the wire time (<= 0.01)")],
           "store_runs": [("again_to_first", "min", "same memory again / first (<= 0.5)"),
                          ("again_to_first", "median", "same memory again / first (<= 0.5)"),
                          ("trend_mb", "median", "trend data MB")],
-          "store_events": [("again_to_first", "median", "same memory again / first (<= 0.5)")],
-          "store_full_folder": [("again_to_first", "median", "same memory again / first (<= 0.5)")],
+          "store_events": [("again_to_first", "min", "same memory again / first (<= 0.5)"),
+                           ("again_to_first", "median", "same memory again / first (<= 0.5)")],
+          "store_full_folder": [("again_to_first", "min", "same memory again / first (<= 0.5)"),
+                                ("again_to_first", "median", "same memory again / first (<= 0.5)")],
           "long_session": [("peak_rss_mib", "max", "peak MiB (< 100)"), ("table_rows", "median", "table rows"),
                            ("graph_points", "median", "graph points")],
           "read": [("cpu_ms_per_block", "min", "program CPU ms/block"),
@@ -99,6 +110,8 @@ extras = {"store": [("replay_ms", "min", "in-process replay ms"), ("replay_ms", 
           "first_54k": [("rows", "median", "rows")],
           "table_54k": [("rows", "median", "rows")]}
 peak = ("peak_rss_mib", "max", "peak MiB (< 100)")
+for key in ("store_road", "store_runs", "store_events", "store_full_folder"):
+    extras[key] += [peak, ("again_peak_rss_mib", "max", "same memory again: peak MiB (< 100)")]
 for key in ("data_10k", "data_10k_serial", "data_100k", "data_100k_serial", "serial_box_10k", "serial_box_100k",
             "list_10k", "list_100k",
             "first_click_100k", "first_54k", "table_54k"):

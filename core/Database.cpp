@@ -1,8 +1,10 @@
 #include "Database.h"
+#include "DatabaseCleanEnd.h"
 #include "DbStatement.h"
 
 #include "DateFormat.h"
 #include "Globals.h"
+#include "Language.h"
 #include "LockFile.h"
 #include "ResText.h"
 #include "RegularFile.h"
@@ -19,6 +21,8 @@
 #include <QSqlQuery>
 
 #include <array>
+#include <chrono>
+#include <future>
 #include <signal.h>
 #include <sys/stat.h>
 #include <cerrno>
@@ -67,6 +71,7 @@ struct Schema {
     QHash<QString, QString> definitions; // by lower-case table name
     QHash<QString, QStringList> columns; // by lower-case table name, lower-case names
     QStringList indexes;
+    QStringList replacedIndexes; // made by an earlier version, replaced by one of indexes
     QHash<QString, QString> indexDefinitions;
     QHash<QString, QString> indexTable; // index -> lower-case table name
 };
@@ -143,9 +148,12 @@ const Schema& TheSchema()
         index(QStringLiteral("IX_Log_Head_Kind"), QStringLiteral("Log_Head"),
             QStringLiteral("Types,SerialNo,StationID,UserID,Dates"));
         // A type folder's list: its logs in date order without a sort, and
-        // the columns the list reads, so its rows come from the index alone.
-        index(QStringLiteral("IX_Log_Head_Folder"), QStringLiteral("Log_Head"),
-            QStringLiteral("FolderID,Types,Dates,SeqNo,Names,Sampling"));
+        // the columns the list reads (the partial mark in LunchBreak too),
+        // so its rows come from the index alone.
+        index(QStringLiteral("IX_Log_Head_List"), QStringLiteral("Log_Head"),
+            QStringLiteral("FolderID,Types,Dates,SeqNo,Names,Sampling,LunchBreak"));
+        // What it replaces (without the partial mark): dropped by the upgrade.
+        s.replacedIndexes << QStringLiteral("IX_Log_Head_Folder");
         // The log tree grouped by serial number: its distinct rows read in
         // order from the index alone, not looked up in the table a log each
         // and sorted again.
@@ -404,9 +412,10 @@ void RecoverCutTransaction(const QString& path)
 // were made left). Not ours: a table we never make, one of ours without a
 // column we make, or a trigger on one of ours; views and further indexes
 // change nothing that is stored and are kept. Damage the engine finds in the
-// file's pages is told as damage. Read only (but for the engine's recovery
-// of a cut transaction): nothing is written into a file refused here.
-Refusal UntrustedDatabase(const QString& path)
+// file's pages is told as damage (looked for only with checkPages). Read
+// only (but for the engine's recovery of a cut transaction): nothing is
+// written into a file refused here.
+Refusal UntrustedDatabase(const QString& path, bool checkPages)
 {
     RecoverCutTransaction(path);
     Refusal refusal;
@@ -421,7 +430,7 @@ Refusal UntrustedDatabase(const QString& path)
             refusal = { kUnusableText, DbEngineText(db.lastError()) };
         } else if (!Names(db, kTablesSql, tables, &error)) {
             refusal = { kUnusableText, error };
-        } else if (refusal = DamageFound(db); refusal.head == 0) {
+        } else if (refusal = checkPages ? DamageFound(db) : Refusal {}; refusal.head == 0) {
             if (refusal = ForeignTableFound(db, tables); refusal.head == 0)
                 refusal = TriggerFound(db);
         }
@@ -429,6 +438,40 @@ Refusal UntrustedDatabase(const QString& path)
     }
     QSqlDatabase::removeDatabase(name);
     return refusal;
+}
+
+// Whether the start reads the whole file for damage: only when it may have
+// changed outside the program, that is unless it is the very file the last
+// clean end recorded, as it was left then. Either way the record is gone
+// from here on, so a crash leaves the file to be checked in full.
+bool CheckInFull(const QString& path, const QString& record)
+{
+    return !TakeCleanEnd(path, record);
+}
+
+// UntrustedDatabase; a check of every page runs aside while the start waits,
+// so that one that takes more than a moment can be shown as such.
+Refusal CheckedDatabase(const QString& path, bool checkPages, const DatabaseCheckNotice& notice)
+{
+    if (!checkPages || !notice.show)
+        return UntrustedDatabase(path, checkPages);
+    CurrentLanguage(); // settled before the check's thread reads texts
+    std::future<Refusal> check = std::async(std::launch::async, [&path] { return UntrustedDatabase(path, true); });
+    if (notice.afterMs <= 0 || check.wait_for(std::chrono::milliseconds(notice.afterMs)) != std::future_status::ready)
+        notice.show();
+    return check.get();
+}
+
+// The database file this run took and where its clean end is to be recorded.
+struct CleanEndPlace {
+    QString database;
+    QString record;
+};
+
+CleanEndPlace& TheCleanEndPlace()
+{
+    static CleanEndPlace place;
+    return place;
 }
 
 } // namespace
@@ -517,6 +560,12 @@ bool UpgradeDatabase(QSqlDatabase& db, QString* error)
         if (!Exec(db, IndexDefinition(i), error))
             return false;
     }
+    // Indexes of ours that a new one replaced: each write would keep them
+    // up to date for nothing.
+    for (const QString& i : TheSchema().replacedIndexes) {
+        if (present.contains(i, Qt::CaseInsensitive) && !Exec(db, QStringLiteral("Drop Index %1;").arg(i), error))
+            return false;
+    }
     return true;
 }
 
@@ -546,10 +595,11 @@ QString ResolvedDataLocation(const QString& dataLocation)
     return dataLocation;
 }
 
-DatabaseOpenResult OpenDatabaseLocked()
+DatabaseOpenResult OpenDatabaseLocked(const DatabaseCheckNotice& notice)
 {
     DatabaseOpenResult result;
     TheRefusal().clear();
+    TheCleanEndPlace() = {};
     const QString location = ResolvedDataLocation(DataLocation);
     DataFolder = DataFolderFor(location);
     if (!QFileInfo(DataFolder).isDir()) {
@@ -585,7 +635,9 @@ DatabaseOpenResult OpenDatabaseLocked()
     // A file of another program, a damaged one, or one the engine cannot
     // read, is refused before anything is written into it; no task of this
     // run opens it, and each that would is told why.
-    if (const Refusal refusal = UntrustedDatabase(DatabasePath); refusal.head != 0) {
+    const QString record = CleanEndRecordPath();
+    result.checkedInFull = CheckInFull(DatabasePath, record);
+    if (const Refusal refusal = CheckedDatabase(DatabasePath, result.checkedInFull, notice); refusal.head != 0) {
         lock.releaseAndDelete();
         const QString shown = QDir::toNativeSeparators(ShortPathText(DatabasePath));
         // the not-ours text also names the settings file whose DataLocation entry can point elsewhere
@@ -605,6 +657,7 @@ DatabaseOpenResult OpenDatabaseLocked()
         return result;
     }
     result.state = DatabaseLockState::Locked;
+    TheCleanEndPlace() = { DatabasePath, record };
     // Trend files that a crash left half made beside their place ("<name>.Dat.<pid>.new").
     RemoveStaleAsides(DataFolder, [](const QString& base) { return base.endsWith(QLatin1String(".Dat")); },
         { QStringLiteral(".new") }, true);
@@ -638,6 +691,11 @@ QString DbEngineText(const QSqlError& error)
 
 void ReleaseDatabaseLock()
 {
+    // Recorded while the lock still keeps other copies out. A record that
+    // cannot be written costs the next start a full check, nothing more.
+    const CleanEndPlace place = std::exchange(TheCleanEndPlace(), {});
+    if (TheLock().held() && !place.database.isEmpty())
+        KeepCleanEnd(place.database, place.record);
     TheLock().releaseAndDelete();
 }
 

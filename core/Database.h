@@ -18,6 +18,7 @@
 #include <QVariant>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 // The thirteen tables, in the order CreateDatabase makes them.
@@ -35,7 +36,8 @@ QString IndexDefinition(const QString& index);
 bool CreateDatabase(const QString& path, QString* error = nullptr);
 
 // Adds what an older file lacks: a missing cLatestBumpHist, a missing Leak
-// table, Leak's FolderID column, any other missing table, and missing indexes. Runs no statement on an
+// table, Leak's FolderID column, any other missing table, and missing indexes;
+// drops an index of ours that a newer one replaced. Runs no statement on an
 // up-to-date file. False with the engine's text when a statement fails (the
 // statements after it do not run).
 bool UpgradeDatabase(QSqlDatabase& db, QString* error = nullptr);
@@ -58,6 +60,17 @@ struct DatabaseOpenResult {
     // Locked, when not empty: the engine's description of a failed upgrade
     // statement, with the file's path, for a message box (the lock stays held).
     QString message;
+    // Every page of the file was read for damage: it was not the file the
+    // last clean end left, as it was left (see DatabaseCleanEnd.h).
+    bool checkedInFull = false;
+};
+
+// What the start shows while it checks every page of the file, once that
+// has taken longer than afterMs (at once for 0); called on the start's
+// thread while the check goes on.
+struct DatabaseCheckNotice {
+    std::function<void()> show;
+    int afterMs = 300;
 };
 
 // The folder DataLocation names: empty means StartDir, a relative one lies
@@ -68,9 +81,10 @@ QString ResolvedDataLocation(const QString& dataLocation);
 // makes the Data folder and the database file when missing, takes the lock file
 // ZD4400.LCK beside the database, refuses a file it cannot trust (before any
 // write; the engine first rolls back what a crash cut half-way), and brings
-// the file up to date. Runs once; the caller shows result.message and ends
-// the program when Refused.
-DatabaseOpenResult OpenDatabaseLocked();
+// the file up to date. Every page is checked for damage only when the file
+// is not the one the last clean end left as it was. Runs once; the caller
+// shows result.message and ends the program when Refused.
+DatabaseOpenResult OpenDatabaseLocked(const DatabaseCheckNotice& notice = {});
 
 // Why the start-up step refused the database file (a file of another
 // program, a damaged one, one with a trigger on a table of ours), for a task
@@ -83,7 +97,9 @@ QString RefusedDatabaseText();
 QString DbEngineText(const QString& engineText);
 QString DbEngineText(const QSqlError& error);
 
-// Shutdown: closes and deletes the lock file, only when this copy holds it.
+// Shutdown: records the clean end of the database file the start took (see
+// DatabaseCleanEnd.h), then closes and deletes the lock file, only when this
+// copy holds it.
 void ReleaseDatabaseLock();
 // True while this copy holds the lock file.
 bool DatabaseLockHeld();

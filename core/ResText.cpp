@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <mutex>
 
 // The tables are compiled into this library (resources/texts.qrc).
 static void initTextResources()
@@ -44,17 +45,17 @@ Table parseTable(const QByteArray& bytes)
 const Table& tableFor(Language lang)
 {
     static Table tables[2];
-    static bool loaded[2] = { false, false };
+    // once, also when the start's check of the database asks from its own thread
+    static std::once_flag loaded[2];
     const int i = lang == Language::Japanese ? 1 : 0;
-    if (!loaded[i]) {
+    std::call_once(loaded[i], [i] {
         initTextResources();
         QFile f(i == 1 ? QStringLiteral(":/texts/strings_jp.txt") : QStringLiteral(":/texts/strings_en.txt"));
         if (f.open(QIODevice::ReadOnly))
             tables[i] = parseTable(f.readAll());
         else
             qWarning("string table missing: %s", qPrintable(f.fileName()));
-        loaded[i] = true;
-    }
+    });
     return tables[i];
 }
 

@@ -113,6 +113,18 @@ bool SyncFileSystemOf(const QString& path, QString* error)
     return true;
 }
 
+bool SyncFolder(const QString& folder, QString* error)
+{
+    const int dir = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const bool synced = dir >= 0 && ::fsync(dir) == 0;
+    const int e = errno;
+    if (dir >= 0)
+        ::close(dir);
+    if (!synced && error)
+        *error = QString::fromLocal8Bit(std::strerror(e));
+    return synced;
+}
+
 QString AsidePathOf(const QString& path)
 {
     return path + QStringLiteral(".%1.new").arg(QCoreApplication::applicationPid());

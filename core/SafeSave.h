@@ -37,6 +37,9 @@ bool SaveWholeFile(const QString& path, const QByteArray& bytes, QString* error 
 // trend files and the database, before the instrument is cleared). False, with
 // the system's reason in error, when it cannot.
 bool SyncFileSystemOf(const QString& path, QString* error = nullptr);
+// Puts a folder's entries on the disk (a rename into it, a file removed from
+// it). False, with the system's reason in error, when it cannot.
+bool SyncFolder(const QString& folder, QString* error = nullptr);
 
 // Writes bytes into a new file beside path (path.<pid>.new), syncs it and
 // renames it over path: a link at path is replaced, never followed, and what

@@ -102,14 +102,27 @@ constexpr qint64 kChunkSize = 256 * 1024;
 constexpr size_t kChunks = 8;
 } // namespace
 
-TrendFileWriter::TrendFileWriter(QFile& file)
+TrendFileWriter::TrendFileWriter(QFile& file, std::function<bool(QString& reason)> open)
     : m_file(file)
+    , m_open(std::move(open))
     , m_fileSize(file.isOpen() ? file.size() : 0)
     , m_end(m_fileSize)
 {
     m_chunks.reserve(kChunks);
-    if (!file.isOpen())
+    if (!file.isOpen() && !m_open)
         fail();
+}
+
+bool TrendFileWriter::fileOpen()
+{
+    if (m_file.isOpen())
+        return true;
+    QString reason;
+    if (!m_open || !m_open(reason)) {
+        fail(reason);
+        return false;
+    }
+    return true;
 }
 
 void TrendFileWriter::fail(const QString& reason)
@@ -124,7 +137,6 @@ void TrendFileWriter::fail(const QString& reason)
 TrendFileWriter::~TrendFileWriter()
 {
     Flush();
-    endCompare();
 }
 
 void TrendFileWriter::CompareWith(QFile* twin)
@@ -132,28 +144,18 @@ void TrendFileWriter::CompareWith(QFile* twin)
     // only from the start: what was written already was not compared
     if (!m_failed && m_fileSize == 0 && m_end == 0 && m_chunks.empty()) {
         m_twin = twin;
-        // mapped, a long file is compared where it lies instead of copied out piece by piece
-        const qint64 size = twin ? twin->size() : 0;
-        m_twinMap = size > 0 ? twin->map(0, size) : nullptr;
-        m_twinMapSize = m_twinMap ? size : 0;
+        m_twinSize = twin ? twin->size() : 0;
     }
-}
-
-void TrendFileWriter::endCompare()
-{
-    if (m_twin && m_twinMap)
-        m_twin->unmap(const_cast<uchar*>(m_twinMap));
-    m_twinMap = nullptr;
-    m_twinMapSize = 0;
 }
 
 bool TrendFileWriter::WriteHeldBack()
 {
-    endCompare();
     QFile* twin = std::exchange(m_twin, nullptr);
     const std::map<qint64, qint64> held = std::exchange(m_heldBack, {});
     if (!twin || m_failed)
         return !m_failed;
+    if (!held.empty() && !fileOpen())
+        return false;
     QByteArray bytes(kChunkSize, Qt::Uninitialized);
     for (const auto& [index, n] : held) {
         const qint64 start = index * kChunkSize;
@@ -172,8 +174,11 @@ bool TrendFileWriter::WriteHeldBack()
 
 bool TrendFileWriter::twinHolds(qint64 start, const char* data, qint64 n)
 {
-    if (m_twinMap)
-        return start + n <= m_twinMapSize && std::memcmp(m_twinMap + start, data, static_cast<size_t>(n)) == 0;
+    // Read a piece at a time into one buffer: memory stays bounded however
+    // long the file, and a read costs less than mapping and faulting in its
+    // pages would.
+    if (start + n > m_twinSize)
+        return false;
     if (m_twinBytes.size() < n)
         m_twinBytes.resize(n);
     return m_twin->seek(start) && m_twin->read(m_twinBytes.data(), n) == n
@@ -306,9 +311,9 @@ bool TrendFileWriter::writeBack(Chunk& c)
         return false;
     }
     QString reason;
-    if (n > 0 && !WriteFileAt(m_file, start, c.bytes.constData(), n, &reason))
+    if (n > 0 && fileOpen() && !WriteFileAt(m_file, start, c.bytes.constData(), n, &reason))
         fail(reason);
-    else
+    if (!m_failed)
         m_fileSize = qMax(m_fileSize, start + qMax<qint64>(n, 0));
     c.index = -1;
     return !m_failed;
@@ -344,19 +349,6 @@ QString folderRefusal(const QString& folder)
     return LoadResText(22440, QDir::toNativeSeparators(folder),
         QDir::toNativeSeparators(QFileInfo(folder).canonicalFilePath()),
         QDir::toNativeSeparators(DataFolder));
-}
-
-// Syncs a folder's entries (a rename into it); false with the reason.
-bool syncFolder(const QString& folder, QString& reason)
-{
-    const int dir = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    const bool synced = dir >= 0 && ::fsync(dir) == 0;
-    const int e = errno;
-    if (dir >= 0)
-        ::close(dir);
-    if (!synced)
-        reason = systemReason(e);
-    return synced;
 }
 
 } // namespace
@@ -405,30 +397,45 @@ bool FreshTrendFile::Open()
     if (!m_error.isEmpty())
         return false;
     m_newPath = AsidePathOf(m_target);
+    m_file.setFileName(m_newPath);
+    m_sameAsTwin = false;
+    m_twin.close();
+    const bool twin = !m_twinPath.isEmpty() && RealPathIsInside(m_twinPath, DataFolder)
+        && OpenRegularFile(m_twin, m_twinPath, QIODevice::ReadOnly) && m_twin.size() > 0;
+    // Compared with a stored file, the new one is made only once a record
+    // differs: a log found the same makes nothing on the disk.
+    if (!twin && !makeFile()) {
+        Drop();
+        return false;
+    }
+    m_writer = std::make_unique<TrendFileWriter>(m_file, [this](QString& reason) {
+        if (makeFile())
+            return true;
+        reason = m_error;
+        return false;
+    });
+    if (twin)
+        m_writer->CompareWith(&m_twin);
+    return true;
+}
+
+bool FreshTrendFile::makeFile()
+{
     // One left by an earlier run of this process id: only its name is ours.
     ::unlink(QFile::encodeName(m_newPath).constData());
     // NewOnly creates the file or fails: never a link's target, never an old file.
-    m_file.setFileName(m_newPath);
-    if (!m_file.open(QIODevice::ReadWrite | QIODevice::NewOnly | QIODevice::Unbuffered)) {
-        // What is in the way is named where it lies: a folder or the like
-        // at the new file's own path (which the unlink above could not take).
-        struct stat st {};
-        if (::lstat(QFile::encodeName(m_newPath).constData(), &st) == 0 && !S_ISREG(st.st_mode)) {
-            m_error = QDir::toNativeSeparators(m_newPath) + QStringLiteral(": ") + LoadResText(22251);
-            m_newPath.clear();
-            return false;
-        }
-        const QString reason = m_file.errorString();
-        m_newPath.clear();
-        return fail(reason);
-    }
-    m_writer = std::make_unique<TrendFileWriter>(m_file);
-    m_sameAsTwin = false;
-    m_twin.close();
-    if (!m_twinPath.isEmpty() && RealPathIsInside(m_twinPath, DataFolder)
-        && OpenRegularFile(m_twin, m_twinPath, QIODevice::ReadOnly) && m_twin.size() > 0)
-        m_writer->CompareWith(&m_twin);
-    return true;
+    if (m_file.open(QIODevice::ReadWrite | QIODevice::NewOnly | QIODevice::Unbuffered))
+        return true;
+    // What is in the way is named where it lies: a folder or the like at the
+    // new file's own path (which the unlink above could not take).
+    struct stat st {};
+    if (::lstat(QFile::encodeName(m_newPath).constData(), &st) == 0 && !S_ISREG(st.st_mode))
+        m_error = QDir::toNativeSeparators(m_newPath) + QStringLiteral(": ") + LoadResText(22251);
+    else if (m_error.isEmpty())
+        m_error = QDir::toNativeSeparators(m_shown) + QStringLiteral(": ") + m_file.errorString();
+    // nothing of ours to remove there
+    m_newPath.clear();
+    return false;
 }
 
 // Whether every byte of the size records equals the twin: the twin is that
@@ -463,20 +470,28 @@ bool FreshTrendFile::Finish(int64_t records)
         return fail(reason.startsWith(prefix) ? reason.mid(prefix.size()) : FileWriteFailureReason(m_file));
     }
     if (m_writer->HeldBackWhole(size)) {
-        // the stored file holds these records: nothing of them is written
+        // the stored file holds these records: nothing of them was written,
+        // and no new file made
         m_writer.reset();
-        m_file.close();
-        ::unlink(QFile::encodeName(m_newPath).constData());
         m_sameAsTwin = true;
         m_finished = true;
         return true;
     }
     if (!m_writer->WriteHeldBack()) {
+        if (!m_error.isEmpty()) { // the new file could not be made
+            Drop();
+            return false;
+        }
         const QString prefix = m_file.fileName() + QStringLiteral(": ");
         const QString reason = m_writer->ErrorString();
         return fail(reason.startsWith(prefix) ? reason.mid(prefix.size()) : reason);
     }
     m_twin.close();
+    // records that end before the stored file's (none written differ)
+    if (!m_file.isOpen() && !makeFile()) {
+        Drop();
+        return false;
+    }
     if (m_file.size() != size)
         return fail(QStringLiteral("%1 bytes written where %2 records make %3")
                         .arg(m_file.size())
@@ -565,7 +580,7 @@ bool TrendFolderSync::Sync()
     bool all = true;
     for (const QString& folder : folders) {
         QString reason;
-        if (!syncFolder(folder, reason)) {
+        if (!SyncFolder(folder, &reason)) {
             if (all)
                 m_error = folder + QStringLiteral(": ") + reason;
             all = false;

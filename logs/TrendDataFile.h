@@ -48,7 +48,9 @@ bool CloseWrittenTrendFile(QFile& file, QString* error = nullptr);
 // kept, so a later Put or Flush reports it.
 class TrendFileWriter {
 public:
-    explicit TrendFileWriter(QFile& file);
+    // open: makes file and opens it, for a writer given one not yet open
+    // (false with the reason); called before the first byte is written.
+    explicit TrendFileWriter(QFile& file, std::function<bool(QString& reason)> open = {});
     ~TrendFileWriter();
     TrendFileWriter(const TrendFileWriter&) = delete;
     TrendFileWriter& operator=(const TrendFileWriter&) = delete;
@@ -84,15 +86,15 @@ private:
     bool write(qint64 at, const char* data, int n);
     Chunk* chunk(qint64 index);
     bool writeBack(Chunk& c);
-    void endCompare();
+    bool fileOpen();
     void fail(const QString& reason = QString());
 
     QFile& m_file;
+    std::function<bool(QString&)> m_open;
     QFile* m_twin = nullptr;
+    qint64 m_twinSize = 0;
     std::map<qint64, qint64> m_heldBack; // chunk index -> bytes equal to twin's there
-    QByteArray m_twinBytes;
-    const uchar* m_twinMap = nullptr; // the whole twin, when it could be mapped
-    qint64 m_twinMapSize = 0;
+    QByteArray m_twinBytes; // the twin's piece being compared
     qint64 m_fileSize = 0; // what the file holds (held back bytes counted)
     qint64 m_end = 0; // where it will end
     std::vector<Chunk> m_chunks; // never more than kChunks: they do not move
@@ -136,10 +138,10 @@ public:
     // target's folder, every link followed, lies outside DataFolder.
     bool Open();
     // Before Open: the stored file that the records may equal (a log stored
-    // before). While they do, nothing is written; a file that ends equal to
-    // it is never written at all (NewPath then names the stored file) and is
-    // copied only when it must be placed. A path that is no regular file in
-    // DataFolder is ignored.
+    // before). While they do, nothing is written, and the new file is made
+    // only once a record differs; a file that ends equal to it is never made
+    // at all (NewPath then names the stored file) and is copied only when it
+    // must be placed. A path that is no regular file in DataFolder is ignored.
     void CompareWith(const QString& stored) { m_twinPath = stored; }
     bool IsOpen() const { return m_writer != nullptr; }
     TrendFileWriter& Writer() { return *m_writer; }
@@ -164,6 +166,8 @@ public:
 
 private:
     bool fail(const QString& reason);
+    // Makes the new file (m_error says why not).
+    bool makeFile();
     bool writeTwinCopy();
 
     QString m_target;

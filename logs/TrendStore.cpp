@@ -159,7 +159,7 @@ bool syncFolderOf(const QString& path, QString& error)
 
 struct StoredEvent {
     int32_t seqNo = 0;
-    TrendEventRow row;
+    TrendEventRow row; // its base date not read
 };
 
 bool sameEvent(const TrendEventRow& a, const TrendEventRow& b)
@@ -197,13 +197,42 @@ bool sameEvents(const std::vector<TrendEventRow>& a, const std::vector<TrendEven
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), sameEvent);
 }
 
+// The query that reads the columns of a log's events in key order, with
+// its values. A store writes a log's events under keys that follow each
+// other: read along the key they come in order, unsorted. False, with the
+// engine's words, when their span cannot be read.
+bool eventsInKeyOrder(QSqlDatabase& db, int32_t relNo, const QString& columns, QString& sql, QVariantList& values,
+    QString& error)
+{
+    DbStatement span = DbFastPrepared(
+        db, QStringLiteral("Select Min(SeqNo), Max(SeqNo), Count(*) From Interval_Event Where RelNo=?"));
+    span.addBindValue(relNo);
+    if (!execOrFail(span, error))
+        return false;
+    qint64 first = 0, last = 0, count = 0;
+    const bool together = span.next() && span.integerValue(0, first) && span.integerValue(1, last)
+        && span.integerValue(2, count) && last - first < 2 * count;
+    span.finish();
+    sql = QStringLiteral("Select ") + columns + QStringLiteral(" From Interval_Event Where ")
+        + (together ? QStringLiteral("SeqNo Between ? And ? And +RelNo=?") : QStringLiteral("RelNo=?"))
+        + QStringLiteral(" Order By SeqNo");
+    values = together ? QVariantList { first, last, relNo } : QVariantList { relNo };
+    return true;
+}
+
 bool readEvents(QSqlDatabase& db, int32_t relNo, std::vector<StoredEvent>& out, QString& error)
 {
     out.clear();
-    DbStatement q = DbFastPrepared(db,
-        QStringLiteral("Select SeqNo,Datetimes,Gas1Event,Gas2Event,Gas3Event,Gas4Event,Gas5Event,CommonData,"
-                       "BaseDate From Interval_Event Where RelNo=? Order By SeqNo"));
-    q.addBindValue(relNo);
+    QString sql;
+    QVariantList values;
+    // what the comparisons of events look at (they never look at the base date)
+    if (!eventsInKeyOrder(db, relNo,
+            QStringLiteral("SeqNo,Datetimes,Gas1Event,Gas2Event,Gas3Event,Gas4Event,Gas5Event,CommonData"), sql,
+            values, error))
+        return false;
+    DbStatement q = DbFastPrepared(db, sql);
+    for (const QVariant& v : values)
+        q.addBindValue(v);
     if (!execOrFail(q, error))
         return false;
     while (q.next()) {
@@ -211,9 +240,8 @@ bool readEvents(QSqlDatabase& db, int32_t relNo, std::vector<StoredEvent>& out, 
         e.seqNo = q.intValue(0);
         e.row.when = q.value(1).toString();
         for (int g = 0; g < kTrendGases; ++g)
-            e.row.code[g] = q.value(2 + g).isNull() ? static_cast<int>(kNoValue) : q.value(2 + g).toInt();
+            e.row.code[g] = q.isNullValue(2 + g) ? static_cast<int>(kNoValue) : q.intValue(2 + g);
         e.row.common = q.value(7).toString();
-        e.row.baseDate = q.value(8).toString();
         out.push_back(std::move(e));
     }
     q.finish();
@@ -689,22 +717,9 @@ QString TrendRowsDigest(QSqlDatabase& db, int32_t seqNo)
     };
     if (!add(QStringLiteral("Select * From Log_Head Where SeqNo=?"), { seqNo }) || rows == 0)
         return QString();
-    // The events in key order. A store writes a log's events under keys that
-    // follow each other: read along the key they come in order, unsorted.
-    DbStatement span = DbFastPrepared(
-        db, QStringLiteral("Select Min(SeqNo), Max(SeqNo), Count(*) From Interval_Event Where RelNo=?"));
-    span.addBindValue(seqNo);
-    if (!span.exec() || !span.next())
-        return QString();
-    qint64 first = 0, last = 0, count = 0;
-    const bool together = span.integerValue(0, first) && span.integerValue(1, last) && span.integerValue(2, count)
-        && last - first < 2 * count;
-    span.finish();
-    const bool events = together
-        ? add(QStringLiteral("Select * From Interval_Event Where SeqNo Between ? And ? And +RelNo=? Order By SeqNo"),
-              { first, last, seqNo })
-        : add(QStringLiteral("Select * From Interval_Event Where RelNo=? Order By SeqNo"), { seqNo });
-    if (!events)
+    QString sql, error;
+    QVariantList values;
+    if (!eventsInKeyOrder(db, seqNo, QStringLiteral("*"), sql, values, error) || !add(sql, values))
         return QString();
     return QString::fromLatin1(hash.result().toHex().left(20));
 }

@@ -227,10 +227,11 @@ TEST(DatabaseUpgrade, DamagedIndexIsNoMissingTable)
     EXPECT_TRUE(UpgradeReadOnly(path, &error)) << error.toStdString();
 }
 
-// A type folder's list (its logs in date order), the log tree grouped by
-// serial number (its distinct rows) and the rows that name a trend file are
-// read through an index, in a new file and in an older file brought up to
-// date, without a sort.
+// A type folder's list (its logs in date order, with their partial marks),
+// the log tree grouped by serial number (its distinct rows) and the rows
+// that name a trend file are read through an index alone, in a new file, in
+// an older file and in one whose folder index lacks the partial mark, each
+// brought up to date, without a sort.
 TEST(DatabaseUpgrade, FolderListNeedsNoSort)
 {
     struct Case {
@@ -238,27 +239,34 @@ TEST(DatabaseUpgrade, FolderListNeedsNoSort)
         const char* index;
     };
     const Case cases[] = {
-        { "Select SeqNo, Names, Sampling From Log_Head Where Types=1 And FolderID='10/13' Order By Dates, "
-          "SeqNo",
-            "INDEX IX_Log_Head_Folder" },
+        { "Select SeqNo, Names, Sampling, LunchBreak From Log_Head Where Types=1 And FolderID='10/13' Order By "
+          "Dates, SeqNo",
+            "COVERING INDEX IX_Log_Head_List" },
         { "Select Distinct SerialNo, FolderID, Types From Log_Head", "COVERING INDEX IX_Log_Head_Tree" },
         // whether a trend file's name is free: the rows of the name's start,
         // not every row of the folder
         { "Select SeqNo,Names From Log_Head Where FolderID='10/13' And Names Glob 'iv05101010?ZD[*]1'",
             "INDEX IX_Log_Head_Names (FolderID=? AND Names>? AND Names<?)" },
     };
-    for (const bool old : { false, true }) {
-        SCOPED_TRACE(old ? "older file" : "new file");
+    for (const int made : { 0, 1, 2 }) {
+        SCOPED_TRACE(made == 0 ? "new file" : made == 1 ? "older file" : "folder index without the partial mark");
         QTemporaryDir dir;
         QString path = dir.path() + "/ZD4400.mdb";
-        if (old)
+        if (made == 1)
             path = MakeOldDatabase(dir.path(), false);
         else
             ASSERT_TRUE(CreateDatabase(path));
         DbConnection c(path);
         ASSERT_TRUE(c.isOpen());
+        if (made == 2) {
+            QSqlQuery q(c.db());
+            ASSERT_TRUE(q.exec("Drop Index IX_Log_Head_List"));
+            ASSERT_TRUE(q.exec("Create Index IX_Log_Head_Folder On Log_Head (FolderID,Types,Dates,SeqNo,Names,Sampling)"));
+        }
         QString error;
         ASSERT_TRUE(UpgradeDatabase(c.db(), &error)) << error.toStdString();
+        // the index it replaces is kept up to date no longer
+        EXPECT_TRUE(RowsOf(path, "Select name From sqlite_master Where name='IX_Log_Head_Folder'").isEmpty());
         for (const Case& k : cases) {
             SCOPED_TRACE(k.sql);
             QSqlQuery q(c.db());

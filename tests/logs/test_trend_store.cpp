@@ -35,6 +35,7 @@
 #include <functional>
 #include <map>
 
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -42,6 +43,40 @@
 namespace {
 
 enum class Kind { Interval, Alarm };
+
+// The names of the files made (created or renamed into place) in folder and
+// every folder below it while it lives.
+class FilesMade {
+public:
+    explicit FilesMade(const QString& folder)
+        : m_fd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        QStringList folders { folder };
+        QDirIterator it(folder, QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            folders << it.next();
+        for (const QString& f : folders)
+            EXPECT_GE(inotify_add_watch(m_fd, QFile::encodeName(f).constData(), IN_CREATE | IN_MOVED_TO), 0);
+    }
+    ~FilesMade() { ::close(m_fd); }
+    QStringList Names()
+    {
+        QStringList names;
+        alignas(inotify_event) char buffer[8192];
+        for (ssize_t n; (n = ::read(m_fd, buffer, sizeof buffer)) > 0;) {
+            for (char* p = buffer; p < buffer + n;) {
+                const auto* e = reinterpret_cast<const inotify_event*>(p);
+                if (e->len > 0)
+                    names << QString::fromLocal8Bit(e->name);
+                p += sizeof(inotify_event) + e->len;
+            }
+        }
+        return names;
+    }
+
+private:
+    int m_fd;
+};
 
 const char* kindName(Kind k)
 {
@@ -558,8 +593,8 @@ TEST_P(TrendStoreTest, TheRowsDigestIsTheOneOfTheRowsAsQtReadsThem)
     }
 }
 
-// The same memory again writes no trend file aside while it is decoded, for
-// every kind that writes one.
+// The same memory again makes no trend file aside while it is decoded (not
+// even an empty one), for every kind that writes one.
 TEST_P(TrendStoreTest, TheSameMemoryAgainWritesNoFileAside)
 {
     std::vector<std::pair<const char*, QByteArray>> memories { { kindName(GetParam()),
@@ -576,7 +611,9 @@ TEST_P(TrendStoreTest, TheSameMemoryAgainWritesNoFileAside)
         // row is written again either
         const auto changeCounter = [] { return ReadAll(DatabasePath).mid(24, 4); };
         const QByteArray before = changeCounter();
+        FilesMade made(DataFolder);
         ASSERT_TRUE(download(memory));
+        EXPECT_EQ(made.Names().join(' ').toStdString(), "");
         EXPECT_EQ(stored(), s);
         EXPECT_EQ(changeCounter().toHex().toStdString(), before.toHex().toStdString()) << "rows written again";
     }

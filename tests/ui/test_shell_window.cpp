@@ -250,6 +250,30 @@ TEST_F(ShellWindow, SplashOpensTheMainWindowAfterItsWait)
     EXPECT_FALSE(w->Download->cmdInportDat->isHidden()); // "-debugX" holds "-DEBUG"
 }
 
+// The start says on the splash that it checks the whole database file
+// while it does (here at once: no moment to wait), and says nothing when it
+// knows the file again after a clean end.
+TEST_F(ShellWindow, SplashSaysWhileTheStartChecksTheWholeDatabase)
+{
+    for (const bool cleanEnd : { false, true }) {
+        SCOPED_TRACE(cleanEnd ? "after a clean end" : "a new file");
+        frmOpen splash;
+        splash.setTickInterval(1);
+        splash.setCheckingMoment(0);
+        ASSERT_TRUE(splash.Load({ QStringLiteral("zd4400") }));
+        std::unique_ptr<frmMain> w = splash.Activate();
+        ASSERT_TRUE(w);
+        const QLabel* checking = splash.findChild<QLabel*>(QStringLiteral("lblChecking"));
+        ASSERT_TRUE(checking);
+        EXPECT_EQ(checking->isHidden(), cleanEnd);
+        EXPECT_EQ(checking->text(), cleanEnd ? QString() : LoadResText(22790));
+        m_dialogs.msgAnswers = { vbYes }; // "End ?": a clean end
+        w->close();
+        ASSERT_FALSE(DatabaseLockHeld());
+        ReleaseInstanceLock();
+    }
+}
+
 TEST_F(ShellWindow, CommandLineSwitches)
 {
     struct Case {

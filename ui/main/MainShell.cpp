@@ -200,6 +200,11 @@ clsInstrument& frmMain::Instrument()
 
 bool frmMain::Load()
 {
+    return Load(DatabaseCheckNotice {});
+}
+
+bool frmMain::Load(const DatabaseCheckNotice& notice)
+{
     FirstActivation = true;
     Step([] { FactAutoCal[0] = -101; });
     Step([] {
@@ -241,7 +246,7 @@ bool frmMain::Load()
         AppDialogs().MsgBox(this, notice, vbOKOnly | vbExclamation, LoadResText(5001));
 
     // the database and its lock: the one step whose refusal ends the program
-    const DatabaseOpenResult db = OpenDatabaseLocked();
+    const DatabaseOpenResult db = OpenDatabaseLocked(notice);
     if (db.state == DatabaseLockState::Refused) {
         AppDialogs().MsgBox(this, db.message, vbOKOnly, LoadResText(5001));
         return false;

@@ -28,6 +28,7 @@ class LogBrowse;
 class LogLibrary;
 class PanelContext;
 class SetPanel;
+struct DatabaseCheckNotice;
 struct LogSelection;
 
 // The software part number of the captions: "40020" with the Japanese
@@ -47,8 +48,10 @@ public:
 
     // The load sequence. False when another running copy holds the database
     // lock (after its message): the program then ends without showing the
-    // window.
+    // window. notice: what the start shows while it checks the whole
+    // database file, once that takes more than a moment.
     bool Load();
+    bool Load(const DatabaseCheckNotice& notice);
     // First activation shows the Download panel; every activation lays out.
     void Activate();
     // Lays out the window frame, the strip and the visible panel.

@@ -1,5 +1,6 @@
 #include "frmOpen.h"
 
+#include "Database.h"
 #include "Dialogs.h"
 #include "EventPump.h"
 #include "Globals.h"
@@ -17,6 +18,7 @@
 #include <QScreen>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <unistd.h>
 
 namespace {
@@ -180,6 +182,8 @@ frmOpen::frmOpen(QWidget* parent)
     imgPlumeo = new QLabel(fraOpen);
     imgPlumeo->setObjectName(QStringLiteral("imgPlumeo"));
     imgPlumeo->setScaledContents(true);
+    lblChecking = label(fraOpen, "lblChecking", QString(), 9, false);
+    lblChecking->hide();
     connect(&tmrTimer, &QTimer::timeout, this, [this] { ++m_ticks; });
 }
 
@@ -253,7 +257,7 @@ std::unique_ptr<frmMain> frmOpen::Activate()
     tmrTimer.start();
     PumpWhile([this] { return m_ticks < 5; });
     auto main = std::make_unique<frmMain>();
-    const bool loaded = main->Load();
+    const bool loaded = main->Load({ [this] { ShowChecking(); }, m_checkingMs });
     if (loaded) {
         main->show();
         main->activateWindow();
@@ -263,6 +267,23 @@ std::unique_ptr<frmMain> frmOpen::Activate()
     if (!loaded)
         return nullptr;
     return main;
+}
+
+void frmOpen::ShowChecking()
+{
+    lblChecking->setText(LoadResText(22790));
+    // below the version line, right of the picture, at the frame's right
+    // edge as the lines above
+    const int right = fraOpen->width() - TwipsToPixelsX(120);
+    const int left = imgPlumeo->geometry().right() + 1 + TwipsToPixelsX(120);
+    lblChecking->setWordWrap(true);
+    lblChecking->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    const int width = std::max(1, right - left);
+    lblChecking->setGeometry(
+        left, lblVersion->geometry().bottom() + 1 + TwipsToPixelsY(120), width, lblChecking->heightForWidth(width));
+    lblChecking->show();
+    // the start waits for the check and handles no events meanwhile
+    repaint();
 }
 
 void frmOpen::mouseDoubleClickEvent(QMouseEvent*)

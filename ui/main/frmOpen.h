@@ -57,6 +57,9 @@ public:
 
     // Ticks of the wait (5) and their interval (500 ms); tests shorten them.
     void setTickInterval(int ms) { m_tickMs = ms; }
+    // How long the start's check of the whole database file runs before the
+    // splash says that it checks (tests shorten it).
+    void setCheckingMoment(int ms) { m_checkingMs = ms; }
     int Ticks() const { return m_ticks; }
 
 protected:
@@ -64,10 +67,13 @@ protected:
 
 private:
     void LayoutSplash();
+    // Says, at once, that the start checks the whole database file.
+    void ShowChecking();
 
     QTimer tmrTimer;
     int m_ticks = 0;
     int m_tickMs = 500;
+    int m_checkingMs = 300;
     QWidget* fraOpen = nullptr;
     QLabel* lblTitle = nullptr;
     QLabel* lblTM = nullptr;
@@ -77,4 +83,5 @@ private:
     QLabel* lblCompany = nullptr;
     QLabel* lblCopyright = nullptr;
     QLabel* imgPlumeo = nullptr;
+    QLabel* lblChecking = nullptr;
 };
