@@ -103,3 +103,15 @@ QString TableMadeAgainSql(const QString& table, const std::function<QString(cons
             sql += IndexDefinition(index) + QLatin1Char('\n');
     return sql;
 }
+
+bool LeaveCutTransaction(const QString& from, const QString& to)
+{
+    DbConnection c(from);
+    QSqlQuery q(c.db());
+    // a small cache, so the transaction spills pages into the file and the journal
+    bool ok = q.exec(QStringLiteral("PRAGMA cache_size=1")) && q.exec(QStringLiteral("Begin"));
+    for (int i = 1; ok && i <= 3000; ++i)
+        ok = q.exec(QStringLiteral("Insert Into Power_Event (SeqNo, RelNo) Values (%1, %1)").arg(i));
+    ok = ok && QFile::copy(from, to) && QFile::copy(from + QStringLiteral("-journal"), to + QStringLiteral("-journal"));
+    return q.exec(QStringLiteral("Rollback")) && ok;
+}

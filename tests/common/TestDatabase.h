@@ -61,3 +61,8 @@ bool RunSqliteShell(const QString& path, const QString& sql, QString* error = nu
 // from the program's definition as edit turns it (a constraint added, a
 // column's type changed), with the program's indexes on it.
 QString TableMadeAgainSql(const QString& table, const std::function<QString(const QString&)>& edit);
+
+// Copies the file at from to to with a journal beside it, as a store cut
+// half-way by a crash leaves them (3000 power events being stored): the
+// engine plays the journal back at the next read. False when it cannot.
+bool LeaveCutTransaction(const QString& from, const QString& to);

@@ -370,20 +370,6 @@ QString WithAtEnd(const QString& definition, const QString& extra)
     return definition.left(close) + extra + definition.mid(close);
 }
 
-// Leaves a journal beside the copy at to of the file at from, as a store cut
-// half-way by a crash leaves it: the engine plays it back at the next read.
-void LeaveCutTransaction(const QString& from, const QString& to)
-{
-    DbConnection c(from);
-    QSqlQuery q(c.db());
-    ASSERT_TRUE(q.exec("PRAGMA cache_size=1") && q.exec("Begin"));
-    for (int i = 1; i <= 3000; ++i)
-        ASSERT_TRUE(q.exec(QString("Insert Into Power_Event (SeqNo, RelNo) Values (%1, %1)").arg(i)));
-    ASSERT_TRUE(QFile::copy(from, to));
-    ASSERT_TRUE(QFile::copy(from + "-journal", to + "-journal"));
-    ASSERT_TRUE(q.exec("Rollback"));
-}
-
 } // namespace
 
 // One of the program's tables made again by another tool (the sqlite3 shell)
@@ -494,7 +480,7 @@ TEST(LocalFaults, TableOfOursMadeOtherwiseIsRefusedNamingWhat)
         if (!c.sql.isEmpty())
             ASSERT_TRUE(RunSqliteShell(source, c.sql, &said)) << S(said) << "\n" << S(c.sql);
         if (c.cut)
-            LeaveCutTransaction(source, db);
+            ASSERT_TRUE(LeaveCutTransaction(source, db));
         const QByteArray before = ReadAll(db);
         const DatabaseOpenResult r = OpenDatabaseLocked();
         if (c.head == 0) {
