@@ -20,6 +20,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <future>
@@ -296,6 +297,12 @@ constexpr int kNotOursText = 22255;
 constexpr int kUnusableText = 22258;
 constexpr int kDamagedText = 22660;
 constexpr int kTriggerText = 22661;
+// One of ours changed by another program: a trigger added, a table made otherwise.
+constexpr int kChangedText = 22758;
+// What the start wrote into a refused file: nothing, or the engine's
+// rollback of a transaction that a crash cut half-way.
+constexpr int kNothingWrittenText = 22759;
+constexpr int kRolledBackText = 22760;
 // What a task that would use a refused database is told (path, reason).
 constexpr int kRefusedText = 22662;
 // The engine's own words inside a sentence of ours, and what stands for
@@ -321,6 +328,7 @@ bool IsDamage(const QSqlError& e)
 struct Refusal {
     int head = 0;
     QString reason;
+    bool recovered = false; // the engine played back a journal into the file first
 };
 
 // The engine's own check of the file's pages (not of every index against
@@ -341,29 +349,272 @@ Refusal DamageFound(QSqlDatabase& db)
     return { kDamagedText, DbEngineText(found.join(QStringLiteral("; "))) };
 }
 
-// A table of the file that is not ours, or one of ours without a column we make.
+// One word of a table's definition as the engine reads it: a name or
+// keyword upper-cased (the engine takes them in any case), a quoted name
+// without its quotes (quoted, so never a keyword), a string as written, or a
+// sign. Spacing and comments are dropped: they change nothing.
+struct SqlWord {
+    QString text;
+    bool quoted = false;
+    qsizetype from = 0, to = 0; // where it stands in the text
+    bool operator==(const SqlWord& o) const { return text == o.text; }
+};
+
+QList<SqlWord> SqlWords(const QString& sql)
+{
+    QList<SqlWord> words;
+    const qsizetype n = sql.size();
+    qsizetype i = 0;
+    // Up to the closing quote, a doubled one standing for itself.
+    auto quotedUpTo = [&](QChar close) {
+        QString text;
+        for (++i; i < n; ++i) {
+            if (sql[i] == close) {
+                if (i + 1 < n && sql[i + 1] == close && close != QLatin1Char(']')) {
+                    text += close;
+                    ++i;
+                    continue;
+                }
+                ++i;
+                break;
+            }
+            text += sql[i];
+        }
+        return text;
+    };
+    auto nameChar = [](QChar c) {
+        return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$') || c.unicode() > 127;
+    };
+    while (i < n) {
+        const QChar c = sql[i];
+        const qsizetype from = i;
+        if (c.isSpace()) {
+            ++i;
+            continue;
+        }
+        if (sql.mid(i, 2) == QLatin1String("--")) {
+            while (i < n && sql[i] != QLatin1Char('\n'))
+                ++i;
+            continue;
+        }
+        if (sql.mid(i, 2) == QLatin1String("/*")) {
+            const qsizetype end = sql.indexOf(QLatin1String("*/"), i + 2);
+            i = end < 0 ? n : end + 2;
+            continue;
+        }
+        SqlWord w;
+        if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('[')) {
+            w = { quotedUpTo(c == QLatin1Char('[') ? QLatin1Char(']') : c).toUpper(), true };
+        } else if (c == QLatin1Char('\'')) {
+            quotedUpTo(c);
+            w.text = sql.mid(from, i - from); // a string is taken as written
+        } else if (nameChar(c)) {
+            while (i < n && nameChar(sql[i]))
+                ++i;
+            w.text = sql.mid(from, i - from).toUpper();
+        } else {
+            w.text = c;
+            ++i;
+        }
+        w.from = from;
+        w.to = i;
+        words.append(w);
+    }
+    return words;
+}
+
+bool IsWord(const SqlWord& w, const char* keyword)
+{
+    return !w.quoted && w.text == QLatin1String(keyword);
+}
+
+// The words as the file writes them (its spacing made single).
+QString SqlText(const QString& sql, const QList<SqlWord>& words)
+{
+    return words.isEmpty() ? QString() : sql.mid(words.front().from, words.back().to - words.front().from).simplified();
+}
+
+// A column as it is made: its name, its type (its words run together, as
+// the engine reads "Varchar ( 20 )" as "VARCHAR(20)") and its constraints
+// (a constraint's own name changes nothing and is left out).
+struct ColumnShape {
+    QString name;
+    QString type;
+    QList<SqlWord> constraints;
+    QString written; // as the file writes it, for the reason
+};
+
+// A table's definition: its columns in order, its table constraints and
+// what follows its column list (WITHOUT ROWID, STRICT).
+struct TableShape {
+    bool parsed = false;
+    QList<ColumnShape> columns;
+    QStringList constraints; // as the file writes them
+    QString options;
+
+    const ColumnShape* column(const QString& upperName) const
+    {
+        for (const ColumnShape& c : columns)
+            if (c.name == upperName)
+                return &c;
+        return nullptr;
+    }
+};
+
+TableShape TableShapeOf(const QString& sql)
+{
+    TableShape shape;
+    const QList<SqlWord> words = SqlWords(sql);
+    // The engine keeps every table's text as "CREATE TABLE name (...)...".
+    if (words.size() < 5 || !IsWord(words[0], "CREATE") || !IsWord(words[1], "TABLE")
+        || words[3].text != QLatin1String("(") || words[3].quoted)
+        return shape;
+    QList<QList<SqlWord>> parts(1);
+    int depth = 0;
+    qsizetype k = 4;
+    for (; k < words.size(); ++k) {
+        const SqlWord& w = words[k];
+        if (!w.quoted && w.text == QLatin1String("("))
+            ++depth;
+        else if (!w.quoted && w.text == QLatin1String(")") && depth-- == 0)
+            break;
+        if (depth == 0 && !w.quoted && w.text == QLatin1String(","))
+            parts.append(QList<SqlWord>());
+        else
+            parts.last().append(w);
+    }
+    if (k >= words.size())
+        return shape;
+    shape.options = SqlText(sql, words.mid(k + 1));
+    static const char* const tableConstraints[] = { "CONSTRAINT", "PRIMARY", "UNIQUE", "CHECK", "FOREIGN" };
+    static const char* const columnConstraints[] = { "CONSTRAINT", "PRIMARY", "NOT", "NULL", "UNIQUE", "CHECK",
+        "DEFAULT", "COLLATE", "REFERENCES", "GENERATED", "AS" };
+    auto isOneOf = [](const SqlWord& w, const auto& keywords) {
+        return std::any_of(std::begin(keywords), std::end(keywords), [&w](const char* kw) { return IsWord(w, kw); });
+    };
+    for (const QList<SqlWord>& part : parts) {
+        if (part.isEmpty())
+            return shape;
+        if (isOneOf(part.front(), tableConstraints)) {
+            shape.constraints.append(SqlText(sql, part));
+            continue;
+        }
+        ColumnShape c;
+        c.name = part.front().text;
+        c.written = SqlText(sql, part);
+        qsizetype j = 1;
+        for (; j < part.size() && !isOneOf(part[j], columnConstraints); ++j)
+            c.type += part[j].text;
+        for (; j < part.size(); ++j) {
+            if (IsWord(part[j], "CONSTRAINT")) {
+                ++j; // its name
+                continue;
+            }
+            c.constraints.append(part[j]);
+        }
+        shape.columns.append(c);
+    }
+    shape.parsed = true;
+    return shape;
+}
+
+// The definitions a file of the program may hold for a table: as the program
+// makes it now and, for Leak, as an older version made it (without FolderID,
+// or with FolderID added last by the upgrade).
+QList<TableShape> ShapesWeMake(const QString& lowerTable)
+{
+    QList<TableShape> shapes { TableShapeOf(TableDefinition(lowerTable)) };
+    if (lowerTable == QLatin1String("leak")) {
+        TableShape old = TableShapeOf(OldLeakDefinition());
+        shapes << old;
+        old.columns << TableShapeOf(QStringLiteral("Create Table t (FolderID varchar(10))")).columns;
+        shapes << old;
+    }
+    return shapes;
+}
+
+// Texts that say what in a table of ours is made otherwise.
+constexpr int kColumnNeverMadeText = 22753;
+constexpr int kColumnOtherwiseText = 22754;
+constexpr int kTableConstraintText = 22755;
+constexpr int kColumnOrderText = 22756;
+constexpr int kUniqueIndexText = 22757;
+
+// What in the file's definition of one of our tables differs from every
+// definition the program makes of it; empty when none does.
+QString TableMadeOtherwise(const QString& table, const QString& sql)
+{
+    const TableShape file = TableShapeOf(sql);
+    const QList<TableShape> ours = ShapesWeMake(table.toLower());
+    if (!file.parsed)
+        return LoadResText(kTableConstraintText, table, sql.simplified());
+    if (!file.constraints.isEmpty())
+        return LoadResText(kTableConstraintText, table, file.constraints.front());
+    if (!file.options.isEmpty())
+        return LoadResText(kTableConstraintText, table, file.options);
+    // The definition whose columns the file has, in its order; else the
+    // program's own, for the first column that differs.
+    const TableShape* like = &ours.front();
+    for (const TableShape& s : ours) {
+        if (s.columns.size() == file.columns.size()
+            && std::equal(s.columns.cbegin(), s.columns.cend(), file.columns.cbegin(),
+                [](const ColumnShape& a, const ColumnShape& b) { return a.name == b.name; }))
+            like = &s;
+    }
+    for (const ColumnShape& c : file.columns) {
+        const ColumnShape* we = like->column(c.name);
+        if (!we)
+            return LoadResText(kColumnNeverMadeText, table, c.written);
+        if (we->type != c.type || we->constraints != c.constraints)
+            return LoadResText(kColumnOtherwiseText, table, c.written, we->written);
+    }
+    for (qsizetype k = 0; k < file.columns.size() && k < like->columns.size(); ++k)
+        if (file.columns[k].name != like->columns[k].name)
+            return LoadResText(kColumnOrderText, table);
+    return {};
+}
+
+// A table of the file that is not ours, or one of ours without a column we
+// make; then one of ours made otherwise than the program makes it (a
+// column's type or constraints, a key, a uniqueness with its conflict
+// clause, a CHECK, a column more), or with a unique index, which would make
+// a store of a log fail or lose one.
 Refusal ForeignTableFound(QSqlDatabase& db, const QStringList& tables)
 {
     const Schema& schema = TheSchema();
+    QHash<QString, QString> definitions; // ours in the file, by name as the file has it
+    {
+        QSqlQuery q(db);
+        if (!q.exec(QStringLiteral("Select name, sql From sqlite_master Where type='table'")))
+            return { kUnusableText, DbEngineText(q.lastError()) };
+        while (q.next())
+            definitions.insert(q.value(0).toString(), q.value(1).toString());
+    }
     for (const QString& t : tables) {
         if (t.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive))
             continue;
         const auto ours = schema.columns.constFind(t.toLower());
         if (ours == schema.columns.cend())
             return { kNotOursText, LoadResText(22256, t) };
-        QSqlQuery cols(db);
-        cols.prepare(QStringLiteral("Select name From pragma_table_info(?)"));
-        cols.addBindValue(t);
-        if (!cols.exec())
-            return { kUnusableText, DbEngineText(cols.lastError()) };
-        QStringList has;
-        while (cols.next())
-            has << cols.value(0).toString().toLower();
+        const TableShape shape = TableShapeOf(definitions.value(t));
         for (const QString& c : *ours) {
             // The upgrade adds the one column an older Leak lacks.
-            if (!has.contains(c) && !(ours.key() == QLatin1String("leak") && c == QLatin1String("folderid")))
+            if (!shape.column(c.toUpper()) && !(ours.key() == QLatin1String("leak") && c == QLatin1String("folderid")))
                 return { kNotOursText, LoadResText(22257, t, c) };
         }
+    }
+    for (const QString& t : tables) {
+        if (t.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive))
+            continue;
+        if (const QString otherwise = TableMadeOtherwise(t, definitions.value(t)); !otherwise.isEmpty())
+            return { kChangedText, otherwise };
+        QSqlQuery unique(db);
+        unique.prepare(QStringLiteral("Select name From pragma_index_list(?) Where \"unique\" <> 0"));
+        unique.addBindValue(t);
+        if (!unique.exec())
+            return { kUnusableText, DbEngineText(unique.lastError()) };
+        if (unique.next())
+            return { kChangedText, LoadResText(kUniqueIndexText, unique.value(0).toString(), t) };
     }
     return {};
 }
@@ -379,19 +630,35 @@ Refusal TriggerFound(QSqlDatabase& db)
     while (q.next()) {
         const QString on = q.value(1).toString();
         if (TheSchema().columns.contains(on.toLower()))
-            return { kNotOursText, LoadResText(kTriggerText, q.value(0).toString(), on) };
+            return { kChangedText, LoadResText(kTriggerText, q.value(0).toString(), on) };
     }
     return {};
+}
+
+// The file's size and times; all 0 when it cannot be read.
+std::array<qint64, 3> FileWriteStamp(const QString& path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return {};
+    return { qint64(st.st_size), qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
+        qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec };
 }
 
 // A journal beside the file is what a transaction cut half-way (a crash,
 // a kill) left: the engine puts the file back as its last commit left it on
 // the next read, which a read-only connection cannot do; a connection that
-// may write reads first. Nothing else is written.
-void RecoverCutTransaction(const QString& path)
+// may write reads first. Nothing else is written. Whether the engine wrote
+// into the file: it removes the journal it played back (the file's times
+// may not move within the clock's step).
+bool RecoverCutTransaction(const QString& path)
 {
-    if (!QFileInfo(path + QStringLiteral("-journal")).isFile())
-        return;
+    const QString journal = path + QStringLiteral("-journal");
+    const QFileInfo before(journal);
+    if (!before.isFile())
+        return false;
+    const bool played = before.size() > 0;
+    const std::array<qint64, 3> stamp = FileWriteStamp(path);
     const QString name = UniqueConnectionName();
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
@@ -405,6 +672,7 @@ void RecoverCutTransaction(const QString& path)
         db.close();
     }
     QSqlDatabase::removeDatabase(name);
+    return FileWriteStamp(path) != stamp || (played && !QFileInfo::exists(journal));
 }
 
 // Why the file at path is no database the program can trust; no head when it
@@ -413,11 +681,11 @@ void RecoverCutTransaction(const QString& path)
 // column we make, or a trigger on one of ours; views and further indexes
 // change nothing that is stored and are kept. Damage the engine finds in the
 // file's pages is told as damage (looked for only with checkPages). Read
-// only (but for the engine's recovery of a cut transaction): nothing is
-// written into a file refused here.
+// only (but for the engine's recovery of a cut transaction, which the
+// refusal then tells): nothing else is written into a file refused here.
 Refusal UntrustedDatabase(const QString& path, bool checkPages)
 {
-    RecoverCutTransaction(path);
+    const bool recovered = RecoverCutTransaction(path);
     Refusal refusal;
     const QString name = UniqueConnectionName();
     {
@@ -437,6 +705,7 @@ Refusal UntrustedDatabase(const QString& path, bool checkPages)
         db.close();
     }
     QSqlDatabase::removeDatabase(name);
+    refusal.recovered = recovered;
     return refusal;
 }
 
@@ -642,7 +911,8 @@ DatabaseOpenResult OpenDatabaseLocked(const DatabaseCheckNotice& notice)
         const QString shown = QDir::toNativeSeparators(ShortPathText(DatabasePath));
         // the not-ours text also names the settings file whose DataLocation entry can point elsewhere
         result.message = LoadResText(refusal.head, shown, refusal.reason,
-            QDir::toNativeSeparators(ShortPathText(SettingsFilePath())));
+            QDir::toNativeSeparators(ShortPathText(SettingsFilePath())),
+            LoadResText(refusal.recovered ? kRolledBackText : kNothingWrittenText));
         TheRefusal() = LoadResText(kRefusedText, shown, refusal.reason);
         DatabasePath.clear();
         return result;

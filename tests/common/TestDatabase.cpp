@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -73,4 +74,44 @@ bool DamageIndexPage(const QString& path, const QString& index)
     return f.open(QIODevice::ReadWrite)
         && f.seek((root.first().first().toLongLong() - 1) * size.first().first().toLongLong())
         && f.write(QByteArray(64, '\x5A')) == 64 && f.flush();
+}
+
+bool RunSqliteShell(const QString& path, const QString& sql, QString* error)
+{
+    QProcess shell;
+    shell.start(QStringLiteral("sqlite3"), { QStringLiteral("-bail"), path });
+    if (!shell.waitForStarted()) {
+        if (error)
+            *error = QStringLiteral("sqlite3 did not start: ") + shell.errorString();
+        return false;
+    }
+    shell.write(sql.toUtf8());
+    shell.closeWriteChannel();
+    shell.waitForFinished(30000);
+    const QString said = QString::fromUtf8(shell.readAllStandardError()).trimmed();
+    const bool ok = shell.exitStatus() == QProcess::NormalExit && shell.exitCode() == 0 && said.isEmpty();
+    if (!ok && error)
+        *error = said;
+    return ok;
+}
+
+QString TableMadeAgainSql(const QString& table, const std::function<QString(const QString&)>& edit)
+{
+    QString sql = QStringLiteral("Drop Table %1;\n").arg(table) + edit(TableDefinition(table)) + QLatin1Char('\n');
+    for (const QString& index : DatabaseIndexNames())
+        if (IndexDefinition(index).contains(QStringLiteral(" On %1 (").arg(table)))
+            sql += IndexDefinition(index) + QLatin1Char('\n');
+    return sql;
+}
+
+bool LeaveCutTransaction(const QString& from, const QString& to)
+{
+    DbConnection c(from);
+    QSqlQuery q(c.db());
+    // a small cache, so the transaction spills pages into the file and the journal
+    bool ok = q.exec(QStringLiteral("PRAGMA cache_size=1")) && q.exec(QStringLiteral("Begin"));
+    for (int i = 1; ok && i <= 3000; ++i)
+        ok = q.exec(QStringLiteral("Insert Into Power_Event (SeqNo, RelNo) Values (%1, %1)").arg(i));
+    ok = ok && QFile::copy(from, to) && QFile::copy(from + QStringLiteral("-journal"), to + QStringLiteral("-journal"));
+    return q.exec(QStringLiteral("Rollback")) && ok;
 }

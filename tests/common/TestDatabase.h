@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QVariant>
 
+#include <functional>
+
 // Restores the program-wide paths a test changes (and drops the lock the
 // test's start took).
 struct PathsGuard {
@@ -50,3 +52,17 @@ QList<QVariantList> RowsOf(const QString& path, const QString& sql, const QVaria
 // engine meets a damaged page there; the file's other pages stay intact.
 // False when the index or the file cannot be found or written.
 bool DamageIndexPage(const QString& path, const QString& index);
+
+// Runs sql through the sqlite3 shell on the file at path, as a user or
+// another tool would; false, with the shell's words in *error, when it fails.
+bool RunSqliteShell(const QString& path, const QString& sql, QString* error = nullptr);
+
+// Statements that make one of the program's tables again, its rows gone,
+// from the program's definition as edit turns it (a constraint added, a
+// column's type changed), with the program's indexes on it.
+QString TableMadeAgainSql(const QString& table, const std::function<QString(const QString&)>& edit);
+
+// Copies the file at from to to with a journal beside it, as a store cut
+// half-way by a crash leaves them (3000 power events being stored): the
+// engine plays the journal back at the next read. False when it cannot.
+bool LeaveCutTransaction(const QString& from, const QString& to);

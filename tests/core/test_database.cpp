@@ -548,17 +548,7 @@ TEST(DatabaseOpen, TransactionCutByACrashIsRolledBackAtStart)
     const QString from = source.path() + "/ZD4400.mdb";
     const QString path = dir.path() + "/ZD4400.mdb";
     ASSERT_TRUE(CreateDatabase(from));
-    {
-        // the file and its journal as a crash in the middle of a store leaves them
-        DbConnection c(from);
-        QSqlQuery q(c.db());
-        ASSERT_TRUE(q.exec("PRAGMA cache_size=1") && q.exec("Begin"));
-        for (int i = 1; i <= 3000; ++i)
-            ASSERT_TRUE(q.exec(QString("Insert Into Power_Event (SeqNo, RelNo) Values (%1, %1)").arg(i)));
-        ASSERT_TRUE(QFile::copy(from, path));
-        ASSERT_TRUE(QFile::copy(from + "-journal", path + "-journal"));
-        ASSERT_TRUE(q.exec("Rollback"));
-    }
+    ASSERT_TRUE(LeaveCutTransaction(from, path));
     DataLocation = dir.path();
     const DatabaseOpenResult r = OpenDatabaseLocked();
     EXPECT_EQ(r.state, DatabaseLockState::Locked);

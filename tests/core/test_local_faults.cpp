@@ -286,13 +286,13 @@ TEST(LocalFaults, DatabaseThatIsNotOursIsRefusedUntouched)
                 ASSERT_TRUE(CreateDatabase(p));
                 sqlite(p, { zapEvents });
             },
-            22255, [] { return LoadResText(22661, "zap", "Interval_Event"); } },
+            22758, [] { return LoadResText(22661, "zap", "Interval_Event"); } },
         { "ours with a trigger that renames the logs stored", Language::Japanese,
             [&](const QString& p) {
                 ASSERT_TRUE(CreateDatabase(p));
                 sqlite(p, { renameLogs });
             },
-            22255, [] { return LoadResText(22661, "rename_logs", "Log_Head"); } },
+            22758, [] { return LoadResText(22661, "rename_logs", "Log_Head"); } },
         { "a damaged index page", Language::English, damagedIndex, 22660, nullptr },
         { "a damaged index page", Language::Japanese, damagedIndex, 22660, nullptr },
         { "garbage bytes", Language::English,
@@ -327,13 +327,14 @@ TEST(LocalFaults, DatabaseThatIsNotOursIsRefusedUntouched)
         QString reason;
         if (c.reason) {
             reason = c.reason();
-            EXPECT_EQ(r.message, LoadResText(c.head, Native(db), reason, Native(SettingsFilePath())));
+            EXPECT_EQ(r.message,
+                LoadResText(c.head, Native(db), reason, Native(SettingsFilePath()), LoadResText(22759)));
         } else {
             // The engine's words, introduced as its own, after the file's path;
             // then what to do.
             const QString head = Before(c.head, Native(db)) + Before(22663);
             EXPECT_TRUE(r.message.startsWith(head)) << S(r.message) << "\n" << S(head);
-            const QString full = LoadResText(c.head, Native(db), QString());
+            const QString full = LoadResText(c.head, Native(db), QString(), QString(), LoadResText(22759));
             EXPECT_TRUE(r.message.endsWith(full.mid(full.lastIndexOf('\n')))) << S(r.message);
             reason = r.message.mid(Before(c.head, Native(db)).size());
             reason = reason.section(QRegularExpression("[\r\n]"), 0, 0);
@@ -357,5 +358,148 @@ TEST(LocalFaults, DatabaseThatIsNotOursIsRefusedUntouched)
         EXPECT_FALSE(QFileInfo::exists(start.file("ZD4400.LCK")));
         EXPECT_FALSE(DatabaseLockHeld());
         EXPECT_EQ(start.beside(), QStringList { "start" });
+    }
+}
+
+namespace {
+
+// The program's definition of table with extra put at the end of its column list.
+QString WithAtEnd(const QString& definition, const QString& extra)
+{
+    const qsizetype close = definition.lastIndexOf(')');
+    return definition.left(close) + extra + definition.mid(close);
+}
+
+} // namespace
+
+// One of the program's tables made again by another tool (the sqlite3 shell)
+// with a constraint the program never writes is refused at start, naming
+// it: a uniqueness with any conflict clause (REPLACE and IGNORE lose logs
+// after a download told as complete), a CHECK, a NOT NULL, another type,
+// key, collation, column or order, WITHOUT ROWID, a unique index. What the
+// program made itself, now or in an older version, and the same definition
+// written another way, are taken. A refusal says what the start wrote: nothing,
+// or the engine's rollback of a cut transaction.
+TEST(LocalFaults, TableOfOursMadeOtherwiseIsRefusedNamingWhat)
+{
+    LanguageGuard language;
+    auto logHeadAs = [](std::function<QString(const QString&)> edit) {
+        return TableMadeAgainSql("Log_Head", edit);
+    };
+    auto logHeadWith = [&](const QString& extra) {
+        return logHeadAs([extra](const QString& d) { return WithAtEnd(d, extra); });
+    };
+    auto replaced = [](const QString& from, const QString& to) {
+        return [from, to](const QString& d) {
+            QString out = d;
+            EXPECT_TRUE(out.contains(from)) << S(from);
+            return out.replace(from, to);
+        };
+    };
+    // Leak and cLatestBumpHist as an older version left them
+    const QString oldLeak = "Drop Table Leak; Drop Table cLatestBumpHist;\n"
+        + QString(TableDefinition("Leak"))
+              .replace("FolderID Varchar(10),Mode Varchar(5),WriteDates Date,Dates Date,",
+                  "WriteDates Date,Dates Date,Mode Varchar(5),")
+        + "\n";
+    struct Case {
+        QString name;
+        QString sql; // run by the sqlite3 shell on a file the program made
+        int head; // 0: taken
+        std::function<QString()> reason;
+        bool cut = false; // a transaction cut half-way left its journal
+        Language language = Language::English;
+    };
+    std::vector<Case> cases;
+    for (const char* clause : { "REPLACE", "IGNORE", "ABORT", "FAIL", "ROLLBACK" }) {
+        const QString unique = QString("UNIQUE(SerialNo, Types) ON CONFLICT %1").arg(clause);
+        cases.push_back({ unique, logHeadWith(", " + unique), 22758,
+            [unique] { return LoadResText(22755, "Log_Head", unique); }, QString(clause) == "REPLACE",
+            QString(clause) == "IGNORE" ? Language::Japanese : Language::English });
+    }
+    const struct {
+        const char* name;
+        const char* from;
+        const char* to;
+    } columns[] = {
+        { "a unique column", "SerialNo Varchar(20),", "SerialNo Varchar(20) UNIQUE ON CONFLICT IGNORE," },
+        { "a NOT NULL", "Names Varchar(40),", "Names Varchar(40) NOT NULL," },
+        { "another type", "SerialNo Varchar(20),", "SerialNo Integer," },
+        { "a key that replaces", "SeqNo Integer CONSTRAINT SeqNoKey PRIMARY KEY,",
+            "SeqNo Integer CONSTRAINT SeqNoKey PRIMARY KEY ON CONFLICT REPLACE," },
+        { "a collation", "Names Varchar(40),", "Names Varchar(40) COLLATE NOCASE," },
+        { "a default", "Dcount Integer,", "Dcount Integer DEFAULT 0," },
+    };
+    for (const auto& c : columns) {
+        const QString from = QString(c.from).chopped(1), to = QString(c.to).chopped(1);
+        cases.push_back({ c.name, logHeadAs(replaced(c.from, c.to)), 22758,
+            [from, to] { return LoadResText(22754, "Log_Head", to, from); } });
+    }
+    cases.push_back({ "a CHECK", logHeadWith(", CHECK (Types <> 2)"), 22758,
+        [] { return LoadResText(22755, "Log_Head", "CHECK (Types <> 2)"); }, false, Language::Japanese });
+    cases.push_back({ "WITHOUT ROWID", logHeadAs(replaced(");", ") WITHOUT ROWID;")), 22758,
+        [] { return LoadResText(22755, "Log_Head", "WITHOUT ROWID"); } });
+    cases.push_back({ "a column more", logHeadWith(", Note Text"), 22758,
+        [] { return LoadResText(22753, "Log_Head", "Note Text"); } });
+    cases.push_back({ "another order",
+        logHeadAs(replaced("UserID Varchar(20),StationID Varchar(20)", "StationID Varchar(20),UserID Varchar(20)")),
+        22758, [] { return LoadResText(22756, "Log_Head"); } });
+    cases.push_back({ "a unique index", "Create Unique Index My_Heads On Log_Head (SerialNo, Types, Dates);", 22758,
+        [] { return LoadResText(22757, "My_Heads", "Log_Head"); } });
+    cases.push_back({ "an older Leak given FolderID of another type", oldLeak + "Alter Table Leak Add FolderID Integer;",
+        22758, [] { return LoadResText(22754, "Leak", "FolderID Integer", "FolderID varchar(10)"); } });
+    cases.push_back({ "a trigger, with a cut transaction",
+        "Create Trigger zap After Insert On Log_Head Begin Delete From Log_Head; End;", 22758,
+        [] { return LoadResText(22661, "zap", "Log_Head"); }, true, Language::Japanese });
+    // taken
+    cases.push_back({ "as the program makes it", "", 0, nullptr });
+    cases.push_back({ "an older version's, without FolderID in Leak", oldLeak, 0, nullptr });
+    cases.push_back({ "an older version's, upgraded", oldLeak + "alter Table Leak add FolderID varchar(10);", 0, nullptr });
+    cases.push_back({ "the program's definition written another way",
+        logHeadAs([](const QString& d) {
+            return QString(d)
+                .replace("Create Table Log_Head (", "CREATE TABLE \"Log_Head\" ( -- made again\n  ")
+                .replace("SeqNo Integer CONSTRAINT SeqNoKey PRIMARY KEY", "[SeqNo] INTEGER PRIMARY KEY")
+                .replace("Varchar(", "VARCHAR ( ")
+                .replace("SerialNo", "`serialno`")
+                .replace(",", " /* , */ ,\n  ");
+        }),
+        0, nullptr });
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(S(c.name) + (c.language == Language::Japanese ? " (JP)" : " (EN)"));
+        SetCurrentLanguage(c.language);
+        PathsGuard guard;
+        StartFolder start;
+        QTemporaryDir made;
+        DataLocation = start.path;
+        const QString db = start.file("ZD4400.mdb");
+        const QString source = c.cut ? made.filePath("ZD4400.mdb") : db;
+        ASSERT_TRUE(CreateDatabase(source));
+        QString said;
+        if (!c.sql.isEmpty())
+            ASSERT_TRUE(RunSqliteShell(source, c.sql, &said)) << S(said) << "\n" << S(c.sql);
+        if (c.cut)
+            ASSERT_TRUE(LeaveCutTransaction(source, db));
+        const QByteArray before = ReadAll(db);
+        const DatabaseOpenResult r = OpenDatabaseLocked();
+        if (c.head == 0) {
+            EXPECT_EQ(r.state, DatabaseLockState::Locked);
+            EXPECT_TRUE(r.message.isEmpty()) << S(r.message);
+            EXPECT_EQ(DatabasePath, db);
+            continue;
+        }
+        EXPECT_EQ(r.state, DatabaseLockState::Unlocked);
+        const QString reason = c.reason();
+        EXPECT_EQ(S(r.message),
+            S(LoadResText(c.head, Native(db), reason, Native(SettingsFilePath()), LoadResText(c.cut ? 22760 : 22759))));
+        EXPECT_EQ(S(RefusedDatabaseText()), S(LoadResText(22662, Native(db), reason)));
+        EXPECT_TRUE(DatabasePath.isEmpty());
+        if (c.cut) {
+            EXPECT_FALSE(QFileInfo::exists(db + "-journal")) << "the engine played it back";
+            EXPECT_EQ(RowsOf(db, "Select count(*) From Power_Event").value(0).value(0).toInt(), 0);
+        } else {
+            EXPECT_EQ(ReadAll(db), before) << "nothing written into it";
+        }
     }
 }

@@ -330,37 +330,56 @@ TEST_F(SessionOnEmulator, PowerEventsAndInformationWaitForThisConnectionsRead)
     EXPECT_EQ(Rows("Select Count(*) From Log_Head Where Types=7 And SerialNo<>'ZD4400-000999'"), 0);
 }
 
-// A database with a trigger on one of its tables (here one that deletes each
-// event as it is stored) is refused at start, named: the automatic mode then
-// stores nothing into it, clears nothing and says why, in red and in the
-// serial log. Without the trigger, the same memory downloads whole.
-TEST_F(SessionOnEmulator, DatabaseWithATriggerIsRefusedAndTheInstrumentKeepsItsData)
+// A database changed by another program is refused at start, named: a
+// trigger on one of its tables (here one that deletes each event as it is
+// stored), or Log_Head made again with a uniqueness that replaces rows (it
+// would replace snapshot and leak-check heads after a download told as
+// complete). The automatic mode then stores nothing into it, clears nothing
+// and says why once, in red and in the serial log. Made as the program
+// makes it again, the same memory downloads whole.
+TEST_F(SessionOnEmulator, DatabaseChangedByAnotherProgramIsRefusedAndTheInstrumentKeepsItsData)
 {
     const QString path = DatabasePath;
-    {
-        DbConnection c(path);
-        QSqlQuery q(c.db());
-        ASSERT_TRUE(q.exec("Create Trigger zap After Insert On Interval_Event Begin "
-                           "Delete From Interval_Event Where SeqNo = new.SeqNo; End"));
-    }
-    const QByteArray before = ReadAll(path);
     const QByteArray memory = emu.Memory();
+    const struct {
+        const char* name;
+        QString sql;
+        QString why;
+    } changes[] = {
+        { "a trigger",
+            "Create Trigger zap After Insert On Interval_Event Begin "
+            "Delete From Interval_Event Where SeqNo = new.SeqNo; End;",
+            LoadResText(22661, "zap", "Interval_Event") },
+        { "a uniqueness that replaces",
+            TableMadeAgainSql("Log_Head",
+                [](const QString& d) {
+                    return d.left(d.lastIndexOf(')')) + ", UNIQUE(SerialNo, Types) ON CONFLICT REPLACE);";
+                }),
+            LoadResText(22755, "Log_Head", "UNIQUE(SerialNo, Types) ON CONFLICT REPLACE") },
+    };
     AutoLoad = AutoRemove = true;
     StayOffAfterPowerOff();
-    RunAutomaticMode();
-    const QString why = LoadResText(22661, "zap", "Interval_Event");
-    EXPECT_TRUE(std::any_of(dialogs.asked.begin(), dialogs.asked.end(), [&](const auto& a) {
-        return a.text.contains(why);
-    })) << "the start box names the trigger";
-    ExpectKeptAndFailedInRed(memory);
-    EXPECT_GT(SerialLogCount(LoadResText(5472, RefusedDatabaseText()).trimmed()), 0)
-        << "told as refused, and why";
-    EXPECT_EQ(ReadAll(path), before) << "nothing written into it";
-
-    {
-        DbConnection c(path);
-        QSqlQuery q(c.db());
-        ASSERT_TRUE(q.exec("Drop Trigger zap"));
+    for (const auto& change : changes) {
+        SCOPED_TRACE(change.name);
+        CloseWindow();
+        QString said;
+        ASSERT_TRUE(RunSqliteShell(path, change.sql, &said)) << said.toStdString();
+        const QByteArray before = ReadAll(path);
+        QFile::remove(SerialLogPath());
+        RunAutomaticMode();
+        EXPECT_TRUE(std::any_of(dialogs.asked.begin(), dialogs.asked.end(), [&](const auto& a) {
+            return a.text.contains(change.why);
+        })) << "the start box names the change";
+        ExpectKeptAndFailedInRed(memory);
+        EXPECT_EQ(SerialLogCount(LoadResText(5472, RefusedDatabaseText()).trimmed()), 1)
+            << "told as refused, and why, once";
+        EXPECT_EQ(SerialLogCount(RefusedDatabaseText()), 1) << "and nowhere else";
+        EXPECT_EQ(ReadAll(path), before) << "nothing written into it";
+        CloseWindow();
+        ASSERT_TRUE(RunSqliteShell(path,
+            "Drop Trigger If Exists zap;\n" + TableMadeAgainSql("Log_Head", [](const QString& d) { return d; }),
+            &said))
+            << said.toStdString();
     }
     RunAutomaticMode();
     EXPECT_EQ(emu.ReceivedCount("XC,W"), 1);

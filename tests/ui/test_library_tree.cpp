@@ -159,7 +159,7 @@ TEST_F(LibraryFixture, EmptyOrMissingDatabase)
     ASSERT_FALSE(RefusedDatabaseText().isEmpty());
     w->Context().LogTreeDirty = true;
     lib->BuildLogTree();
-    EXPECT_EQ(lib->LastError(), LoadResText(5353) + ": " + RefusedDatabaseText());
+    EXPECT_EQ(lib->LastError(), LoadResText(22761, RefusedDatabaseText())) << "refused, never \"Data not found\"";
     {
         DbConnection c(path);
         QSqlQuery q(c.db());

@@ -241,6 +241,11 @@ bool LogLibrary::eventFilter(QObject* watched, QEvent* event)
     return ShellPanel::eventFilter(watched, event);
 }
 
+QString LogLibrary::LogsUnreadText(const QString& why)
+{
+    return LoadResText(22761, why);
+}
+
 void LogLibrary::ShowError(const QString& text)
 {
     m_lastError = text;
@@ -291,7 +296,7 @@ void LogLibrary::BuildLogTree()
     m_tree->BeginRebuild(); // the old tree is not held beside the new rows
     // (no DatabasePath: the connection tells why the run has none)
     if (!m_treeDb.Open(DatabasePath))
-        error = LoadResText(5353) + QStringLiteral(": ") + m_treeDb.errorText();
+        error = LogsUnreadText(m_treeDb.errorText());
     else
         ok = ReadTreeSource(
             m_treeDb.db(), bySerial, byStation, byUser, rows, &error, [this] { m_tree->Released(); });
@@ -551,7 +556,7 @@ void LogLibrary::ShowLogItems(const QString& key, const QString& letter)
     }
     if (!conn.isOpen()) {
         empty();
-        ShowError(LoadResText(5353) + QStringLiteral(": ") + conn.errorText());
+        ShowError(LogsUnreadText(conn.errorText()));
         ShowFolderRows();
         return;
     }
@@ -708,7 +713,7 @@ bool LogLibrary::ListedLogStillStored(const QString& key)
     const int found = CountLogs(DatabasePath, *shown, &error);
     if (found > 0)
         return true;
-    const QString text = found < 0 ? LoadResText(5353) + QStringLiteral(": ") + error : LoadResText(5353);
+    const QString text = found < 0 ? LogsUnreadText(error) : LoadResText(5353);
     AppDialogs().MsgBox(&Context.Window(), text, vbOKOnly | vbExclamation, LoadResText(5302));
     return false;
 }

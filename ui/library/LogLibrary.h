@@ -162,6 +162,9 @@ private:
     // No log chosen: the grid's headings only, no row highlighted.
     void ClearLogProperties();
     void ShowError(const QString& text);
+    // Why no log can be read (a database refused at start, none in use, the
+    // engine's error), never told as "Data not found": the logs are not gone.
+    static QString LogsUnreadText(const QString& why);
     void ClearError();
     void SelectListItem(int row);
     void SetColumns(const QStringList& headings, const QList<double>& widths, std::vector<LogListModel::Row> rows,

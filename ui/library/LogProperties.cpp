@@ -159,7 +159,7 @@ void LogLibrary::ShowLogProperties(const QString& key)
     } else if (QStringLiteral("GacdKHbVWPQ").contains(l) && !letter.isEmpty()) {
         DbConnection conn(DatabasePath);
         if (!conn.isOpen()) {
-            ShowError(LoadResText(5353) + QStringLiteral(": ") + conn.errorText());
+            ShowError(LogsUnreadText(conn.errorText()));
         } else if (QStringLiteral("PQVWHb").contains(l)) {
             ShowEventLikeProperties(conn.db(), value, l);
         } else if (QStringLiteral("GaK").contains(l)) {

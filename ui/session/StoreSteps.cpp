@@ -246,6 +246,16 @@ bool InstrumentSession::StorePowerEvents()
 
 bool InstrumentSession::StoreAllLogs()
 {
+    m_unreadRecords = 0;
+    m_unreadLines.clear();
+    // Without a database in use (refused at start, or none made) no step
+    // can store: told once for the download, not once per log kind.
+    if (DatabasePath.isEmpty()) {
+        const QString why = DbConnection().errorText();
+        AppendInfoText(LoadResText(StoreFailedText, why), Failure);
+        Log(LoadResText(StoreFailedText, why));
+        return false;
+    }
     // One connection for the download's steps; each still commits its own.
     DbStoreSession session;
     // What a crash left between a trend file and its rows is finished first.
@@ -255,8 +265,6 @@ bool InstrumentSession::StoreAllLogs()
         AppendInfoText(LoadResText(StoreFailedText, unfinished), Failure);
         Log(LoadResText(StoreFailedText, unfinished));
     }
-    m_unreadRecords = 0;
-    m_unreadLines.clear();
     // Every step runs, whatever the one before it met.
     bool ok = StoreIntervalTrends();
     ok = StoreSnapShots() && ok;
