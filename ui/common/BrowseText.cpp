@@ -17,5 +17,5 @@ QString SamplingPeriodText(double start, double end)
 
 QString NoGraphReason(int valid, bool brief)
 {
-    return LoadResText(brief ? 22754 : 22753, QString::number(valid));
+    return LoadResText(brief ? 22771 : 22770, QString::number(valid));
 }
