@@ -147,6 +147,22 @@ QString IntervalViewNote(const clsInterval& log, bool brief)
     return notes.join(QStringLiteral("; "));
 }
 
+QString PeriodText(const QString& start, const QString& end)
+{
+    return end.isEmpty() ? start : start + LoadResText(5676) + end;
+}
+
+QString GraphPeriodTitle(double first, double last, const QString& note)
+{
+    const auto stamp = [](double d) {
+        return FormatOleDate(d, QStringLiteral("Medium Date")) + FormatOleDate(d, QStringLiteral(" hh:nn:ss"));
+    };
+    QString title = LoadResText(5603, stamp(first), stamp(last));
+    if (!note.isEmpty())
+        title += QStringLiteral("  [") + note + u']';
+    return title;
+}
+
 QString AlarmViewNote(const clsAlarm& log)
 {
     QStringList notes;
@@ -246,7 +262,7 @@ QString LogExport::intervalLike(QChar sep, QIODevice* device, bool barHole)
         line({ text(5695), note });
     line({ text(5604), text(5605) });
     line({ text(5606), idText(r, BaseInfoItem::Names) });
-    line({ text(5607), D(head.Dates) + text(5676) + (head.Last == kClearedDate ? QString() : D(head.Last)) });
+    line({ text(5607), PeriodText(D(head.Dates), head.Last == kClearedDate ? QString() : D(head.Last)) });
     line({ text(5608), idText(r, BaseInfoItem::SerialNo) });
     line({ text(5609), idText(r, BaseInfoItem::StationID) });
     line({ text(5610), idText(r, BaseInfoItem::UserID) });

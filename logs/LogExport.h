@@ -36,6 +36,15 @@ QString IntervalViewNote(const clsInterval& log, bool brief = false);
 // capacity, samples missing from its trend data file.
 QString AlarmViewNote(const clsAlarm& log);
 
+// "start to end" with the language's period sign (text 5676): the one join
+// of every period the program shows, exports and prints. An open end (a log
+// not closed) gives the start alone, never "start to" with nothing after it.
+QString PeriodText(const QString& start, const QString& end);
+// The bottom title of a trend's graph, on screen and on paper: the sampling
+// period from the first to the last sample, then the log's brief note (as
+// IntervalViewNote or AlarmViewNote give it) in brackets.
+QString GraphPeriodTitle(double first, double last, const QString& note);
+
 class LogExport {
 public:
     // The log the export reads; the caller hands on the one it browses.

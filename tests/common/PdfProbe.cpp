@@ -41,15 +41,19 @@ QList<PdfWord> PdfWords(const QString& file)
     return words;
 }
 
-QImage PdfPageImage(const QString& file, int page)
+QImage PdfPageImage(const QString& file, int page, bool colour)
 {
     QTemporaryDir dir;
     const QString prefix = dir.filePath(QStringLiteral("page"));
     const QString n = QString::number(page);
-    RunTool(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("72"), QStringLiteral("-gray"),
-                                         QStringLiteral("-png"), QStringLiteral("-singlefile"), QStringLiteral("-f"), n,
-                                         QStringLiteral("-l"), n, file, prefix});
-    return QImage(prefix + QStringLiteral(".png")).convertToFormat(QImage::Format_Grayscale8);
+    QStringList args {QStringLiteral("-r"), QStringLiteral("72")};
+    if (!colour)
+        args << QStringLiteral("-gray");
+    args << QStringLiteral("-png") << QStringLiteral("-singlefile") << QStringLiteral("-f") << n << QStringLiteral("-l")
+         << n << file << prefix;
+    RunTool(QStringLiteral("pdftoppm"), args);
+    return QImage(prefix + QStringLiteral(".png"))
+        .convertToFormat(colour ? QImage::Format_RGB32 : QImage::Format_Grayscale8);
 }
 
 QList<int> RuleRows(const QImage& image, int top, int bottom, double share)

@@ -18,8 +18,9 @@ struct PdfWord {
     QRectF box;
 };
 QList<PdfWord> PdfWords(const QString& file);
-// Page page (from 1) drawn in grey at 72 dpi, so a pixel is a point.
-QImage PdfPageImage(const QString& file, int page);
+// Page page (from 1) drawn in grey (or in colour) at 72 dpi, so a pixel is
+// a point.
+QImage PdfPageImage(const QString& file, int page, bool colour = false);
 // The pixel rows of image between top and bottom in which dark pixels cover
 // at least share of the width: the horizontal rules drawn there.
 QList<int> RuleRows(const QImage& image, int top, int bottom, double share);

@@ -372,7 +372,8 @@ TEST_F(LogExportTest, LineShapes)
             r.setPartial();
         const QByteArray off = run(ex, 1);
         EXPECT_TRUE(off.contains("HC(100.0ppm),-----,-----,-----,10.0 ppm,20.0 ppm,\r\n\r\nNo,")) << off.toStdString();
-        EXPECT_TRUE(off.contains("Sampling Date/Time,2026/05/14 09:00:00 to \r\n"));
+        // no end: the start alone, without a dangling "to"
+        EXPECT_TRUE(off.contains("Sampling Date/Time,2026/05/14 09:00:00\r\n"));
     }
 
     // The alarm trend's statistics line ends with two separators, the header follows.

@@ -359,7 +359,8 @@ TEST_F(GraphFeedTest, RealGraphHoldsTheFeed)
 // A log of 7,000 samples a minute apart with a warning or its normal at
 // every sample: every mark is drawn on the screen graph at the default zoom,
 // up to the log's last minute. Counted by the graph and read back from its
-// picture: a pixel of the mark's colour in the mark row at each event.
+// picture: a pixel of a mark's colour in the mark row at each event (a
+// warning's orange where a warning shares the pixel, else the channel's).
 TEST_F(GraphFeedTest, EveryMarkOfALongLogIsDrawn)
 {
     constexpr int kCount = 7000;
@@ -390,6 +391,7 @@ TEST_F(GraphFeedTest, EveryMarkOfALongLogIsDrawn)
 
         const QImage picture = real.Picture();
         const QColor ink = ColorFromVb(GasColors[0]);
+        const QColor warning(255, 128, 0);
         const double row = real.MarkRow(0);
         int found = 0;
         for (int k = 0; k < kCount; ++k) {
@@ -397,7 +399,8 @@ TEST_F(GraphFeedTest, EveryMarkOfALongLogIsDrawn)
             bool mark = false;
             for (int dx = -1; dx <= 1 && !mark; ++dx)
                 for (double up = 20; up <= 100 && !mark; up += 10)
-                    mark = picture.pixel(x + dx, TwipsToPixelsY(row - up)) == ink.rgb();
+                    mark = picture.pixel(x + dx, TwipsToPixelsY(row - up)) == ink.rgb()
+                        || picture.pixel(x + dx, TwipsToPixelsY(row - up)) == warning.rgb();
             found += mark ? 1 : 0;
         }
         EXPECT_EQ(found, kCount);

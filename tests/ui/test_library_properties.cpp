@@ -167,7 +167,7 @@ TEST_F(LibraryFixture, NullsLargeNumbersAndMissingTables)
     Exec("Update Log_Head Set Gas1Avr=Null, Gas1MaxDate=Null, Dcount=Null, Last=Null, Gas1Point=Null Where SeqNo=1");
     lib->ShowLogProperties(KeyOf(1, 'G'));
     const QStringList g = GridDump();
-    EXPECT_EQ(g.value(2), "Sampling Date/Time|4 Oct 2013 to ");
+    EXPECT_EQ(g.value(2), "Sampling Date/Time|4 Oct 2013"); // no end: no "to" either
     EXPECT_EQ(g.value(6), "Data Count|-----");
     EXPECT_EQ(g.value(9), "Avg|-----");
     EXPECT_EQ(g.value(10), "Max|12 %LEL") << "no decimals for a Null point";

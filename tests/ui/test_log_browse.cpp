@@ -6,10 +6,12 @@
 #include "BrowseCommands.h"
 #include "BrowseText.h"
 #include "Database.h"
+#include "DateFormat.h"
 #include "Dialogs.h"
 #include "FlexGrid.h"
 #include "Globals.h"
 #include "ImageBuilder.h"
+#include "IntervalImages.h"
 #include "Language.h"
 #include "LogBrowse.h"
 #include "LogLibrary.h"
@@ -30,8 +32,11 @@
 #include "clsPowerEvent.h"
 #include "clsSnapShot.h"
 #include "clsTroubleEvent.h"
+#include "DownloadPanel.h"
+#include "InstrumentSession.h"
 #include "frmMain.h"
 #include "frmSetPrinter.h"
+#include "uclZelGraph.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -376,6 +381,121 @@ TEST_F(LogBrowseTest, GraphOfferedFromFiveValidSamples)
     EXPECT_TRUE(w->Browse->optBrowse[1]->isEnabled());
 }
 
+// A trend that offers no graph says why: in the heading, on the greyed Graph
+// option and in the summary; a partial log whose values are all missing too.
+TEST_F(LogBrowseTest, TrendWithoutItsGraphSaysWhy)
+{
+    const int32_t none = StoreInterval(kStart, {-101, -101, -101, -101, -101, -101, -101}, {}, false, false);
+    db.Rows("Update Log_Head Set LunchBreak = LunchBreak | ? Where SeqNo = ?", {int(kPartialLogMark), none});
+    const int32_t four = StoreInterval(kStart + 1, {0, -107, 3, -101, -102, -103, -104, 4}, {});
+    const int32_t alarm4 = StoreAlarm(kStart + 2, 4);
+    const int32_t five = StoreInterval(kStart + 3, {0, -107, 3, -101, -102, 4, 5}, {});
+    const struct {
+        int kind;
+        int32_t seq;
+        int valid; // -1: the graph is offered
+    } cases[] = {{LogType::IntervalTrend, none, 0}, {LogType::IntervalTrend, four, 4}, {LogType::AlarmTrend, alarm4, 4},
+                 {LogType::IntervalTrend, five, -1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.seq);
+        Open(c.kind, c.seq);
+        QRadioButton* graph = w->Browse->optBrowse[1];
+        EXPECT_EQ(graph->isEnabled(), c.valid < 0);
+        const QString why = c.valid < 0 ? QString() : NoGraphReason(c.valid);
+        EXPECT_EQ(graph->toolTip(), why);
+        const QString brief = NoGraphReason(std::max(c.valid, 0), true);
+        EXPECT_EQ(w->fraMenu[3]->title().contains(brief), c.valid >= 0) << w->fraMenu[3]->title().toStdString();
+        if (c.valid >= 0)
+            EXPECT_TRUE(DumpGrid(*w->Browse->vfgSummary).contains(why));
+    }
+    Open(LogType::IntervalTrend, none);
+    EXPECT_TRUE(w->fraMenu[3]->title().contains(LoadResText(22154))) << "partial, and said so as before";
+}
+
+// A memory image with one interval trend of CH4, one sample a minute: after
+// sample i (from 0) the event of status statuses[i] (0 NORMAL, 1 WARNING,
+// 2 ALARM, -1 none) 10 s after it, then events of the statuses in `after`,
+// 5 s apart, past the last sample; closed by its trailer.
+QByteArray OneTrendImage(const QList<int>& statuses, const QList<int>& after, int day)
+{
+    ImageBuilder img;
+    RingWriter ring {img, 0x40000};
+    ImageHeader h;
+    h.date.day = day;
+    ring.Put(h.Bytes());
+    ring.Put(ImageBuilder::DataMarker());
+    for (qsizetype i = 0; i < statuses.size(); ++i) {
+        ring.Put(ImageBuilder::ValueRun(0, 1, 100 + int(i % 37)));
+        if (statuses[i] >= 0)
+            ring.Put(ImageBuilder::Event(0, statuses[i], 10));
+    }
+    for (qsizetype k = 0; k < after.size(); ++k)
+        ring.Put(ImageBuilder::Event(0, after[k], 15 + 5 * int(k)));
+    ImageTrailerGas g;
+    g.average = 120;
+    g.maximum = 136;
+    ImageDate last;
+    last.year = 14;
+    ring.Put(ImageBuilder::Trailer({g}, last.Bytes()));
+    return img.Bytes();
+}
+
+// Downloaded from a memory image: a trend whose last events come after its
+// last sample (one an alarm), and one of 7,000 events with 3 alarms. Its
+// graph, with Event ticked, draws a mark for every event and shows each
+// alarm as one, with its text, wherever it falls.
+TEST_F(LogBrowseTest, GraphShowsEveryAlarmOfADownloadedTrend)
+{
+    QList<int> late(60, -1);
+    late[10] = 1;
+    QList<int> dense;
+    for (int i = 0; i < 7000; ++i)
+        dense << (i == 1500 || i == 4000 || i == 6500 ? 2 : i % 2);
+    const struct {
+        const char* name;
+        QList<int> statuses, after;
+        int events, alarms;
+    } cases[] = {{"events after the last sample", late, {1, 2}, 3, 1}, {"7,000 events, 3 alarms", dense, {}, 7000, 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        w->Download->LocalDumpPath = db.filePath(QStringLiteral("ZD4400.DAT"));
+        w->Session->setLocalDumpPath(w->Download->LocalDumpPath);
+        QFile image(w->Download->LocalDumpPath);
+        ASSERT_TRUE(image.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        image.write(OneTrendImage(c.statuses, c.after, 5 + c.alarms));
+        image.close();
+        if (qEnvironmentVariableIsSet("ZD_SHOT_DIR"))
+            QFile::copy(image.fileName(), qEnvironmentVariable("ZD_SHOT_DIR") + "/trend" + QString::number(c.events) + ".dat");
+        w->Session->ImportLocalImage();
+        const auto rows = db.Rows("Select Max(SeqNo) From Log_Head Where Types = ?", {LogType::IntervalTrend});
+        ASSERT_EQ(rows.size(), 1);
+        w->Browse->optBrowse[1]->setChecked(true);
+        w->Browse->chkBrowse[5]->setChecked(true);
+        Open(LogType::IntervalTrend, rows[0][0].toInt());
+        uclZelGraph& g = *w->Browse->zelGraph;
+        ASSERT_FALSE(g.isHidden());
+        EXPECT_EQ(g.EventCount(0), c.events);
+        EXPECT_EQ(g.MarksDrawn(), c.events);
+        EXPECT_EQ(g.MarkShapesDrawn(uclZelGraph::MarkAlarm), c.alarms);
+        for (int16_t zoom : {int16_t(1), int16_t(50)}) {
+            // every alarm in some window of the zoom: the ones its positions show
+            ASSERT_TRUE(g.setZoom(zoom));
+            int seen = 0;
+            const int step = std::max(1, g.hslWidth()->pageStep());
+            for (int value = 0;; value = std::min(value + step, g.hslWidth()->maximum())) {
+                if (zoom > 1)
+                    g.hslWidth()->setValue(value);
+                else
+                    g.Refresh();
+                seen += g.MarkShapesDrawn(uclZelGraph::MarkAlarm);
+                if (zoom == 1 || value == g.hslWidth()->maximum())
+                    break;
+            }
+            EXPECT_GE(seen, c.alarms) << zoom;
+        }
+    }
+}
+
 TEST_F(LogBrowseTest, BarHoleShowsTheSummaryOnly)
 {
     const int32_t seq = StoreInterval(kStart, {5, 6}, {}, true);
@@ -395,7 +515,8 @@ TEST_F(LogBrowseTest, SummaryTexts)
 {
     Open(LogType::IntervalTrend, StoreInterval(kStart, {5, 6}, {}, false, false));
     EXPECT_EQ(w->Browse->vfgSummary->TextMatrix(8, 1), QStringLiteral("HC(100%LEL)"));
-    EXPECT_TRUE(w->Browse->vfgSummary->TextMatrix(2, 1).endsWith(QStringLiteral(" to "))); // no end date
+    // no end date: the start alone, without a dangling "to"
+    EXPECT_EQ(w->Browse->vfgSummary->TextMatrix(2, 1), FormatOleDate(kStart, QStringLiteral("General Date")));
     EXPECT_EQ(w->Browse->vfgSummary->TextMatrix(9, 1), QStringLiteral("12 %LEL"));
     EXPECT_EQ(w->Browse->vfgSummary->TextMatrix(12, 1), QStringLiteral("10 %LEL"));
     {
@@ -729,7 +850,7 @@ TEST_F(LogBrowseTest, TrendBeyondTheCapacityOpensWhole)
     EXPECT_EQ(w->Browse->vfgBrowse->Rows(), kIntervalSampleCapacity + 2);
     EXPECT_FALSE(w->fraMenu[3]->title().contains(u'['));
 
-    Open(LogType::IntervalTrend, StoreInterval(kStart + 1, {1, 2}, {}));
+    Open(LogType::IntervalTrend, StoreInterval(kStart + 1, {1, 2, 3, 4, 5}, {}));
     EXPECT_EQ(w->Browse->vfgSummary->Rows(), 14);
 }
 

@@ -11,6 +11,7 @@
 #include "Printers.h"
 #include "PrintTarget.h"
 #include "ResText.h"
+#include "Settings.h"
 #include "SmallTmpfs.h"
 #include "TestDatabase.h"
 #include "TestUtil.h"
@@ -79,13 +80,14 @@ struct RecordingTarget : PrintTarget {
     struct Text {
         QString s;
         double x1, x2, y;
+        QColor colour;
     };
     QList<Text> texts;
     QList<QLineF> lines;
     RecordingTarget() : PrintTarget(11000, 15000) {}
     void Print(const QString& s) override
     {
-        texts.append({s, CurrentX, CurrentX + TextWidth(s), CurrentY});
+        texts.append({s, CurrentX, CurrentX + TextWidth(s), CurrentY, ForeColor});
         PrintTarget::Print(s);
     }
     void Line(double x1, double y1, double x2, double y2, const QColor& c = QColor()) override
@@ -595,6 +597,143 @@ TEST_F(Printing, GraphPrintsEveryMarkOfALongLog)
     // it spans the time axis, most of the page's width, without a gap
     EXPECT_GT(longest, 0.8 * page.width());
     EXPECT_GT(right, 0.85 * page.width()) << "the flag texts reach the end";
+}
+
+// The red marks of a printed page, apart from its words: the runs of
+// columns (a gap of 3 points parts them) holding a red point outside every
+// word's box.
+int RedMarks(const QString& file)
+{
+    const QImage page = PdfPageImage(file, 1, true);
+    const QList<PdfWord> words = PdfWords(file);
+    std::vector<bool> red(size_t(std::max(0, page.width())), false);
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x) {
+            const QColor c = page.pixelColor(x, y);
+            if (c.red() < 150 || c.green() > 70 || c.blue() > 70)
+                continue;
+            const QPointF at(x + 0.5, y + 0.5);
+            if (std::none_of(words.begin(), words.end(), [&](const PdfWord& w) {
+                    return w.page == 1 && w.box.adjusted(-1, -1, 1, 1).contains(at);
+                }))
+                red[size_t(x)] = true;
+        }
+    int marks = 0, gap = 99;
+    for (bool r : red) {
+        if (r && gap > 3)
+            ++marks;
+        gap = r ? 0 : gap + 1;
+    }
+    return marks;
+}
+
+// Printed with Event ticked: a log whose last events come after its last
+// sample (one an alarm) and a log of 7,000 events with 3 alarms show every
+// mark, every alarm as a red mark of its own and every alarm's text.
+TEST_F(Printing, GraphPrintsEveryAlarm)
+{
+    const int32_t savedColour = GasColors[0];
+    GasColors[0] = 0xFF0000; // a blue channel
+    struct Case {
+        const char* name;
+        int samples;
+        int events;
+        std::vector<int> alarms; // event indexes
+        int after;               // events after the last sample
+    };
+    const Case cases[] = {{"events after the last sample", 60, 61, {60}, 2},
+                          {"7,000 events, 3 alarms", 7000, 7000, {1500, 4000, 6500}, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clsInterval iv;
+        Gas0(iv);
+        for (int i = 0; i < c.samples; ++i) {
+            iv.SampleEntry(i)->Datetimes = 46000 + i / 1440.0;
+            iv.SampleEntry(i)->Value[0] = static_cast<float>(i % 9);
+        }
+        for (int m = 0; m < c.events; ++m) {
+            IntervalEvent* e = iv.EventEntry(m);
+            // the last `after` events 5 and 10 seconds after the log's last sample
+            const int past = m - (c.events - c.after) + 1;
+            e->Datetimes = past > 0 ? 46000 + (c.samples - 1) / 1440.0 + past * 5 / 86400.0 : 46000 + m / 1440.0;
+            const bool alarm = std::find(c.alarms.begin(), c.alarms.end(), m) != c.alarms.end();
+            e->Code[0] = alarm ? -104 : m % 2 ? -102 : -103;
+        }
+        iv.setDataCount(c.samples);
+        iv.setEventCount(c.events);
+        form.setIntervalData(&iv);
+        auto* eventBox = new QCheckBox(&caller);
+        eventBox->setObjectName(QStringLiteral("chkBrowse(5)"));
+        eventBox->setChecked(true);
+        const QString file = Print(1, -1);
+        delete eventBox;
+        ASSERT_FALSE(file.isEmpty());
+        EXPECT_EQ(form.zelPrint->MarksDrawn(), c.events);
+        const QList<PdfWord> words = PdfWords(file);
+        EXPECT_EQ(std::count_if(words.begin(), words.end(), [](const PdfWord& w) { return w.text == "ALARM"; }),
+                  qsizetype(c.alarms.size()));
+        EXPECT_EQ(RedMarks(file), int(c.alarms.size()));
+    }
+    GasColors[0] = savedColour;
+}
+
+// A partial log prints as the screen shows it, in both languages: its note
+// first and red, its count marked "(partial)", its open period without a
+// dangling "to", and the graph's title tagged.
+TEST_F(Printing, PartialLogIsMarkedOnPaper)
+{
+    clsInterval iv;
+    Gas0(iv);
+    iv.setPartial();
+    iv.HeadInfo().Names = QStringLiteral("PART1");
+    iv.HeadInfo().Dates = 46000;
+    iv.HeadInfo().Last = kClearedDate;
+    for (int i = 0; i < 30; ++i) {
+        iv.SampleEntry(i)->Datetimes = 46000 + i / 1440.0;
+        iv.SampleEntry(i)->Value[0] = static_cast<float>(i % 4);
+    }
+    iv.setDataCount(30);
+    form.setIntervalData(&iv);
+    for (Language lang : {Language::English, Language::Japanese}) {
+        SCOPED_TRACE(lang == Language::English ? "EN" : "JP");
+        SetCurrentLanguage(lang);
+        form.setDataType(1);
+        form.setPrintType(-1);
+        RecordingTarget t;
+        form.PrintLogInfo(t);
+        const auto at = [&](const QString& text) {
+            const auto it = std::find_if(t.texts.begin(), t.texts.end(), [&](const auto& x) { return x.s == text; });
+            return it == t.texts.end() ? nullptr : &*it;
+        };
+        // the value printed on the row of a label
+        const auto valueOf = [&](int label) {
+            const auto* l = at(LoadResText(label));
+            for (const auto& x : t.texts)
+                if (l && x.y == l->y && x.x1 > l->x1)
+                    return x.s;
+            return QString();
+        };
+        const auto note = std::find_if(t.texts.begin(), t.texts.end(), [](const auto& x) {
+            return LoadResText(22155).startsWith(x.s) && !x.s.isEmpty();
+        });
+        const auto* name = at(LoadResText(5606));
+        ASSERT_NE(note, t.texts.end());
+        ASSERT_NE(name, nullptr);
+        EXPECT_LT(note->y, name->y) << "the note first";
+        EXPECT_EQ(note->colour, QColor(255, 0, 0));
+        EXPECT_EQ(valueOf(5611), LoadResText(22156, QStringLiteral("30")));
+        EXPECT_EQ(valueOf(5607), FormatOleDate(46000, QStringLiteral("General Date"))) << "no end, no sign after it";
+
+        const QString file = Print(1, -1);
+        ASSERT_FALSE(file.isEmpty());
+        EXPECT_TRUE(form.zelPrint->TitleBottom().endsWith(QStringLiteral("[") + LoadResText(22154) + u']'));
+        QString page = PdfPages(file).join(QString());
+        page.remove(QRegularExpression(QStringLiteral("\\s")));
+        QString tag = LoadResText(22154);
+        tag.remove(QLatin1Char(' '));
+        EXPECT_TRUE(page.contains(tag)) << page.toStdString();
+    }
+    SetCurrentLanguage(Language::English);
 }
 
 // A printed graph of a trend whose samples cannot be drawn (all within one

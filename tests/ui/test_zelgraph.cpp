@@ -474,6 +474,123 @@ TEST(ZelGraph, NearbyFlagsAreStaggeredOrLeftOut)
     g.setDrawObj(nullptr);
 }
 
+// The kind of each mark shape drawn, read from the shapes themselves: an
+// alarm's is wider than the others and edged, a warning's orange; any other
+// in the channel's colour.
+struct KindCount {
+    int alarm = 0, warning = 0, other = 0;
+};
+KindCount ShapesByKind(const RecordingTarget& t)
+{
+    KindCount k;
+    for (const auto& p : t.polys) {
+        const double w = p.corners[2].x() - p.corners[1].x();
+        if (w > 100)
+            ++k.alarm;
+        else if (p.fill == QColor(255, 128, 0))
+            ++k.warning;
+        else
+            ++k.other;
+    }
+    return k;
+}
+
+int TextsOf(const RecordingTarget& t, const char* text)
+{
+    return int(std::count_if(t.texts.begin(), t.texts.end(), [&](const auto& tx) { return tx.text == text; }));
+}
+
+// A log whose last events come after its last sample (one an alarm): every
+// event has its mark and text in the whole graph, in the last window of every
+// zoom, and the lookup finds the alarm.
+TEST(ZelGraph, EventsAfterTheLastSampleAreMarked)
+{
+    uclZelGraph g;
+    RecordingTarget t;
+    g.setDrawObj(&t);
+    g.setSetDrawWidth(10000);
+    g.setSetDrawHeight(6000);
+    Feed(g, 60, 60, [](int i) { return float(i % 7); }); // last sample at 3540 s
+    SetFlags(g, {{600, "WARNING"}, {3540, "NORMAL"}, {3545, "WARNING"}, {3565, "ALARM"}});
+    g.Refresh();
+    EXPECT_EQ(g.MarksDrawn(), 4);
+    EXPECT_GE(g.MaxX(), 3565.0f);
+    EXPECT_EQ(ShapesByKind(t).alarm, 1);
+    EXPECT_EQ(TextsOf(t, "ALARM"), 1);
+    double date = 0;
+    QString name;
+    g.SearchEvent(3565, int32_t(g.MarkRow(0)), date, name);
+    EXPECT_EQ(name, "ALARM");
+    EXPECT_EQ(date, At(3565));
+    for (int16_t zoom : {3, 5, 10, 50}) {
+        SCOPED_TRACE(zoom);
+        ASSERT_TRUE(g.setZoom(zoom));
+        t.polys.clear();
+        t.texts.clear();
+        g.hslWidth()->setValue(g.hslWidth()->maximum()); // the last window
+        EXPECT_EQ(ShapesByKind(t).alarm, 1);
+        EXPECT_EQ(TextsOf(t, "ALARM"), 1);
+    }
+    g.setDrawObj(nullptr);
+}
+
+// 7,000 events, 3 of them alarms and half warnings, over a graph of 7,000
+// points: each alarm keeps its own mark, drawn as an alarm over the marks
+// on its pixel, and its text, at zoom 1 and in a zoomed window; the texts
+// go to warnings before the rest.
+TEST(ZelGraph, DenseMarksShowEveryAlarm)
+{
+    uclZelGraph g;
+    RecordingTarget t;
+    g.setDrawObj(&t);
+    g.setSetDrawWidth(10000);
+    g.setSetDrawHeight(6000);
+    constexpr int kCount = 7000;
+    Feed(g, kCount, 60, [](int i) { return float(i % 13); });
+    g.setValueColor(0, 0x0000FF); // a red channel
+    const int alarms[] = {1234, 3500, 6999};
+    std::vector<std::pair<int, const char*>> events;
+    for (int i = 0; i < kCount; ++i) {
+        const bool alarm = std::find(std::begin(alarms), std::end(alarms), i) != std::end(alarms);
+        events.emplace_back(i * 60, alarm ? "ALARM" : i % 2 ? "NORMAL" : "WARNING");
+    }
+    SetFlags(g, events);
+    g.Refresh();
+    EXPECT_EQ(g.MarksDrawn(), kCount);
+    KindCount k = ShapesByKind(t);
+    EXPECT_EQ(k.alarm, 3);
+    EXPECT_GT(k.warning, 0);
+    EXPECT_EQ(TextsOf(t, "ALARM"), 3);
+    EXPECT_GT(TextsOf(t, "WARNING"), TextsOf(t, "NORMAL"));
+    // each alarm drawn after (over) every other shape near it
+    for (int a : alarms) {
+        const double x = g.xPos(float(a * 60));
+        const auto it = std::find_if(t.polys.begin(), t.polys.end(), [&](const RecordingTarget::Poly& p) {
+            return std::fabs(p.corners[0].x() - x) < 15 && p.corners[2].x() - p.corners[1].x() > 100;
+        });
+        ASSERT_NE(it, t.polys.end()) << a;
+        EXPECT_TRUE(std::none_of(it + 1, t.polys.end(), [&](const RecordingTarget::Poly& p) {
+            return std::fabs(p.corners[0].x() - x) < 110 && p.corners[2].x() - p.corners[1].x() < 100;
+        })) << a;
+        // a click on it, nearer its neighbour's moment, finds the alarm
+        double date = 0;
+        QString name;
+        g.SearchEvent(float(a * 60 - 60), int32_t(g.MarkRow(0)), date, name);
+        EXPECT_EQ(name, "ALARM") << a;
+        EXPECT_EQ(date, At(a * 60)) << a;
+    }
+    ASSERT_TRUE(g.setZoom(50));
+    for (int a : alarms) {
+        SCOPED_TRACE(a);
+        t.polys.clear();
+        t.texts.clear();
+        g.hslWidth()->setValue(std::min(a - 40, g.hslWidth()->maximum()));
+        EXPECT_EQ(ShapesByKind(t).alarm, 1);
+        EXPECT_EQ(TextsOf(t, "ALARM"), 1);
+    }
+    g.setDrawObj(nullptr);
+}
+
 // On paper a long title (a thinned graph's) keeps clear of the channel's
 // name above the value axis, and inside the drawing.
 TEST(ZelGraph, LongTitleKeepsClearOfTheChannelName)
@@ -586,12 +703,13 @@ TEST(ZelGraph, MarksAndSearchEvent)
     EXPECT_DOUBLE_EQ(t.polys[1].corners[0].x(), g.xPos(4000));
     const float row = g.MarkRow(0);
     EXPECT_FLOAT_EQ(row, g.PlotRect().bottom() - 600);
-    // A mark of size 50 is 83 wide and 110 high; its apex points at the row.
+    // An alarm's mark, of size 65, is 108 wide and 143 high (a plain one of
+    // size 50 is 83 by 110); its apex points at the row.
     const auto& c = t.polys[0].corners;
     EXPECT_DOUBLE_EQ(c[0].x(), g.xPos(1000));
     EXPECT_DOUBLE_EQ(c[0].y(), row - 15);
-    EXPECT_DOUBLE_EQ(c[2].x() - c[1].x(), 83);
-    EXPECT_DOUBLE_EQ(row - c[1].y(), 110);
+    EXPECT_NEAR(c[2].x() - c[1].x(), 107.9, 1e-9);
+    EXPECT_NEAR(row - c[1].y(), 143, 1e-9);
     EXPECT_EQ(t.polys[0].fill, QColor(255, 0, 0));
 
     struct Case {
@@ -968,14 +1086,16 @@ TEST(ZelGraph, ShowcaseMarksSitOnTheirMoments)
         const QImage& img = g.Picture();
         // Each visible mark: the pixels just above a down mark's apex (below
         // an up mark's) are in its colour, on the column of its moment.
-        auto checkMark = [&](float seconds, float row, bool up, QColor colour) {
+        // (an alarm's larger mark inside its dark edge)
+        auto checkMark = [&](float seconds, float row, bool up, QColor colour, double inside = 60) {
             const int x = TwipsToPixelsX(g.xPos(seconds));
-            const int y = TwipsToPixelsY(up ? row + 60 : row - 60);
+            const int y = TwipsToPixelsY(up ? row + inside : row - inside);
             EXPECT_EQ(img.pixelColor(x, y), colour) << seconds;
         };
-        checkMark(40 * 30, g.MarkRow(0), false, QColor(0, 0, 0xC0));
-        checkMark(70 * 30, g.MarkRow(0), false, QColor(0, 0, 0xC0));
-        checkMark(90 * 30, g.MarkRow(1), false, QColor(0, 0x80, 0));
+        // a warning orange, an alarm (ALARM, OVER) red, whatever the channel
+        checkMark(40 * 30, g.MarkRow(0), false, QColor(255, 128, 0));
+        checkMark(70 * 30, g.MarkRow(0), false, QColor(255, 0, 0), 100);
+        checkMark(90 * 30, g.MarkRow(1), false, QColor(255, 0, 0), 100);
         checkMark(100 * 30, g.MarkRow(uclZelGraph::GlobalFlags), true, QColor(1, 0, 0));
         EXPECT_FALSE(g.hslWidth()->isHidden());
         EXPECT_EQ(g.CursorPoint(), 45);
@@ -1007,7 +1127,8 @@ TEST(ZelGraph, PrinterPageMarksLandOnTheLine)
     const double ppt = 600.0 / 1440.0;
     const int x = int(std::lround(g.xPos(40 * 30) * ppt));
     const int y = int(std::lround((g.MarkRow(0) - 60) * ppt));
-    EXPECT_EQ(page.pixelColor(x, y), QColor(0, 0, 0xC0));
+    const int32_t warning = ZelGraphMath::InkOnWhite(0x0080FF); // orange, dark enough for paper
+    EXPECT_EQ(page.pixelColor(x, y), QColor(warning & 0xFF, (warning >> 8) & 0xFF, (warning >> 16) & 0xFF));
     // Grid on paper is blended with white, whatever the screen's background.
     const QRectF plot = g.PlotRect();
     EXPECT_GT(plot.left(), 720 * 2);
@@ -1070,7 +1191,7 @@ TEST(ZelGraph, PaperGetsVisibleLinesAndInk)
         Feed(g, 30, 60, [](int i) { return float(i % 5); });
         g.setValueColor(0, 0x00FF00);
         g.setEventX(0, 0, At(600));
-        g.setEventFlag(0, 0, "WARNING");
+        g.setEventFlag(0, 0, "NORMAL"); // a mark in its channel's colour
         g.setEventCount(0, 1);
         g.setEventVisible(0, true);
         g.setTitleTop("Trend");
@@ -1084,7 +1205,7 @@ TEST(ZelGraph, PaperGetsVisibleLinesAndInk)
             EXPECT_GE(w * t.DevicePixelTwips(), printer ? 0.3 / 25.4 * 1440 - 0.01 : 15);
         int values = 0;
         for (const auto& tx : t.texts) {
-            if (tx.text == "4.0" || tx.text == "WARNING") {
+            if (tx.text == "4.0" || tx.text == "NORMAL") {
                 ++values;
                 EXPECT_EQ(tx.colour, line) << tx.text.toStdString();
             }

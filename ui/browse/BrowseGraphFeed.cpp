@@ -41,11 +41,6 @@ float single(const QVariant& v)
     return ok ? static_cast<float>(d) : 0.0f;
 }
 
-QString titleDate(double ole)
-{
-    return FormatOleDate(ole, QStringLiteral("Medium Date")) + FormatOleDate(ole, QStringLiteral(" hh:nn:ss"));
-}
-
 // The table shows OVER for this reading, which the graph plots at the full scale.
 bool overRange(float value, const GasInfoRecord& g)
 {
@@ -211,10 +206,7 @@ void feedInterval(TrendGraphSink& graph, const BrowseGraphControls& c, clsInterv
         LoadResText(5602, log.HeadInfo().Names) + QStringLiteral(" - ") + LoadResText(5624), plan.Fit));
     // A condensed or cut log says so under the graph, where the top title
     // may already carry the thinning.
-    QString bottom = LoadResText(5603, titleDate(log.DateTimes(0)), titleDate(log.DateTimes(count - 1)));
-    if (const QString note = IntervalViewNote(log, true); !note.isEmpty())
-        bottom += QStringLiteral("  [") + note + u']';
-    graph.setTitleBottom(bottom);
+    graph.setTitleBottom(GraphPeriodTitle(log.DateTimes(0), log.DateTimes(count - 1), IntervalViewNote(log, true)));
     graph.setFormatX(QStringLiteral("hh:nn:ss"));
 
     int n = 0;
@@ -247,10 +239,7 @@ void feedAlarm(TrendGraphSink& graph, const BrowseGraphControls& c, const clsAla
     channelSetUp(graph, c, log, true);
     graph.setTitleTop(LoadResText(5602, log.HeadInfo().Names) + QStringLiteral(" - ") + LoadResText(5625));
     const int16_t count = log.DataCount();
-    QString bottom = LoadResText(5603, titleDate(log.DateTimes(0)), titleDate(log.DateTimes(count - 1)));
-    if (const QString note = AlarmViewNote(log); !note.isEmpty())
-        bottom += QStringLiteral("  [") + note + u']';
-    graph.setTitleBottom(bottom);
+    graph.setTitleBottom(GraphPeriodTitle(log.DateTimes(0), log.DateTimes(count - 1), AlarmViewNote(log)));
     graph.setFormatX(QStringLiteral("hh:nn:ss"));
     for (int16_t i = 0; i < count; ++i) {
         const float v = log.value(0, i);

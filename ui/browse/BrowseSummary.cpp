@@ -95,8 +95,11 @@ void LogBrowse::TrendSummary(bool barHole)
     propertyRow(g, 5, 5610, log.GasBaseInfo(BaseInfoItem::UserID).toString());
     if (barHole)
         SetGridRowTexts(g, 6, 0, true, {QStringLiteral("-----"), QStringLiteral("-----")});
-    else
-        propertyRow(g, 6, 5611, QString::number(log.SampleTotal() + log.EventCount()));
+    else {
+        // a partial log's count is marked as in the Data panel
+        const QString count = QString::number(log.SampleTotal() + log.EventCount());
+        propertyRow(g, 6, 5611, log.Partial() ? LoadResText(22156, count) : count);
+    }
     propertyRow(g, 7, 5612, QString::number(log.GasBaseInfo(BaseInfoItem::Interval).toLongLong()));
     gasRow(g, 8, 5750, GetGasTitle(&log, 0));
     gasRow(g, 9, 5613, statisticText(f, log.GasListInfo(0, GasInfoItem::Avr).toFloat()));
@@ -120,13 +123,20 @@ void LogBrowse::TrendSummary(bool barHole)
         if (!thinned.isEmpty())
             noteThinnedGraph(g, thinned);
     }
+    if (!barHole && !NoGraph.isEmpty())
+        noteThinnedGraph(g, NoGraph);
     if (log.SamplesMissing())
         MarkSummaryTruncated(g, 5698);
     if (log.Partial())
         MarkSummaryTruncated(g, 22155);
 }
 
-void LogBrowse::AlarmSummary() { FillAlarmTrendSummary(vfgSummary, AlarmLog()); }
+void LogBrowse::AlarmSummary()
+{
+    FillAlarmTrendSummary(vfgSummary, AlarmLog());
+    if (!NoGraph.isEmpty())
+        noteThinnedGraph(vfgSummary, NoGraph);
+}
 
 // History, event and snapshot layouts: the identity of the log; the snapshot
 // adds its name and moment.

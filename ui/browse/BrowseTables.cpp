@@ -6,6 +6,7 @@
 #include "LogBrowse.h"
 
 #include "Globals.h"
+#include "LogExport.h"
 #include "Numeric.h"
 #include "OleDate.h"
 #include "ResText.h"
@@ -147,18 +148,22 @@ void LogBrowse::IntervalTable()
         ++visited;
     }
 
+    // a partial log's count is marked as in the Data panel
+    const auto countText = [&log](qint64 n) {
+        return log.Partial() ? QVariant(LoadResText(22156, QString::number(n))) : QVariant(n);
+    };
     if (cut) {
         if (log.HeadInfo().Last != kClearedDate)
             SetGridRowTexts(summary, captionRow(summary, 5607, 2), 0, true,
-                {LoadResText(5607), GeneralDate(log.HeadInfo().Dates) + LoadResText(5676) + GeneralDate(cutOff)});
+                {LoadResText(5607), PeriodText(GeneralDate(log.HeadInfo().Dates), GeneralDate(cutOff))});
         // Only what the table holds: the rows written, and as the data count
         // the samples and events before the cut-off.
-        SetGridRowTexts(summary, captionRow(summary, 5611, 6), 0, true, {LoadResText(5611), visited});
+        SetGridRowTexts(summary, captionRow(summary, 5611, 6), 0, true, {LoadResText(5611), countText(visited)});
         g->setRows(rowCounter + 1);
     } else {
         // The stored count, also when the table holds the change points only.
         const qint64 all = log.SampleTotal() + log.EventCount() - hiddenRange;
-        SetGridRowTexts(summary, captionRow(summary, 5611, 6), 0, true, {LoadResText(5611), all});
+        SetGridRowTexts(summary, captionRow(summary, 5611, 6), 0, true, {LoadResText(5611), countText(all)});
         g->setRows(static_cast<int>((eventOnly ? 0 : log.DataCount()) + log.EventCount() - hiddenRange + 1));
     }
 

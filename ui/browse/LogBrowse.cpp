@@ -1,12 +1,14 @@
 #include "LogBrowse.h"
 
 #include "BrowseCommands.h"
+#include "BrowseText.h"
 #include "DefaultLocale.h"
 #include "Dialogs.h"
 #include "Globals.h"
 #include "LogExport.h"
 #include "PrintCommands.h"
 #include "ResText.h"
+#include "ValueCodes.h"
 #include "WaitCursor.h"
 #include "clsAlarm.h"
 #include "clsAlarmEvent.h"
@@ -192,6 +194,8 @@ void LogBrowse::OpenLogBrowse()
 
     bool known = true;
     bool graph = false;
+    int32_t valid = 0;
+    NoGraph.clear();
     switch (kind) {
     case LogType::IntervalTrend: {
         caption(5624);
@@ -202,7 +206,8 @@ void LogBrowse::OpenLogBrowse()
         SetChecked(chkOutline, CondensedView);
         reload(log, seqNo, false, &Context.Window());
         noteHeading(IntervalViewNote(log, true));
-        graph = CountValidSamples(log) >= 5;
+        valid = CountValidSamples(log);
+        graph = valid >= 5;
         break;
     }
     case LogType::AlarmTrend: {
@@ -214,6 +219,8 @@ void LogBrowse::OpenLogBrowse()
         caption(log.GasBaseInfo(BaseInfoItem::Sampling).toInt() == 2 ? 5624 : 5625);
         noteHeading(AlarmViewNote(log));
         graph = log.DataCount() >= 5;
+        for (int16_t i = 0; i < log.DataCount(); ++i)
+            valid += log.value(0, i) > ValueCode::NoValue ? 1 : 0;
         break;
     }
     case LogType::CalHistory:
@@ -277,12 +284,18 @@ void LogBrowse::OpenLogBrowse()
         break;
     }
 
+    optBrowse[1]->setToolTip(QString());
     if (kind == LogType::IntervalTrend || kind == LogType::AlarmTrend) {
         if (graph) {
             optBrowse[1]->setEnabled(true);
             chooseSomeView();
         } else {
             tableOnly();
+            // a trend without its graph says why: in the heading, on the
+            // greyed option and in the summary
+            NoGraph = NoGraphReason(valid);
+            noteHeading(NoGraphReason(valid, true));
+            optBrowse[1]->setToolTip(NoGraph);
         }
     }
     ShareLogs();

@@ -85,6 +85,8 @@ public:
     // never shown with another log's rows or points.
     bool TableBuilt = false;
     bool GraphBuilt = false;
+    // The open trend's reason for offering no graph; "" when it offers one.
+    QString NoGraph;
 
     // The graph handlers and the Export command; its Logs are the panel's
     // loaded log objects.

@@ -1,6 +1,7 @@
 #include "BrowseText.h"
 
 #include "DateFormat.h"
+#include "LogExport.h"
 #include "LogRecord.h"
 #include "Numeric.h"
 #include "ResText.h"
@@ -11,8 +12,10 @@ QString GeneralDate(double ole) { return FormatOleDate(ole, QStringLiteral("Gene
 
 QString SamplingPeriodText(double start, double end)
 {
-    QString text = GeneralDate(start) + LoadResText(5676);
-    if (end != kClearedDate)
-        text += GeneralDate(end);
-    return text;
+    return PeriodText(GeneralDate(start), end != kClearedDate ? GeneralDate(end) : QString());
+}
+
+QString NoGraphReason(int valid, bool brief)
+{
+    return LoadResText(brief ? 22771 : 22770, QString::number(valid));
 }

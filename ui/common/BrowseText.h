@@ -10,5 +10,8 @@ constexpr Qt::Alignment kAlignCentre = Qt::AlignCenter;
 bool IsNumberText(const QString& text);
 // An OLE date as "General Date".
 QString GeneralDate(double ole);
-// "start to end"; without an end (1900-01-01) "start to ".
+// "start to end"; without an end (1900-01-01) the start alone.
 QString SamplingPeriodText(double start, double end);
+// Why a trend with `valid` samples holding a reading offers no graph (it
+// needs 5): the whole reason, or the brief one of a heading.
+QString NoGraphReason(int valid, bool brief = false);

@@ -9,7 +9,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
+#include <map>
 #include <vector>
 
 using namespace ZelGraphInternal;
@@ -118,6 +120,47 @@ bool uclZelGraph::setEventCount(int ch, int32_t n)
     return true;
 }
 
+uclZelGraph::MarkKind uclZelGraph::KindOfFlag(const QString& flag)
+{
+    // the texts of the value codes, the same in every language
+    if (flag == QLatin1String("ALARM") || flag == QLatin1String("STEL") || flag == QLatin1String("TWA")
+        || flag == QLatin1String("OVER"))
+        return MarkAlarm;
+    return flag == QLatin1String("WARNING") ? MarkWarning : MarkOther;
+}
+
+float uclZelGraph::SpanStart() const
+{
+    int32_t first = 0;
+    for (int i = 0; i < SampleDataCount(); ++i) {
+        const GraphEvents& ev = m_ev[i];
+        const int events = std::min<int>(m_evCount[i], static_cast<int>(ev.Events.size()));
+        for (int j = 0; j < events; ++j)
+            if (!ev.Flags[j].isEmpty())
+                first = std::min(first, ev.Events[j].Seconds);
+    }
+    return static_cast<float>(first);
+}
+
+float uclZelGraph::SpanEnd() const
+{
+    // as the whole window has always been found: the latest point, and -1e11
+    // with none
+    double last = -1e11;
+    for (int i = 0; i < std::min<int>(m_sampleCount, PointSlots); ++i)
+        last = std::max(last, static_cast<double>(m_points[i].Seconds));
+    if (m_sampleCount <= 0)
+        return static_cast<float>(last);
+    for (int i = 0; i < SampleDataCount(); ++i) {
+        const GraphEvents& ev = m_ev[i];
+        const int events = std::min<int>(m_evCount[i], static_cast<int>(ev.Events.size()));
+        for (int j = 0; j < events; ++j)
+            if (!ev.Flags[j].isEmpty())
+                last = std::max(last, static_cast<double>(ev.Events[j].Seconds));
+    }
+    return static_cast<float>(last);
+}
+
 float uclZelGraph::MarkRow(int ch) const
 {
     if (ch < 0)
@@ -130,6 +173,7 @@ void uclZelGraph::DrawEvents(GraphTarget& t)
     m_markRects.clear();
     m_marksDrawn = 0;
     m_markShapes = 0;
+    std::fill(std::begin(m_kindShapes), std::end(m_kindShapes), 0);
     const QFont saved = t.Font;
     // the labels at the graph's own size, so they can be read
     QFont f = t.Font;
@@ -158,60 +202,84 @@ void uclZelGraph::DrawEvents(GraphTarget& t)
         GraphEvents& ev = m_ev[i];
         if (!ev.EventVisible)
             continue;
-        const QColor colour = vbColor(Ink(t, m_ch[i].ValueColor));
+        const QColor colours[3] = {vbColor(Ink(t, m_ch[i].ValueColor)), vbColor(Ink(t, kWarningMarkColour)),
+                                   vbColor(Ink(t, kAlarmMarkColour))};
         const int events = std::min<int>(m_evCount[i], static_cast<int>(ev.Events.size()));
         const double r = i / 2.0;
-        std::vector<int> order;
+        const double y = i < n ? m_top + (r + 1) * 300 : m_top + m_height - (r + 2) * 300;
+        ev.MarkRow = static_cast<float>(y);
+        struct Mark {
+            int j;
+            double x;
+            MarkKind kind;
+        };
+        std::vector<Mark> marks;
         for (int j = 0; j < events; ++j) {
             const float s = static_cast<float>(ev.Events[j].Seconds);
             if (!(s < m_minX || s > m_maxX || ev.Flags[j].isEmpty()))
-                order.push_back(j);
+                marks.push_back({j, xPos(s), KindOfFlag(ev.Flags[j])});
         }
-        std::stable_sort(order.begin(), order.end(),
-                         [&ev](int a, int b) { return ev.Events[a].Seconds < ev.Events[b].Seconds; });
-        // A flag text that would overlap the one before on its side of the
-        // marks goes to the other side, then a line further out on either;
-        // when all are taken it is left out (its mark stays, and the mark
-        // lookup still finds it).
+        std::stable_sort(marks.begin(), marks.end(), [](const Mark& a, const Mark& b) { return a.x < b.x; });
+        m_marksDrawn += static_cast<int32_t>(marks.size());
+        // One shape a device pixel, of the most severe kind on it; the shapes
+        // of a kind drawn after the less severe ones, so a neighbour never
+        // covers an alarm.
+        std::vector<Mark> shapes;
+        for (size_t k = 0; k < marks.size();) {
+            const double column = std::floor(marks[k].x / dp);
+            Mark shape = marks[k];
+            for (++k; k < marks.size() && std::floor(marks[k].x / dp) == column; ++k)
+                if (marks[k].kind > shape.kind)
+                    shape = marks[k];
+            shapes.push_back(shape);
+        }
+        std::stable_sort(shapes.begin(), shapes.end(), [](const Mark& a, const Mark& b) { return a.kind < b.kind; });
+        for (const Mark& m : shapes) {
+            const double size = m.kind == MarkAlarm ? kAlarmMarkSize : 50;
+            DrawMark(t, m.x, y, false, size, colours[m.kind], m.kind == MarkAlarm);
+            ++m_markShapes;
+            ++m_kindShapes[m.kind];
+            m_markRects.push_back(QRectF(m.x - 0.83 * size, y - 2.2 * size, 1.66 * size, 2.2 * size));
+        }
+        // The flag texts, the most severe first and each kind from left to
+        // right: a text that would overlap one already placed on its side of
+        // the marks goes to the other side, then a line further out on
+        // either; when all are taken it is left out (its mark stays, and the
+        // mark lookup still finds it).
+        std::stable_sort(marks.begin(), marks.end(), [](const Mark& a, const Mark& b) { return a.kind > b.kind; });
         constexpr int kLevels = 4;
-        double ends[kLevels];
-        std::fill(std::begin(ends), std::end(ends), -std::numeric_limits<double>::infinity());
-        double lastColumn = -std::numeric_limits<double>::infinity();
-        for (int j : order) {
-            const double x = xPos(static_cast<float>(ev.Events[j].Seconds));
-            const QString& text = ev.Flags[j];
+        std::map<double, double> taken[kLevels]; // left -> right of the texts on a line
+        const auto free = [gap](const std::map<double, double>& line, double left, double right) {
+            auto next = line.lower_bound(left);
+            if (next != line.end() && next->first < right + gap)
+                return false;
+            return next == line.begin() || std::prev(next)->second + gap <= left;
+        };
+        const double markHigh = 2.2 * kAlarmMarkSize;
+        for (const Mark& m : marks) {
+            const QString& text = ev.Flags[m.j];
             const QSizeF size = sizeOf(text);
             const double w = size.width(), h = size.height();
-            double y, ty[kLevels];
+            double ty[kLevels];
             if (i < n) {
-                y = m_top + (r + 1) * 300;
-                ty[0] = y - 110 - 30 - h;
+                ty[0] = y - markHigh - 30 - h;
                 ty[1] = y + 30;
                 ty[2] = ty[0] - h;
                 ty[3] = ty[1] + h;
             } else {
-                y = m_top + m_height - (r + 2) * 300;
                 ty[0] = y + 30;
-                ty[1] = y - 110 - 30 - h;
+                ty[1] = y - markHigh - 30 - h;
                 ty[2] = ty[0] + h;
                 ty[3] = ty[1] - h;
             }
-            ev.MarkRow = static_cast<float>(y);
-            ++m_marksDrawn;
-            const double column = std::floor(x / dp);
-            if (column != lastColumn) {
-                DrawMark(t, x, y, false, 50, colour);
-                ++m_markShapes;
-                lastColumn = column;
-                m_markRects.push_back(QRectF(x - 0.83 * 50, y - 2.2 * 50, 1.66 * 50, 2.2 * 50));
-            }
-            const double textLeft = inside(x - w / 2, w);
+            const double textLeft = inside(m.x - w / 2, w);
             for (int level = 0; level < kLevels; ++level) {
-                if (!(ends[level] + gap <= textLeft))
+                if (!free(taken[level], textLeft, textLeft + w))
                     continue;
                 if (level >= 2 && (ty[level] < m_top + inset || ty[level] + h > m_top + m_height - inset))
                     continue; // a line further out only inside the frame
-                ends[level] = textLeft + w;
+                taken[level].emplace(textLeft, textLeft + w);
+                t.ForeColor = colours[m.kind];
                 t.CurrentX = textLeft;
                 t.CurrentY = ty[level];
                 t.Print(text);
@@ -259,10 +327,11 @@ void uclZelGraph::DrawEvents(GraphTarget& t)
     t.Font = saved;
 }
 
-void uclZelGraph::DrawMark(GraphTarget& t, double x, double y, bool up, double s, const QColor& colour)
+void uclZelGraph::DrawMark(GraphTarget& t, double x, double y, bool up, double s, const QColor& colour, bool edged)
 {
     t.FillColor = colour;
-    t.ForeColor = colour;
+    // an alarm's dark edge sets it apart from a red channel's marks
+    t.ForeColor = edged ? QColor(Qt::black) : colour;
     t.FillStyle = 0;
     t.DrawWidth = PenWidth(t, m_drawLineWidth);
     // Corners in the lines' own coordinates, so a mark lands where the line
@@ -305,6 +374,31 @@ void uclZelGraph::SearchEvent(float x, int32_t y, double& date, QString& name) c
             }
         }
         if ((m_maxX - m_minX) / 40 > bestD && bestH < 180) {
+            // A more severe mark drawn under the pointer (it stands for the
+            // marks on its pixel) is the one clicked.
+            const float reach = m_xScale > 0 ? static_cast<float>(0.83 * kAlarmMarkSize / m_xScale) : 0.0f;
+            const MarkKind found = KindOfFlag(foundName);
+            MarkKind best = found;
+            float nearest = std::numeric_limits<float>::infinity();
+            for (int i = 0; i < count && found < MarkAlarm; ++i) {
+                const GraphEvents& ev = m_ev[i];
+                if (!(std::fabs(ev.MarkRow - static_cast<float>(y)) < 180))
+                    continue;
+                const int events = std::min<int>(m_evCount[i], static_cast<int>(ev.Events.size()));
+                for (int j = 0; j < events; ++j) {
+                    const MarkKind k = KindOfFlag(ev.Flags[j]);
+                    const float s = static_cast<float>(ev.Events[j].Seconds);
+                    const float d = std::fabs(s - x);
+                    if (k <= found || d > reach || s < m_minX || s > m_maxX)
+                        continue;
+                    if (k > best || (k == best && d < nearest)) {
+                        best = k;
+                        nearest = d;
+                        foundDate = ev.Events[j].Date;
+                        foundName = ev.Flags[j];
+                    }
+                }
+            }
             date = foundDate;
             name = foundName;
         }

@@ -39,6 +39,12 @@ constexpr double kAxisGap = 60;
 // The thinnest line that shows on paper: 0.3 mm in twips.
 constexpr double kPaperLineTwips = 0.3 / 25.4 * 1440;
 
+// The marks of alarms and warnings (colours as the settings keep them), and
+// an alarm's mark size (a plain mark's is 50).
+constexpr int32_t kAlarmMarkColour = 0x0000FF;   // red
+constexpr int32_t kWarningMarkColour = 0x0080FF; // orange
+constexpr double kAlarmMarkSize = 65;
+
 inline const QString kFormatX = QStringLiteral("mm/dd hh:nn:ss");
 
 // The own image's pixels are screen pixels: its twips are the twips helper's.

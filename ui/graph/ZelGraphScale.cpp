@@ -65,14 +65,12 @@ bool uclZelGraph::SetLayout(GraphTarget& t)
     m_areaLeft = ownTarget() ? 0.0 : m_drawLeft;
     m_areaRight = std::min(t.ScaleWidth(), static_cast<double>(m_left) + m_width + rightSum);
 
+    // The whole graph spans the log's time: every event has its place in it,
+    // also one after the last sample.
     if (m_maxX == 0)
-        m_minX = 0;
-    if (m_maxX <= 0 || m_minX >= m_maxX) {
-        double mx = -1e11;
-        for (int i = 0; i < m_sampleCount; ++i)
-            mx = std::max(mx, static_cast<double>(m_points[i].Seconds));
-        m_maxX = static_cast<float>(mx);
-    }
+        m_minX = SpanStart();
+    if (m_maxX <= 0 || m_minX >= m_maxX)
+        m_maxX = SpanEnd();
     m_posXStp = (m_maxX - m_minX) / 10;
     m_xScale = m_maxX != m_minX ? m_width / (m_maxX - m_minX) : 0.0f;
     AutoScaleY();
@@ -276,8 +274,8 @@ bool uclZelGraph::setZoom(int16_t z)
     }
     if (old != 0)
         hslWidth_Change(0);
-    m_minX = 0;
-    m_maxX = static_cast<float>(PointSeconds(last));
+    m_minX = SpanStart();
+    m_maxX = last >= m_sampleCount - 1 ? SpanEnd() : static_cast<float>(PointSeconds(last));
     return true;
 }
 
@@ -287,8 +285,10 @@ void uclZelGraph::hslWidth_Change(int value)
         const int32_t last = nearestI(static_cast<double>(m_sampleCount) / m_zoom + value);
         if (value < 0 || value >= PointSlots || last < 0 || last >= PointSlots)
             return;
-        m_minX = static_cast<float>(m_points[value].Seconds);
-        m_maxX = static_cast<float>(m_points[last].Seconds);
+        // the first and the last window reach the log's first and last event
+        m_minX = value == 0 ? SpanStart() : static_cast<float>(m_points[value].Seconds);
+        m_maxX = last >= m_sampleCount - 1 || value >= m_hsl->maximum() ? SpanEnd()
+                                                                          : static_cast<float>(m_points[last].Seconds);
     } catch (const GraphFault&) {
         return;
     }

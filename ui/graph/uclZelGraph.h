@@ -163,6 +163,14 @@ public:
     // fall on one device pixel of one row share a shape).
     int32_t MarksDrawn() const { return m_marksDrawn; }
     int32_t MarkShapesDrawn() const { return m_markShapes; }
+    // The kinds of mark, most severe last: an alarm (ALARM, STEL, TWA, OVER)
+    // is drawn red and larger with a dark edge, a warning orange, any other
+    // event in its channel's colour. Marks that share a pixel show the most
+    // severe kind among them, and flag texts go to the most severe first.
+    enum MarkKind { MarkOther = 0, MarkWarning = 1, MarkAlarm = 2 };
+    static MarkKind KindOfFlag(const QString& flag);
+    // The last drawing's channel mark shapes of one kind.
+    int32_t MarkShapesDrawn(MarkKind kind) const { return m_kindShapes[kind]; }
     // Why the last repaint could not draw the graph ("" when it drew it or
     // had nothing to draw); shown on the graph when it has a title.
     QString CannotDraw() const { return m_cannotDraw; }
@@ -362,7 +370,7 @@ private:
     void DrawScale(GraphTarget& t);
     void DrawSamples(GraphTarget& t);
     void DrawEvents(GraphTarget& t);
-    void DrawMark(GraphTarget& t, double x, double y, bool up, double s, const QColor& colour);
+    void DrawMark(GraphTarget& t, double x, double y, bool up, double s, const QColor& colour, bool edged = false);
     // A graph that cannot be drawn: its titles and why, in its frame.
     void DrawCannot(GraphTarget& t, const QString& why);
     // A text centred on the target between left and right, set smaller
@@ -380,6 +388,11 @@ private:
     void picKeyUp(QKeyEvent* e);
     void picFocus(bool in);
     int32_t secondsFrom(double date, bool& ok) const;
+    // The log's time from its first point or earliest event to its last
+    // point or latest event: the whole graph's window, so every event falls
+    // inside it, also one after the last sample.
+    float SpanStart() const;
+    float SpanEnd() const;
 
     QWidget* m_pic = nullptr;
     QScrollBar* m_hsl = nullptr;
@@ -418,6 +431,7 @@ private:
     // Where the last drawing put event marks and their flag texts.
     std::vector<QRectF> m_markRects;
     int32_t m_marksDrawn = 0, m_markShapes = 0;
+    int32_t m_kindShapes[3] = {0, 0, 0};
     QString m_cannotDraw;
 
     int m_appearance = 1, m_borderStyle = 1;

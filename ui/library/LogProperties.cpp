@@ -7,6 +7,7 @@
 #include "RegularFile.h"
 #include "DateFormat.h"
 #include "Globals.h"
+#include "LogExport.h"
 #include "LogHeadRow.h"
 #include "PanelContext.h"
 #include "ResText.h"
@@ -380,11 +381,11 @@ void LogLibrary::ShowTrendProperties(QSqlDatabase& db, const QString& value, QCh
     const bool enabled = DbYesNoValue(r.value(QStringLiteral("Gas1Enable")));
     QString dates = GeneralDate(r.value(QStringLiteral("Dates")));
     if (!alarm) {
-        dates += LoadResText(5676);
         const QVariant last = r.value(QStringLiteral("Last"));
         double d = 0;
-        if (!last.isNull() && DbDateFromText(last.toString(), d) && DbDateText(d) != QLatin1String("1900-01-01 00:00:00"))
-            dates += FormatOleDate(d, QStringLiteral("General Date"));
+        const bool closed = !last.isNull() && DbDateFromText(last.toString(), d)
+            && DbDateText(d) != QLatin1String("1900-01-01 00:00:00");
+        dates = PeriodText(dates, closed ? FormatOleDate(d, QStringLiteral("General Date")) : QString());
     }
     const bool barHole = l == QLatin1Char('a');
     QString count = NumberText(r.value(QStringLiteral("Dcount")));

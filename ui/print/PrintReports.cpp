@@ -23,6 +23,7 @@
 #include "clsSnapShot.h"
 
 #include <QCheckBox>
+#include <QLocale>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -230,31 +231,42 @@ void frmPrint::PrintLogInfo(PrintTarget& t)
     PrintRow(t, {LoadResText(5604), LoadResText(5605)});
     Rule(t, 1);
     empty();
+    // A log that is not whole (partial, cut, samples missing) says so first,
+    // in red, as its summary does on screen.
+    auto faultNotes = [&](std::initializer_list<std::pair<bool, int>> notes) {
+        t.ForeColor = QColor(255, 0, 0);
+        for (const auto& [on, id] : notes)
+            if (on)
+                noteRow(LoadResText(id));
+        t.ForeColor = Qt::black;
+    };
     switch (m_dataType) {
     case 1:
     case 9: {
+        const auto* iv = static_cast<clsInterval*>(log);
+        const bool trend = m_dataType == 1;
+        faultNotes({{trend && iv->Truncated(), 22103}, {iv->Partial(), 22155},
+                    {trend && iv->SamplesMissing(), 22104}});
         row(5606, Txt(log->GasBaseInfo(BaseInfoItem::Names)));
         double last = 0;
         VariantDate(log->GasBaseInfo(BaseInfoItem::Last), last);
-        const QString end = last == kClearedDate ? QString() : GeneralDate(last);
-        row(5607, GeneralDate(log->GasBaseInfo(BaseInfoItem::Dates)) + LoadResText(5676) + end);
+        row(5607, PeriodText(GeneralDate(log->GasBaseInfo(BaseInfoItem::Dates)),
+                             last == kClearedDate ? QString() : GeneralDate(last)));
         ids();
-        if (m_dataType == 1) {
-            const auto* iv = static_cast<clsInterval*>(log);
-            row(5611, QString::number(iv->SampleTotal() + iv->EventCount()));
-            // A log cut at its capacity or held condensed must not pass for
-            // a whole one.
-            if (const QString note = IntervalViewNote(*iv); !note.isEmpty())
-                noteRow(note);
+        if (trend) {
+            const QString count = QString::number(iv->SampleTotal() + iv->EventCount());
+            row(5611, iv->Partial() ? LoadResText(22156, count) : count);
+            // A log held condensed must not pass for a whole one.
+            if (iv->Condensed()) {
+                const QLocale loc;
+                noteRow(LoadResText(22151, loc.toString(static_cast<qlonglong>(iv->DataCount())),
+                                    loc.toString(static_cast<qlonglong>(iv->StoredSamples()))));
+            }
             // A graph thinned to fit says so and by how much.
             if (m_printType != 0 && !m_graphNote.isEmpty())
                 noteRow(m_graphNote);
-            if (iv->SamplesMissing())
-                PrintNoteRow(t, QString(), LoadResText(22104));
         } else {
             PrintRow(t, {kDashes, kDashes});
-            if (static_cast<clsInterval*>(log)->Partial())
-                noteRow(LoadResText(22155));
         }
         row(5612, Txt(log->GasBaseInfo(BaseInfoItem::Interval)));
         gasPart();
@@ -285,15 +297,12 @@ void frmPrint::PrintLogInfo(PrintTarget& t)
         break;
     default: {
         const auto* al = static_cast<clsAlarm*>(log);
+        faultNotes({{al->Truncated(), 22103}, {al->SamplesMissing(), 22104}});
         row(5606, Txt(log->GasBaseInfo(BaseInfoItem::Names)));
         row(Num(log->GasBaseInfo(BaseInfoItem::Sampling)) == 2 ? 5607 : 5616,
             GeneralDate(log->GasBaseInfo(BaseInfoItem::Dates)));
         ids();
         row(5611, QString::number(al->DataCount()));
-        if (al->Truncated())
-            PrintNoteRow(t, QString(), LoadResText(22103));
-        if (al->SamplesMissing())
-            PrintNoteRow(t, QString(), LoadResText(22104));
         row(5612, Txt(log->GasBaseInfo(BaseInfoItem::Interval)));
         gasPart();
         row(5642, GasCell(log, GasInfoItem::Warning));
@@ -336,14 +345,11 @@ void frmPrint::SetPrintGraph()
     m_graphNote.clear();
     g.setTitleTop(LoadResText(5602, Txt(log->GasBaseInfo(BaseInfoItem::Names))) + QStringLiteral(" - ")
                   + LoadResText(interval ? 5624 : 5625));
-    auto stamp = [](double d) {
-        return FormatOleDate(d, QStringLiteral("Medium Date")) + FormatOleDate(d, QStringLiteral(" hh:nn:ss"));
-    };
-
     if (interval) {
         clsInterval& iv = *m_interval;
         const int32_t count = iv.DataCount();
-        g.setTitleBottom(LoadResText(5603, stamp(iv.DateTimes(0)), stamp(iv.DateTimes(count - 1))));
+        // the same partial or cut note as on screen
+        g.setTitleBottom(GraphPeriodTitle(iv.DateTimes(0), iv.DateTimes(count - 1), IntervalViewNote(iv, true)));
         g.setFormatX(QStringLiteral("hh:nn:ss"));
         auto values = [&](int32_t n) {
             std::array<float, 5> v {};
@@ -414,7 +420,7 @@ void frmPrint::SetPrintGraph()
     } else {
         clsAlarm& al = *m_alarm;
         const int16_t count = al.DataCount();
-        g.setTitleBottom(LoadResText(5603, stamp(al.DateTimes(0)), stamp(al.DateTimes(count - 1))));
+        g.setTitleBottom(GraphPeriodTitle(al.DateTimes(0), al.DateTimes(count - 1), AlarmViewNote(al)));
         g.setFormatX(QStringLiteral("hh:nn:ss"));
         const float fs4 = static_cast<float>(Num(log->GasListInfo(4, GasInfoItem::FullScale)));
         const float ratio = static_cast<float>(Num(log->GasListInfo(0, GasInfoItem::Ratio)));

@@ -235,6 +235,7 @@ void frmIntermittence::OpenTrendView()
                        + LoadResText(5001).simplified());
     fraMenu->setTitle(LoadResText(5151) + QLatin1Char('(') + LoadResText(sampling == 2 ? 5624 : 5625)
         + QLatin1Char(')'));
+    optBrowse[1]->setToolTip(QString());
     if (m_viewAlarm->DataCount() >= 5) {
         optBrowse[1]->setEnabled(true);
         BuildTrendViewTable();
@@ -242,6 +243,12 @@ void frmIntermittence::OpenTrendView()
     } else {
         optBrowse[0]->setChecked(true);
         optBrowse[1]->setEnabled(false);
+        // says why, as the Log Browse panel does
+        int readings = 0;
+        for (int16_t i = 0; i < m_viewAlarm->DataCount(); ++i)
+            readings += m_viewAlarm->value(0, i) > ValueCode::NoValue ? 1 : 0;
+        optBrowse[1]->setToolTip(NoGraphReason(readings));
+        fraMenu->setTitle(fraMenu->title() + QStringLiteral("  [") + NoGraphReason(readings, true) + u']');
         BuildTrendViewTable();
     }
     fraMenu->show();
