@@ -345,8 +345,18 @@ QList<qint64> headerAddresses(const QByteArray& image)
 } // namespace
 
 // FF FF FF FF at each record position of the used pages: the page's padding
-// only where the rest of the page is erased, damage otherwise.
-TEST(DamagedPages, ErasedRecordAtEachPositionStoresWholeOrNamesARecord)
+// only where the rest of the page is erased, damage otherwise. The pages are
+// dealt out to a few parts that run apart, so the table does not hold up a
+// sanitizer run alone.
+struct ErasedRecordPart {
+    int memory; // 0: two logs in 8 pages, 1: a full wrapped ring
+    int part;
+};
+constexpr int kErasedRecordParts = 4;
+
+class ErasedRecordAtEachPosition : public ::testing::TestWithParam<ErasedRecordPart> { };
+
+TEST_P(ErasedRecordAtEachPosition, StoresWholeOrNamesARecord)
 {
     const TmpInMemory inMemory;
     struct Memory {
@@ -354,40 +364,45 @@ TEST(DamagedPages, ErasedRecordAtEachPositionStoresWholeOrNamesARecord)
         QByteArray image;
         int pageStep; // every page, or a sample of the wrapped ring's
     };
-    const Memory memories[] = {
-        { "two logs in 8 pages", twoLogMemory(), 1 },
-        { "a full wrapped ring", wrappedRing(), 16 },
-    };
-    for (const Memory& m : memories) {
-        SCOPED_TRACE(m.what);
-        Tally t;
-        const Outcome reference = decodeAndStore(m.image);
-        ASSERT_TRUE(reference.named.empty());
-        const QList<int> used = usedPageList(m.image);
-        const QList<qint64> headers = headerAddresses(m.image);
-        const int headerSize = static_cast<int>(twoGasHeader().Bytes().size());
-        for (int k = 0; k < used.size(); k += m.pageStep) {
-            for (int pos = 4; pos < kPage; pos += 4) {
-                const qint64 at = kArea + used[k] * kPage + pos;
-                SCOPED_TRACE(QStringLiteral("FF FF FF FF at 0x%1").arg(at, 0, 16).toStdString());
-                QByteArray image = m.image;
-                image.replace(static_cast<int>(at), 4, QByteArray(4, char(0xFF)));
-                bool inHeader = false;
-                for (const qint64 h : headers)
-                    inHeader = inHeader || (at + 4 > h && at < h + headerSize);
-                const qint64 next = (at | 0xFF) + 1 == kArea + kPages * kPage ? kArea : (at | 0xFF) + 1;
-                const bool beforeMarker = at + 4 == (at | 0xFF) + 1 && static_cast<quint8>(m.image[next]) == 0xEE
-                    && static_cast<quint8>(m.image[next + 1]) == 0xEE;
-                judge(t, reference, decodeAndStore(image),
-                    inHeader           ? "other values in a header"
-                        : beforeMarker ? "the last record before a summary or header that begins the next page"
-                                       : nullptr,
-                    true);
-            }
+    const Memory m = GetParam().memory == 0 ? Memory { "two logs in 8 pages", twoLogMemory(), 1 }
+                                            : Memory { "a full wrapped ring", wrappedRing(), 16 };
+    SCOPED_TRACE(m.what);
+    Tally t;
+    const Outcome reference = decodeAndStore(m.image);
+    ASSERT_TRUE(reference.named.empty());
+    const QList<int> used = usedPageList(m.image);
+    const QList<qint64> headers = headerAddresses(m.image);
+    const int headerSize = static_cast<int>(twoGasHeader().Bytes().size());
+    for (int k = GetParam().part * m.pageStep; k < used.size(); k += kErasedRecordParts * m.pageStep) {
+        for (int pos = 4; pos < kPage; pos += 4) {
+            const qint64 at = kArea + used[k] * kPage + pos;
+            SCOPED_TRACE(QStringLiteral("FF FF FF FF at 0x%1").arg(at, 0, 16).toStdString());
+            QByteArray image = m.image;
+            image.replace(static_cast<int>(at), 4, QByteArray(4, char(0xFF)));
+            bool inHeader = false;
+            for (const qint64 h : headers)
+                inHeader = inHeader || (at + 4 > h && at < h + headerSize);
+            const qint64 next = (at | 0xFF) + 1 == kArea + kPages * kPage ? kArea : (at | 0xFF) + 1;
+            const bool beforeMarker = at + 4 == (at | 0xFF) + 1 && static_cast<quint8>(m.image[next]) == 0xEE
+                && static_cast<quint8>(m.image[next + 1]) == 0xEE;
+            judge(t, reference, decodeAndStore(image),
+                inHeader           ? "other values in a header"
+                    : beforeMarker ? "the last record before a summary or header that begins the next page"
+                                   : nullptr,
+                true);
         }
-        t.print(m.what);
     }
+    t.print(QStringLiteral("%1, part %2").arg(QLatin1String(m.what)).arg(GetParam().part).toLatin1().constData());
 }
+
+INSTANTIATE_TEST_SUITE_P(DamagedPages, ErasedRecordAtEachPosition,
+    ::testing::Values(ErasedRecordPart { 0, 0 }, ErasedRecordPart { 0, 1 }, ErasedRecordPart { 0, 2 },
+        ErasedRecordPart { 0, 3 }, ErasedRecordPart { 1, 0 }, ErasedRecordPart { 1, 1 }, ErasedRecordPart { 1, 2 },
+        ErasedRecordPart { 1, 3 }),
+    [](const ::testing::TestParamInfo<ErasedRecordPart>& info) {
+        return std::string(info.param.memory == 0 ? "TwoLogs" : "WrappedRing") + "Part"
+            + std::to_string(info.param.part);
+    });
 
 // Each byte of a log header changed (to its complement): the log is stored
 // whole or a record is named; a header that still reads as one is a header
