@@ -6,6 +6,7 @@
 #include "Globals.h"
 #include "Language.h"
 #include "LockFile.h"
+#include "Numeric.h"
 #include "ResText.h"
 #include "RegularFile.h"
 #include "SafeSave.h"
@@ -1515,11 +1516,7 @@ QVariant DbText(const QString& text)
 
 QVariant DbSingle(float v)
 {
-    char buf[64];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v);
-    double d = 0;
-    std::from_chars(buf, r.ptr, d);
-    return QVariant(d);
+    return QVariant(SingleAsDecimal(v));
 }
 
 QVariant DbDate(double ole)

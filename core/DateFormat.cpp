@@ -359,9 +359,10 @@ QString DbDateText(double ole)
     OleToDateAndTime(ole, d, t);
     if (!d.isValid())
         return QString();
-    const int year = d.year();
+    int year = 0, month = 0, day = 0;
+    d.getDate(&year, &month, &day); // one reckoning of the calendar, not three
     if (year < 0 || year > 9999)
-        return QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d", year, d.month(), d.day(), t.hour(), t.minute(),
+        return QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d", year, month, day, t.hour(), t.minute(),
                                  t.second());
     // The common case by hand: a formatted print per date cost more than the row's insert.
     char text[19];
@@ -372,9 +373,9 @@ QString DbDateText(double ole)
     two(0, year / 100);
     two(2, year % 100);
     text[4] = '-';
-    two(5, d.month());
+    two(5, month);
     text[7] = '-';
-    two(8, d.day());
+    two(8, day);
     text[10] = ' ';
     two(11, t.hour());
     text[13] = ':';

@@ -4,6 +4,8 @@
 
 #include <sqlite3.h>
 
+#include <vector>
+
 struct DbStatement::Impl {
     sqlite3* db = nullptr;
     sqlite3_stmt* stmt = nullptr;
@@ -12,11 +14,21 @@ struct DbStatement::Impl {
     bool rowPending = false; // exec() read the first row ahead of next()
     bool inTransaction = false; // runs only inside a transaction
     QSqlError error;
+    // Each placeholder's bound text, kept until it is bound anew: the engine
+    // reads it in place (no copy of its own) and the buffer is reused.
+    std::vector<QByteArray> texts;
 
     ~Impl()
     {
         if (stmt)
             sqlite3_finalize(stmt);
+    }
+
+    QByteArray& heldText(int i)
+    {
+        if (size_t(i) >= texts.size())
+            texts.resize(size_t(i) + 1);
+        return texts[size_t(i)];
     }
 
     void fail(const QString& what, int code)
@@ -54,11 +66,22 @@ bool BindsAsNull(const QVariant& v)
 }
 
 // Bound as UTF-8, the database's own encoding: the engine would otherwise
-// translate the UTF-16 text byte by byte. The stored text is the same.
-int BindText(sqlite3_stmt* stmt, int i, const QString& s)
+// translate the UTF-16 text byte by byte. The stored text is the same. The
+// bytes go into the placeholder's own buffer, which outlives the binding.
+int BindText(sqlite3_stmt* stmt, int i, const QString& s, QByteArray& held)
 {
-    const QByteArray utf8 = s.toUtf8();
-    return sqlite3_bind_text(stmt, i, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+    const qsizetype n = s.size();
+    const ushort* from = s.utf16();
+    held.resize(n); // its room is kept from the value before
+    char* to = held.data();
+    qsizetype k = 0;
+    while (k < n && from[k] < 0x80) {
+        to[k] = static_cast<char>(from[k]);
+        ++k;
+    }
+    if (k < n)
+        held = s.toUtf8();
+    return sqlite3_bind_text(stmt, i, held.constData(), int(held.size()), SQLITE_STATIC);
 }
 
 } // namespace
@@ -113,7 +136,8 @@ void DbStatement::addBindValue(const QVariant& v)
         // every placeholder anew, so the old values need no clearing)
         sqlite3_reset(d->stmt);
         d->onRow = d->rowPending = false;
-        d->error = QSqlError();
+        if (d->error.type() != QSqlError::NoError)
+            d->error = QSqlError();
     }
     const int i = d->next++;
     int rc = SQLITE_OK;
@@ -138,10 +162,10 @@ void DbStatement::addBindValue(const QVariant& v)
             rc = sqlite3_bind_int64(d->stmt, i, v.toLongLong());
             break;
         case QMetaType::QString:
-            rc = BindText(d->stmt, i, *static_cast<const QString*>(v.constData()));
+            rc = BindText(d->stmt, i, *static_cast<const QString*>(v.constData()), d->heldText(i));
             break;
         default:
-            rc = BindText(d->stmt, i, v.toString());
+            rc = BindText(d->stmt, i, v.toString(), d->heldText(i));
             break;
         }
     }
@@ -158,7 +182,8 @@ bool DbStatement::exec()
     if (bound == 0) {
         sqlite3_reset(d->stmt);
         d->onRow = d->rowPending = false;
-        d->error = QSqlError();
+        if (d->error.type() != QSqlError::NoError)
+            d->error = QSqlError();
     }
     if (d->error.type() != QSqlError::NoError) {
         sqlite3_reset(d->stmt);

@@ -122,6 +122,34 @@ std::optional<double> NumberFromText(const QString& text)
     return v;
 }
 
+double SingleAsDecimal(float v)
+{
+    // Nearly every stored single has a few decimals: the nearest number of k
+    // decimals that reads back as v, for the least k, is the shortest text's
+    // value. v * 10^k and the quotient are exact or rounded once for k <= 7
+    // (24 + 17 bits), so the test reads as the text would. A tie, a large
+    // value or many decimals goes by the text.
+    const double d = v;
+    if (std::isfinite(d) && std::fabs(d) < 16777216.0) {
+        for (int k = 0; k <= 7; ++k) {
+            const double p = PowerOfTen(k);
+            const double scaled = d * p;
+            const double low = std::floor(scaled);
+            const double fraction = scaled - low;
+            if (fraction == 0.5)
+                break;
+            const double candidate = (fraction < 0.5 ? low : low + 1) / p;
+            if (static_cast<float>(candidate) == v)
+                return candidate;
+        }
+    }
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    double out = 0;
+    std::from_chars(buf, r.ptr, out);
+    return out;
+}
+
 double PowerOfTen(int n)
 {
     // Every power up to 1e22 is exact in a double, as std::pow returns it.

@@ -18,3 +18,7 @@ std::optional<double> NumberFromText(const QString& text);
 // 10 to the power n, as std::pow(10.0, n) gives it; the decoders divide every
 // sample word by it, so the exact powers come from a table.
 double PowerOfTen(int n);
+
+// The value of a single's shortest decimal text, as a double: 0.1f gives 0.1,
+// what std::to_chars and std::from_chars make of it.
+double SingleAsDecimal(float v);

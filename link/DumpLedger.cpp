@@ -24,9 +24,10 @@ int DumpLedger::index(qint64 address) const
 
 void DumpLedger::Read(qint64 address, qint64 count)
 {
-    for (qint64 a = address; a < address + count; ++a)
-        if (const int i = index(a); i >= 0)
-            m_accounted.setBit(i);
+    const qint64 from = qMax<qint64>(address - m_first, 0);
+    const qint64 to = qMin<qint64>(address - m_first + qMax<qint64>(count, 0), m_size);
+    if (from < to)
+        m_accounted.fill(true, from, to);
 }
 
 void DumpLedger::Exempt(qint64 address, qint64 count)
@@ -57,9 +58,14 @@ std::vector<DumpLedger::Run> DumpLedger::Unaccounted() const
         firstData = lastData = -1;
         named = false;
     };
+    const auto* accounted = reinterpret_cast<const quint8*>(m_accounted.bits());
     for (qint64 i = 0; i < m_size; ++i) {
         if (m_accounted.testBit(static_cast<int>(i))) {
-            close();
+            if (firstData >= 0 || named)
+                close();
+            // most of an area is read: skip it eight bytes at a time
+            while (i % 8 == 7 && i + 8 < m_size && accounted[(i + 1) / 8] == 0xFF)
+                i += 8;
             continue;
         }
         named = named || m_named.testBit(static_cast<int>(i));

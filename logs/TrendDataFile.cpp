@@ -197,7 +197,7 @@ bool TrendFileWriter::Put(int32_t n, int16_t gas, float value, double date)
     char v[4];
     qToLittleEndian(stored, v);
     if (m_last && gas >= 1 && gas <= kTrendGases && record / kChunkSize == m_last->index
-        && (place + 3) / kChunkSize == m_last->index) {
+        && (place + 3) / kChunkSize == m_last->index && place % kChunkSize + 4 <= m_last->bytes.size()) {
         // the whole record lies in the piece of the write before: a long
         // log's samples nearly all do
         char* bytes = m_last->bytes.data();
@@ -232,7 +232,7 @@ bool TrendFileWriter::write(qint64 at, const char* data, int n)
             return false;
         const qint64 offset = at % kChunkSize;
         const int part = static_cast<int>(qMin<qint64>(n, kChunkSize - offset));
-        std::memcpy(c->bytes.data() + offset, data, static_cast<size_t>(part));
+        std::memcpy(room(*c, offset + part) + offset, data, static_cast<size_t>(part));
         at += part;
         data += part;
         n -= part;
@@ -241,6 +241,19 @@ bool TrendFileWriter::write(qint64 at, const char* data, int n)
         m_last = c;
     }
     return true;
+}
+
+// The piece's bytes up to size at least, what was not there before 0. A piece
+// grows in steps (a short log's file is far smaller than a piece).
+char* TrendFileWriter::room(Chunk& c, qint64 size)
+{
+    const qsizetype had = c.bytes.size();
+    if (size > had) {
+        const qsizetype grown = qMin<qint64>(kChunkSize, std::max<qint64>({ size, 2 * had, 4096 }));
+        c.bytes.resize(grown);
+        std::memset(c.bytes.data() + had, 0, static_cast<size_t>(grown - had));
+    }
+    return c.bytes.data();
 }
 
 TrendFileWriter::Chunk* TrendFileWriter::chunk(qint64 index)
@@ -266,17 +279,14 @@ TrendFileWriter::Chunk* TrendFileWriter::chunk(qint64 index)
     // as a write past the end would leave them.
     slot->index = index;
     slot->used = ++m_clock;
-    if (slot->bytes.size() == kChunkSize)
-        slot->bytes.fill('\0'); // the piece written back is reused
-    else
-        slot->bytes = QByteArray(kChunkSize, '\0');
+    slot->bytes.resize(0); // the room of a piece written back is reused
     const qint64 start = index * kChunkSize;
     if (m_twin) {
         // Nothing is in the file yet: what was held back there is twin's,
         // anything else reads 0 as a part never written does.
         const auto held = m_heldBack.find(index);
         if (held != m_heldBack.end()) {
-            if (!m_twin->seek(start) || m_twin->read(slot->bytes.data(), held->second) != held->second) {
+            if (!m_twin->seek(start) || m_twin->read(room(*slot, held->second), held->second) != held->second) {
                 fail(m_twin->fileName() + QStringLiteral(": ") + m_twin->errorString());
                 slot->index = -1;
                 return nullptr;
@@ -285,7 +295,7 @@ TrendFileWriter::Chunk* TrendFileWriter::chunk(qint64 index)
         }
     } else if (start < m_fileSize) {
         const qint64 n = qMin(kChunkSize, m_fileSize - start);
-        if (!m_file.seek(start) || m_file.read(slot->bytes.data(), n) != n) {
+        if (!m_file.seek(start) || m_file.read(room(*slot, n), n) != n) {
             fail();
             slot->index = -1;
             return nullptr;
@@ -300,6 +310,8 @@ bool TrendFileWriter::writeBack(Chunk& c)
         return true;
     const qint64 start = c.index * kChunkSize;
     const qint64 n = qMin(kChunkSize, m_end - start);
+    if (n > 0)
+        room(c, n); // a piece the file goes on behind holds 0 where it was not written
     if (m_twin && n > 0 && twinHolds(start, c.bytes.constData(), n)) {
         m_heldBack[c.index] = n;
         m_fileSize = qMax(m_fileSize, start + n);

@@ -79,9 +79,10 @@ public:
 private:
     struct Chunk {
         qint64 index = -1;
-        QByteArray bytes;
+        QByteArray bytes; // its first bytes: a piece grows as far as it is written
         uint64_t used = 0; // for choosing the one to write back
     };
+    static char* room(Chunk& c, qint64 size);
     bool twinHolds(qint64 start, const char* data, qint64 n);
     bool write(qint64 at, const char* data, int n);
     Chunk* chunk(qint64 index);

@@ -13,7 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <random>
 
 TEST(OleDate, EpochAndRoundTrip)
@@ -277,6 +280,45 @@ TEST(Numeric, PowerOfTenIsWhatPowGives)
     // the "no header" -101 included
     for (int n : { -101, -30, -1, 0, 1, 2, 5, 22, 23, 40, 400 })
         EXPECT_EQ(PowerOfTen(n), std::pow(10.0, n)) << n;
+}
+
+TEST(Numeric, SingleAsDecimalIsTheShortestTextsValue)
+{
+    // the double the text route gives, bit for bit (the sign of zero too)
+    auto byText = [](float v) {
+        char buf[64];
+        const auto r = std::to_chars(buf, buf + sizeof buf, v);
+        double d = 0;
+        std::from_chars(buf, r.ptr, d);
+        return d;
+    };
+    auto same = [&](float v) {
+        const double a = SingleAsDecimal(v), b = byText(v);
+        return std::memcmp(&a, &b, sizeof a) == 0 || (std::isnan(a) && std::isnan(b));
+    };
+    // readings of up to 7 decimals and their neighbours, where the short
+    // route answers; then the halves, the large, the tiny and any bits
+    for (int k = 0; k <= 7; ++k)
+        for (int n = -2000; n <= 2000; n += 7) {
+            const float v = static_cast<float>(n / PowerOfTen(k));
+            for (float w : { v, std::nextafter(v, 1e30f), std::nextafter(v, -1e30f) })
+                ASSERT_TRUE(same(w)) << w << " k=" << k;
+        }
+    for (float v : { 0.0f, -0.0f, 0.5f, 2.5f, -2.5f, 4194304.5f, 8388607.5f, 16777215.0f, 16777216.0f, 3e10f,
+             1e-7f, 1.17549435e-38f, 1e-45f, 3.4028235e38f, 0.1f, 20.9f, 99.99f, 1234.5678f,
+             std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+             std::numeric_limits<float>::quiet_NaN() })
+        ASSERT_TRUE(same(v)) << v;
+    uint32_t bits = 12345;
+    for (int i = 0; i < 200000; ++i) {
+        bits = bits * 1664525u + 1013904223u;
+        float v = 0;
+        std::memcpy(&v, &bits, sizeof v);
+        ASSERT_TRUE(same(v)) << v;
+        const float scaled = std::round(v * 1000.0f) / 1000.0f; // the common few-decimal readings
+        if (std::isfinite(scaled))
+            ASSERT_TRUE(same(scaled)) << scaled;
+    }
 }
 
 TEST(FileNames, CleanerKeepsNamesInsideTheirFolder)
