@@ -1036,7 +1036,8 @@ QString AbsoluteDbPath(const QString& path)
 std::optional<QSqlDatabase> StepConnectionOf(const QString& file)
 {
     const StoreStepShare& step = TheStoreStep();
-    if (step.running && !file.isEmpty() && AbsoluteDbPath(file) == step.file)
+    // the step's own path needs no look-up: every record of a step asks with it
+    if (step.running && !file.isEmpty() && (file == step.file || AbsoluteDbPath(file) == step.file))
         return QSqlDatabase::database(step.name, false);
     return std::nullopt;
 }

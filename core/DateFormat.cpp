@@ -7,6 +7,7 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -351,19 +352,50 @@ QString FormatOleDate(double ole, const QString& pattern)
     return out;
 }
 
+namespace {
+// The civil date of a day counted from 1970-01-01 (the proleptic Gregorian
+// calendar QDate keeps for years after 0).
+void civilFromDays(qint64 z, int& year, int& month, int& day)
+{
+    z += 719468;
+    const qint64 era = (z >= 0 ? z : z - 146096) / 146097;
+    const auto doe = static_cast<unsigned>(z - era * 146097);
+    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const unsigned mp = (5 * doy + 2) / 153;
+    day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+    month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+    year = static_cast<int>(static_cast<qint64>(yoe) + era * 400 + (month <= 2 ? 1 : 0));
+}
+} // namespace
+
 QString DbDateText(double ole)
 {
-    // Written for every date of every stored row: plain parts, no zone look-up.
-    QDate d;
-    QTime t;
-    OleToDateAndTime(ole, d, t);
-    if (!d.isValid())
-        return QString();
-    int year = 0, month = 0, day = 0;
-    d.getDate(&year, &month, &day); // one reckoning of the calendar, not three
-    if (year < 0 || year > 9999)
-        return QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d", year, month, day, t.hour(), t.minute(),
-                                 t.second());
+    // Written for every date of every stored row: plain parts by arithmetic,
+    // as OleToDateAndTime splits them (the day, then the time to the
+    // millisecond), no calendar object and no zone look-up.
+    int year = -1, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    if (std::isfinite(ole) && std::fabs(ole) < 3.0e6) {
+        double days = std::trunc(ole);
+        qint64 ms = std::llround(std::fabs(ole - days) * 86400000.0);
+        if (ms >= 86400000) {
+            ms -= 86400000;
+            days += (ole < 0 ? -1 : 1);
+        }
+        civilFromDays(static_cast<qint64>(days) - 25569, year, month, day); // 1899-12-30 is day -25569
+        hour = static_cast<int>(ms / 3600000);
+        minute = static_cast<int>(ms / 60000 % 60);
+        second = static_cast<int>(ms / 1000 % 60);
+    }
+    if (year < 1 || year > 9999) {
+        QDate d;
+        QTime t;
+        OleToDateAndTime(ole, d, t);
+        if (!d.isValid())
+            return QString();
+        return QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d", d.year(), d.month(), d.day(), t.hour(),
+            t.minute(), t.second());
+    }
     // The common case by hand: a formatted print per date cost more than the row's insert.
     char text[19];
     auto two = [&text](int at, int v) {
@@ -377,11 +409,11 @@ QString DbDateText(double ole)
     text[7] = '-';
     two(8, day);
     text[10] = ' ';
-    two(11, t.hour());
+    two(11, hour);
     text[13] = ':';
-    two(14, t.minute());
+    two(14, minute);
     text[16] = ':';
-    two(17, t.second());
+    two(17, second);
     return QString::fromLatin1(text, sizeof text);
 }
 

@@ -73,11 +73,15 @@ QString FormatIdText(const QString& text, int32_t kind)
         return t;
     switch (kind) {
     case IdKindUser:
-    case IdKindStation:
-        return QString(16, QLatin1Char('-'));
+    case IdKindStation: {
+        static const QString blank(16, QLatin1Char('-')); // shared, not made for every row
+        return blank;
+    }
     case IdKindSerial:
-    case IdKindDummySerial:
-        return QString(20, QLatin1Char('-'));
+    case IdKindDummySerial: {
+        static const QString blank(20, QLatin1Char('-'));
+        return blank;
+    }
     default:
         return QStringLiteral("*");
     }

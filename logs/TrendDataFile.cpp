@@ -250,6 +250,8 @@ char* TrendFileWriter::room(Chunk& c, qint64 size)
     const qsizetype had = c.bytes.size();
     if (size > had) {
         const qsizetype grown = qMin<qint64>(kChunkSize, std::max<qint64>({ size, 2 * had, 4096 }));
+        if (c.bytes.capacity() < kChunkSize)
+            c.bytes.reserve(kChunkSize); // room untouched costs nothing; a copy at each step would
         c.bytes.resize(grown);
         std::memset(c.bytes.data() + had, 0, static_cast<size_t>(grown - had));
     }

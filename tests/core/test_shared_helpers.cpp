@@ -136,6 +136,29 @@ TEST(DateFormat, Patterns)
     EXPECT_FALSE(DbDateFromText("05/10/2013", back));
 }
 
+// The stored date text is the calendar's: every day from year 1 to 9999 and
+// times that round up to the next day, before and after 1899-12-30.
+TEST(DateFormat, DbDateTextIsTheCalendarsDate)
+{
+    auto byCalendar = [](double ole) {
+        QDate d;
+        QTime t;
+        OleToDateAndTime(ole, d, t);
+        return d.isValid() ? QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d", d.year(), d.month(), d.day(),
+                                 t.hour(), t.minute(), t.second())
+                           : QString();
+    };
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> part(0.0, 1.0);
+    for (double day = -657434; day <= 2958465; day += 29) {
+        const double frac = static_cast<int>(day) % 97 == 0 ? 0.99999999 : part(random);
+        for (double ole : { day, day + (day < 0 ? -frac : frac) })
+            ASSERT_EQ(DbDateText(ole), byCalendar(ole)) << ole;
+    }
+    for (double ole : { -657435.0, 2958466.0, 1e7, -1e7 })
+        EXPECT_EQ(DbDateText(ole), byCalendar(ole)) << ole;
+}
+
 // The graph's date title on a Japanese system has no English month names.
 // Dates take the forms of the language the texts are in: ZD4400_LANG stands
 // for a system of its language, and a system that agrees with the texts keeps
