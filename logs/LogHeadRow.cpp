@@ -13,6 +13,7 @@
 #include <QSqlRecord>
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -68,10 +69,32 @@ LogIds LogIdsOf(const LogRecord& record)
     return { h.UserID, h.StationID, h.SerialNo };
 }
 
-bool InsertLogHeadRow(QSqlDatabase& db, const LogRecord& record, const LogHeadRowValues& row, QString* error)
+QVariantList LogHeadRowBindings(const LogRecord& record, const LogHeadRowValues& row)
 {
     const LogHeadInfo& h = record.HeadInfo();
     const LogIds ids = row.ids ? *row.ids : LogIdsOf(record);
+    QVariantList v;
+    v.reserve(21 + 16 * kServedGases);
+    v << row.seqNo << orBlank(row.names) << DbDate(row.dates)
+      << (row.last ? DbDate(*row.last) : QVariant(QMetaType::fromType<QString>()))
+      << (row.writesLogNo ? QVariant(h.LogNo) : QVariant(QMetaType::fromType<int>()))
+      << FormatIdText(ids.userID, IdKindUser) << FormatIdText(ids.stationID, IdKindStation)
+      << FormatIdText(ids.serialNo, IdKindSerial) << row.types << row.romNum << h.Interval << row.sampling
+      << orBlank(row.folderID) << row.dcount << h.LunchBreak;
+    for (int32_t w : { h.LEL_lo, h.LEL_hi, h.ppm_lo, h.ppm_hi, h.vol_lo, h.vol_hi })
+        v << w;
+    for (int g = 0; g < kServedGases; ++g) {
+        const GasInfoRecord& s = record.GasSlot(g);
+        v << orBlank(s.Name) << DbSingle(s.FullScale) << DbSingle(s.Desit) << DbYesNo(s.Enable) << s.Point
+          << orBlank(s.Unit) << DbSingle(s.Max) << DbSingle(s.Avr) << DbSingle(s.Min) << DbDate(s.MaxDate)
+          << DbDate(s.MinDate) << DbSingle(s.Warning) << DbSingle(s.Alarm) << DbSingle(s.Stel)
+          << DbSingle(s.Twa) << DbSingle(s.Ratio);
+    }
+    return v;
+}
+
+bool InsertLogHeadValues(QSqlDatabase& db, const QVariantList& values, QString* error)
+{
     static const QString sql = InsertStatement(QStringLiteral("Log_Head"), columnList());
     bool prepared = false;
     DbStatement q = DbFastPrepared(db, sql, &prepared);
@@ -80,46 +103,38 @@ bool InsertLogHeadRow(QSqlDatabase& db, const LogRecord& record, const LogHeadRo
             *error = DbEngineText(q.lastError());
         return false;
     }
-    q.addBindValue(row.seqNo);
-    q.addBindValue(orBlank(row.names));
-    q.addBindValue(DbDate(row.dates));
-    q.addBindValue(row.last ? DbDate(*row.last) : QVariant(QMetaType::fromType<QString>()));
-    q.addBindValue(row.writesLogNo ? QVariant(h.LogNo) : QVariant(QMetaType::fromType<int>()));
-    q.addBindValue(FormatIdText(ids.userID, IdKindUser));
-    q.addBindValue(FormatIdText(ids.stationID, IdKindStation));
-    q.addBindValue(FormatIdText(ids.serialNo, IdKindSerial));
-    q.addBindValue(row.types);
-    q.addBindValue(row.romNum);
-    q.addBindValue(h.Interval);
-    q.addBindValue(row.sampling);
-    q.addBindValue(orBlank(row.folderID));
-    q.addBindValue(row.dcount);
-    q.addBindValue(h.LunchBreak);
-    for (int32_t w : { h.LEL_lo, h.LEL_hi, h.ppm_lo, h.ppm_hi, h.vol_lo, h.vol_hi })
-        q.addBindValue(w);
-    for (int g = 0; g < kServedGases; ++g) {
-        const GasInfoRecord& s = record.GasSlot(g);
-        q.addBindValue(orBlank(s.Name));
-        q.addBindValue(DbSingle(s.FullScale));
-        q.addBindValue(DbSingle(s.Desit));
-        q.addBindValue(DbYesNo(s.Enable));
-        q.addBindValue(s.Point);
-        q.addBindValue(orBlank(s.Unit));
-        q.addBindValue(DbSingle(s.Max));
-        q.addBindValue(DbSingle(s.Avr));
-        q.addBindValue(DbSingle(s.Min));
-        q.addBindValue(DbDate(s.MaxDate));
-        q.addBindValue(DbDate(s.MinDate));
-        q.addBindValue(DbSingle(s.Warning));
-        q.addBindValue(DbSingle(s.Alarm));
-        q.addBindValue(DbSingle(s.Stel));
-        q.addBindValue(DbSingle(s.Twa));
-        q.addBindValue(DbSingle(s.Ratio));
-    }
+    for (const QVariant& v : values)
+        q.addBindValue(v);
     if (!q.exec()) {
         if (error)
             *error = DbEngineText(q.lastError());
         return false;
+    }
+    return true;
+}
+
+bool InsertLogHeadRow(QSqlDatabase& db, const LogRecord& record, const LogHeadRowValues& row, QString* error)
+{
+    return InsertLogHeadValues(db, LogHeadRowBindings(record, row), error);
+}
+
+bool SameBindings(const QVariantList& a, const QVariantList& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        const QVariant& x = a[i];
+        const QVariant& y = b[i];
+        if (x.typeId() != y.typeId() || x.isNull() != y.isNull())
+            return false;
+        if (x.typeId() == QMetaType::Double) {
+            // bit for bit: -0.0 is not 0.0 here
+            const double dx = x.toDouble(), dy = y.toDouble();
+            if (std::memcmp(&dx, &dy, sizeof dx) != 0)
+                return false;
+        } else if (x != y) {
+            return false;
+        }
     }
     return true;
 }

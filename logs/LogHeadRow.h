@@ -47,6 +47,12 @@ LogHeadRowValues LogHeadRowFromRecord(const LogRecord& record, int32_t types);
 // Inserts the row. False with the engine's text in *error.
 bool InsertLogHeadRow(
     QSqlDatabase& db, const LogRecord& record, const LogHeadRowValues& row, QString* error = nullptr);
+// The same in two parts: the values the row's columns are given, in the
+// table's column order, and their insert.
+QVariantList LogHeadRowBindings(const LogRecord& record, const LogHeadRowValues& row);
+bool InsertLogHeadValues(QSqlDatabase& db, const QVariantList& values, QString* error = nullptr);
+// Whether two rows of values store as the same row (doubles bit for bit).
+bool SameBindings(const QVariantList& a, const QVariantList& b);
 
 // The SeqNo of the first Log_Head row of this kind with the record's
 // identifiers and, when dates is set, that start date to the second; -1 when

@@ -11,6 +11,7 @@
 #include "modBinaryDump.h"
 
 #include <QFileInfo>
+#include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -207,28 +208,59 @@ bool clsHistory::HistoryUpdate()
         return false;
     };
 
-    const auto found = FindLogHeadRow(db, *this, types, std::nullopt, &err);
+    // Within a store step each record of an instrument writes its one row
+    // anew: a row that would be written as it stands is left (what the step
+    // wrote is known until a record goes back, which moves the epoch on).
+    struct Written {
+        int32_t rel = 0;
+        QVariantList values;
+    };
+    static quint64 writtenEpoch = 0;
+    static QHash<QString, Written> written;
+    const quint64 epoch = DbStoreStepEpoch(db);
+    if (epoch != writtenEpoch) {
+        written.clear();
+        writtenEpoch = epoch;
+    }
+    QString key;
+    if (epoch) {
+        const LogIds ids = LogIdsOf(*this);
+        key = QString::number(types) + QChar(0x1f) + FormatIdText(ids.serialNo, IdKindSerial) + QChar(0x1f)
+            + FormatIdText(ids.stationID, IdKindStation) + QChar(0x1f) + FormatIdText(ids.userID, IdKindUser);
+    }
+    const auto known = epoch ? written.find(key) : written.end();
+    std::optional<int32_t> found;
+    if (known != written.end())
+        found = known->rel;
+    else
+        found = FindLogHeadRow(db, *this, types, std::nullopt, &err);
     if (!found)
         return fail(err);
     int32_t rel = *found;
+    LogHeadRowValues row = LogHeadRowFromRecord(*this, types);
+    row.names = bump ? QStringLiteral("Bump Test") : QStringLiteral("Calibration Histories");
+    row.dates = OleNow();
+    row.folderID = QStringLiteral("-----");
     if (rel < 0) {
         rel = NextSeqNo(db, QStringLiteral("Log_Head"));
         if (rel <= 0)
             return fail(QStringLiteral("No row number for Log_Head"));
-    } else {
-        DbStatement del = DbFastPrepared(db, QStringLiteral("Delete From Log_Head Where SeqNo=?"));
-        del.addBindValue(rel);
-        if (!del.exec())
-            return fail(DbEngineText(del.lastError()));
     }
-
-    LogHeadRowValues row = LogHeadRowFromRecord(*this, types);
     row.seqNo = rel;
-    row.names = bump ? QStringLiteral("Bump Test") : QStringLiteral("Calibration Histories");
-    row.dates = OleNow();
-    row.folderID = QStringLiteral("-----");
-    if (!InsertLogHeadRow(db, *this, row, &err))
-        return fail(err);
+    QVariantList values = LogHeadRowBindings(*this, row);
+    if (known == written.end() || !SameBindings(known->values, values)) {
+        if (*found > 0) {
+            DbStatement del = DbFastPrepared(db, QStringLiteral("Delete From Log_Head Where SeqNo=?"));
+            del.addBindValue(rel);
+            if (!del.exec())
+                return fail(DbEngineText(del.lastError()));
+        }
+        if (!InsertLogHeadValues(db, values, &err))
+            return fail(err);
+        // a failure from here on goes back with the record's savepoint
+        if (epoch)
+            written.insert(key, Written { rel, std::move(values) });
+    }
 
     if (m_dcount > 0) {
         int32_t next = NextSeqNo(db, table);

@@ -10,6 +10,7 @@
 #include "clsInstrument.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QSqlQuery>
 #include <gtest/gtest.h>
 
@@ -235,6 +236,65 @@ TEST_F(HistoryTest, StoresOneRowPerInstrumentAndKindOnce)
     EXPECT_EQ(count("Select Count(*) From cHistory"), 2);
     EXPECT_EQ(count("Select Count(*) From Bump"), 1);
     EXPECT_EQ(count("Select SeqNo From Log_Head Where Types=10"), 2);
+}
+
+// Within a store step a record whose row would be written as it stands
+// leaves it; the row is always the last stored record's, also when the
+// record before it went back.
+TEST_F(HistoryTest, AStepsRowIsTheLastStoredRecordsEvenAfterOneWentBack)
+{
+    SetOleNowOverride([] { return 46000.5; });
+    const auto restore = qScopeGuard([] { SetOleNowOverride({}); });
+    ImageBuilder img;
+    const int flags[] = { 0x11, 0x11, 0x12, 0x10, 0x10 }; // the decimals change the row
+    for (int i = 0; i < 5; ++i)
+        putPage(img, kArea + i * 0x100, historyHeader(flags[i], 5 + i),
+            QByteArray::fromHex("60006400") + QByteArray(1, char(0x50 + i)));
+    clsHistorys col;
+    ASSERT_TRUE(decode(img, col));
+    ASSERT_EQ(col.Count(), 5);
+    for (clsHistory* r : col)
+        r->setInstrument(&instrument);
+    auto renameDetails = [](const char* from, const char* to) {
+        DbConnection c;
+        QSqlQuery q(c.db());
+        return q.exec(QStringLiteral("Alter Table %1 Rename To %2").arg(from, to));
+    };
+    const QString row = "Select * From Log_Head";
+
+    // each record on its own: the first and third, then the fifth
+    EXPECT_TRUE(col.Item(1)->HistoryUpdate());
+    EXPECT_TRUE(col.Item(3)->HistoryUpdate());
+    const QList<QVariantList> third = db.Rows(row);
+    EXPECT_TRUE(col.Item(5)->HistoryUpdate());
+    const QList<QVariantList> fifth = db.Rows(row);
+    ASSERT_EQ(third.size(), 1);
+    ASSERT_NE(third, fifth);
+    {
+        DbConnection c;
+        QSqlQuery q(c.db());
+        ASSERT_TRUE(q.exec("Delete From Log_Head") && q.exec("Delete From cHistory"));
+    }
+
+    // the same in one step: the second record's row is the first's; the
+    // third's differs; the fourth writes the fifth's row, then goes back
+    // (its details cannot be stored)
+    {
+        DbStoreStep step;
+        ASSERT_TRUE(step.isOpen());
+        EXPECT_TRUE(col.Item(1)->HistoryUpdate());
+        EXPECT_TRUE(col.Item(2)->HistoryUpdate());
+        EXPECT_TRUE(col.Item(3)->HistoryUpdate());
+        EXPECT_EQ(db.Rows(row), third);
+        ASSERT_TRUE(renameDetails("cHistory", "cHistoryAway"));
+        EXPECT_FALSE(col.Item(4)->HistoryUpdate());
+        ASSERT_TRUE(renameDetails("cHistoryAway", "cHistory"));
+        EXPECT_EQ(db.Rows(row), third);
+        EXPECT_TRUE(col.Item(5)->HistoryUpdate()) << col.Item(5)->LastError().toStdString();
+        EXPECT_TRUE(step.commit());
+    }
+    EXPECT_EQ(db.Rows(row), fifth);
+    EXPECT_EQ(count("Select Count(*) From cHistory"), 4);
 }
 
 TEST_F(HistoryTest, DetailRowNumbersAre32Bit)
