@@ -55,6 +55,42 @@ TEST(DbStatement, BindsEveryValueAsQtDoes)
     }
 }
 
+// A placeholder's text is read in place: bound again, longer, shorter, in
+// other scripts or empty, each run stores what it was given, and a look-up
+// keeps its text while its rows are read.
+TEST(DbStatement, ATextBoundAgainStoresWhatWasGiven)
+{
+    TestDatabase db;
+    ASSERT_TRUE(db.ok());
+    DbConnection c;
+    ASSERT_TRUE(QSqlQuery(c.db()).exec(kTable));
+    const QString texts[] = { QStringLiteral("short"), QString(300, QLatin1Char('x')), QStringLiteral("µg/m³"),
+        QStringLiteral("ガス 検知"), QStringLiteral(""), QStringLiteral("a"), QStringLiteral("末尾のxyz") };
+    DbStatement ins(c.db(), "Insert Into Forms (K, T, A) Values (?, ?, ?)");
+    int k = 0;
+    for (const QString& t : texts) {
+        ins.addBindValue(++k);
+        ins.addBindValue(t);
+        ins.addBindValue(QStringLiteral("same"));
+        ASSERT_TRUE(ins.exec());
+    }
+    const QList<QVariantList> rows = db.Rows("Select T, typeof(T) From Forms Order By K");
+    ASSERT_EQ(rows.size(), qsizetype(std::size(texts)));
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(rows[i][0].toString(), texts[i]) << i;
+        EXPECT_EQ(rows[i][1].toString(), "text") << "an empty text stays a text, not Null";
+    }
+    DbStatement sel(c.db(), "Select K From Forms Where A=? Order By K");
+    for (const QString& a : { QStringLiteral("same"), QStringLiteral("other"), QStringLiteral("same") }) {
+        sel.addBindValue(a);
+        ASSERT_TRUE(sel.exec());
+        int n = 0;
+        while (sel.next())
+            ++n;
+        EXPECT_EQ(n, a == "same" ? k : 0) << a.toStdString();
+    }
+}
+
 TEST(DbStatement, ReadsRowsAndRunsAgain)
 {
     TestDatabase db;
