@@ -237,31 +237,19 @@ int32_t EventKindLogHead(QSqlDatabase& db, const LogRecord& record, int types, c
         int32_t rel = 0;
         QString dated; // the date text every row of the key holds
     };
-    static quint64 knownEpoch = 0;
-    static QHash<QString, Known> known;
-    const quint64 epoch = DbStoreStepEpoch(db);
-    if (epoch != knownEpoch) {
-        known.clear();
-        knownEpoch = epoch;
-    }
-    QString key;
-    if (epoch) {
-        const LogIds h = ids ? *ids : LogIdsOf(record);
-        key = QString::number(types) + QChar(0x1f) + FormatIdText(h.serialNo, IdKindSerial) + QChar(0x1f)
-            + FormatIdText(h.stationID, IdKindStation) + QChar(0x1f) + FormatIdText(h.userID, IdKindUser);
-        const auto it = known.find(key);
-        if (it != known.end()) {
-            const double now = OleNow();
-            const QString dated = DbDateText(now);
-            if (dated != it->dated) {
-                if (!ReDateLogHeadRows(db, record, types, now, error, ids))
-                    return 0;
-                // a failure from here on goes back with its record's savepoint,
-                // which moves the epoch on
-                it->dated = dated;
-            }
-            return it->rel;
+    static StepHeadMemo<Known> known;
+    const QString key = known.KeyIn(db, types, ids ? *ids : LogIdsOf(record));
+    if (Known* k = known.Find(key)) {
+        const double now = OleNow();
+        const QString dated = DbDateText(now);
+        if (dated != k->dated) {
+            if (!ReDateLogHeadRows(db, record, types, now, error, ids))
+                return 0;
+            // a failure from here on goes back with its record's savepoint,
+            // which moves the epoch on
+            k->dated = dated;
         }
+        return k->rel;
     }
     const std::optional<int32_t> found = FindLogHeadRow(db, record, types, std::nullopt, error, ids);
     if (!found)
@@ -270,8 +258,7 @@ int32_t EventKindLogHead(QSqlDatabase& db, const LogRecord& record, int types, c
     if (*found > 0) {
         if (!ReDateLogHeadRows(db, record, types, now, error, ids))
             return 0;
-        if (epoch)
-            known.insert(key, Known { *found, DbDateText(now) });
+        known.Insert(key, Known { *found, DbDateText(now) });
         return *found;
     }
     // A record that a failed text line marked has no row of its own to go under.
@@ -294,8 +281,7 @@ int32_t EventKindLogHead(QSqlDatabase& db, const LogRecord& record, int types, c
     if (!InsertLogHeadRow(db, record, row, error))
         return 0;
     newHead = true;
-    if (epoch)
-        known.insert(key, Known { rel, DbDateText(now) });
+    known.Insert(key, Known { rel, DbDateText(now) });
     return rel;
 }
 

@@ -69,6 +69,12 @@ LogIds LogIdsOf(const LogRecord& record)
     return { h.UserID, h.StationID, h.SerialNo };
 }
 
+QString StepHeadKey(int32_t types, const LogIds& ids)
+{
+    return QString::number(types) + QChar(0x1f) + FormatIdText(ids.serialNo, IdKindSerial) + QChar(0x1f)
+        + FormatIdText(ids.stationID, IdKindStation) + QChar(0x1f) + FormatIdText(ids.userID, IdKindUser);
+}
+
 QVariantList LogHeadRowBindings(const LogRecord& record, const LogHeadRowValues& row)
 {
     const LogHeadInfo& h = record.HeadInfo();

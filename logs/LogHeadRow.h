@@ -2,8 +2,10 @@
 // Writing and finding the Log_Head row of a record, shared by the log kinds:
 // the header values and gas slots 0 to 4 (as gases 1 to 5) of the record, with
 // the row values that each kind decides for itself.
+#include "Database.h"
 #include "LogRecord.h"
 
+#include <QHash>
 #include <QSqlDatabase>
 #include <QSqlRecord>
 #include <QString>
@@ -21,6 +23,43 @@ struct LogIds {
 };
 // The record's own identifiers (its header as held).
 LogIds LogIdsOf(const LogRecord& record);
+
+// One text for a kind and its identifiers (as written into Log_Head).
+QString StepHeadKey(int32_t types, const LogIds& ids);
+
+// What a store step learnt of the Log_Head rows it wrote, by kind and
+// identifiers: the many records of one log or instrument go to one row.
+// Forgotten when the step's epoch moves on (a record went back, the step
+// ended); nothing is kept outside a step.
+template <class T>
+class StepHeadMemo {
+public:
+    // The key of the kind and identifiers within db's running step (what an
+    // earlier epoch learnt forgotten); empty outside a step.
+    QString KeyIn(QSqlDatabase& db, int32_t types, const LogIds& ids)
+    {
+        const quint64 epoch = DbStoreStepEpoch(db);
+        if (epoch != m_epoch) {
+            m_rows.clear();
+            m_epoch = epoch;
+        }
+        return epoch ? StepHeadKey(types, ids) : QString();
+    }
+    T* Find(const QString& key)
+    {
+        const auto it = key.isEmpty() ? m_rows.end() : m_rows.find(key);
+        return it == m_rows.end() ? nullptr : &it.value();
+    }
+    void Insert(const QString& key, T value)
+    {
+        if (!key.isEmpty())
+            m_rows.insert(key, std::move(value));
+    }
+
+private:
+    quint64 m_epoch = 0;
+    QHash<QString, T> m_rows;
+};
 
 // What a kind puts into its Log_Head row besides the record's header as held.
 struct LogHeadRowValues {

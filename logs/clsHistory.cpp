@@ -11,7 +11,6 @@
 #include "modBinaryDump.h"
 
 #include <QFileInfo>
-#include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -215,25 +214,11 @@ bool clsHistory::HistoryUpdate()
         int32_t rel = 0;
         QVariantList values;
     };
-    static quint64 writtenEpoch = 0;
-    static QHash<QString, Written> written;
-    const quint64 epoch = DbStoreStepEpoch(db);
-    if (epoch != writtenEpoch) {
-        written.clear();
-        writtenEpoch = epoch;
-    }
-    QString key;
-    if (epoch) {
-        const LogIds ids = LogIdsOf(*this);
-        key = QString::number(types) + QChar(0x1f) + FormatIdText(ids.serialNo, IdKindSerial) + QChar(0x1f)
-            + FormatIdText(ids.stationID, IdKindStation) + QChar(0x1f) + FormatIdText(ids.userID, IdKindUser);
-    }
-    const auto known = epoch ? written.find(key) : written.end();
-    std::optional<int32_t> found;
-    if (known != written.end())
-        found = known->rel;
-    else
-        found = FindLogHeadRow(db, *this, types, std::nullopt, &err);
+    static StepHeadMemo<Written> written;
+    const QString key = written.KeyIn(db, types, LogIdsOf(*this));
+    Written* known = written.Find(key);
+    const std::optional<int32_t> found
+        = known ? std::optional<int32_t>(known->rel) : FindLogHeadRow(db, *this, types, std::nullopt, &err);
     if (!found)
         return fail(err);
     int32_t rel = *found;
@@ -248,7 +233,7 @@ bool clsHistory::HistoryUpdate()
     }
     row.seqNo = rel;
     QVariantList values = LogHeadRowBindings(*this, row);
-    if (known == written.end() || !SameBindings(known->values, values)) {
+    if (!known || !SameBindings(known->values, values)) {
         if (*found > 0) {
             DbStatement del = DbFastPrepared(db, QStringLiteral("Delete From Log_Head Where SeqNo=?"));
             del.addBindValue(rel);
@@ -258,8 +243,7 @@ bool clsHistory::HistoryUpdate()
         if (!InsertLogHeadValues(db, values, &err))
             return fail(err);
         // a failure from here on goes back with the record's savepoint
-        if (epoch)
-            written.insert(key, Written { rel, std::move(values) });
+        written.Insert(key, Written { rel, std::move(values) });
     }
 
     if (m_dcount > 0) {
