@@ -372,16 +372,12 @@ void civilFromDays(qint64 z, int& year, int& month, int& day)
 QString DbDateText(double ole)
 {
     // Written for every date of every stored row: plain parts by arithmetic,
-    // as OleToDateAndTime splits them (the day, then the time to the
-    // millisecond), no calendar object and no zone look-up.
+    // no calendar object and no zone look-up.
     int year = -1, month = 0, day = 0, hour = 0, minute = 0, second = 0;
     if (std::isfinite(ole) && std::fabs(ole) < 3.0e6) {
-        double days = std::trunc(ole);
-        qint64 ms = std::llround(std::fabs(ole - days) * 86400000.0);
-        if (ms >= 86400000) {
-            ms -= 86400000;
-            days += (ole < 0 ? -1 : 1);
-        }
+        double days = 0;
+        qint64 ms = 0;
+        OleToDayAndMs(ole, days, ms);
         civilFromDays(static_cast<qint64>(days) - 25569, year, month, day); // 1899-12-30 is day -25569
         hour = static_cast<int>(ms / 3600000);
         minute = static_cast<int>(ms / 60000 % 60);

@@ -86,16 +86,22 @@ bool DateSerialOle(int year, int month, int day, int hour, int minute, int secon
     return true;
 }
 
-void OleToDateAndTime(double ole, QDate& date, QTime& time)
+void OleToDayAndMs(double ole, double& days, qint64& ms)
 {
-    double days = std::trunc(ole);
-    double frac = std::fabs(ole - days);
+    days = std::trunc(ole);
     // Round to the millisecond so that a stored 14:03:09 reads back as 14:03:09.
-    qint64 ms = static_cast<qint64>(std::llround(frac * 86400000.0));
+    ms = static_cast<qint64>(std::llround(std::fabs(ole - days) * 86400000.0));
     if (ms >= 86400000) {
         ms -= 86400000;
         days += (ole < 0 ? -1 : 1);
     }
+}
+
+void OleToDateAndTime(double ole, QDate& date, QTime& time)
+{
+    double days = 0;
+    qint64 ms = 0;
+    OleToDayAndMs(ole, days, ms);
     date = epoch().addDays(static_cast<qint64>(days));
     time = QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms));
 }

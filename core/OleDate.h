@@ -14,6 +14,10 @@ QDateTime OleToDateTime(double ole);
 // The same as plain date and time of day (to the millisecond), without a zone
 // look-up: the fast form for code that formats or compares many dates.
 void OleToDateAndTime(double ole, QDate& date, QTime& time);
+// The whole day (counted from 1899-12-30) and the time of day in
+// milliseconds of an OLE date: the time rounded to the millisecond, a
+// rounding up to midnight carried into the day.
+void OleToDayAndMs(double ole, double& days, qint64& ms);
 double DateToOle(const QDate& d, const QTime& t);
 // The current local time as an OLE date (to the second).
 double OleNow();
