@@ -284,7 +284,7 @@ void BM_ClearCheckFullMemory(benchmark::State& state)
         clock.restart();
         blocks = 0;
         QString perArea;
-        for (const MemoryArea& area : MemoryAreas) {
+        for (const MemoryArea& area : MemoryAreas()) {
             const QList<int> chosen = MemoryCheckBlocks(image, area);
             perArea += QStringLiteral(" %1 %2,").arg(QString::fromLatin1(area.name)).arg(chosen.size());
             for (const int b : chosen) {

@@ -18,6 +18,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -34,7 +35,7 @@ bool blockFetched(const QBitArray& map, qint64 address)
     return map.isEmpty() || b < 0 || b >= map.size() || map.testBit(static_cast<int>(b));
 }
 
-// One ring area for the shared ring search.
+// One ring area for the shared ring search, from the memory map.
 struct RingArea {
     qint64 base;
     qint64 unit;
@@ -45,13 +46,15 @@ struct RingArea {
     bool interval;
 };
 
-// Base, unit and last unit come from the table of the memory areas.
-constexpr const MemoryArea& kAlarmArea = MemoryAreaOf(MemoryAreaKind::AlarmTrends);
-constexpr const MemoryArea& kIntervalArea = MemoryAreaOf(MemoryAreaKind::IntervalTrends);
-constexpr RingArea kAlarmRing { kAlarmArea.first, kAlarmArea.unit, kAlarmArea.LastUnit(), 0x28000, 0x2B000,
-    kAlarmArea.first + kAlarmArea.unit - 1, false };
-constexpr RingArea kIntervalRing { kIntervalArea.first, kIntervalArea.unit, kIntervalArea.LastUnit(), 0x4FE00,
-    0x4FE00, kIntervalArea.first + kIntervalArea.unit - 1, true };
+RingArea ringOf(MemoryAreaKind kind)
+{
+    const MemoryArea& a = MemoryAreaOf(kind);
+    const bool interval = kind == MemoryAreaKind::IntervalTrends;
+    // The walks' own ends: the alarm walk takes the last slot in mode 2, the
+    // interval walk stops a page before it.
+    return { a.first, a.unit, a.LastUnit(), a.LastUnit() - a.unit, interval ? a.LastUnit() - a.unit : a.LastUnit(),
+        a.first + a.unit - 1, interval };
+}
 
 // A unit erased whole. One that begins with erased bytes but holds data
 // further on is damage, not the ring's gap: the gap is where nothing was
@@ -89,13 +92,14 @@ bool isHeaderAt(const QByteArray& buf)
 
 // An alarm ring without an erased slot has wrapped with every slot in use: the
 // oldest slot is the one whose header carries the earliest date, and the walk
-// takes all ten from there.
-void fullAlarmRing(const DumpImage& image, qint64& start, qint64& end, int& mode)
+// takes every slot from there. (Only the walk's order: where the writer
+// stands is never taken from a date.)
+void fullAlarmRing(const RingArea& r, const DumpImage& image, qint64& start, qint64& end, int& mode)
 {
     qint64 oldest = -1;
     double oldestDate = 0;
-    for (qint64 a = kAlarmRing.base; a <= kAlarmRing.last; a += kAlarmRing.unit) {
-        const auto slot = ReadDumpBytes(image, a, static_cast<int>(kAlarmRing.unit));
+    for (qint64 a = r.base; a <= r.last; a += r.unit) {
+        const auto slot = ReadDumpBytes(image, a, static_cast<int>(r.unit));
         if (!slot || !isHeaderAt(*slot))
             continue;
         const auto date = headerStartDate(*slot);
@@ -110,13 +114,13 @@ void fullAlarmRing(const DumpImage& image, qint64& start, qint64& end, int& mode
         start = -1;
         end = -1;
         mode = RingEmpty;
-    } else if (oldest == kAlarmRing.base) {
+    } else if (oldest == r.base) {
         start = oldest;
-        end = kAlarmRing.last;
+        end = r.last;
         mode = RingLinear;
     } else {
         start = oldest;
-        end = oldest - kAlarmRing.unit;
+        end = oldest - r.unit;
         mode = RingWrapped;
     }
 }
@@ -151,7 +155,7 @@ void findRing(const RingArea& r, const DumpImage& image, qint64& start, qint64& 
             end = r.endWhenGapIsLast;
             mode = RingLinear;
         } else {
-            fullAlarmRing(image, start, end, mode);
+            fullAlarmRing(r, image, start, end, mode);
         }
         return;
     }
@@ -354,12 +358,42 @@ QBitArray DumpFetchMap(const QString& path)
     return map.present && map.map.isEmpty() ? QBitArray(DumpBlockCount) : map.map;
 }
 
+namespace {
+
+std::span<const MemoryArea> g_memoryMap = InstrumentMemoryMap;
+
+} // namespace
+
+std::span<const MemoryArea> MemoryAreas()
+{
+    return g_memoryMap;
+}
+
+const MemoryArea& MemoryAreaOf(MemoryAreaKind kind)
+{
+    for (const MemoryArea& area : g_memoryMap)
+        if (area.kind == kind)
+            return area;
+    return g_memoryMap.front();
+}
+
 const MemoryArea* MemoryAreaAt(qint64 address)
 {
-    for (const MemoryArea& area : MemoryAreas)
+    for (const MemoryArea& area : g_memoryMap)
         if (area.Holds(address))
             return &area;
     return nullptr;
+}
+
+MemoryMapInPlace::MemoryMapInPlace(std::span<const MemoryArea> areas)
+    : m_before(g_memoryMap)
+{
+    g_memoryMap = areas;
+}
+
+MemoryMapInPlace::~MemoryMapInPlace()
+{
+    g_memoryMap = m_before;
 }
 
 bool DumpImage::Contains(qint64 address, qint64 count) const
@@ -398,30 +432,29 @@ std::optional<QByteArray> ReadDumpBytes(const QString& path, qint64 address, int
     return out;
 }
 
-bool ForEachDumpPage(const QString& path, qint64 first, qint64 last,
-    const std::function<bool(qint64 address, const QByteArray& block)>& visit)
+bool ForEachDumpPage(const QString& path, const MemoryArea& area,
+    const std::function<bool(qint64 address, const QByteArray& unit)>& visit)
 {
     DumpImage image;
     if (!image.Open(path))
         return false;
-    constexpr qint64 half = 0x8000;
-    qint64 unfetchedSince = -1; // first block not fetched in the current half
-    for (qint64 a = first; a <= last; a += 0x100) {
-        if (a % half == 0)
+    qint64 unfetchedSince = -1; // first unit not fetched in the current stretch
+    for (qint64 a = area.first; a <= area.LastUnit(); a += area.unit) {
+        if ((a - area.first) % area.StretchSize() == 0)
             unfetchedSince = -1;
-        const auto block = ReadDumpBytes(image, a, 0x100);
-        if (!block)
+        const auto unit = ReadDumpBytes(image, a, int(area.unit));
+        if (!unit)
             return false;
         if (!image.BlockFetched(a)) {
             if (unfetchedSince < 0)
                 unfetchedSince = a;
-        } else if (unfetchedSince >= 0 && block->count(char(0xFF)) != block->size()) {
+        } else if (unfetchedSince >= 0 && unit->count(char(0xFF)) != unit->size()) {
             const auto hex = [](qint64 v) { return QStringLiteral("%1").arg(v, 5, 16, QLatin1Char('0')).toUpper(); };
             WriteTimedLogLine(
                 QStringLiteral("<<< memory %1-%2 not read before a used block >>>").arg(hex(unfetchedSince), hex(a - 1)));
             return false;
         }
-        if (!visit(a, *block))
+        if (!visit(a, *unit))
             return false;
     }
     return true;
@@ -429,22 +462,22 @@ bool ForEachDumpPage(const QString& path, qint64 first, qint64 last,
 
 void FindAlarmTrendArea(const QString& path, qint64& start, qint64& end, int& mode)
 {
-    findRing(kAlarmRing, path, start, end, mode);
+    findRing(ringOf(MemoryAreaKind::AlarmTrends), path, start, end, mode);
 }
 
 void FindAlarmTrendArea(const DumpImage& image, qint64& start, qint64& end, int& mode)
 {
-    findRing(kAlarmRing, image, start, end, mode);
+    findRing(ringOf(MemoryAreaKind::AlarmTrends), image, start, end, mode);
 }
 
 void FindIntervalTrendArea(const QString& path, qint64& start, qint64& end, int& mode)
 {
-    findRing(kIntervalRing, path, start, end, mode);
+    findRing(ringOf(MemoryAreaKind::IntervalTrends), path, start, end, mode);
 }
 
 void FindIntervalTrendArea(const DumpImage& image, qint64& start, qint64& end, int& mode)
 {
-    findRing(kIntervalRing, image, start, end, mode);
+    findRing(ringOf(MemoryAreaKind::IntervalTrends), image, start, end, mode);
 }
 
 namespace {
@@ -454,59 +487,35 @@ bool unitUsed(const DumpImage& image, qint64 address, qint64 unit)
     return image.Contains(address, unit) && !unitErased(image, address, unit);
 }
 
-// The last used unit from first to last (unit addresses), or -1.
-qint64 lastUsedUnit(const DumpImage& image, qint64 first, qint64 last, qint64 unit)
-{
-    for (qint64 a = last; a >= first; a -= unit)
-        if (unitUsed(image, a, unit))
-            return a;
-    return -1;
-}
-
 } // namespace
 
 QList<MemoryWritePlace> MemoryWritePlaces(const DumpImage& image, const MemoryArea& area)
 {
-    const auto wrapped = [&](qint64 a) { return a > area.LastUnit() ? area.first : a < area.first ? area.LastUnit() : a; };
-    switch (area.writer) {
-    case MemoryWriter::Ring: {
-        // The decoders' own search: its walk ends at the newest unit, and the
-        // writer stands on the unit after it.
-        qint64 start = -1, end = -1;
-        int mode = RingEmpty;
-        if (area.kind == MemoryAreaKind::AlarmTrends)
-            FindAlarmTrendArea(image, start, end, mode);
-        else
-            FindIntervalTrendArea(image, start, end, mode);
-        MemoryWritePlace place;
-        place.next = start < 0 ? area.first : mode == RingGapToEnd ? area.first : wrapped(end + area.unit);
-        const qint64 newest = wrapped(place.next - area.unit);
-        if (unitUsed(image, newest, area.unit))
-            place.newest = newest;
-        return { place };
+    // Both writers go round: a ring from its last unit to its first, a full
+    // half on at the other half's start, which in unit order is the same.
+    const int n = area.Units();
+    const auto after = [&](int i) { return (i + 1) % n; };
+    std::vector<char> used(size_t(qMax(n, 0)));
+    bool any = false, all = true;
+    for (int i = 0; i < n; ++i) {
+        used[size_t(i)] = unitUsed(image, area.UnitAt(i), area.unit);
+        any = any || used[size_t(i)];
+        all = all && used[size_t(i)];
     }
-    case MemoryWriter::Linear: {
-        MemoryWritePlace place;
-        place.newest = lastUsedUnit(image, area.first, area.LastUnit(), area.unit);
-        place.next = place.newest < 0 ? area.first : wrapped(place.newest + area.unit);
-        return { place };
+    QList<MemoryWritePlace> places;
+    for (int i = 0; i < n; ++i)
+        if (used[size_t(i)] && !used[size_t(after(i))])
+            places.append({ area.UnitAt(i), area.UnitAt(after(i)) });
+    if (!any)
+        places.append({ -1, area.first });
+    else if (all) {
+        // Full: nothing shows which unit is the newest. A half is taken on
+        // from its start only; a ring may go on at any unit.
+        const int step = area.writer == MemoryWriter::Halves ? int(area.StretchSize() / area.unit) : 1;
+        for (int i = step - 1; i < n; i += step)
+            places.append({ area.UnitAt(i), area.UnitAt(after(i)) });
     }
-    case MemoryWriter::Halves: {
-        QList<MemoryWritePlace> places;
-        for (qint64 half = area.first; half < area.last; half += MemoryHalf) {
-            const qint64 newest = lastUsedUnit(image, half, half + MemoryHalf - area.unit, area.unit);
-            if (newest < 0)
-                continue;
-            const qint64 next = newest + area.unit;
-            // A full half goes on at the other half's start.
-            places.append({ newest, next < half + MemoryHalf ? next : half == area.first ? half + MemoryHalf : area.first });
-        }
-        if (places.isEmpty())
-            places.append({ -1, area.first });
-        return places;
-    }
-    }
-    return {};
+    return places;
 }
 
 QList<int> MemoryWriteBlocks(const DumpImage& image, const MemoryArea& area)
@@ -517,12 +526,12 @@ QList<int> MemoryWriteBlocks(const DumpImage& image, const MemoryArea& area)
         if (area.Holds(address) && !blocks.contains(b))
             blocks.append(b);
     };
+    const QByteArray& d = image.Bytes();
     for (const MemoryWritePlace& place : MemoryWritePlaces(image, area)) {
         if (place.newest >= 0) {
             // A unit larger than a block (an alarm trend slot) ends its
             // records at its last written byte.
             qint64 lastByte = place.newest;
-            const QByteArray& d = image.Bytes();
             for (qint64 a = place.newest + area.unit - 1; a > place.newest; --a) {
                 if (static_cast<quint8>(d[a]) != 0xFF) {
                     lastByte = a;
@@ -530,8 +539,8 @@ QList<int> MemoryWriteBlocks(const DumpImage& image, const MemoryArea& area)
                 }
             }
             add(lastByte);
-            const qint64 after = (lastByte / DumpBlockSize + 1) * DumpBlockSize;
-            add(area.Ring() && after > area.last ? area.first : after);
+            const qint64 next = (lastByte / DumpBlockSize + 1) * DumpBlockSize;
+            add(next > area.last ? area.first : next);
         }
         add(place.next);
     }
@@ -602,16 +611,17 @@ qint64 FindLogHeader(const DumpImage& image, qint64 from, qint64 to)
 bool NextTrendPage(int& mode, const DumpImage& image, qint64 endAddress, qint64& pageAddress,
     int& readPosition, int count, QByteArray& buffer, int& erasedRun)
 {
+    const MemoryArea& ring = MemoryAreaOf(MemoryAreaKind::IntervalTrends);
     bool result = true;
     if (mode == RingWrapped) {
-        if (pageAddress < IntervalTrendLastPage) {
-            pageAddress += IntervalTrendPage;
+        if (pageAddress < ring.LastUnit()) {
+            pageAddress += ring.unit;
         } else {
-            pageAddress = IntervalTrendArea;
+            pageAddress = ring.first;
             mode = RingPastWrap;
         }
-    } else if (pageAddress <= endAddress && pageAddress < IntervalTrendLastPage) {
-        pageAddress += IntervalTrendPage;
+    } else if (pageAddress <= endAddress && pageAddress < ring.LastUnit()) {
+        pageAddress += ring.unit;
     } else {
         result = false;
     }

@@ -24,37 +24,22 @@
 #include <QtGlobal>
 #include <functional>
 #include <optional>
+#include <span>
 
 constexpr qint64 DumpImageSize = 0x80000; // 524,288 bytes
 constexpr int DumpBlockSize = 512; // transfer unit; block b covers b*512 .. b*512+511
 constexpr int DumpBlockCount = 1024;
 
-// Memory map.
-constexpr qint64 PowerEventArea = 0x00000; // 0x00000-0x0FFFF, two halves of 0x8000
-constexpr qint64 AlarmTrendArea = 0x10000; // ten slots of 0x3000, a ring
-constexpr qint64 AlarmTrendSlot = 0x3000;
-constexpr qint64 AlarmTrendLastSlot = 0x2B000;
-constexpr qint64 SnapShotArea = 0x30000; // 0x30000-0x3FFFF
-constexpr qint64 IntervalTrendArea = 0x40000; // 256 pages of 0x100, a ring
-constexpr qint64 IntervalTrendPage = 0x100;
-constexpr qint64 IntervalTrendLastPage = 0x4FF00;
-constexpr qint64 AlarmEventArea = 0x50000;
-constexpr qint64 TroubleEventArea = 0x60000;
-constexpr qint64 HistoryArea = 0x70000;
-constexpr qint64 MemoryHalf = 0x8000; // a two-half area's half
-
 // How the instrument's writer moves through an area.
 enum class MemoryWriter {
     Halves, // one half from its start, unit after unit; a full half goes on at the other half's start
-    Linear, // from the area's first unit on, unit after unit
     Ring, // unit after unit, from the last unit back to the first, over the oldest
 };
 
 enum class MemoryAreaKind { PowerEvents, AlarmTrends, SnapShots, IntervalTrends, AlarmEvents, TroubleEvents, History };
 
 // One area of the memory map: where it lies, the unit one record (or one
-// ring step) takes, and how the writer moves. 0x2E000-0x2FFFF lies in no
-// area: the system neither fetches nor decodes it.
+// ring step) takes, and how the writer moves.
 struct MemoryArea {
     MemoryAreaKind kind;
     const char* name;
@@ -64,41 +49,56 @@ struct MemoryArea {
     MemoryWriter writer;
 
     constexpr bool Ring() const { return writer == MemoryWriter::Ring; }
+    constexpr qint64 Size() const { return last + 1 - first; }
+    constexpr int Units() const { return int(Size() / unit); }
+    constexpr qint64 UnitAt(int i) const { return first + i * unit; }
     constexpr qint64 LastUnit() const { return last + 1 - unit; }
     constexpr int FirstBlock() const { return int(first / DumpBlockSize); }
     constexpr int LastBlock() const { return int(last / DumpBlockSize); }
     constexpr bool Holds(qint64 address) const { return address >= first && address <= last; }
+    // The stretches the writer fills from their start, each its own: the
+    // two halves of a two-half area, a ring whole.
+    constexpr int Stretches() const { return writer == MemoryWriter::Halves ? 2 : 1; }
+    constexpr qint64 StretchSize() const { return Size() / Stretches(); }
 };
 
-inline constexpr MemoryArea MemoryAreas[] = {
-    { MemoryAreaKind::PowerEvents, "power events", PowerEventArea, AlarmTrendArea - 1, 0x100, MemoryWriter::Halves },
-    { MemoryAreaKind::AlarmTrends, "alarm trends", AlarmTrendArea, AlarmTrendLastSlot + AlarmTrendSlot - 1,
-        AlarmTrendSlot, MemoryWriter::Ring },
-    { MemoryAreaKind::SnapShots, "snapshots and leak checks", SnapShotArea, IntervalTrendArea - 1, 0x100,
-        MemoryWriter::Linear },
-    { MemoryAreaKind::IntervalTrends, "interval trends", IntervalTrendArea, IntervalTrendLastPage + IntervalTrendPage - 1,
-        IntervalTrendPage, MemoryWriter::Ring },
-    { MemoryAreaKind::AlarmEvents, "alarm events", AlarmEventArea, TroubleEventArea - 1, 0x100, MemoryWriter::Halves },
-    { MemoryAreaKind::TroubleEvents, "trouble events", TroubleEventArea, HistoryArea - 1, 0x100,
-        MemoryWriter::Halves },
-    { MemoryAreaKind::History, "calibration and bump-test history", HistoryArea, DumpImageSize - 1, 0x100,
+// The instrument's memory map, the one place that knows where an area lies.
+// 0x2E000-0x2FFFF lies in no area: the system neither fetches nor decodes it.
+// The snapshot area goes round as a ring once its last unit is written.
+inline constexpr MemoryArea InstrumentMemoryMap[] = {
+    { MemoryAreaKind::PowerEvents, "power events", 0x00000, 0x0FFFF, 0x100, MemoryWriter::Halves },
+    { MemoryAreaKind::AlarmTrends, "alarm trends", 0x10000, 0x2DFFF, 0x3000, MemoryWriter::Ring },
+    { MemoryAreaKind::SnapShots, "snapshots and leak checks", 0x30000, 0x3FFFF, 0x100, MemoryWriter::Ring },
+    { MemoryAreaKind::IntervalTrends, "interval trends", 0x40000, 0x4FFFF, 0x100, MemoryWriter::Ring },
+    { MemoryAreaKind::AlarmEvents, "alarm events", 0x50000, 0x5FFFF, 0x100, MemoryWriter::Halves },
+    { MemoryAreaKind::TroubleEvents, "trouble events", 0x60000, 0x6FFFF, 0x100, MemoryWriter::Halves },
+    { MemoryAreaKind::History, "calibration and bump-test history", 0x70000, 0x7FFFF, 0x100,
         MemoryWriter::Halves },
 };
 
-// The table's row of kind.
-constexpr const MemoryArea& MemoryAreaOf(MemoryAreaKind kind)
-{
-    for (const MemoryArea& area : MemoryAreas)
-        if (area.kind == kind)
-            return area;
-    return MemoryAreas[0];
-}
-static_assert(MemoryAreaOf(MemoryAreaKind::AlarmTrends).LastUnit() == AlarmTrendLastSlot);
-static_assert(MemoryAreaOf(MemoryAreaKind::IntervalTrends).LastUnit() == IntervalTrendLastPage);
-static_assert(MemoryAreaOf(MemoryAreaKind::AlarmTrends).LastBlock() == 367);
-
-// The area that holds address; nullptr for none (0x2E000-0x2FFFF, outside memory).
+// The map every reader of the memory takes an area's bounds, unit and
+// writer from (the fast read's plan, the ring searches, the walkers, the
+// ledgers, the check before a clear): the instrument's, unless a
+// MemoryMapInPlace holds another.
+std::span<const MemoryArea> MemoryAreas();
+// The map's row of kind.
+const MemoryArea& MemoryAreaOf(MemoryAreaKind kind);
+// The area that holds address; nullptr for none (outside every area).
 const MemoryArea* MemoryAreaAt(qint64 address);
+
+// Puts another map (every kind once, areas inside the image) in place of the
+// instrument's while it lives: with the areas moved, every reader must still
+// find them. areas must outlive it.
+class MemoryMapInPlace {
+public:
+    explicit MemoryMapInPlace(std::span<const MemoryArea> areas);
+    ~MemoryMapInPlace();
+    MemoryMapInPlace(const MemoryMapInPlace&) = delete;
+    MemoryMapInPlace& operator=(const MemoryMapInPlace&) = delete;
+
+private:
+    std::span<const MemoryArea> m_before;
+};
 
 // State of a ring area as the ring search finds it (RingMode).
 enum : int {
@@ -190,14 +190,14 @@ std::optional<QByteArray> ReadDumpBytes(const DumpImage& image, qint64 address, 
 // The same straight from the file at path, without loading the whole image.
 std::optional<QByteArray> ReadDumpBytes(const QString& path, qint64 address, int count);
 
-// Calls visit(address, block) for each 256-byte block of the image at path
-// whose start lies from first to last. False when the image is missing or not
-// whole (blocks past its end are no data), a block cannot be read, visit
-// returns false (the walk stops there), or a used block follows one that was
-// not fetched in the same half (0x8000 bytes) of the memory: the blocks
-// between may hold records that the image does not.
-bool ForEachDumpPage(const QString& path, qint64 first, qint64 last,
-    const std::function<bool(qint64 address, const QByteArray& block)>& visit);
+// Calls visit(address, unit) for each unit of area in the image at path.
+// False when the image is missing or not whole (units past its end are no
+// data), a unit cannot be read, visit returns false (the walk stops there),
+// or a used unit follows one in a block that was not fetched in the same
+// stretch of the area: the units between may hold records that the image
+// does not.
+bool ForEachDumpPage(const QString& path, const MemoryArea& area,
+    const std::function<bool(qint64 address, const QByteArray& unit)>& visit);
 
 // Ring searches. start: the first address of the walk, or -1 when there is
 // nothing to decode; end: the last unit that belongs to the walk (see the
@@ -209,19 +209,24 @@ void FindAlarmTrendArea(const DumpImage& image, qint64& start, qint64& end, int&
 void FindIntervalTrendArea(const QString& path, qint64& start, qint64& end, int& mode);
 void FindIntervalTrendArea(const DumpImage& image, qint64& start, qint64& end, int& mode);
 
-// Where the instrument writes next in an area, as the image shows it: the
-// unit of its newest record (-1: none) and the unit it writes next. A ring's
-// writer stands where its ring search ends the walk (the gap); a linear area
-// goes on behind its last used unit; a two-half area gives one place for
-// each half that holds data. Unit addresses, from the memory areas table.
+// Where the instrument may write next in an area, by the positions of used
+// and erased units, never by a date: the unit of the newest record (-1: none)
+// and the unit written next. Where one used unit meets an erased one (in
+// the writer's order: a ring and the two halves go round), the writer stands
+// there. Where that does not show it (more than one such place, a full area),
+// each is a candidate: every used unit meeting an erased one, and in a full
+// area every unit the writer could take next (a full half's end, the other
+// half's start; in a full ring every unit). An erased area is written from
+// its start.
 struct MemoryWritePlace {
     qint64 newest = -1;
     qint64 next = -1;
+    bool operator==(const MemoryWritePlace&) const = default;
 };
 QList<MemoryWritePlace> MemoryWritePlaces(const DumpImage& image, const MemoryArea& area);
 // The blocks a record written next in area would change: for each place, the
-// block of the newest record's last written byte and the block after it (a
-// ring wraps to its first block), and the block the next unit begins in.
+// block of the newest record's last written byte and the block after it (in
+// the writer's order), and the block the next unit begins in.
 QList<int> MemoryWriteBlocks(const DumpImage& image, const MemoryArea& area);
 // The blocks of area that the check before a clear reads again: its first
 // fetched block (erased or not: another memory may hold logs where this one

@@ -384,32 +384,11 @@ bool uclZdif::GetFastBinDump(const QString& path)
         AddLog(QStringLiteral("---"));
         return true;
     };
-    // The two-half areas: the first block's two records tell where the data lie.
-    const auto twoHalves = [&](int probe) {
-        if (!GetBinDump2(probe, probe, 0))
-            return false;
-        const int r = inRecord(qint64(probe) * DumpBlockSize, 256, false);
-        if (r == 1)
-            fetch(probe + 64, probe + 127, 256);
-        else if (r == 2)
-            fetch(probe + 1, probe + 63, 256);
-        // A half can hold a record in its last block after its run has ended:
-        // that block is always fetched, and when it is used the half may hold
-        // records anywhere, so the rest of it is fetched too.
-        for (const int last : { probe + 63, probe + 127 }) {
-            if (stopped())
-                break;
-            FetchMissing(last, last, allFetched);
-            if (!stopped() && inRecord(qint64(last) * DumpBlockSize, 256, false) != 1)
-                FetchMissing(last - 63, last - 1, allFetched);
-        }
-        return areaDone();
-    };
-    // Where what was fetched of an area holds data behind erased memory, or
+    // Where what was fetched of a stretch holds data behind erased memory, or
     // a unit that begins erased but holds data, the run's early end proves
-    // nothing: the rest of the area is fetched too, so that the walk reads
-    // the area as a complete read would.
-    const auto completeIfUncertain = [&](int first, int last, int unit) {
+    // nothing: the rest of the stretch is fetched too, so that the walk reads
+    // it as a complete read would.
+    const auto completeIfUncertain = [&](int first, int last, qint64 unit) {
         if (stopped())
             return;
         const qint64 from = qint64(first) * DumpBlockSize;
@@ -418,36 +397,76 @@ bool uclZdif::GetFastBinDump(const QString& path)
         if (bytes && FetchedPartUncertain(*bytes, m_fetched, from, size, unit))
             FetchMissing(first, last, allFetched);
     };
-    // The ring areas: a used last block means the ring may have wrapped.
-    const auto ringArea = [&](int first, int lastProbe) {
-        if (!GetBinDump2(lastProbe, lastProbe, 0))
+    // A stretch the writer fills from its start (a half, a ring): a used last
+    // block means it may hold records anywhere (a ring gone round, a half
+    // written after the other), so all of it is fetched; otherwise its run
+    // from the start, ended early by erased records.
+    const auto stretch = [&](int first, int last, const MemoryArea& area) {
+        if (!GetBinDump2(last, last, 0))
             return false;
-        const int r = inRecord(qint64(lastProbe) * DumpBlockSize, 512, false);
-        fetch(first, lastProbe - 1, r == 2 ? 0 : 256);
-        if (const MemoryArea* area = MemoryAreaAt(qint64(first) * DumpBlockSize))
-            completeIfUncertain(area->FirstBlock(), area->LastBlock(), int(area->unit));
-        return areaDone();
+        const bool lastUsed = inRecord(qint64(last) * DumpBlockSize, DumpBlockSize, false) == 2;
+        fetch(first, last - 1, lastUsed ? 0 : int(area.unit));
+        completeIfUncertain(first, last, area.unit);
+        return !stopped();
     };
-    const auto alarmSlots = [&] {
-        for (int k = 0; k < 10; ++k) {
-            const int f = 128 + 24 * k;
+    // An area of units larger than a block (the alarm trend slots): each
+    // unit probed at its first block; a used one is fetched through its
+    // header and first samples, then sample by sample to where they end.
+    const auto slotArea = [&](const MemoryArea& area) {
+        constexpr int sampleBytes = 16;
+        const int blocks = int(area.unit / DumpBlockSize);
+        for (int k = 0; k < area.Units(); ++k) {
+            const int f = int(area.UnitAt(k) / DumpBlockSize);
             if (!GetBinDump2(f, f, 0))
                 return false;
-            if (inRecord(qint64(f) * DumpBlockSize, 256, true) >= 2) {
-                fetch(f + 1, f + 12, 0);
+            if (inRecord(qint64(f) * DumpBlockSize, DumpBlockSize / 2, true) >= 2) {
+                fetch(f + 1, f + blocks / 2, 0);
                 if (!stopped())
-                    fetch(f + 13, f + 23, 16);
-                completeIfUncertain(f + 13, f + 23, 16);
+                    fetch(f + blocks / 2 + 1, f + blocks - 1, sampleBytes);
+                completeIfUncertain(f + blocks / 2 + 1, f + blocks - 1, sampleBytes);
             }
             // A cancel inside a slot ends the plan here; the next probe would clear it.
             if (stopped())
                 return false;
         }
+        return true;
+    };
+    const auto fetchArea = [&](const MemoryArea& area) {
+        if (area.unit > DumpBlockSize) {
+            if (!slotArea(area))
+                return false;
+        } else {
+            const int stretchBlocks = int(area.StretchSize() / DumpBlockSize);
+            for (int first = area.FirstBlock(); first <= area.LastBlock(); first += stretchBlocks)
+                if (!stretch(first, first + stretchBlocks - 1, area))
+                    return false;
+        }
         return areaDone();
     };
-
-    const bool planDone = twoHalves(0) && alarmSlots() && ringArea(384, 511) && ringArea(512, 639)
-        && twoHalves(640) && twoHalves(768) && twoHalves(896);
+    bool planDone = true;
+    for (const MemoryArea& area : MemoryAreas())
+        if (!(planDone = fetchArea(area)))
+            break;
+    // The check before a clear compares blocks of the image with the
+    // instrument's: each must be one the instrument sent, never an unfetched
+    // 0xFF taken for erased memory. A block fetched here may show more data,
+    // and so more blocks to check.
+    while (planDone && !stopped()) {
+        DumpImage fetchedImage(ReadDumpBytes(BinDumpPath(), 0, int(DumpImageSize)).value_or(QByteArray()));
+        fetchedImage.SetFetchMap(m_fetched);
+        QList<int> missing;
+        for (const MemoryArea& area : MemoryAreas())
+            for (const int b : MemoryCheckBlocks(fetchedImage, area))
+                if (!m_fetched.testBit(b))
+                    missing << b;
+        if (missing.isEmpty())
+            break;
+        const qsizetype before = m_fetched.count(true);
+        for (const int b : std::as_const(missing))
+            FetchMissing(b, b, allFetched);
+        if (m_fetched.count(true) == before)
+            break;
+    }
 
     const bool imageWhole = EndImage();
     if (planDone && allFetched && imageWhole && Status() == LinkCompleted) {

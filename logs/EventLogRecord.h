@@ -92,16 +92,16 @@ protected:
     EventEntry m_blank;
 };
 
-// The walk over one event area: 256 blocks of 256 bytes; a block that opens
-// with EE EE is one record, keyed by its address.
+// The walk over one event area of the memory map, unit by unit; a unit that
+// opens with EE EE is one record, keyed by its address.
 template <typename T>
 class EventLogCollection : public LogCollection<T> {
 public:
-    explicit EventLogCollection(qint64 area) : m_area(area) {}
+    explicit EventLogCollection(MemoryAreaKind area) : m_area(area) {}
     bool ReadBinaryLog(const QString& path) override;
 
 private:
-    qint64 m_area;
+    MemoryAreaKind m_area;
 };
 
 // The one Log_Head row of the record's identity and kind (FolderID "-----"):
@@ -124,7 +124,7 @@ bool TakeEventLine(const QString& line, bool testFlag, QString& failLine,
 // The walk's body, shared by the two kinds: calls decode(address, block) for
 // each block that begins with a record, unused(address, block) for every
 // other; false when the image cannot be read whole or decode fails.
-bool WalkEventArea(const QString& path, qint64 area,
+bool WalkEventArea(const QString& path, MemoryAreaKind area,
                    const std::function<bool(qint64 address, const QByteArray& block)>& decode,
                    const std::function<void(qint64 address, const QByteArray& block)>& unused);
 // Header, the two skipped bytes and the events of one block into record.

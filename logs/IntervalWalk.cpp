@@ -17,9 +17,10 @@
 
 namespace {
 
-constexpr const MemoryArea& kRing = MemoryAreaOf(MemoryAreaKind::IntervalTrends);
-constexpr qint64 kRingBytes = kRing.last + 1 - kRing.first;
-constexpr int kRingPages = static_cast<int>(kRingBytes / kRing.unit);
+const MemoryArea& ring()
+{
+    return MemoryAreaOf(MemoryAreaKind::IntervalTrends);
+}
 
 bool isMarkerAt(const QByteArray& b, int pos)
 {
@@ -39,7 +40,7 @@ bool isTrailerKind(int kind)
 
 qint64 pageAddress(int i)
 {
-    return IntervalTrendArea + i * IntervalTrendPage;
+    return ring().UnitAt(i);
 }
 
 // The first log header inside bytes at or after from; -1 when none.
@@ -55,7 +56,8 @@ int headerInPage(const QByteArray& bytes, int from)
 // erased pages at most (the gap between the newest records and the oldest)
 // and no page that begins erased while it holds data.
 struct RingShape {
-    QBitArray erased { kRingPages };
+    int pages = ring().Units();
+    QBitArray erased { pages };
     int erasedRuns = 0;
     bool damagedPage = false;
     // The writer reached the area's end: what lies behind the gap may be
@@ -65,17 +67,17 @@ struct RingShape {
     explicit RingShape(const DumpImage& image)
     {
         const QByteArray& bytes = image.Bytes();
-        for (int i = 0; i < kRingPages; ++i) {
-            const QByteArray page = bytes.mid(static_cast<int>(pageAddress(i)), static_cast<int>(IntervalTrendPage));
+        for (int i = 0; i < pages; ++i) {
+            const QByteArray page = bytes.mid(static_cast<int>(pageAddress(i)), static_cast<int>(ring().unit));
             erased.setBit(i, DumpBytesErased(page, 0, page.size()));
             damagedPage = damagedPage || DumpUnitDamaged(page);
         }
-        for (int i = 0; i < kRingPages; ++i)
-            if (erased.testBit(i) && !erased.testBit((i + kRingPages - 1) % kRingPages))
+        for (int i = 0; i < pages; ++i)
+            if (erased.testBit(i) && !erased.testBit((i + pages - 1) % pages))
                 ++erasedRuns;
         if (erasedRuns == 0 && erased.testBit(0))
             erasedRuns = 1;
-        wrapped = !erased.testBit(kRingPages - 1) || erasedRuns == 0;
+        wrapped = !erased.testBit(pages - 1) || erasedRuns == 0;
     }
     bool SoundGaps() const { return erasedRuns <= 1; }
     bool Sound() const { return SoundGaps() && !damagedPage; }
@@ -89,7 +91,7 @@ public:
         : m_logs(logs)
         , m_image(image)
         , m_shape(image)
-        , m_ledger(image, kRing)
+        , m_ledger(image, ring())
     {
     }
     bool Run();
@@ -137,7 +139,7 @@ private:
         return Record::End;
     }
     // Where x lies in the walk's order, counted from its start.
-    qint64 walkOrder(qint64 x) const { return (x - m_start + kRingBytes) % kRingBytes; }
+    qint64 walkOrder(qint64 x) const { return (x - m_start + ring().Size()) % ring().Size(); }
 
     clsIntervals& m_logs;
     const DumpImage& m_image;
@@ -178,8 +180,8 @@ bool IntervalWalk::Run()
     }
     // A start inside a page: read the whole page and begin at the offset, so
     // the next page read does not cover the same bytes again.
-    m_page = start - (start % IntervalTrendPage);
-    auto first = ReadDumpBytes(m_image, m_page, IntervalTrendPage);
+    m_page = start - (start - ring().first) % ring().unit;
+    auto first = ReadDumpBytes(m_image, m_page, static_cast<int>(ring().unit));
     if (!first)
         return false;
     m_buffer = *first;
@@ -458,7 +460,7 @@ bool IntervalWalk::nextPage()
     if (!m_shape.SoundGaps())
         m_erasedRun = 0;
     const bool go = NextTrendPage(
-        m_mode, m_image, m_end, m_page, readPosition, IntervalTrendPage, m_buffer, m_erasedRun);
+        m_mode, m_image, m_end, m_page, readPosition, static_cast<int>(ring().unit), m_buffer, m_erasedRun);
     m_pos = readPosition;
     return go && !m_image.Failed();
 }
@@ -531,10 +533,12 @@ void IntervalWalk::exemptLeftover()
         return;
     // Back from the page of the first header to the page after the gap (the
     // area's start when no page is erased).
-    const int headerPage = static_cast<int>((m_firstHeader - IntervalTrendArea) / IntervalTrendPage);
+    const MemoryArea& area = ring();
+    const int pages = area.Units();
+    const int headerPage = static_cast<int>((m_firstHeader - area.first) / area.unit);
     int i = headerPage;
-    for (int n = 0; n < kRingPages; ++n) {
-        const int prev = (i + kRingPages - 1) % kRingPages;
+    for (int n = 0; n < pages; ++n) {
+        const int prev = (i + pages - 1) % pages;
         if (m_shape.erased.testBit(prev) || (m_shape.erasedRuns == 0 && i == 0))
             break;
         i = prev;
@@ -543,8 +547,8 @@ void IntervalWalk::exemptLeftover()
     if (i <= headerPage) {
         m_ledger.Exempt(from, m_firstHeader - from);
     } else {
-        m_ledger.Exempt(from, IntervalTrendArea + kRingBytes - from);
-        m_ledger.Exempt(IntervalTrendArea, m_firstHeader - IntervalTrendArea);
+        m_ledger.Exempt(from, area.last + 1 - from);
+        m_ledger.Exempt(area.first, m_firstHeader - area.first);
     }
 }
 
@@ -554,9 +558,9 @@ bool IntervalWalk::nameWhatNoLogRead(qint64 from)
     bool after = false;
     for (const DumpLedger::Run& r : m_ledger.Unaccounted()) {
         after = after || (from >= 0 && walkOrder(r.address) > walkOrder(from));
-        const qint64 page = r.address - (r.address - IntervalTrendArea) % IntervalTrendPage;
-        const auto bytes = ReadDumpBytes(m_image, page, static_cast<int>(IntervalTrendPage));
-        if (bytes && DumpUnitDamaged(*bytes) && r.address - page < IntervalTrendPage)
+        const qint64 page = r.address - (r.address - ring().first) % ring().unit;
+        const auto bytes = ReadDumpBytes(m_image, page, static_cast<int>(ring().unit));
+        if (bytes && DumpUnitDamaged(*bytes) && r.address - page < ring().unit)
             name(page, UnreadReason::ErasedStart);
         else
             name(r.address, UnreadReason::UnreadBytes, QString::number(r.bytes));

@@ -21,7 +21,7 @@ void clsAlarmEvent::ClearEntry(EventEntry& e)
     e.Events = 0;
 }
 
-clsAlarmEvents::clsAlarmEvents() : EventLogCollection<clsAlarmEvent>(AlarmEventArea) {}
+clsAlarmEvents::clsAlarmEvents() : EventLogCollection<clsAlarmEvent>(MemoryAreaKind::AlarmEvents) {}
 
 bool clsAlarmEvents::SetDatas(const QString& line, bool testFlag)
 {

@@ -1,5 +1,5 @@
 #pragma once
-// Alarm events: the 256-byte blocks at 0x50000, one record per block.
+// Alarm events: one record per unit of their area.
 #include "EventLogRecord.h"
 
 class clsAlarmEvent : public EventLogRecord {

@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr int kSlotCount = 10;
 constexpr int kFirstSample = 384;
 constexpr int kSampleEnd = kFirstSample + 720 * 16; // after the last sample
 
@@ -32,15 +31,15 @@ bool decodeTrend(clsAlarm& record, const QByteArray& block, qint64 a, const Dump
         unread(a, UnreadReason::Header, QString());
         return true;
     }
+    const MemoryArea& ring = MemoryAreaOf(MemoryAreaKind::AlarmTrends);
     const int32_t logNo = record.HeadInfo().LogNo;
-    if (logNo < 0 || logNo >= kSlotCount) {
+    if (logNo < 0 || logNo >= ring.Units()) {
         // Its samples would lie outside the ring: the trend is not read.
         record.setError(true);
         unread(a, UnreadReason::LogNumber, QString::number(logNo));
         return true;
     }
-    const auto data
-        = ReadDumpBytes(image, AlarmTrendArea + logNo * AlarmTrendSlot, static_cast<int>(AlarmTrendSlot));
+    const auto data = ReadDumpBytes(image, ring.UnitAt(logNo), static_cast<int>(ring.unit));
     if (!data) {
         record.setError(true);
         unread(a, UnreadReason::Samples, QString());
@@ -104,7 +103,8 @@ bool clsAlarms::readBinaryLog(const QString& path)
     // Every byte of the ring is read by a trend, erased, or named: one slot
     // whose header begins erased (or that the walk does not reach) while it
     // holds data is damage, never an empty slot.
-    DumpLedger ledger(image, MemoryAreaOf(MemoryAreaKind::AlarmTrends));
+    const MemoryArea& ring = MemoryAreaOf(MemoryAreaKind::AlarmTrends);
+    DumpLedger ledger(image, ring);
     const auto unread = [&](qint64 address, int reason, const QString& detail) {
         noteUnread(address, reason, detail);
         ledger.Named(address);
@@ -116,8 +116,8 @@ bool clsAlarms::readBinaryLog(const QString& path)
     };
     const auto walked = [&]() {
         for (const DumpLedger::Run& r : ledger.Unaccounted()) {
-            const qint64 address = r.address - (r.address - AlarmTrendArea) % AlarmTrendSlot;
-            const auto slot = ReadDumpBytes(image, address, static_cast<int>(AlarmTrendSlot));
+            const qint64 address = r.address - (r.address - ring.first) % ring.unit;
+            const auto slot = ReadDumpBytes(image, address, static_cast<int>(ring.unit));
             if (!slot)
                 return false;
             if (DumpUnitDamaged(*slot) || r.address - address < 4)
@@ -138,7 +138,7 @@ bool clsAlarms::readBinaryLog(const QString& path)
     }
     qint64 a = start;
     for (;;) {
-        const auto block = ReadDumpBytes(image, a, static_cast<int>(AlarmTrendSlot));
+        const auto block = ReadDumpBytes(image, a, static_cast<int>(ring.unit));
         if (!block)
             return false;
         if (!isMarker(*block)) {
@@ -158,20 +158,20 @@ bool clsAlarms::readBinaryLog(const QString& path)
             // holds nothing.
             if (!record->Error()) {
                 ledger.Read(a, kFirstSample);
-                ledger.Read(AlarmTrendArea + record->HeadInfo().LogNo * AlarmTrendSlot, kSampleEnd);
+                ledger.Read(ring.UnitAt(record->HeadInfo().LogNo), kSampleEnd);
             }
         }
         if (mode == RingWrapped) {
-            if (a >= AlarmTrendLastSlot) {
-                a = AlarmTrendArea;
+            if (a >= ring.LastUnit()) {
+                a = ring.first;
                 mode = RingPastWrap;
             } else {
-                a += AlarmTrendSlot;
+                a += ring.unit;
             }
         } else {
-            if (a >= end || a >= AlarmTrendLastSlot)
+            if (a >= end || a >= ring.LastUnit())
                 return !image.Failed() && walked();
-            a += AlarmTrendSlot;
+            a += ring.unit;
         }
     }
 }

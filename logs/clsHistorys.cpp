@@ -5,8 +5,6 @@
 
 namespace {
 
-constexpr qint64 kLastPage = 0x7FF00;
-
 bool isMarker(const QByteArray& page, int at)
 {
     return at + 1 < page.size() && static_cast<quint8>(page[at]) == 0xEE
@@ -49,7 +47,7 @@ bool clsHistorys::DecodePage(clsHistory& record, const QByteArray& page, int* re
 
 bool clsHistorys::ReadBinaryLog(const QString& path)
 {
-    const bool walked = ForEachDumpPage(path, HistoryArea, kLastPage, [&](qint64 a, const QByteArray& page) {
+    const bool walked = ForEachDumpPage(path, MemoryAreaOf(MemoryAreaKind::History), [&](qint64 a, const QByteArray& page) {
         if (!isMarker(page, 0)) {
             noteUnusedBlock(a, page);
             return true;

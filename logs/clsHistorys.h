@@ -6,7 +6,7 @@
 
 class clsHistorys : public LogCollection<clsHistory> {
 public:
-    // Walks the 256 pages from 0x70000. A page that cannot be read to its end
+    // Walks the pages of its area. A page that cannot be read to its end
     // marks its record in error, keeps the entries decoded before the fault,
     // is noted as unread, and the walk goes on. False for a missing or short
     // image or a page the transfer did not fetch.

@@ -177,7 +177,7 @@ bool clsPowerEvent::ReLoad()
 bool clsPowerEvents::ReadBinaryLog(const QString& path)
 {
     return ForEachDumpPage(
-        path, PowerEventArea, PowerEventArea + 0xFF00, [this](qint64 a, const QByteArray& block) {
+        path, MemoryAreaOf(MemoryAreaKind::PowerEvents), [this](qint64 a, const QByteArray& block) {
             if (static_cast<quint8>(block.at(0)) == 0xFF && static_cast<quint8>(block.at(1)) == 0xFF) {
                 // erased, or damage where the block begins erased
                 if (!DumpBytesErased(block, 0, block.size()))

@@ -2,16 +2,10 @@
 
 #include "modBinaryDump.h"
 
-namespace {
-
-constexpr qint64 kLastBlock = 0x3FF00;
-
-} // namespace
-
 bool clsSnapShots::ReadBinaryLog(const QString& path)
 {
     const bool walked
-        = ForEachDumpPage(path, SnapShotArea, kLastBlock, [&](qint64 a, const QByteArray& block) {
+        = ForEachDumpPage(path, MemoryAreaOf(MemoryAreaKind::SnapShots), [&](qint64 a, const QByteArray& block) {
               if (static_cast<quint8>(block.at(0)) != 0xEE || static_cast<quint8>(block.at(1)) != 0xEE) {
                   noteUnusedBlock(a, block);
                   return true;

@@ -6,7 +6,7 @@
 
 class clsSnapShots : public LogCollection<clsSnapShot> {
 public:
-    // Walks the 256 blocks from 0x30000. A block whose header or sample cannot
+    // Walks the blocks of its area. A block whose header or sample cannot
     // be read marks its record in error (it is not stored), is noted as
     // unread, and the walk goes on. False for a missing or short image or a
     // block the transfer did not fetch.

@@ -37,7 +37,7 @@ void clsTroubleEvent::setDataCount(int16_t value)
     m_dataCount = value < kEventEntries - 1 ? value : kEventEntries - 1;
 }
 
-clsTroubleEvents::clsTroubleEvents() : EventLogCollection<clsTroubleEvent>(TroubleEventArea) {}
+clsTroubleEvents::clsTroubleEvents() : EventLogCollection<clsTroubleEvent>(MemoryAreaKind::TroubleEvents) {}
 
 bool clsTroubleEvents::SetDatas(const QString& line, bool testFlag)
 {

@@ -1,5 +1,5 @@
 #pragma once
-// Trouble events: the 256-byte blocks at 0x60000, one record per block.
+// Trouble events: one record per unit of their area.
 #include "EventLogRecord.h"
 
 class clsTroubleEvent : public EventLogRecord {

@@ -8,6 +8,7 @@
 #include "ImageBuilder.h"
 #include "InstrumentSession.h"
 #include "Language.h"
+#include "MemoryStates.h"
 #include "ResText.h"
 #include "RoadImage.h"
 #include "SessionWindow.h"
@@ -191,6 +192,46 @@ QByteArray Added(Fill fill, const Addition& addition)
     return img.Bytes();
 }
 
+// Memories whose areas do not show by one place where the instrument writes
+// next (full, gone round, erased memory inside the data), or show it against
+// their trends' dates, or that a fast read of the first half alone would
+// leave half fetched: each with the units to write one more record at.
+struct Trial {
+    MemoryAreaKind area;
+    const char* state;
+    QList<int> units;
+};
+const QList<QList<Trial>> PositionMemories = {
+    {
+        { MemoryAreaKind::PowerEvents, "the first half full, the writer on in the second", { 132 } },
+        { MemoryAreaKind::AlarmTrends, "full, the newest recorded after the clock was set back", { 5, 0 } },
+        { MemoryAreaKind::SnapShots, "gone round, an erased unit ahead of the newest", { 100 } },
+        { MemoryAreaKind::History, "an erased unit inside the data", { 1, 10 } },
+    },
+    {
+        { MemoryAreaKind::AlarmTrends, "full, the newest trend's date bytes all 00", { 5 } },
+        { MemoryAreaKind::SnapShots, "gone round, no erased unit", { 10, 255 } },
+        { MemoryAreaKind::TroubleEvents, "the second half full, the writer on in the first", { 3 } },
+        { MemoryAreaKind::AlarmEvents, "an erased block inside the data", { 4, 12 } },
+    },
+};
+
+QByteArray Build(const QList<Trial>& trials)
+{
+    QList<AreaState> states;
+    for (const Trial& t : trials)
+        for (const AreaState& s : MemoryStates::Of(t.area))
+            if (QLatin1String(s.name) == QLatin1String(t.state))
+                states << s;
+    EXPECT_EQ(states.size(), trials.size());
+    return MemoryStates::Build(states);
+}
+
+std::string Named(const Trial& t, int unit)
+{
+    return std::string(MemoryAreaOf(t.area).name) + ", " + t.state + ", unit " + std::to_string(unit);
+}
+
 class ClearCheck : public SessionWindowTest {
 protected:
     void SetUp() override
@@ -270,13 +311,14 @@ protected:
         AutoLoad = AutoRemove = false;
         QObject::disconnect(hook);
     }
-    bool Told(int text, const QColor& colour = Red) const
+    bool Told(int text, const QColor& colour = Red, const QString& saying = QString()) const
     {
         const QString head = LoadResText(text, QString::fromLatin1(emu.Serial()), QStringLiteral("@"))
                                  .section(QLatin1Char('@'), 0, 0);
         const QList<InfoLine> lines = InfoLines();
-        return std::any_of(lines.begin(), lines.end(),
-            [&](const InfoLine& l) { return l.colour == colour && l.text.startsWith(head); });
+        return std::any_of(lines.begin(), lines.end(), [&](const InfoLine& l) {
+            return l.colour == colour && l.text.startsWith(head) && l.text.contains(saying);
+        });
     }
     std::string Trace() const
     {
@@ -433,6 +475,65 @@ TEST_F(ClearCheck, TheRefusalNamesTheInstrumentThatAnswers)
     EXPECT_TRUE(InfoLines().contains(InfoLine { named, Red })) << Trace();
     EXPECT_FALSE(Told(MemoryDiffersClearText)) << Trace();
     emu.SwapInstrument();
+}
+
+// Where the memory does not show the writer's place, or its dates disagree
+// with the positions, a record written after the download at a unit the
+// writer may take next by position refuses Clear Logger Data; the same
+// memory with nothing added clears.
+TEST_F(ClearCheck, ARecordWhereTheWriterMayGoByPositionRefusesTheManualClear)
+{
+    for (const QList<Trial>& trials : PositionMemories) {
+        const QByteArray base = Build(trials);
+        Download(base);
+        for (const Trial& t : trials) {
+            for (const int unit : t.units) {
+                SCOPED_TRACE(Named(t, unit));
+                const QByteArray grown = MemoryStates::WithRecord(base, t.area, unit);
+                emu.SetMemory(grown);
+                ManualClear();
+                EXPECT_EQ(emu.ReceivedCount("XC,W"), 0) << Trace();
+                EXPECT_EQ(emu.Memory(), grown);
+                // A unit written over holds other data than the download.
+                const bool other = Told(MemoryDiffersClearText);
+                EXPECT_TRUE(Told(RecordedMoreClearText) || other) << Trace();
+                if (other)
+                    Download(base);
+            }
+        }
+        emu.SetMemory(base);
+        ManualClear();
+        EXPECT_EQ(questions.asked.size(), 1) << "the memory counts as stored";
+        EXPECT_EQ(emu.ReceivedCount("XC,W"), 1) << Trace();
+        EXPECT_EQ(emu.Memory(), QByteArray(Zd4400Emulator::MemorySize, char(0xFF)));
+    }
+}
+
+// The same in the automatic mode, the record written while the logs are
+// stored: the instrument is kept, neither cleared nor switched off. Nothing
+// added: cleared and switched off.
+TEST_F(ClearCheck, ARecordWhereTheWriterMayGoByPositionKeepsTheInstrumentInTheAutomaticMode)
+{
+    const QString serial = QString::fromLatin1(emu.Serial());
+    for (const QList<Trial>& trials : PositionMemories) {
+        const QByteArray base = Build(trials);
+        for (const Trial& t : trials) {
+            SCOPED_TRACE(Named(t, t.units.first()));
+            emu.SetMemory(base);
+            const QByteArray grown = MemoryStates::WithRecord(base, t.area, t.units.first());
+            Automatic([&] { emu.SetMemory(grown); });
+            EXPECT_EQ(emu.ReceivedCount("XC,W"), 0) << Trace();
+            EXPECT_EQ(emu.ReceivedCount("RO,W"), 0) << Trace();
+            EXPECT_FALSE(emu.PoweredOff());
+            EXPECT_EQ(emu.Memory(), grown);
+            EXPECT_TRUE(Told(RecordedMoreClearText) || Told(MemoryDiffersClearText)) << Trace();
+            EXPECT_TRUE(InfoLines().contains(InfoLine { Line(AutoFailedKeptText, serial), Red })) << Trace();
+        }
+        emu.SetMemory(base);
+        Automatic({});
+        EXPECT_EQ(emu.ReceivedCount("XC,W"), 1) << Trace();
+        EXPECT_TRUE(emu.PoweredOff()) << Trace();
+    }
 }
 
 // A batch in the automatic mode: the instrument kept uncleared stays named

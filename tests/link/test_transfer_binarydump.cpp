@@ -95,16 +95,16 @@ std::vector<qint64> walkSlots(Ring r)
         if (visited.size() > 20)
             break;
         if (mode == RingWrapped) {
-            if (a >= AlarmTrendLastSlot) {
-                a = AlarmTrendArea;
+            if (a >= 0x2B000) {
+                a = 0x10000;
                 mode = RingLinear;
             } else {
-                a += AlarmTrendSlot;
+                a += 0x3000;
             }
         } else if (a >= r.end) {
             break;
         } else {
-            a += AlarmTrendSlot;
+            a += 0x3000;
         }
     }
     return visited;
@@ -439,7 +439,7 @@ TEST(BinaryDumpFetchMap, WalksStopAtBlocksThatWereNotFetched)
     }
     const auto pagesSeen = [&] {
         std::vector<qint64> seen;
-        const bool ok = ForEachDumpPage(path, 0x50000, 0x5FF00, [&](qint64 a, const QByteArray& p) {
+        const bool ok = ForEachDumpPage(path, MemoryAreaOf(MemoryAreaKind::AlarmEvents), [&](qint64 a, const QByteArray& p) {
             if (static_cast<quint8>(p[0]) != 0xFF)
                 seen.push_back(a);
             return true;
@@ -562,12 +562,18 @@ TEST(BinaryDumpWritePlaces, BlocksOfTheNewestRecordAndTheNextUnit)
                     putHeader(img, 0x10000 + k * 0x3000, 14, 1, 2 + k, 0, 0, 0);
             },
             { 176, 177, 200 } },
-        { "alarm ring full: the oldest slot is written next", MemoryAreaKind::AlarmTrends,
+        { "alarm ring full, whatever its dates: every slot may be written next", MemoryAreaKind::AlarmTrends,
             [&](QByteArray& img) {
                 for (int k = 0; k < 10; ++k)
                     putHeader(img, 0x10000 + k * 0x3000, 14, 1, k < 3 ? 20 + k : 2 + k, 0, 0, 0);
             },
-            { 176, 177, 200 } },
+            { 128, 129, 152, 153, 176, 177, 200, 201, 224, 225, 248, 249, 272, 273, 296, 297, 320, 321, 344, 345 } },
+        { "snapshots gone round: the unit after the newest, before the erased one", MemoryAreaKind::SnapShots,
+            [&](QByteArray& img) {
+                used(img, 0x30000, 0x10000);
+                fill(img, 0x30500, 0x100, char(0xFF));
+            },
+            { 386, 387 } },
         { "snapshots: the unit after the last one", MemoryAreaKind::SnapShots,
             [&](QByteArray& img) { used(img, 0x30000, 0x300); }, { 385, 386 } },
         { "snapshots erased", MemoryAreaKind::SnapShots, [](QByteArray&) {}, { 384 } },
@@ -579,6 +585,8 @@ TEST(BinaryDumpWritePlaces, BlocksOfTheNewestRecordAndTheNextUnit)
             [&](QByteArray& img) { used(img, 0x50000, 0x8000); }, { 703, 704 } },
         { "history filling the second half: the first half's start", MemoryAreaKind::History,
             [&](QByteArray& img) { used(img, 0x78000, 0x8000); }, { 1023, 896 } },
+        { "power events in both halves full: either half's start", MemoryAreaKind::PowerEvents,
+            [&](QByteArray& img) { used(img, 0, 0x10000); }, { 63, 64, 127, 0 } },
         { "trouble events erased", MemoryAreaKind::TroubleEvents, [](QByteArray&) {}, { 768 } },
     };
     for (const auto& c : cases) {

@@ -123,10 +123,11 @@ TEST_F(TransferTest, FastReadOfErasedMemoryFetchesTheProbesOnly)
 {
     emu.SetMemory(QByteArray(DumpImageSize, char(0xFF)));
     ASSERT_TRUE(link.GetFastBinDump(image));
-    // The last block of each half of the two-half areas is always fetched.
-    const std::vector<int> expected = { 0, 64, 65, 66, 63, 127, 128, 152, 176, 200, 224, 248, 272, 296, 320, 344,
-        511, 384, 385, 386, 639, 512, 513, 514, 640, 704, 705, 706, 703, 767, 768, 832, 833, 834, 831, 895, 896, 960,
-        961, 962, 959, 1023 };
+    // Each half of a two-half area and each ring: its last block, then the
+    // run from its start up to the third block with an erased record.
+    const std::vector<int> expected = { 63, 0, 1, 2, 127, 64, 65, 66, 128, 152, 176, 200, 224, 248, 272, 296, 320,
+        344, 511, 384, 385, 386, 639, 512, 513, 514, 703, 640, 641, 642, 767, 704, 705, 706, 831, 768, 769, 770, 895,
+        832, 833, 834, 959, 896, 897, 898, 1023, 960, 961, 962 };
     EXPECT_EQ(Blocks(), expected);
     EXPECT_EQ(LogCount("---"), 7);
     EXPECT_EQ(link.Status(), LinkCompleted);
@@ -201,16 +202,17 @@ TEST_F(TransferTest, TimeOutLeavesRetryAndCancelSet)
 {
     emu.SetMemory(QByteArray(DumpImageSize, char(0xFF)));
     // The third block's answer never comes.
-    QObject::connect(&emu, &Zd4400Emulator::FrameReceived, [this](const QByteArray& f) {
-        if (f.mid(5, 9) == "EP,R,0041")
+    const auto third = QObject::connect(&emu, &Zd4400Emulator::FrameReceived, [this](const QByteArray& f) {
+        if (f.mid(5, 9) == "EP,R,0001")
             emu.DropReplies("EP,R", 1);
     });
     EXPECT_FALSE(link.GetFastBinDump(image));
+    QObject::disconnect(third);
     EXPECT_EQ(LogCount("= timeout ="), 1);
     EXPECT_TRUE(link.BinaryRetry());
     EXPECT_TRUE(link.Cancel());
     EXPECT_EQ(link.Status(), LinkReady);
-    EXPECT_EQ(Blocks(), (std::vector<int> { 0, 64, 65 }));
+    EXPECT_EQ(Blocks(), (std::vector<int> { 63, 0, 1 }));
     EXPECT_EQ(LogCount("---"), 0);
 
     // The complete read stops at the silent block too.
@@ -262,7 +264,7 @@ TEST_F(TransferTest, FailedFetchIsNoSuccess)
     EXPECT_FALSE(link.Cancel());
     EXPECT_EQ(link.Status(), LinkReady);
     const auto blocks = Blocks();
-    EXPECT_EQ(blocks.back(), 1023); // the rest of the plan still ran
+    EXPECT_EQ(blocks.back(), 962); // the rest of the plan still ran
     EXPECT_EQ(LogCount("---"), 7);
 }
 
@@ -312,14 +314,14 @@ TEST_F(TransferTest, BlockEndedWithoutItsBytesIsNoSuccess)
 TEST_F(TransferTest, CancelWithTheProbeBlockStopsThePlan)
 {
     QByteArray m(DumpImageSize, char(0xFF));
-    Fill(m, 0, 10 * 512, 0x01); // power events: the probe block is used
+    Fill(m, 0, 64 * 512, 0x01); // power events: the first half full, its probe block used
     emu.SetMemory(m);
     QObject::connect(&link, &uclZdif::DumpMessage, [this](const QString& msg) {
-        if (msg == "Get FLASH Image 0000")
+        if (msg == "Get FLASH Image 003F")
             link.setCancel(true);
     });
     EXPECT_FALSE(link.GetFastBinDump(image));
-    EXPECT_EQ(Blocks(), std::vector<int> { 0 });
+    EXPECT_EQ(Blocks(), std::vector<int> { 63 });
     EXPECT_TRUE(link.Cancel());
     EXPECT_FALSE(link.BinaryRetry());
     EXPECT_EQ(link.Status(), LinkReady);
@@ -464,9 +466,9 @@ TEST_F(TransferTest, FullDiskEndsTheTransfer)
         }
     });
     EXPECT_FALSE(link.GetFastBinDump(onFull));
-    EXPECT_EQ(Blocks(), std::vector<int> { 0 });
+    EXPECT_EQ(Blocks(), std::vector<int> { 63 });
     EXPECT_EQ(link.Status(), LinkReady);
-    EXPECT_EQ(LogLines().filter("not written (block 0000): " + noSpace).size(), 1)
+    EXPECT_EQ(LogLines().filter("not written (block 003F): " + noSpace).size(), 1)
         << LogLines().join('\n').toStdString();
     EXPECT_EQ(LogLines().filter("Download Finished").size(), 0);
     EXPECT_EQ(LogCount("---"), 0);

@@ -2,6 +2,7 @@
 
 #include "ImageBuilder.h"
 #include "Zd4400Emulator.h"
+#include "modBinaryDump.h"
 
 #include <QList>
 
@@ -143,11 +144,12 @@ QByteArray DemoMemory::Build() const
     };
 
     // Power events: on in the morning, off in the afternoon.
+    const MemoryArea& powerEvents = MemoryAreaOf(MemoryAreaKind::PowerEvents);
     int power = 0;
     for (int day = 0; day < 3; ++day) {
-        img.PutBytes(power * 0x100, ImageBuilder::PowerEvent(power, DateOf(at(day, 7, 52)), true));
+        img.PutBytes(powerEvents.UnitAt(power), ImageBuilder::PowerEvent(power, DateOf(at(day, 7, 52)), true));
         ++power;
-        img.PutBytes(power * 0x100, ImageBuilder::PowerEvent(power, DateOf(at(day, 16, 8)), false));
+        img.PutBytes(powerEvents.UnitAt(power), ImageBuilder::PowerEvent(power, DateOf(at(day, 16, 8)), false));
         ++power;
     }
 
@@ -172,12 +174,13 @@ QByteArray DemoMemory::Build() const
     for (int i = 0; i < samples.size(); ++i) {
         ImageHeader h = HeaderAt(samples[i].first, 10);
         h.lunchBreak = samples[i].second;
-        img.PutBytes(img.PutLogHeader(0x30000 + i * 0x100, h), ImageBuilder::Sample(i));
+        const qint64 unit = MemoryAreaOf(MemoryAreaKind::SnapShots).UnitAt(i);
+        img.PutBytes(img.PutLogHeader(unit, h), ImageBuilder::Sample(i));
     }
 
     // Interval trends, one a day, then a bar-hole measurement; each log
     // starts on a page of its own.
-    qint64 a = 0x40000;
+    qint64 a = MemoryAreaOf(MemoryAreaKind::IntervalTrends).first;
     for (int day = 0; day < 3; ++day) {
         QList<int> words;
         for (int n = 0; n < kSamples; ++n)
@@ -210,17 +213,19 @@ QByteArray DemoMemory::Build() const
     }
 
     // The alarm event, and a trouble event on the first day.
-    img.PutBytes(0x50000, ImageBuilder::EventBlock(HeaderAt(AlarmMoment(), kInterval), { { 0x70, 2 }, { 0x70, 1 } }));
-    img.PutBytes(0x60000, ImageBuilder::EventBlock(HeaderAt(at(0, 9, 5), kInterval), { { 0x71, 16 } }));
+    img.PutBytes(MemoryAreaOf(MemoryAreaKind::AlarmEvents).first,
+        ImageBuilder::EventBlock(HeaderAt(AlarmMoment(), kInterval), { { 0x70, 2 }, { 0x70, 1 } }));
+    img.PutBytes(MemoryAreaOf(MemoryAreaKind::TroubleEvents).first,
+        ImageBuilder::EventBlock(HeaderAt(at(0, 9, 5), kInterval), { { 0x71, 16 } }));
 
     // Calibration and bump-test history: the latest calibration, and the
     // bump tests before the last one went by.
     int page = 0;
-    img.PutBytes(0x70000 + page++ * 0x100,
+    img.PutBytes(MemoryAreaOf(MemoryAreaKind::History).UnitAt(page++),
         ImageBuilder::HistoryBlock(HeaderAt(LatestCalibration(), kInterval), QByteArray::fromHex("6000640050")));
     for (int back = 2; back >= 0; --back) {
         const QDateTime t = LatestBumpTest().addDays(-back);
-        img.PutBytes(0x70000 + page++ * 0x100,
+        img.PutBytes(MemoryAreaOf(MemoryAreaKind::History).UnitAt(page++),
             ImageBuilder::HistoryBlock(HeaderAt(t, kInterval), QByteArray::fromHex("700064005A01")));
     }
     return img.Bytes();

@@ -1,5 +1,7 @@
 #include "ImageBuilder.h"
 
+#include "modBinaryDump.h"
+
 #include <QFile>
 
 namespace {
@@ -167,7 +169,7 @@ void ImageBuilder::PutAlarmTrend(int slot, const ImageHeader& header)
 
 void ImageBuilder::PutAlarmTrend(int slot, const ImageHeader& header, const QList<int>& words)
 {
-    const qint64 base = 0x10000 + slot * 0x3000;
+    const qint64 base = MemoryAreaOf(MemoryAreaKind::AlarmTrends).UnitAt(slot);
     PutLogHeader(base, header);
     for (int k = 0; k < 720 && k < words.size(); ++k) {
         const qint64 s = base + 384 + 16 * k;

@@ -265,9 +265,13 @@ QList<QPair<int, QByteArray>> InstrumentSession::MemoryProof(const QString& path
     DumpImage image;
     if (!image.Open(path))
         return proof;
-    for (const MemoryArea& area : MemoryAreas)
+    // A block the transfer did not fetch says nothing of the memory: it is
+    // never compared as erased (the fast read fetches every block the check
+    // needs).
+    for (const MemoryArea& area : MemoryAreas())
         for (const int b : MemoryCheckBlocks(image, area))
-            proof.append({ b, image.Bytes().mid(qsizetype(b) * DumpBlockSize, DumpBlockSize) });
+            if (image.BlockFetched(qint64(b) * DumpBlockSize))
+                proof.append({ b, image.Bytes().mid(qsizetype(b) * DumpBlockSize, DumpBlockSize) });
     return proof;
 }
 
