@@ -259,8 +259,12 @@ public:
     // without touching the bound model. False when it did not answer.
     bool ReadSerialOnWire(QString& serial);
     // One memory block ("EP,R,xxxx") of the instrument on the wire into
-    // bytes, the memory image untouched. False when it did not come whole.
-    bool ReadMemoryBlock(int block, QByteArray& bytes);
+    // bytes, the memory image untouched, and how the read ended: whole, no
+    // answer, refused (the instrument's NAK), or cut (bytes came, but not
+    // the block). A time-out ends this read only: the next exchange is
+    // waited for and taken as any other.
+    enum class BlockRead { Whole, NoAnswer, Refused, Cut };
+    BlockRead ReadMemoryBlock(int block, QByteArray& bytes);
     // Whether the last data clear or power-off was answered with a refusal
     // (NAK): the instrument took nothing. False when it was not answered.
     bool LastWriteRefused(const char* head) const;

@@ -380,12 +380,13 @@ bool uclZdif::ReadSerialOnWire(QString& serial)
     return answered;
 }
 
-bool uclZdif::ReadMemoryBlock(int block, QByteArray& bytes)
+uclZdif::BlockRead uclZdif::ReadMemoryBlock(int block, QByteArray& bytes)
 {
     bytes.clear();
     if (block < 0 || block >= DumpBlockCount)
-        return false;
+        return BlockRead::Cut;
     setCancel(false);
+    setBinaryRetry(false);
     m_blockToMemory = true;
     setBlockLength(DumpBlockSize);
     BeginBlock(qint64(block) * DumpBlockSize);
@@ -393,12 +394,25 @@ bool uclZdif::ReadMemoryBlock(int block, QByteArray& bytes)
         QStringLiteral("EP,R,%1").arg(block, 4, 16, QLatin1Char('0')).toUpper(), LinkBlockRunning, {}, true);
     SerialPort().EndBlockWait();
     m_blockToMemory = false;
-    if (status != LinkCompleted) {
-        setStatus(LinkReady);
-        return false;
+    if (BinaryRetry()) {
+        // The time-out ended the wait the way it ends a transfer's, through
+        // the cancel and the retry a transfer reads. This read is no
+        // transfer: left set, the cancel would drop the next exchange's
+        // answer.
+        setCancel(false);
+        setBinaryRetry(false);
     }
-    bytes = LastBlock();
-    return bytes.size() == DumpBlockSize;
+    const QByteArray received = LastBlock();
+    if (status == LinkCompleted && received.size() == DumpBlockSize) {
+        bytes = received;
+        return BlockRead::Whole;
+    }
+    setStatus(LinkReady);
+    if (received.isEmpty())
+        return BlockRead::NoAnswer;
+    // A short frame with the request's head and NAK in place of the block.
+    const QByteArray refusal = QByteArrayLiteral("EP,R,") + char(LinkChar::NAK);
+    return received.size() < DumpBlockSize && received.contains(refusal) ? BlockRead::Refused : BlockRead::Cut;
 }
 
 bool uclZdif::LastWriteRefused(const char* head) const

@@ -35,6 +35,10 @@ constexpr int RecordedMorePowerOffText = 22711;
 constexpr int AutoCompleteText = 22712;
 constexpr int AutoFailedKeptText = 22714;
 constexpr int NotTheOneReadText = 9212;
+constexpr int NoInstrumentText = 9465;
+constexpr int NoAnswerReason = 22800;
+constexpr int RefusedReason = 22801;
+constexpr int UnsteadyReason = 22803;
 constexpr int ClearDoneText = 5434;
 
 // Where the newest record of each event, snapshot and history area ends: in
@@ -400,9 +404,11 @@ TEST_F(ClearCheck, ARecordWrittenAfterTheDownloadKeepsTheInstrumentInTheAutomati
 }
 
 // A check's block read garbled or lost once is read again and the clear goes
-// on; one that cannot be read (each read brings other bytes, or none comes)
-// is told as such, not as another memory, and the memory still counts as
-// downloaded and stored.
+// on; one that cannot be read (each read brings other bytes, none comes, the
+// instrument refuses it) is told as such, saying what happened, not as
+// another memory nor as no instrument answering (it answers the serial
+// number read that follows), and the memory still counts as downloaded and
+// stored.
 TEST_F(ClearCheck, ABlockReadGarbledOrLostIsReadAgainAndOneThatCannotBeReadIsTold)
 {
     const QByteArray base = Base(Fill::NextBlock);
@@ -415,13 +421,17 @@ TEST_F(ClearCheck, ABlockReadGarbledOrLostIsReadAgainAndOneThatCannotBeReadIsTol
         const char* name;
         std::function<void()> fault;
         bool clears;
-        int told; // 0: no line of the check
+        int reason; // 0: no line of the check
     } cases[] = {
         { "one byte garbled", [&] { emu.CorruptReplies("EP,R", 1); }, true, 0 },
         { "one read lost", [&] { emu.DropReplies("EP,R", 1); }, true, 0 },
-        { "each read garbled otherwise", [&] { reads = 1; }, false, UnreadableClearText },
-        { "every read lost", [&] { emu.DropReplies("EP,R", -1); }, false, 0 },
+        { "each read garbled otherwise", [&] { reads = 1; }, false, UnsteadyReason },
+        { "every read lost", [&] { emu.DropReplies("EP,R", -1); }, false, NoAnswerReason },
+        { "every read refused",
+            [&] { emu.ReplaceReply("EP,R", Zd4400Emulator::Frame(QByteArray("EP,R,") + char(21), 4), -1); }, false,
+            RefusedReason },
     };
+    const QString noInstrument = LoadResText(NoInstrumentText, QString()).section(QLatin1Char('('), 0, 0);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Download(base);
@@ -440,8 +450,8 @@ TEST_F(ClearCheck, ABlockReadGarbledOrLostIsReadAgainAndOneThatCannotBeReadIsTol
             continue;
         }
         EXPECT_EQ(emu.ReceivedCount("XC,W"), 0) << Trace();
-        if (c.told)
-            EXPECT_TRUE(Told(c.told)) << Trace();
+        EXPECT_TRUE(Told(UnreadableClearText, Red, LoadResText(c.reason))) << Trace();
+        EXPECT_FALSE(InfoTexts().join('|').contains(noInstrument)) << Trace();
         // Read again later: the memory still counts as downloaded and stored.
         ManualClear();
         EXPECT_EQ(questions.asked.size(), 1) << "no question of a memory not downloaded";

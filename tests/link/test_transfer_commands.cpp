@@ -345,3 +345,36 @@ TEST_F(CommandTest, DumpListLayout)
     EXPECT_TRUE(lines.at(lines.size() - 2).startsWith(";\tTotal Download Time = 00:00:"));
     EXPECT_EQ(messages, (QStringList { "Get Dump 000000-0000FF", "Get Dump 000100-0001FF" }));
 }
+
+// A memory block read for the check before a clear tells how it ended, and
+// one that timed out ends there: the serial number read that follows is
+// answered and taken.
+TEST_F(CommandTest, BlockReadTellsHowItEndedAndTheNextExchangeIsTaken)
+{
+    using Read = uclZdif::BlockRead;
+    QByteArray memory(Zd4400Emulator::MemorySize, char(0xFF));
+    memory.replace(3 * 512, 512, QByteArray(512, 0x42));
+    emu.SetMemory(memory);
+    const struct {
+        const char* name;
+        std::function<void()> fault;
+        Read end;
+    } cases[] = {
+        { "answered", [] {}, Read::Whole },
+        { "no answer", [&] { emu.DropReplies("EP,R", 1); }, Read::NoAnswer },
+        { "refused", [&] { emu.ReplaceReply("EP,R", Zd4400Emulator::Frame(QByteArray("EP,R,") + char(21), 4)); },
+            Read::Refused },
+        { "cut", [&] { emu.ReplaceReply("EP,R", QByteArray(100, 0x42)); }, Read::Cut },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.fault();
+        QByteArray bytes;
+        EXPECT_EQ(link.ReadMemoryBlock(3, bytes), c.end);
+        EXPECT_EQ(bytes, c.end == Read::Whole ? memory.mid(3 * 512, 512) : QByteArray());
+        emu.ClearFaults();
+        QString serial;
+        EXPECT_TRUE(link.ReadSerialOnWire(serial));
+        EXPECT_EQ(serial.trimmed(), QString::fromLatin1(emu.Serial()));
+    }
+}

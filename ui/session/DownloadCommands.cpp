@@ -199,6 +199,11 @@ constexpr int MemoryDiffersClearText = 22680;
 constexpr int MemoryDiffersPowerOffText = 22681;
 constexpr int MemoryUnansweredClearText = 22682;
 constexpr int MemoryUnansweredPowerOffText = 22683;
+// Why a block could not be read (the last parameter of the two above).
+constexpr int BlockNoAnswerText = 22800;
+constexpr int BlockRefusedText = 22801;
+constexpr int BlockCutText = 22802;
+constexpr int BlockUnsteadyText = 22803;
 constexpr int RecordedMoreClearText = 22710;
 constexpr int RecordedMorePowerOffText = 22711;
 constexpr int ClearUnconfirmedText = 22684;
@@ -278,22 +283,30 @@ QList<QPair<int, QByteArray>> InstrumentSession::MemoryProof(const QString& path
 InstrumentSession::MemoryCheck InstrumentSession::CheckMemoryBlock(int block, const QByteArray& downloaded)
 {
     uclZdif* link = &Context.Link();
-    const auto read = [&](QByteArray& bytes) { return link->Connected() && link->ReadMemoryBlock(block, bytes); };
+    MemoryCheck failed = MemoryCheck::NoAnswer;
+    const auto read = [&](QByteArray& bytes) {
+        using Read = uclZdif::BlockRead;
+        const Read end = link->Connected() ? link->ReadMemoryBlock(block, bytes) : Read::NoAnswer;
+        failed = end == Read::Refused ? MemoryCheck::Refused
+            : end == Read::Cut        ? MemoryCheck::Cut
+                                      : MemoryCheck::NoAnswer;
+        return end == Read::Whole;
+    };
     // A read that fails or is rejected by the link is read once more.
     QByteArray onWire;
     if (!read(onWire) && !read(onWire))
-        return MemoryCheck::Unreadable;
+        return failed;
     if (onWire == downloaded)
         return MemoryCheck::Same;
     // A byte garbled on the way is not the memory: a difference counts once
     // a second read brings the same bytes.
     QByteArray again;
     if (!read(again))
-        return MemoryCheck::Unreadable;
+        return failed;
     if (again == downloaded)
         return MemoryCheck::Same;
     if (again != onWire)
-        return MemoryCheck::Unreadable;
+        return MemoryCheck::Unsteady;
     // Writing only clears bits of erased memory: bits cleared and none set is
     // what the instrument recorded since.
     for (qsizetype i = 0; i < onWire.size() && i < downloaded.size(); ++i)
@@ -313,12 +326,18 @@ bool InstrumentSession::MemoryOnWireIs(
         // (or none) is told as such.
         if (!ConfirmInstrumentOnWire(serial, connection))
             return false;
+        const bool unread = check != MemoryCheck::RecordedMore && check != MemoryCheck::Other;
         const int text = check == MemoryCheck::RecordedMore
             ? (powerOff ? RecordedMorePowerOffText : RecordedMoreClearText)
             : check == MemoryCheck::Other ? (powerOff ? MemoryDiffersPowerOffText : MemoryDiffersClearText)
                                           : (powerOff ? MemoryUnansweredPowerOffText : MemoryUnansweredClearText);
+        const int why = check == MemoryCheck::Refused ? BlockRefusedText
+            : check == MemoryCheck::Cut               ? BlockCutText
+            : check == MemoryCheck::Unsteady          ? BlockUnsteadyText
+                                                      : BlockNoAnswerText;
         const QString line = LoadResText(text, SerialShown(serial),
-            QStringLiteral("%1").arg(block, 4, 16, QLatin1Char('0')).toUpper());
+            QStringLiteral("%1").arg(block, 4, 16, QLatin1Char('0')).toUpper(),
+            unread ? LoadResText(why) : QString());
         m_wireRefusal = line;
         AppendInfoText(line, Failure);
         Log(line);
@@ -327,7 +346,7 @@ bool InstrumentSession::MemoryOnWireIs(
         // memory is not the one stored at all.
         if (check == MemoryCheck::Other)
             m_memory.remove(serial.trimmed());
-        if (check != MemoryCheck::Unreadable)
+        if (!unread)
             emit ReadRefused();
         return false;
     }

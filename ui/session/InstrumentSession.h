@@ -333,8 +333,9 @@ private:
     bool MemoryOnWireIs(const QString& serial, quint64 connection, const MemoryNote& note, bool powerOff);
     // One block of the proof on the wire: the same as downloaded; grown by
     // what the instrument recorded since; another memory's; or not read (a
-    // failed read and a difference are each read once more).
-    enum class MemoryCheck { Same, RecordedMore, Other, Unreadable };
+    // failed read and a difference are each read once more), and why: no
+    // answer, refused, cut or garbled, or each read brought other bytes.
+    enum class MemoryCheck { Same, RecordedMore, Other, NoAnswer, Refused, Cut, Unsteady };
     MemoryCheck CheckMemoryBlock(int block, const QByteArray& downloaded);
     // The clear's question once more when the memory of the instrument read
     // is not known stored whole in this connection (0: none to ask).
