@@ -425,17 +425,20 @@ TEST_F(ClearProof, AutomaticModeSwappedDuringTheStoreClearsAndSwitchesOffNothing
     });
 }
 
-// Two swaps within one download: B answers the first memory block, A the
+// Two swaps within one download: B answers the memory's first block, A the
 // rest and the check after the transfer. What was stored is not A's whole
 // memory: A is neither cleared nor switched off.
 TEST_F(ClearProof, TwoSwapsWithinOneDownloadClearNothing)
 {
     InBothLanguages([&] {
         Reset(SerialB);
-        int blocks = 0;
+        int swaps = 0;
         const auto hook = QObject::connect(&emu, &Zd4400Emulator::FrameReceived, &emu, [&](const QByteArray& f) {
-            if (f.contains("EP,R") && ++blocks <= 2)
-                emu.SwapInstrument(); // B answers the first block, A from the second on
+            // B answers block 0, A the blocks before it in the plan and from the next on
+            if (f.contains("EP,R") && (swaps == 1 || (swaps == 0 && f.contains("EP,R,0000")))) {
+                ++swaps;
+                emu.SwapInstrument();
+            }
         });
         AutoLoad = AutoRemove = true;
         w->Session->RunAutomaticMode();
