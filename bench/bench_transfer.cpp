@@ -255,15 +255,43 @@ void BM_CompleteReadAgainstClient(benchmark::State& state)
 
 } // namespace
 
+// A full memory as the instrument leaves it (0): each two-half area with one
+// half full and the writer in the other, the alarm ring full, the snapshot
+// and interval rings gone round with an erased unit ahead of the newest.
+// The worst memory for the check (1): no area shows where its writer
+// stands (the rings full without an erased unit, every other unit of the
+// two-half areas erased), so every candidate place is read.
+QByteArray FullMemory(bool worst)
+{
+    QByteArray m(DumpImageSize, char(0xFF));
+    const auto use = [&](qint64 from, qint64 count) {
+        for (qint64 i = from; i < from + count; ++i)
+            m[i] = char(i % 199);
+    };
+    for (const MemoryArea& area : MemoryAreas()) {
+        if (area.writer == MemoryWriter::Halves) {
+            for (int u = 0; u < area.Units(); ++u)
+                if (worst ? u % 2 == 0 : u < area.Units() * 3 / 4)
+                    use(area.UnitAt(u), area.unit);
+        } else if (area.unit > DumpBlockSize) {
+            for (int u = 0; u < area.Units(); ++u)
+                use(area.UnitAt(u), 11904); // header and samples
+        } else {
+            use(area.first, area.Size());
+            if (!worst)
+                m.replace(area.UnitAt(100), area.unit, QByteArray(area.unit, char(0xFF)));
+        }
+    }
+    return m;
+}
+
 // The check before a clear on a full memory: the blocks it reads again
-// (each area's first block, run ends and where the instrument writes next)
-// against the fast read of the same memory. "check_share": the check's time
-// over the read's; "blocks": the check's block reads.
+// (each area's first block, run ends and where the instrument may write
+// next) against the fast read of the same memory. "check_share": the
+// check's time over the read's; "blocks": the check's block reads.
 void BM_ClearCheckFullMemory(benchmark::State& state)
 {
-    QByteArray full(DumpImageSize, char(0));
-    for (qint64 i = 0; i < full.size(); ++i)
-        full[i] = char(i % 199);
+    const QByteArray full = FullMemory(state.range(0) == 1);
     Rig rig(full);
     if (!rig.ok) {
         state.SkipWithError("emulator not reachable");
@@ -289,7 +317,7 @@ void BM_ClearCheckFullMemory(benchmark::State& state)
             perArea += QStringLiteral(" %1 %2,").arg(QString::fromLatin1(area.name)).arg(chosen.size());
             for (const int b : chosen) {
                 QByteArray bytes;
-                if (!rig.link.ReadMemoryBlock(b, bytes)) {
+                if (rig.link.ReadMemoryBlock(b, bytes) != uclZdif::BlockRead::Whole) {
                     state.SkipWithError("check read failed");
                     return;
                 }
@@ -300,15 +328,16 @@ void BM_ClearCheckFullMemory(benchmark::State& state)
         read += r;
         check += c;
         state.SetIterationTime(c);
-        std::printf("clear check: %d blocks (%s) %.1f ms, fast read %.1f ms, share %.2f %%\n", blocks,
-            qPrintable(perArea), c * 1e3, r * 1e3, 100 * c / r);
+        std::printf("clear check, %s memory: %d blocks (%s) %.1f ms, fast read %.1f ms, share %.2f %%\n",
+            state.range(0) == 1 ? "worst" : "ordinary full", blocks, qPrintable(perArea), c * 1e3, r * 1e3,
+            100 * c / r);
     }
     state.counters["blocks"] = blocks;
     state.counters["check_share"] = check / read;
 }
 
 BENCHMARK(BM_CompleteReadAgainstClient)->Apply(UserWait);
-BENCHMARK(BM_ClearCheckFullMemory)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ClearCheckFullMemory)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_CompleteRead)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_FastReadErased)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_FastReadUsed)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
