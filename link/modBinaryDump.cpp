@@ -479,7 +479,13 @@ QList<MemoryWritePlace> MemoryWritePlaces(const DumpImage& image, const MemoryAr
         else
             FindIntervalTrendArea(image, start, end, mode);
         MemoryWritePlace place;
-        place.next = start < 0 ? area.first : mode == RingGapToEnd ? area.first : wrapped(end + area.unit);
+        // A walk from behind an erased first unit ends at the area's end: the
+        // writer stands after the last used unit, on the first unit when the
+        // last one is used, else where the gap runs over the area's end.
+        const qint64 lastUsed = lastUsedUnit(image, area.first, area.LastUnit(), area.unit);
+        place.next = start < 0 ? area.first
+            : mode == RingGapToEnd ? (lastUsed < 0 ? area.first : wrapped(lastUsed + area.unit))
+                                   : wrapped(end + area.unit);
         const qint64 newest = wrapped(place.next - area.unit);
         if (unitUsed(image, newest, area.unit))
             place.newest = newest;
