@@ -255,8 +255,13 @@ bool IntervalWalk::onDamagedPage()
 
 bool IntervalWalk::onHeader()
 {
-    if (m_open && !endLog())
-        return fail();
+    if (m_open) {
+        // The next log began before this one's closing summary.
+        if (m_current)
+            m_current->setEnded();
+        if (!endLog())
+            return fail();
+    }
     m_cut = false;
     // Keyed by the header's own address: two short logs that begin in one
     // page are two logs, not one overwriting the other.

@@ -32,6 +32,10 @@ QString ExportLine(const QStringList& cells, QChar separator);
 // condensed to its change points, or cut at a capacity. Empty for the whole
 // log; brief for a heading or a title.
 QString IntervalViewNote(const clsInterval& log, bool brief = false);
+// How an interval or bar-hole log ended: closed by its summary, still being
+// recorded (measured) when it was downloaded, ended without its summary, or
+// stored only in part.
+QString IntervalEndingText(const clsInterval& log);
 // The brief notes of an alarm trend's heading and graph title: cut at its
 // capacity, samples missing from its trend data file.
 QString AlarmViewNote(const clsAlarm& log);

@@ -764,6 +764,8 @@ bool StoreTrendLog(QSqlDatabase& db, LogRecord& record, DecodedTrendLog& log, Tr
     const QVariantList closing = closingOf(record);
     const int16_t marks = record.HeadInfo().LunchBreak;
     const bool closed = log.closes && closedLog(marks, closing);
+    // ended without its summary: the next log followed; it will not grow
+    const bool ended = log.closes && !closed && (marks & kEndedLogMark) != 0;
     const bool partial = (marks & kPartialLogMark) != 0;
     // A start read to the second (a reset or unreadable clock gives every
     // header 1900-01-01): no other recording begins then.
@@ -807,6 +809,7 @@ bool StoreTrendLog(QSqlDatabase& db, LogRecord& record, DecodedTrendLog& log, Tr
             return false;
         const std::vector<TrendEventRow> storedRows = rowsOf(storedEvents);
         const bool storedClosed = log.closes && closedLog(s.lunchBreak, s.closing);
+        const bool storedEnded = log.closes && !storedClosed && (s.lunchBreak & kEndedLogMark) != 0;
         // The same samples and events closed by a summary without values,
         // one way round or the other: the values written into it since.
         const bool sameRecords = files.same && sameEvents(storedRows, log.events);
@@ -820,14 +823,16 @@ bool StoreTrendLog(QSqlDatabase& db, LogRecord& record, DecodedTrendLog& log, Tr
         const bool fileBroken = files.storedSize != rowSamples * kTrendRecordSize;
         // A log closed by its summary is whole: it begins no other, and the
         // same log has the same summary, or the same closing date read.
+        // A log that ended without its summary is whole as well; one stored
+        // while still being recorded is brought up to date with how it ended.
         const bool sameRows = sameEvents(storedRows, log.events) && storedClosed == closed
-            && (!closed || (sameSummary(s.closing, closing) && !valuesSince));
+            && storedEnded == ended && (!closed || (sameSummary(s.closing, closing) && !valuesSince));
         StoredIs relation = StoredIs::Other;
         if (files.same && sameRows && !fileBroken)
             relation = StoredIs::Same;
         else if (fileBroken && sameRows && rowSamples == log.samples && files.storedLeads)
             relation = StoredIs::Repair;
-        else if ((!storedClosed && files.storedLeads && rowSamples <= log.samples
+        else if ((!storedClosed && !storedEnded && files.storedLeads && rowSamples <= log.samples
                      && eventsLeadInto(storedRows, log.events))
             || (valuesSince && sameRecords && !fileBroken))
             relation = StoredIs::Beginning;

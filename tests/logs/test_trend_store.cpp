@@ -933,6 +933,8 @@ TEST_P(IntervalStoreTest, TwoRecordingsAreTwoLogs)
             { 15, 9 } },
         { "an open log, then a closed one and an open one equal to its beginning",
             { { { 3, false } }, { { 5 }, { 3, false } } }, { 15, 9 } },
+        { "a log ended by the next one's header, then a longer one still recorded",
+            { { { 3, false }, { 4 } }, { { 6, false } } }, { 9, 12, 18 } },
         { "one count of the summary apart at one closing date read",
             { { { 3, true, 50 } }, { { 3, true, 51 } } }, { 9 }, true },
     };
