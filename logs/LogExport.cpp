@@ -147,19 +147,24 @@ QString IntervalViewNote(const clsInterval& log, bool brief)
     return notes.join(QStringLiteral("; "));
 }
 
-QString IntervalEndingText(const clsInterval& log)
+QString LogEndingText(LogEnding ending, bool barHole)
 {
-    switch (log.Ending()) {
+    switch (ending) {
     case LogEnding::Closed:
         return LoadResText(22833);
     case LogEnding::Recording:
-        return LoadResText(log.HeadInfo().Sampling == 0 ? 22834 : 22835);
+        return LoadResText(barHole ? 22835 : 22834);
     case LogEnding::Ended:
         return LoadResText(22836);
     case LogEnding::Partial:
         break;
     }
     return LoadResText(22154);
+}
+
+QString IntervalEndingText(const clsInterval& log)
+{
+    return LogEndingText(log.Ending(), log.HeadInfo().Sampling != 0);
 }
 
 QString PeriodText(const QString& start, const QString& end)
