@@ -37,6 +37,8 @@ enum : int {
     UnreadPages = 22602, // pages (detail) from here hold data that no log read
     UnreadBytes = 22603, // bytes (detail) from here hold data that no log read
     ErasedRecord = 22604, // erased bytes where a record begins, with data after them in its page
+    SampleMode = 22830, // its mode byte (detail) names neither a snapshot nor a leak check
+    UnkeptHistoryGas = 22831, // a history record of gas channel (detail) that no column keeps
 };
 }
 

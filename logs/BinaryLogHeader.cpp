@@ -4,6 +4,7 @@
 #include "FileNames.h"
 #include "Globals.h"
 #include "Numeric.h"
+#include "OleDate.h"
 #include "SmallRoutines.h"
 #include "RegularFile.h"
 #include "ResText.h"
@@ -83,6 +84,39 @@ float DecodeValueWord(int word, int point)
     if (code != 0)
         return static_cast<float>(code);
     return ScaleWord(word, point);
+}
+
+bool LogHeaderLayoutAt(const QByteArray& bytes, int position)
+{
+    const int h = position;
+    int b0 = 0, b1 = 0, kind = 0;
+    if (!ReadByteAt(bytes, h, b0) || !ReadByteAt(bytes, h + 1, b1) || !ReadByteAt(bytes, h + 4, kind))
+        return false;
+    if (b0 != 0xEE && b1 != 0xEE && kind != 0x00 && kind != 0x40)
+        return false;
+    int p = h + 60, tag = 0, group = 0, gases = 0;
+    while (ReadByteAt(bytes, p, tag) && gasSlotOfTag(tag, group, false) >= 0) {
+        ++gases;
+        p += kGasBlockSize;
+    }
+    if (gases == 0 || !ReadByteAt(bytes, p, tag))
+        return false;
+    int date = 0;
+    if (tag == 0x08 || tag == 0x28 || tag == 0x48)
+        date = p + 14;
+    else if (tag == 0x09 || tag == 0x29 || tag == 0x49)
+        date = p + 1;
+    else
+        return false;
+    if (date + 7 > bytes.size())
+        return false;
+    // a date of the clock, or the bytes of one that was reset or never set
+    const QByteArray d = bytes.mid(date, 6);
+    if (d == QByteArray(6, char(0xDD)) || d == QByteArray(6, char(0xFF)))
+        return true;
+    auto b = [&](int i) { return static_cast<int>(static_cast<quint8>(d[i])); };
+    double ole = 0;
+    return DateSerialOle(2000 + b(0) % 100, b(1), b(2), b(3), b(4), b(5), ole);
 }
 
 QString LogNameFromDate(const QString& prefix, double dates, const QString& serialNo)

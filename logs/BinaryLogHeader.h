@@ -30,6 +30,14 @@ struct HeaderDecodeOptions {
 bool DecodeBinaryLogHeader(const QByteArray& block, int16_t& position, LogRecord& record,
                            const HeaderDecodeOptions& options);
 
+// Whether a log header stands at position of bytes whose marker or kind
+// byte may be damaged: one of the two marker bytes or the kind byte (00 or
+// 40) is there, and what follows reads as a header's layout (gas blocks up
+// to an end tag, then a start date as the instrument writes one), the whole
+// of it inside bytes. A walk that knows a header by its marker and kind
+// passes such a header over.
+bool LogHeaderLayoutAt(const QByteArray& bytes, int position);
+
 // "iv" + "ddhhnnss" of the start date + "_" + serial number.
 QString LogNameFromDate(const QString& prefix, double dates, const QString& serialNo);
 // "mm/yy" of the start date.

@@ -4,6 +4,7 @@
 // no log read is named. Each rule of the walk is one member below.
 #include "clsInterval.h"
 
+#include "BinaryLogHeader.h"
 #include "DumpLedger.h"
 #include "TrendDataFile.h"
 #include "TrendStore.h"
@@ -53,16 +54,14 @@ int headerInPage(const QByteArray& bytes, int from)
 }
 
 // How sound the ring looks before the walk: a sound memory has one run of
-// erased pages at most (the gap between the newest records and the oldest)
-// and no page that begins erased while it holds data.
+// erased pages at most (the gap between the newest records and the oldest,
+// wherever the writer stands) and no page that begins erased while it holds
+// data.
 struct RingShape {
     int pages = ring().Units();
     QBitArray erased { pages };
     int erasedRuns = 0;
     bool damagedPage = false;
-    // The writer reached the area's end: what lies behind the gap may be
-    // what is left of a log it wrote over.
-    bool wrapped = false;
 
     explicit RingShape(const DumpImage& image)
     {
@@ -77,7 +76,6 @@ struct RingShape {
                 ++erasedRuns;
         if (erasedRuns == 0 && erased.testBit(0))
             erasedRuns = 1;
-        wrapped = !erased.testBit(pages - 1) || erasedRuns == 0;
     }
     bool SoundGaps() const { return erasedRuns <= 1; }
     bool Sound() const { return SoundGaps() && !damagedPage; }
@@ -123,6 +121,7 @@ private:
     void name(qint64 address, int reason, const QString& detail = QString());
     // After the walk.
     void exemptLeftover();
+    qint64 leftoverEnd(qint64 from);
     // True when a run lies after from in the walk's order.
     bool nameWhatNoLogRead(qint64 from = -1);
     void pump();
@@ -157,7 +156,7 @@ private:
     bool m_restNamed = false;
     bool m_markerDue = false; // a header was read: its data marker comes next
     bool m_fatal = false;
-    qint64 m_firstHeader = -1;
+    qint64 m_firstHeader = -1; // the first header met, read or not
     qint64 m_currentAt = -1; // the header of the log read last
     clsInterval* m_current = nullptr;
     // The samples of the open log go into a new file, finished once the log
@@ -258,12 +257,19 @@ bool IntervalWalk::onDamagedPage()
 
 bool IntervalWalk::onHeader()
 {
-    if (m_open && !endLog())
-        return fail();
+    if (m_open) {
+        // The next log began before this one's closing summary.
+        if (m_current)
+            m_current->setEnded();
+        if (!endLog())
+            return fail();
+    }
     m_cut = false;
     // Keyed by the header's own address: two short logs that begin in one
     // page are two logs, not one overwriting the other.
     const qint64 at = m_page + m_pos;
+    if (m_firstHeader < 0)
+        m_firstHeader = at;
     const QString key = clsIntervals::LogKey(at);
     m_current = m_logs.Item(key);
     if (!m_current) {
@@ -281,8 +287,6 @@ bool IntervalWalk::onHeader()
         return toNextHeader();
     }
     m_ledger.Read(at, p - m_pos);
-    if (m_firstHeader < 0)
-        m_firstHeader = at;
     m_currentAt = at;
     m_markerDue = true;
     m_pos = p;
@@ -525,14 +529,15 @@ void IntervalWalk::name(qint64 address, int reason, const QString& detail)
     m_ledger.Named(address);
 }
 
-// In a sound ring that has wrapped, what lies behind the gap up to the first
-// log the walk read is what is left of a log the ring wrote over.
+// In a sound ring, what lies from the end of the gap (wherever the gap
+// stands; the area's start when no page is erased) up to the first log the
+// walk met is what is left of a log the ring wrote over: the writer erased
+// the page of its header. A ring that never went round has its first header
+// right there, and no leftover.
 void IntervalWalk::exemptLeftover()
 {
-    if (!m_shape.Sound() || !m_shape.wrapped || m_firstHeader < 0)
+    if (!m_shape.Sound() || m_firstHeader < 0)
         return;
-    // Back from the page of the first header to the page after the gap (the
-    // area's start when no page is erased).
     const MemoryArea& area = ring();
     const int pages = area.Units();
     const int headerPage = static_cast<int>((m_firstHeader - area.first) / area.unit);
@@ -544,12 +549,37 @@ void IntervalWalk::exemptLeftover()
         i = prev;
     }
     const qint64 from = pageAddress(i);
-    if (i <= headerPage) {
-        m_ledger.Exempt(from, m_firstHeader - from);
+    const qint64 to = leftoverEnd(from);
+    if (to >= from) {
+        m_ledger.Exempt(from, to - from);
     } else {
         m_ledger.Exempt(from, area.last + 1 - from);
-        m_ledger.Exempt(area.first, m_firstHeader - area.first);
+        m_ledger.Exempt(area.first, to - area.first);
     }
+}
+
+// Where the leftover from from ends: at the first header met, or before a
+// header the walk could not take for one (its marker or kind byte damaged),
+// which is named: its log's records are no leftover, and the ledger names them.
+qint64 IntervalWalk::leftoverEnd(qint64 from)
+{
+    const MemoryArea& area = ring();
+    qint64 page = from;
+    for (int n = 0; n < area.Units(); ++n) {
+        const QByteArray bytes = m_image.Bytes().mid(static_cast<int>(page), static_cast<int>(area.unit));
+        const bool last = m_firstHeader >= page && m_firstHeader < page + area.unit;
+        const int end = last ? static_cast<int>(m_firstHeader - page) : static_cast<int>(bytes.size());
+        for (int at = 0; at < end; ++at) {
+            if (LogHeaderLayoutAt(bytes, at)) {
+                name(page + at, UnreadReason::Header);
+                return page + at;
+            }
+        }
+        if (last)
+            break;
+        page = page + area.unit > area.LastUnit() ? area.first : page + area.unit;
+    }
+    return m_firstHeader;
 }
 
 // Every run of bytes that holds data no log read is named once.

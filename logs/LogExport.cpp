@@ -147,6 +147,26 @@ QString IntervalViewNote(const clsInterval& log, bool brief)
     return notes.join(QStringLiteral("; "));
 }
 
+QString LogEndingText(LogEnding ending, bool barHole)
+{
+    switch (ending) {
+    case LogEnding::Closed:
+        return LoadResText(22833);
+    case LogEnding::Recording:
+        return LoadResText(barHole ? 22835 : 22834);
+    case LogEnding::Ended:
+        return LoadResText(22836);
+    case LogEnding::Partial:
+        break;
+    }
+    return LoadResText(22154);
+}
+
+QString IntervalEndingText(const clsInterval& log)
+{
+    return LogEndingText(log.Ending(), log.HeadInfo().Sampling != 0);
+}
+
 QString PeriodText(const QString& start, const QString& end)
 {
     return end.isEmpty() ? start : start + LoadResText(5676) + end;
@@ -273,6 +293,7 @@ QString LogExport::intervalLike(QChar sep, QIODevice* device, bool barHole)
     if (!barHole && r.SamplesMissing())
         line({ QString(), text(22104) });
     line({ text(5612), idText(r, BaseInfoItem::Interval) });
+    line({ text(22832), IntervalEndingText(r) });
     line({ text(5750), text(5613), text(5614), text(5663), text(5642), text(5643) });
     // The statistics of gas 0 only: the one-gas window keeps nothing of a
     // second gas, so a bar hole gets this one row as well.

@@ -7,6 +7,7 @@
 // A cell that holds the separator, a double quote or a line break (a log name,
 // an identifier or a gas name from the instrument, a decimal comma under ","
 // separation) is quoted as RFC 4180 does; every other cell is written as it is.
+#include "LogRecord.h"
 #include "LogSelection.h"
 
 #include <QString>
@@ -32,6 +33,11 @@ QString ExportLine(const QStringList& cells, QChar separator);
 // condensed to its change points, or cut at a capacity. Empty for the whole
 // log; brief for a heading or a title.
 QString IntervalViewNote(const clsInterval& log, bool brief = false);
+// How an interval or bar-hole log ended: closed by its summary, still being
+// recorded (measured) when it was downloaded, ended without its summary, or
+// stored only in part.
+QString LogEndingText(LogEnding ending, bool barHole);
+QString IntervalEndingText(const clsInterval& log);
 // The brief notes of an alarm trend's heading and graph title: cut at its
 // capacity, samples missing from its trend data file.
 QString AlarmViewNote(const clsAlarm& log);

@@ -108,14 +108,30 @@ constexpr float kNoValue = -101.0f;
 // Log_Head.LunchBreak holds the header's byte (0 to 255) and, above it,
 // what the walk found out about the log, kept with the row without a column
 // of its own: stored only up to a record that could not be read (partial),
-// and ended by a closing summary that was read (closed, whatever its dates
-// say: a reset clock writes none).
+// ended by a closing summary that was read (closed, whatever its dates say:
+// a reset clock writes none), and ended without one where the next log's
+// header follows its records (ended). A log of a kind that closes with a
+// summary and carries none of these was still being recorded.
 constexpr int16_t kLunchBreakByte = 0xFF;
 constexpr int16_t kPartialLogMark = 0x100;
 constexpr int16_t kClosedLogMark = 0x200;
+constexpr int16_t kEndedLogMark = 0x400;
 constexpr int16_t LunchBreakByteOf(int16_t lunchBreak)
 {
     return static_cast<int16_t>(lunchBreak & kLunchBreakByte);
+}
+
+// How a log of a kind that closes with a summary ended, by its marks and its
+// closing date (a row stored before the closed mark was kept says closed
+// only by a date read).
+enum class LogEnding { Closed, Recording, Ended, Partial };
+constexpr LogEnding LogEndingOf(int16_t lunchBreak, double last)
+{
+    if (lunchBreak & kPartialLogMark)
+        return LogEnding::Partial;
+    if ((lunchBreak & kClosedLogMark) || last != kClearedDate)
+        return LogEnding::Closed;
+    return (lunchBreak & kEndedLogMark) ? LogEnding::Ended : LogEnding::Recording;
 }
 
 struct LogHeadInfo {

@@ -376,6 +376,24 @@ bool sameSummary(const QVariantList& stored, const QVariantList& decoded)
         || (closingDated(stored) && closingDated(decoded) && stored[0].toString() == decoded[0].toString());
 }
 
+// A summary whose value words all hold fill patterns holds no values yet:
+// the instrument may write them into it later, over the same samples.
+bool summaryWithoutValues(const QVariantList& closing)
+{
+    for (int g = 0; g < kTrendGases; ++g) {
+        for (int k = 0; k < 3; ++k) {
+            const qsizetype i = 1 + 5 * g + k; // Max, Avr, Min of gas g
+            if (i >= closing.size())
+                return false;
+            const QVariant& v = closing[i];
+            const double x = v.toDouble();
+            if (!v.isNull() && x != -121.0 && x != -118.0 && x != -101.0)
+                return false;
+        }
+    }
+    return true;
+}
+
 bool storedUnderIdentity(QSqlDatabase& db, const LogRecord& record, int32_t types, std::vector<StoredLog>& out,
     QString& error)
 {
@@ -746,6 +764,8 @@ bool StoreTrendLog(QSqlDatabase& db, LogRecord& record, DecodedTrendLog& log, Tr
     const QVariantList closing = closingOf(record);
     const int16_t marks = record.HeadInfo().LunchBreak;
     const bool closed = log.closes && closedLog(marks, closing);
+    // ended without its summary: the next log followed; it will not grow
+    const bool ended = log.closes && !closed && (marks & kEndedLogMark) != 0;
     const bool partial = (marks & kPartialLogMark) != 0;
     // A start read to the second (a reset or unreadable clock gives every
     // header 1900-01-01): no other recording begins then.
@@ -789,27 +809,39 @@ bool StoreTrendLog(QSqlDatabase& db, LogRecord& record, DecodedTrendLog& log, Tr
             return false;
         const std::vector<TrendEventRow> storedRows = rowsOf(storedEvents);
         const bool storedClosed = log.closes && closedLog(s.lunchBreak, s.closing);
+        const bool storedEnded = log.closes && !storedClosed && (s.lunchBreak & kEndedLogMark) != 0;
+        // The same samples and events closed by a summary without values,
+        // one way round or the other: the values written into it since.
+        const bool sameRecords = files.same && sameEvents(storedRows, log.events);
+        const bool valuesSince = closed && storedClosed && summaryWithoutValues(s.closing)
+            && !sameClosing(s.closing, closing);
+        const bool valuesBefore = closed && storedClosed && summaryWithoutValues(closing)
+            && !sameClosing(s.closing, closing);
         // The samples the row counts; a file that holds others was cut or
         // removed by hand, and what is left of it can only begin the log.
         const int64_t rowSamples = s.dcount - static_cast<int64_t>(storedEvents.size());
         const bool fileBroken = files.storedSize != rowSamples * kTrendRecordSize;
         // A log closed by its summary is whole: it begins no other, and the
         // same log has the same summary, or the same closing date read.
+        // A log that ended without its summary is whole as well; one stored
+        // while still being recorded is brought up to date with how it ended.
         const bool sameRows = sameEvents(storedRows, log.events) && storedClosed == closed
-            && (!closed || sameSummary(s.closing, closing));
+            && storedEnded == ended && (!closed || (sameSummary(s.closing, closing) && !valuesSince));
         StoredIs relation = StoredIs::Other;
         if (files.same && sameRows && !fileBroken)
             relation = StoredIs::Same;
         else if (fileBroken && sameRows && rowSamples == log.samples && files.storedLeads)
             relation = StoredIs::Repair;
-        else if (!storedClosed && files.storedLeads && rowSamples <= log.samples
-            && eventsLeadInto(storedRows, log.events))
+        else if ((!storedClosed && !storedEnded && files.storedLeads && rowSamples <= log.samples
+                     && eventsLeadInto(storedRows, log.events))
+            || (valuesSince && sameRecords && !fileBroken))
             relation = StoredIs::Beginning;
         // The decoded log begins a stored one: that log cut short, where the
         // decoded one was read only up to damage or starts at an instant
         // read (without one, it may be a later recording of a reset clock).
-        else if ((partial || startRead) && !closed && !fileBroken && files.decodedLeads
-            && eventsLeadInto(log.events, storedRows))
+        else if (((partial || startRead) && !closed && !fileBroken && files.decodedLeads
+                     && eventsLeadInto(log.events, storedRows))
+            || (valuesBefore && sameRecords && !fileBroken))
             relation = StoredIs::Longer;
         if (relation < is) {
             is = relation;

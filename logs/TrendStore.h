@@ -7,19 +7,23 @@
 //   gases that no other log of the same memory was found to be (the store
 //   step's TrendPlacements keeps those rows), and that is provably the
 //   decoded one:
-//   - equal: the same samples, events and closed state (a closing summary
-//     read, kept as kClosedLogMark in Log_Head.LunchBreak), and for a closed
-//     log the same summary or the same closing date read. Nothing is stored.
-//   - its beginning: not closed, its samples and events begin the decoded
-//     one's (an event entry may have gained a gas since, and a sample read
-//     as "no value" a value). Its row is brought up to date under its SeqNo
-//     and name.
+//   - equal: the same samples, events and ending (a closing summary read,
+//     kept as kClosedLogMark in Log_Head.LunchBreak; ended without one where
+//     the next log followed, kEndedLogMark), and for a closed log the same
+//     summary or the same closing date read. Nothing is stored.
+//   - its beginning: still being recorded (neither closed nor ended), its
+//     samples and events begin the decoded one's (an event entry may have
+//     gained a gas since, and a sample read as "no value" a value); or
+//     closed by a summary whose value words all held fill patterns, the
+//     same samples and events now closed by one with values. Its row is
+//     brought up to date under its SeqNo and name.
 //   - equal but for its file, which was cut or removed by hand (the file no
 //     longer holds the samples its row counts, and what is left begins the
 //     decoded one's): the file is made again from the decoded log.
 //   - the decoded log, not closed and read only up to damage (partial) or
 //     started at an instant read (not the 1900-01-01 of a reset clock),
-//     begins it: nothing is stored.
+//     begins it, or is it closed by a summary without values yet: nothing
+//     is stored.
 //   Anything else is another log, stored under the first free name
 //   "name~2", "name~3", ...
 // - A file name belongs to one log: a name is free only when no stored row

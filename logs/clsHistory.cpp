@@ -136,6 +136,7 @@ void clsHistory::ClearDatas()
     m_entries.clear();
     m_dcount = 0;
     m_pageFault = false;
+    m_passedOver.clear();
 }
 
 QVariant clsHistory::GasBaseInfo(int32_t item) const
@@ -166,12 +167,16 @@ bool clsHistory::SetData(const QByteArray& page, int16_t& pos)
     const int length = bump ? 6 : 5;
     const GasInfoRecord& slot = m_gas[gas];
     if (slot.Point == -101) {
-        // No header block for this gas: the record is passed over.
+        // No header block for this gas: the record is passed over, and named.
+        m_passedOver.push_back({ pos, gas, UnreadReason::UnknownGas });
         pos = static_cast<int16_t>(pos + length);
         return true;
     }
     if (pos + length > page.size())
         return false;
+    // the sixth channel is decoded, but no column keeps it
+    if (gas >= kServedGases)
+        m_passedOver.push_back({ pos, gas, UnreadReason::UnkeptHistoryGas });
     const auto* b = reinterpret_cast<const uint8_t*>(page.constData()) + pos;
 
     int32_t n = m_dcount;

@@ -1,6 +1,7 @@
 #pragma once
 // One calibration or bump-test history: a page of the instrument's history
 // area after decoding, or an instrument's stored history after a reload.
+#include "LogCollectionContract.h"
 #include "LogRecord.h"
 
 #include <QByteArray>
@@ -60,6 +61,15 @@ public:
     // a record is not stored.
     bool PageFault() const { return m_pageFault; }
     void setPageFault(bool f) { m_pageFault = f; }
+    // The records of the page that SetData decoded but no row keeps: a gas
+    // the header has no block for, or the sixth channel, which no column
+    // keeps. Each with its offset in the page and the reason it is named.
+    struct PassedOver {
+        int offset = 0;
+        int gas = 0;
+        int reason = 0;
+    };
+    const std::vector<PassedOver>& RecordsPassedOver() const { return m_passedOver; }
 
     // The text-line form: the values of one gas of the calibration or bump
     // test dated date (a new entry for a new date; nothing once 300 are held).
@@ -76,4 +86,5 @@ private:
     int32_t m_dcount = 0;
     int32_t m_dataCount = 0;
     bool m_pageFault = false;
+    std::vector<PassedOver> m_passedOver;
 };

@@ -67,6 +67,8 @@ bool clsHistorys::ReadBinaryLog(const QString& path)
                 QStringLiteral("<<< history page %1 cut: %2 entries kept >>>").arg(address).arg(record->Dcount()));
             noteUnread(a, reason);
         }
+        for (const clsHistory::PassedOver& r : record->RecordsPassedOver())
+            noteUnread(a + r.offset, r.reason, QString::number(r.gas + 1));
         return true;
     });
     return walked;

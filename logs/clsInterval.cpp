@@ -349,12 +349,12 @@ bool clsInterval::Update()
     setLastError(QString());
     // A log that is not stored leaves no file aside once its store ends.
     const auto dropAside = qScopeGuard([this] { m_pending.reset(); });
-    // A bar-hole log holds values by its summary; one without its summary
-    // (cut by damage, or still being measured), by the readings decoded up
-    // to there: it is stored as far as it was written, as an interval log
-    // still being recorded is.
-    const bool closed = (m_head.LunchBreak & kClosedLogMark) != 0;
-    if (m_head.Sampling == 1 && !m_hasValues && !((Partial() || !closed) && m_runValues))
+    // A bar-hole log holds values by its summary or by the readings decoded:
+    // one with readings is stored whatever its summary holds (fill words as
+    // the instrument wrote them), also while it is still being measured, so
+    // that the next download brings it up to date. Only a log with neither
+    // is no log to store.
+    if (m_head.Sampling == 1 && !m_hasValues && !m_runValues)
         return true;
     // a log that was not read whole is never stored
     if (m_error)

@@ -101,6 +101,10 @@ public:
     // not (kept in Log_Head.LunchBreak, read back by a reload).
     bool Partial() const { return (m_head.LunchBreak & kPartialLogMark) != 0; }
     void setPartial() { m_head.LunchBreak = static_cast<int16_t>(m_head.LunchBreak | kPartialLogMark); }
+    // Its records ran into the next log's header: it ended without its
+    // closing summary (kept in Log_Head.LunchBreak like the partial mark).
+    void setEnded() { m_head.LunchBreak = static_cast<int16_t>(m_head.LunchBreak | kEndedLogMark); }
+    LogEnding Ending() const { return LogEndingOf(m_head.LunchBreak, m_head.Last); }
     // After a reload: the trend data file is missing or holds fewer samples
     // than the stored log counts.
     bool SamplesMissing() const { return m_samplesMissing; }

@@ -19,6 +19,14 @@ bool clsSnapShots::ReadBinaryLog(const QString& path)
                   noteUnread(a, UnreadReason::Header);
                   return true;
               }
+              // The mode byte says what the sample is: one that names neither
+              // kind is no sample the store could keep.
+              const int mode = LunchBreakByteOf(record->HeadInfo().LunchBreak);
+              if (mode > 3) {
+                  record->setError(true);
+                  noteUnread(a, UnreadReason::SampleMode, QString::number(mode));
+                  return true;
+              }
               pos = static_cast<int16_t>(pos + 2);
               if (!record->SetData(block, pos, 0)) {
                   // Not stored; its neighbours are. A sample is 17 bytes.

@@ -3,6 +3,7 @@
 #include "BusyState.h"
 #include "Database.h"
 #include "InstrumentSession.h"
+#include "IntervalImages.h"
 #include "EmulatorLink.h"
 #include "Globals.h"
 #include "CalHistoryPanel.h"
@@ -992,5 +993,44 @@ TEST_F(SessionOnEmulator, DamagedIntervalMemoryReadFastIsNamedAndKept)
             << "the damage is named";
         EXPECT_GE(Rows("Select Count(*) From Log_Head Where Types=1"), spec.intervalLogs - 1)
             << "the intact logs are stored";
+    }
+}
+
+// A sound interval ring that has gone round, its gap on the area's last page
+// or across the area's end, read the fast way in the automatic mode with
+// removal: every log is stored, what is left of the log written over is no
+// log, and the instrument is cleared.
+TEST_F(SessionOnEmulator, SoundRingWithItsGapAtTheAreasEndIsStoredAndCleared)
+{
+    AutoLoad = AutoRemove = true;
+    StayOffAfterPowerOff();
+    for (const int gap : { 0xFF, 0xFE }) {
+        SCOPED_TRACE(gap == 0xFF ? "the last page erased" : "three pages erased across the area's end");
+        ImageBuilder img;
+        img.Bytes() = spec.Build();
+        img.Fill(0x40000, 0x10000, 0xFF);
+        const qint64 gapAt = 0x40000 + gap * 0x100;
+        RingWriter w { img, gap == 0xFF ? 0x40000 : 0x40100 };
+        for (int i = 0; i < 4; ++i)
+            w.Put(ImageBuilder::ValueRun(i % 2, 1, 100)); // what is left of a log written over
+        for (int n = 0; n < 3; ++n) {
+            ImageHeader h = twoGasHeader();
+            h.serialNo = QString::fromLatin1(emu.Serial());
+            h.date.minute = 10 + n;
+            PutLog(w, 1300, true, 100, h);
+        }
+        ImageHeader open = twoGasHeader();
+        open.serialNo = QString::fromLatin1(emu.Serial());
+        open.date.minute = 20;
+        w.Put(open.Bytes());
+        w.Put(ImageBuilder::DataMarker());
+        while (w.address != gapAt)
+            w.Put(ImageBuilder::ValueRun(0, 1, 101));
+        emu.SetMemory(img.Bytes());
+        RunAutomaticMode();
+        EXPECT_EQ(emu.ReceivedCount("XC,W"), 1) << "cleared";
+        EXPECT_EQ(InfoLines().value(0).text.toStdString(), Line(22712, QString::fromLatin1(emu.Serial())).toStdString());
+        EXPECT_EQ(Rows("Select Count(*) From Log_Head Where Types=1 And Dates Like '2013-10-05 14:2%'"), 1);
+        EXPECT_EQ(Rows("Select Count(*) From Log_Head Where Types=1 And Dates Like '2013-10-05 14:1%'"), 3);
     }
 }

@@ -555,6 +555,12 @@ TEST(BinaryDumpWritePlaces, BlocksOfTheNewestRecordAndTheNextUnit)
                 putHeader(img, 0x40100, 14, 1, 2, 3, 4, 5);
             },
             { 639, 512 } },
+        { "interval ring whose gap runs over the area's end: the gap's first page", MemoryAreaKind::IntervalTrends,
+            [&](QByteArray& img) {
+                used(img, 0x40100, 0xFD00);
+                putHeader(img, 0x40100, 14, 1, 2, 3, 4, 5);
+            },
+            { 638, 639 } },
         { "interval ring erased", MemoryAreaKind::IntervalTrends, [](QByteArray&) {}, { 512 } },
         { "alarm trends in slots 0 to 2: the next slot's first block", MemoryAreaKind::AlarmTrends,
             [&](QByteArray& img) {
@@ -562,6 +568,12 @@ TEST(BinaryDumpWritePlaces, BlocksOfTheNewestRecordAndTheNextUnit)
                     putHeader(img, 0x10000 + k * 0x3000, 14, 1, 2 + k, 0, 0, 0);
             },
             { 176, 177, 200 } },
+        { "alarm ring whose gap runs over the area's end: its last slot", MemoryAreaKind::AlarmTrends,
+            [&](QByteArray& img) {
+                for (int k = 1; k < 9; ++k)
+                    putHeader(img, 0x10000 + k * 0x3000, 14, 1, 2 + k, 0, 0, 0);
+            },
+            { 320, 321, 344 } },
         { "alarm ring full, whatever its dates: every slot may be written next", MemoryAreaKind::AlarmTrends,
             [&](QByteArray& img) {
                 for (int k = 0; k < 10; ++k)

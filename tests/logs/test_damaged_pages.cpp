@@ -104,14 +104,17 @@ QByteArray twoLogMemory()
     return img.Bytes();
 }
 
-// A ring that has wrapped: one erased page, behind it what is left of a log
-// written over, then four logs, the newest open up to the erased page.
-constexpr qint64 kGap = 0x4A000;
-QByteArray wrappedRing()
+// A ring that has wrapped: a gap of erased pages (width pages from page
+// gap), behind it what is left of a log written over (leftover records,
+// none: the first log's header begins the page after the gap), then four
+// logs, the newest open up to the gap. Written from the gap's end on, the
+// same logs wherever the gap stands.
+QByteArray wrappedRing(int gap = 0xA0, int width = 1, int leftover = 90)
 {
     ImageBuilder img;
-    RingWriter w { img, kGap + kPage };
-    for (int i = 0; i < 90; ++i)
+    const qint64 gapAt = kArea + gap * kPage;
+    RingWriter w { img, kArea + (gap + width) % kPages * kPage };
+    for (int i = 0; i < leftover; ++i)
         w.Put(ImageBuilder::ValueRun(i % 2, 1, 100));
     for (int n = 0; n < 3; ++n)
         putLog(w, 10 + n, 4000, true);
@@ -119,7 +122,7 @@ QByteArray wrappedRing()
     h.date.minute = 20;
     w.Put(h.Bytes());
     w.Put(ImageBuilder::DataMarker());
-    for (int i = 0; w.address != kGap; ++i)
+    for (int i = 0; w.address != gapAt; ++i)
         w.Put(ImageBuilder::ValueRun(i % 2, 1, 100 + (i / 30) % 5));
     return img.Bytes();
 }
@@ -492,4 +495,68 @@ TEST(DamagedPages, EachAlarmSlotDamagedStoresWholeOrNamesARecord)
         }
     }
     t.print("alarm slots");
+}
+
+// A sound ring that has gone round, its gap (one page, or three) at each
+// page of the area, the last one and across the area's end included: every
+// log is stored as with the gap in the middle, nothing is named, so the
+// instrument is cleared.
+TEST(DamagedPages, ASoundRingIsStoredWholeWhereverItsGapStands)
+{
+    const TmpInMemory inMemory;
+    for (const int width : { 1, 3 }) {
+        const Outcome reference = decodeAndStore(wrappedRing(0xA0, width));
+        ASSERT_TRUE(reference.named.empty());
+        ASSERT_EQ(reference.logs.size(), 4);
+        for (int gap = 0; gap < kPages; ++gap) {
+            SCOPED_TRACE(QStringLiteral("%1 erased pages from 0x%2").arg(width).arg(kArea + gap * kPage, 0, 16)
+                             .toStdString());
+            const Outcome o = decodeAndStore(wrappedRing(gap, width));
+            EXPECT_TRUE(o.named.empty()) << "0x" << std::hex << (o.named.empty() ? 0 : o.named.front().address)
+                                         << " named";
+            EXPECT_TRUE(o.logs == reference.logs) << "every log stored as the memory holds it";
+        }
+    }
+}
+
+// The first log header after the gap of a ring that has gone round, damaged
+// byte by byte (each byte changed, four erased bytes from each): its log is
+// stored whole, or a record is named (and the instrument kept). A header
+// that no longer reads as one is never taken for what is left of a log the
+// ring wrote over: only records whose header the writer erased are that.
+// The header begins the page after the gap, or follows such a leftover.
+TEST(DamagedPages, TheFirstHeaderAfterTheGapDamagedIsStoredOrNamed)
+{
+    const TmpInMemory inMemory;
+    const int headerSize = static_cast<int>(twoGasHeader().Bytes().size());
+    for (const int leftover : { 0, 90 }) {
+        SCOPED_TRACE(leftover ? "after a leftover" : "at the start of the page after the gap");
+        const QByteArray sound = wrappedRing(0xA0, 1, leftover);
+        const Outcome reference = decodeAndStore(sound);
+        ASSERT_TRUE(reference.named.empty());
+        ASSERT_EQ(reference.logs.size(), 4);
+        qint64 header = -1;
+        for (const qint64 h : headerAddresses(sound))
+            if (header < 0 && h >= kArea + 0xA1 * kPage)
+                header = h;
+        ASSERT_EQ(header == kArea + 0xA1 * kPage, leftover == 0);
+        Tally t;
+        for (const bool erase : { false, true }) {
+            for (int i = 0; i < headerSize; ++i) {
+                SCOPED_TRACE(QStringLiteral("%1 at header byte %2").arg(erase ? "FF FF FF FF" : "changed").arg(i)
+                                 .toStdString());
+                QByteArray image = sound;
+                if (erase)
+                    image.replace(static_cast<int>(header + i), 4, QByteArray(4, char(0xFF)));
+                else
+                    image[header + i] = static_cast<char>(~static_cast<quint8>(image[header + i]));
+                // Damage that leaves its marker and kind byte leaves a header,
+                // read with other values.
+                const auto touches = [&](int b) { return erase ? b >= i && b < i + 4 : b == i; };
+                const bool markerKept = !touches(0) && !touches(1) && !touches(4);
+                judge(t, reference, decodeAndStore(image), markerKept ? "other values in a header" : nullptr);
+            }
+        }
+        t.print(leftover ? "first header after the gap, after a leftover" : "first header after the gap");
+    }
 }

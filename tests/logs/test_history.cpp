@@ -72,6 +72,30 @@ protected:
 
 } // namespace
 
+// A record that no stored row would keep is named and its neighbours are
+// stored: one of a gas the header has no block for, one of the sixth
+// channel, which no column keeps.
+TEST_F(HistoryTest, ARecordNoRowKeepsIsNamed)
+{
+    ImageBuilder img;
+    // header of one gas (94 bytes), two unread bytes, then the records
+    putPage(img, kArea, historyHeader(),
+        QByteArray::fromHex("6000640050"
+                            "6100100020"
+                            "6500300040"));
+    clsHistorys col;
+    ASSERT_TRUE(decode(img, col));
+    ASSERT_EQ(col.UnreadRecords().size(), 2u);
+    EXPECT_EQ(col.UnreadRecords()[0].address, kArea + 101);
+    EXPECT_EQ(col.UnreadRecords()[0].reason, UnreadReason::UnknownGas);
+    EXPECT_EQ(col.UnreadRecords()[0].detail, "2");
+    EXPECT_EQ(col.UnreadRecords()[1].address, kArea + 106);
+    EXPECT_EQ(col.UnreadRecords()[1].reason, UnreadReason::UnkeptHistoryGas);
+    EXPECT_EQ(col.UnreadRecords()[1].detail, "6");
+    storeAll(col);
+    EXPECT_EQ(count("Select Count(*) From cHistory Where Gas1Before = 10 And Gas1After = 8"), 1);
+}
+
 TEST_F(HistoryTest, BumpRecordValuesAndKeys)
 {
     ImageBuilder img;
@@ -182,10 +206,10 @@ TEST_F(HistoryTest, CutLastRecordKeepsTheEntriesBeforeIt)
     const QByteArray first = QByteArray::fromHex("700064005A01");
     img.PutBytes(at, QByteArray("\x00\x00", 2) + first);
     at += 2 + first.size();
-    // Records of a gas without a header block are passed over; then a
+    // The same record again up to the page's end (one entry); then a
     // record of gas 1 that the page end cuts.
     while (page + 0x100 - at >= 6) {
-        img.PutBytes(at, QByteArray::fromHex("710000000000"));
+        img.PutBytes(at, first);
         at += 6;
     }
     img.Fill(at, page + 0x100 - at, 0x70);

@@ -1085,6 +1085,74 @@ TEST_F(IntervalTest, OpenNewestLogIsStoredAsFarAsItWasWritten)
     }
 }
 
+// Each log says how it ended: closed by its summary; ended without it where
+// the next log's header follows its records (on the next page, or inside
+// the page of its last records); still being recorded (an interval trend)
+// or measured (a bar hole) when it is the newest and has none. The row
+// keeps it, the reload, the view's text and the export say it; a row stored
+// without it (as earlier versions stored a log that ended so) gains it from
+// the same memory again, still one row.
+TEST_F(IntervalTest, EachLogSaysHowItEnded)
+{
+    for (const bool barHole : { false, true }) {
+        SCOPED_TRACE(barHole ? "the newest a bar hole" : "the newest an interval trend");
+        ImageBuilder img;
+        RingWriter w { img, 0x40000 };
+        auto header = [&](int minute, bool bar) {
+            ImageHeader h = twoGasHeader();
+            h.date.minute = minute;
+            if (bar) {
+                h.gases[0].tag = 0x42;
+                h.gases[1].tag = 0x43;
+            }
+            return h;
+        };
+        PutLog(w, 3, true, 100, header(1, false));
+        w.NextPage();
+        PutLog(w, 3, false, 100, header(2, false));
+        w.NextPage();
+        w.Put(header(3, false).Bytes());
+        w.Put(ImageBuilder::DataMarker());
+        w.Put(ImageBuilder::ValueRun(0, 2, 100));
+        w.Put(ImageBuilder::ValueRun(1, 2, 209));
+        const qint64 inside = w.address;
+        PutLog(w, 3, false, 100, header(4, barHole));
+        ASSERT_EQ(inside >> 8, 0x402) << "the last log's header stands in the page of the records before it";
+        ASSERT_TRUE(img.Save(imagePath()));
+
+        const QList<int> marks { kClosedLogMark, kEndedLogMark, kEndedLogMark, 0 };
+        const QList<int> texts { 22833, 22836, 22836, barHole ? 22835 : 22834 };
+        for (const bool earlierRows : { false, true }) {
+            if (earlierRows) {
+                DbConnection c(DatabasePath);
+                QSqlQuery q(c.db());
+                ASSERT_TRUE(q.exec(QStringLiteral("Update Log_Head Set LunchBreak = LunchBreak & %1")
+                                       .arg(~int(kEndedLogMark))));
+            }
+            clsIntervals logs;
+            decodeAndStore(logs);
+            EXPECT_EQ(namedOf(logs), std::vector<Named> {}) << "a sound memory";
+            EXPECT_EQ(rows("Select Count(*) From Log_Head"), 4);
+            for (int i = 0; i < 4; ++i) {
+                SCOPED_TRACE(i);
+                EXPECT_EQ(rows(QStringLiteral("Select LunchBreak From Log_Head Where SeqNo=%1").arg(i + 1)), marks[i]);
+                clsInterval browse;
+                browse.setSeqNo(i + 1);
+                ASSERT_TRUE(browse.ReLoad()) << browse.LastError().toStdString();
+                EXPECT_EQ(IntervalEndingText(browse), LoadResText(texts[i]));
+                LogExport ex;
+                ex.Interval = &browse;
+                ex.Selection.type = browse.LogTypeOfLog();
+                EXPECT_TRUE(ex.ExportLogData(QStringLiteral(","), nullptr).contains(
+                    LoadResText(22832) + QLatin1Char(',') + LoadResText(texts[i])));
+            }
+        }
+        DbConnection c(DatabasePath);
+        QSqlQuery q(c.db());
+        ASSERT_TRUE(q.exec("Delete From Log_Head") && q.exec("Delete From Interval_Event"));
+    }
+}
+
 // A log may hold more events than any fixed list would: each is stored.
 TEST_F(IntervalTest, EveryEventOfALongEventListIsStored)
 {

@@ -165,6 +165,36 @@ TEST_F(SnapShotTest, BadBlockIsAnErrorAndTheWalkGoesOn)
     EXPECT_EQ(db.Count("SnapShot"), 2) << "half-read blocks are not stored";
 }
 
+// Each byte of a snapshot block changed in turn (a leak check's block is
+// read the same way): its sample is stored, or the block is named (which
+// keeps the instrument from being cleared); none is passed over without a
+// word, also when the mode byte names neither kind.
+TEST_F(SnapShotTest, EachByteOfABlockChangedIsStoredOrNamed)
+{
+    for (const int mode : { 0 }) {
+        ImageHeader h = snapHeader(mode);
+        h.gases = { ImageGasBlock(), ImageGasBlock(), ImageGasBlock(), ImageGasBlock() };
+        for (int g = 0; g < 4; ++g)
+            h.gases[g].tag = 0x02 + g;
+        ImageBuilder img;
+        putBlock(img, kArea, h, kPlain);
+        ASSERT_EQ(static_cast<quint8>(img.Bytes()[kArea + 0xAB]), mode) << "the mode byte";
+        for (int i = 0; i < 0x100; ++i) {
+            SCOPED_TRACE(QStringLiteral("mode %1, byte +0x%2 changed").arg(mode).arg(i, 0, 16).toStdString());
+            ImageBuilder damaged = img;
+            damaged.PutByte(kArea + i, ~static_cast<quint8>(img.Bytes()[kArea + i]) & 0xFF);
+            clsSnapShots col;
+            decode(damaged, col);
+            storeAll(col);
+            const int stored = db.Count("Log_Head");
+            EXPECT_TRUE(stored == 1 || !col.UnreadRecords().empty()) << "passed over without a word";
+            DbConnection c(DatabasePath);
+            QSqlQuery q(c.db());
+            ASSERT_TRUE(q.exec("Delete From Log_Head") && q.exec("Delete From SnapShot") && q.exec("Delete From Leak"));
+        }
+    }
+}
+
 TEST_F(SnapShotTest, StoresEachSampleOnce)
 {
     ImageBuilder img;

@@ -769,19 +769,94 @@ TEST_P(IntervalStoreTest, ALogDownloadedAgainWritesNoFileAside)
     expectRowsDescribeFiles();
 }
 
-// A bar-hole measurement without values is no log to store: its samples
-// decoded aside go when its store ends.
+// A bar-hole measurement without values (neither a reading nor a summary
+// value) is no log to store: its samples decoded aside go when its store
+// ends.
 TEST_P(IntervalStoreTest, ALogThatIsNotStoredLeavesNoFileAside)
 {
     ImageBuilder img;
     RingWriter w { img, 0x40000 };
     putBarHoleHead(w);
-    w.Put(ImageBuilder::ValueRun(0, 2, 100));
+    w.Put(ImageBuilder::ValueRun(0, 2, 0xFFFF));
     ImageTrailerGas g;
     g.average = g.maximum = g.minimum = 0xFFFF;
     w.Put(ImageBuilder::Trailer({ g }, ImageDate().Bytes()));
     ASSERT_TRUE(download(img.Bytes()));
     EXPECT_EQ(rows("Select Count(*) From Log_Head"), (QList<QVariantList> { { 0 } }));
+}
+
+namespace {
+
+// A bar-hole measurement as the instrument writes it, stage by stage: ten
+// readings of gas 1 while it is measured, then ten of gas 2, then its
+// summary with fill words (the values not yet written), then the values
+// written into those words.
+QByteArray barHoleStage(int stage)
+{
+    ImageBuilder img;
+    RingWriter w { img, 0x40000 };
+    putBarHoleHead(w);
+    for (int i = 0; i < 10; ++i)
+        w.Put(ImageBuilder::ValueRun(0, 1, 30 + i));
+    if (stage >= 1) {
+        for (int i = 0; i < 10; ++i)
+            w.Put(ImageBuilder::ValueRun(1, 1, 50 + i));
+    }
+    if (stage >= 2) {
+        const QByteArray none(6, char(0xFF));
+        QList<ImageTrailerGas> gases { ImageTrailerGas(), ImageTrailerGas() };
+        gases[1].tag = 0x21;
+        QByteArray last = none;
+        for (ImageTrailerGas& g : gases) {
+            g.average = g.maximum = g.minimum = 0xFFFF;
+            g.maxDate = g.minDate = none;
+        }
+        if (stage >= 3) {
+            gases[0] = { 0x20, 34, 39, ImageDate { 13, 10, 5, 14, 13, 9 }.Bytes(), 30,
+                ImageDate { 13, 10, 5, 14, 4, 9 }.Bytes() };
+            gases[1] = { 0x21, 54, 59, ImageDate { 13, 10, 5, 14, 13, 9 }.Bytes(), 50,
+                ImageDate { 13, 10, 5, 14, 4, 9 }.Bytes() };
+            last = ImageDate { 13, 10, 5, 14, 14, 0 }.Bytes();
+        }
+        w.Put(ImageBuilder::Trailer(gases, last));
+    }
+    return img.Bytes();
+}
+
+} // namespace
+
+// A bar-hole measurement downloaded while it is measured, then again at each
+// stage of the same memory: one row, brought up to date each time, whatever
+// its summary holds, with the file and row a download of that stage alone
+// stores (the fill words of a summary stored as the instrument wrote them).
+TEST_P(IntervalStoreTest, AnOpenBarHoleLogIsBroughtUpToDateWhateverItsSummaryHolds)
+{
+    std::vector<Stored> alone;
+    for (int stage = 0; stage < 4; ++stage) {
+        SCOPED_TRACE(stage);
+        clearAll();
+        ASSERT_TRUE(download(barHoleStage(stage)));
+        alone.push_back(stored());
+        ASSERT_EQ(alone.back().heads.size(), 1) << "a measurement with readings is stored";
+        const QByteArray file = alone.back().files.begin()->second;
+        ASSERT_EQ(TrendRecordCount(file.size()), 10);
+        // the last reading of each gas, as it was measured
+        EXPECT_FLOAT_EQ(qFromLittleEndian<float>(file.constData() + 9 * kTrendRecordSize + 8), 3.9f);
+        EXPECT_FLOAT_EQ(qFromLittleEndian<float>(file.constData() + 9 * kTrendRecordSize + 12),
+            stage >= 1 ? 5.9f : 0.0f);
+    }
+    EXPECT_EQ(rows("Select LunchBreak & ?, Gas1Max, Gas2Avr From Log_Head", { kClosedLogMark }),
+        (QList<QVariantList> { { kClosedLogMark, 3.9, 5.4 } }));
+    clearAll();
+    for (int stage = 0; stage < 4; ++stage) {
+        SCOPED_TRACE(stage);
+        ASSERT_TRUE(download(barHoleStage(stage)));
+        EXPECT_EQ(stored(), alone[stage]) << "one row, as the instrument holds the log now";
+    }
+    const Stored s = stored();
+    ASSERT_TRUE(download(barHoleStage(2)));
+    EXPECT_EQ(stored(), s) << "its summary without values again stores nothing";
+    expectRowsDescribeFiles();
 }
 
 namespace {
@@ -858,6 +933,8 @@ TEST_P(IntervalStoreTest, TwoRecordingsAreTwoLogs)
             { 15, 9 } },
         { "an open log, then a closed one and an open one equal to its beginning",
             { { { 3, false } }, { { 5 }, { 3, false } } }, { 15, 9 } },
+        { "a log ended by the next one's header, then a longer one still recorded",
+            { { { 3, false }, { 4 } }, { { 6, false } } }, { 9, 12, 18 } },
         { "one count of the summary apart at one closing date read",
             { { { 3, true, 50 } }, { { 3, true, 51 } } }, { 9 }, true },
     };

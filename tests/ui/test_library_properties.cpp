@@ -31,12 +31,12 @@ TEST_F(LibraryFixture, GridOfEveryKind)
             { "Property|Value", "Name|iv04000000_A123", "Sampling Date/Time|4 Oct 2013 to 4 Oct 2013",
                 "Serial No.|A123", "Station ID|ST1", "User ID|2X", "Data Count|20", "Interval Time (sec)|10",
                 "Gas(FullScale)|CH4(100.0%LEL)", "Avg|11.0 %LEL", "Max|11.9 %LEL", "Max Date/Time|5 Oct 2013 14:03:09",
-                "Warning|10.0 %LEL", "Alarm|20.0 %LEL" } },
+                "Warning|10.0 %LEL", "Alarm|20.0 %LEL", "How it ended|Closed by its summary" } },
         { 2, 'a',
             { "Property|Value", "Name|iv05000000_A123", "Sampling Date/Time|5 Oct 2013 to 5 Oct 2013",
                 "Serial No.|A123", "Station ID|ST1", "User ID|2X", "-----|-----", "Interval Time (sec)|10",
                 "Gas(FullScale)|CH4(100.0%LEL)", "Avg|11.0 %LEL", "Max|11.9 %LEL", "Max Date/Time|5 Oct 2013 14:03:09",
-                "Warning|10.0 %LEL", "Alarm|20.0 %LEL" } },
+                "Warning|10.0 %LEL", "Alarm|20.0 %LEL", "How it ended|Closed by its summary" } },
         { 8, 'K',
             { "Property|Value", "Name|al02000000_A123", "Alarm Date/Time|2 Oct 2013", "Serial No.|A123",
                 "Station ID|ST1", "User ID|2X", "Data Count|720", "Interval Time (sec)|10",
@@ -178,7 +178,8 @@ TEST_F(LibraryFixture, NullsLargeNumbersAndMissingTables)
     Exec("Update Log_Head Set Gas1Max=150 Where SeqNo=14");
     lib->ShowLogProperties(KeyOf(2, 'a'));
     EXPECT_EQ(GridDump().mid(8), (QStringList { "Gas(FullScale)|CH4(100.0%LEL)", "Avg|-----", "Max|-----",
-                                      "Max Date/Time|-----", "Warning|-----", "Alarm|-----" }));
+                                      "Max Date/Time|-----", "Warning|-----", "Alarm|-----",
+                                      "How it ended|Closed by its summary" }));
     lib->ShowLogProperties(KeyOf(14, 'G'));
     EXPECT_EQ(GridDump().value(10), "Max|OVER");
     EXPECT_EQ(GridDump().value(12), "Warning|10.0 %LEL");
@@ -213,6 +214,36 @@ TEST_F(LibraryFixture, HistoryRowsShortAndFullForms)
     lib->ShowLogProperties(KeyOf(11, 'H'));
     EXPECT_EQ(w->Library->vfgLog->Rows(), 7);
     EXPECT_EQ(GridDump().value(2), "8 Oct 2013 00:09:00|CH4(50.0%LEL)|10.0 %LEL|8.0 %LEL");
+}
+
+// The grid of an interval log and of a bar hole says how the log ended, by
+// the marks its row keeps beside the header's byte and by its closing date
+// (a row stored before the closed mark was kept says so only by a date).
+TEST_F(LibraryFixture, ATrendLogsGridSaysHowItEnded)
+{
+    const struct {
+        int seq;
+        char leaf;
+        int marks;
+        const char* last;
+        int text;
+    } cases[] = {
+        { 1, 'G', kClosedLogMark, "1900-01-01 00:00:00", 22833 },
+        { 1, 'G', 0, "2013-10-04 02:00:00", 22833 },
+        { 1, 'G', kEndedLogMark, "1900-01-01 00:00:00", 22836 },
+        { 1, 'G', 0, "1900-01-01 00:00:00", 22834 },
+        { 2, 'a', 0, "1900-01-01 00:00:00", 22835 },
+        { 2, 'a', kPartialLogMark, "1900-01-01 00:00:00", 22154 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        Exec(QStringLiteral("Update Log_Head Set LunchBreak=%1, Last='%2' Where SeqNo=%3")
+                 .arg(c.marks)
+                 .arg(QLatin1String(c.last))
+                 .arg(c.seq));
+        lib->ShowLogProperties(KeyOf(c.seq, c.leaf));
+        EXPECT_EQ(GridDump().last(), LoadResText(22832) + "|" + LoadResText(c.text));
+    }
 }
 
 // An interval log or bar hole stored only up to a record that could not be

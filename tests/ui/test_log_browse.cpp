@@ -843,7 +843,7 @@ TEST_F(LogBrowseTest, TrendBeyondTheCapacityOpensWhole)
     }
     Open(LogType::IntervalTrend, seq);
     const FlexGrid& s = *w->Browse->vfgSummary;
-    ASSERT_EQ(s.Rows(), 15);
+    ASSERT_EQ(s.Rows(), 16);
     EXPECT_EQ(s.TextMatrix(6, 1), QString::number(kIntervalSampleCapacity + 1));
     EXPECT_EQ(s.TextMatrix(14, 0), QStringLiteral("Note"));
     EXPECT_TRUE(s.TextMatrix(14, 1).startsWith(QStringLiteral("Graph thinned"))) << s.TextMatrix(14, 1).toStdString();
@@ -851,7 +851,7 @@ TEST_F(LogBrowseTest, TrendBeyondTheCapacityOpensWhole)
     EXPECT_FALSE(w->fraMenu[3]->title().contains(u'['));
 
     Open(LogType::IntervalTrend, StoreInterval(kStart + 1, {1, 2, 3, 4, 5}, {}));
-    EXPECT_EQ(w->Browse->vfgSummary->Rows(), 14);
+    EXPECT_EQ(w->Browse->vfgSummary->Rows(), 15);
 }
 
 // Long trends (60,000 samples with runs of equal values; 200,000 that all
@@ -902,8 +902,8 @@ TEST_F(LogBrowseTest, LongTrendsWholeUnlessCondensedIsTicked)
         EXPECT_FALSE(noted());
         QStringList lines = exported(QStringLiteral("whole.csv"));
         EXPECT_EQ(lines.value(7), QStringLiteral("Data Count,") + count);
-        EXPECT_EQ(lines.value(12 + c.samples).section(u',', 0, 0), count);
-        EXPECT_EQ(lines.size(), 13 + c.samples + 1); // the header lines, the samples, the closing line end
+        EXPECT_EQ(lines.value(13 + c.samples).section(u',', 0, 0), count);
+        EXPECT_EQ(lines.size(), 14 + c.samples + 1); // the header lines, the samples, the closing line end
 
         w->Browse->chkOutline->click();
         ASSERT_TRUE(CondensedView);
@@ -922,7 +922,7 @@ TEST_F(LogBrowseTest, LongTrendsWholeUnlessCondensedIsTicked)
         EXPECT_TRUE(lines.value(1).startsWith(QStringLiteral("Note,\"Condensed view: only the change points,")))
             << lines.value(1).toStdString();
         EXPECT_EQ(lines.value(8), QStringLiteral("Data Count,") + count);
-        EXPECT_EQ(lines.size(), 14 + shown + 1);
+        EXPECT_EQ(lines.size(), 15 + shown + 1);
         w->Browse->optBrowse[1]->click();
         EXPECT_TRUE(w->Browse->zelGraph->TitleBottom().contains(brief)) << w->Browse->zelGraph->TitleBottom().toStdString();
         w->Browse->optBrowse[0]->click();

@@ -43,14 +43,20 @@ QString statisticText(const GasFacts& f, float value)
     return text;
 }
 
-// A graph thinned to fit its point table: one more row says by how much.
-void noteThinnedGraph(FlexGrid* g, const QString& note)
+// One more row of the whole width under caption.
+void noteRow(FlexGrid* g, int caption, const QString& note)
 {
     const int r = g->Rows();
     g->setRows(r + 1);
-    propertyRow(g, r, 5695, note);
+    propertyRow(g, r, caption, note);
     g->setMergeRow(r, true);
     g->setRangeAlignment(r, 0, r, g->Cols() - 1, kAlignLeft);
+}
+
+// A graph thinned to fit its point table: one more row says by how much.
+void noteThinnedGraph(FlexGrid* g, const QString& note)
+{
+    noteRow(g, 5695, note);
 }
 
 } // namespace
@@ -129,6 +135,7 @@ void LogBrowse::TrendSummary(bool barHole)
         MarkSummaryTruncated(g, 5698);
     if (log.Partial())
         MarkSummaryTruncated(g, 22155);
+    noteRow(g, 22832, IntervalEndingText(log));
 }
 
 void LogBrowse::AlarmSummary()

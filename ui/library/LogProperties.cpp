@@ -380,12 +380,16 @@ void LogLibrary::ShowTrendProperties(QSqlDatabase& db, const QString& value, QCh
     const QSqlRecord& r = *head;
     const bool enabled = DbYesNoValue(r.value(QStringLiteral("Gas1Enable")));
     QString dates = GeneralDate(r.value(QStringLiteral("Dates")));
+    const int16_t lunchBreak = static_cast<int16_t>(r.value(QStringLiteral("LunchBreak")).toInt());
+    double end = kClearedDate;
     if (!alarm) {
         const QVariant last = r.value(QStringLiteral("Last"));
         double d = 0;
         const bool closed = !last.isNull() && DbDateFromText(last.toString(), d)
             && DbDateText(d) != QLatin1String("1900-01-01 00:00:00");
         dates = PeriodText(dates, closed ? FormatOleDate(d, QStringLiteral("General Date")) : QString());
+        if (closed)
+            end = d;
     }
     const bool barHole = l == QLatin1Char('a');
     QString count = NumberText(r.value(QStringLiteral("Dcount")));
@@ -394,7 +398,7 @@ void LogLibrary::ShowTrendProperties(QSqlDatabase& db, const QString& value, QCh
             count = LoadResText(22476, QString::number(*held), count);
     }
     // An interval log stored only up to a record that could not be read.
-    const bool partial = !alarm && (r.value(QStringLiteral("LunchBreak")).toInt() & kPartialLogMark) != 0;
+    const bool partial = !alarm && (lunchBreak & kPartialLogMark) != 0;
     if (partial)
         count = LoadResText(22156, count);
     const QList<QVariantList> logRows = {
@@ -453,6 +457,12 @@ void LogLibrary::ShowTrendProperties(QSqlDatabase& db, const QString& value, QCh
     if (!alarm)
         g->setRangeAlignment(11, 0, 11, g->Cols() - 1, kLeft);
     g->setRangeBackColor(8, 1, 8, g->Cols() - 1, QColor(224, 224, 224));
+    if (!alarm) {
+        g->setRows(rows + 1);
+        SetGridRowTexts(g, rows, 0, true, { LoadResText(22832), LogEndingText(LogEndingOf(lunchBreak, end), barHole) });
+        g->setMergeRow(rows, true);
+        g->setRangeAlignment(rows, 0, rows, g->Cols() - 1, kLeft);
+    }
     // the count cell carries the short mark, the note the whole of it
     if (partial)
         MarkSummaryTruncated(g, 22155);
