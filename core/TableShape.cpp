@@ -6,6 +6,21 @@
 #include <algorithm>
 #include <iterator>
 
+namespace {
+
+bool NameChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$') || c.unicode() > 127;
+}
+
+// A sign ("(", ",", ...): one character, unquoted, that begins no name and no string.
+bool IsSign(const SqlWord& w)
+{
+    return !w.quoted && w.text.size() == 1 && !NameChar(w.text.front()) && w.text.front() != QLatin1Char('\'');
+}
+
+} // namespace
+
 QList<SqlWord> SqlWords(const QString& sql)
 {
     QList<SqlWord> words;
@@ -27,9 +42,6 @@ QList<SqlWord> SqlWords(const QString& sql)
             text += sql[i];
         }
         return text;
-    };
-    auto nameChar = [](QChar c) {
-        return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$') || c.unicode() > 127;
     };
     while (i < n) {
         const QChar c = sql[i];
@@ -54,8 +66,8 @@ QList<SqlWord> SqlWords(const QString& sql)
         } else if (c == QLatin1Char('\'')) {
             quotedUpTo(c);
             w.text = sql.mid(from, i - from); // a string is taken as written
-        } else if (nameChar(c)) {
-            while (i < n && nameChar(sql[i]))
+        } else if (NameChar(c)) {
+            while (i < n && NameChar(sql[i]))
                 ++i;
             w.text = sql.mid(from, i - from).toUpper();
         } else {
@@ -132,8 +144,14 @@ TableShape TableShapeOf(const QString& sql)
         c.name = part.front().text;
         c.written = SqlText(sql, part);
         qsizetype j = 1;
-        for (; j < part.size() && !isOneOf(part[j], columnConstraints); ++j)
+        // The type's words stay apart, as the engine keeps them ("VARC HAR"
+        // is no VARCHAR to it: it reads the type's affinity from its text);
+        // its signs join them ("Varchar ( 20 )" is "VARCHAR(20)").
+        for (; j < part.size() && !isOneOf(part[j], columnConstraints); ++j) {
+            if (j > 1 && !IsSign(part[j - 1]) && !IsSign(part[j]))
+                c.type += QLatin1Char(' ');
             c.type += part[j].text;
+        }
         for (; j < part.size(); ++j) {
             if (IsWord(part[j], "CONSTRAINT")) {
                 ++j; // its name

@@ -19,9 +19,10 @@ struct SqlWord {
 
 QList<SqlWord> SqlWords(const QString& sql);
 
-// A column as it is made: its name, its type (its words run together, as
-// the engine reads "Varchar ( 20 )" as "VARCHAR(20)") and its constraints
-// (a constraint's own name changes nothing and is left out).
+// A column as it is made: its name, its type (its words a space apart, its
+// signs joined to them: the engine reads "Varchar ( 20 )" as "VARCHAR(20)",
+// but "VARC HAR(20)" as no VARCHAR) and its constraints (a constraint's own
+// name changes nothing and is left out).
 struct ColumnShape {
     QString name;
     QString type;
