@@ -167,9 +167,6 @@ DatabaseOpenResult OpenDatabaseLocked(const DatabaseCheckNotice& notice)
     }
     result.state = DatabaseLockState::Locked;
     TheCleanEndPlace() = { DatabasePath, record };
-    // Trend files that a crash left half made beside their place ("<name>.Dat.<pid>.new").
-    RemoveStaleAsides(DataFolder, [](const QString& base) { return base.endsWith(QLatin1String(".Dat")); },
-        { QStringLiteral(".new") }, true);
 
     DbConnection conn(DatabasePath);
     if (!conn.isOpen())
