@@ -146,6 +146,12 @@ bool DbKeptConnection::Open(const QString& path)
     }
     m_file = absolute;
     m_stamp = fileStamp(file);
+    // Each read steps once through a whole index, in a library where the
+    // wait matters larger than the engine's usual cache of a few hundred
+    // pages: a later read finds nothing of the earlier one there. Filling
+    // that cache only made the first read touch fresh memory a page at a
+    // time, several times the later reads' cost; a few pages serve as well.
+    QSqlQuery(m_db).exec(QStringLiteral("PRAGMA cache_size = 32"));
     m_version = dataVersion(m_db);
     return true;
 }

@@ -34,7 +34,8 @@ private:
 // engine sees what other connections committed since. Before each read it is
 // opened anew when the path changed or the file was renamed, replaced or
 // deleted since; while a store step runs on the file, the step's connection
-// serves, as DbConnection's does.
+// serves, as DbConnection's does. Its reads step through whole indexes: it
+// keeps only a few pages of the file in memory.
 class DbKeptConnection {
 public:
     DbKeptConnection() = default;
