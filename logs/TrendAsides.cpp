@@ -112,14 +112,20 @@ bool RecordTrendAside(const QString& path, QString* reason)
     OwnList& own = Own();
     QMutexLocker locker(&own.lock);
     const QString list = own.Now();
-    // Never through a link, never blocking on a pipe put there.
-    const int fd = ::open(QFile::encodeName(list).constData(),
-        O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
-    int failure = fd < 0 ? errno : 0;
+    const QByteArray name = QFile::encodeName(list);
+    // Only into a regular file of its own: never through a link, never
+    // blocking on a pipe put there.
     struct stat st {};
-    if (!failure && ::fstat(fd, &st) != 0)
-        failure = errno;
-    const bool regular = failure || S_ISREG(st.st_mode);
+    bool regular = ::lstat(name.constData(), &st) != 0 || S_ISREG(st.st_mode);
+    int fd = -1;
+    int failure = 0;
+    if (regular) {
+        fd = ::open(name.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
+        if (fd < 0 || ::fstat(fd, &st) != 0)
+            failure = errno;
+        else
+            regular = S_ISREG(st.st_mode);
+    }
     if (!regular)
         failure = EEXIST;
     if (!failure) {
@@ -199,7 +205,9 @@ bool ReadTrendAsideLists(std::vector<TrendAsideList>& lists, QString* error)
     const qint64 self = ::getpid();
     // a list rewritten aside by a process that did not get to its rename
     RemoveStaleAsides(DataFolder, [](const QString& base) { return ListPid(base) > 0; }, { QStringLiteral(".new") });
-    for (const QString& name : folder.entryList({ QStringLiteral("ZD4400.*.asides") }, QDir::Files | QDir::System)) {
+    bool all = true;
+    // (a pipe or the like under a list's name is none of ours)
+    for (const QString& name : folder.entryList({ QStringLiteral("ZD4400.*.asides") }, QDir::Files)) {
         const qint64 pid = ListPid(name);
         if (pid == 0)
             continue;
@@ -207,8 +215,13 @@ bool ReadTrendAsideLists(std::vector<TrendAsideList>& lists, QString* error)
         list.file = folder.filePath(name);
         list.ownerRuns = pid != self && (::kill(pid_t(pid), 0) == 0 || errno == EPERM);
         QByteArray bytes;
-        if (!ReadRegularFile(list.file, kListLimit, bytes, error))
-            return false;
+        // one that cannot be read stays, and is told, each time
+        if (QString why; !ReadRegularFile(list.file, kListLimit, bytes, &why)) {
+            if (all && error)
+                *error = why;
+            all = false;
+            continue;
+        }
         QSet<QString> seen;
         // a line cut short by a full disk named no file that was made
         const qsizetype end = bytes.lastIndexOf('\n');
@@ -223,7 +236,7 @@ bool ReadTrendAsideLists(std::vector<TrendAsideList>& lists, QString* error)
         }
         lists.push_back(std::move(list));
     }
-    return true;
+    return all;
 }
 
 bool KeepTrendAsides(const std::vector<TrendAsideList>& finished, const QStringList& left, QString* error)

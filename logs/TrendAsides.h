@@ -31,7 +31,7 @@ struct TrendAsideList {
     QStringList paths; // each once, below DataFolder
 };
 // Every list in DataFolder, this process's among them; false, with the
-// reason naming the list, when one cannot be read.
+// reason naming the list, when one cannot be read (the others are given).
 bool ReadTrendAsideLists(std::vector<TrendAsideList>& lists, QString* error = nullptr);
 // After the lists of processes no longer running and this one's were
 // finished: what is left of them (files that are still there) becomes this

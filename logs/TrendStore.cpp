@@ -970,9 +970,7 @@ const QRegularExpression& decodedName()
 bool finishRecorded(const std::function<QSqlDatabase*(QString& error)>& database, QString& error)
 {
     std::vector<TrendAsideList> lists;
-    if (!ReadTrendAsideLists(lists, &error))
-        return false;
-    bool all = true;
+    bool all = ReadTrendAsideLists(lists, &error);
     QStringList left; // of the lists finished here: files still there
     std::vector<TrendAsideList> finished;
     for (const TrendAsideList& list : lists) {
