@@ -27,7 +27,9 @@
 // with every area in use; 1 one interval trend of 255-sample value runs
 // filling the interval area (about 4.1 million samples, 116 MB of trend
 // data); 2 one interval trend of 15,000 events. Second argument 1: the
-// month folder of the interval trends holds 100,000 logs already. Goals:
+// month folder of the interval trends holds 100,000 logs already; 2: the
+// same with each one's trend file on disk (empty: the store reads none of
+// them), as a fleet's library has them. Goals:
 // the store within 2 x its floor ("ratio_to_floor"), the same memory again
 // within 0.5 x the first store ("again_to_first"), the road image's first
 // store within 0.01 of its time on the wire ("wire_share"), each store's
@@ -346,13 +348,17 @@ double ReplayInProcess(const StoredRows& rows, const QString& database, bool thr
     return clock.nsecsElapsed() / 1e9;
 }
 
-// The trend data files under folder (their paths relative to it).
+// The trend data files under folder (their paths relative to it), but for
+// those of the logs filed beforehand.
 QStringList TrendFilesUnder(const QString& folder)
 {
     QStringList out;
     QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        out << QDir(folder).relativeFilePath(it.next());
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (!it.fileName().contains(QLatin1String("_FILL")))
+            out << QDir(folder).relativeFilePath(path);
+    }
     return out;
 }
 
@@ -490,8 +496,9 @@ void BM_StoreAgainstShell(benchmark::State& state)
 
 // The month folder of the memory's interval trends filled with `count` logs
 // of their kind beforehand, each of its own start and serial number ("FILL"
-// and a number), as years of downloads leave it.
-bool FileLogsBeforehand(int count)
+// and a number), as years of downloads leave it; with files, each with its
+// trend file on disk.
+bool FileLogsBeforehand(int count, bool files)
 {
     DbConnection c;
     QSqlDatabase db = c.db();
@@ -508,6 +515,16 @@ bool FileLogsBeforehand(int count)
         std::fprintf(stderr, "filing logs beforehand: %s\n", qPrintable(q.lastError().text()));
         return false;
     }
+    if (!files)
+        return true;
+    QSqlQuery names(db);
+    if (!names.exec(QStringLiteral("Select FolderID, Names From Log_Head Where SerialNo Like 'FILL%'")))
+        return false;
+    while (names.next()) {
+        QFile f(TrendFilePath(names.value(0).toString(), names.value(1).toString()));
+        if (!MakeTrendFolders(names.value(0).toString()) || !f.open(QIODevice::WriteOnly))
+            return false;
+    }
     return true;
 }
 
@@ -515,6 +532,7 @@ void BM_StoreAndAgain(benchmark::State& state)
 {
     Rig rig(MemoryOf(static_cast<int>(state.range(0))));
     const int beforehand = state.range(1) != 0 ? 100000 : 0;
+    const bool withFiles = state.range(1) == 2;
     if (!rig.ok) {
         state.SkipWithError("no image");
         return;
@@ -525,7 +543,7 @@ void BM_StoreAndAgain(benchmark::State& state)
     double peak = 0;
     double againPeak = 0;
     for (auto _ : state) {
-        if (!rig.Fresh() || (beforehand > 0 && !FileLogsBeforehand(beforehand))) {
+        if (!rig.Fresh() || (beforehand > 0 && !FileLogsBeforehand(beforehand, withFiles))) {
             state.SkipWithError("no database");
             return;
         }
@@ -566,8 +584,15 @@ void BM_StoreAndAgain(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_StoreAgainstShell)->Apply(UserWait);
-// memory (0 road, 1 long value runs, 2 many events), 1: 100,000 logs in its month folder
-BENCHMARK(BM_StoreAndAgain)->Args({ 0, 0 })->Args({ 1, 0 })->Args({ 2, 0 })->Args({ 0, 1 })->Apply(UserWait);
+// memory (0 road, 1 long value runs, 2 many events), 1: 100,000 logs in its
+// month folder, 2: with their trend files
+BENCHMARK(BM_StoreAndAgain)
+    ->Args({ 0, 0 })
+    ->Args({ 1, 0 })
+    ->Args({ 2, 0 })
+    ->Args({ 0, 1 })
+    ->Args({ 0, 2 })
+    ->Apply(UserWait);
 
 int main(int argc, char** argv)
 {
