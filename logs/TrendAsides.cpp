@@ -63,6 +63,7 @@ struct OwnList {
     QMutex lock;
     pid_t pid = 0;
     QString path; // the list, while it exists
+    int fd = -1; // open on it for appending
     QSet<QString> held; // absolute paths
     bool folderSynced = true;
 
@@ -73,18 +74,50 @@ struct OwnList {
         const QString now = QFileInfo(QDir(DataFolder).filePath(ListName(::getpid()))).absoluteFilePath();
         if (pid != ::getpid() || (!path.isEmpty() && path != now)) {
             pid = ::getpid();
+            Close();
             path.clear();
             held.clear();
             folderSynced = true;
         }
         return now;
     }
+    void Close()
+    {
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
+    }
     void Remove()
     {
+        Close();
         if (!path.isEmpty())
             ::unlink(QFile::encodeName(path).constData());
         path.clear();
         held.clear();
+    }
+    // Opens the list for appending, made when missing; only a regular file
+    // of its own: never through a link, never blocking on a pipe put there.
+    // 0, or the system's error (EEXIST: something else lies there).
+    int Open(const QString& list)
+    {
+        struct stat st {};
+        // (one removed meanwhile, with the data folder, is made anew)
+        if (fd >= 0 && ::fstat(fd, &st) == 0 && st.st_nlink > 0)
+            return 0;
+        Close();
+        const QByteArray name = QFile::encodeName(list);
+        if (::lstat(name.constData(), &st) == 0 && !S_ISREG(st.st_mode))
+            return EEXIST;
+        fd = ::open(name.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
+        const int failure = fd < 0 || ::fstat(fd, &st) != 0 ? errno : S_ISREG(st.st_mode) ? 0 : EEXIST;
+        if (failure) {
+            Close();
+            return failure;
+        }
+        path = list;
+        // a list made now: its folder entry too must reach the disk
+        folderSynced = folderSynced && st.st_size > 0;
+        return 0;
     }
 };
 
@@ -112,44 +145,22 @@ bool RecordTrendAside(const QString& path, QString* reason)
     OwnList& own = Own();
     QMutexLocker locker(&own.lock);
     const QString list = own.Now();
-    const QByteArray name = QFile::encodeName(list);
-    // Only into a regular file of its own: never through a link, never
-    // blocking on a pipe put there.
-    struct stat st {};
-    bool regular = ::lstat(name.constData(), &st) != 0 || S_ISREG(st.st_mode);
-    int fd = -1;
-    int failure = 0;
-    if (regular) {
-        fd = ::open(name.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
-        if (fd < 0 || ::fstat(fd, &st) != 0)
-            failure = errno;
-        else
-            regular = S_ISREG(st.st_mode);
+    int failure = own.Open(list);
+    const QByteArray line = rel.toUtf8() + '\n';
+    for (qsizetype done = 0; done < line.size() && !failure;) {
+        const ssize_t n = ::write(own.fd, line.constData() + done, size_t(line.size() - done));
+        if (n > 0)
+            done += n;
+        else if (n == 0 || errno != EINTR)
+            failure = n == 0 ? ENOSPC : errno;
     }
-    if (!regular)
-        failure = EEXIST;
-    if (!failure) {
-        own.path = list;
-        // a list made now: its folder entry too must reach the disk
-        own.folderSynced = own.folderSynced && st.st_size > 0;
-        const QByteArray line = rel.toUtf8() + '\n';
-        for (qsizetype done = 0; done < line.size() && !failure;) {
-            const ssize_t n = ::write(fd, line.constData() + done, size_t(line.size() - done));
-            if (n > 0)
-                done += n;
-            else if (n == 0 || errno != EINTR)
-                failure = n == 0 ? ENOSPC : errno;
-        }
-    }
-    if (fd >= 0)
-        ::close(fd);
     if (failure) {
         // a list that names nothing that is there goes at once
         if (own.held.isEmpty())
             own.Remove();
         if (reason)
-            *reason = regular ? QDir::toNativeSeparators(list) + QStringLiteral(": ") + SystemText(failure)
-                              : NotRegularFileText(list);
+            *reason = failure == EEXIST ? NotRegularFileText(list)
+                                        : QDir::toNativeSeparators(list) + QStringLiteral(": ") + SystemText(failure);
         return false;
     }
     own.held.insert(Absolute(path));
@@ -172,14 +183,10 @@ bool SyncTrendAsides(QString* reason)
     OwnList& own = Own();
     QMutexLocker locker(&own.lock);
     own.Now();
-    if (own.path.isEmpty())
+    if (own.fd < 0)
         return true;
-    const int fd = ::open(QFile::encodeName(own.path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    const bool synced = fd >= 0 && ::fdatasync(fd) == 0;
-    const int failure = errno;
-    if (fd >= 0)
-        ::close(fd);
-    if (!synced) {
+    if (::fdatasync(own.fd) != 0) {
+        const int failure = errno;
         if (reason)
             *reason = QDir::toNativeSeparators(own.path) + QStringLiteral(": ") + SystemText(failure);
         return false;
@@ -263,6 +270,7 @@ bool KeepTrendAsides(const std::vector<TrendAsideList>& finished, const QStringL
                 *error = QDir::toNativeSeparators(ownPath) + QStringLiteral(": ") + why;
             return false;
         }
+        own.Close(); // the list now is another file
         own.path = ownPath;
         own.held = held;
         own.folderSynced = true;
