@@ -29,7 +29,8 @@
 // data); 2 one interval trend of 15,000 events. Second argument 1: the
 // month folder of the interval trends holds 100,000 logs already; 2: the
 // same with each one's trend file on disk (empty: the store reads none of
-// them), as a fleet's library has them. Goals:
+// them), as a fleet's library has them; the floor's files are then written
+// beside the stored ones, among as many files. Goals:
 // the store within 2 x its floor ("ratio_to_floor"), the same memory again
 // within 0.5 x the first store ("again_to_first"), the road image's first
 // store within 0.01 of its time on the wire ("wire_share"), each store's
@@ -366,8 +367,11 @@ QStringList TrendFilesUnder(const QString& folder)
 // beside its place and synced, each folder synced, the files renamed into
 // their places and each folder synced again; its seconds (the reads of the
 // stored files, in pieces so that a large file costs no memory, not
-// counted), or 0 when a write failed. bytes: what the files hold.
-double ReplayFiles(const QStringList& files, const QString& from, const QString& folder, double& bytes)
+// counted), or 0 when a write failed. bytes: what the files hold. Each
+// file is placed at its name in folder with tail after it (folder may be
+// the stored files' own, for files among as many others as theirs).
+double ReplayFiles(const QStringList& files, const QString& from, const QString& folder, double& bytes,
+    const QString& tail = QString())
 {
     constexpr qint64 kPiece = 4 << 20;
     QByteArray piece(kPiece, Qt::Uninitialized);
@@ -376,7 +380,7 @@ double ReplayFiles(const QStringList& files, const QString& from, const QString&
     QSet<QString> folders;
     bytes = 0;
     for (const QString& name : files) {
-        const QString target = QDir(folder).filePath(name);
+        const QString target = QDir(folder).filePath(name) + tail;
         const QString dir = QFileInfo(target).absolutePath();
         QFile source(QDir(from).filePath(name));
         if (!QDir().mkpath(dir) || !source.open(QIODevice::ReadOnly))
@@ -417,7 +421,7 @@ double ReplayFiles(const QStringList& files, const QString& from, const QString&
     if (!syncFolders())
         return 0;
     for (const QString& name : files) {
-        const QString target = QDir(folder).filePath(name);
+        const QString target = QDir(folder).filePath(name) + tail;
         if (::rename(QFile::encodeName(target + QStringLiteral(".new")).constData(),
                 QFile::encodeName(target).constData())
             != 0)
@@ -565,7 +569,16 @@ void BM_StoreAndAgain(benchmark::State& state)
             : 0;
         QDir(floorFiles).removeRecursively();
         const QStringList trendFiles = TrendFilesUnder(DataFolder);
-        const double filesReplay = trendFiles.isEmpty() ? 0 : ReplayFiles(trendFiles, DataFolder, floorFiles, bytes);
+        // among the files on disk, the floor's files go where the store's went
+        const QString floorTail = withFiles ? QStringLiteral(".floor") : QString();
+        const double filesReplay = trendFiles.isEmpty()
+            ? 0
+            : ReplayFiles(trendFiles, DataFolder, withFiles ? DataFolder : floorFiles, bytes, floorTail);
+        for (const QString& name : trendFiles)
+            QFile::remove(QDir(DataFolder).filePath(name) + floorTail + QStringLiteral(".new"));
+        if (withFiles)
+            for (const QString& name : trendFiles)
+                QFile::remove(QDir(DataFolder).filePath(name) + floorTail);
         QDir(floorFiles).removeRecursively();
         if (replay <= 0 || filesReplay <= 0) {
             state.SkipWithError("the rows or the trend files were not replayed");
