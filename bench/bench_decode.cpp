@@ -27,7 +27,10 @@
 // with every area in use; 1 one interval trend of 255-sample value runs
 // filling the interval area (about 4.1 million samples, 116 MB of trend
 // data); 2 one interval trend of 15,000 events. Second argument 1: the
-// month folder of the interval trends holds 100,000 logs already. Goals:
+// month folder of the interval trends holds 100,000 logs already; 2: the
+// same with each one's trend file on disk (empty: the store reads none of
+// them), as a fleet's library has them; the floor's files are then written
+// beside the stored ones, among as many files. Goals:
 // the store within 2 x its floor ("ratio_to_floor"), the same memory again
 // within 0.5 x the first store ("again_to_first"), the road image's first
 // store within 0.01 of its time on the wire ("wire_share"), each store's
@@ -346,13 +349,17 @@ double ReplayInProcess(const StoredRows& rows, const QString& database, bool thr
     return clock.nsecsElapsed() / 1e9;
 }
 
-// The trend data files under folder (their paths relative to it).
+// The trend data files under folder (their paths relative to it), but for
+// those of the logs filed beforehand.
 QStringList TrendFilesUnder(const QString& folder)
 {
     QStringList out;
     QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        out << QDir(folder).relativeFilePath(it.next());
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (!it.fileName().contains(QLatin1String("_FILL")))
+            out << QDir(folder).relativeFilePath(path);
+    }
     return out;
 }
 
@@ -360,8 +367,11 @@ QStringList TrendFilesUnder(const QString& folder)
 // beside its place and synced, each folder synced, the files renamed into
 // their places and each folder synced again; its seconds (the reads of the
 // stored files, in pieces so that a large file costs no memory, not
-// counted), or 0 when a write failed. bytes: what the files hold.
-double ReplayFiles(const QStringList& files, const QString& from, const QString& folder, double& bytes)
+// counted), or 0 when a write failed. bytes: what the files hold. Each
+// file is placed at its name in folder with tail after it (folder may be
+// the stored files' own, for files among as many others as theirs).
+double ReplayFiles(const QStringList& files, const QString& from, const QString& folder, double& bytes,
+    const QString& tail = QString())
 {
     constexpr qint64 kPiece = 4 << 20;
     QByteArray piece(kPiece, Qt::Uninitialized);
@@ -370,7 +380,7 @@ double ReplayFiles(const QStringList& files, const QString& from, const QString&
     QSet<QString> folders;
     bytes = 0;
     for (const QString& name : files) {
-        const QString target = QDir(folder).filePath(name);
+        const QString target = QDir(folder).filePath(name) + tail;
         const QString dir = QFileInfo(target).absolutePath();
         QFile source(QDir(from).filePath(name));
         if (!QDir().mkpath(dir) || !source.open(QIODevice::ReadOnly))
@@ -411,7 +421,7 @@ double ReplayFiles(const QStringList& files, const QString& from, const QString&
     if (!syncFolders())
         return 0;
     for (const QString& name : files) {
-        const QString target = QDir(folder).filePath(name);
+        const QString target = QDir(folder).filePath(name) + tail;
         if (::rename(QFile::encodeName(target + QStringLiteral(".new")).constData(),
                 QFile::encodeName(target).constData())
             != 0)
@@ -490,8 +500,9 @@ void BM_StoreAgainstShell(benchmark::State& state)
 
 // The month folder of the memory's interval trends filled with `count` logs
 // of their kind beforehand, each of its own start and serial number ("FILL"
-// and a number), as years of downloads leave it.
-bool FileLogsBeforehand(int count)
+// and a number), as years of downloads leave it; with files, each with its
+// trend file on disk.
+bool FileLogsBeforehand(int count, bool files)
 {
     DbConnection c;
     QSqlDatabase db = c.db();
@@ -508,6 +519,16 @@ bool FileLogsBeforehand(int count)
         std::fprintf(stderr, "filing logs beforehand: %s\n", qPrintable(q.lastError().text()));
         return false;
     }
+    if (!files)
+        return true;
+    QSqlQuery names(db);
+    if (!names.exec(QStringLiteral("Select FolderID, Names From Log_Head Where SerialNo Like 'FILL%'")))
+        return false;
+    while (names.next()) {
+        QFile f(TrendFilePath(names.value(0).toString(), names.value(1).toString()));
+        if (!MakeTrendFolders(names.value(0).toString()) || !f.open(QIODevice::WriteOnly))
+            return false;
+    }
     return true;
 }
 
@@ -515,6 +536,7 @@ void BM_StoreAndAgain(benchmark::State& state)
 {
     Rig rig(MemoryOf(static_cast<int>(state.range(0))));
     const int beforehand = state.range(1) != 0 ? 100000 : 0;
+    const bool withFiles = state.range(1) == 2;
     if (!rig.ok) {
         state.SkipWithError("no image");
         return;
@@ -525,7 +547,7 @@ void BM_StoreAndAgain(benchmark::State& state)
     double peak = 0;
     double againPeak = 0;
     for (auto _ : state) {
-        if (!rig.Fresh() || (beforehand > 0 && !FileLogsBeforehand(beforehand))) {
+        if (!rig.Fresh() || (beforehand > 0 && !FileLogsBeforehand(beforehand, withFiles))) {
             state.SkipWithError("no database");
             return;
         }
@@ -547,7 +569,16 @@ void BM_StoreAndAgain(benchmark::State& state)
             : 0;
         QDir(floorFiles).removeRecursively();
         const QStringList trendFiles = TrendFilesUnder(DataFolder);
-        const double filesReplay = trendFiles.isEmpty() ? 0 : ReplayFiles(trendFiles, DataFolder, floorFiles, bytes);
+        // among the files on disk, the floor's files go where the store's went
+        const QString floorTail = withFiles ? QStringLiteral(".floor") : QString();
+        const double filesReplay = trendFiles.isEmpty()
+            ? 0
+            : ReplayFiles(trendFiles, DataFolder, withFiles ? DataFolder : floorFiles, bytes, floorTail);
+        for (const QString& name : trendFiles)
+            QFile::remove(QDir(DataFolder).filePath(name) + floorTail + QStringLiteral(".new"));
+        if (withFiles)
+            for (const QString& name : trendFiles)
+                QFile::remove(QDir(DataFolder).filePath(name) + floorTail);
         QDir(floorFiles).removeRecursively();
         if (replay <= 0 || filesReplay <= 0) {
             state.SkipWithError("the rows or the trend files were not replayed");
@@ -566,8 +597,15 @@ void BM_StoreAndAgain(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_StoreAgainstShell)->Apply(UserWait);
-// memory (0 road, 1 long value runs, 2 many events), 1: 100,000 logs in its month folder
-BENCHMARK(BM_StoreAndAgain)->Args({ 0, 0 })->Args({ 1, 0 })->Args({ 2, 0 })->Args({ 0, 1 })->Apply(UserWait);
+// memory (0 road, 1 long value runs, 2 many events), 1: 100,000 logs in its
+// month folder, 2: with their trend files
+BENCHMARK(BM_StoreAndAgain)
+    ->Args({ 0, 0 })
+    ->Args({ 1, 0 })
+    ->Args({ 2, 0 })
+    ->Args({ 0, 1 })
+    ->Args({ 0, 2 })
+    ->Apply(UserWait);
 
 int main(int argc, char** argv)
 {

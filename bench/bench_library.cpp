@@ -34,14 +34,25 @@
 // as the first of a session (a program of its own); its floor the same
 // program's warm click. Goal: within 2 x the warm click.
 //
-// BM_StartStep: the start-up database step (the lock, the checks that the
-// file can be trusted, the upgrade's schema reads) on a library of 100,000
-// logs, its pages in the system's cache or (1) dropped from it first, as at
-// the first start after a boot; after a clean end of the program (the file
-// known again: no check of every page) or (1) after another program changed
-// the file (the engine's quick check of every page too). Its floor: the
-// quick check alone ("quick_check_ms"), in the same cache state. Goal after
-// a clean end: warm within 0.2 s, cold within 0.5 s.
+// BM_FirstDataClickToPainted: the Data button's first click in a session
+// (a program of its own on the logs of BM_DataButtonToPainted, grouped by
+// folder, after the start's database step, the window shown on the
+// Download panel) until the tree has painted; its floor the same program's
+// later click, which does the same work (the tree built anew, as after a
+// download). Goal: within 2 x the later click.
+//
+// BM_StartStep: the start-up database step as the main window's load runs
+// it (the lock, the checks that the file can be trusted, the upgrade's
+// schema reads, then what a cut store left beside the trend files) on a
+// library of 100,000 logs with their trend files on disk, spread over the
+// months of eight years, its pages in the system's cache or (1) dropped
+// from it first, as at the first start after a boot (with
+// ZD_BENCH_DROP_CACHES=1 and root, every cache of the system, the folders'
+// too); after a clean end of the program (the file known again: no check of
+// every page) or (1) after another program changed the file (the engine's
+// quick check of every page too). Its floor: the quick check alone
+// ("quick_check_ms"), in the same cache state. Goal after a clean end: warm
+// within 0.2 s, cold within 0.5 s.
 #include "BenchSupport.h"
 #include "BenchWidgets.h"
 #include "Database.h"
@@ -50,6 +61,7 @@
 #include "LogBrowse.h"
 #include "LogLibrary.h"
 #include "PanelContext.h"
+#include "TrendStore.h"
 #include "frmMain.h"
 #include "uclZelGraph.h"
 
@@ -58,6 +70,7 @@
 #include <QRadioButton>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -469,6 +482,64 @@ void BM_FirstClickFolderToPainted(benchmark::State& state)
     state.counters["peak_rss_mib"] = peak;
 }
 
+// The first Data click of a session: a program started on the folder of a
+// DataButtonRig, after the start's database step and with its window on
+// the Download panel, clicks the Data button once (first), then, after the
+// Download panel again and the tree marked to be built anew, once more
+// (later). It prints both (ms) and its peak memory (MiB); exit code 0 when
+// both painted the tree.
+constexpr char kFirstDataClick[] = "ZD_BENCH_FIRST_DATA_CLICK";
+
+bool StartStep(DatabaseOpenResult& r);
+
+int FirstDataClickRun(const QString& folder)
+{
+    UseFolder(folder);
+    // the start's database step first, as the program's load runs it
+    DatabaseOpenResult r;
+    const bool started = StartStep(r);
+    const auto end = qScopeGuard([] { ReleaseDatabaseLock(); });
+    if (!started)
+        return 1;
+    frmMain w;
+    w.resize(1000, 700);
+    w.show();
+    for (int i = 0; i < 3; ++i)
+        w.Library->chkLog[i]->setChecked(false);
+    Settle();
+    PaintCounter painted(w.Library->tvwLog->viewport());
+    auto click = [&w, &painted] {
+        w.cmdInst_Click(0);
+        w.Context().LogTreeDirty = true;
+        Settle();
+        return ClickToPainted(w.cmdInst[2], w.cmdInst[2]->rect().center(), painted);
+    };
+    const double first = click();
+    const double later = click();
+    if (first < 0 || later < 0 || w.Library->tvwLog->model()->rowCount() != 1)
+        return 1;
+    std::printf("%.6f %.6f %.3f\n", first * 1e3, later * 1e3, PeakRssMiB());
+    return 0;
+}
+
+void BM_FirstDataClickToPainted(benchmark::State& state)
+{
+    if (!RigFor(dataRig, state, false))
+        return;
+    double peak = 0;
+    for (auto _ : state) {
+        const QList<double> figures = RunFirstOfSession(kFirstDataClick, dataRig->dir.path());
+        if (figures.size() != 3) {
+            state.SkipWithError("the first Data click was not measured");
+            return;
+        }
+        ReportAgainstFloor(state, figures[0] / 1e3, figures[1] / 1e3);
+        peak = std::max(peak, figures[2]);
+    }
+    state.counters["logs"] = dataRig->logs;
+    state.counters["peak_rss_mib"] = peak;
+}
+
 // The long session: a program started on the folder of a rig that holds the
 // long log too, as BM_LongSessionPeak tells. It prints its peak memory (MiB)
 // and the rows of the table and the points of the graph it showed; exit
@@ -630,7 +701,9 @@ void BM_SerialBoxToPainted(benchmark::State& state)
     state.counters["peak_rss_mib"] = PeakRssMiB();
 }
 
-// Drops the file's pages from the system's cache (only this file's).
+// Drops the file's pages from the system's cache (only this file's); with
+// ZD_BENCH_DROP_CACHES=1, as root, every cache of the system (the folders'
+// entries and blocks too) after a sync.
 void DropFromCache(const QString& path)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
@@ -639,12 +712,21 @@ void DropFromCache(const QString& path)
     ::fdatasync(fd);
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
     ::close(fd);
+    if (qEnvironmentVariableIntValue("ZD_BENCH_DROP_CACHES") != 1)
+        return;
+    ::sync();
+    QFile drop(QStringLiteral("/proc/sys/vm/drop_caches"));
+    if (drop.open(QIODevice::WriteOnly))
+        drop.write("3\n");
 }
 
-// `count` logs copied from 128 interval trends stored by the store code.
+// `count` logs copied from 128 interval trends stored by the store code,
+// each copy under a name and a month of its own (eight years of months)
+// with its trend file on disk (empty: the start reads none of them).
 struct StartRig {
     QTemporaryDir dir;
     int logs = 0;
+    int files = 0;
     bool ok = false;
     explicit StartRig(int count)
     {
@@ -654,9 +736,37 @@ struct StartRig {
         li.serial = QStringLiteral("ZD00000");
         li.intervalLogs = 128;
         QVariant types;
-        ok = li.Store(dir.filePath("ZD4400.DAT")) && CopyLogs(count, logs, types);
+        if (!li.Store(dir.filePath("ZD4400.DAT")) || !CopyLogs(count, logs, types))
+            return;
+        DbConnection c;
+        QSqlQuery q(c.db());
+        if (!q.exec("Update Log_Head Set Names = Names || '~' || SeqNo, "
+                    "FolderID = printf('%02d/%02d', 1 + SeqNo % 12, 10 + (SeqNo / 12) % 8) "
+                    "Where SerialNo <> 'ZD00000'")
+            || !q.exec("Select FolderID, Names From Log_Head"))
+            return;
+        while (q.next()) {
+            const QString path = TrendFilePath(q.value(0).toString(), q.value(1).toString());
+            if (!QFileInfo::exists(path)) {
+                QFile f(path);
+                if (!MakeTrendFolders(q.value(0).toString()) || !f.open(QIODevice::WriteOnly))
+                    return;
+            }
+            ++files;
+        }
+        ok = files == logs;
     }
 };
+
+// The start-up step as the main window's load runs it: the database, then
+// what a cut store left beside the trend files; false when it did not take
+// the database or finish.
+bool StartStep(DatabaseOpenResult& r)
+{
+    r = OpenDatabaseLocked();
+    QString unfinished;
+    return r.state == DatabaseLockState::Locked && FinishTrendPlacements(DatabasePath, unfinished);
+}
 
 // Changes the file at path as another program would (a row rewritten on
 // its own connection, one commit); false when it could not.
@@ -717,10 +827,11 @@ void BM_StartStep(benchmark::State& state)
             DropFromCache(path);
         QElapsedTimer clock;
         clock.start();
-        const DatabaseOpenResult r = OpenDatabaseLocked();
+        DatabaseOpenResult r;
+        const bool finished = StartStep(r);
         const double s = clock.nsecsElapsed() / 1e9;
         ReleaseDatabaseLock();
-        if (r.state != DatabaseLockState::Locked || !r.message.isEmpty()) {
+        if (!finished || !r.message.isEmpty()) {
             state.SkipWithError("the start did not take the database");
             return;
         }
@@ -734,6 +845,7 @@ void BM_StartStep(benchmark::State& state)
     state.counters["quick_check_ms"] = checks[cold] * 1e3;
     state.counters["file_mib"] = QFileInfo(path).size() / 1048576.0;
     state.counters["logs"] = rig->logs;
+    state.counters["trend_files"] = rig->files;
 }
 
 } // namespace
@@ -741,6 +853,7 @@ void BM_StartStep(benchmark::State& state)
 BENCHMARK(BM_SerialBoxToPainted)->Arg(10000)->Arg(100000)->Apply(UserWait);
 BENCHMARK(BM_ClickFolderToPainted)->Arg(10240)->Arg(100000)->Apply(UserWait);
 BENCHMARK(BM_FirstClickFolderToPainted)->Arg(100000)->Apply(UserWait);
+BENCHMARK(BM_FirstDataClickToPainted)->Arg(100000)->Apply(UserWait);
 BENCHMARK(BM_LongSessionPeak)->Arg(100000)->Apply(UserWait);
 // logs, and 1: grouped by serial number (one node per log: the worst case)
 BENCHMARK(BM_DataButtonToPainted)
@@ -764,6 +877,9 @@ int main(int argc, char** argv)
     const QString firstClick = qEnvironmentVariable(kFirstClickFolder);
     if (!firstClick.isEmpty())
         return FirstClickRun(firstClick);
+    const QString firstDataClick = qEnvironmentVariable(kFirstDataClick);
+    if (!firstDataClick.isEmpty())
+        return FirstDataClickRun(firstDataClick);
     const QString longSession = qEnvironmentVariable(kLongSession);
     if (!longSession.isEmpty())
         return LongSessionRun(longSession);

@@ -4,7 +4,9 @@
 #   bench/run_user_waits.sh [build folder]    (default: build)
 # The figures depend on the machine's load: the load average is printed with
 # each one. Needs python3 for the table, and the sqlite3 shell for the store's
-# floor (that row is skipped without it).
+# floor (that row is skipped without it). ZD_BENCH_DROP_CACHES=1, run as
+# root, drops every cache of the system before each cold start step (else
+# only the database file's pages go).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
@@ -27,6 +29,7 @@ run bench_library 'BM_SerialBoxToPainted/100000/' serial_box_100k
 run bench_library 'BM_ClickFolderToPainted/10240/' list_10k
 run bench_library 'BM_ClickFolderToPainted/100000/' list_100k
 run bench_library 'BM_FirstClickFolderToPainted/100000/' first_click_100k
+run bench_library 'BM_FirstDataClickToPainted/100000/' first_data_click_100k
 run bench_library 'BM_StartStep/0/0/' start_warm
 run bench_library 'BM_StartStep/1/0/' start_cold
 run bench_library 'BM_StartStep/0/1/' start_changed_warm
@@ -38,6 +41,7 @@ run bench_decode 'BM_StoreAndAgain/0/0/' store_road
 run bench_decode 'BM_StoreAndAgain/1/0/' store_runs
 run bench_decode 'BM_StoreAndAgain/2/0/' store_events
 run bench_decode 'BM_StoreAndAgain/0/1/' store_full_folder
+run bench_decode 'BM_StoreAndAgain/0/2/' store_full_folder_files
 run bench_library 'BM_LongSessionPeak/' long_session
 run bench_transfer 'BM_CompleteReadAgainstClient' read
 
@@ -54,7 +58,9 @@ rows = [
     ("list_10k", "Data panel list, 10,240 logs (click -> painted)", "<= 30 ms"),
     ("list_100k", "Data panel list, 100,000 logs (click -> painted)", "<= 200 ms"),
     ("first_click_100k", "first click in a session, 100,000 logs (floor: warm click)", "<= 2 x warm click"),
-    ("start_warm", "start step, 100,000 logs, after a clean end (floor: quick check)", "<= 200 ms"),
+    ("first_data_click_100k", "first Data click in a session, 100,000 logs (floor: later click)",
+     "<= 2 x later click"),
+    ("start_warm", "start step, 100,000 logs and trend files, after a clean end (floor: quick check)", "<= 200 ms"),
     ("start_cold", "the same, file out of the cache (floor: quick check, cold)", "<= 500 ms"),
     ("start_changed_warm", "start step, file changed by another program (full check)", "checked in full"),
     ("start_changed_cold", "the same, file out of the cache", "checked in full"),
@@ -65,6 +71,7 @@ rows = [
     ("store_runs", "one log of 4.1 M samples stored (same floor)", "<= 2 x floor"),
     ("store_events", "one log of 15,000 events stored (same floor)", "<= 2 x floor"),
     ("store_full_folder", "road image, month folder of 100,000 logs (same floor)", "<= 2 x floor"),
+    ("store_full_folder_files", "the same, with their 100,000 trend files (same floor)", "<= 2 x floor"),
     ("long_session", "long session (100,000 logs, 120,000-sample log), seconds", "peak < 100 MiB"),
     ("read", "complete read (1,024 blocks) vs minimal client", "<= 1.02 x client"),
 ]
@@ -92,6 +99,8 @@ extras = {"store": [("replay_ms", "min", "in-process replay ms"), ("replay_ms", 
                            ("again_to_first", "median", "same memory again / first (<= 0.5)")],
           "store_full_folder": [("again_to_first", "min", "same memory again / first (<= 0.5)"),
                                 ("again_to_first", "median", "same memory again / first (<= 0.5)")],
+          "store_full_folder_files": [("again_to_first", "min", "same memory again / first (<= 0.5)"),
+                                      ("again_to_first", "median", "same memory again / first (<= 0.5)")],
           "long_session": [("peak_rss_mib", "max", "peak MiB (< 100)"), ("table_rows", "median", "table rows"),
                            ("graph_points", "median", "graph points")],
           "read": [("cpu_ms_per_block", "min", "program CPU ms/block"),
@@ -105,16 +114,17 @@ extras = {"store": [("replay_ms", "min", "in-process replay ms"), ("replay_ms", 
           "data_100k_serial": [("top_nodes", "median", "nodes under the root")],
           "list_10k": [("logs", "median", "logs")], "list_100k": [("logs", "median", "logs")],
           "first_click_100k": [("logs", "median", "logs")],
+          "first_data_click_100k": [("logs", "median", "logs")],
           "serial_box_10k": [("items", "median", "list items")],
           "serial_box_100k": [("items", "median", "list items")],
           "first_54k": [("rows", "median", "rows")],
           "table_54k": [("rows", "median", "rows")]}
 peak = ("peak_rss_mib", "max", "peak MiB (< 100)")
-for key in ("store_road", "store_runs", "store_events", "store_full_folder"):
+for key in ("store_road", "store_runs", "store_events", "store_full_folder", "store_full_folder_files"):
     extras[key] += [peak, ("again_peak_rss_mib", "max", "same memory again: peak MiB (< 100)")]
 for key in ("data_10k", "data_10k_serial", "data_100k", "data_100k_serial", "serial_box_10k", "serial_box_100k",
             "list_10k", "list_100k",
-            "first_click_100k", "first_54k", "table_54k"):
+            "first_click_100k", "first_data_click_100k", "first_54k", "table_54k"):
     extras[key].append(peak)
 
 def agg(data, name):

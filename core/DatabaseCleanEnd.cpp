@@ -75,7 +75,13 @@ QString CleanEndRecordPath()
 
 bool TakeCleanEnd(const QString& path, const QString& record)
 {
-    if (record.isEmpty() || PathKindOf(record) == PathKind::Missing)
+    if (record.isEmpty())
+        return false;
+    // A run killed between the record's write and its rename left it aside.
+    const QFileInfo place(record);
+    RemoveStaleAsides(place.absolutePath(), [name = place.fileName()](const QString& base) { return base == name; },
+        { QStringLiteral(".new") });
+    if (PathKindOf(record) == PathKind::Missing)
         return false;
     QByteArray kept;
     bool same = ReadRegularFile(record, kRecordLimit, kept) && !JournalBeside(path);

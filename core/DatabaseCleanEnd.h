@@ -23,7 +23,7 @@ QString CleanEndRecordPath();
 // record, unchanged since (same file, size, times and header; no journal
 // beside it). The record is removed either way, for good on the disk, since
 // the file is in use from now on; one that cannot be removed counts as no
-// match.
+// match. A record left aside by a run that no longer runs goes too.
 bool TakeCleanEnd(const QString& path, const QString& record);
 
 // Records that the database at path was closed cleanly: its data synced,

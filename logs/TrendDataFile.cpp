@@ -6,6 +6,7 @@
 #include "RegularFile.h"
 #include "ResText.h"
 #include "SafeSave.h"
+#include "TrendAsides.h"
 
 #include <QCoreApplication>
 
@@ -437,9 +438,16 @@ bool FreshTrendFile::makeFile()
 {
     // One left by an earlier run of this process id: only its name is ours.
     ::unlink(QFile::encodeName(m_newPath).constData());
+    // Recorded first, so that a start after a kill finds it.
+    if (QString reason; !RecordTrendAside(m_newPath, &reason)) {
+        m_error = QDir::toNativeSeparators(m_shown) + QStringLiteral(": ") + reason;
+        m_newPath.clear();
+        return false;
+    }
     // NewOnly creates the file or fails: never a link's target, never an old file.
     if (m_file.open(QIODevice::ReadWrite | QIODevice::NewOnly | QIODevice::Unbuffered))
         return true;
+    TrendAsideGone(m_newPath);
     // What is in the way is named where it lies: a folder or the like at the
     // new file's own path (which the unlink above could not take).
     struct stat st {};
@@ -556,6 +564,7 @@ bool FreshTrendFile::Place(const QString& target, TrendFolderSync& folders)
     // The rename replaces a link at the target, never what it points to.
     if (::rename(QFile::encodeName(m_newPath).constData(), QFile::encodeName(target).constData()) != 0)
         return fail(systemReason(errno));
+    TrendAsideGone(m_newPath);
     m_newPath.clear();
     m_finished = false;
     folders.Add(folder);
@@ -567,6 +576,8 @@ bool FreshTrendFile::Place(const QString& target, TrendFolderSync& folders)
 bool FreshTrendFile::writeTwinCopy()
 {
     QFile copy(m_newPath);
+    if (QString reason; !RecordTrendAside(m_newPath, &reason))
+        return fail(reason);
     if (!copy.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
         return fail(copy.errorString());
     m_sameAsTwin = false; // from here on the new file is ours to remove
@@ -611,8 +622,10 @@ void FreshTrendFile::Drop()
     if (m_file.isOpen())
         m_file.close();
     m_twin.close();
-    if (!m_newPath.isEmpty())
+    if (!m_newPath.isEmpty()) {
         ::unlink(QFile::encodeName(m_newPath).constData());
+        TrendAsideGone(m_newPath);
+    }
     m_newPath.clear();
 }
 

@@ -9,10 +9,10 @@
 #include "RegularFile.h"
 #include "ResText.h"
 #include "SmallRoutines.h"
+#include "TrendAsides.h"
 
 #include <QCryptographicHash>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -26,9 +26,12 @@
 #include <charconv>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
+
+#include <sys/stat.h>
 
 void (*TrendStoreStepHook)(const char* step) = nullptr;
 
@@ -487,9 +490,14 @@ bool placeAside(DecodedTrendLog& log, const QString& target, int32_t seqNo, Tren
     QString& error)
 {
     const QString aside = stepAsideOf(target);
+    if (QString reason; !RecordTrendAside(aside, &reason)) {
+        error = QDir::toNativeSeparators(target) + QStringLiteral(": ") + reason;
+        return false;
+    }
     TrendFolderSync ignored;
     if (!log.file->Place(aside, ignored)) {
         error = log.file->ErrorString();
+        TrendAsideGone(aside);
         return false;
     }
     placement = TrendPlacement(aside, target, seqNo);
@@ -535,10 +543,17 @@ bool TrendPlacement::Rename(const QString& aside, QString& error)
 {
     if (aside == m_aside)
         return true;
-    if (::rename(QFile::encodeName(m_aside).constData(), QFile::encodeName(aside).constData()) != 0) {
-        error = QDir::toNativeSeparators(m_target) + QStringLiteral(": ") + systemText(errno);
+    QString reason;
+    if (!RecordTrendAside(aside, &reason)) {
+        error = QDir::toNativeSeparators(m_target) + QStringLiteral(": ") + reason;
         return false;
     }
+    if (::rename(QFile::encodeName(m_aside).constData(), QFile::encodeName(aside).constData()) != 0) {
+        error = QDir::toNativeSeparators(m_target) + QStringLiteral(": ") + systemText(errno);
+        TrendAsideGone(aside);
+        return false;
+    }
+    TrendAsideGone(m_aside);
     m_aside = aside;
     return true;
 }
@@ -552,14 +567,17 @@ bool TrendPlacement::Place(QString& error)
         error = m_target + QStringLiteral(": ") + systemText(errno);
         return false;
     }
+    TrendAsideGone(m_aside);
     m_aside.clear();
     return true;
 }
 
 void TrendPlacement::Drop()
 {
-    if (!m_aside.isEmpty())
+    if (!m_aside.isEmpty()) {
         ::unlink(QFile::encodeName(m_aside).constData());
+        TrendAsideGone(m_aside);
+    }
     m_aside.clear();
 }
 
@@ -635,6 +653,11 @@ bool TrendPlacements::SyncAside(QString& error)
             }
             if (!p.Rename(digestAsideOf(p.Target(), digest), error))
                 return false;
+        }
+        // the names that carry the rows reach the disk before the rows commit
+        if (QString reason; !SyncTrendAsides(&reason)) {
+            error = reason;
+            return false;
         }
     }
     if (m_asideFolders.Sync()) {
@@ -752,6 +775,7 @@ bool StoreTrendLog(QSqlDatabase& db, LogRecord& record, DecodedTrendLog& log, Tr
         error = QStringLiteral("no trend data file was decoded");
         return false;
     }
+    stepDone("decoded");
     const QString decodedPath = log.file->NewPath();
     // What this process wrote for the store: exactly the samples decoded.
     const qint64 size = QFileInfo(decodedPath).size();
@@ -956,58 +980,118 @@ bool StoreTrendLogCommitted(const QString& databasePath, LogRecord& record, Deco
 
 // ------------------------------------------------------------ after a crash
 
-bool FinishTrendPlacements(QSqlDatabase& db, QString& error)
+namespace {
+
+// What a step names its files beside their places: waiting for the commit
+// (".<digest>.pending" once its rows are final, ".step<n>.pending" before),
+// or the decode's file (".<pid>.new").
+const QRegularExpression& waitingName()
 {
-    if (DataFolder.isEmpty() || !QFileInfo(DataFolder).isDir())
-        return true;
-    // A file named during its step has rows that were never final: it goes.
-    static const QRegularExpression waitingName(
-        QStringLiteral("^(.*\\.Dat)\\.(?:([0-9a-f]{20})|step[0-9]+)\\.pending$"));
-    bool all = true;
-    QDirIterator it(DataFolder, { QStringLiteral("*") + kPendingTail }, QDir::Files | QDir::System | QDir::Hidden,
-        QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QRegularExpressionMatch m = waitingName.match(it.fileName());
-        if (!m.hasMatch())
-            continue;
-        const QString folder = QFileInfo(path).absolutePath();
-        const QStringList parts = QDir(DataFolder).relativeFilePath(folder).split(QLatin1Char('/'));
-        if (parts.size() != 2 || QFileInfo(path).isSymLink())
-            continue;
-        const QString folderID = parts[1] + QLatin1Char('/') + parts[0];
-        const QString fileName = m.captured(1);
-        const QString base = fileName.left(fileName.size() - 4);
-        std::vector<int32_t> rows;
-        QString failed;
-        if (!rowsNamingFile(db, folderID, base, rows, failed)) {
-            error = failed;
-            return false;
+    static const QRegularExpression name(QStringLiteral("^(.*\\.Dat)\\.(?:([0-9a-f]{20})|step[0-9]+)\\.pending$"));
+    return name;
+}
+
+const QRegularExpression& decodedName()
+{
+    static const QRegularExpression name(QStringLiteral("^.*\\.Dat\\.[0-9]+\\.new$"));
+    return name;
+}
+
+// Finishes the files the lists name; database gives the connection when a
+// waiting file's rows must be looked at (null, with error, when it cannot).
+bool finishRecorded(const std::function<QSqlDatabase*(QString& error)>& database, QString& error)
+{
+    std::vector<TrendAsideList> lists;
+    bool all = ReadTrendAsideLists(lists, &error);
+    QStringList left; // of the lists finished here: files still there
+    std::vector<TrendAsideList> finished;
+    for (const TrendAsideList& list : lists) {
+        for (const QString& path : list.paths) {
+            struct stat st {};
+            if (::lstat(QFile::encodeName(path).constData(), &st) != 0) {
+                if (errno != ENOENT)
+                    left << path;
+                continue;
+            }
+            const QString name = QFileInfo(path).fileName();
+            const QRegularExpressionMatch m = waitingName().match(name);
+            // what lies there now is none of the step's files
+            if (!S_ISREG(st.st_mode) || (!m.hasMatch() && !decodedName().match(name).hasMatch()))
+                continue;
+            const QString folder = QFileInfo(path).absolutePath();
+            if (m.hasCaptured(2)) {
+                // its rows committed: it takes its place, whoever made it
+                QSqlDatabase* db = database(error);
+                if (!db)
+                    return false;
+                const QStringList parts = QDir(DataFolder).relativeFilePath(folder).split(QLatin1Char('/'));
+                const QString fileName = m.captured(1);
+                std::vector<int32_t> rows;
+                // a month folder's ("YY/MM"): no row names a file elsewhere
+                if (parts.size() == 2
+                    && !rowsNamingFile(*db, parts[1] + QLatin1Char('/') + parts[0], fileName.left(fileName.size() - 4),
+                        rows, error))
+                    return false;
+                bool committed = false;
+                for (int32_t seq : rows)
+                    committed = committed || TrendRowsDigest(*db, seq) == m.captured(2);
+                if (committed) {
+                    TrendPlacement waiting(path, QDir(folder).filePath(fileName), 0);
+                    QString failed;
+                    if (!waiting.Place(failed) || !syncFolderOf(waiting.Target(), failed)) {
+                        waiting.Keep();
+                        if (!list.ownerRuns)
+                            left << path;
+                        if (all)
+                            error = failed;
+                        all = false;
+                    }
+                    continue;
+                }
+            }
+            // a running process's file may still be in its step
+            if (list.ownerRuns)
+                continue;
+            // its rows went back, or were never final: the file goes with them
+            if (::unlink(QFile::encodeName(path).constData()) != 0 && errno != ENOENT)
+                left << path;
+            TrendAsideGone(path);
         }
-        bool committed = false;
-        for (int32_t seq : rows)
-            committed = committed || (m.hasCaptured(2) && TrendRowsDigest(db, seq) == m.captured(2));
-        TrendPlacement waiting(path, QDir(folder).filePath(fileName), 0);
-        if (!committed)
-            continue; // its rows went back: the file goes with them
-        if (!waiting.Place(failed) || !syncFolderOf(waiting.Target(), failed)) {
-            waiting.Keep();
-            if (all)
-                error = failed;
-            all = false;
-        }
+        if (!list.ownerRuns)
+            finished.push_back(list);
+    }
+    if (finished.empty())
+        return all;
+    QString kept;
+    if (!KeepTrendAsides(finished, left, &kept)) {
+        if (all)
+            error = kept;
+        all = false;
     }
     return all;
+}
+
+} // namespace
+
+bool FinishTrendPlacements(QSqlDatabase& db, QString& error)
+{
+    return finishRecorded([&db](QString&) { return &db; }, error);
 }
 
 bool FinishTrendPlacements(const QString& databasePath, QString& error)
 {
     if (!QFileInfo(databasePath).isFile())
         return true;
-    DbConnection connection(databasePath);
-    if (!connection.isOpen()) {
-        error = connection.errorText();
-        return false;
-    }
-    return FinishTrendPlacements(connection.db(), error);
+    // opened only when a waiting file's rows must be read
+    std::optional<DbConnection> connection;
+    return finishRecorded(
+        [&](QString& failed) -> QSqlDatabase* {
+            if (!connection)
+                connection.emplace(databasePath);
+            if (connection->isOpen())
+                return &connection->db();
+            failed = connection->errorText();
+            return nullptr;
+        },
+        error);
 }

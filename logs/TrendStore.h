@@ -35,9 +35,12 @@
 //   ("<file>.Dat.step<n>.pending"); when the last one is written, before the
 //   commit, it takes a name that carries a digest of its rows as they will be
 //   committed ("<file>.Dat.<digest>.pending"): a later record of the step may
-//   still rewrite them. FinishTrendPlacements, run at start and before each
+//   still rewrite them. Each of these names is recorded before a file takes
+//   it (TrendAsides.h). FinishTrendPlacements, run at start and before each
 //   download's store, puts in place a waiting file whose rows were committed
-//   and removes any other.
+//   and removes any other, and the decode's files of a process that no
+//   longer runs; it finds them in those records, never by walking the data
+//   folder.
 #include "LogRecord.h"
 #include "TrendDataFile.h"
 
@@ -164,9 +167,11 @@ bool InsertTrendEvents(QSqlDatabase& db, int32_t seqNo, const std::vector<TrendE
 // connection: a transaction, StoreTrendLog, the commit, the placing.
 bool StoreTrendLogCommitted(const QString& databasePath, LogRecord& record, DecodedTrendLog& log, QString& error);
 
-// Finishes what a crash left between a file and its rows: a waiting file
-// whose rows were committed is put in place, any other waiting file is
-// removed. False (error names the file) when one could not be finished.
+// Finishes what a crash left between a file and its rows, as the steps
+// recorded it: a waiting file whose rows were committed is put in place, any
+// other waiting file and a decode's file aside is removed (unless the
+// process that made it still runs). False (error names the file) when one
+// could not be finished; it stays recorded for the next time.
 bool FinishTrendPlacements(QSqlDatabase& db, QString& error);
 bool FinishTrendPlacements(const QString& databasePath, QString& error);
 
@@ -175,7 +180,7 @@ bool FinishTrendPlacements(const QString& databasePath, QString& error);
 // has no row or on an engine error.
 QString TrendRowsDigest(QSqlDatabase& db, int32_t seqNo);
 
-// Called at each step of a trend file's way into its place ("aside",
-// "aside synced", "placing", "placed", "placed synced"), when set: the crash
-// tests end the process there.
+// Called at each step of a trend file's way into its place ("decoded",
+// "aside", "aside synced", "placing", "placed", "placed synced"), when set:
+// the crash tests end the process there.
 extern void (*TrendStoreStepHook)(const char* step);

@@ -6,6 +6,7 @@
 #include "Database.h"
 #include "DatabaseCleanEnd.h"
 #include "Globals.h"
+#include "SafeSave.h"
 #include "TestDatabase.h"
 #include "TestUtil.h"
 
@@ -20,8 +21,11 @@
 
 #include <functional>
 
+#include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -164,4 +168,36 @@ TEST(CleanEnd, RecordedOnlyForTheFileTakenAndClosed)
         ReleaseDatabaseLock();
         EXPECT_FALSE(QFileInfo::exists(CleanEndRecordPath()));
     }
+}
+
+// A run killed while it records its clean end, between the record's write
+// and its rename, leaves the record aside ("ZD4400.end.<pid>.new"): the
+// next start removes it, but not the one of a run that still goes on.
+TEST(CleanEnd, ARecordLeftAsideByAKilledRunGoesAtTheNextStart)
+{
+    Folder f;
+    const QString record = CleanEndRecordPath();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // its record written aside, then killed before the rename
+        WriteAll(AsidePathOf(record), "ZD4400 clean end\n");
+        ::raise(SIGKILL);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    const QString killed = record + QString(".%1.new").arg(child);
+    ASSERT_TRUE(QFileInfo::exists(killed));
+    QProcess running;
+    running.start("sleep", { "600" });
+    ASSERT_TRUE(running.waitForStarted());
+    const QString runs = record + QString(".%1.new").arg(running.processId());
+    ASSERT_TRUE(WriteAll(runs, "ZD4400 clean end\n"));
+
+    ASSERT_EQ(OpenDatabaseLocked().state, DatabaseLockState::Locked);
+    EXPECT_FALSE(QFileInfo::exists(killed));
+    EXPECT_TRUE(QFileInfo::exists(runs));
+    running.kill();
+    running.waitForFinished();
 }

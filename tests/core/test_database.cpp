@@ -642,34 +642,6 @@ TEST(DatabaseOpen, StartRemovesWhatAKilledFirstStartLeftUnlessItsProcessRuns)
         EXPECT_TRUE(QFileInfo::exists(dir.filePath(name))) << name.toStdString();
 }
 
-// A trend file made aside by a process killed before its rename stays in
-// the data folder's month folders: the next start removes it, unless the
-// process that makes it still runs.
-TEST(DatabaseOpen, StartRemovesTrendFilesADeadProcessLeftAside)
-{
-    PathsGuard guard;
-    QTemporaryDir dir;
-    DataLocation = dir.path();
-    MakerProcesses makers;
-    ASSERT_NO_FATAL_FAILURE(makers.Start());
-    const qint64 gone = makers.gone;
-    const qint64 alive = makers.alive;
-
-    const QString month = dir.path() + "/Data/13/10";
-    ASSERT_TRUE(QDir().mkpath(month));
-    const QStringList stale { QString("13/10/iv05140309_SN.Dat.%1.new").arg(gone) };
-    const QStringList kept { QString("13/10/iv05140309_SN.Dat.%1.new").arg(alive), "13/10/iv05140309_SN.Dat",
-        QString("13/10/notes.txt.%1.new").arg(gone) };
-    for (const QString& name : stale + kept)
-        ASSERT_TRUE(WriteAll(dir.path() + "/Data/" + name, "x"));
-    EXPECT_EQ(OpenDatabaseLocked().state, DatabaseLockState::Locked);
-    for (const QString& name : stale)
-        EXPECT_FALSE(QFileInfo::exists(dir.path() + "/Data/" + name)) << name.toStdString();
-    for (const QString& name : kept)
-        EXPECT_TRUE(QFileInfo::exists(dir.path() + "/Data/" + name)) << name.toStdString();
-    ReleaseDatabaseLock();
-}
-
 // A pipe or a folder where the database goes is refused, named, at once.
 TEST(DatabaseOpen, DatabaseThatIsNoRegularFileIsRefusedAtOnce)
 {

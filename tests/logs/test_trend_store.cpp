@@ -3,7 +3,6 @@
 // file gets, and row and file agreeing after a crash at any step.
 #include "Database.h"
 #include "Globals.h"
-#include "SafeSave.h"
 #include "SmallTmpfs.h"
 #include "ImageBuilder.h"
 #include "IntervalImages.h"
@@ -35,6 +34,7 @@
 #include <functional>
 #include <map>
 
+#include <csignal>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -225,22 +225,43 @@ protected:
     // named step.
     void downloadKilledAt(const char* step, const QByteArray& memory)
     {
+        const pid_t child = downloadHeldAt(step, memory);
+        ASSERT_GT(child, 0);
+        ASSERT_EQ(::kill(child, SIGKILL), 0);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "killed at that step";
+    }
+    // The same download in a child process that waits at the step named step
+    // until it is killed; its pid (0 when it did not come to the step).
+    pid_t downloadHeldAt(const char* step, const QByteArray& memory)
+    {
+        int ready[2];
+        if (::pipe(ready) != 0)
+            return 0;
         const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
         if (child == 0) {
             static std::string at;
+            static int tell;
             at = step;
+            tell = ready[1];
             TrendStoreStepHook = [](const char* now) {
-                if (at == now)
-                    ::_exit(7);
+                if (at != now)
+                    return;
+                [[maybe_unused]] const ssize_t told = ::write(tell, "x", 1);
+                for (;;)
+                    ::pause();
             };
             download(memory);
             ::_exit(0);
         }
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFEXITED(status));
-        ASSERT_EQ(WEXITSTATUS(status), 7) << "killed at that step";
+        ::close(ready[1]);
+        char c = 0;
+        const bool came = child > 0 && ::read(ready[0], &c, 1) == 1;
+        ::close(ready[0]);
+        if (child > 0 && !came)
+            ::waitpid(child, nullptr, 0);
+        return came ? child : 0;
     }
 
     // The rows of a query on the database the store uses now.
@@ -282,11 +303,11 @@ protected:
         auto decode = [&](auto& logs) {
             logs.setInstruments(&instrument);
             logs.ReadBinaryLog(imagePath());
-            return leftAside();
+            return filesAside();
         };
         return GetParam() == Kind::Interval ? decode(intervals) : decode(alarms);
     }
-    QStringList leftAside()
+    QStringList filesAside()
     {
         QStringList out;
         QDirIterator it(DataFolder, { "*.new", "*.pending" }, QDir::Files, QDirIterator::Subdirectories);
@@ -294,6 +315,8 @@ protected:
             out << QFileInfo(it.next()).fileName();
         return out;
     }
+    // The files aside, and the lists that name them.
+    QStringList leftAside() { return filesAside() + QDir(DataFolder).entryList({ "ZD4400.*.asides*" }, QDir::Files); }
     // Identity of every stored file: a rename gives a new one.
     std::map<QString, std::pair<ino_t, qint64>> fileIds()
     {
@@ -394,7 +417,7 @@ TEST_P(TrendStoreTest, AKillAtAnyStepIsFinishedByTheNextStartAndDownload)
         ASSERT_TRUE(download(sc.memory));
         const Stored expected = stored();
 
-        for (const char* step : { "aside", "aside synced", "placing", "placed", "placed synced" }) {
+        for (const char* step : { "decoded", "aside", "aside synced", "placing", "placed", "placed synced" }) {
             SCOPED_TRACE(std::string(kindName(kind)) + ", " + sc.what + ", killed after: " + step);
             clearAll();
             if (!sc.before.isEmpty())
@@ -414,6 +437,38 @@ TEST_P(TrendStoreTest, AKillAtAnyStepIsFinishedByTheNextStartAndDownload)
             EXPECT_EQ(stored(), expected);
             EXPECT_EQ(leftAside(), QStringList());
         }
+    }
+}
+
+// What a store still running in another process has aside is its own: a
+// start meanwhile leaves it, but for a file whose rows that process
+// committed, which it puts in place. Once that process is gone, the next
+// start finishes the rest.
+TEST_P(TrendStoreTest, WhatAStoreStillRunningHasAsideIsLeftToIt)
+{
+    const Scenario sc = scenariosOf(GetParam()).front();
+    ASSERT_TRUE(download(sc.memory));
+    const Stored expected = stored();
+    for (const char* step : { "decoded", "aside synced", "placing" }) {
+        SCOPED_TRACE(std::string("held at: ") + step);
+        clearAll();
+        const pid_t child = downloadHeldAt(step, sc.memory);
+        ASSERT_GT(child, 0);
+        const QStringList aside = leftAside();
+        ASSERT_FALSE(aside.isEmpty());
+        QString error;
+        EXPECT_TRUE(FinishTrendPlacements(DatabasePath, error)) << error.toStdString();
+        if (std::string(step) == "placing") {
+            expectRowsDescribeFiles();
+            EXPECT_EQ(stored(), expected) << "its rows committed: in place";
+        } else {
+            EXPECT_EQ(leftAside(), aside);
+        }
+        ASSERT_EQ(::kill(child, SIGKILL), 0);
+        ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+        EXPECT_TRUE(FinishTrendPlacements(DatabasePath, error)) << error.toStdString();
+        EXPECT_EQ(leftAside(), QStringList());
+        expectRowsDescribeFiles();
     }
 }
 
@@ -1051,7 +1106,7 @@ TEST_P(IntervalStoreTest, TwoRecordingsOfOneIdentityInOneStepKeepTheirFiles)
         ASSERT_EQ(expected.files.size(), 2u);
         for (const auto& file : expected.files)
             ASSERT_FALSE(file.second.isEmpty());
-        for (const char* step : { "", "aside", "aside synced", "placing", "placed", "placed synced" }) {
+        for (const char* step : { "", "decoded", "aside", "aside synced", "placing", "placed", "placed synced" }) {
             SCOPED_TRACE(std::string(c.what) + (*step ? std::string(", killed after: ") + step : ""));
             clearAll();
             if (*step) {
@@ -1059,7 +1114,6 @@ TEST_P(IntervalStoreTest, TwoRecordingsOfOneIdentityInOneStepKeepTheirFiles)
                 if (HasFatalFailure())
                     return;
                 // the next start: what the dead process decoded goes, what it stored is finished
-                RemoveStaleAsides(DataFolder, [](const QString& base) { return base.endsWith(".Dat"); }, { ".new" }, true);
                 QString error;
                 ASSERT_TRUE(FinishTrendPlacements(DatabasePath, error)) << error.toStdString();
                 EXPECT_EQ(leftAside(), QStringList());

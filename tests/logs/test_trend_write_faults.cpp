@@ -10,6 +10,7 @@
 #include "ResText.h"
 #include "frmIntermittence.h"
 #include "LogBrowse.h"
+#include "RegularFile.h"
 #include "TestDatabase.h"
 #include "SmallTmpfs.h"
 #include "TrendDataFile.h"
@@ -32,6 +33,8 @@
 #include <csignal>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <functional>
 #include <tuple>
 
@@ -138,6 +141,39 @@ TEST_F(TrendWriteFaults, AFullDataFolderFailsBothTrendKinds)
     disk.Free();
     for (const QString& path : TrendFiles<clsIntervals>() + TrendFiles<clsAlarms>())
         EXPECT_TRUE(QFileInfo(path).size() > 0) << path.toStdString();
+}
+
+// The list that names the files a decode makes aside is the process's own
+// file: a folder, a pipe or a link under its name is never written into or
+// through, and the decode fails naming it, for both kinds; with the name
+// free again both decode whole.
+TEST_F(TrendWriteFaults, WhatLiesUnderTheListsNameFailsTheDecodeNamingIt)
+{
+    const QString list = QDir(DataFolder).filePath(QString("ZD4400.%1.asides").arg(::getpid()));
+    const QString elsewhere = db.filePath("elsewhere");
+    ASSERT_TRUE(QFile(elsewhere).open(QIODevice::WriteOnly));
+    const struct {
+        const char* what;
+        std::function<bool()> put;
+    } cases[] = {
+        { "a folder", [&] { return QDir().mkdir(list); } },
+        { "a pipe", [&] { return ::mkfifo(QFile::encodeName(list).constData(), 0600) == 0; } },
+        { "a link", [&] { return QFile::link(elsewhere, list); } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(c.put());
+        ExpectDecodeFails<clsIntervals>(image, instrument, c.what, NotRegularFileText(list));
+        ExpectDecodeFails<clsAlarms>(image, instrument, c.what, NotRegularFileText(list));
+        EXPECT_EQ(QFileInfo(elsewhere).size(), 0) << "not written through";
+        ASSERT_TRUE(QFileInfo(list).isDir() ? QDir().rmdir(list) : QFile::remove(list));
+        clsIntervals intervals;
+        intervals.setInstruments(&instrument);
+        EXPECT_TRUE(intervals.ReadBinaryLog(image));
+        clsAlarms alarms;
+        alarms.setInstruments(&instrument);
+        EXPECT_TRUE(alarms.ReadBinaryLog(image));
+    }
 }
 
 // A directory where a stored log's file goes: a trend takes its place only

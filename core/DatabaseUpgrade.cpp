@@ -1,0 +1,49 @@
+// The upgrade of the start: what an older file lacks is added, what a newer
+// index replaced is dropped.
+#include "Database.h"
+#include "DatabaseInternal.h"
+
+using namespace DbInternal;
+
+bool UpgradeDatabase(QSqlDatabase& db, QString* error)
+{
+    QStringList tables;
+    if (!Names(db, kTablesSql, tables, error))
+        return false;
+    if (!tables.contains(QLatin1String("clatestbumphist"), Qt::CaseInsensitive)
+        && !Exec(db, TableDefinition(QStringLiteral("cLatestBumpHist")), error))
+        return false;
+    if (!tables.contains(QLatin1String("leak"), Qt::CaseInsensitive) && !Exec(db, OldLeakDefinition(), error))
+        return false;
+    QStringList leak;
+    if (!Names(db, QStringLiteral("Select name From pragma_table_info('Leak')"), leak, error))
+        return false;
+    if (!leak.contains(QLatin1String("folderid"), Qt::CaseInsensitive)
+        && !Exec(db, QStringLiteral("alter Table Leak add FolderID varchar(10);"), error))
+        return false;
+    // Any other table the file lacks (a file left empty by a start that was
+    // killed before its tables were made).
+    if (!Names(db, kTablesSql, tables, error))
+        return false;
+    for (const QString& t : DatabaseTableNames()) {
+        if (!tables.contains(t, Qt::CaseInsensitive) && !Exec(db, TableDefinition(t), error))
+            return false;
+    }
+    // Indexes that an older file lacks.
+    QStringList present;
+    if (!Names(db, QStringLiteral("Select name From sqlite_master Where type='index'"), present, error))
+        return false;
+    for (const QString& i : DatabaseIndexNames()) {
+        if (present.contains(i, Qt::CaseInsensitive))
+            continue;
+        if (!Exec(db, IndexDefinition(i), error))
+            return false;
+    }
+    // Indexes of ours that a new one replaced: each write would keep them
+    // up to date for nothing.
+    for (const QString& i : TheSchema().replacedIndexes) {
+        if (present.contains(i, Qt::CaseInsensitive) && !Exec(db, QStringLiteral("Drop Index %1;").arg(i), error))
+            return false;
+    }
+    return true;
+}
