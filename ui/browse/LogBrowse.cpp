@@ -20,6 +20,7 @@
 #include "clsSnapShot.h"
 #include "clsTroubleEvent.h"
 #include "EventMarkLookup.h"
+#include "IntervalDigest.h"
 #include "PanelContext.h"
 #include "uclZelGraph.h"
 
@@ -111,14 +112,8 @@ void LogBrowse::BuildBrowseGraph()
 int32_t LogBrowse::CountValidSamples(const clsInterval& interval)
 {
     // only gas channel 0 is shown
-    int32_t counter = 0;
-    for (int32_t i = 0; i < interval.DataCount(); ++i) {
-        const float v = interval.GasValue(0, i).toFloat();
-        if (v >= 0 || v == -107.0f)
-            ++counter;
-    }
     const bool enabled = interval.GasListInfo(0, GasInfoItem::Enable).toBool();
-    return enabled ? counter : 0;
+    return enabled ? interval.Digest().Gas0Shown : 0;
 }
 
 void LogBrowse::SetChecked(QAbstractButton* box, bool on)
