@@ -7,6 +7,7 @@
 #include "Globals.h"
 #include "LogExport.h"
 #include "PrintCommands.h"
+#include "ReadingProgress.h"
 #include "ResText.h"
 #include "ValueCodes.h"
 #include "WaitCursor.h"
@@ -55,6 +56,7 @@ LogBrowse::LogBrowse(PanelContext& context, QWidget* window)
 
 void LogBrowse::PrintCommand()
 {
+    ReadingProgress reading(&Context.Window(), IntervalLog().Progress);
     BrowsedLogs logs;
     logs.Interval = IntervalData();
     logs.Alarm = AlarmData();
@@ -138,6 +140,8 @@ void reload(LogRecord& log, int32_t seqNo, bool reset, QWidget* parent)
 void LogBrowse::OpenLogBrowse()
 {
     WaitCursor hourglass;
+    // a long log's passes over its file keep the window painted
+    ReadingProgress reading(&Context.Window(), IntervalLog().Progress);
     const bool wasVisible = !isHidden();
     hide();
     // Neither view holds this log yet.
@@ -313,6 +317,7 @@ void LogBrowse::OpenLogBrowse()
 void LogBrowse::BuildBrowseTable()
 {
     WaitCursor hourglass;
+    ReadingProgress reading(&Context.Window(), IntervalLog().Progress);
     const DefaultLocalePin oneLocale; // one look-up for the table, not one per value
     BuildSummary();
     FlexGrid* grid = vfgBrowse;
@@ -353,6 +358,7 @@ void LogBrowse::BuildBrowseTable()
 void LogBrowse::optBrowse_Click(int)
 {
     WaitCursor hourglass;
+    ReadingProgress reading(&Context.Window(), IntervalLog().Progress);
     const int kind = Selection.type;
     if (optBrowse[0]->isChecked()) {
         if (!TableBuilt)
