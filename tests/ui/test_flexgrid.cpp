@@ -231,8 +231,9 @@ TEST(FlexGridCells, LongTableIsShownAPageAtATime)
     EXPECT_GT(page, 2);
     EXPECT_LT(page, 20); // the rows in sight, not millions
     QScrollBar* bar = g.verticalScrollBar();
-    const int sight = bar->pageStep(); // rows wholly in sight
-    EXPECT_EQ(g.BottomRow() - g.TopRow(), sight); // and one cut at the bottom
+    const int sight = bar->pageStep();
+    EXPECT_EQ(page, sight); // the rows wholly in sight
+    EXPECT_EQ(g.BottomRow() - g.TopRow() + 1, sight);
     auto shown = [&](int viewRow, int col = 0) { return m->data(m->index(viewRow, col)).toString(); };
     auto top = [&] { return shown(0).toInt(); };
 
@@ -240,6 +241,7 @@ TEST(FlexGridCells, LongTableIsShownAPageAtATime)
     g.setTopRow(4000000);
     EXPECT_EQ(g.TopRow(), 4000000);
     EXPECT_EQ(top(), 4000000);
+    EXPECT_EQ(g.visualRect(m->index(0, 0)).top(), 0); // not shifted within the page
     EXPECT_EQ(shown(page - 1), QString::number(4000000 + page - 1));
     EXPECT_EQ(g.RowOf(m->index(3, 0)), 4000003);
     EXPECT_EQ(m->data(m->index(0, 1), Qt::BackgroundRole).value<QColor>(), QColor(Qt::red));

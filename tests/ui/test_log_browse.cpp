@@ -1304,8 +1304,11 @@ TEST_F(LogBrowseTest, LongTrendOpensWithProgressWhileTheWindowKeepsHandlingEvent
     QString said;
     QTimer::singleShot(0, [&] {
         handled = true;
-        if (frmUpload* p = progressShown())
+        if (frmUpload* p = progressShown()) {
             said = p->windowTitle();
+            if (qEnvironmentVariableIsSet("ZD4400_SHOT_DIR"))
+                p->grab().save(qEnvironmentVariable("ZD4400_SHOT_DIR") + QStringLiteral("/reading_progress.png"));
+        }
     });
     Open(LogType::IntervalTrend, seq);
     EXPECT_TRUE(handled) << "a timer fired while the log was read";

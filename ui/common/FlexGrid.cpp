@@ -507,9 +507,10 @@ void FlexGrid::FitPage()
         m_model->setPage(0, -1);
         return;
     }
+    // The rows wholly in sight: a page the view could scroll within would
+    // be shifted by it.
     const int sight = RowsInSight();
-    // one row more than is wholly in sight: the one cut at the bottom
-    m_model->setPage(std::clamp(m_model->PageFirst(), 0, std::max(0, data - sight)), sight + 1);
+    m_model->setPage(std::clamp(m_model->PageFirst(), 0, std::max(0, data - sight)), sight);
     updateGeometries();
 }
 
@@ -786,8 +787,10 @@ void FlexGrid::setTopRow(int row)
 
 int FlexGrid::BottomRow() const
 {
+    if (m_model->Paged())
+        return m_model->PageFirst() + m_model->rowCount();
     const int r = rowAt(viewport()->height() - 1);
-    return r < 0 ? Rows() - 1 : r + 1 + m_model->PageFirst();
+    return r < 0 ? Rows() - 1 : r + 1;
 }
 
 void FlexGrid::setRowSelection(bool wholeRows, bool alwaysHighlight)
