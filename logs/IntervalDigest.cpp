@@ -26,7 +26,7 @@ const IntervalDigest::Run& IntervalDigest::RunOf(int32_t n) const
     return after == Runs.begin() ? none : *(after - 1);
 }
 
-int32_t IntervalDigest::ChangePoints(std::vector<int32_t>* points, int32_t limit) const
+int32_t IntervalDigest::ChangePoints(std::vector<int32_t>* points) const
 {
     int32_t count = 0;
     int32_t last = -1;
@@ -35,7 +35,7 @@ int32_t IntervalDigest::ChangePoints(std::vector<int32_t>* points, int32_t limit
             return;
         last = i;
         ++count;
-        if (points && static_cast<int32_t>(points->size()) < limit)
+        if (points)
             points->push_back(i);
     };
     for (const Run& r : Runs) {

@@ -39,9 +39,8 @@ struct IntervalDigest {
     // The run that holds sample n (n within the samples).
     const Run& RunOf(int32_t n) const;
     // The samples a graph plots where it is not thinned: the first and the
-    // last of every stretch of equal readings; up to limit of them (their
-    // count is returned whole).
-    int32_t ChangePoints(std::vector<int32_t>* points = nullptr, int32_t limit = INT32_MAX) const;
+    // last of every stretch of equal readings (and their count).
+    int32_t ChangePoints(std::vector<int32_t>* points = nullptr) const;
 };
 
 // Works out the digest of log's samples and events (its Progress told).

@@ -88,12 +88,17 @@ private:
     // What row holds; the last row read is kept (its three cells are read in turn).
     const Item& at(int row) const
     {
+        // rows of a log since reloaded or changed read blank
+        if (m_log.KeptDigest() != m_digest.get()) {
+            m_row = -1;
+            m_item = Item();
+            return m_item;
+        }
         if (row == m_row)
             return m_item;
         m_row = row;
         m_item = Item();
-        // rows of a log since reloaded or changed read blank
-        if (row < 1 || row > Rows || m_log.KeptDigest() != m_digest.get())
+        if (row < 1 || row > Rows)
             return m_item;
         const auto after = std::upper_bound(Events.begin(), Events.end(), row,
             [](int32_t r, const std::pair<int32_t, int32_t>& e) { return r < e.first; });
