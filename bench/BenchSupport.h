@@ -93,9 +93,11 @@ inline void UseOffscreenUnlessNamed()
 
 // A long interval trend "iv05140000_SN1" (folder 10/13) stored by the store
 // code in the current folders: `samples` readings of gas 1 ten seconds apart,
-// all different, and `events` events among them. Its SeqNo, 0 when it was
-// not stored.
-inline int32_t StoreLongIntervalTrend(int samples, int events)
+// all different, or with run above 1 steady air (one reading for `run`
+// samples, as the instrument records value runs), and `events` warnings and
+// alarms among them, every 26 samples (spread over the whole log of steady
+// air). Its SeqNo, 0 when it was not stored.
+inline int32_t StoreLongIntervalTrend(int samples, int events, int run = 1)
 {
     const double start = DateToOle(QDateTime(QDate(2013, 10, 5), QTime(14, 0, 0)));
     const double step = 10.0 / 86400;
@@ -119,13 +121,16 @@ inline int32_t StoreLongIntervalTrend(int samples, int events)
         return 0;
     {
         TrendFileWriter w(f);
-        for (int n = 1; n <= samples; ++n)
-            w.Put(n, 1, static_cast<float>(n % 2 ? n : samples - n), start + n * step);
+        for (int n = 1; n <= samples; ++n) {
+            const int value = run > 1 ? 100 + (n - 1) / run % 50 : n % 2 ? n : samples - n;
+            w.Put(n, 1, static_cast<float>(value), start + n * step);
+        }
     }
     f.close();
     r.setSampleCounter(0, samples);
+    const int every = run > 1 && events > 0 ? std::max(26, samples / events) : 26;
     for (int m = 0; m < events; ++m)
-        r.AddEvents(0, start + (m * 26 + 5) * step, m % 2 ? -103 : -104, start, QString());
+        r.AddEvents(0, start + (m * every + 5) * step, m % 2 ? -103 : -104, start, QString());
     clsInstrument instrument;
     instrument.setRomNumber(7);
     r.setInstrument(&instrument);

@@ -16,6 +16,7 @@
 #include "Globals.h"
 #include "LogBrowse.h"
 #include "LogLibrary.h"
+#include "Settings.h"
 #include "ShellWidgets.h"
 #include "OleDate.h"
 #include "TrendDataFile.h"
@@ -34,9 +35,11 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <map>
 #include <vector>
 
 #include <sys/resource.h>
@@ -255,6 +258,142 @@ void BM_FirstDetailToPaintedTable(benchmark::State& state)
 }
 BENCHMARK(BM_FirstDetailToPaintedTable)->Apply(UserWait);
 
+// View Data of a long steady-air log: 120,000, 900,000 or 4,170,000
+// samples ten seconds apart in value runs of 255 (as the instrument records
+// them; the longest fills its interval area), with 2,049 warnings and alarms
+// over the whole log, opened with Table or Graph chosen. Each round is a
+// program of its own, started on the Data panel with the log chosen: Detail
+// clicked until the chosen view has painted the log (the window usable),
+// the longest the window went meanwhile without handling its events
+// ("stall_ms", a timer's longest gap), and the program's peak memory; its
+// floor, in the same run, the log's stored data read as it lies (its
+// Log_Head row, its events, its trend data file in large pieces) and one
+// drawing and paint of the view. Goals: within 0.5 s, peak under 100 MiB.
+constexpr char kViewDataRun[] = "ZD_BENCH_VIEW_DATA";
+
+struct ViewDataRig {
+    QTemporaryDir dir;
+    bool ok = false;
+    explicit ViewDataRig(int samples)
+    {
+        ok = UseRunFolder(dir) && StoreLongIntervalTrend(samples, 2049, 255) == 1;
+    }
+};
+
+// The stored data of log 1 read as it lies, and the view drawn and painted once.
+double ViewDataFloor(frmMain& w, bool graph)
+{
+    QElapsedTimer clock;
+    clock.start();
+    qint64 got = 0;
+    {
+        DbConnection c;
+        QSqlQuery q(c.db());
+        q.setForwardOnly(true);
+        q.prepare("Select * From Log_Head Where SeqNo = 1");
+        if (q.exec() && q.next())
+            ++got;
+        QSqlQuery e(c.db());
+        e.setForwardOnly(true);
+        if (e.exec("Select * From Interval_Event Where RelNo = 1 Order By SeqNo")) {
+            const int columns = e.record().count();
+            while (e.next())
+                for (int i = 0; i < columns; ++i)
+                    benchmark::DoNotOptimize(e.value(i));
+        }
+    }
+    QFile f(TrendFilePath(QStringLiteral("10/13"), QStringLiteral("iv05140000_SN1")));
+    if (f.open(QIODevice::ReadOnly)) {
+        QByteArray piece(1 << 20, Qt::Uninitialized);
+        for (qint64 n; (n = f.read(piece.data(), piece.size())) > 0;)
+            got += n;
+    }
+    if (graph) {
+        w.Browse->zelGraph->Refresh();
+        w.Browse->zelGraph->findChild<QWidget*>(QStringLiteral("picGraph"))->repaint();
+    } else {
+        w.Browse->vfgBrowse->viewport()->repaint();
+    }
+    const double s = clock.nsecsElapsed() / 1e9;
+    return got > 1 ? s : 0;
+}
+
+// One round in a program of its own: prints ms, floor ms, peak MiB and the
+// longest stall (ms); exit code 0 when the view showed the log.
+int ViewDataRun(const QString& folder, bool graph)
+{
+    UseFolder(folder);
+    CompletelyView = true; // every sample, as the program's start leaves it
+    frmMain w;
+    w.resize(1000, 700);
+    w.show();
+    w.Browse->optBrowse[0]->setChecked(!graph);
+    w.Browse->optBrowse[1]->setChecked(graph);
+    w.cmdInst_Click(2);
+    w.Library->Selection = { LogType::IntervalTrend, 1 };
+    w.Library->cmdDetail->setEnabled(true);
+    Settle();
+    QWidget* view = graph ? w.Browse->zelGraph->findChild<QWidget*>(QStringLiteral("picGraph"))
+                          : w.Browse->vfgBrowse->viewport();
+    PaintCounter painted(view);
+    // the window's event handling: a timer's longest gap while the view opens
+    QElapsedTimer beat;
+    qint64 stall = 0;
+    QTimer tick;
+    tick.setInterval(10);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        stall = std::max(stall, beat.restart());
+    });
+    beat.start();
+    tick.start();
+    const double s = ClickToPainted(w.Library->cmdDetail, w.Library->cmdDetail->rect().center(), painted);
+    stall = std::max(stall, beat.elapsed());
+    tick.stop();
+    const bool shown = graph ? w.Browse->zelGraph->SampleCount() > 2 : w.Browse->vfgBrowse->Rows() > 1000;
+    if (s < 0 || !shown)
+        return 1;
+    const double floor = ViewDataFloor(w, graph);
+    if (floor <= 0)
+        return 1;
+    std::printf("%.6f %.6f %.3f %lld\n", s * 1e3, floor * 1e3, PeakRssMiB(), static_cast<long long>(stall));
+    return 0;
+}
+
+// Args: samples, 0 Table / 1 Graph.
+void BM_ViewData(benchmark::State& state)
+{
+    static std::map<int, ViewDataRig*> rigs;
+    const int samples = static_cast<int>(state.range(0));
+    ViewDataRig*& rig = rigs[samples];
+    if (!rig)
+        rig = &KeepForTheRun(new ViewDataRig(samples));
+    if (!rig->ok) {
+        state.SkipWithError("the log was not stored");
+        return;
+    }
+    const QString variable = QString::fromLatin1(kViewDataRun);
+    qputenv("ZD_BENCH_VIEW_GRAPH", state.range(1) ? "1" : "0");
+    double peak = 0, stall = 0;
+    for (auto _ : state) {
+        const QList<double> figures = RunFirstOfSession(kViewDataRun, rig->dir.path());
+        if (figures.size() != 4) {
+            state.SkipWithError("the view was not measured");
+            return;
+        }
+        ReportAgainstFloor(state, figures[0] / 1e3, figures[1] / 1e3);
+        state.counters["peak_rss_mib"] = figures[2];
+        state.counters["stall_ms"] = figures[3];
+        peak = std::max(peak, figures[2]);
+        stall = std::max(stall, figures[3]);
+    }
+    state.counters["samples"] = samples;
+    state.counters["max_peak_rss_mib"] = peak;
+    state.counters["max_stall_ms"] = stall;
+}
+BENCHMARK(BM_ViewData)
+    ->ArgsProduct({ { 120000, 900000, 4170000 }, { 0, 1 } })
+    ->Apply(UserWait);
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -264,5 +403,8 @@ int main(int argc, char** argv)
     const QString firstOpen = qEnvironmentVariable(kFirstOpenFolder);
     if (!firstOpen.isEmpty())
         return FirstOpenRun(firstOpen);
+    const QString viewData = qEnvironmentVariable(kViewDataRun);
+    if (!viewData.isEmpty())
+        return ViewDataRun(viewData, qEnvironmentVariable("ZD_BENCH_VIEW_GRAPH") == QLatin1String("1"));
     return RunRegisteredBenchmarks(argc, argv);
 }

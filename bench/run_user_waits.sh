@@ -36,6 +36,10 @@ run bench_library 'BM_StartStep/0/1/' start_changed_warm
 run bench_library 'BM_StartStep/1/1/' start_changed_cold
 run bench_log_browse 'BM_FirstDetailToPaintedTable' first_54k
 run bench_log_browse 'BM_DetailToPaintedTable' table_54k
+for n in 120000 900000 4170000; do
+  run bench_log_browse "BM_ViewData/$n/0/" "view_${n}_table"
+  run bench_log_browse "BM_ViewData/$n/1/" "view_${n}_graph"
+done
 run bench_decode 'BM_StoreAgainstShell' store
 run bench_decode 'BM_StoreAndAgain/0/0/' store_road
 run bench_decode 'BM_StoreAndAgain/1/0/' store_runs
@@ -66,6 +70,12 @@ rows = [
     ("start_changed_cold", "the same, file out of the cache", "checked in full"),
     ("first_54k", "first open in a session, 54,000 samples (Detail -> painted)", "<= 120 ms"),
     ("table_54k", "Log Browse table, 54,000 samples (Detail -> painted)", "<= 120 ms"),
+    ("view_120000_table", "View Data, 120,000 samples, Table (Detail -> painted)", "<= 500 ms, < 100 MiB"),
+    ("view_120000_graph", "View Data, 120,000 samples, Graph", "<= 500 ms, < 100 MiB"),
+    ("view_900000_table", "View Data, 900,000 samples, Table", "<= 500 ms, < 100 MiB"),
+    ("view_900000_graph", "View Data, 900,000 samples, Graph", "<= 500 ms, < 100 MiB"),
+    ("view_4170000_table", "View Data, 4.17 M samples, Table", "<= 500 ms, < 100 MiB"),
+    ("view_4170000_graph", "View Data, 4.17 M samples, Graph", "<= 500 ms, < 100 MiB"),
     ("store", "decode + store of the road image, empty database", "<= 120 ms (floor: shell)"),
     ("store_road", "road image stored (floor: durable replay, same syncs)", "<= 2 x floor"),
     ("store_runs", "one log of 4.1 M samples stored (same floor)", "<= 2 x floor"),
@@ -122,6 +132,10 @@ extras = {"store": [("replay_ms", "min", "in-process replay ms"), ("replay_ms", 
 peak = ("peak_rss_mib", "max", "peak MiB (< 100)")
 for key in ("store_road", "store_runs", "store_events", "store_full_folder", "store_full_folder_files"):
     extras[key] += [peak, ("again_peak_rss_mib", "max", "same memory again: peak MiB (< 100)")]
+for n in ("120000", "900000", "4170000"):
+    for view in ("table", "graph"):
+        extras["view_%s_%s" % (n, view)] = [("peak_rss_mib", "max", "peak MiB (< 100)"),
+                                            ("stall_ms", "max", "longest the window went without its events, ms")]
 for key in ("data_10k", "data_10k_serial", "data_100k", "data_100k_serial", "serial_box_10k", "serial_box_100k",
             "list_10k", "list_100k",
             "first_click_100k", "first_data_click_100k", "first_54k", "table_54k"):

@@ -132,6 +132,20 @@ QString AsidePathOf(const QString& path)
 
 bool ReplaceFileAside(const QString& path, const QByteArray& bytes, QString* error)
 {
+    bool given = false;
+    return ReplaceFileAside(
+        path,
+        [&](QByteArray& piece, QString&) {
+            piece = given ? QByteArray() : bytes;
+            given = true;
+            return true;
+        },
+        error);
+}
+
+bool ReplaceFileAside(
+    const QString& path, const std::function<bool(QByteArray& piece, QString& error)>& next, QString* error)
+{
     const auto fail = [&](const QString& reason) {
         if (error)
             *error = reason;
@@ -155,16 +169,26 @@ bool ReplaceFileAside(const QString& path, const QByteArray& bytes, QString* err
     // The file it replaces keeps its rights (a settings file made private stays so).
     if (S_ISREG(st.st_mode))
         ::fchmod(fd, st.st_mode & 0777);
-    qint64 done = 0;
     int failure = 0;
-    while (done < bytes.size() && !failure) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n > 0)
-            done += n;
-        else if (n < 0 && errno != EINTR)
-            failure = errno;
-        else if (n == 0)
-            failure = ENOSPC;
+    QString madeError;
+    QByteArray bytes;
+    while (!failure) {
+        if (!next(bytes, madeError)) {
+            failure = -1;
+            break;
+        }
+        if (bytes.isEmpty())
+            break;
+        qint64 done = 0;
+        while (done < bytes.size() && !failure) {
+            const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+            if (n > 0)
+                done += n;
+            else if (n < 0 && errno != EINTR)
+                failure = errno;
+            else if (n == 0)
+                failure = ENOSPC;
+        }
     }
     if (!failure && ::fdatasync(fd) != 0)
         failure = errno;
@@ -174,7 +198,7 @@ bool ReplaceFileAside(const QString& path, const QByteArray& bytes, QString* err
         failure = errno;
     if (failure) {
         ::unlink(asideName.constData());
-        return fail(qt_error_string(failure));
+        return fail(failure < 0 ? madeError : qt_error_string(failure));
     }
     return true;
 }

@@ -48,6 +48,11 @@ bool SyncFolder(const QString& folder, QString* error = nullptr);
 // the path). False, with the system's reason, when the file cannot be made,
 // written, synced or renamed; path is then unchanged.
 bool ReplaceFileAside(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+// The same with the content made in pieces (a long log's text is never held
+// whole): next() gives the next piece, an empty one at the end, and false
+// (with its reason in error) when the content cannot be made.
+bool ReplaceFileAside(
+    const QString& path, const std::function<bool(QByteArray& piece, QString& error)>& next, QString* error = nullptr);
 // The name of the new file ReplaceFileAside and the trend files use beside
 // path while they write it.
 QString AsidePathOf(const QString& path);

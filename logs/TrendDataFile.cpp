@@ -34,6 +34,14 @@ float storedToValue(float stored)
     return stored;
 }
 
+// One record's bytes decoded: its date and gas values 1 to 5.
+void decodeRecordAt(const char* r, double& date, float values[kTrendGases])
+{
+    date = qFromLittleEndian<double>(r);
+    for (int g = 0; g < kTrendGases; ++g)
+        values[g] = storedToValue(qFromLittleEndian<float>(r + 8 + 4 * g));
+}
+
 } // namespace
 
 QString TrendFileName(const QString& name)
@@ -658,9 +666,115 @@ void DecodeTrendRecord(const QByteArray& bytes, double& date, float values[kTren
     char r[kTrendRecordSize];
     std::memset(r, 0, sizeof r);
     std::memcpy(r, bytes.constData(), static_cast<size_t>(qMin<qsizetype>(bytes.size(), kTrendRecordSize)));
-    date = qFromLittleEndian<double>(r);
-    for (int g = 0; g < kTrendGases; ++g)
-        values[g] = storedToValue(qFromLittleEndian<float>(r + 8 + 4 * g));
+    decodeRecordAt(r, date, values);
+}
+
+namespace {
+// A small piece serves the rows in view or one point of a graph; a pass
+// reads large ones.
+constexpr int64_t kReadPieceRecords = 128;
+constexpr size_t kReadPieces = 16;
+constexpr int64_t kPassPieceRecords = 32768;
+
+} // namespace
+
+bool TrendFileReader::Open(const QString& path, QString* error)
+{
+    m_file.close();
+    m_pieces.clear();
+    m_last = nullptr;
+    m_records = 0;
+    m_bytes = 0;
+    m_error.clear();
+    if (!OpenRegularFile(m_file, path, QIODevice::ReadOnly, error))
+        return false;
+    m_bytes = m_file.size();
+    m_records = TrendRecordCount(m_bytes);
+    return true;
+}
+
+bool TrendFileReader::readRecords(int64_t first, int64_t count, QByteArray& bytes)
+{
+    const qint64 size = count * kTrendRecordSize;
+    bytes.resize(size);
+    qint64 got = 0;
+    if (m_file.seek(first * kTrendRecordSize)) {
+        while (got < size) {
+            const qint64 n = m_file.read(bytes.data() + got, size - got);
+            if (n <= 0)
+                break;
+            got += n;
+        }
+    }
+    std::memset(bytes.data() + got, 0, static_cast<size_t>(size - got));
+    if (m_file.error() != QFileDevice::NoError) {
+        if (m_error.isEmpty())
+            m_error = m_file.fileName() + QStringLiteral(": ") + m_file.errorString();
+        m_file.unsetError();
+        return false;
+    }
+    return true;
+}
+
+bool TrendFileReader::Read(int64_t n, double& date, float values[kTrendGases])
+{
+    static const char zeros[kTrendRecordSize] = {};
+    if (n < 0 || n >= m_records) {
+        decodeRecordAt(zeros, date, values);
+        return true;
+    }
+    const int64_t first = n / kReadPieceRecords * kReadPieceRecords;
+    Piece* piece = m_last && m_last->first == first ? m_last : nullptr;
+    for (size_t i = 0; !piece && i < m_pieces.size(); ++i)
+        if (m_pieces[i].first == first)
+            piece = &m_pieces[i];
+    if (!piece) {
+        if (m_pieces.size() < kReadPieces) {
+            m_pieces.reserve(kReadPieces); // the pieces never move
+            piece = &m_pieces.emplace_back();
+        } else {
+            piece = &m_pieces.front();
+            for (Piece& p : m_pieces)
+                if (p.used < piece->used)
+                    piece = &p;
+        }
+        piece->first = first;
+        if (!readRecords(first, std::min(kReadPieceRecords, m_records - first), piece->bytes)) {
+            piece->first = -1;
+            m_last = nullptr;
+            decodeRecordAt(zeros, date, values);
+            return false;
+        }
+    }
+    piece->used = ++m_clock;
+    m_last = piece;
+    decodeRecordAt(piece->bytes.constData() + (n - first) * kTrendRecordSize, date, values);
+    return true;
+}
+
+bool TrendFileReader::ForEach(int64_t from, int64_t to,
+    const std::function<bool(int64_t n, double date, const float* values)>& each, const TrendPassProgress& progress)
+{
+    from = std::max<int64_t>(from, 0);
+    to = std::min(to, m_records);
+    QByteArray bytes;
+    for (int64_t first = from; first < to;) {
+        const int64_t count = std::min(kPassPieceRecords, to - first);
+        if (!readRecords(first, count, bytes))
+            return false;
+        const char* r = bytes.constData();
+        for (int64_t n = first; n < first + count; ++n, r += kTrendRecordSize) {
+            double date = 0;
+            float values[kTrendGases];
+            decodeRecordAt(r, date, values);
+            if (!each(n, date, values))
+                return true;
+        }
+        first += count;
+        if (progress)
+            progress(first - from, to - from);
+    }
+    return true;
 }
 
 void DeleteTrendFolder(const QString& path)

@@ -192,6 +192,53 @@ int64_t TrendRecordCount(int64_t fileSize);
 // Decodes one record as read from the file (a short last record is padded with 0).
 void DecodeTrendRecord(const QByteArray& bytes, double& date, float values[kTrendGases]);
 
+// Told how far a pass over a long log has come (records done of total),
+// between the pieces it reads: a window pumps its events there.
+using TrendPassProgress = std::function<void(int64_t done, int64_t total)>;
+
+// Reads the records of a trend data file where a view needs them, so memory
+// stays the same whatever the log's length: one record through a few small
+// pieces kept (the rows in view, a graph's points), or a stretch of records
+// in order through one large piece. The record count is taken when the file
+// opens; bytes no longer there (a file cut short meanwhile) read 0, as a
+// record past the end does.
+class TrendFileReader {
+public:
+    TrendFileReader() = default;
+    TrendFileReader(const TrendFileReader&) = delete;
+    TrendFileReader& operator=(const TrendFileReader&) = delete;
+
+    // Opens a regular file only; false with the reason in error.
+    bool Open(const QString& path, QString* error = nullptr);
+    int64_t Records() const { return m_records; }
+    qint64 Bytes() const { return m_bytes; }
+    // Record n (from 0) decoded as DecodeTrendRecord does; false (and a
+    // record of 0 bytes) on a read failure, kept in ErrorString.
+    bool Read(int64_t n, double& date, float values[kTrendGases]);
+    // Calls each(n, date, values) for the records from up to to in order,
+    // until it returns false; progress between pieces. False on a read failure.
+    bool ForEach(int64_t from, int64_t to, const std::function<bool(int64_t n, double date, const float* values)>& each,
+        const TrendPassProgress& progress = {});
+    QString ErrorString() const { return m_error; }
+
+private:
+    // Reads count records from first into bytes (0 where the file ends).
+    bool readRecords(int64_t first, int64_t count, QByteArray& bytes);
+
+    struct Piece {
+        int64_t first = -1;
+        QByteArray bytes;
+        uint64_t used = 0;
+    };
+    QFile m_file;
+    qint64 m_bytes = 0;
+    int64_t m_records = 0;
+    std::vector<Piece> m_pieces;
+    Piece* m_last = nullptr;
+    uint64_t m_clock = 0;
+    QString m_error;
+};
+
 // Deletes the folder with everything in it, but only DataFolder and what lies
 // below it; anything else, and every failure, is ignored silently.
 void DeleteTrendFolder(const QString& path);

@@ -4,6 +4,7 @@
 #include "Database.h"
 #include "DateFormat.h"
 #include "DbStatement.h"
+#include "IntervalDigest.h"
 #include "Globals.h"
 #include "LogHeadRow.h"
 #include "Numeric.h"
@@ -94,6 +95,9 @@ void clsInterval::ClearDatas()
     m_samplesMissing = false;
     m_condensed = false;
     m_storedSamples = 0;
+    m_file.reset();
+    m_kept.clear();
+    changed();
 }
 
 bool clsInterval::SetHeader(const QByteArray& block, int16_t& position)
@@ -127,6 +131,7 @@ int16_t clsInterval::AddEvents(
             e->Code[g] = kNoValue;
         ++m_eventCount;
     }
+    changed();
     IntervalEvent& e = m_events[static_cast<size_t>(index)];
     e.Datetimes = when;
     e.Code[gas] = static_cast<float>(code);
@@ -534,10 +539,15 @@ bool clsInterval::ReLoad()
         if (found)
             ReadLogHeadColumns(row, *this, 1, HeadColumnsLast | HeadColumnsRanges | HeadColumnsDcount);
 
-        // Samples, condensed to the change points while the file is read
-        // when the view asks for it; all of them otherwise. A stored log
-        // longer than the instrument's capacity is held whole.
-        const bool condensed = m_condensed;
+        // Samples: none is held, each is read from the file where a view
+        // needs it; condensed, one pass over the file finds the change
+        // points. A stored log longer than the instrument's capacity is
+        // shown whole.
+        m_samples.clear();
+        m_samples.shrink_to_fit();
+        m_file.reset();
+        m_kept.clear();
+        changed();
         int32_t stored = 0;
         int64_t records = 0;
         if (!m_head.Names.isEmpty()) {
@@ -549,69 +559,17 @@ bool clsInterval::ReLoad()
                 return false;
             }
             const QString path = ReadableTrendFilePath(m_head.FolderID, m_head.Names);
-            QFile file;
             if (PathKindOf(path) != PathKind::Missing) {
-                QString error;
-                if (!OpenRegularFile(file, path, QIODevice::ReadOnly, &error)) {
-                    setLastError(error);
-                    return false;
-                }
-                const int64_t count = TrendRecordCount(file.size());
-                records = count;
                 // About as long as the log can be: what was stored of it, or
                 // what the instrument holds where that is more (a file a
                 // little past that still opens whole). A far longer file is
-                // not this log's and is never read whole.
-                const int64_t limit = 2 * std::max<int64_t>(m_head.Dcount, kIntervalSampleCapacity);
-                if (count > limit) {
-                    setLastError(FileTooLongText(path, file.size(), limit * kTrendRecordSize));
+                // not this log's and is never read.
+                const int64_t limit = std::min<int64_t>(std::numeric_limits<int32_t>::max(),
+                    2 * std::max<int64_t>(m_head.Dcount, kIntervalSampleCapacity));
+                if (!openSamples(path, m_condensed, limit))
                     return false;
-                }
-                // Room for every record at once, condensed or not: change
-                // points are at most the records, and the list is not moved
-                // and faulted in again at each growth.
-                m_samples.reserve(static_cast<size_t>(count));
-                IntervalSample previous;
-                bool previousChange = false;
-                auto store = [this, &stored](const IntervalSample& s) {
-                    IntervalSample* entry = sampleSlot(stored, std::numeric_limits<int32_t>::max());
-                    entry->Index = stored;
-                    entry->Datetimes = s.Datetimes;
-                    for (int g = 0; g < kServedGases; ++g)
-                        entry->Value[g] = s.Value[g];
-                    ++stored;
-                };
-                // Read a block of records at a time: a read a record costs
-                // more than decoding it.
-                constexpr int64_t kBlockRecords = 4096;
-                QByteArray block;
-                int64_t blockStart = 0;
-                for (int64_t i = 0; i < count; ++i) {
-                    if (i == 0 || i - blockStart == kBlockRecords) {
-                        blockStart = i;
-                        block = file.read(std::min(kBlockRecords, count - i) * kTrendRecordSize);
-                        if (block.isEmpty() && file.error() != QFileDevice::NoError) {
-                            setLastError(file.errorString());
-                            return false;
-                        }
-                    }
-                    // a file cut short meanwhile: what is left of the record, or nothing
-                    const qsizetype at = (i - blockStart) * kTrendRecordSize;
-                    const QByteArray bytes
-                        = QByteArray::fromRawData(block.constData() + std::min(at, block.size()),
-                            std::clamp<qsizetype>(block.size() - at, 0, kTrendRecordSize));
-                    IntervalSample current;
-                    DecodeTrendRecord(bytes, current.Datetimes, current.Value);
-                    bool change = i == 0 || i == count - 1;
-                    for (int g = 0; g < kServedGases && !change; ++g)
-                        change = current.Value[g] != previous.Value[g];
-                    if (condensed && change && i > 0 && !previousChange)
-                        store(previous);
-                    if (change || !condensed)
-                        store(current);
-                    previous = current;
-                    previousChange = change;
-                }
+                records = m_file->Records();
+                stored = m_dataCount;
             }
         }
         m_dataCount = stored;
@@ -657,31 +615,97 @@ bool clsInterval::ReLoad()
 
     if (ExportRawData) {
         // The copy's name comes from the log: cleaned, so it stays in StartDir.
-        // Made aside and renamed, never written through a link there.
-        QString text;
-        QTextStream s(&text);
-        for (int32_t n = 0; n < m_dataCount; ++n) {
-            const IntervalSample& e = *sampleAt(n);
-            s << FormatOleDate(e.Datetimes, QStringLiteral("General Date"));
-            for (int g = 0; g < kServedGases; ++g)
-                s << ',' << QString::number(e.Value[g], 'g', 7);
-            s << '\n';
-        }
-        for (int32_t m = 0; m < eventsRead; ++m) {
-            const IntervalEvent& e = m_events[static_cast<size_t>(m)];
-            s << FormatOleDate(e.Datetimes, QStringLiteral("General Date"));
-            for (int g = 0; g < kServedGases; ++g)
-                s << ',' << FormatGasValue(e.Code[g], 0);
-            s << '\n';
-        }
-        s.flush();
+        // Made aside and renamed, never written through a link there; the
+        // samples go in pieces, a long log's text is never held whole.
+        constexpr int32_t kLinesPerPiece = 4096;
+        int32_t next = 0; // the next sample, then the events after them
+        int32_t event = 0;
         QString error;
         const QString copy = QDir(StartDir).filePath(TrendFileName(m_head.Names) + QStringLiteral(".csv"));
-        if (!ReplaceFileAside(copy, text.toUtf8(), &error)) {
+        const bool copied = ReplaceFileAside(
+            copy,
+            [&](QByteArray& piece, QString&) {
+                QString text;
+                QTextStream s(&text);
+                if (next < m_dataCount) {
+                    const int32_t to = std::min(m_dataCount, next + kLinesPerPiece);
+                    ForEachSample(next, to, [&s](int32_t, double date, const float* v) {
+                        s << FormatOleDate(date, QStringLiteral("General Date"));
+                        for (int g = 0; g < kServedGases; ++g)
+                            s << ',' << QString::number(v[g], 'g', 7);
+                        s << '\n';
+                        return true;
+                    });
+                    next = to;
+                } else {
+                    for (; event < eventsRead && text.size() < kLinesPerPiece * 40; ++event) {
+                        const IntervalEvent& e = m_events[static_cast<size_t>(event)];
+                        s << FormatOleDate(e.Datetimes, QStringLiteral("General Date"));
+                        for (int g = 0; g < kServedGases; ++g)
+                            s << ',' << FormatGasValue(e.Code[g], 0);
+                        s << '\n';
+                    }
+                }
+                s.flush();
+                piece = text.toUtf8();
+                return true;
+            },
+            &error);
+        if (!copied) {
             setLastError(error);
             return false;
         }
     }
+    return true;
+}
+
+bool clsInterval::openSamples(const QString& path, bool condensed, int64_t limit)
+{
+    auto file = std::make_unique<TrendFileReader>();
+    QString error;
+    if (!file->Open(path, &error)) {
+        setLastError(error);
+        return false;
+    }
+    if (file->Records() > limit) {
+        setLastError(FileTooLongText(path, file->Bytes(), limit * kTrendRecordSize));
+        return false;
+    }
+    const int64_t count = file->Records();
+    int32_t shown = 0;
+    if (condensed) {
+        // The change points and the sample before each: runs of records.
+        auto keep = [this, &shown](int64_t record) {
+            const bool follows = !m_kept.empty() && m_kept.back().record + (shown - m_kept.back().first) == record;
+            if (!follows)
+                m_kept.push_back({ shown, record });
+            ++shown;
+        };
+        float previous[kTrendGases] = {};
+        bool previousChange = false;
+        const bool read = file->ForEach(
+            0, count,
+            [&](int64_t i, double, const float* v) {
+                bool change = i == 0 || i == count - 1;
+                for (int g = 0; g < kServedGases && !change; ++g)
+                    change = v[g] != previous[g];
+                if (change && i > 0 && !previousChange)
+                    keep(i - 1);
+                if (change)
+                    keep(i);
+                std::copy(v, v + kTrendGases, previous);
+                previousChange = change;
+                return true;
+            },
+            Progress);
+        if (!read) {
+            setLastError(file->ErrorString());
+            m_kept.clear();
+            return false;
+        }
+    }
+    m_file = std::move(file);
+    m_dataCount = condensed ? shown : static_cast<int32_t>(count);
     return true;
 }
 
@@ -694,8 +718,10 @@ IntervalSample* clsInterval::SampleEntry(int32_t n)
 
 IntervalSample* clsInterval::sampleSlot(int32_t n, int32_t limit)
 {
-    if (n < 0 || n >= limit)
+    // the samples of a reloaded log are its file's, read only
+    if (n < 0 || n >= limit || m_file)
         return nullptr;
+    changed();
     if (static_cast<size_t>(n) >= m_samples.size())
         m_samples.resize(static_cast<size_t>(n) + 1);
     return &m_samples[static_cast<size_t>(n)];
@@ -706,17 +732,146 @@ IntervalEvent* clsInterval::EventEntry(int32_t m)
     if (m < 0 || m >= kIntervalEventCapacity)
         return nullptr;
     m_openEventsOf = -1; // the entry may change: AddEvents looks at the events anew
+    changed();
     if (static_cast<size_t>(m) >= m_events.size())
         m_events.resize(static_cast<size_t>(m) + 1);
     return &m_events[static_cast<size_t>(m)];
 }
 
-const IntervalSample* clsInterval::sampleAt(int32_t n) const
+bool clsInterval::sampleOf(int32_t n, IntervalSample& s) const
 {
-    static const IntervalSample blank;
     if (n < 0 || n >= m_dataCount)
-        return nullptr;
-    return static_cast<size_t>(n) < m_samples.size() ? &m_samples[static_cast<size_t>(n)] : &blank;
+        return false;
+    if (!m_file) {
+        s = static_cast<size_t>(n) < m_samples.size() ? m_samples[static_cast<size_t>(n)] : IntervalSample();
+        return true;
+    }
+    int64_t record = n;
+    if (!m_kept.empty()) {
+        auto run = std::upper_bound(
+            m_kept.begin(), m_kept.end(), n, [](int32_t v, const KeptRun& r) { return v < r.first; });
+        record = (run - 1)->record + (n - (run - 1)->first);
+    }
+    s = IntervalSample();
+    s.Index = n;
+    m_file->Read(record, s.Datetimes, s.Value);
+    return true;
+}
+
+double clsInterval::dateOf(int32_t n) const
+{
+    IntervalSample s;
+    return sampleOf(n, s) ? s.Datetimes : 0.0;
+}
+
+int32_t clsInterval::OrderedSamples() const
+{
+    return m_file ? std::max(0, m_dataCount) : qBound<int32_t>(0, m_dataCount, static_cast<int32_t>(m_samples.size()));
+}
+
+int32_t clsInterval::OrderedEvents() const
+{
+    return qBound<int32_t>(0, m_eventCount, static_cast<int32_t>(m_events.size()));
+}
+
+void clsInterval::ForEachSample(
+    int32_t from, int32_t to, const std::function<bool(int32_t n, double date, const float* values)>& each) const
+{
+    from = std::max(from, 0);
+    to = std::min(to, OrderedSamples());
+    if (!m_file) {
+        for (int32_t n = from; n < to; ++n) {
+            const IntervalSample& s = m_samples[static_cast<size_t>(n)];
+            if (!each(n, s.Datetimes, s.Value))
+                return;
+        }
+        return;
+    }
+    if (m_kept.empty()) {
+        m_file->ForEach(
+            from, to, [&each](int64_t r, double date, const float* v) { return each(static_cast<int32_t>(r), date, v); },
+            Progress);
+        return;
+    }
+    // condensed: the kept runs of records in turn
+    auto run = std::upper_bound(
+        m_kept.begin(), m_kept.end(), from, [](int32_t v, const KeptRun& r) { return v < r.first; }) - 1;
+    bool stopped = false;
+    for (int32_t n = from; n < to && !stopped; ++run) {
+        const int32_t end = std::min(to, run + 1 == m_kept.end() ? m_dataCount : (run + 1)->first);
+        const int64_t record = run->record + (n - run->first);
+        m_file->ForEach(record, record + (end - n), [&](int64_t r, double date, const float* v) {
+            stopped = !each(static_cast<int32_t>(n + (r - record)), date, v);
+            return !stopped;
+        });
+        n = end;
+        if (Progress)
+            Progress(n - from, to - from);
+    }
+}
+
+const IntervalDigest& clsInterval::Digest() const
+{
+    if (!m_digest) {
+        auto digest = std::make_shared<IntervalDigest>();
+        DigestInterval(*this, *digest);
+        m_digest = std::move(digest);
+    }
+    return *m_digest;
+}
+
+void clsInterval::setDataCount(int32_t n)
+{
+    if (n < 0 || n > 53999)
+        return;
+    m_dataCount = n;
+    changed();
+}
+
+double clsInterval::DateTimes(int32_t n) const
+{
+    return dateOf(n);
+}
+
+void clsInterval::setDateTimes(int32_t n, double when)
+{
+    if (IntervalSample* s = sampleSlot(n, m_dataCount))
+        s->Datetimes = when;
+}
+
+double clsInterval::StartTime(int32_t n) const
+{
+    IntervalSample s;
+    return sampleOf(n, s) ? s.StartTime : 0.0;
+}
+
+void clsInterval::setStartTime(int32_t n, double when)
+{
+    if (IntervalSample* s = sampleSlot(n, m_dataCount))
+        s->StartTime = when;
+}
+
+QVariant clsInterval::GasValue(int gas, int32_t n, bool* ok) const
+{
+    if (ok)
+        *ok = gas >= 0 && gas < kServedGases;
+    if (gas < 0 || gas >= kServedGases)
+        return VariantNull();
+    IntervalSample s;
+    return sampleOf(n, s) ? QVariant(s.Value[gas]) : QVariant();
+}
+
+bool clsInterval::setGasValue(int gas, int32_t n, const QVariant& value)
+{
+    if (gas < 0 || gas >= kServedGases)
+        return false;
+    if (n < 0 || n >= m_dataCount || m_file)
+        return true;
+    double d = 0;
+    if (!VariantNumber(value, d) || !std::isfinite(d) || std::fabs(d) > std::numeric_limits<float>::max())
+        return false;
+    sampleSlot(n, m_dataCount)->Value[gas] = static_cast<float>(d);
+    return true;
 }
 
 const IntervalEvent* clsInterval::eventAt(int32_t m, bool* ok) const
@@ -732,60 +887,6 @@ const IntervalEvent* clsInterval::eventAt(int32_t m, bool* ok) const
         return nullptr;
     }
     return static_cast<size_t>(m) < m_events.size() ? &m_events[static_cast<size_t>(m)] : &blank;
-}
-
-void clsInterval::setDataCount(int32_t n)
-{
-    if (n < 0 || n > 53999)
-        return;
-    m_dataCount = n;
-}
-
-double clsInterval::DateTimes(int32_t n) const
-{
-    const IntervalSample* s = sampleAt(n);
-    return s ? s->Datetimes : 0.0;
-}
-
-void clsInterval::setDateTimes(int32_t n, double when)
-{
-    if (IntervalSample* s = sampleSlot(n, m_dataCount))
-        s->Datetimes = when;
-}
-
-double clsInterval::StartTime(int32_t n) const
-{
-    const IntervalSample* s = sampleAt(n);
-    return s ? s->StartTime : 0.0;
-}
-
-void clsInterval::setStartTime(int32_t n, double when)
-{
-    if (IntervalSample* s = sampleSlot(n, m_dataCount))
-        s->StartTime = when;
-}
-
-QVariant clsInterval::GasValue(int gas, int32_t n, bool* ok) const
-{
-    if (ok)
-        *ok = gas >= 0 && gas < kServedGases;
-    if (gas < 0 || gas >= kServedGases)
-        return VariantNull();
-    const IntervalSample* s = sampleAt(n);
-    return s ? QVariant(s->Value[gas]) : QVariant();
-}
-
-bool clsInterval::setGasValue(int gas, int32_t n, const QVariant& value)
-{
-    if (gas < 0 || gas >= kServedGases)
-        return false;
-    if (!sampleAt(n))
-        return true;
-    double d = 0;
-    if (!VariantNumber(value, d) || !std::isfinite(d) || std::fabs(d) > std::numeric_limits<float>::max())
-        return false;
-    sampleSlot(n, m_dataCount)->Value[gas] = static_cast<float>(d);
-    return true;
 }
 
 double clsInterval::EventDateTimes(int32_t m, bool* ok) const
@@ -839,12 +940,12 @@ void clsInterval::setComEvent(int32_t m, const QString& text)
 
 int32_t clsInterval::getOrder()
 {
-    const int32_t samples = qMin(m_dataCount, static_cast<int32_t>(m_samples.size()));
-    const int32_t events = qMin(m_eventCount, static_cast<int32_t>(m_events.size()));
+    const int32_t samples = OrderedSamples();
+    const int32_t events = OrderedEvents();
     const bool sampleLeft = m_sampleCursor >= 0 && m_sampleCursor < samples;
     const bool eventLeft = m_eventCursor >= 0 && m_eventCursor < events;
     if (sampleLeft && eventLeft) {
-        const double s = m_samples[static_cast<size_t>(m_sampleCursor)].Datetimes;
+        const double s = dateOf(m_sampleCursor);
         const double e = m_events[static_cast<size_t>(m_eventCursor)].Datetimes;
         if (OleWholeSeconds(e) >= OleWholeSeconds(s))
             return ++m_sampleCursor;
@@ -860,19 +961,21 @@ int32_t clsInterval::getOrder()
 int32_t clsInterval::SerchDatas(double when, int32_t start) const
 {
     int32_t found = -1;
-    const int32_t samples = qMin(m_dataCount, static_cast<int32_t>(m_samples.size()));
-    for (int32_t n = qMax(0, start); n < samples; ++n) {
-        const double t = m_samples[static_cast<size_t>(n)].Datetimes;
-        if (t > when && (found < 0 || t <= m_samples[static_cast<size_t>(found)].Datetimes))
+    double foundDate = 0;
+    ForEachSample(qMax(0, start), OrderedSamples(), [&](int32_t n, double t, const float*) {
+        if (t > when && (found < 0 || t <= foundDate)) {
             found = n;
-    }
+            foundDate = t;
+        }
+        return true;
+    });
     return found;
 }
 
 int32_t clsInterval::SerchEvent(double when, int32_t start) const
 {
     int32_t found = -1;
-    const int32_t events = qMin(m_eventCount, static_cast<int32_t>(m_events.size()));
+    const int32_t events = OrderedEvents();
     for (int32_t m = qMax(0, start); m < events; ++m) {
         const double t = m_events[static_cast<size_t>(m)].Datetimes;
         if (t > when && (found < 0 || t <= m_events[static_cast<size_t>(found)].Datetimes))
@@ -890,7 +993,8 @@ int32_t clsInterval::SerchValue(double when) const
         return 0;
     const int32_t n = SerchDatas(when, 0);
     const int32_t m = SerchEvent(when, 0);
-    const bool sample = n >= 0 && m_samples[static_cast<size_t>(n)].Datetimes > lo;
+    const double sampleDate = n >= 0 ? dateOf(n) : 0.0;
+    const bool sample = n >= 0 && sampleDate > lo;
     const bool event = m >= 0 && m_events[static_cast<size_t>(m)].Datetimes > lo;
     if (!sample && !event)
         return 0;
@@ -899,7 +1003,7 @@ int32_t clsInterval::SerchValue(double when) const
     if (!event)
         return n + 1;
     const QString pattern = QStringLiteral("yyyy/mm/dd hh:nn:ss");
-    const QString st = FormatOleDate(m_samples[static_cast<size_t>(n)].Datetimes, pattern);
+    const QString st = FormatOleDate(sampleDate, pattern);
     const QString et = FormatOleDate(m_events[static_cast<size_t>(m)].Datetimes, pattern);
     return st >= et ? -(m + 1) : n + 1;
 }

@@ -13,8 +13,11 @@
 #include <QSqlDatabase>
 #include <QVariant>
 
+#include <memory>
 #include <unordered_map>
 #include <vector>
+
+struct IntervalDigest;
 
 // Events one log can hold: every 4-byte record of the 64 KiB ring makes at
 // most one entry, so no log of the memory holds more.
@@ -108,9 +111,11 @@ public:
     // After a reload: the trend data file is missing or holds fewer samples
     // than the stored log counts.
     bool SamplesMissing() const { return m_samplesMissing; }
-    // After a reload: whether it held the change points only (CondensedView
+    // After a reload: whether it shows the change points only (CondensedView
     // was on), and how many samples the trend data file holds; a reload
-    // holds every sample of the file otherwise, however many.
+    // shows every sample of the file otherwise, however many. A reloaded log
+    // holds none of its samples: each is read from the file where it is
+    // needed (its samples cannot be changed then).
     bool Condensed() const { return m_condensed; }
     int64_t StoredSamples() const { return m_storedSamples; }
     // The samples of the log, whether held or condensed away.
@@ -121,7 +126,11 @@ public:
     int32_t ValueCount() const { return m_valueCount; }
     void setValueCount(int32_t n) { m_valueCount = n; }
     int32_t EventCount() const { return m_eventCount; }
-    void setEventCount(int32_t n) { m_eventCount = n; }
+    void setEventCount(int32_t n)
+    {
+        m_eventCount = n;
+        changed();
+    }
     double BaseDate() const { return m_baseDate; }
     void setBaseDate(double v) { m_baseDate = v; }
 
@@ -146,6 +155,30 @@ public:
     // The next item of the time-ordered merge: n + 1 for sample n, -(m + 1)
     // for event m, 0 when both are used up.
     int32_t getOrder();
+    // Samples and events the merge gives (DataCount and EventCount, or
+    // fewer when fewer are held).
+    int32_t OrderedSamples() const;
+    int32_t OrderedEvents() const;
+
+    // Told how far a pass over a long log's samples has come (the reload,
+    // the digest, a graph's points): the window pumps its events there.
+    TrendPassProgress Progress;
+    // What the views need of every sample, from one pass over them (Progress
+    // told), kept until the samples or events change.
+    const IntervalDigest& Digest() const;
+    // The digest kept now (none before Digest, or after a change): what a
+    // view made from one asks, to know its rows are still this log's.
+    const IntervalDigest* KeptDigest() const { return m_digest.get(); }
+    std::shared_ptr<const IntervalDigest> SharedDigest() const
+    {
+        Digest();
+        return m_digest;
+    }
+    // Calls each(n, date, values) for the samples from up to to in order
+    // (read in large pieces from a reloaded log's file), until it returns
+    // false; Progress told between pieces.
+    void ForEachSample(int32_t from, int32_t to,
+        const std::function<bool(int32_t n, double date, const float* values)>& each) const;
     void setGetOrder(int32_t k) { m_sampleCursor = m_eventCursor = k; }
 
     int32_t SerchDatas(double when, int32_t start) const;
@@ -177,7 +210,14 @@ public:
 
 private:
     void textLineFailure(const QString& what);
-    const IntervalSample* sampleAt(int32_t n) const;
+    // Sample n (0 to DataCount - 1) as held or read from the file; false outside.
+    bool sampleOf(int32_t n, IntervalSample& s) const;
+    double dateOf(int32_t n) const;
+    // The samples or events change: what was worked out of them goes.
+    void changed() { m_digest.reset(); }
+    // Reads the samples of the trend file at path (condensed when asked):
+    // false with LastError set.
+    bool openSamples(const QString& path, bool condensed, int64_t limit);
     // Sample n below limit, the list grown to hold it; nullptr outside.
     IntervalSample* sampleSlot(int32_t n, int32_t limit);
     const IntervalEvent* eventAt(int32_t m, bool* ok) const;
@@ -206,6 +246,15 @@ private:
     int32_t m_openEventsOf = -1;
     void indexOpenEvents(int32_t used);
     std::vector<IntervalSample> m_samples;
+    // After a reload: the trend data file the samples are read from, and
+    // (condensed) the runs of its records shown, by first sample.
+    struct KeptRun {
+        int32_t first = 0; // sample index of the run's first record
+        int64_t record = 0;
+    };
+    std::unique_ptr<TrendFileReader> m_file;
+    std::vector<KeptRun> m_kept;
+    mutable std::shared_ptr<const IntervalDigest> m_digest;
     int32_t m_dataCount = 0;
     int32_t m_eventCount = 0;
     int32_t m_valueCount = 0;

@@ -3,6 +3,7 @@
 #include "BinaryLogHeader.h"
 #include "Database.h"
 #include "FileNames.h"
+#include "IntervalDigest.h"
 #include "LogCollectionContract.h"
 #include "Globals.h"
 #include "ImageBuilder.h"
@@ -26,7 +27,11 @@
 #include <QtEndian>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
+#include <cstring>
+#include <limits>
 #include <functional>
 #include <string>
 #include <tuple>
@@ -577,6 +582,162 @@ TEST_F(IntervalTest, RawDataCopy)
     EXPECT_TRUE(lines[3].endsWith(",ALARM,-----,-----,-----,-----"));
     EXPECT_EQ(ReadAll(theirs), "theirs\n");
     EXPECT_FALSE(QFileInfo(db.filePath("iv05140309_SN.csv")).isSymLink());
+}
+
+namespace {
+
+uint32_t bitsOf(float v)
+{
+    uint32_t b = 0;
+    std::memcpy(&b, &v, sizeof b);
+    return b;
+}
+
+// The digest against a walk sample by sample through the time-ordered merge
+// (getOrder), as the views once worked it out: where each event falls, the
+// range in force, the latest second between events, the plotted change
+// points (a sample differs from the last one plotted, or the next does) and
+// the samples of gas 0 a graph can show.
+void ExpectDigestOfWalk(clsInterval& r)
+{
+    const IntervalDigest& d = r.Digest();
+    const int32_t n = r.DataCount();
+    ASSERT_EQ(d.Samples, n);
+    std::vector<int32_t> places;
+    std::vector<int16_t> range(static_cast<size_t>(n));
+    std::vector<qint64> latest(static_cast<size_t>(r.EventCount()) + 1, std::numeric_limits<qint64>::min());
+    int16_t inForce = -173;
+    int32_t samples = 0;
+    r.setGetOrder(0);
+    for (int32_t k = r.getOrder(); k != 0; k = r.getOrder()) {
+        if (k < 0) {
+            places.push_back(samples);
+            const float code = r.GasEvent(0, -k - 1).toFloat();
+            if (code == -173 || code == -174 || code == -175)
+                inForce = static_cast<int16_t>(code);
+            continue;
+        }
+        range[static_cast<size_t>(k - 1)] = inForce;
+        qint64& l = latest[places.size()];
+        l = std::max(l, OleWholeSeconds(r.DateTimes(k - 1)));
+        ++samples;
+    }
+    EXPECT_EQ(d.EventPlaces, places);
+    EXPECT_EQ(d.StretchLatest, latest);
+    auto tuple = [&r](int32_t i) {
+        std::array<float, 5> t {};
+        for (int g = 0; g < 5; ++g)
+            t[static_cast<size_t>(g)] = r.GasValue(g, i).toFloat(); // 0 past the last
+        return t;
+    };
+    std::array<float, 5> remembered;
+    remembered.fill(-99);
+    std::vector<int32_t> plotted;
+    int32_t shown = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        const std::array<float, 5> cur = tuple(i);
+        if (i == 0 || i == n - 1 || cur != remembered || tuple(i + 1) != remembered) {
+            plotted.push_back(i);
+            remembered = cur;
+        }
+        shown += cur[0] >= 0 || cur[0] == -107.0f ? 1 : 0;
+        const IntervalDigest::Run& run = d.RunOf(i);
+        EXPECT_EQ(bitsOf(run.Gas0), bitsOf(cur[0])) << i;
+        EXPECT_EQ(bitsOf(run.Gas4), bitsOf(cur[4])) << i;
+        EXPECT_EQ(run.Range, range[static_cast<size_t>(i)]) << i;
+    }
+    std::vector<int32_t> points;
+    EXPECT_EQ(d.ChangePoints(&points), static_cast<int32_t>(plotted.size()));
+    EXPECT_EQ(points, plotted);
+    EXPECT_EQ(d.Gas0Shown, shown);
+}
+
+} // namespace
+
+// What the views work from instead of every sample held: the digest of a
+// log, one pass over its samples, is what a walk through the merge finds,
+// for samples held in memory and for a reloaded log's file read in pieces,
+// whole and condensed. Readings that equal nothing (NaN), -0, a gas that
+// changes alone, range events (and a code that only looks like one), events
+// in a sample's second, before the first sample and after the last.
+TEST_F(IntervalTest, DigestIsWhatAWalkThroughTheMergeFinds)
+{
+    const double start = ole(2013, 10, 5, 14, 3, 9);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    std::vector<std::array<float, 5>> values;
+    for (int i = 0; i < 900; ++i) {
+        std::array<float, 5> v { float(i / 40 % 7), 3, 3, 3, 3 };
+        if (i >= 100 && i < 103)
+            v[0] = nan;
+        if (i == 150)
+            v[0] = -0.0f;
+        if (i >= 200 && i < 230)
+            v[2] = 9; // another gas changes alone
+        if (i >= 300 && i < 310)
+            v[4] = 0.25f; // gas 4 (the vol range's reading) alone
+        if (i == 400)
+            v[0] = -101; // no reading
+        if (i == 401)
+            v[0] = -107;
+        values.push_back(v);
+    }
+    const std::vector<std::pair<int, float>> events { { -5, -104 }, { 3 * 60, -103 }, { 250 * 60 + 30, -174 },
+        { 305 * 60 + 30, -175 }, { 320 * 60, -174.4f }, { 500 * 60 + 30, -173 }, { 700 * 60 + 1, -102 },
+        { 950 * 60, -104 } };
+    auto at = [start](int seconds) { return start + seconds / 86400.0; };
+
+    clsInterval held;
+    for (int i = 0; i < static_cast<int>(values.size()); ++i) {
+        IntervalSample* s = held.SampleEntry(i);
+        s->Datetimes = at(i * 60);
+        std::copy(values[static_cast<size_t>(i)].begin(), values[static_cast<size_t>(i)].end(), s->Value);
+    }
+    held.setDataCount(static_cast<int32_t>(values.size()));
+    for (const auto& [second, code] : events)
+        held.setGasEvent(0, held.AddEvents(0, at(second), -104, start, QString()), code);
+    {
+        SCOPED_TRACE("held");
+        ExpectDigestOfWalk(held);
+    }
+
+    // stored: the file and the events' rows
+    MakeTrendFolders("10/13");
+    QFile f(TrendFilePath("10/13", "iv05140309_SN"));
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite | QIODevice::Truncate));
+    for (int i = 0; i < static_cast<int>(values.size()); ++i)
+        for (int g = 0; g < 5; ++g)
+            ASSERT_TRUE(PutTrendValue(i + 1, f, static_cast<int16_t>(g + 1), values[static_cast<size_t>(i)][static_cast<size_t>(g)], at(i * 60)));
+    f.close();
+    {
+        DbConnection c(DatabasePath);
+        QSqlQuery q(c.db());
+        q.prepare("Insert Into Log_Head(SeqNo,Names,FolderID,Dates,Dcount,Types) Values (1,?,?,?,?,1)");
+        q.addBindValue("iv05140309_SN");
+        q.addBindValue("10/13");
+        q.addBindValue(DbDate(start));
+        q.addBindValue(static_cast<int>(values.size() + events.size()));
+        ASSERT_TRUE(q.exec());
+        int seq = 0;
+        for (const auto& [second, code] : events) {
+            q.prepare("Insert Into Interval_Event(SeqNo,RelNo,Datetimes,BaseDate,Gas1Event) Values (?,1,?,?,?)");
+            q.addBindValue(++seq);
+            q.addBindValue(DbDate(at(second)));
+            q.addBindValue(DbDate(start));
+            q.addBindValue(code);
+            ASSERT_TRUE(q.exec());
+        }
+    }
+    for (const bool condensed : { false, true }) {
+        SCOPED_TRACE(condensed ? "condensed" : "whole");
+        CondensedView = condensed;
+        clsInterval r;
+        r.setSeqNo(1);
+        ASSERT_TRUE(r.ReLoad()) << r.LastError().toStdString();
+        ASSERT_EQ(r.EventCount(), static_cast<int32_t>(events.size()));
+        if (condensed)
+            ASSERT_LT(r.DataCount(), static_cast<int32_t>(values.size()) / 4);
+        ExpectDigestOfWalk(r);
+    }
 }
 
 TEST(IntervalOrder, MergeAndSearch)

@@ -28,6 +28,7 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <numeric>
 
 namespace {
 
@@ -285,6 +286,66 @@ TEST(GraphThinning, GroupsKeepTheirExtremesAndGaps)
     EXPECT_EQ(r.SampleCount, 40);
     const QString note = GraphThinning::Note(r);
     EXPECT_TRUE(note.contains(QStringLiteral("every %1 samples").arg(r.Group))) << note.toStdString();
+}
+
+// The fit on values given in runs (how a long log's graph is planned) picks
+// what a fit sample by sample picks: per group of the smallest size that
+// fits, its first lowest and first highest reading and its first gap, and
+// the two ends.
+TEST(GraphThinning, RunsPickWhatSampleBySampleWould)
+{
+    const float nv = uclZelGraph::NoValue();
+    std::vector<int32_t> starts;
+    std::vector<float> keys;
+    std::vector<float> every; // the same, one value a sample
+    uint32_t seed = 7;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 16) % 1000; };
+    for (int32_t i = 0; i < 30000;) {
+        const int32_t length = 1 + static_cast<int32_t>(next() % 40);
+        const uint32_t pick = next();
+        const float v = pick < 30 ? nv : pick < 40 ? 99.5f : pick < 50 ? -3.0f : float(pick % 12);
+        starts.push_back(i); // (a run may follow an equal one)
+        keys.push_back(v);
+        every.insert(every.end(), static_cast<size_t>(length), v);
+        i += length;
+    }
+    const auto n = static_cast<int32_t>(every.size());
+    for (const int32_t capacity : { 4000, 600 }) {
+        SCOPED_TRACE(capacity);
+        std::vector<int32_t> wanted(static_cast<size_t>(n));
+        std::iota(wanted.begin(), wanted.end(), 0);
+        const GraphThinning::Result runs = GraphThinning::Fit(starts, keys, n, wanted, capacity);
+        ASSERT_TRUE(runs.Thinned());
+        // sample by sample, group size by group size
+        std::vector<int32_t> picked;
+        int32_t group = std::max(2, (n + capacity - 1) / capacity);
+        for (;; ++group) {
+            picked.clear();
+            for (int32_t s = 0; s < n; s += group) {
+                const int32_t e = std::min(n, s + group);
+                int32_t lo = -1, hi = -1, gap = -1;
+                for (int32_t i = s; i < e; ++i) {
+                    const float v = every[static_cast<size_t>(i)];
+                    if (uclZelGraph::IsNoValue(v)) {
+                        gap = gap < 0 ? i : gap;
+                        continue;
+                    }
+                    lo = lo < 0 || v < every[static_cast<size_t>(lo)] ? i : lo;
+                    hi = hi < 0 || v > every[static_cast<size_t>(hi)] ? i : hi;
+                }
+                int32_t picks[5] = { lo, hi, gap, s == 0 ? 0 : -1, e == n ? n - 1 : -1 };
+                std::sort(std::begin(picks), std::end(picks));
+                for (int32_t p : picks)
+                    if (p >= 0 && (picked.empty() || picked.back() != p))
+                        picked.push_back(p);
+            }
+            if (static_cast<int32_t>(picked.size()) <= capacity)
+                break;
+        }
+        EXPECT_EQ(runs.Group, group);
+        EXPECT_EQ(runs.Samples, picked);
+        EXPECT_EQ(runs.SampleCount, n);
+    }
 }
 
 TEST_F(GraphFeedTest, AlarmTrendMarksItsMoment)

@@ -3,6 +3,8 @@
 #include "Twips.h"
 
 #include <QApplication>
+#include <QKeyEvent>
+#include <QScrollBar>
 
 #include <functional>
 #include <vector>
@@ -203,4 +205,82 @@ TEST(FlexGridCells, FirstAndLastVisibleRow)
     EXPECT_EQ(g.BottomRow(), 100 + bottom - 1);
     g.setTopRow(5000); // beyond the rows: as far as the view goes
     EXPECT_EQ(g.BottomRow(), 500);
+}
+
+// A table of millions of rows is shown a page at a time: the view holds the
+// rows in sight, its scroll bar, the wheel and the keys run over the whole
+// table, and each row shows its own cells wherever it is scrolled to; made
+// looks and row values follow the same rows.
+TEST(FlexGridCells, LongTableIsShownAPageAtATime)
+{
+    constexpr int kRows = 5000000;
+    FlexGrid g;
+    g.resize(300, 200);
+    g.setCols(2);
+    g.setRows(kRows + 1);
+    g.setMadeTexts(0, [](int row) { return QString::number(row); });
+    g.setMadeLooks(1, [](int row) {
+        return FlexGridModel::MadeLook { row % 1000 == 0 ? QColor(Qt::red) : QColor(), Qt::AlignRight };
+    });
+    g.setMadeRowData([](int row) { return QVariant(row * 2); });
+    g.show();
+    QApplication::processEvents();
+    ASSERT_TRUE(g.Paged());
+    QAbstractItemModel* m = g.model();
+    const int page = m->rowCount();
+    EXPECT_GT(page, 2);
+    EXPECT_LT(page, 20); // the rows in sight, not millions
+    QScrollBar* bar = g.verticalScrollBar();
+    const int sight = bar->pageStep();
+    EXPECT_EQ(page, sight); // the rows wholly in sight
+    EXPECT_EQ(g.BottomRow() - g.TopRow() + 1, sight);
+    auto shown = [&](int viewRow, int col = 0) { return m->data(m->index(viewRow, col)).toString(); };
+    auto top = [&] { return shown(0).toInt(); };
+
+    EXPECT_EQ(top(), 1);
+    g.setTopRow(4000000);
+    EXPECT_EQ(g.TopRow(), 4000000);
+    EXPECT_EQ(top(), 4000000);
+    EXPECT_EQ(g.visualRect(m->index(0, 0)).top(), 0); // not shifted within the page
+    EXPECT_EQ(shown(page - 1), QString::number(4000000 + page - 1));
+    EXPECT_EQ(g.RowOf(m->index(3, 0)), 4000003);
+    EXPECT_EQ(m->data(m->index(0, 1), Qt::BackgroundRole).value<QColor>(), QColor(Qt::red));
+    EXPECT_FALSE(m->data(m->index(1, 1), Qt::BackgroundRole).isValid());
+    EXPECT_EQ(g.CellAlignmentAt(4000001, 1), Qt::AlignRight);
+    EXPECT_EQ(g.RowData(4000001).toInt(), 8000002);
+
+    // the scroll bar covers every row; the last ends the view at the bottom
+    EXPECT_EQ(bar->maximum(), kRows - sight);
+    bar->setValue(bar->maximum());
+    EXPECT_EQ(g.BottomRow(), kRows);
+    EXPECT_EQ(shown(sight - 1), QString::number(kRows));
+    bar->setValue(1234567); // as a drag or the wheel moves it
+    EXPECT_EQ(top(), 1234568);
+    g.scrollToTop();
+    EXPECT_EQ(top(), 1);
+
+    // keys move the current row across pages
+    auto key = [&g](int k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        QKeyEvent press(QEvent::KeyPress, k, mods);
+        QApplication::sendEvent(&g, &press);
+    };
+    g.setCurrentIndex(m->index(sight - 1, 0));
+    key(Qt::Key_Down);
+    EXPECT_EQ(g.RowOf(g.currentIndex()), sight + 1);
+    EXPECT_EQ(top(), 2);
+    key(Qt::Key_PageDown);
+    EXPECT_EQ(g.RowOf(g.currentIndex()), 2 * sight + 1);
+    EXPECT_EQ(shown(g.currentIndex().row()), QString::number(2 * sight + 1));
+    key(Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(g.RowOf(g.currentIndex()), kRows);
+    EXPECT_EQ(g.BottomRow(), kRows);
+    key(Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_EQ(g.RowOf(g.currentIndex()), 1);
+    EXPECT_EQ(top(), 1);
+
+    // a shorter table is a table of every row again
+    g.setRows(11);
+    EXPECT_FALSE(g.Paged());
+    EXPECT_EQ(m->rowCount(), 10);
+    EXPECT_EQ(g.TopRow(), 1);
 }

@@ -18,6 +18,8 @@
 #include "OleDate.h"
 #include "PdfProbe.h"
 #include "Printers.h"
+#include "PrintCommands.h"
+#include "ReadingProgress.h"
 #include "ResText.h"
 #include "SmallRoutinesUi.h"
 #include "TestDatabase.h"
@@ -37,6 +39,10 @@
 #include "frmMain.h"
 #include "frmSetPrinter.h"
 #include "uclZelGraph.h"
+#include "ZelGraphSink.h"
+#include "EventMarkLookup.h"
+#include "LogExport.h"
+#include "frmUpload.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -50,6 +56,8 @@
 
 #include <QApplication>
 #include <QScrollBar>
+#include <QScopeGuard>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -1111,4 +1119,200 @@ TEST_F(LogBrowseTest, ShortTrendFileSaysSoInTheHeading)
         const QString shown = w->Library->vfgLog->TextMatrix(6, 1);
         EXPECT_EQ(shown, shortFile ? LoadResText(22476, QString(c.count), stored) : stored) << c.name;
     }
+}
+
+namespace {
+
+// The same log held whole in memory: its head, gases, samples and events.
+void HoldWhole(const clsInterval& from, clsInterval& to)
+{
+    to.HeadInfo() = from.HeadInfo();
+    for (int g = 0; g < kGasSlots; ++g)
+        to.GasSlot(g) = from.GasSlot(g);
+    for (int32_t n = 0; n < from.DataCount(); ++n) {
+        IntervalSample* s = to.SampleEntry(n);
+        s->Datetimes = from.DateTimes(n);
+        for (int g = 0; g < kServedGases; ++g)
+            s->Value[g] = from.GasValue(g, n).toFloat();
+    }
+    to.setDataCount(from.DataCount());
+    for (int32_t m = 0; m < from.EventCount(); ++m) {
+        IntervalEvent* e = to.EventEntry(m);
+        e->Datetimes = from.EventDateTimes(m);
+        e->Code[0] = from.GasEvent(0, m).toFloat();
+        e->CommonData = from.ComEvent(m).toString();
+    }
+    to.setEventCount(from.EventCount());
+}
+
+} // namespace
+
+// A long trend (more change points than the graph holds, peaks, a dip, a
+// gap, warnings and alarms over the whole period) is read from its file
+// where the view needs it: its graph is the one the same log held whole in
+// memory is drawn with, every mark drawn and every excursion among its
+// points; its export and its printed graph are that log's too.
+TEST_F(LogBrowseTest, LongTrendReadFromItsFileIsShownAsHeldWhole)
+{
+    UsePdfPrinter();
+    constexpr int kSamples = 20000;
+    QList<float> values;
+    for (int i = 0; i < kSamples; ++i)
+        values << static_cast<float>((i / 2) % 50 + 1);
+    values[5000] = 99;
+    values[17001] = 97;
+    values[12500] = 0;
+    values[15000] = -101; // no reading
+    QList<Ev> events;
+    for (int k = 0; k < 60; ++k)
+        events.append({kStart + (k * 330 + 7) * kMinute + 30 * kSecond, k % 3 ? -103 : -104, {}});
+    const int32_t seq = StoreInterval(kStart, values, events);
+    w->Browse->optBrowse[1]->setChecked(true);
+    w->Browse->chkBrowse[5]->setChecked(true);
+    Open(LogType::IntervalTrend, seq);
+    const uclZelGraph& shown = *w->Browse->zelGraph;
+    ASSERT_TRUE(shown.TitleTop().contains(QStringLiteral("[thinned"))) << shown.TitleTop().toStdString();
+    EXPECT_EQ(shown.MarksDrawn(), 60);
+    EXPECT_EQ(shown.MarkShapesDrawn(uclZelGraph::MarkAlarm), 20);
+    QList<float> ys;
+    for (int p = 0; p < shown.SampleCount(); ++p)
+        ys << shown.valueY(0, p);
+    for (const float excursion : {99.0f, 97.0f, 0.0f, uclZelGraph::NoValue()})
+        EXPECT_TRUE(ys.contains(excursion)) << excursion;
+
+    clsInterval whole;
+    HoldWhole(*w->Browse->IntervalData(), whole);
+    uclZelGraph held;
+    held.resize(shown.size());
+    ZelGraphSink sink(&held);
+    BuildBrowseGraph(sink, w->Browse->Commands->Controls(), LogType::IntervalTrend, &whole, nullptr);
+    ASSERT_EQ(held.SampleCount(), shown.SampleCount());
+    for (int p = 0; p < shown.SampleCount(); ++p) {
+        ASSERT_EQ(held.valueX(p), shown.valueX(p)) << p;
+        ASSERT_EQ(held.valueY(0, p), shown.valueY(0, p)) << p;
+        ASSERT_EQ(held.ValueOver(0, p), shown.ValueOver(0, p)) << p;
+    }
+    ASSERT_EQ(held.EventCount(0), shown.EventCount(0));
+    for (int k = 0; k < shown.EventCount(0); ++k)
+        EXPECT_EQ(held.EventX(0, k), shown.EventX(0, k)) << k;
+    EXPECT_EQ(held.TitleTop(), shown.TitleTop());
+    EXPECT_EQ(held.TitleBottom(), shown.TitleBottom());
+
+    auto exported = [seq](clsInterval& log) {
+        LogExport ex;
+        ex.Selection = {LogType::IntervalTrend, seq};
+        ex.Interval = &log;
+        return ex.ExportLogData(QStringLiteral(","), nullptr);
+    };
+    const QString text = exported(*w->Browse->IntervalData());
+    EXPECT_EQ(text.count(QStringLiteral("\r\n")), 13 + kSamples + 60); // the header lines, samples and events
+    EXPECT_EQ(text, exported(whole));
+
+    const QString fromFile = db.filePath(QStringLiteral("file.pdf"));
+    dialogs.fileAnswers = {fromFile};
+    w->Browse->cmdBrowse[0]->click();
+    const QString fromMemory = db.filePath(QStringLiteral("memory.pdf"));
+    dialogs.fileAnswers = {fromMemory};
+    BrowsedLogs logs;
+    logs.Interval = &whole;
+    PrintBrowsedLog(w->Browse, LogType::IntervalTrend, seq, false, logs);
+    const QImage printed = PdfPageImage(fromFile, 1);
+    ASSERT_FALSE(printed.isNull());
+    EXPECT_EQ(printed, PdfPageImage(fromMemory, 1));
+}
+
+// A table of more rows than a page is shown a page at a time: wherever it
+// is scrolled, each row holds its sample or event (number, date, value or
+// code, colour), and a press on a coloured event cell looks up the alarm
+// trend of that event's moment.
+TEST_F(LogBrowseTest, LongTableShowsItsRowsWhereverItIsScrolled)
+{
+    const int saved = FlexGrid::PagedFrom();
+    auto restore = qScopeGuard([saved] { FlexGrid::setPagedFrom(saved); });
+    FlexGrid::setPagedFrom(1000);
+    constexpr int kSamples = 20000;
+    QList<float> values;
+    QList<Ev> events;
+    QStringList expected {QString()}; // row texts: number, date, value
+    for (int i = 1; i <= kSamples; ++i) {
+        values << static_cast<float>(i % 90);
+        expected << QStringLiteral("%1|%2|%3 %LEL").arg(expected.size()).arg(GeneralDate(kStart + i * kMinute)).arg(i % 90);
+        if (i % 1000 == 0) {
+            const int code = i % 2000 ? -103 : -104;
+            events.append({kStart + i * kMinute + 30 * kSecond, code, {}});
+            expected << QStringLiteral("%1|%2|%3").arg(expected.size()).arg(GeneralDate(events.last().when),
+                code == -104 ? QStringLiteral("ALARM") : QStringLiteral("WARNING"));
+        }
+    }
+    const int32_t seq = StoreInterval(kStart, values, events);
+    w->Browse->optBrowse[0]->setChecked(true);
+    Open(LogType::IntervalTrend, seq);
+    w->Browse->show();
+    w->show();
+    QApplication::processEvents();
+    FlexGrid* t = w->Browse->vfgBrowse;
+    ASSERT_TRUE(t->Paged());
+    ASSERT_EQ(t->Rows(), expected.size());
+    QAbstractItemModel* m = t->model();
+    for (const int top : {1, 999, 1000, 12345, 20010}) {
+        t->setTopRow(top);
+        ASSERT_EQ(t->TopRow(), std::min(top, t->verticalScrollBar()->maximum() + 1));
+        for (int v = 0; v < m->rowCount(); ++v) {
+            const int row = t->RowOf(m->index(v, 0));
+            QStringList cells;
+            for (int c = 0; c < 3; ++c)
+                cells << m->data(m->index(v, c)).toString();
+            EXPECT_EQ(cells.join(u'|'), expected[row]) << row;
+            const bool event = !expected[row].endsWith(QStringLiteral("%LEL"));
+            EXPECT_EQ(m->data(m->index(v, 2), Qt::BackgroundRole).isValid(), event) << row;
+        }
+    }
+
+    // the warning after sample 13,000, in view on a page from row 13,000
+    const double moment = events[12].when;
+    const int32_t trend = StoreAlarm(moment, 721);
+    QList<std::pair<int32_t, double>> opened;
+    w->Browse->TrendLookup->OpenViewer = [&opened](int32_t s, double d) { opened.append({s, d}); };
+    t->setTopRow(13000);
+    const QModelIndex cell = m->index(13013 - 13000, 2);
+    ASSERT_EQ(m->data(cell).toString(), QStringLiteral("WARNING"));
+    w->Browse->TrendLookup->TableMouseDown(1, t->visualRect(cell).center());
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened[0].first, trend);
+    EXPECT_DOUBLE_EQ(opened[0].second, moment);
+}
+
+// Reading a long log's file for its view keeps the window handling its
+// events, and once that takes more than a moment (here: at once) a progress
+// window says so until the view is open.
+TEST_F(LogBrowseTest, LongTrendOpensWithProgressWhileTheWindowKeepsHandlingEvents)
+{
+    QList<float> values;
+    for (int i = 0; i < 70000; ++i)
+        values << static_cast<float>(i % 7);
+    const int32_t seq = StoreInterval(kStart, values, {});
+    const int saved = ReadingProgress::Moment();
+    auto restore = qScopeGuard([saved] { ReadingProgress::setMoment(saved); });
+    ReadingProgress::setMoment(0);
+    auto progressShown = [] {
+        for (QWidget* t : QApplication::topLevelWidgets())
+            if (qobject_cast<frmUpload*>(t) && t->isVisible())
+                return static_cast<frmUpload*>(t);
+        return static_cast<frmUpload*>(nullptr);
+    };
+    bool handled = false;
+    QString said;
+    QTimer::singleShot(0, [&] {
+        handled = true;
+        if (frmUpload* p = progressShown()) {
+            said = p->windowTitle();
+            if (qEnvironmentVariableIsSet("ZD4400_SHOT_DIR"))
+                p->grab().save(qEnvironmentVariable("ZD4400_SHOT_DIR") + QStringLiteral("/reading_progress.png"));
+        }
+    });
+    Open(LogType::IntervalTrend, seq);
+    EXPECT_TRUE(handled) << "a timer fired while the log was read";
+    EXPECT_EQ(said, LoadResText(22860));
+    EXPECT_EQ(progressShown(), nullptr);
+    EXPECT_EQ(w->Browse->vfgBrowse->Rows(), 70001);
 }

@@ -11,6 +11,7 @@
 #include "clsAlarm.h"
 #include "clsInterval.h"
 #include "GraphThinning.h"
+#include "IntervalDigest.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -103,90 +104,56 @@ float intervalPoint(const GasInfoRecord& g, const float (&v)[kServedGases], int1
 
 } // namespace
 
-IntervalGraphPlan PlanIntervalGraph(clsInterval& log, int32_t capacity, bool values)
+IntervalGraphPlan PlanIntervalGraph(const clsInterval& log, int32_t capacity, bool values)
 {
     const GasInfoRecord& g = log.GasSlot(0);
-    const int32_t count = std::max<int32_t>(0, log.DataCount());
+    const IntervalDigest& digest = log.Digest();
+    // The plotted value of a run's samples.
+    auto value = [&g](const IntervalDigest::Run& r) {
+        float v[kServedGases] = { r.Gas0, 0, 0, 0, r.Gas4 };
+        return intervalPoint(g, v, r.Range);
+    };
     IntervalGraphPlan plan;
-    plan.Values.assign(static_cast<size_t>(count), kNoPoint);
-    std::vector<bool> wanted(static_cast<size_t>(count), false);
-    // Raw values and the range in force at every sample; the plotted value is
-    // worked out only for the samples that can be plotted.
-    std::vector<float> raw0(static_cast<size_t>(count)), raw4(static_cast<size_t>(count));
-    std::vector<int16_t> range(static_cast<size_t>(count), ValueCode::RangeLel);
-
-    auto read = [&log](int32_t i, float (&v)[kServedGases]) {
-        // A value outside the samples reads as 0, as the walk's last look ahead does.
-        for (int gas = 0; gas < kServedGases; ++gas)
-            v[gas] = single(log.GasValue(gas, i));
-    };
-    float remembered[kServedGases] = { -99, -99, -99, -99, -99 };
-    float cur[kServedGases], next[kServedGases];
-    int32_t nextIndex = -1;
-    int16_t rangeCode = ValueCode::RangeLel;
-    log.setGetOrder(0);
-    for (int32_t k = log.getOrder(); k != 0; k = log.getOrder()) {
-        if (k < 0) {
-            const float code = single(log.GasEvent(0, -k - 1));
-            if (code == ValueCode::RangeLel || code == ValueCode::RangePpm || code == ValueCode::RangeVol)
-                rangeCode = static_cast<int16_t>(code);
-            continue;
-        }
-        const int32_t i = k - 1;
-        if (i < 0 || i >= count)
-            continue;
-        if (nextIndex == i)
-            std::copy(std::begin(next), std::end(next), std::begin(cur));
-        else
-            read(i, cur);
-        read(i + 1, next);
-        nextIndex = i + 1;
-        bool plot = i == 0 || i == count - 1;
-        for (int gas = 0; gas < kServedGases && !plot; ++gas)
-            plot = cur[gas] != remembered[gas] || next[gas] != remembered[gas];
-        const auto at = static_cast<size_t>(i);
-        raw0[at] = cur[0];
-        raw4[at] = cur[4];
-        range[at] = rangeCode;
-        wanted[at] = plot;
-        if (plot)
-            std::copy(std::begin(cur), std::end(cur), std::begin(remembered));
-    }
-
-    auto value = [&](size_t at) {
-        float v[kServedGases] = { raw0[at], 0, 0, 0, raw4[at] };
-        return intervalPoint(g, v, range[at]);
-    };
-    int32_t points = 0;
-    for (bool w : wanted)
-        points += w ? 1 : 0;
-    if (points > capacity) {
+    std::vector<int32_t> wanted;
+    digest.ChangePoints(&wanted);
+    if (static_cast<int32_t>(wanted.size()) > capacity) {
         // The groups are ranked on a key that orders the samples as their
         // plotted values do and marks the same gaps, without working out the
-        // displayed value of every sample.
+        // displayed value of every run.
         const float fullScale = g.Enable ? shown(g.FullScale, g.Point) : kNoPoint;
-        std::vector<float> keys(static_cast<size_t>(count), kNoPoint);
-        for (size_t at = 0; at < keys.size(); ++at) {
-            const float v0 = raw0[at];
+        std::vector<int32_t> starts;
+        std::vector<float> keys;
+        starts.reserve(digest.Runs.size());
+        keys.reserve(digest.Runs.size());
+        for (const IntervalDigest::Run& r : digest.Runs) {
+            const float v0 = r.Gas0;
+            float key = kNoPoint;
             if (!g.Enable)
-                keys[at] = kNoPoint;
-            else if (range[at] == ValueCode::RangeVol)
-                keys[at] = value(at);
+                key = kNoPoint;
+            else if (r.Range == ValueCode::RangeVol)
+                key = value(r);
             else if (v0 >= g.FullScale)
-                keys[at] = fullScale;
+                key = fullScale;
             else if (v0 > ValueCode::NoValue)
-                keys[at] = v0 >= kRawTextsFrom ? value(at) : v0; // raw sentinels are shown as texts
+                key = v0 >= kRawTextsFrom ? value(r) : v0; // raw sentinels are shown as texts
+            starts.push_back(r.Start);
+            keys.push_back(key);
         }
-        plan.Fit = GraphThinning::Fit(keys, wanted, capacity);
+        plan.Fit = GraphThinning::Fit(starts, keys, digest.Samples, std::move(wanted), capacity, [&log] {
+            if (log.Progress)
+                log.Progress(0, 0);
+        });
     } else {
-        plan.Fit = GraphThinning::Fit(plan.Values, wanted, capacity);
+        plan.Fit.SampleCount = digest.Samples;
+        plan.Fit.Samples = std::move(wanted);
     }
     if (values) {
-        plan.Over.assign(static_cast<size_t>(count), false);
+        plan.Values.reserve(plan.Fit.Samples.size());
+        plan.Over.reserve(plan.Fit.Samples.size());
         for (int32_t i : plan.Fit.Samples) {
-            const auto at = static_cast<size_t>(i);
-            plan.Values[at] = value(at);
-            plan.Over[at] = range[at] != ValueCode::RangeVol && overRange(raw0[at], g);
+            const IntervalDigest::Run& r = digest.RunOf(i);
+            plan.Values.push_back(value(r));
+            plan.Over.push_back(r.Range != ValueCode::RangeVol && overRange(r.Gas0, g));
         }
     }
     return plan;
@@ -211,9 +178,12 @@ void feedInterval(TrendGraphSink& graph, const BrowseGraphControls& c, clsInterv
 
     int n = 0;
     for (int32_t i : plan.Fit.Samples) {
+        // the dates of the points, read where they lie in a long log's file
+        if (log.Progress && n % 1024 == 1023)
+            log.Progress(n, static_cast<int64_t>(plan.Fit.Samples.size()));
         graph.setValueX(n, log.DateTimes(i));
-        graph.setValueY(0, n, plan.Values[static_cast<size_t>(i)]);
-        graph.setValueOver(0, n, plan.Over[static_cast<size_t>(i)]);
+        graph.setValueY(0, n, plan.Values[static_cast<size_t>(n)]);
+        graph.setValueOver(0, n, plan.Over[static_cast<size_t>(n)]);
         ++n;
     }
 

@@ -69,16 +69,17 @@ QStringList ZoomFactorsFor(int sampleCount);
 
 // The points of an interval trend's graph: the samples plotted, thinned when
 // more of them change than capacity points hold, and the plotted value of gas
-// 0 at each of them (Values is indexed by sample; the others hold no value).
+// 0 at each of them. Worked out from the log's digest (one pass over its
+// samples), so a long log costs what its changes cost.
 struct IntervalGraphPlan {
-    std::vector<float> Values;
-    std::vector<bool> Over; // by sample: the table shows OVER there
+    std::vector<float> Values; // by point, as Fit.Samples
+    std::vector<bool> Over; // by point: the table shows OVER there
 
     GraphThinning::Result Fit;
 };
 // values false: the samples only, without working out their plotted values
 // (what a note of the thinning needs).
-IntervalGraphPlan PlanIntervalGraph(clsInterval& log, int32_t capacity, bool values = true);
+IntervalGraphPlan PlanIntervalGraph(const clsInterval& log, int32_t capacity, bool values = true);
 
 // Feeds the graph from the log of logType (1 interval, 2 alarm; any other kind
 // only clears the graph and offers zoom "1"). The kind's object may be null

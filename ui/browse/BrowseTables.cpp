@@ -16,34 +16,124 @@
 #include "clsInterval.h"
 #include "clsLeak.h"
 #include "clsSnapShot.h"
+#include "IntervalDigest.h"
 
 #include <QCheckBox>
 #include <QDate>
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 
 using namespace LogGridRows;
 
 namespace {
 
-// A row of the trend table: its value, and its date as the row's value; the
-// row's number and date texts are made when read (see trendRowTexts).
-void writeTrendRow(FlexGrid* g, int32_t r, double when, const QString& text)
-{
-    g->setTextMatrix(r, 2, text);
-    g->setRowData(r, when); // the event-mark lookup reads the date here too
-}
+// The rows of an interval trend's table, made when they are read: the rows in
+// view come from the log (a reloaded log's file), and what is kept is where
+// each shown event sits among the sample rows and where the range changes,
+// so a long log's table costs what its events cost.
+class IntervalRows {
+public:
+    IntervalRows(const clsInterval& log, std::shared_ptr<const IntervalDigest> digest)
+        : m_log(log)
+        , m_digest(std::move(digest))
+    {
+    }
 
-// The number and date columns of a trend table, as SetGridRowTexts would
-// write them: made for the rows shown, not for every row of a long log.
-void trendRowTexts(FlexGrid* g)
-{
-    g->setMadeTexts(0, [g](int row) { return g->RowData(row).isValid() ? QString::number(row) : QString(); });
-    g->setMadeTexts(1, [g](int row) {
-        const QVariant when = g->RowData(row);
-        return when.isValid() ? GeneralDate(when.toDouble()) : QString();
-    });
-}
+    // Laid out: rows of samples (in order from the first) and shown events.
+    int32_t Rows = 0;
+    bool Samples = true; // Event Only: none
+    std::vector<std::pair<int32_t, int32_t>> Events; // (row, event), by row
+    std::vector<std::pair<int32_t, int16_t>> Ranges; // (first sample, code): the range in force from there
+    bool LeftMarks = false; // value-code cells aligned left
+    int16_t Decimals = 0;
+    float FullScale = 0;
+    float Ratio = 0;
+    QString Unit;
+
+    QString Text(int row, int col) const
+    {
+        const Item& i = at(row);
+        if (i.kind == Item::None)
+            return QString();
+        switch (col) {
+        case 0: return QString::number(row);
+        case 1: return GeneralDate(i.when);
+        default: return value(i);
+        }
+    }
+    FlexGridModel::MadeLook Look(int row) const
+    {
+        const Item& i = at(row);
+        if (i.kind != Item::Event || i.code >= -101)
+            return {};
+        // as the cell had no colour of its own when it was given one
+        const QColor back = ColorFromVb(GetValueCodeColor(i.code, VbFromColor(QColor())));
+        return { back, LeftMarks && back.isValid() ? kAlignLeft : Qt::Alignment() };
+    }
+    QVariant Date(int row) const
+    {
+        const Item& i = at(row);
+        return i.kind == Item::None ? QVariant() : QVariant(i.when);
+    }
+
+private:
+    struct Item {
+        enum Kind { None, Sample, Event } kind = None;
+        int32_t index = 0;
+        double when = 0;
+        int32_t code = 0;
+    };
+    // What row holds; the last row read is kept (its three cells are read in turn).
+    const Item& at(int row) const
+    {
+        // rows of a log since reloaded or changed read blank
+        if (m_log.KeptDigest() != m_digest.get()) {
+            m_row = -1;
+            m_item = Item();
+            return m_item;
+        }
+        if (row == m_row)
+            return m_item;
+        m_row = row;
+        m_item = Item();
+        if (row < 1 || row > Rows)
+            return m_item;
+        const auto after = std::upper_bound(Events.begin(), Events.end(), row,
+            [](int32_t r, const std::pair<int32_t, int32_t>& e) { return r < e.first; });
+        if (after != Events.begin() && (after - 1)->first == row) {
+            const int32_t m = (after - 1)->second;
+            m_item = { Item::Event, m, m_log.EventDateTimes(m),
+                static_cast<int32_t>(std::lround(m_log.GasEvent(0, m).toDouble())) };
+        } else if (Samples) {
+            const auto n = static_cast<int32_t>(row - 1 - (after - Events.begin()));
+            m_item = { Item::Sample, n, m_log.DateTimes(n), 0 };
+        }
+        return m_item;
+    }
+    QString value(const Item& i) const
+    {
+        if (i.kind == Item::Event) {
+            if (i.code == -182)
+                return QStringLiteral("S ID Change:") + m_log.ComEvent(i.index).toString().trimmed();
+            return FormatGasValue(static_cast<float>(i.code), Decimals);
+        }
+        bool number = false;
+        QString text = GasReadingText(m_log.GasValue(0, i.index).toFloat(), Decimals, FullScale, &number);
+        if (number) {
+            const auto after = std::upper_bound(Ranges.begin(), Ranges.end(), i.index,
+                [](int32_t n, const std::pair<int32_t, int16_t>& r) { return n < r.first; });
+            text += GetUnitSuffix(after == Ranges.begin() ? ValueCode::RangeLel : (after - 1)->second, Ratio, Unit);
+        }
+        return text;
+    }
+
+    const clsInterval& m_log;
+    const std::shared_ptr<const IntervalDigest> m_digest;
+    mutable int m_row = -1;
+    mutable Item m_item;
+};
 
 } // namespace
 
@@ -57,66 +147,65 @@ void LogBrowse::IntervalTable()
     g->setCols(3);
     SetGridRowTexts(g, 0, 0, false, {LoadResText(5620), LoadResText(5621), GetGasTitle(&log, 0)});
 
-    const int16_t decimals = decimalsOf(log, 0);
-    const float fullScale = log.GasListInfo(0, GasInfoItem::FullScale).toFloat();
-    const float ratio = log.GasListInfo(0, GasInfoItem::Ratio).toFloat();
-    const QString unit = log.GasListInfo(0, GasInfoItem::Unit).toString();
     const bool eventOnly = chkEvent->isChecked();
+    const std::shared_ptr<const IntervalDigest> digest = log.SharedDigest();
+    auto rows = std::make_shared<IntervalRows>(log, digest);
+    rows->Samples = !eventOnly;
+    rows->Decimals = decimalsOf(log, 0);
+    rows->FullScale = log.GasListInfo(0, GasInfoItem::FullScale).toFloat();
+    rows->Ratio = log.GasListInfo(0, GasInfoItem::Ratio).toFloat();
+    rows->Unit = log.GasListInfo(0, GasInfoItem::Unit).toString();
 
+    // The rows in time order, as the merge of samples and events gives them:
+    // the events one by one, each stretch of samples between them at once.
     int32_t rowCounter = 0;
     int32_t sampleRows = 0;
     int32_t hiddenRange = 0;
     int32_t visited = 0; // samples and events before a cut-off, hidden range events aside
-    int16_t rangeCode = ValueCode::RangeLel;
-    QString suffix; // the unit suffix of suffixCode
-    int suffixCode = -1; // no range code yet
     const double initialCutOff = 72686.0; // 2099-01-01 00:00:00
     double cutOff = initialCutOff;
     bool cut = false;
-
-    // Room for every row at once (rows are never more than samples and
-    // events); trimmed to what was written at the end.
-    g->setRows(static_cast<int>((eventOnly ? 0 : log.DataCount()) + log.EventCount() + 1));
-    g->ReserveRowData(g->Rows());
-    log.setGetOrder(0);
-    for (;;) {
-        const int32_t k = log.getOrder();
-        if (k == 0)
-            break;
-        if (k > 0) {
-            const int32_t n = k - 1;
-            const double when = log.DateTimes(n);
-            const bool late = OleWholeSeconds(when) > OleWholeSeconds(cutOff);
+    const int32_t samples = digest->Samples;
+    const auto events = static_cast<int32_t>(digest->EventPlaces.size());
+    int32_t next = 0; // the next sample
+    for (int32_t m = 0; m <= events && !cut; ++m) {
+        const int32_t end = m < events ? digest->EventPlaces[static_cast<size_t>(m)] : samples;
+        const qint64 limit = OleWholeSeconds(cutOff);
+        if (end > next) {
+            // Only a stretch that reaches past the cut-off is read sample by sample.
+            const bool late = digest->StretchLatest[static_cast<size_t>(m)] > limit;
+            int32_t inTime = end - next; // samples up to the cut-off
+            int32_t firstLate = end;
+            if (late) {
+                inTime = 0;
+                log.ForEachSample(next, end, [&](int32_t n, double when, const float*) {
+                    if (OleWholeSeconds(when) <= limit) {
+                        ++inTime;
+                        return true;
+                    }
+                    firstLate = std::min(firstLate, n);
+                    return eventOnly; // a sample row past the cut-off ends the table
+                });
+            }
             if (eventOnly) {
                 // skipped without a row; counted while before any cut-off
-                if (!late)
-                    ++visited;
-                continue;
-            }
-            if (late) {
-                cut = true;
-                break;
-            }
-            const int32_t r = rowCounter + 1;
-            const float value = log.GasValue(0, n).toFloat();
-            bool number = false;
-            QString text = GasReadingText(value, decimals, fullScale, &number);
-            if (number) {
-                if (rangeCode != suffixCode) { // made anew only when a range event changes it
-                    suffix = GetUnitSuffix(rangeCode, ratio, unit);
-                    suffixCode = rangeCode;
+                visited += inTime;
+            } else {
+                const int32_t shown = firstLate - next;
+                rowCounter += shown;
+                sampleRows += shown;
+                visited += shown;
+                if (firstLate < end) {
+                    cut = true;
+                    break;
                 }
-                text += suffix;
             }
-            writeTrendRow(g, r, when, text);
-            ++rowCounter;
-            ++sampleRows;
-            ++visited;
-            continue;
+            next = end;
         }
-        const int32_t m = -k - 1;
+        if (m == events)
+            break;
         const double when = log.EventDateTimes(m);
-        if (OleWholeSeconds(when) > OleWholeSeconds(cutOff)) {
+        if (OleWholeSeconds(when) > limit) {
             cut = true;
             break;
         }
@@ -124,7 +213,7 @@ void LogBrowse::IntervalTable()
         bool rangeEvent = false;
         bool shown = false;
         if (code == ValueCode::RangeLel || code == ValueCode::RangePpm || code == ValueCode::RangeVol) {
-            rangeCode = static_cast<int16_t>(code);
+            rows->Ranges.emplace_back(digest->EventPlaces[static_cast<size_t>(m)], static_cast<int16_t>(code));
             rangeEvent = !DebugMode;
         } else if (code < -101) {
             shown = true;
@@ -133,20 +222,13 @@ void LogBrowse::IntervalTable()
             ++hiddenRange;
             continue;
         }
-        const int32_t r = rowCounter + 1;
-        QString text = FormatGasValue(static_cast<float>(code), decimals);
-        if (code < -101) {
-            const int32_t present = VbFromColor(g->CellBackColorAt(r, 2));
-            g->setCellBackColorAt(r, 2, ColorFromVb(GetValueCodeColor(code, present)));
-        }
+        rows->Events.emplace_back(rowCounter + 1, m);
         if (!fix001(static_cast<int16_t>(code), sampleRows))
             cutOff = when;
-        if (code == -182)
-            text = QStringLiteral("S ID Change:") + log.ComEvent(m).toString().trimmed();
-        writeTrendRow(g, r, when, text);
         ++rowCounter;
         ++visited;
     }
+    rows->Rows = rowCounter;
 
     // a partial log's count is marked as in the Data panel
     const auto countText = [&log](qint64 n) {
@@ -167,14 +249,12 @@ void LogBrowse::IntervalTable()
         g->setRows(static_cast<int>((eventOnly ? 0 : log.DataCount()) + log.EventCount() - hiddenRange + 1));
     }
 
-    trendRowTexts(g);
+    rows->LeftMarks = g->Rows() <= 5400 || CondensedView;
+    for (int c = 0; c < 3; ++c)
+        g->setMadeTexts(c, [rows, c](int row) { return rows->Text(row, c); });
+    g->setMadeLooks(2, [rows](int row) { return rows->Look(row); });
+    g->setMadeRowData([rows](int row) { return rows->Date(row); }); // the event-mark lookup reads the date here
     CommonAlignment(g);
-    if (g->Rows() <= 5400 || CondensedView) {
-        for (int r = 1; r < g->Rows(); ++r)
-            for (int c = 0; c < g->Cols(); ++c)
-                if (g->CellBackColorAt(r, c).isValid())
-                    g->setCellAlignmentAt(r, c, kAlignLeft);
-    }
 }
 
 void LogBrowse::AlarmTable() { FillAlarmTrendTable(vfgBrowse, AlarmLog()); }

@@ -125,7 +125,7 @@ bool EventMarkLookup::TableCellAt(const QPoint& pos, int& row, int& col) const
     const QModelIndex i = t->indexAt(pos);
     if (!i.isValid() || Panel.Selection.type != LogType::IntervalTrend)
         return false;
-    row = i.row() + 1; // the view's rows start under the caption row
+    row = t->RowOf(i); // the view's rows start under the caption row (and a long table's page)
     col = i.column();
     return row > 0 && col > 0 && t->CellBackColorAt(row, col).isValid()
         && IsEventCellText(t->TextMatrix(row, col));

@@ -7,6 +7,7 @@
 #include "Globals.h"
 #include "LogExport.h"
 #include "PrintCommands.h"
+#include "ReadingProgress.h"
 #include "ResText.h"
 #include "ValueCodes.h"
 #include "WaitCursor.h"
@@ -20,6 +21,7 @@
 #include "clsSnapShot.h"
 #include "clsTroubleEvent.h"
 #include "EventMarkLookup.h"
+#include "IntervalDigest.h"
 #include "PanelContext.h"
 #include "uclZelGraph.h"
 
@@ -54,6 +56,7 @@ LogBrowse::LogBrowse(PanelContext& context, QWidget* window)
 
 void LogBrowse::PrintCommand()
 {
+    ReadingProgress reading(&Context.Window(), IntervalLog().Progress);
     BrowsedLogs logs;
     logs.Interval = IntervalData();
     logs.Alarm = AlarmData();
@@ -111,14 +114,8 @@ void LogBrowse::BuildBrowseGraph()
 int32_t LogBrowse::CountValidSamples(const clsInterval& interval)
 {
     // only gas channel 0 is shown
-    int32_t counter = 0;
-    for (int32_t i = 0; i < interval.DataCount(); ++i) {
-        const float v = interval.GasValue(0, i).toFloat();
-        if (v >= 0 || v == -107.0f)
-            ++counter;
-    }
     const bool enabled = interval.GasListInfo(0, GasInfoItem::Enable).toBool();
-    return enabled ? counter : 0;
+    return enabled ? interval.Digest().Gas0Shown : 0;
 }
 
 void LogBrowse::SetChecked(QAbstractButton* box, bool on)
@@ -143,6 +140,8 @@ void reload(LogRecord& log, int32_t seqNo, bool reset, QWidget* parent)
 void LogBrowse::OpenLogBrowse()
 {
     WaitCursor hourglass;
+    // a long log's passes over its file keep the window painted
+    ReadingProgress reading(&Context.Window(), IntervalLog().Progress);
     const bool wasVisible = !isHidden();
     hide();
     // Neither view holds this log yet.
@@ -318,6 +317,7 @@ void LogBrowse::OpenLogBrowse()
 void LogBrowse::BuildBrowseTable()
 {
     WaitCursor hourglass;
+    ReadingProgress reading(&Context.Window(), IntervalLog().Progress);
     const DefaultLocalePin oneLocale; // one look-up for the table, not one per value
     BuildSummary();
     FlexGrid* grid = vfgBrowse;
@@ -358,6 +358,7 @@ void LogBrowse::BuildBrowseTable()
 void LogBrowse::optBrowse_Click(int)
 {
     WaitCursor hourglass;
+    ReadingProgress reading(&Context.Window(), IntervalLog().Progress);
     const int kind = Selection.type;
     if (optBrowse[0]->isChecked()) {
         if (!TableBuilt)

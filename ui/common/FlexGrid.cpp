@@ -46,13 +46,35 @@ FlexGridModel::Cell& FlexGridModel::cell(int row, int col)
     return c.cells[static_cast<size_t>(row) - 1];
 }
 
-int FlexGridModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : m_rows - 1; }
+int FlexGridModel::rowCount(const QModelIndex& parent) const
+{
+    if (parent.isValid())
+        return 0;
+    return m_page < 0 ? m_rows - 1 : std::max(0, std::min(m_page, m_rows - 1 - m_first));
+}
+
+void FlexGridModel::setPage(int first, int count)
+{
+    first = count < 0 ? 0 : std::clamp(first, 0, std::max(0, m_rows - 1));
+    if (count == m_page && first == m_first)
+        return;
+    if (count == m_page) {
+        // the same rows of the view read other data rows
+        m_first = first;
+        Touch();
+        return;
+    }
+    beginResetModel();
+    m_first = first;
+    m_page = count;
+    endResetModel();
+}
 
 int FlexGridModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : m_cols; }
 
 QVariant FlexGridModel::data(const QModelIndex& index, int role) const
 {
-    const int row = index.row() + 1;
+    const int row = index.row() + 1 + m_first;
     const int col = index.column();
     if (!index.isValid() || !Has(row, col))
         return {};
@@ -61,10 +83,12 @@ QVariant FlexGridModel::data(const QModelIndex& index, int role) const
     case Qt::DisplayRole:
         return Text(row, col);
     case Qt::TextAlignmentRole:
-        return QVariant::fromValue(Qt::Alignment(c.align));
+        return QVariant::fromValue(Align(row, col));
     case Qt::BackgroundRole:
         if (c.hasBack)
             return QColor::fromRgb(c.back);
+        if (const QColor made = look(row, col).back; made.isValid())
+            return made;
         // the fixed column looks like the caption row
         if (col == 0)
             return QApplication::palette().color(QPalette::Button);
@@ -109,13 +133,58 @@ void FlexGridModel::setMadeTexts(int col, std::function<QString(int row)> made)
     m_made[static_cast<size_t>(col)] = std::move(made);
 }
 
+void FlexGridModel::setMadeLooks(int col, std::function<MadeLook(int row)> made)
+{
+    if (col < 0 || col >= m_cols)
+        return;
+    if (m_madeLooks.size() < static_cast<size_t>(m_cols))
+        m_madeLooks.resize(static_cast<size_t>(m_cols));
+    m_madeLooks[static_cast<size_t>(col)] = std::move(made);
+}
+
+FlexGridModel::MadeLook FlexGridModel::look(int row, int col) const
+{
+    if (row > 0 && static_cast<size_t>(col) < m_madeLooks.size() && m_madeLooks[static_cast<size_t>(col)])
+        return m_madeLooks[static_cast<size_t>(col)](row);
+    return {};
+}
+
+void FlexGridModel::setMadeRowData(std::function<QVariant(int row)> made) { m_madeRowData = std::move(made); }
+
+QVariant FlexGridModel::MadeRowData(int row) const
+{
+    return row > 0 && row < m_rows && m_madeRowData ? m_madeRowData(row) : QVariant();
+}
+
+void FlexGridModel::clearMade()
+{
+    m_made.clear();
+    m_madeLooks.clear();
+    m_madeRowData = nullptr;
+}
+
 void FlexGridModel::setRows(int n)
 {
     n = std::max(n, 1); // the caption row always stays
     if (n <= 1 || n < m_rows)
-        m_made.clear(); // made for the rows of a table being replaced or cut
+        clearMade(); // made for the rows of a table being replaced or cut
     if (n == m_rows)
         return;
+    if (m_page >= 0) {
+        // a page of the rows is shown: it is laid out anew
+        beginResetModel();
+        for (Column& c : m_columns) {
+            if (n == 1)
+                c = Column();
+            else if (!c.cells.empty())
+                c.cells.resize(static_cast<size_t>(n) - 1);
+            c.alikeRows = std::min(c.alikeRows, n);
+        }
+        m_rows = n;
+        m_first = std::min(m_first, std::max(0, n - 2));
+        endResetModel();
+        return;
+    }
     if (n > m_rows) {
         beginInsertRows(QModelIndex(), m_rows - 1, n - 2);
         for (Column& c : m_columns)
@@ -148,7 +217,7 @@ void FlexGridModel::setCols(int n)
         return;
     Cell caption;
     caption.align = Qt::AlignCenter;
-    m_made.clear();
+    clearMade();
     if (n > m_cols) {
         beginInsertColumns(QModelIndex(), m_cols, n - 1);
         m_caption.resize(static_cast<size_t>(n), caption);
@@ -172,7 +241,10 @@ void FlexGridModel::changed(int row, int col, int role)
         emit headerDataChanged(Qt::Horizontal, col, col);
         return;
     }
-    const QModelIndex i = index(row - 1, col);
+    const int shown = row - 1 - m_first; // the view's row
+    if (shown < 0 || shown >= rowCount())
+        return;
+    const QModelIndex i = index(shown, col);
     emit dataChanged(i, i, {role});
 }
 
@@ -186,8 +258,10 @@ void FlexGridModel::setText(int row, int col, const QString& text)
 
 QColor FlexGridModel::Back(int row, int col) const
 {
-    if (!Has(row, col) || !cell(row, col).hasBack)
+    if (!Has(row, col))
         return {};
+    if (!cell(row, col).hasBack)
+        return look(row, col).back;
     return QColor::fromRgb(cell(row, col).back);
 }
 
@@ -203,7 +277,10 @@ void FlexGridModel::setBack(int row, int col, const QColor& c)
 
 Qt::Alignment FlexGridModel::Align(int row, int col) const
 {
-    return Has(row, col) ? Qt::Alignment(cell(row, col).align) : Qt::Alignment();
+    if (!Has(row, col))
+        return Qt::Alignment();
+    const Qt::Alignment made = look(row, col).align;
+    return made ? made : Qt::Alignment(cell(row, col).align);
 }
 
 void FlexGridModel::setAlign(int row, int col, Qt::Alignment a)
@@ -230,13 +307,13 @@ void FlexGridModel::setColumnAlign(int col, Qt::Alignment a)
         for (int r = 1; r < m_rows; ++r)
             cell(r, col).align = align;
     }
-    if (!m_quiet)
-        emit dataChanged(index(0, col), index(m_rows - 2, col), { Qt::TextAlignmentRole });
+    if (!m_quiet && rowCount() > 0)
+        emit dataChanged(index(0, col), index(rowCount() - 1, col), { Qt::TextAlignmentRole });
 }
 
 void FlexGridModel::ClearCells()
 {
-    m_made.clear();
+    clearMade();
     for (Cell& c : m_caption)
         c.text = QString(), c.back = 0, c.hasBack = false, c.align = Qt::AlignCenter;
     for (Column& c : m_columns)
@@ -249,8 +326,8 @@ void FlexGridModel::Touch()
     if (m_quiet || m_cols == 0)
         return;
     emit headerDataChanged(Qt::Horizontal, 0, m_cols - 1);
-    if (m_rows > 1)
-        emit dataChanged(index(0, 0), index(m_rows - 2, m_cols - 1));
+    if (rowCount() > 0)
+        emit dataChanged(index(0, 0), index(rowCount() - 1, m_cols - 1));
 }
 
 // ---- FlexGrid ----
@@ -317,6 +394,8 @@ void FlexGrid::setWrapRow(int row, bool wrap)
 
 void FlexGrid::FitWrappedRows()
 {
+    if (m_model->Paged())
+        return;
     const int one = verticalHeader()->defaultSectionSize();
     const QFontMetrics fm = fontMetrics();
     // the item view's text margins on either side, and a little air
@@ -399,7 +478,142 @@ void FlexGrid::changeEvent(QEvent* e)
 
 void FlexGrid::setCols(int n) { m_model->setCols(n); }
 
-void FlexGrid::setRows(int n) { m_model->setRows(n); }
+namespace {
+int g_pagedFrom = 1000000;
+} // namespace
+
+void FlexGrid::setPagedFrom(int rows) { g_pagedFrom = rows; }
+int FlexGrid::PagedFrom() { return g_pagedFrom; }
+
+void FlexGrid::setRows(int n)
+{
+    // A long table is paged before its rows are laid out: the view never
+    // holds them all.
+    if (n - 1 > g_pagedFrom && !m_model->Paged())
+        m_model->setPage(0, RowsInSight() + 1);
+    m_model->setRows(n);
+    FitPage();
+}
+
+int FlexGrid::RowsInSight() const
+{
+    return std::max(1, viewport()->height() / std::max(1, verticalHeader()->defaultSectionSize()));
+}
+
+void FlexGrid::FitPage()
+{
+    const int data = Rows() - 1;
+    if (data <= g_pagedFrom) {
+        m_model->setPage(0, -1);
+        return;
+    }
+    // The rows wholly in sight: a page the view could scroll within would
+    // be shifted by it.
+    const int sight = RowsInSight();
+    m_model->setPage(std::clamp(m_model->PageFirst(), 0, std::max(0, data - sight)), sight);
+    updateGeometries();
+}
+
+void FlexGrid::MovePage(int first) { verticalScrollBar()->setValue(first); }
+
+void FlexGrid::updateGeometries()
+{
+    if (!m_model->Paged()) {
+        QTableView::updateGeometries();
+        return;
+    }
+    // The view sets the scroll bar for the page's rows; it runs over the
+    // whole table, its value the data rows above the page.
+    m_fitting = true;
+    QTableView::updateGeometries();
+    QScrollBar* bar = verticalScrollBar();
+    const int sight = RowsInSight();
+    bar->setRange(0, std::max(0, Rows() - 1 - sight));
+    bar->setPageStep(sight);
+    bar->setSingleStep(1);
+    bar->setValue(m_model->PageFirst());
+    m_fitting = false;
+}
+
+void FlexGrid::scrollContentsBy(int dx, int dy)
+{
+    if (!m_model->Paged()) {
+        QTableView::scrollContentsBy(dx, dy);
+        return;
+    }
+    if (dx)
+        QTableView::scrollContentsBy(dx, 0);
+    if (dy && !m_fitting) {
+        m_model->setPage(verticalScrollBar()->value(), m_model->PageRows());
+        viewport()->update();
+    }
+}
+
+void FlexGrid::resizeEvent(QResizeEvent* e)
+{
+    QTableView::resizeEvent(e);
+    if (m_model->Paged())
+        FitPage();
+}
+
+QModelIndex FlexGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
+{
+    if (!m_model->Paged())
+        return QTableView::moveCursor(action, modifiers);
+    const QModelIndex current = currentIndex();
+    const int data = Rows() - 1;
+    const int sight = RowsInSight();
+    int row = current.isValid() ? RowOf(current) : m_model->PageFirst() + 1;
+    switch (action) {
+    case MoveUp: row -= 1; break;
+    case MoveDown: row += 1; break;
+    case MovePageUp: row -= sight; break;
+    case MovePageDown: row += sight; break;
+    case MoveHome:
+    case MoveEnd:
+        if (!(modifiers & Qt::ControlModifier))
+            return QTableView::moveCursor(action, modifiers);
+        row = action == MoveHome ? 1 : data;
+        break;
+    default:
+        return QTableView::moveCursor(action, modifiers);
+    }
+    row = std::clamp(row, 1, std::max(1, data));
+    int first = m_model->PageFirst();
+    if (row - 1 < first)
+        first = row - 1;
+    else if (row - 1 >= first + sight)
+        first = row - sight;
+    MovePage(first);
+    return m_model->index(row - 1 - m_model->PageFirst(), current.isValid() ? current.column() : 0);
+}
+
+void FlexGrid::scrollTo(const QModelIndex& index, ScrollHint hint)
+{
+    if (!m_model->Paged() || !index.isValid()) {
+        QTableView::scrollTo(index, hint);
+        return;
+    }
+    const int row = RowOf(index) - 1;
+    const int sight = RowsInSight();
+    int first = m_model->PageFirst();
+    switch (hint) {
+    case PositionAtTop: first = row; break;
+    case PositionAtBottom: first = row - sight + 1; break;
+    case PositionAtCenter: first = row - sight / 2; break;
+    default:
+        if (row < first)
+            first = row;
+        else if (row >= first + sight)
+            first = row - sight + 1;
+        break;
+    }
+    // the view brings the column in sight; the page brings the row
+    m_fitting = true;
+    QTableView::scrollTo(index, hint);
+    m_fitting = false;
+    MovePage(first);
+}
 
 bool FlexGrid::setTextMatrix(int row, int col, const QString& text)
 {
@@ -530,7 +744,7 @@ bool FlexGrid::MergeRow(int row) const { return m_mergeRows.contains(row); }
 
 void FlexGrid::ApplyMerge(int row)
 {
-    if (row <= 0 || row >= Rows())
+    if (row <= 0 || row >= Rows() || m_model->Paged())
         return;
     for (int c = 0; c < Cols(); ++c)
         if (rowSpan(row - 1, c) != 1 || columnSpan(row - 1, c) != 1)
@@ -551,7 +765,7 @@ void FlexGrid::ApplyMerge(int row)
 int FlexGrid::TopRow() const
 {
     const int r = rowAt(0);
-    return r < 0 ? (Rows() > 1 ? 1 : 0) : r + 1;
+    return r < 0 ? (Rows() > 1 ? 1 : 0) : r + 1 + m_model->PageFirst();
 }
 
 void FlexGrid::setTopRow(int row)
@@ -560,6 +774,11 @@ void FlexGrid::setTopRow(int row)
     row = std::min(row, Rows() - 1);
     if (row < 1)
         return;
+    if (m_model->Paged()) {
+        updateGeometries();
+        MovePage(row - 1);
+        return;
+    }
     // the scroll range must be current, also in a hidden grid being filled
     executeDelayedItemsLayout();
     updateGeometries();
@@ -568,6 +787,8 @@ void FlexGrid::setTopRow(int row)
 
 int FlexGrid::BottomRow() const
 {
+    if (m_model->Paged())
+        return m_model->PageFirst() + m_model->rowCount();
     const int r = rowAt(viewport()->height() - 1);
     return r < 0 ? Rows() - 1 : r + 1;
 }

@@ -41,6 +41,16 @@ public:
     // nothing until they are shown. Set last: cleared with the cells, when
     // rows are taken away or when the columns change.
     void setMadeTexts(int col, std::function<QString(int row)> made);
+    // What a made cell of a column shows besides its text: a back colour
+    // (invalid: the cell's own) and an alignment (none: the cell's own).
+    struct MadeLook {
+        QColor back;
+        Qt::Alignment align;
+    };
+    void setMadeLooks(int col, std::function<MadeLook(int row)> made);
+    // The value of a data row that holds none of its own, made when read.
+    void setMadeRowData(std::function<QVariant(int row)> made);
+    QVariant MadeRowData(int row) const;
     void setText(int row, int col, const QString& text);
     QColor Back(int row, int col) const;
     void setBack(int row, int col, const QColor& c);
@@ -52,6 +62,13 @@ public:
     // While quiet no change is signalled; Touch then tells the views once.
     void setQuiet(bool quiet) { m_quiet = quiet; }
     void Touch();
+    // A page of the data rows for the views: count rows from data row
+    // first + 1 (count -1: every row, the page from the first). A view
+    // then holds what a page costs, whatever the table's length.
+    void setPage(int first, int count);
+    int PageFirst() const { return m_first; }
+    int PageRows() const { return m_page; }
+    bool Paged() const { return m_page >= 0; }
 
 private:
     struct Cell {
@@ -73,9 +90,16 @@ private:
     void changed(int row, int col, int role);
     std::vector<Cell> m_caption; // row 0, by column
     std::vector<Column> m_columns;
+    // the made look of a cell (none where its column has no made looks)
+    MadeLook look(int row, int col) const;
+    void clearMade();
     std::vector<std::function<QString(int)>> m_made; // by column
+    std::vector<std::function<MadeLook(int)>> m_madeLooks; // by column
+    std::function<QVariant(int)> m_madeRowData;
     int m_rows = 1;
     int m_cols = 0;
+    int m_first = 0; // data rows before the page
+    int m_page = -1; // rows of the page; -1: every row
     bool m_quiet = false;
 };
 
@@ -140,6 +164,18 @@ public:
     int TopRow() const;
     void setTopRow(int row);
     int BottomRow() const;
+    // A table of more data rows than this is shown a page at a time: the
+    // view holds the rows in sight only, its scroll bar runs over the whole
+    // table (a long log's millions of rows cost what a page costs). Merged
+    // and wrapped rows are not drawn so then. Tests set a small number.
+    static void setPagedFrom(int rows);
+    static int PagedFrom();
+    bool Paged() const { return m_model->Paged(); }
+    // The data row (1-based like Row) a view index stands for; 0 for none.
+    int RowOf(const QModelIndex& index) const
+    {
+        return index.isValid() ? index.row() + 1 + m_model->PageFirst() : 0;
+    }
     // Whole-row selection, with the selection always highlighted or never.
     void setRowSelection(bool wholeRows, bool alwaysHighlight);
     // Redraw off while a builder fills the grid; on repaints once.
@@ -148,11 +184,23 @@ public:
     void Refresh();
     FlexGridModel* Model() const { return m_model; }
     void setMadeTexts(int col, std::function<QString(int row)> made) { m_model->setMadeTexts(col, std::move(made)); }
+    void setMadeLooks(int col, std::function<FlexGridModel::MadeLook(int row)> made)
+    {
+        m_model->setMadeLooks(col, std::move(made));
+    }
+    // Row values made when read (a long log's sample dates), for rows
+    // without one of their own; cleared with the made texts.
+    void setMadeRowData(std::function<QVariant(int row)> made) { m_model->setMadeRowData(std::move(made)); }
     // Room for the values of this many rows at once, not grown row by row.
     void ReserveRowData(int rows) { m_rowData.reserve(rows); }
     // A value a builder keeps with a row (a sample's date, so a handler need
     // not read it back from display text); invalid when none. Clear drops all.
-    QVariant RowData(int row) const { return row >= 0 && row < Rows() ? m_rowData.value(row) : QVariant(); }
+    QVariant RowData(int row) const
+    {
+        if (row < 0 || row >= Rows())
+            return QVariant();
+        return row < m_rowData.size() && m_rowData[row].isValid() ? m_rowData[row] : m_model->MadeRowData(row);
+    }
     void setRowData(int row, const QVariant& v)
     {
         if (row < 0)
@@ -164,8 +212,23 @@ public:
 
 protected:
     void changeEvent(QEvent* e) override;
+    // Paged: the scroll bar moves the page, keys move across pages.
+    void updateGeometries() override;
+    void scrollContentsBy(int dx, int dy) override;
+    void resizeEvent(QResizeEvent* e) override;
+    QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
+
+public:
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
 
 private:
+    // Whether the table is paged, and the page's size and place.
+    void FitPage();
+    // Rows wholly in sight.
+    int RowsInSight() const;
+    // Pages so that data row first + 1 is at the top (clamped).
+    void MovePage(int first);
+    bool m_fitting = false; // the view sets its own scroll range: not a move
     void ApplyMerge(int row);
     void FitRowHeight();
     void FitWrappedRows();

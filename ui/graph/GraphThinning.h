@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace GraphThinning {
@@ -23,6 +24,14 @@ struct Result {
 // compressed to their ends), used as they are when they fit; capacity: the
 // points the table holds (at least 5).
 Result Fit(const std::vector<float>& values, const std::vector<bool>& wanted, int32_t capacity);
+
+// The same fit with the values given in runs, so a long log costs what its
+// changes cost: run k holds keys[k] from starts[k] (ascending, the first 0)
+// up to the next start, the last up to count; wanted the samples an
+// unthinned graph plots, ascending. yield is called between the group sizes
+// tried.
+Result Fit(const std::vector<int32_t>& starts, const std::vector<float>& keys, int32_t count,
+    std::vector<int32_t> wanted, int32_t capacity, const std::function<void()>& yield = {});
 
 // The note that says a graph is thinned and by how much ("" when it is not),
 // for a summary; the short form goes on the graph's title.

@@ -14,6 +14,7 @@
 #include "ValueCodes.h"
 #include <QPrinter>
 #include "GraphThinning.h"
+#include "IntervalDigest.h"
 #include "uclZelGraph.h"
 
 #include "clsAlarm.h"
@@ -351,12 +352,6 @@ void frmPrint::SetPrintGraph()
         // the same partial or cut note as on screen
         g.setTitleBottom(GraphPeriodTitle(iv.DateTimes(0), iv.DateTimes(count - 1), IntervalViewNote(iv, true)));
         g.setFormatX(QStringLiteral("hh:nn:ss"));
-        auto values = [&](int32_t n) {
-            std::array<float, 5> v {};
-            for (int s = 0; s < 5; ++s)
-                v[s] = static_cast<float>(Num(iv.GasValue(s, n)));
-            return v;
-        };
         auto plotted = [&](float v) {
             if (!enabled)
                 return uclZelGraph::NoValue();
@@ -367,42 +362,27 @@ void frmPrint::SetPrintGraph()
             return Rounded(v, dec);
         };
         // The whole trend: flat stretches compressed to their ends, and a
-        // trend with more points than the graph holds thinned to fit.
-        const size_t samples = static_cast<size_t>(std::max<int32_t>(0, count));
-        std::vector<float> raw(samples, 0.0f), ys(samples, uclZelGraph::NoValue());
-        std::vector<bool> wanted(samples, false);
-        std::array<float, 5> last;
-        last.fill(-99.0f);
-        iv.setGetOrder(0);
-        for (;;) {
-            const int32_t item = iv.getOrder();
-            if (item == 0)
-                break;
-            if (item < 0 || item > count)
-                continue; // events plot nothing (range events included)
-            const int32_t n = item - 1;
-            const auto cur = values(n);
-            const bool plot = n == 0 || n == count - 1 || cur != last || (n + 1 < count && values(n + 1) != last);
-            raw[static_cast<size_t>(n)] = cur[0];
-            if (plot) {
-                wanted[static_cast<size_t>(n)] = true;
-                last = cur;
+        // trend with more points than the graph holds thinned to fit; worked
+        // out from the log's digest, so a long log costs what its changes cost.
+        const IntervalDigest& digest = iv.Digest();
+        std::vector<int32_t> wanted;
+        digest.ChangePoints(&wanted);
+        std::vector<int32_t> starts;
+        std::vector<float> ys;
+        if (static_cast<int32_t>(wanted.size()) > uclZelGraph::PointSlots) {
+            for (const IntervalDigest::Run& r : digest.Runs) {
+                starts.push_back(r.Start);
+                ys.push_back(plotted(r.Gas0));
             }
         }
-        int32_t points = 0;
-        for (bool w : wanted)
-            points += w ? 1 : 0;
-        const bool thin = points > uclZelGraph::PointSlots;
-        for (size_t n = 0; n < samples; ++n)
-            if (thin || wanted[n])
-                ys[n] = plotted(raw[n]);
-        const GraphThinning::Result fit = GraphThinning::Fit(ys, wanted, uclZelGraph::PointSlots);
+        const GraphThinning::Result fit
+            = GraphThinning::Fit(starts, ys, digest.Samples, std::move(wanted), uclZelGraph::PointSlots);
         m_graphNote = GraphThinning::Note(fit);
         g.setTitleTop(GraphThinning::Titled(g.TitleTop(), fit));
         int32_t point = 0;
         for (int32_t n : fit.Samples) {
             g.setValueX(point, iv.DateTimes(n));
-            g.setValueY(0, point, ys[static_cast<size_t>(n)]);
+            g.setValueY(0, point, plotted(digest.RunOf(n).Gas0));
             ++point;
         }
         int32_t k = 0;
