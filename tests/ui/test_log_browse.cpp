@@ -1205,7 +1205,7 @@ TEST_F(LogBrowseTest, LongTrendReadFromItsFileIsShownAsHeldWhole)
         return ex.ExportLogData(QStringLiteral(","), nullptr);
     };
     const QString text = exported(*w->Browse->IntervalData());
-    EXPECT_EQ(text.count(QStringLiteral("\r\n")), 13 + kSamples + 60); // the header lines, samples and events
+    EXPECT_EQ(text.count(QStringLiteral("\r\n")), 14 + kSamples + 60); // the header lines (how it ended among them), samples and events
     EXPECT_EQ(text, exported(whole));
 
     const QString fromFile = db.filePath(QStringLiteral("file.pdf"));
