@@ -222,7 +222,7 @@ protected:
     {
         emu.ClearFaults();
         emu.SwitchOn();
-        ASSERT_TRUE(PumpUntil([&] { return w->uclZD4400->Connected() && !w->Session->Running(); }, 20000));
+        ASSERT_TRUE(PumpUntil([&] { return w->uclZD4400->Connected() && !w->Session->Running(); }));
         Fast();
         // The fresh start after a power-off reads the clear's poll delay back
         // from the settings it wrote.

@@ -284,7 +284,7 @@ TEST_F(CradleSwap, PowerOffByTheButtonIsToldAsSuchAndOffIsNoNews)
     // link gives up.
     ASSERT_TRUE(PumpUntil(
         [&] { return emu.ReceivedCount("RC,R") >= 3 && w->uclZD4400->ConnectState() == ConnectOffline; }, 20000));
-    PumpUntil([] { return false; }, 300);
+    w->uclZD4400->WaitTicks(3);
     EXPECT_FALSE(toldText(5405)) << Trace();
     EXPECT_FALSE(InfoTexts().join('|').contains("No Response")) << Trace();
 }
@@ -568,9 +568,9 @@ TEST_F(ClearProof, PowerOffLinesSayWhatHappenedOnce)
         emu.SwitchOn();
         emu.ClearFaults();
         w->uclZD4400->setPortOpen(false);
-        PumpUntil([] { return false; }, 300); // a link tick sees it closed
+        w->uclZD4400->WaitTicks(1); // a link tick sees it closed
         w->uclZD4400->setPortOpen(true);
-        return PumpUntil([&] { return w->Download->cmdDown[4]->isEnabled(); }, 15000);
+        return PumpUntil([&] { return w->Download->cmdDown[4]->isEnabled(); });
     };
     InBothLanguages([&] {
         Reset(SerialB);

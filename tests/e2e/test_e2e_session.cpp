@@ -310,7 +310,7 @@ TEST_F(SessionOnEmulator, PowerEventsAndInformationWaitForThisConnectionsRead)
     dialogs.msgAnswers = { vbYes };
     w->Download->cmdDown[4]->click();
     emu.SwitchOn();
-    ASSERT_TRUE(PumpUntil([&] { return w->Download->cmdDown[0]->isEnabled(); }, 15000));
+    ASSERT_TRUE(PumpUntil([&] { return w->Download->cmdDown[0]->isEnabled(); }));
     EXPECT_TRUE(w->Instruments->lblInst[3]->text().isEmpty()) << "not A's serial number";
     EXPECT_EQ(w->Instruments->vfgInst->TextMatrix(2, 2), QStringLiteral("-----")) << "not A's calibration";
 
@@ -835,7 +835,7 @@ TEST_F(SessionOnEmulator, PowerOffReinitialisesAndTheNextConnectWorks)
     EXPECT_EQ(w->VisiblePanel(), 0);
     // The instrument is switched on again: the re-opened port connects it.
     emu.SwitchOn();
-    ASSERT_TRUE(PumpUntil([&] { return w->Download->cmdDown[0]->isEnabled(); }, 15000));
+    ASSERT_TRUE(PumpUntil([&] { return w->Download->cmdDown[0]->isEnabled(); }));
     EXPECT_EQ(InfoTexts().count(Line(5432)), 1);
 }
 
@@ -851,7 +851,7 @@ TEST_F(SessionOnEmulator, RefusedPowerOffSaysSoAndTheInstrumentConnectsAgain)
     EXPECT_EQ(InfoLines(), (QList<InfoLine> { { Line(22561), Green }, { Line(22691), Red }, { QString(), Red } }));
     EXPECT_TRUE(w->uclZD4400->PortOpen());
     EXPECT_TRUE(w->cmdInst[5]->isEnabled());
-    ASSERT_TRUE(PumpUntil([&] { return w->Download->cmdDown[0]->isEnabled(); }, 15000));
+    ASSERT_TRUE(PumpUntil([&] { return w->Download->cmdDown[0]->isEnabled(); }));
 }
 
 TEST_F(SessionOnEmulator, AutomaticModeSwitchesOffAfterAFailedInformationRead)

@@ -74,7 +74,7 @@ TEST_F(SettingsOwner, UpdateWritesOnlyTheInstrumentReadInThisConnection)
     dialogs.msgAnswers = { vbYes };
     w->Download->cmdDown[4]->click();
     emu.SwitchOn();
-    ASSERT_TRUE(PumpUntil([&] { return w->Download->cmdDown[0]->isEnabled(); }, 15000));
+    ASSERT_TRUE(PumpUntil([&] { return w->Download->cmdDown[0]->isEnabled(); }));
     emu.ClearReceived();
 
     // The Set panel shows nothing of A's as editable, and writes nothing.
