@@ -27,7 +27,7 @@ const QString kCrLf = QStringLiteral("\r\n");
 // Lines of an interval trend between two yields to the window.
 constexpr int kLinesPerYield = 256;
 
-QString D(double ole) { return FormatOleDate(ole, QStringLiteral("yyyy/mm/dd hh:nn:ss")); }
+QString D(double ole) { return ShownDate(ole, QStringLiteral("yyyy/mm/dd hh:nn:ss")); }
 
 bool isNumeric(const QString& text) { return NumberFromText(text).has_value(); }
 
@@ -155,7 +155,8 @@ QString PeriodText(const QString& start, const QString& end)
 QString GraphPeriodTitle(double first, double last, const QString& note)
 {
     const auto stamp = [](double d) {
-        return FormatOleDate(d, QStringLiteral("Medium Date")) + FormatOleDate(d, QStringLiteral(" hh:nn:ss"));
+        return DateNotRead(d) ? ShownDate(d)
+                              : FormatOleDate(d, QStringLiteral("Medium Date")) + FormatOleDate(d, QStringLiteral(" hh:nn:ss"));
     };
     QString title = LoadResText(5603, stamp(first), stamp(last));
     if (!note.isEmpty())

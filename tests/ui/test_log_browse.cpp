@@ -14,13 +14,16 @@
 #include "IntervalImages.h"
 #include "Language.h"
 #include "LogBrowse.h"
+#include "LogExport.h"
 #include "LogLibrary.h"
 #include "OleDate.h"
+#include "PanelContext.h"
 #include "PdfProbe.h"
 #include "Printers.h"
 #include "ResText.h"
 #include "SmallRoutinesUi.h"
 #include "TestDatabase.h"
+#include "TestUtil.h"
 #include "TrendDataFile.h"
 #include "BinaryLogHeader.h"
 #include "Twips.h"
@@ -527,6 +530,42 @@ TEST_F(LogBrowseTest, SummaryTexts)
     Open(LogType::IntervalTrend, LastSeqNo());
     EXPECT_EQ(w->Browse->vfgSummary->TextMatrix(10, 1), QStringLiteral("-----"));
     EXPECT_EQ(w->Browse->vfgSummary->TextMatrix(11, 1), QStringLiteral("-----"));
+}
+
+// A log whose start could not be read (a reset clock: the header's date
+// bytes make no date) reads "-----" for that date and for the moments
+// counted from it, in the summary, the table, the graph's title, the export
+// and on paper; its name keeps the date as stored.
+TEST_F(LogBrowseTest, ADateThatCouldNotBeReadReadsDashes)
+{
+    UsePdfPrinter();
+    const int32_t seq = StoreInterval(kClearedDate, {5, 6, 7, 8, 9}, {});
+    w->Browse->optBrowse[0]->setChecked(true);
+    Open(LogType::IntervalTrend, seq);
+    const FlexGrid& summary = *w->Browse->vfgSummary;
+    EXPECT_EQ(summary.TextMatrix(1, 1), QStringLiteral("iv01000000_SN1"));
+    EXPECT_EQ(summary.TextMatrix(2, 1), PeriodText(QStringLiteral("-----"), QStringLiteral("-----")));
+    EXPECT_EQ(summary.TextMatrix(11, 1), QStringLiteral("-----")) << "the maximum's moment";
+    for (int r = 1; r < w->Browse->vfgBrowse->Rows(); ++r)
+        EXPECT_EQ(w->Browse->vfgBrowse->TextMatrix(r, 1), QStringLiteral("-----")) << r;
+    w->Browse->optBrowse[1]->click();
+    EXPECT_EQ(w->Browse->zelGraph->TitleBottom(), LoadResText(5603, QStringLiteral("-----"), QStringLiteral("-----")));
+    w->Browse->optBrowse[0]->click();
+
+    const QString csv = db.filePath(QStringLiteral("unread.csv"));
+    dialogs.fileAnswers = {csv};
+    w->Browse->cmdBrowse[2]->click();
+    const QString exported = QString::fromUtf8(ReadAll(csv));
+    EXPECT_TRUE(exported.contains(QStringLiteral("Sampling Date/Time,----- to -----\r\n"))) << exported.toStdString();
+    EXPECT_TRUE(exported.contains(QStringLiteral("\r\n1,-----,5 %LEL\r\n"))) << exported.toStdString();
+
+    const QString pdf = db.filePath(QStringLiteral("unread.pdf"));
+    dialogs.fileAnswers = {pdf};
+    w->Browse->cmdBrowse[0]->click();
+    const QString printed = PdfPages(pdf).join(QString());
+    EXPECT_TRUE(printed.contains(QStringLiteral("-----"))) << printed.toStdString();
+    for (const QString& text : {exported, printed, DumpGrid(summary), DumpGrid(*w->Browse->vfgBrowse)})
+        EXPECT_FALSE(text.contains(QStringLiteral("1900")) || text.contains(QStringLiteral("1/1/00"))) << text.toStdString();
 }
 
 // Coloured cells are left-aligned up to 5,400 rows, or under CondensedView.

@@ -44,7 +44,7 @@ QString Txt(const QVariant& v)
     return s;
 }
 
-QString GeneralDate(double ole) { return FormatOleDate(ole, QStringLiteral("General Date")); }
+QString GeneralDate(double ole) { return ShownDate(ole); }
 
 QString GeneralDate(const QVariant& v)
 {
