@@ -426,6 +426,29 @@ TEST_F(Printing, LastCalibrationReportsGoLandscape)
     EXPECT_LT(mid, 0.04 * PdfPageSize(file).width());
 }
 
+// A Japanese session prints its titles and event headings in Japanese (the
+// instrument's model name and its code words stay), and offers its PDF by a
+// Japanese name.
+TEST_F(Printing, AJapaneseSessionPrintsJapaneseTitlesAndHeadings)
+{
+    AddHead(7, 7);
+    Exec(QStringLiteral("INSERT INTO Power_Event (RelNo, Dates, Power_Type) VALUES (7, '2025-06-01 08:00:00', -1)"), {});
+    form.setSeqNo(7);
+    SetCurrentLanguage(Language::Japanese);
+    const QStringList pages = PdfPages(Print(7));
+    SetCurrentLanguage(Language::English);
+    ASSERT_FALSE(pages.isEmpty());
+    const QString first = pages[0].section(QLatin1Char('\n'), 0, 0);
+    const QRegularExpression latinWord(QStringLiteral("[A-Za-z]{2,}"));
+    EXPECT_FALSE(QString(first).remove(QStringLiteral("ZD-4400")).contains(latinWord)) << first.toStdString();
+    EXPECT_TRUE(first.contains(QString::fromUtf8("電源イベント"))) << first.toStdString();
+    // the heading row: No, the date's, then the power column's
+    const QString text = pages.join(QString());
+    EXPECT_TRUE(text.contains(QRegularExpression(QString::fromUtf8("日時\\s+電源")))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("Power"))) << text.toStdString();
+    EXPECT_TRUE(dialogs.savedFilters.value(0).contains(QString::fromUtf8("ファイル"))) << dialogs.savedFilters.join("|").toStdString();
+}
+
 TEST_F(Printing, GraphPlotsTheEndsOfFlatStretches)
 {
     clsInterval iv;

@@ -410,6 +410,24 @@ TEST_F(ShellWindow, CaptionsInBothLanguages)
     }
 }
 
+// Every text of a Japanese session is Japanese but for the instrument's own
+// names: the printer chooser, the right-click Delete of the Data and Last
+// Calibration panels, the password window.
+TEST_F(ShellWindow, AJapaneseSessionShowsNoEnglishText)
+{
+    SetCurrentLanguage(Language::Japanese);
+    frmMain w;
+    w.SetCaptions();
+    frmSetPrinter chooser;
+    frmPassword password;
+    const QStringList texts { chooser.windowTitle(), chooser.lblTitle->text(), chooser.cmdCan->text(),
+        w.Library->mnuDelete->text(), w.History->mnuHistDel->text(), password.windowTitle() };
+    SetCurrentLanguage(Language::English);
+    for (const QString& text : texts)
+        EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("[\\x{3040}-\\x{30FF}\\x{4E00}-\\x{9FFF}]"))))
+            << text.toStdString();
+}
+
 TEST_F(ShellWindow, DefaultsWithoutSettingsFile)
 {
     for (Language lang : {Language::English, Language::Japanese}) {

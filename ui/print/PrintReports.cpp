@@ -612,15 +612,12 @@ void frmPrint::PrintEventReport(PrintTarget& t)
     QString table, columns;
     QStringList headings {LoadResText(5620), LoadResText(5621)};
     switch (m_dataType) {
-    case 5: table = QStringLiteral("Alarm_Event"); columns = QStringLiteral("Dates, GasName, Alarm_Type");
-        headings << QStringLiteral("Gas") << QStringLiteral("Event"); break;
-    case 6: table = QStringLiteral("Trouble_Event"); columns = QStringLiteral("Dates, GasName, Alarm_Type");
-        headings << QStringLiteral("Gas/Body") << QStringLiteral("Event"); break;
-    case 7: table = QStringLiteral("Power_Event"); columns = QStringLiteral("Dates, Power_Type");
-        headings << QStringLiteral("Power"); break;
-    default: table = QStringLiteral("SensorHistory"); columns = QStringLiteral("Dates, SensorNo, GasName, FullScale");
-        headings << QStringLiteral("SensorNO") << QStringLiteral("Gas") << QStringLiteral("FullScale"); break;
+    case 5: table = QStringLiteral("Alarm_Event"); columns = QStringLiteral("Dates, GasName, Alarm_Type"); break;
+    case 6: table = QStringLiteral("Trouble_Event"); columns = QStringLiteral("Dates, GasName, Alarm_Type"); break;
+    case 7: table = QStringLiteral("Power_Event"); columns = QStringLiteral("Dates, Power_Type"); break;
+    default: table = QStringLiteral("SensorHistory"); columns = QStringLiteral("Dates, SensorNo, GasName, FullScale"); break;
     }
+    headings << EventReportHeadings(m_dataType);
     // The events are read before anything is printed: the header block and
     // the event lines share the column stops, measured on all of them. No
     // writer creates the sensor history table: its report is then the header
