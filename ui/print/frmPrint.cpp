@@ -259,8 +259,11 @@ void frmPrint::PrintNoteRow(PrintTarget& t, const QString& label, const QString&
     }
 }
 
-void frmPrint::PrintRow(PrintTarget& t, const QStringList& cells)
+void frmPrint::PrintRow(PrintTarget& t, const QStringList& cells) { PrintRow(t, cells, {}); }
+
+void frmPrint::PrintRow(PrintTarget& t, const QStringList& cells, const QList<QColor>& inks)
 {
+    const QColor plain = t.ForeColor;
     const float rowHeight = static_cast<float>(1.1 * t.TextHeight(QStringLiteral("W")));
     t.CurrentX = ColumnStops[0];
     const double y = t.CurrentY;
@@ -278,8 +281,10 @@ void frmPrint::PrintRow(PrintTarget& t, const QStringList& cells)
         }
         t.CurrentX = ColumnStops[i] + offset;
         t.CurrentY = y;
+        t.ForeColor = inks.value(i).isValid() ? inks.value(i) : plain;
         if (!s.isEmpty())
             t.Print(s);
     }
+    t.ForeColor = plain;
     t.CurrentY = y + rowHeight;
 }
