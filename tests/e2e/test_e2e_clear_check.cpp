@@ -32,7 +32,9 @@ constexpr int UnreadableClearText = 22682;
 constexpr int RecordedMoreClearText = 22710;
 constexpr int RecordedMorePowerOffText = 22711;
 constexpr int AutoCompleteText = 22712;
-constexpr int AutoFailedKeptText = 22714;
+constexpr int RecordedMoreWhy = 22928;
+constexpr int ManualAdvice = 22911;    // download it again, then clear
+constexpr int AutomaticAdvice = 22916; // unplug the detector and plug it in again
 constexpr int NotTheOneReadText = 9212;
 constexpr int ClearDoneText = 5434;
 
@@ -270,14 +272,17 @@ protected:
         AutoLoad = AutoRemove = false;
         QObject::disconnect(hook);
     }
-    bool Told(int text, const QColor& colour = Red) const
+    // The line of the box told with text (whatever its block and advice).
+    QString ToldLine(int text, const QColor& colour = Red) const
     {
         const QString head = LoadResText(text, QString::fromLatin1(emu.Serial()), QStringLiteral("@"))
                                  .section(QLatin1Char('@'), 0, 0);
-        const QList<InfoLine> lines = InfoLines();
-        return std::any_of(lines.begin(), lines.end(),
-            [&](const InfoLine& l) { return l.colour == colour && l.text.startsWith(head); });
+        for (const InfoLine& l : InfoLines())
+            if (l.colour == colour && l.text.startsWith(head))
+                return l.text;
+        return QString();
     }
+    bool Told(int text, const QColor& colour = Red) const { return !ToldLine(text, colour).isEmpty(); }
     std::string Trace() const
     {
         return ("box: " + InfoTexts().join('|') + "\ngot: " + SentTextsToUnit(emu, "A").join(" | ")).toStdString();
@@ -307,7 +312,7 @@ TEST_F(ClearCheck, ARecordWrittenAfterTheDownloadRefusesTheManualClear)
             ManualClear();
             EXPECT_EQ(emu.ReceivedCount("XC,W"), 0) << Trace();
             EXPECT_EQ(emu.Memory(), grown);
-            EXPECT_TRUE(Told(RecordedMoreClearText)) << Trace();
+            EXPECT_TRUE(ToldLine(RecordedMoreClearText).endsWith(LoadResText(ManualAdvice))) << Trace();
             EXPECT_TRUE(InfoLines().contains(InfoLine { Line(5435), Red })) << Trace();
         }
         // Nothing added: the memory downloaded is still the one on the cable.
@@ -337,8 +342,9 @@ TEST_F(ClearCheck, ARecordWrittenAfterTheDownloadKeepsTheInstrumentInTheAutomati
             EXPECT_EQ(emu.ReceivedCount("RO,W"), 0) << Trace();
             EXPECT_FALSE(emu.PoweredOff());
             EXPECT_EQ(emu.Memory(), grown);
-            EXPECT_TRUE(Told(RecordedMoreClearText)) << Trace();
-            EXPECT_EQ(InfoLines().mid(InfoLines().size() - 2, 1), (QList<InfoLine> { { Line(AutoFailedKeptText, serial), Red } }))
+            // the advice the automatic mode can follow: its commands are grey
+            EXPECT_TRUE(ToldLine(RecordedMoreClearText).endsWith(LoadResText(AutomaticAdvice))) << Trace();
+            EXPECT_EQ(InfoLines().mid(InfoLines().size() - 2, 1), (QList<InfoLine> { { KeptLine(serial, RecordedMoreWhy), Red } }))
                 << Trace();
         }
     }
@@ -355,6 +361,27 @@ TEST_F(ClearCheck, ARecordWrittenAfterTheDownloadKeepsTheInstrumentInTheAutomati
     Automatic([&] { emu.SetMemory(grown); }, false);
     EXPECT_EQ(emu.ReceivedCount("RO,W"), 0) << Trace();
     EXPECT_TRUE(Told(RecordedMorePowerOffText)) << Trace();
+}
+
+// The automatic mode's advice is one the user can follow with its commands
+// grey: the detector unplugged and plugged in again is downloaded again,
+// with what it recorded, and cleared.
+TEST_F(ClearCheck, TheAutomaticModesAdviceWorks)
+{
+    emu.SetMemory(Base(Fill::NextBlock));
+    const QByteArray grown = Added(Fill::NextBlock, Additions[0]);
+    Automatic([&] { emu.SetMemory(grown); });
+    ASSERT_EQ(emu.ReceivedCount("XC,W"), 0) << Trace();
+    ASSERT_TRUE(ToldLine(RecordedMoreClearText).endsWith(LoadResText(AutomaticAdvice))) << Trace();
+
+    FollowEmulatorLines(*w->uclZD4400, emu);
+    emu.SetLines(0);
+    ASSERT_TRUE(PumpUntil([&] { return !w->uclZD4400->Connected(); }));
+    AutoLoad = AutoRemove = true;
+    emu.SetLines(16 | 32);
+    ASSERT_TRUE(PumpUntil([&] { return emu.PoweredOff() && !w->Session->Running(); }));
+    EXPECT_EQ(emu.ReceivedCount("XC,W"), 1) << Trace();
+    EXPECT_EQ(emu.Memory(), QByteArray(Zd4400Emulator::MemorySize, char(0xFF)));
 }
 
 // A check's block read garbled or lost once is read again and the clear goes
@@ -451,7 +478,7 @@ TEST_F(ClearCheck, ABatchKeepsTheLineOfTheInstrumentKeptUncleared)
     Automatic({});
     ASSERT_TRUE(emu.PoweredOff()) << Trace();
     const QList<InfoLine> lines = InfoLines();
-    EXPECT_TRUE(lines.contains(InfoLine { Line(AutoFailedKeptText, serialA), Red })) << Trace();
+    EXPECT_TRUE(lines.contains(InfoLine { KeptLine(serialA, RecordedMoreWhy), Red })) << Trace();
     EXPECT_TRUE(lines.contains(InfoLine { Line(AutoCompleteText, QString::fromLatin1(SerialB)), QColor(32, 128, 0) }))
         << Trace();
 }

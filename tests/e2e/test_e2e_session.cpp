@@ -118,7 +118,7 @@ protected:
     {
         EXPECT_EQ(emu.ReceivedCount("XC,W"), 0);
         EXPECT_EQ(emu.Memory(), memory) << "the instrument keeps its data";
-        EXPECT_EQ(InfoLines(), (QList<InfoLine> { { Line(22714, QString::fromLatin1(emu.Serial())), Red }, { QString(), Red } }));
+        EXPECT_EQ(InfoLines(), (QList<InfoLine> { { KeptLine(QString::fromLatin1(emu.Serial()), 22921), Red }, { QString(), Red } }));
         EXPECT_GE(SerialLogIndex(Line(5511).left(30)), 0);
         EXPECT_GE(SerialLogIndex("Update Database Failed"), 0);
         EXPECT_LT(SerialLogIndex(Line(5510).left(30)), 0);
@@ -320,7 +320,7 @@ TEST_F(SessionOnEmulator, PowerEventsAndInformationWaitForThisConnectionsRead)
     EXPECT_EQ(Rows("Select Count(*) From Log_Head Where Types=7"), 0);
     const QList<InfoLine> lines = InfoLines();
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const InfoLine& l) {
-        return l.colour == Red && l.text == Line(22560);
+        return l.colour == Red && l.text == Line(22560, LoadResText(22915));
     })) << InfoTexts().join('|').toStdString();
 
     w->Download->cmdDown[1]->click();
@@ -744,7 +744,7 @@ TEST_F(SessionOnEmulator, DamagedRecordsCostOnlyThemselves)
     // The final box still names each record that could not be read.
     const QList<InfoLine> lines = InfoLines();
     ASSERT_EQ(lines.size(), 7) << InfoTexts().join('|').toStdString();
-    EXPECT_EQ(lines.mid(0, 2), (QList<InfoLine> { { Line(22714, QString::fromLatin1(emu.Serial())), Red }, { QString(), Red } }));
+    EXPECT_EQ(lines.mid(0, 2), (QList<InfoLine> { { KeptLine(QString::fromLatin1(emu.Serial()), 22922, "4"), Red }, { QString(), Red } }));
     const char* const addresses[] = { "0x3FF00", "0x19000", "0x50300", "0x70300" };
     for (int i = 0; i < 4; ++i) {
         EXPECT_TRUE(lines[2 + i].text.contains(addresses[i])) << lines[2 + i].text.toStdString();
@@ -865,7 +865,7 @@ TEST_F(SessionOnEmulator, AutomaticModeSwitchesOffAfterAFailedInformationRead)
     w->uclZD4400->setTimeout(1);
     w->show();
     ASSERT_TRUE(PumpUntil([&] { return emu.PoweredOff() && !w->Session->Running(); }, 60000));
-    EXPECT_EQ(InfoLines(), (QList<InfoLine> { { Line(22713, LoadResText(9215)), Red }, { QString(), Red } }));
+    EXPECT_EQ(InfoLines(), (QList<InfoLine> { { Line(22713, { LoadResText(9215), LoadResText(22920) }), Red }, { QString(), Red } }));
     EXPECT_EQ(emu.ReceivedCount("EP,R"), 0);
     EXPECT_EQ(emu.ReceivedCount("XC,W"), 0);
     EXPECT_GE(SerialLogIndex(Line(5511).left(30)), 0);
@@ -932,7 +932,7 @@ TEST_F(SessionOnEmulator, FullStartFolderKeepsTheInstrumentsData)
     ASSERT_TRUE(PumpUntil([&] { return emu.ReceivedCount("RO,W") == 1 && !w->Session->Running(); }, 60000));
     EXPECT_EQ(emu.ReceivedCount("XC,W"), 0);
     EXPECT_EQ(emu.Memory(), memory) << "the instrument keeps its data";
-    EXPECT_EQ(InfoLines(), (QList<InfoLine> { { Line(22714, QString::fromLatin1(emu.Serial())), Red }, { QString(), Red } }));
+    EXPECT_EQ(InfoLines(), (QList<InfoLine> { { KeptLine(QString::fromLatin1(emu.Serial()), 22921), Red }, { QString(), Red } }));
     EXPECT_EQ(SerialLogCount("ZD4400.DAT not written"), 1);
     EXPECT_EQ(SerialLogCount(Line(5511).left(30)), 1);
     EXPECT_EQ(SerialLogCount(Line(5510).left(30)), 0);

@@ -236,7 +236,7 @@ bool InstrumentSession::ConfirmInstrumentOnWire(const QString& expected, quint64
     const int text = !answered ? NoInstrumentText
         : changed              ? (clearSent ? ConnectionChangedAfterClearText : ConnectionChangedText)
                                : (clearSent ? NotTheOneReadAfterClearText : NotTheOneReadText);
-    const QString line = LoadResText(text, wireShown, readShown);
+    const QString line = LoadResText(text, wireShown, readShown, AdviceText(Advice::ReadAgain));
     m_wireRefusal = line;
     // A lost port was told at once by its own line: nothing is added to it.
     if (answered || !m_lost) {
@@ -313,9 +313,13 @@ bool InstrumentSession::MemoryOnWireIs(
             ? (powerOff ? RecordedMorePowerOffText : RecordedMoreClearText)
             : check == MemoryCheck::Other ? (powerOff ? MemoryDiffersPowerOffText : MemoryDiffersClearText)
                                           : (powerOff ? MemoryUnansweredPowerOffText : MemoryUnansweredClearText);
+        const Advice advice = check == MemoryCheck::Unreadable ? Advice::CheckCable
+            : powerOff                                         ? Advice::DownloadAgain
+                                                               : Advice::DownloadThenClear;
         const QString line = LoadResText(text, SerialShown(serial),
-            QStringLiteral("%1").arg(block, 4, 16, QLatin1Char('0')).toUpper());
+            QStringLiteral("%1").arg(block, 4, 16, QLatin1Char('0')).toUpper(), AdviceText(advice));
         m_wireRefusal = line;
+        m_memoryCheck = check;
         AppendInfoText(line, Failure);
         Log(line);
         // A block that could not be read tells nothing: what is known of the
@@ -635,7 +639,8 @@ bool InstrumentSession::DownloadInstrument()
         const QString read = inst.SerialNo().trimmed();
         if (before.trimmed() != read || after.trimmed() != read) {
             const QString line = LoadResText(ReadMixedText, SerialShown(before),
-                SerialShown(before.trimmed() != inst.SerialNo().trimmed() ? inst.SerialNo() : after));
+                SerialShown(before.trimmed() != inst.SerialNo().trimmed() ? inst.SerialNo() : after),
+                AdviceText(Advice::ReadAgain));
             inst.setCommFlags(0);
             emit InstrumentChanged();
             AppendInfoText(line, Failure);
