@@ -41,7 +41,11 @@
 #include "frmSetPrinter.h"
 #include "uclZelGraph.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QStyle>
+#include <QStyleOptionViewItem>
+#include <QTextLayout>
 #include <QComboBox>
 #include <QPushButton>
 #include <QDir>
@@ -105,6 +109,38 @@ struct Ev {
     int code;
     QString common;
 };
+
+// Whether a cell's text fits it as the view's style lays the text out when it
+// paints the cell: every line of it within the cell, none cut or elided.
+bool ShownWhole(FlexGrid& g, int row, int col)
+{
+    const QModelIndex index = g.model()->index(row - 1, col);
+    QStyleOptionViewItem option;
+    option.initFrom(g.viewport());
+    option.rect = g.visualRect(index);
+    option.features |= QStyleOptionViewItem::HasDisplay;
+    if (g.WrapRow(row))
+        option.features |= QStyleOptionViewItem::WrapText;
+    option.text = g.TextMatrix(row, col);
+    option.font = g.font();
+    option.fontMetrics = QFontMetrics(g.font());
+    const int margin = g.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &g) + 1;
+    const QRect text
+        = g.style()->subElementRect(QStyle::SE_ItemViewItemText, &option, &g).adjusted(margin, 0, -margin, 0);
+    QTextLayout layout(option.text, g.font());
+    QTextOption wrap;
+    wrap.setWrapMode(g.WrapRow(row) ? QTextOption::WordWrap : QTextOption::NoWrap);
+    layout.setTextOption(wrap);
+    layout.beginLayout();
+    qreal height = 0, width = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(text.width());
+        height += line.height();
+        width = std::max(width, line.naturalTextWidth());
+    }
+    layout.endLayout();
+    return height <= text.height() && width <= text.width();
+}
 
 class LogBrowseTest : public ::testing::Test {
 protected:
@@ -410,6 +446,21 @@ TEST_F(LogBrowseTest, TrendWithoutItsGraphSaysWhy)
         EXPECT_EQ(w->fraMenu[3]->title().contains(brief), c.valid >= 0) << w->fraMenu[3]->title().toStdString();
         if (c.valid >= 0)
             EXPECT_TRUE(DumpGrid(*w->Browse->vfgSummary).contains(why));
+        // whole, at the smallest window the program allows
+        if (c.valid >= 0) {
+            w->resize(w->minimumSize());
+            w->show();
+            w->Browse->vfgSummary->show();
+            w->Context().Relayout();
+            QApplication::processEvents();
+            FlexGrid& summary = *w->Browse->vfgSummary;
+            int note = 0;
+            for (int r = 1; r < summary.Rows(); ++r)
+                if (summary.TextMatrix(r, 1) == why)
+                    note = r;
+            ASSERT_GT(note, 0);
+            EXPECT_TRUE(ShownWhole(summary, note, 1)) << why.toStdString();
+        }
     }
     Open(LogType::IntervalTrend, none);
     EXPECT_TRUE(w->fraMenu[3]->title().contains(LoadResText(22154))) << "partial, and said so as before";

@@ -51,6 +51,8 @@ void noteThinnedGraph(FlexGrid* g, const QString& note)
     propertyRow(g, r, 5695, note);
     g->setMergeRow(r, true);
     g->setRangeAlignment(r, 0, r, g->Cols() - 1, kAlignLeft);
+    // whole, on as many lines as it takes, as the red notes are
+    g->setWrapRow(r, true);
 }
 
 } // namespace
