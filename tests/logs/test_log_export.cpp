@@ -285,22 +285,35 @@ TEST_F(LogExportTest, IntervalTrendAndBarHole)
     allFilters(ex, "barhole");
 }
 
+// A filled log of each kind the export reads from its object, handed to it
+// (the history, which stores rows, is filled by the test).
+struct FilledLogs {
+    clsInterval interval;
+    clsAlarm alarm;
+    clsHistory history;
+    clsSnapShot snap;
+    clsLeak leak;
+    explicit FilledLogs(LogExport& ex)
+    {
+        fillInterval(interval);
+        fillAlarm(alarm);
+        fillSnapShot(snap);
+        fillLeak(leak);
+        ex.Interval = &interval;
+        ex.Alarm = &alarm;
+        ex.History = &history;
+        ex.SnapShot = &snap;
+        ex.Leak = &leak;
+    }
+};
+
 TEST_F(LogExportTest, TheOtherKinds)
 {
     TestDatabase db;
     ASSERT_TRUE(db.ok());
-    clsAlarm alarm;
-    fillAlarm(alarm);
-    clsHistory history;
-    clsSnapShot snap;
-    fillSnapShot(snap);
-    clsLeak leak;
-    fillLeak(leak);
     LogExport ex;
-    ex.Alarm = &alarm;
-    ex.History = &history;
-    ex.SnapShot = &snap;
-    ex.Leak = &leak;
+    FilledLogs logs(ex);
+    clsHistory& history = logs.history;
     const struct {
         int kind;
         const char* name;
@@ -336,22 +349,9 @@ TEST_F(LogExportTest, AJapaneseSessionWritesJapaneseTitlesAndHeadings)
 {
     TestDatabase db;
     ASSERT_TRUE(db.ok());
-    clsInterval interval;
-    fillInterval(interval);
-    clsAlarm alarm;
-    fillAlarm(alarm);
-    clsHistory history;
-    fillHistory(history, 3, 3);
-    clsSnapShot snap;
-    fillSnapShot(snap);
-    clsLeak leak;
-    fillLeak(leak);
     LogExport ex;
-    ex.Interval = &interval;
-    ex.Alarm = &alarm;
-    ex.History = &history;
-    ex.SnapShot = &snap;
-    ex.Leak = &leak;
+    FilledLogs logs(ex);
+    fillHistory(logs.history, 3, 3);
     const auto japanese = [](const QString& text) {
         const QString rest = QString(text).remove(QStringLiteral("ZD-4400")).remove(QStringLiteral("ZD-4600"));
         return !rest.contains(QRegularExpression(QStringLiteral("[A-Za-z]")))
