@@ -34,6 +34,7 @@
 #include "uclZdif.h"
 
 #include <QCheckBox>
+#include <QApplication>
 #include <QLabel>
 #include <QTextEdit>
 #include <QRadioButton>
@@ -514,6 +515,32 @@ TEST_F(SessionOnEmulator, BlockTimeOutOnFirstTransferIsFetchedOnceMore)
     EXPECT_FALSE(InfoTexts().contains(Line(5466)));
     EXPECT_TRUE(InfoTexts().contains(Line(5420)));
     EXPECT_GT(LogHeads(), 0);
+}
+
+// The progress window's word for the second transfer is the session's
+// language's.
+TEST_F(SessionOnEmulator, TheSecondTransferIsAnnouncedInTheSessionsLanguage)
+{
+    SetCurrentLanguage(Language::Japanese);
+    StartWindow(&emu);
+    w->uclZD4400->setTimeout(1);
+    emu.DropReplies("EP,R", 1);
+    // what the progress window painted (it repaints at once for the second pass)
+    struct Painted : QObject {
+        QStringList texts;
+        bool eventFilter(QObject* o, QEvent* e) override
+        {
+            if (e->type() == QEvent::Paint && o->objectName() == QLatin1String("lblUpload"))
+                texts << static_cast<QLabel*>(o)->text();
+            return false;
+        }
+    } painted;
+    qApp->installEventFilter(&painted);
+    w->Download->cmdDown[2]->click();
+    qApp->removeEventFilter(&painted);
+    EXPECT_TRUE(InfoTexts().contains(Line(5420)));
+    EXPECT_TRUE(painted.texts.contains(LoadResText(22939))) << painted.texts.join('|').toStdString();
+    EXPECT_FALSE(painted.texts.contains(QStringLiteral("One more time !")));
 }
 
 TEST_F(SessionOnEmulator, AutomaticModeDownloadsAndSwitchesOff)

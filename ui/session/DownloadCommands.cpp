@@ -711,7 +711,7 @@ bool InstrumentSession::DownloadLogData()
         if (m_upload) {
             // Not to be covered by a progress text still to be shown.
             m_dumpText.clear();
-            m_upload->lblUpload->setText(QStringLiteral("One more time !"));
+            m_upload->lblUpload->setText(LoadResText(22939));
             m_upload->repaint();
         }
     }
