@@ -369,6 +369,17 @@ void civilFromDays(qint64 z, int& year, int& month, int& day)
 }
 } // namespace
 
+bool DateNotRead(double ole)
+{
+    constexpr double kFirstInstrumentDate = 36526.0; // 2000-01-01 00:00:00
+    return !(ole >= kFirstInstrumentDate);
+}
+
+QString ShownDate(double ole, const QString& pattern)
+{
+    return DateNotRead(ole) ? QStringLiteral("-----") : FormatOleDate(ole, pattern);
+}
+
 QString DbDateText(double ole)
 {
     // Written for every date of every stored row: plain parts by arithmetic,

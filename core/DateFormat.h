@@ -7,6 +7,17 @@
 
 QString FormatOleDate(double ole, const QString& pattern);
 
+// 1900-01-01 00:00:00: what a record holds where its date could not be read.
+constexpr double kDateNotRead = 2.0;
+// A date that could not be read, or one counted from it (the samples of a
+// log whose start could not be read): before 2000-01-01, the earliest date
+// the instrument's clock holds.
+bool DateNotRead(double ole);
+// A date as it is shown, exported or printed: "-----" for a date that could
+// not be read, the date in the pattern otherwise. Names and stored texts take
+// the date itself (FormatOleDate).
+QString ShownDate(double ole, const QString& pattern = QStringLiteral("General Date"));
+
 // The form every date takes in the database: "yyyy-MM-dd HH:mm:ss" (sortable).
 QString DbDateText(double ole);
 // Parses the database form back; false when the text is not a date.

@@ -175,9 +175,9 @@ QString peakDate(float value, double date, const QString& pattern)
     // value cells and the exports use. A peak without its value (-118, or
     // -101 where no closing summary gave one) or without its moment
     // (1900-01-01 00:00:00) has no date to show.
-    if (value == -118.0f || value == -101.0f || date == 2.0)
+    if (value == -118.0f || value == -101.0f)
         return QStringLiteral("-----");
-    return FormatOleDate(date, pattern);
+    return ShownDate(date, pattern);
 }
 } // namespace
 

@@ -27,11 +27,19 @@ const QString kCrLf = QStringLiteral("\r\n");
 // Lines of an interval trend between two yields to the window.
 constexpr int kLinesPerYield = 256;
 
-QString D(double ole) { return FormatOleDate(ole, QStringLiteral("yyyy/mm/dd hh:nn:ss")); }
+QString D(double ole) { return ShownDate(ole, QStringLiteral("yyyy/mm/dd hh:nn:ss")); }
 
 bool isNumeric(const QString& text) { return NumberFromText(text).has_value(); }
 
 QString text(int id) { return LoadResText(id); }
+
+// The title line of an export, in the session's language.
+enum class TitleKind { IntervalTrend, BarHole, AlarmTrend, CalHistory, BumpTest, AlarmEvents, TroubleEvents,
+    PowerEvents, SensorHistory, SnapShot };
+QString sampleTitle(TitleKind kind)
+{
+    return LoadResText(22908, QStringLiteral("ZD-4400"), text(22909).split(u'|').value(int(kind)));
+}
 
 QString variantText(const QVariant& v) { return v.isValid() && !v.isNull() ? v.toString() : QString(); }
 
@@ -175,12 +183,25 @@ QString PeriodText(const QString& start, const QString& end)
 QString GraphPeriodTitle(double first, double last, const QString& note)
 {
     const auto stamp = [](double d) {
-        return FormatOleDate(d, QStringLiteral("Medium Date")) + FormatOleDate(d, QStringLiteral(" hh:nn:ss"));
+        return DateNotRead(d) ? ShownDate(d)
+                              : FormatOleDate(d, QStringLiteral("Medium Date")) + FormatOleDate(d, QStringLiteral(" hh:nn:ss"));
     };
     QString title = LoadResText(5603, stamp(first), stamp(last));
     if (!note.isEmpty())
         title += QStringLiteral("  [") + note + u']';
     return title;
+}
+
+QStringList EventReportHeadings(int dataType)
+{
+    // Gas, Event, Gas/Body, Power, SensorNO, FullScale
+    const QStringList h = LoadResText(22910).split(u'|');
+    switch (dataType) {
+    case LogType::AlarmEvents: return { h.value(0), h.value(1) };
+    case LogType::TroubleEvents: return { h.value(2), h.value(1) };
+    case LogType::PowerEvents: return { h.value(3) };
+    default: return { h.value(4), h.value(0), h.value(5) };
+    }
 }
 
 QString AlarmViewNote(const clsAlarm& log)
@@ -274,8 +295,7 @@ QString LogExport::intervalLike(QChar sep, QIODevice* device, bool barHole)
     QString pending;
     auto line = [&](const QStringList& cells) { pending += ExportLine(cells, sep) + kCrLf; };
 
-    line({ barHole ? QStringLiteral("ZD-4400 Data Sample (Bar Hole)")
-                   : QStringLiteral("ZD-4400 Data Sample (Interval Trend)") });
+    line({ sampleTitle(barHole ? TitleKind::BarHole : TitleKind::IntervalTrend) });
     // A condensed or cut log never passes for the whole one.
     if (const QString note = barHole ? (r.Partial() ? LoadResText(22155) : QString()) : IntervalViewNote(r);
         !note.isEmpty())
@@ -387,7 +407,7 @@ QString LogExport::alarmTrend(QChar sep)
 
     QString out;
     auto line = [&](const QStringList& cells) { out += ExportLine(cells, sep) + kCrLf; };
-    line({ QStringLiteral("ZD-4400 Data Sample (Alarm Trend)") });
+    line({ sampleTitle(TitleKind::AlarmTrend) });
     if (r.Truncated())
         line({ text(5695), text(22103) });
     line({ text(5604), text(5605) });
@@ -427,7 +447,7 @@ QString LogExport::historyLog(QChar sep, bool bump)
 
     QString out;
     auto line = [&](const QStringList& cells) { out += ExportLine(cells, sep) + kCrLf; };
-    line({ bump ? QStringLiteral("ZD-4400 Data Sample (Bump Test)") : QStringLiteral("ZD-4400 Data Sample (Cal. History)") });
+    line({ sampleTitle(bump ? TitleKind::BumpTest : TitleKind::CalHistory) });
     line({ text(5608), idText(r, BaseInfoItem::SerialNo) });
     line({ text(5609), idText(r, BaseInfoItem::StationID) });
     line({ text(5610), idText(r, BaseInfoItem::UserID) });
@@ -452,27 +472,17 @@ QString LogExport::historyLog(QChar sep, bool bump)
 QString LogExport::eventLog(QChar sep)
 {
     struct Kind {
-        const char* title;
+        TitleKind title;
         const char* table;
-        QStringList headers;
     };
     Kind kind;
     switch (Selection.type) {
-    case LogType::AlarmEvents:
-        kind = { "ZD-4400 Data Sample (Alarm Events)", "Alarm_Event", { QStringLiteral("Gas"), QStringLiteral("Event") } };
-        break;
-    case LogType::TroubleEvents:
-        kind = { "ZD-4400 Data Sample (Trouble Events)", "Trouble_Event",
-            { QStringLiteral("Gas/Body"), QStringLiteral("Event") } };
-        break;
-    case LogType::PowerEvents:
-        kind = { "ZD-4400 Data Sample (Power Events)", "Power_Event", { QStringLiteral("Power") } };
-        break;
-    default:
-        kind = { "ZD-4400 Data Sample (Sensor History)", "SensorHistory",
-            { QStringLiteral("SensorNO"), QStringLiteral("Gas"), QStringLiteral("FullScale") } };
-        break;
+    case LogType::AlarmEvents: kind = { TitleKind::AlarmEvents, "Alarm_Event" }; break;
+    case LogType::TroubleEvents: kind = { TitleKind::TroubleEvents, "Trouble_Event" }; break;
+    case LogType::PowerEvents: kind = { TitleKind::PowerEvents, "Power_Event" }; break;
+    default: kind = { TitleKind::SensorHistory, "SensorHistory" }; break;
     }
+    const QStringList headers = EventReportHeadings(Selection.type);
 
     DbConnection conn(DatabasePath.isEmpty() ? ::DatabasePath : DatabasePath);
     if (!conn.isOpen()) {
@@ -497,13 +507,13 @@ QString LogExport::eventLog(QChar sep)
 
     QString out;
     auto line = [&](const QStringList& cells) { out += ExportLine(cells, sep) + kCrLf; };
-    line({ QString::fromLatin1(kind.title) });
+    line({ sampleTitle(kind.title) });
     line({ text(5608), variantText(head.value(1)) });
     line({ text(5609), variantText(head.value(2)) });
     line({ text(5610), variantText(head.value(3)) });
     line({ text(5668), hasDate ? D(dates) : QString() });
     out += kCrLf;
-    line(QStringList { text(5620), text(5621) } + kind.headers);
+    line(QStringList { text(5620), text(5621) } + headers);
     head.finish();
 
     const QString table = QString::fromLatin1(kind.table);
@@ -556,7 +566,7 @@ QString LogExport::snapShot(QChar sep)
 
     QString out;
     auto line = [&](const QStringList& cells) { out += ExportLine(cells, sep) + kCrLf; };
-    line({ QStringLiteral("ZD-4400 Data Sample (Snap Shot)") });
+    line({ sampleTitle(TitleKind::SnapShot) });
     line({ text(5604), text(5605) });
     line({ text(5606), idText(r, BaseInfoItem::Names) });
     line({ text(5607), D(dates) });
@@ -581,7 +591,7 @@ QString LogExport::leakCheck(QChar sep)
 
     QString out;
     auto line = [&](const QStringList& cells) { out += ExportLine(cells, sep) + kCrLf; };
-    line({ QStringLiteral("ZD-4600 Data Sample (") + text(5720) + u')' });
+    line({ LoadResText(22908, QStringLiteral("ZD-4600"), text(5720)) });
     line({ text(5604), text(5605) });
     line({ text(5607),
         D(variantOle(r.GasBaseInfo(4))) + QStringLiteral(" - ") + D(variantOle(r.GasBaseInfo(5))) });

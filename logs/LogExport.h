@@ -50,6 +50,10 @@ QString PeriodText(const QString& start, const QString& end);
 // period from the first to the last sample, then the log's brief note (as
 // IntervalViewNote or AlarmViewNote give it) in brackets.
 QString GraphPeriodTitle(double first, double last, const QString& note);
+// The headings after "No" and "Date/Time" of an event or sensor-history
+// report (data type 5 to 8), in the session's language: the export and the
+// printout share them.
+QStringList EventReportHeadings(int dataType);
 
 class LogExport {
 public:

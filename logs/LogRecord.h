@@ -7,6 +7,7 @@
 // is Null; the two stay apart (a gas out of range gives Empty, an item out
 // of range gives Null).
 #include "Database.h"
+#include "DateFormat.h"
 #include "GasListInfoSource.h"
 
 #include <QByteArray>
@@ -100,8 +101,9 @@ enum : int {
 };
 }
 
-// The OLE date 1900-01-01 00:00:00 that a cleared record holds.
-constexpr double kClearedDate = 2.0;
+// The OLE date 1900-01-01 00:00:00 that a cleared record holds, and a date
+// that could not be read.
+constexpr double kClearedDate = kDateNotRead;
 // The ValueCode "no value".
 constexpr float kNoValue = -101.0f;
 

@@ -100,8 +100,18 @@ QString Line(int id)
 
 QString Line(int id, const QString& first)
 {
-    QString t = first.isNull() ? LoadResText(id) : LoadResText(id, first);
+    return Line(id, first.isNull() ? QStringList() : QStringList { first });
+}
+
+QString Line(int id, const QStringList& params)
+{
+    QString t = LoadResText(id, params);
     while (t.endsWith(QLatin1Char('\n')) || t.endsWith(QLatin1Char('\r')))
         t.chop(1);
     return t;
+}
+
+QString KeptLine(const QString& serial, int why, const QString& whyParam)
+{
+    return Line(22714, { serial, whyParam.isNull() ? LoadResText(why) : LoadResText(why, whyParam) });
 }

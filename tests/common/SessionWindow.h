@@ -58,6 +58,11 @@ private:
 QString Line(int id);
 // The same with its parameter ~1.
 QString Line(int id, const QString& first);
+// The same with its parameters ~1, ~2, ...
+QString Line(int id, const QStringList& params);
+// The last line of an automatic run that kept the instrument uncleared:
+// its serial number and why, the text of id why (with its parameter).
+QString KeptLine(const QString& serial, int why, const QString& whyParam = QString());
 
 // The questions answered as ScriptedDialogs does, with what the user (or the
 // cable) does while a question is open.

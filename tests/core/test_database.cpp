@@ -7,7 +7,6 @@
 #include "TestUtil.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -354,13 +353,12 @@ TEST(DatabaseAccess, KeptConnectionReadsTheFileNowUnderItsPath)
     EXPECT_EQ(kept.db().connectionName(), name) << "kept between reads";
     EXPECT_EQ(logs(kept), 1);
     {
-        // a writer takes the whole file at once (no wait for a reader's lock)
+        // a writer takes the whole file at once: told not to wait for a
+        // lock, it still gets it (no reader holds one)
         DbConnection writer(path);
         QSqlQuery q(writer.db());
-        QElapsedTimer clock;
-        clock.start();
+        ASSERT_TRUE(q.exec("Pragma busy_timeout = 0"));
         EXPECT_TRUE(q.exec("Begin Exclusive")) << q.lastError().text().toStdString();
-        EXPECT_LT(clock.elapsed(), 4000);
         q.exec("Rollback");
     }
 

@@ -33,7 +33,10 @@ constexpr int UnreadableClearText = 22682;
 constexpr int RecordedMoreClearText = 22710;
 constexpr int RecordedMorePowerOffText = 22711;
 constexpr int AutoCompleteText = 22712;
-constexpr int AutoFailedKeptText = 22714;
+constexpr int RecordedMoreWhy = 22928;
+constexpr int OtherMemoryWhy = 22929;
+constexpr int ManualAdvice = 22911;    // download it again, then clear
+constexpr int AutomaticAdvice = 22916; // unplug the detector and plug it in again
 constexpr int NotTheOneReadText = 9212;
 constexpr int NoInstrumentText = 9465;
 constexpr int NoAnswerReason = 22800;
@@ -267,7 +270,7 @@ protected:
     {
         emu.ClearFaults();
         emu.SwitchOn();
-        ASSERT_TRUE(PumpUntil([&] { return w->uclZD4400->Connected() && !w->Session->Running(); }, 20000));
+        ASSERT_TRUE(PumpUntil([&] { return w->uclZD4400->Connected() && !w->Session->Running(); }));
         Fast();
         // The fresh start after a power-off reads the clear's poll delay back
         // from the settings it wrote.
@@ -315,14 +318,20 @@ protected:
         AutoLoad = AutoRemove = false;
         QObject::disconnect(hook);
     }
-    bool Told(int text, const QColor& colour = Red, const QString& saying = QString()) const
+    // The line of the box told with text (whatever its block and advice)
+    // that says saying.
+    QString ToldLine(int text, const QColor& colour = Red, const QString& saying = QString()) const
     {
         const QString head = LoadResText(text, QString::fromLatin1(emu.Serial()), QStringLiteral("@"))
                                  .section(QLatin1Char('@'), 0, 0);
-        const QList<InfoLine> lines = InfoLines();
-        return std::any_of(lines.begin(), lines.end(), [&](const InfoLine& l) {
-            return l.colour == colour && l.text.startsWith(head) && l.text.contains(saying);
-        });
+        for (const InfoLine& l : InfoLines())
+            if (l.colour == colour && l.text.startsWith(head) && l.text.contains(saying))
+                return l.text;
+        return QString();
+    }
+    bool Told(int text, const QColor& colour = Red, const QString& saying = QString()) const
+    {
+        return !ToldLine(text, colour, saying).isEmpty();
     }
     std::string Trace() const
     {
@@ -353,7 +362,7 @@ TEST_F(ClearCheck, ARecordWrittenAfterTheDownloadRefusesTheManualClear)
             ManualClear();
             EXPECT_EQ(emu.ReceivedCount("XC,W"), 0) << Trace();
             EXPECT_EQ(emu.Memory(), grown);
-            EXPECT_TRUE(Told(RecordedMoreClearText)) << Trace();
+            EXPECT_TRUE(ToldLine(RecordedMoreClearText).endsWith(LoadResText(ManualAdvice))) << Trace();
             EXPECT_TRUE(InfoLines().contains(InfoLine { Line(5435), Red })) << Trace();
         }
         // Nothing added: the memory downloaded is still the one on the cable.
@@ -383,8 +392,9 @@ TEST_F(ClearCheck, ARecordWrittenAfterTheDownloadKeepsTheInstrumentInTheAutomati
             EXPECT_EQ(emu.ReceivedCount("RO,W"), 0) << Trace();
             EXPECT_FALSE(emu.PoweredOff());
             EXPECT_EQ(emu.Memory(), grown);
-            EXPECT_TRUE(Told(RecordedMoreClearText)) << Trace();
-            EXPECT_EQ(InfoLines().mid(InfoLines().size() - 2, 1), (QList<InfoLine> { { Line(AutoFailedKeptText, serial), Red } }))
+            // the advice the automatic mode can follow: its commands are grey
+            EXPECT_TRUE(ToldLine(RecordedMoreClearText).endsWith(LoadResText(AutomaticAdvice))) << Trace();
+            EXPECT_EQ(InfoLines().mid(InfoLines().size() - 2, 1), (QList<InfoLine> { { KeptLine(serial, RecordedMoreWhy), Red } }))
                 << Trace();
         }
     }
@@ -401,6 +411,27 @@ TEST_F(ClearCheck, ARecordWrittenAfterTheDownloadKeepsTheInstrumentInTheAutomati
     Automatic([&] { emu.SetMemory(grown); }, false);
     EXPECT_EQ(emu.ReceivedCount("RO,W"), 0) << Trace();
     EXPECT_TRUE(Told(RecordedMorePowerOffText)) << Trace();
+}
+
+// The automatic mode's advice is one the user can follow with its commands
+// grey: the detector unplugged and plugged in again is downloaded again,
+// with what it recorded, and cleared.
+TEST_F(ClearCheck, TheAutomaticModesAdviceWorks)
+{
+    emu.SetMemory(Base(Fill::NextBlock));
+    const QByteArray grown = Added(Fill::NextBlock, Additions[0]);
+    Automatic([&] { emu.SetMemory(grown); });
+    ASSERT_EQ(emu.ReceivedCount("XC,W"), 0) << Trace();
+    ASSERT_TRUE(ToldLine(RecordedMoreClearText).endsWith(LoadResText(AutomaticAdvice))) << Trace();
+
+    FollowEmulatorLines(*w->uclZD4400, emu);
+    emu.SetLines(0);
+    ASSERT_TRUE(PumpUntil([&] { return !w->uclZD4400->Connected(); }));
+    AutoLoad = AutoRemove = true;
+    emu.SetLines(16 | 32);
+    ASSERT_TRUE(PumpUntil([&] { return emu.PoweredOff() && !w->Session->Running(); }));
+    EXPECT_EQ(emu.ReceivedCount("XC,W"), 1) << Trace();
+    EXPECT_EQ(emu.Memory(), QByteArray(Zd4400Emulator::MemorySize, char(0xFF)));
 }
 
 // A check's block read garbled or lost once is read again and the clear goes
@@ -537,7 +568,9 @@ TEST_F(ClearCheck, ARecordWhereTheWriterMayGoByPositionKeepsTheInstrumentInTheAu
             EXPECT_FALSE(emu.PoweredOff());
             EXPECT_EQ(emu.Memory(), grown);
             EXPECT_TRUE(Told(RecordedMoreClearText) || Told(MemoryDiffersClearText)) << Trace();
-            EXPECT_TRUE(InfoLines().contains(InfoLine { Line(AutoFailedKeptText, serial), Red })) << Trace();
+            EXPECT_TRUE(InfoLines().contains(InfoLine { KeptLine(serial, RecordedMoreWhy), Red })
+                || InfoLines().contains(InfoLine { KeptLine(serial, OtherMemoryWhy), Red }))
+                << Trace();
         }
         emu.SetMemory(base);
         Automatic({});
@@ -562,7 +595,7 @@ TEST_F(ClearCheck, ABatchKeepsTheLineOfTheInstrumentKeptUncleared)
     Automatic({});
     ASSERT_TRUE(emu.PoweredOff()) << Trace();
     const QList<InfoLine> lines = InfoLines();
-    EXPECT_TRUE(lines.contains(InfoLine { Line(AutoFailedKeptText, serialA), Red })) << Trace();
+    EXPECT_TRUE(lines.contains(InfoLine { KeptLine(serialA, RecordedMoreWhy), Red })) << Trace();
     EXPECT_TRUE(lines.contains(InfoLine { Line(AutoCompleteText, QString::fromLatin1(SerialB)), QColor(32, 128, 0) }))
         << Trace();
 }

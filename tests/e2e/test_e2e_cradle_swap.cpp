@@ -158,7 +158,7 @@ TEST_F(CradleSwap, PowerEventsGoOnlyUnderTheInstrumentThatAnswersAfterTheDownloa
     EXPECT_TRUE(InfoLines().contains(
         InfoLine { LoadResText(9212, QString::fromLatin1(SerialA), QString::fromLatin1(SerialB)).trimmed(), Red }))
         << Trace();
-    EXPECT_TRUE(InfoLines().contains(InfoLine { Line(PowerEventsRefusedText), Red })) << Trace();
+    EXPECT_TRUE(InfoLines().contains(InfoLine { Line(PowerEventsRefusedText, LoadResText(22915)), Red })) << Trace();
     EXPECT_FALSE(InfoTexts().contains(Line(5459))) << "not told stored";
     EXPECT_FALSE(w->Session->ReadInThisConnection());
     EXPECT_TRUE(w->Instruments->lblInst[3]->text().isEmpty()) << "not read";
@@ -240,7 +240,7 @@ TEST_F(CradleSwap, ClearAndPowerOffTellWhatHappened)
     EXPECT_EQ(Asked().size(), 1) << Trace();
     EXPECT_EQ(ClearsTo(SerialA), 0) << "connected anew: read first";
     EXPECT_TRUE(InfoLines().contains(InfoLine {
-        LoadResText(9216, QString::fromLatin1(SerialA), QString::fromLatin1(SerialA)).trimmed(), Red }))
+        LoadResText(9216, QString::fromLatin1(SerialA), QString::fromLatin1(SerialA), LoadResText(22914)).trimmed(), Red }))
         << Trace();
 
     // The port hangs up while the clear question is open: the loss is told,
@@ -284,7 +284,7 @@ TEST_F(CradleSwap, PowerOffByTheButtonIsToldAsSuchAndOffIsNoNews)
     // link gives up.
     ASSERT_TRUE(PumpUntil(
         [&] { return emu.ReceivedCount("RC,R") >= 3 && w->uclZD4400->ConnectState() == ConnectOffline; }, 20000));
-    PumpUntil([] { return false; }, 300);
+    w->uclZD4400->WaitTicks(3);
     EXPECT_FALSE(toldText(5405)) << Trace();
     EXPECT_FALSE(InfoTexts().join('|').contains("No Response")) << Trace();
 }
@@ -421,7 +421,7 @@ TEST_F(ClearProof, AutomaticModeSwappedDuringTheStoreClearsAndSwitchesOffNothing
         EXPECT_EQ(emu.Memory(), memoryB);
         EXPECT_EQ(emu.OtherMemory(), memoryA);
         EXPECT_TRUE(ToldMemoryDiffers(SerialA)) << UnitTrace();
-        EXPECT_TRUE(InfoLines().contains(InfoLine { Line(22714, QString::fromLatin1(SerialA)), Red })) << UnitTrace();
+        EXPECT_TRUE(InfoLines().contains(InfoLine { KeptLine(QString::fromLatin1(SerialA), 22929), Red })) << UnitTrace();
     });
 }
 
@@ -524,7 +524,7 @@ TEST_F(ClearProof, ASwapInsideTheInformationReadIsRefused)
             ASSERT_TRUE(swapped);
             const QString first = QString::fromLatin1(SerialA);
             const QString then = QString::fromLatin1(SerialB);
-            EXPECT_TRUE(InfoLines().contains(InfoLine { LoadResText(ReadMixedText, first, then).trimmed(), Red }))
+            EXPECT_TRUE(InfoLines().contains(InfoLine { LoadResText(ReadMixedText, first, then, LoadResText(22914)).trimmed(), Red }))
                 << UnitTrace();
             EXPECT_FALSE(InfoTexts().contains(Line(5415)));
             EXPECT_FALSE(w->Session->ReadInThisConnection());
@@ -533,7 +533,7 @@ TEST_F(ClearProof, ASwapInsideTheInformationReadIsRefused)
             // Power events are not filed under a mixed identity.
             Click(2);
             EXPECT_EQ(db.Count("Power_Event"), 0) << UnitTrace();
-            EXPECT_TRUE(InfoLines().contains(InfoLine { Line(22689), Red })) << UnitTrace();
+            EXPECT_TRUE(InfoLines().contains(InfoLine { Line(22689, LoadResText(22915)), Red })) << UnitTrace();
         }
     });
 }
@@ -555,8 +555,8 @@ TEST_F(ClearProof, PowerEventsRefusalSaysNoAnswerWhenNoneAnswered)
     Click(2);
     QObject::disconnect(hook);
     emu.ClearFaults();
-    EXPECT_TRUE(InfoLines().contains(InfoLine { Line(22688), Red })) << UnitTrace();
-    EXPECT_FALSE(InfoTexts().contains(Line(PowerEventsRefusedText)));
+    EXPECT_TRUE(InfoLines().contains(InfoLine { Line(22688, LoadResText(22915)), Red })) << UnitTrace();
+    EXPECT_FALSE(InfoTexts().contains(Line(PowerEventsRefusedText, LoadResText(22915))));
     EXPECT_EQ(db.Count("Power_Event"), 0);
 }
 
@@ -571,9 +571,9 @@ TEST_F(ClearProof, PowerOffLinesSayWhatHappenedOnce)
         emu.SwitchOn();
         emu.ClearFaults();
         w->uclZD4400->setPortOpen(false);
-        PumpUntil([] { return false; }, 300); // a link tick sees it closed
+        w->uclZD4400->WaitTicks(1); // a link tick sees it closed
         w->uclZD4400->setPortOpen(true);
-        return PumpUntil([&] { return w->Download->cmdDown[4]->isEnabled(); }, 15000);
+        return PumpUntil([&] { return w->Download->cmdDown[4]->isEnabled(); });
     };
     InBothLanguages([&] {
         Reset(SerialB);

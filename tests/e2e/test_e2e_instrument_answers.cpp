@@ -19,7 +19,6 @@
 #include "frmOpen.h"
 #include "uclZdif.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QTextEdit>
@@ -28,7 +27,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <optional>
 
 namespace {
 
@@ -204,13 +202,12 @@ TEST_F(InstrumentAnswers, UnplugDuringTheClearIsToldAtOnceWithoutASwap)
         }
         emu.SetClearPolls(100000);
         emu.ClearReceived();
-        std::optional<QElapsedTimer> pulled;
+        bool pulled = false;
         QTimer watch;
         QObject::connect(&watch, &QTimer::timeout, [&] {
             if (!pulled && emu.ReceivedCount("XC,C") > 0) {
                 emu.HangUp();
-                pulled.emplace();
-                pulled->start();
+                pulled = true;
             }
         });
         watch.start(5);
@@ -230,14 +227,14 @@ TEST_F(InstrumentAnswers, UnplugDuringTheClearIsToldAtOnceWithoutASwap)
         const QString loss = LoadResText(20026, emu.PortPath());
         ASSERT_TRUE(PumpUntil([&] { return pulled && InfoTexts().contains(loss); }, 60000))
             << InfoTexts().join('|').toStdString();
-        // Within the link's own detection, well inside one reply time-out
-        // (the hang-up is seen at once, the lines on the 100 ms tick).
-        EXPECT_LT(pulled->elapsed(), w->uclZD4400->Timeout() * 1000);
         ASSERT_TRUE(PumpUntil([&] { return !w->Session->Running(); }, 60000));
         watch.stop();
         // The clear was sent and its end never confirmed: not told as failed.
         EXPECT_TRUE(InfoLines().contains(InfoLine { Line(22684), Red }))
             << InfoTexts().join('|').toStdString();
+        // Told as the link saw the hang-up, before the clear's poll ended:
+        // not after a reply time-out, which would end the poll first.
+        EXPECT_LT(InfoTexts().indexOf(loss), InfoTexts().indexOf(Line(22684))) << InfoTexts().join('|').toStdString();
         EXPECT_FALSE(InfoTexts().contains(Line(5435)));
         EXPECT_TRUE(SwapLines().isEmpty()) << SwapLines().join('|').toStdString();
         EXPECT_FALSE(InfoTexts().join('|').contains(Line(9465).left(20))) << "the loss was told already";
@@ -310,8 +307,10 @@ TEST_F(InstrumentAnswers, SwitchedOffInstrumentStaysSilentAndTheAutomaticModeRun
     FollowEmulatorLines(*w->uclZD4400, emu);
     ASSERT_TRUE(PumpUntil([&] { return emu.PoweredOff() && !w->Session->Running(); }, 60000));
     EXPECT_EQ(SerialLogCount(Line(5557)), 1);
-    // Longer than the port's re-open and a connect would take.
-    PumpUntil([] { return false; }, 8000);
+    // The port opened again, and more of the link's ticks than seeing the
+    // lines, polling and connecting would take.
+    ASSERT_TRUE(PumpUntil([&] { return w->uclZD4400->PortOpen(); }));
+    w->uclZD4400->WaitTicks(40);
     EXPECT_EQ(emu.ReceivedCount("RO,W"), 1);
     EXPECT_EQ(emu.ReceivedCount("XC,W"), 1);
     EXPECT_EQ(SerialLogCount(Line(5501).left(30)), 1);

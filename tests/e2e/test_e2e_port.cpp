@@ -36,8 +36,13 @@ const QColor LampGrey(160, 160, 160);
 
 class PortStates : public SessionWindowTest {
 protected:
-    // Pumps events past one look-up of the port scan.
-    static void PastOneScan() { PumpUntil([] { return false; }, InstrumentSession::PortScanMs + 700); }
+    // Pumps events past one more look-up of the port scan (counted from
+    // CountLookups on).
+    void PastOneScan()
+    {
+        const int before = lookups;
+        ASSERT_TRUE(PumpUntil([&] { return lookups > before; }));
+    }
 
     QColor Lamp(int i) const { return w->Download->shpStatus[i]->FillColor(); }
 
@@ -86,8 +91,7 @@ TEST_F(PortStates, APortThatCannotBeHadIsToldOnceAndLookedForAgain)
         EXPECT_TRUE(w->Session->PortScanRunning());
 
         CountLookups();
-        PastOneScan();
-        EXPECT_GE(lookups, 1) << "looked for again";
+        PastOneScan(); // looked for again
         EXPECT_EQ(InfoLines(), (QList<InfoLine> { { c.line, Red } })) << "told once";
         EXPECT_EQ(Lamp(0), LampRed);
         w->Unload();
@@ -113,7 +117,7 @@ TEST_F(PortStates, ABusyOrForbiddenPortSaysWhy)
             (QList<InfoLine> { { LoadResText(20022, emu.PortPath(), LoadResText(20025)), Red } }));
     }
     // It lets go: the next look-up opens the port and the instrument connects.
-    ASSERT_TRUE(PumpUntil([&] { return w->uclZD4400->Connected(); }, 10000));
+    ASSERT_TRUE(PumpUntil([&] { return w->uclZD4400->Connected(); }));
     EXPECT_EQ(Lamp(0), LampGreen);
     EXPECT_EQ(Lamp(1), LampGreen);
     EXPECT_EQ(InfoLines().mid(1),
@@ -172,11 +176,19 @@ TEST_F(PortStates, AHungUpPortIsShownLostAndReopenedWhenItReturns)
     QObject::connect(w->Session, &InstrumentSession::InstrumentConnected, [&] { ++connected; });
     QObject::connect(w->Session, &InstrumentSession::InstrumentDisconnected, [&] { ++disconnected; });
 
-    // Unplugged: the lamp shows the loss at once, the box says it once. The
-    // name goes with the converter (another terminal may take its number).
+    // Unplugged: the lamp shows the loss at once (as the hang-up is seen, not
+    // at a later look-up), the box says it once. The name goes with the
+    // converter (another terminal may take its number).
+    CountLookups();
+    int lookupsAtRed = -1;
+    QObject::connect(w->Session, &InstrumentSession::LampChanged, w.get(), [&](int i, InstrumentSession::Lamp l) {
+        if (i == 0 && l == InstrumentSession::Lamp::Red && lookupsAtRed < 0)
+            lookupsAtRed = lookups;
+    });
     emu.HangUp();
     ASSERT_TRUE(QFile::remove(port));
-    ASSERT_TRUE(PumpUntil([&] { return Lamp(0) == LampRed; }, 2000));
+    ASSERT_TRUE(PumpUntil([&] { return Lamp(0) == LampRed; }));
+    EXPECT_EQ(lookupsAtRed, 0);
     EXPECT_EQ(Lamp(1), LampGrey);
     EXPECT_FALSE(w->uclZD4400->PortOpen());
     const QList<InfoLine> lost { { Line(5432), Blue }, { LoadResText(20026, port), Red } };
@@ -192,7 +204,7 @@ TEST_F(PortStates, AHungUpPortIsShownLostAndReopenedWhenItReturns)
     // Plugged in again: the port opens and the connect polls run as at start-up.
     ASSERT_TRUE(emu.Start());
     ASSERT_TRUE(QFile::link(emu.PortPath(), port));
-    ASSERT_TRUE(PumpUntil([&] { return w->uclZD4400->Connected(); }, 10000));
+    ASSERT_TRUE(PumpUntil([&] { return w->uclZD4400->Connected(); }));
     EXPECT_EQ(Lamp(0), LampGreen);
     EXPECT_EQ(Lamp(1), LampGreen);
     const QList<InfoLine> back { { LoadResText(20027, port), LinkBlue }, { Line(5432), Blue } };

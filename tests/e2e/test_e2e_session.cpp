@@ -35,6 +35,7 @@
 #include "uclZdif.h"
 
 #include <QCheckBox>
+#include <QApplication>
 #include <QLabel>
 #include <QTextEdit>
 #include <QRadioButton>
@@ -119,7 +120,7 @@ protected:
     {
         EXPECT_EQ(emu.ReceivedCount("XC,W"), 0);
         EXPECT_EQ(emu.Memory(), memory) << "the instrument keeps its data";
-        EXPECT_EQ(InfoLines(), (QList<InfoLine> { { Line(22714, QString::fromLatin1(emu.Serial())), Red }, { QString(), Red } }));
+        EXPECT_EQ(InfoLines(), (QList<InfoLine> { { KeptLine(QString::fromLatin1(emu.Serial()), 22921), Red }, { QString(), Red } }));
         EXPECT_GE(SerialLogIndex(Line(5511).left(30)), 0);
         EXPECT_GE(SerialLogIndex("Update Database Failed"), 0);
         EXPECT_LT(SerialLogIndex(Line(5510).left(30)), 0);
@@ -311,7 +312,7 @@ TEST_F(SessionOnEmulator, PowerEventsAndInformationWaitForThisConnectionsRead)
     dialogs.msgAnswers = { vbYes };
     w->Download->cmdDown[4]->click();
     emu.SwitchOn();
-    ASSERT_TRUE(PumpUntil([&] { return w->Download->cmdDown[0]->isEnabled(); }, 15000));
+    ASSERT_TRUE(PumpUntil([&] { return w->Download->cmdDown[0]->isEnabled(); }));
     EXPECT_TRUE(w->Instruments->lblInst[3]->text().isEmpty()) << "not A's serial number";
     EXPECT_EQ(w->Instruments->vfgInst->TextMatrix(2, 2), QStringLiteral("-----")) << "not A's calibration";
 
@@ -321,7 +322,7 @@ TEST_F(SessionOnEmulator, PowerEventsAndInformationWaitForThisConnectionsRead)
     EXPECT_EQ(Rows("Select Count(*) From Log_Head Where Types=7"), 0);
     const QList<InfoLine> lines = InfoLines();
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const InfoLine& l) {
-        return l.colour == Red && l.text == Line(22560);
+        return l.colour == Red && l.text == Line(22560, LoadResText(22915));
     })) << InfoTexts().join('|').toStdString();
 
     w->Download->cmdDown[1]->click();
@@ -515,6 +516,32 @@ TEST_F(SessionOnEmulator, BlockTimeOutOnFirstTransferIsFetchedOnceMore)
     EXPECT_FALSE(InfoTexts().contains(Line(5466)));
     EXPECT_TRUE(InfoTexts().contains(Line(5420)));
     EXPECT_GT(LogHeads(), 0);
+}
+
+// The progress window's word for the second transfer is the session's
+// language's.
+TEST_F(SessionOnEmulator, TheSecondTransferIsAnnouncedInTheSessionsLanguage)
+{
+    SetCurrentLanguage(Language::Japanese);
+    StartWindow(&emu);
+    w->uclZD4400->setTimeout(1);
+    emu.DropReplies("EP,R", 1);
+    // what the progress window painted (it repaints at once for the second pass)
+    struct Painted : QObject {
+        QStringList texts;
+        bool eventFilter(QObject* o, QEvent* e) override
+        {
+            if (e->type() == QEvent::Paint && o->objectName() == QLatin1String("lblUpload"))
+                texts << static_cast<QLabel*>(o)->text();
+            return false;
+        }
+    } painted;
+    qApp->installEventFilter(&painted);
+    w->Download->cmdDown[2]->click();
+    qApp->removeEventFilter(&painted);
+    EXPECT_TRUE(InfoTexts().contains(Line(5420)));
+    EXPECT_TRUE(painted.texts.contains(LoadResText(22939))) << painted.texts.join('|').toStdString();
+    EXPECT_FALSE(painted.texts.contains(QStringLiteral("One more time !")));
 }
 
 TEST_F(SessionOnEmulator, AutomaticModeDownloadsAndSwitchesOff)
@@ -745,7 +772,7 @@ TEST_F(SessionOnEmulator, DamagedRecordsCostOnlyThemselves)
     // The final box still names each record that could not be read.
     const QList<InfoLine> lines = InfoLines();
     ASSERT_EQ(lines.size(), 7) << InfoTexts().join('|').toStdString();
-    EXPECT_EQ(lines.mid(0, 2), (QList<InfoLine> { { Line(22714, QString::fromLatin1(emu.Serial())), Red }, { QString(), Red } }));
+    EXPECT_EQ(lines.mid(0, 2), (QList<InfoLine> { { KeptLine(QString::fromLatin1(emu.Serial()), 22922, "4"), Red }, { QString(), Red } }));
     const char* const addresses[] = { "0x3FF00", "0x19000", "0x50300", "0x70300" };
     for (int i = 0; i < 4; ++i) {
         EXPECT_TRUE(lines[2 + i].text.contains(addresses[i])) << lines[2 + i].text.toStdString();
@@ -836,7 +863,7 @@ TEST_F(SessionOnEmulator, PowerOffReinitialisesAndTheNextConnectWorks)
     EXPECT_EQ(w->VisiblePanel(), 0);
     // The instrument is switched on again: the re-opened port connects it.
     emu.SwitchOn();
-    ASSERT_TRUE(PumpUntil([&] { return w->Download->cmdDown[0]->isEnabled(); }, 15000));
+    ASSERT_TRUE(PumpUntil([&] { return w->Download->cmdDown[0]->isEnabled(); }));
     EXPECT_EQ(InfoTexts().count(Line(5432)), 1);
 }
 
@@ -852,7 +879,7 @@ TEST_F(SessionOnEmulator, RefusedPowerOffSaysSoAndTheInstrumentConnectsAgain)
     EXPECT_EQ(InfoLines(), (QList<InfoLine> { { Line(22561), Green }, { Line(22691), Red }, { QString(), Red } }));
     EXPECT_TRUE(w->uclZD4400->PortOpen());
     EXPECT_TRUE(w->cmdInst[5]->isEnabled());
-    ASSERT_TRUE(PumpUntil([&] { return w->Download->cmdDown[0]->isEnabled(); }, 15000));
+    ASSERT_TRUE(PumpUntil([&] { return w->Download->cmdDown[0]->isEnabled(); }));
 }
 
 TEST_F(SessionOnEmulator, AutomaticModeSwitchesOffAfterAFailedInformationRead)
@@ -866,7 +893,7 @@ TEST_F(SessionOnEmulator, AutomaticModeSwitchesOffAfterAFailedInformationRead)
     w->uclZD4400->setTimeout(1);
     w->show();
     ASSERT_TRUE(PumpUntil([&] { return emu.PoweredOff() && !w->Session->Running(); }, 60000));
-    EXPECT_EQ(InfoLines(), (QList<InfoLine> { { Line(22713, LoadResText(9215)), Red }, { QString(), Red } }));
+    EXPECT_EQ(InfoLines(), (QList<InfoLine> { { Line(22713, { LoadResText(9215), LoadResText(22920) }), Red }, { QString(), Red } }));
     EXPECT_EQ(emu.ReceivedCount("EP,R"), 0);
     EXPECT_EQ(emu.ReceivedCount("XC,W"), 0);
     EXPECT_GE(SerialLogIndex(Line(5511).left(30)), 0);
@@ -933,7 +960,7 @@ TEST_F(SessionOnEmulator, FullStartFolderKeepsTheInstrumentsData)
     ASSERT_TRUE(PumpUntil([&] { return emu.ReceivedCount("RO,W") == 1 && !w->Session->Running(); }, 60000));
     EXPECT_EQ(emu.ReceivedCount("XC,W"), 0);
     EXPECT_EQ(emu.Memory(), memory) << "the instrument keeps its data";
-    EXPECT_EQ(InfoLines(), (QList<InfoLine> { { Line(22714, QString::fromLatin1(emu.Serial())), Red }, { QString(), Red } }));
+    EXPECT_EQ(InfoLines(), (QList<InfoLine> { { KeptLine(QString::fromLatin1(emu.Serial()), 22921), Red }, { QString(), Red } }));
     EXPECT_EQ(SerialLogCount("ZD4400.DAT not written"), 1);
     EXPECT_EQ(SerialLogCount(Line(5511).left(30)), 1);
     EXPECT_EQ(SerialLogCount(Line(5510).left(30)), 0);

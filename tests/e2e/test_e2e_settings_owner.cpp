@@ -74,7 +74,7 @@ TEST_F(SettingsOwner, UpdateWritesOnlyTheInstrumentReadInThisConnection)
     dialogs.msgAnswers = { vbYes };
     w->Download->cmdDown[4]->click();
     emu.SwitchOn();
-    ASSERT_TRUE(PumpUntil([&] { return w->Download->cmdDown[0]->isEnabled(); }, 15000));
+    ASSERT_TRUE(PumpUntil([&] { return w->Download->cmdDown[0]->isEnabled(); }));
     emu.ClearReceived();
 
     // The Set panel shows nothing of A's as editable, and writes nothing.
@@ -327,7 +327,7 @@ TEST_F(InstrumentSwap, AutomaticRemovalClearsNothingWhenTheCableMovedBeforeTheCl
     EXPECT_EQ(emu.ReceivedCount("XC,W"), 0);
     EXPECT_EQ(emu.ReceivedCount("RO,W"), 0);
     EXPECT_TRUE(RefusalShown(QString::fromLatin1(SerialB), RoadImage::Serial())) << InfoTexts().join('|').toStdString();
-    EXPECT_TRUE(InfoLines().contains(InfoLine { Line(22714, RoadImage::Serial()), InstrumentSession::Failure }));
+    EXPECT_TRUE(InfoLines().contains(InfoLine { KeptLine(RoadImage::Serial(), 22925), InstrumentSession::Failure }));
     EXPECT_FALSE(InfoTexts().contains(Line(5434))) << "A is not told cleared";
     EXPECT_FALSE(InfoTexts().contains(Line(22712, RoadImage::Serial())));
     EXPECT_EQ(SerialLogCount(Line(5557).left(20)), 0);

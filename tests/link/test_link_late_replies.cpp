@@ -11,7 +11,6 @@
 #include "modBinaryDump.h"
 #include "uclZdif.h"
 
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -74,20 +73,20 @@ protected:
     }
     void TearDown() override { StartDir.clear(); }
 
-    // Runs op again and again until the late reply has certainly come and
-    // gone; each run must be right or report failure.
-    void RunUntil(qint64 ms, Operation op, const QByteArray& memory)
+    // Runs op again and again until the late reply has come and gone: the
+    // emulator has sent it, and a run begun after that succeeded. Each run
+    // must be right or report failure.
+    void RunUntilTheLateReplyIsPast(Operation op, const QByteArray& memory)
     {
-        QElapsedTimer clock;
-        clock.start();
         int runs = 0;
         int good = 0;
-        while (clock.elapsed() < ms || good == 0) {
-            ASSERT_LT(++runs, 400);
+        while (good == 0) {
+            ASSERT_LT(++runs, 400) << "no run succeeded";
+            const bool late = emu.HeldRepliesSent() > 0;
             if (op == Operation::InformationRead) {
                 clsInstrument read;
                 if (link.GetInstrument(&read)) {
-                    ++good;
+                    good += late;
                     ASSERT_EQ(Snapshot(read), reference) << "run " << runs;
                 }
             } else {
@@ -95,12 +94,10 @@ protected:
                 const bool ok = op == Operation::CompleteRead ? link.GetBinDump(image, 0, DumpBlockCount - 1)
                                                               : link.GetFastBinDump(image);
                 if (ok) {
-                    ++good;
+                    good += late;
                     ASSERT_EQ(ReadAll(image), memory) << "run " << runs;
                 }
             }
-            if (clock.elapsed() > ms + 30000)
-                FAIL() << "no run succeeded";
         }
     }
 
@@ -114,7 +111,7 @@ protected:
 
 TEST_P(LateReplies, LateConnectReplyNeverCountsAsAnAnswer)
 {
-    const auto [delay, op] = GetParam();
+    const auto [after, op] = GetParam();
     const QByteArray memory = op == Operation::FastRead ? FastMemory() : PatternMemory();
     emu.SetMemory(memory);
     if (op == Operation::InformationRead) {
@@ -130,10 +127,10 @@ TEST_P(LateReplies, LateConnectReplyNeverCountsAsAnAnswer)
     }
     // The first connect poll is answered after the poll gave up (11 ticks):
     // the next poll connects, and the first answer comes in the middle of
-    // what follows.
-    emu.DelayReplies("RC,R", delay, 1);
-    ASSERT_TRUE(OpenAndConnect(link, delay + 5000));
-    RunUntil(delay + 800, op, memory);
+    // what follows, after that many more frames.
+    emu.HoldReply("RC,R", after);
+    ASSERT_TRUE(OpenAndConnect(link));
+    RunUntilTheLateReplyIsPast(op, memory);
 }
 
 // A block answered after its time-out comes in the middle of the repeated
@@ -142,31 +139,30 @@ class LateBlocks : public LateReplies { };
 
 TEST_P(LateBlocks, LateBlockNeverLandsInAnotherBlock)
 {
-    const auto [delay, op] = GetParam();
+    const auto [after, op] = GetParam();
     const QByteArray memory = op == Operation::FastRead ? FastMemory() : PatternMemory();
     emu.SetMemory(memory);
     ASSERT_TRUE(OpenAndConnect(link));
-    emu.DelayReplies("EP,R", delay, 1);
-    QElapsedTimer clock;
-    clock.start();
+    emu.HoldReply("EP,R", after);
     EXPECT_FALSE(link.GetBinDump(image, 0, 3));
     EXPECT_TRUE(link.BinaryRetry());
-    RunUntil(qMax<qint64>(0, delay - clock.elapsed()) + 800, op, memory);
+    RunUntilTheLateReplyIsPast(op, memory);
 }
 
 std::string Name(const ::testing::TestParamInfo<std::tuple<int, Operation>>& info)
 {
     static const char* const ops[] = { "InformationRead", "CompleteRead", "FastRead" };
-    return ops[static_cast<int>(std::get<1>(info.param))] + std::string("_") + std::to_string(std::get<0>(info.param))
-        + "ms";
+    return ops[static_cast<int>(std::get<1>(info.param))] + std::string("_After") + std::to_string(std::get<0>(info.param))
+        + "Frames";
 }
 
-INSTANTIATE_TEST_SUITE_P(Delays, LateReplies,
-    ::testing::Combine(::testing::Values(1200, 1500, 2500, 4000),
+// The late reply lands at once, or after that many frames of what follows.
+INSTANTIATE_TEST_SUITE_P(Late, LateReplies,
+    ::testing::Combine(::testing::Values(1, 3, 8, 30),
         ::testing::Values(Operation::InformationRead, Operation::CompleteRead, Operation::FastRead)),
     Name);
-INSTANTIATE_TEST_SUITE_P(Delays, LateBlocks,
-    ::testing::Combine(::testing::Values(1200, 1500, 2500, 4000),
+INSTANTIATE_TEST_SUITE_P(Late, LateBlocks,
+    ::testing::Combine(::testing::Values(1, 3, 8, 30),
         ::testing::Values(Operation::CompleteRead, Operation::FastRead)),
     Name);
 

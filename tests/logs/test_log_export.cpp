@@ -3,6 +3,7 @@
 // ZD_UPDATE_GOLDEN=1 rewrites the golden files from the current output.
 #include "Database.h"
 #include "Globals.h"
+#include "Language.h"
 #include "LogExport.h"
 #include "OleDate.h"
 #include "TestDatabase.h"
@@ -17,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QSqlQuery>
 
 #include <gtest/gtest.h>
@@ -283,22 +285,35 @@ TEST_F(LogExportTest, IntervalTrendAndBarHole)
     allFilters(ex, "barhole");
 }
 
+// A filled log of each kind the export reads from its object, handed to it
+// (the history, which stores rows, is filled by the test).
+struct FilledLogs {
+    clsInterval interval;
+    clsAlarm alarm;
+    clsHistory history;
+    clsSnapShot snap;
+    clsLeak leak;
+    explicit FilledLogs(LogExport& ex)
+    {
+        fillInterval(interval);
+        fillAlarm(alarm);
+        fillSnapShot(snap);
+        fillLeak(leak);
+        ex.Interval = &interval;
+        ex.Alarm = &alarm;
+        ex.History = &history;
+        ex.SnapShot = &snap;
+        ex.Leak = &leak;
+    }
+};
+
 TEST_F(LogExportTest, TheOtherKinds)
 {
     TestDatabase db;
     ASSERT_TRUE(db.ok());
-    clsAlarm alarm;
-    fillAlarm(alarm);
-    clsHistory history;
-    clsSnapShot snap;
-    fillSnapShot(snap);
-    clsLeak leak;
-    fillLeak(leak);
     LogExport ex;
-    ex.Alarm = &alarm;
-    ex.History = &history;
-    ex.SnapShot = &snap;
-    ex.Leak = &leak;
+    FilledLogs logs(ex);
+    clsHistory& history = logs.history;
     const struct {
         int kind;
         const char* name;
@@ -326,6 +341,38 @@ TEST_F(LogExportTest, EventKindsFromTheDatabase)
         ex.Selection.seqNo = storeEventLog(db, k.kind, ++seqNo);
         allFilters(ex, k.name);
     }
+}
+
+// In a Japanese session the title line and the event headings are Japanese
+// but for the instrument's model name.
+TEST_F(LogExportTest, AJapaneseSessionWritesJapaneseTitlesAndHeadings)
+{
+    TestDatabase db;
+    ASSERT_TRUE(db.ok());
+    LogExport ex;
+    FilledLogs logs(ex);
+    fillHistory(logs.history, 3, 3);
+    const auto japanese = [](const QString& text) {
+        const QString rest = QString(text).remove(QStringLiteral("ZD-4400")).remove(QStringLiteral("ZD-4600"));
+        return !rest.contains(QRegularExpression(QStringLiteral("[A-Za-z]")))
+            && rest.contains(QRegularExpression(QStringLiteral("[\\x{3040}-\\x{30FF}\\x{4E00}-\\x{9FFF}]")));
+    };
+    SetCurrentLanguage(Language::Japanese);
+    int32_t seqNo = 40000;
+    for (const int kind : { 1, 9, 2, 3, 11, 13, 5, 6, 7, 8 }) {
+        SCOPED_TRACE(kind);
+        ex.Selection.type = kind;
+        if (kind >= 5 && kind <= 8)
+            ex.Selection.seqNo = storeEventLog(db, kind, ++seqNo);
+        const QStringList lines = QString::fromUtf8(run(ex, 1)).split(QStringLiteral("\r\n"));
+        EXPECT_TRUE(japanese(lines.value(0))) << lines.value(0).toStdString();
+        if (kind >= 5 && kind <= 8) {
+            const QString headings = lines.filter(QRegularExpression(QStringLiteral("^No,"))).value(0);
+            for (const QString& h : headings.split(u',').mid(2))
+                EXPECT_TRUE(japanese(h)) << headings.toStdString();
+        }
+    }
+    SetCurrentLanguage(Language::English);
 }
 
 // Shapes the golden files show, checked by name so a regenerated file that

@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
@@ -220,6 +221,24 @@ TEST_F(DetailDialog, ListKeyFilter)
     type(QChar(8), Qt::Key_Backspace);
     EXPECT_EQ(box->text().size(), 15);
     EXPECT_FALSE(ed->StartEdit(1, 0)); // the number column is fixed
+}
+
+// A Japanese session names the lists' file types in Japanese.
+TEST_F(DetailDialog, AJapaneseSessionNamesTheListFilesInJapanese)
+{
+    SetCurrentLanguage(Language::Japanese);
+    auto d = Open();
+    d->ExportList(0); // both dialogs cancelled: nothing written
+    const QStringList exported = dialogs.savedFilters;
+    d->ImportList(0);
+    const QStringList imported = dialogs.savedFilters;
+    SetCurrentLanguage(Language::English);
+    for (const QStringList& filters : {exported, imported}) {
+        ASSERT_EQ(filters.size(), 2);
+        for (const QString& f : filters) // the name before the patterns
+            EXPECT_FALSE(f.section(u'(', 0, 0).contains(QRegularExpression(QStringLiteral("[A-Za-z]{2,}"))))
+                << f.toStdString();
+    }
 }
 
 TEST_F(DetailDialog, ExportThenImportKeepsNamesAndFlagsAll)

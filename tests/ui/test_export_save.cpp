@@ -60,7 +60,6 @@ TEST(ExportSave, OverwriteAskedOnTheNameWritten)
         { "r.pdf", { "r.pdf" }, "", true }, // typed name exists
         { "r.PDF", { "r.PDF" }, "", true },
         { "r", { "r" }, "r.pdf", false },   // only the typed one exists: it stays
-        { "r.txt", { "r.txt" }, "r.pdf", false },
         { "r", {}, "r.pdf", false },
     };
     for (const auto& c : cases) {
@@ -81,6 +80,25 @@ TEST(ExportSave, OverwriteAskedOnTheNameWritten)
             EXPECT_EQ(dialogs.asked[0].text, QDir::toNativeSeparators(name) + "\r\n\r\n" + LoadResText(5307)) << c.typed;
             EXPECT_EQ(dialogs.asked[0].title, LoadResText(5308));
         }
+    }
+    // A name of another type the program writes: written under the chosen
+    // type's name only when the user says so; the file of that name stays.
+    QTemporaryDir dir;
+    QFile text(dir.filePath("r.txt"));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.close();
+    for (const int answer : { vbNo, vbYes }) {
+        ScriptedDialogs dialogs;
+        dialogs.msgAnswers = { answer };
+        SetAppDialogs(&dialogs);
+        const QString got = CompletedSavePath(nullptr, dir.filePath("r.txt"), QStringLiteral("pdf"));
+        SetAppDialogs(nullptr);
+        EXPECT_EQ(got, answer == vbYes ? dir.filePath("r.pdf") : QString());
+        ASSERT_EQ(dialogs.asked.size(), 1);
+        EXPECT_EQ(dialogs.asked[0].text,
+            LoadResText(22938, QDir::toNativeSeparators(dir.filePath("r.txt")), "txt", "pdf",
+                QDir::toNativeSeparators(dir.filePath("r.pdf"))));
+        EXPECT_TRUE(QFile::exists(dir.filePath("r.txt")));
     }
 }
 
@@ -293,9 +311,9 @@ TEST_F(ExportSaveRun, BitmapLeavesBusyStateAlone)
 }
 
 // The Save step writes under the chosen type's name: a text export named
-// without extension gets the filter's, a bitmap typed as x.csv is x.bmp (the
-// text file of that name untouched), and the overwrite question is about the
-// file that is written.
+// without extension gets the filter's; a bitmap typed as x.csv is written as
+// x.bmp only when the user says so (the text file of that name untouched);
+// and the overwrite question is about the file that is written.
 TEST_F(ExportSaveRun, WritesUnderTheChosenTypesExtension)
 {
     auto write = [](QIODevice& out, int, QString&) { return out.write("x") == 1; };
@@ -310,11 +328,19 @@ TEST_F(ExportSaveRun, WritesUnderTheChosenTypesExtension)
     ASSERT_TRUE(text.open(QIODevice::WriteOnly));
     text.write("a,b\r\n");
     text.close();
-    dialogs.fileAnswers = { dir.filePath("iv-jp.csv") };
-    dialogs.asked.clear();
-    EXPECT_EQ(RunExportSave(job(write, true)), ExportSaveOutcome::Saved);
+    const QString otherType = LoadResText(22938, QDir::toNativeSeparators(dir.filePath("iv-jp.csv")), "csv", "bmp",
+        QDir::toNativeSeparators(dir.filePath("iv-jp.bmp")));
+    for (const int answer : { vbNo, vbYes }) {
+        dialogs.fileAnswers = { dir.filePath("iv-jp.csv") };
+        dialogs.msgAnswers = { answer };
+        dialogs.asked.clear();
+        EXPECT_EQ(RunExportSave(job(write, true)), answer == vbYes ? ExportSaveOutcome::Saved : ExportSaveOutcome::Declined);
+        ASSERT_EQ(dialogs.asked.size(), 2); // the Save dialog, then the question
+        EXPECT_EQ(dialogs.asked[1].text, otherType);
+        EXPECT_EQ(QFile::exists(dir.filePath("iv-jp.bmp")), answer == vbYes);
+        EXPECT_EQ(ReadAll(dir.filePath("iv-jp.csv")), QByteArray("a,b\r\n"));
+    }
     EXPECT_EQ(ReadAll(dir.filePath("iv-jp.bmp")), QByteArray("x"));
-    EXPECT_EQ(ReadAll(dir.filePath("iv-jp.csv")), QByteArray("a,b\r\n"));
     auto questions = [this] {
         int n = 0;
         for (const auto& a : dialogs.asked)

@@ -14,8 +14,10 @@
 #include "IntervalImages.h"
 #include "Language.h"
 #include "LogBrowse.h"
+#include "LogExport.h"
 #include "LogLibrary.h"
 #include "OleDate.h"
+#include "PanelContext.h"
 #include "PdfProbe.h"
 #include "Printers.h"
 #include "PrintCommands.h"
@@ -23,6 +25,7 @@
 #include "ResText.h"
 #include "SmallRoutinesUi.h"
 #include "TestDatabase.h"
+#include "TestUtil.h"
 #include "TrendDataFile.h"
 #include "BinaryLogHeader.h"
 #include "Twips.h"
@@ -44,7 +47,11 @@
 #include "LogExport.h"
 #include "frmUpload.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QStyle>
+#include <QStyleOptionViewItem>
+#include <QTextLayout>
 #include <QComboBox>
 #include <QPushButton>
 #include <QDir>
@@ -110,6 +117,38 @@ struct Ev {
     int code;
     QString common;
 };
+
+// Whether a cell's text fits it as the view's style lays the text out when it
+// paints the cell: every line of it within the cell, none cut or elided.
+bool ShownWhole(FlexGrid& g, int row, int col)
+{
+    const QModelIndex index = g.model()->index(row - 1, col);
+    QStyleOptionViewItem option;
+    option.initFrom(g.viewport());
+    option.rect = g.visualRect(index);
+    option.features |= QStyleOptionViewItem::HasDisplay;
+    if (g.WrapRow(row))
+        option.features |= QStyleOptionViewItem::WrapText;
+    option.text = g.TextMatrix(row, col);
+    option.font = g.font();
+    option.fontMetrics = QFontMetrics(g.font());
+    const int margin = g.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &g) + 1;
+    const QRect text
+        = g.style()->subElementRect(QStyle::SE_ItemViewItemText, &option, &g).adjusted(margin, 0, -margin, 0);
+    QTextLayout layout(option.text, g.font());
+    QTextOption wrap;
+    wrap.setWrapMode(g.WrapRow(row) ? QTextOption::WordWrap : QTextOption::NoWrap);
+    layout.setTextOption(wrap);
+    layout.beginLayout();
+    qreal height = 0, width = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(text.width());
+        height += line.height();
+        width = std::max(width, line.naturalTextWidth());
+    }
+    layout.endLayout();
+    return height <= text.height() && width <= text.width();
+}
 
 class LogBrowseTest : public ::testing::Test {
 protected:
@@ -415,6 +454,21 @@ TEST_F(LogBrowseTest, TrendWithoutItsGraphSaysWhy)
         EXPECT_EQ(w->fraMenu[3]->title().contains(brief), c.valid >= 0) << w->fraMenu[3]->title().toStdString();
         if (c.valid >= 0)
             EXPECT_TRUE(DumpGrid(*w->Browse->vfgSummary).contains(why));
+        // whole, at the smallest window the program allows
+        if (c.valid >= 0) {
+            w->resize(w->minimumSize());
+            w->show();
+            w->Browse->vfgSummary->show();
+            w->Context().Relayout();
+            QApplication::processEvents();
+            FlexGrid& summary = *w->Browse->vfgSummary;
+            int note = 0;
+            for (int r = 1; r < summary.Rows(); ++r)
+                if (summary.TextMatrix(r, 1) == why)
+                    note = r;
+            ASSERT_GT(note, 0);
+            EXPECT_TRUE(ShownWhole(summary, note, 1)) << why.toStdString();
+        }
     }
     Open(LogType::IntervalTrend, none);
     EXPECT_TRUE(w->fraMenu[3]->title().contains(LoadResText(22154))) << "partial, and said so as before";
@@ -535,6 +589,42 @@ TEST_F(LogBrowseTest, SummaryTexts)
     Open(LogType::IntervalTrend, LastSeqNo());
     EXPECT_EQ(w->Browse->vfgSummary->TextMatrix(10, 1), QStringLiteral("-----"));
     EXPECT_EQ(w->Browse->vfgSummary->TextMatrix(11, 1), QStringLiteral("-----"));
+}
+
+// A log whose start could not be read (a reset clock: the header's date
+// bytes make no date) reads "-----" for that date and for the moments
+// counted from it, in the summary, the table, the graph's title, the export
+// and on paper; its name keeps the date as stored.
+TEST_F(LogBrowseTest, ADateThatCouldNotBeReadReadsDashes)
+{
+    UsePdfPrinter();
+    const int32_t seq = StoreInterval(kClearedDate, {5, 6, 7, 8, 9}, {});
+    w->Browse->optBrowse[0]->setChecked(true);
+    Open(LogType::IntervalTrend, seq);
+    const FlexGrid& summary = *w->Browse->vfgSummary;
+    EXPECT_EQ(summary.TextMatrix(1, 1), QStringLiteral("iv01000000_SN1"));
+    EXPECT_EQ(summary.TextMatrix(2, 1), PeriodText(QStringLiteral("-----"), QStringLiteral("-----")));
+    EXPECT_EQ(summary.TextMatrix(11, 1), QStringLiteral("-----")) << "the maximum's moment";
+    for (int r = 1; r < w->Browse->vfgBrowse->Rows(); ++r)
+        EXPECT_EQ(w->Browse->vfgBrowse->TextMatrix(r, 1), QStringLiteral("-----")) << r;
+    w->Browse->optBrowse[1]->click();
+    EXPECT_EQ(w->Browse->zelGraph->TitleBottom(), LoadResText(5603, QStringLiteral("-----"), QStringLiteral("-----")));
+    w->Browse->optBrowse[0]->click();
+
+    const QString csv = db.filePath(QStringLiteral("unread.csv"));
+    dialogs.fileAnswers = {csv};
+    w->Browse->cmdBrowse[2]->click();
+    const QString exported = QString::fromUtf8(ReadAll(csv));
+    EXPECT_TRUE(exported.contains(QStringLiteral("Sampling Date/Time,----- to -----\r\n"))) << exported.toStdString();
+    EXPECT_TRUE(exported.contains(QStringLiteral("\r\n1,-----,5 %LEL\r\n"))) << exported.toStdString();
+
+    const QString pdf = db.filePath(QStringLiteral("unread.pdf"));
+    dialogs.fileAnswers = {pdf};
+    w->Browse->cmdBrowse[0]->click();
+    const QString printed = PdfPages(pdf).join(QString());
+    EXPECT_TRUE(printed.contains(QStringLiteral("-----"))) << printed.toStdString();
+    for (const QString& text : {exported, printed, DumpGrid(summary), DumpGrid(*w->Browse->vfgBrowse)})
+        EXPECT_FALSE(text.contains(QStringLiteral("1900")) || text.contains(QStringLiteral("1/1/00"))) << text.toStdString();
 }
 
 // Coloured cells are left-aligned up to 5,400 rows, or under CondensedView.

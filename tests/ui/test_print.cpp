@@ -3,7 +3,9 @@
 #include "DateFormat.h"
 #include "Dialogs.h"
 #include "Globals.h"
+#include "DueDates.h"
 #include "Language.h"
+#include "SmallRoutinesUi.h"
 #include "FlexGrid.h"
 #include "OleDate.h"
 #include "PdfProbe.h"
@@ -424,6 +426,55 @@ TEST_F(Printing, LastCalibrationReportsGoLandscape)
     ASSERT_TRUE(m.hasMatch());
     const double mid = (m.captured(1).toDouble() + m.captured(2).toDouble()) / 2;
     EXPECT_LT(mid, 0.04 * PdfPageSize(file).width());
+}
+
+// The Last Calibration panel's lists colour what is due (red overdue,
+// orange due soon, pink a download long ago): on paper the cell says so in
+// words as well, so a black-and-white printout keeps it, in either language.
+TEST_F(Printing, LastListsMarkWhatIsDueInWords)
+{
+    FlexGrid* grid = main.findChild<FlexGrid*>("vfgBumpHistory");
+    FillGrid(grid, {"No.", "SerialNo", "UserID", "StationID", "CH4", "Last Download"},
+             {{"1", "SN1", "U1", "S1", "2025/01/01", "2025/06/01"}, {"2", "SN2", "U2", "S2", "2025/05/20", "2025/06/01"},
+              {"3", "SN3", "U3", "S3", "2025/05/30", "2024/12/01"}});
+    grid->setCellBackColorAt(1, 4, ColorFromVb(VbRgb(255, 0, 0)));
+    grid->setCellBackColorAt(2, 4, ColorFromVb(VbRgb(255, 128, 0)));
+    grid->setCellBackColorAt(3, 5, ColorFromVb(VbRgb(255, 64, 224)));
+    for (Language lang : {Language::English, Language::Japanese}) {
+        SCOPED_TRACE(lang == Language::English ? "EN" : "JP");
+        SetCurrentLanguage(lang);
+        const QString text = PdfPages(Print(12)).join(QString()).simplified();
+        EXPECT_TRUE(text.contains(LoadResText(22935, "2025/01/01").simplified())) << text.toStdString();
+        EXPECT_TRUE(text.contains(LoadResText(22936, "2025/05/20").simplified())) << text.toStdString();
+        EXPECT_TRUE(text.contains(LoadResText(22937, "2024/12/01").simplified())) << text.toStdString();
+        // nothing else is marked
+        for (int id : {22935, 22936, 22937})
+            EXPECT_EQ(text.count(LoadResText(id, QString()).simplified()), 1) << id;
+    }
+    SetCurrentLanguage(Language::English);
+}
+
+// A Japanese session prints its titles and event headings in Japanese (the
+// instrument's model name and its code words stay), and offers its PDF by a
+// Japanese name.
+TEST_F(Printing, AJapaneseSessionPrintsJapaneseTitlesAndHeadings)
+{
+    AddHead(7, 7);
+    Exec(QStringLiteral("INSERT INTO Power_Event (RelNo, Dates, Power_Type) VALUES (7, '2025-06-01 08:00:00', -1)"), {});
+    form.setSeqNo(7);
+    SetCurrentLanguage(Language::Japanese);
+    const QStringList pages = PdfPages(Print(7));
+    SetCurrentLanguage(Language::English);
+    ASSERT_FALSE(pages.isEmpty());
+    const QString first = pages[0].section(QLatin1Char('\n'), 0, 0);
+    const QRegularExpression latinWord(QStringLiteral("[A-Za-z]{2,}"));
+    EXPECT_FALSE(QString(first).remove(QStringLiteral("ZD-4400")).contains(latinWord)) << first.toStdString();
+    EXPECT_TRUE(first.contains(QString::fromUtf8("電源イベント"))) << first.toStdString();
+    // the heading row: No, the date's, then the power column's
+    const QString text = pages.join(QString());
+    EXPECT_TRUE(text.contains(QRegularExpression(QString::fromUtf8("日時\\s+電源")))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("Power"))) << text.toStdString();
+    EXPECT_TRUE(dialogs.savedFilters.value(0).contains(QString::fromUtf8("ファイル"))) << dialogs.savedFilters.join("|").toStdString();
 }
 
 TEST_F(Printing, GraphPlotsTheEndsOfFlatStretches)

@@ -33,12 +33,12 @@
 #include <QStyle>
 #include <QLabel>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QPixmap>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QGuiApplication>
@@ -410,6 +410,24 @@ TEST_F(ShellWindow, CaptionsInBothLanguages)
     }
 }
 
+// Every text of a Japanese session is Japanese but for the instrument's own
+// names: the printer chooser, the right-click Delete of the Data and Last
+// Calibration panels, the password window.
+TEST_F(ShellWindow, AJapaneseSessionShowsNoEnglishText)
+{
+    SetCurrentLanguage(Language::Japanese);
+    frmMain w;
+    w.SetCaptions();
+    frmSetPrinter chooser;
+    frmPassword password;
+    const QStringList texts { chooser.windowTitle(), chooser.lblTitle->text(), chooser.cmdCan->text(),
+        w.Library->mnuDelete->text(), w.History->mnuHistDel->text(), password.windowTitle() };
+    SetCurrentLanguage(Language::English);
+    for (const QString& text : texts)
+        EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("[\\x{3040}-\\x{30FF}\\x{4E00}-\\x{9FFF}]"))))
+            << text.toStdString();
+}
+
 TEST_F(ShellWindow, DefaultsWithoutSettingsFile)
 {
     for (Language lang : {Language::English, Language::Japanese}) {
@@ -548,13 +566,21 @@ TEST_F(ShellWindow, RotateStopsAtACopyThatCannotMove)
 
 TEST_F(ShellWindow, UndeletableSerialLogDoesNotHoldStartUp)
 {
-    // a folder of that name cannot be removed as a file
+    // a folder of that name cannot be removed as a file; without the
+    // rotation (an earlier test may have left it on) it stays in place
     ASSERT_TRUE(QDir().mkpath(Path("SerialLog.log/inner")));
+    SerialLogEnabled = false;
     frmMain w;
-    QElapsedTimer t;
-    t.start();
-    ASSERT_TRUE(w.Load());
-    EXPECT_LT(t.elapsed(), 20000);
+    // what the start says when it gives the file up
+    static QStringList warned;
+    warned.clear();
+    const QtMessageHandler before = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) {
+        warned << m;
+    });
+    const bool loaded = w.Load();
+    qInstallMessageHandler(before);
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(warned.filter(QStringLiteral("could not be deleted")).size(), 1) << "given up, not waited for";
     EXPECT_EQ(w.Download->LocalDumpPath, Path("ZD4400.DAT")); // the steps after it ran
 }
 

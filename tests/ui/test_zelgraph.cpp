@@ -715,17 +715,22 @@ TEST(ZelGraph, MarksAndSearchEvent)
     struct Case {
         float x;
         float dy;
-        bool found;
+        const char* found; // the flag found, empty for none
     };
-    for (const Case& k : {Case{1099, 0, true}, Case{901, 0, true}, Case{1100, 0, false}, Case{1000, 179, true},
-                          Case{1000, 180, false}, Case{1000, -179, true}, Case{4001, 0, false},
-                          Case{3000, 0, false}}) {
+    // The mark at the right edge is drawn half beyond it: its right half
+    // (41.5 twips) answers as its left half does, further out nothing.
+    const float beyond = g.xData(float(g.xPos(4000) + 40));
+    const float further = g.xData(float(g.xPos(4000) + 60));
+    for (const Case& k : {Case{1099, 0, "ALARM"}, Case{901, 0, "ALARM"}, Case{1100, 0, ""}, Case{1000, 179, "ALARM"},
+                          Case{1000, 180, ""}, Case{1000, -179, "ALARM"}, Case{3999, 0, "OVER"},
+                          Case{beyond, 0, "OVER"}, Case{further, 0, ""}, Case{3000, 0, ""}}) {
         SCOPED_TRACE(testing::Message() << k.x << " " << k.dy);
         double date = -1;
         QString name = "x";
         g.SearchEvent(k.x, int32_t(row + k.dy), date, name);
-        EXPECT_EQ(name, k.found ? "ALARM" : "");
-        EXPECT_EQ(date, k.found ? At(1000) : 0.0);
+        EXPECT_EQ(name, k.found);
+        const double at = QString(k.found) == "ALARM" ? At(1000) : QString(k.found) == "OVER" ? At(4000) : 0.0;
+        EXPECT_EQ(date, at);
     }
     g.setDrawObj(nullptr);
 }

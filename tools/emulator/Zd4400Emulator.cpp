@@ -260,8 +260,8 @@ void Zd4400Emulator::ClearFaults()
     Lock lock(&m_mutex);
     m_drop.clear();
     m_corrupt.clear();
-    m_delay.clear();
-    m_delayMs.clear();
+    m_hold.clear();
+    m_held.clear();
     m_replace.clear();
     m_replaceCount.clear();
     m_refuse.clear();
@@ -350,6 +350,16 @@ void Zd4400Emulator::HandleFrame(const QByteArray& frame, Lock& lock)
         lock.relock();
         if (m_master < 0)
             return;
+    }
+    // A reply held back goes out before this frame's answer once its count is up.
+    for (auto it = m_held.begin(); it != m_held.end();) {
+        if (--it->first > 0) {
+            ++it;
+            continue;
+        }
+        Send(it->second);
+        ++m_heldSent;
+        it = m_held.erase(it);
     }
     m_receivedBy[m_values.value("IN,R,")] << frame;
     m_receivedByUnit[m_unit] << frame;
@@ -489,12 +499,9 @@ void Zd4400Emulator::Reply(const QByteArray& head, const QByteArray& bytes)
         const int at = head == "EP,R" ? 0 : out.size() - 2;
         out[at] = out[at] == '0' ? '1' : '0';
     }
-    if (TakeFault(m_delay, head)) {
-        const int ms = m_delayMs.value(head, m_delayMs.value(QByteArray()));
-        QTimer::singleShot(ms, m_io, [this, out] {
-            Lock l(&m_mutex);
-            Send(out);
-        });
+    if (const auto hold = m_hold.constFind(head); hold != m_hold.constEnd()) {
+        m_held.append({ *hold, out });
+        m_hold.erase(hold);
         return;
     }
     Send(out);

@@ -87,11 +87,14 @@ public:
         QMutexLocker lock(&m_mutex);
         m_corrupt[head] = count;
     }
-    void DelayReplies(const QByteArray& head, int ms, int count = 1)
+    // Holds the next reply to a request of this head back until `frames`
+    // more frames have come in; it then goes out right before the answer to
+    // the last of them. Where a late reply lands is thus set by what the
+    // program sends, not by a clock.
+    void HoldReply(const QByteArray& head, int frames)
     {
         QMutexLocker lock(&m_mutex);
-        m_delay[head] = count;
-        m_delayMs[head] = ms;
+        m_hold[head] = frames;
     }
     // Replaces one reply by these raw bytes (sent as they stand).
     void ReplaceReply(const QByteArray& head, const QByteArray& bytes, int count = 1)
@@ -212,6 +215,12 @@ public:
         m_receivedBy.clear();
         m_receivedByUnit.clear();
     }
+    // Replies held back by HoldReply that have since been sent.
+    int HeldRepliesSent() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_heldSent;
+    }
     // Bytes written to the program since the start, for wire-time figures.
     qint64 BytesSent() const
     {
@@ -276,6 +285,7 @@ private:
     QElapsedTimer m_paceClock;
     qint64 m_paceSent = 0;
     qint64 m_bytesSent = 0;
+    int m_heldSent = 0;
     int m_baud = 0;
     int m_pieceBytes = 0;
     std::function<bool(int)> m_pieceGate;
@@ -288,8 +298,9 @@ private:
     QHash<QByteArray, QByteArray> m_values;
     QHash<QByteArray, int> m_drop;
     QHash<QByteArray, int> m_corrupt;
-    QHash<QByteArray, int> m_delay;
-    QHash<QByteArray, int> m_delayMs;
+    QHash<QByteArray, int> m_hold;
+    // Replies held back: the frames still to come in before each goes out.
+    QList<QPair<int, QByteArray>> m_held;
     QHash<QByteArray, QByteArray> m_replace;
     QHash<QByteArray, int> m_replaceCount;
     qint64 m_clockOffsetSecs = 0;

@@ -51,6 +51,8 @@ void noteRow(FlexGrid* g, int caption, const QString& note)
     propertyRow(g, r, caption, note);
     g->setMergeRow(r, true);
     g->setRangeAlignment(r, 0, r, g->Cols() - 1, kAlignLeft);
+    // whole, on as many lines as it takes, as the red notes are
+    g->setWrapRow(r, true);
 }
 
 // A graph thinned to fit its point table: one more row says by how much.

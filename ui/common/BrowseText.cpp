@@ -8,7 +8,7 @@
 
 bool IsNumberText(const QString& text) { return NumberFromText(text).has_value(); }
 
-QString GeneralDate(double ole) { return FormatOleDate(ole, QStringLiteral("General Date")); }
+QString GeneralDate(double ole) { return ShownDate(ole); }
 
 QString SamplingPeriodText(double start, double end)
 {

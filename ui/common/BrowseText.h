@@ -8,7 +8,7 @@ constexpr Qt::Alignment kAlignCentre = Qt::AlignCenter;
 
 // Whether a cell text reads as a number (blanks around it allowed).
 bool IsNumberText(const QString& text);
-// An OLE date as "General Date".
+// An OLE date as "General Date"; "-----" for a date that could not be read.
 QString GeneralDate(double ole);
 // "start to end"; without an end (1900-01-01) the start alone.
 QString SamplingPeriodText(double start, double end);

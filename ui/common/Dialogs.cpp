@@ -141,16 +141,18 @@ int ScriptedDialogs::MsgBox(QWidget* parent, const QString& text, int style, con
     asked.append({text, style, title});
     return msgAnswers.isEmpty() ? defaultAnswer : msgAnswers.takeFirst();
 }
-QString ScriptedDialogs::OpenFileName(QWidget* parent, const QString& title, const QString&, const QString&)
+QString ScriptedDialogs::OpenFileName(QWidget* parent, const QString& title, const QString&, const QString& filter)
 {
     parents.append(parent);
     asked.append({title, -1, title});
+    savedFilters = filter.split(QStringLiteral(";;"));
     return fileAnswers.isEmpty() ? QString() : fileAnswers.takeFirst();
 }
-QString ScriptedDialogs::SaveFileName(QWidget* parent, const QString& title, const QString&, const QString&)
+QString ScriptedDialogs::SaveFileName(QWidget* parent, const QString& title, const QString&, const QString& filter)
 {
     parents.append(parent);
     asked.append({title, -2, title});
+    savedFilters = filter.split(QStringLiteral(";;"));
     return fileAnswers.isEmpty() ? QString() : fileAnswers.takeFirst();
 }
 QString ScriptedDialogs::SaveFileNameFiltered(

@@ -80,7 +80,8 @@ public:
     // The parent each dialog was given, in the order of asked.
     QList<QWidget*> parents;
     // SaveFileNameFiltered: the chosen filter indexes, popped in order (the
-    // one offered when empty); what it was offered last.
+    // one offered when empty); what it was offered last (the filters also
+    // of a plain file dialog).
     QList<int> filterIndexAnswers;
     QString savedProposal;
     QStringList savedFilters;

@@ -21,6 +21,7 @@ constexpr int kTextOverwrite = 5307;  // "File Found. Over Write OK?"
 constexpr int kTitleOverwrite = 5308; // "Override"
 constexpr int kTitleExport = 5158;    // "Export"
 constexpr int kTextWriteFailed = 5716;
+constexpr int kTextOtherType = 22938;
 
 // What a text write changes, put back however the write ends.
 class BusyScope {
@@ -56,6 +57,18 @@ private:
     QPointer<frmUpload> m_progress;
     bool m_disabled = false;
 };
+
+// A name typed with the extension of another type the program writes (a
+// bitmap named x.csv) is not written under the chosen type's name in
+// silence: the user says whether to.
+bool mayTakeTypesName(QWidget* parent, const QString& typed, const QString& path, const QString& title)
+{
+    if (typed.isEmpty() || path.startsWith(typed))
+        return true; // as typed, or an extension added
+    const QString text = LoadResText(kTextOtherType, QDir::toNativeSeparators(typed), QFileInfo(typed).suffix(),
+        QFileInfo(path).suffix(), QDir::toNativeSeparators(path));
+    return AppDialogs().MsgBox(parent, text, int(vbYesNo) | vbQuestion, title) == vbYes;
+}
 
 bool writeFile(const ExportSaveJob& job, const QString& path, int filterIndex, QString& error)
 {
@@ -142,7 +155,7 @@ bool MayOverwrite(QWidget* parent, const QString& path)
 QString CompletedSavePath(QWidget* parent, const QString& typed, const QString& ext, const QStringList& allowed)
 {
     const QString path = WithTypeExtension(typed, ext, allowed);
-    if (path.isEmpty() || !MayOverwrite(parent, path))
+    if (path.isEmpty() || !mayTakeTypesName(parent, typed, path, LoadResText(5001)) || !MayOverwrite(parent, path))
         return QString();
     return path;
 }
@@ -158,16 +171,16 @@ ExportSaveOutcome RunExportSave(const ExportSaveJob& job)
     const QString proposal = ProposeExportPath(job.lastSavePath ? *job.lastSavePath : QString(), job.startDir, job.bitmap);
     int filterIndex = 1;
     const QStringList filters = QtFiltersFromList(job.filterList);
-    QString path = dialogs.SaveFileNameFiltered(job.parent, LoadResText(kTitleExport), proposal, filters, filterIndex);
-    if (path.isEmpty())
+    const QString typed = dialogs.SaveFileNameFiltered(job.parent, LoadResText(kTitleExport), proposal, filters, filterIndex);
+    if (typed.isEmpty())
         return ExportSaveOutcome::Cancelled;
     // The chosen type's extension; the text exports share one text, so any
     // of their extensions stays as typed.
     QStringList allowed;
     for (const QString& f : filters)
         allowed << FilterExtension(f);
-    path = WithTypeExtension(path, FilterExtension(filters.value(filterIndex - 1)), allowed);
-    if (!MayOverwrite(job.parent, path))
+    const QString path = WithTypeExtension(typed, FilterExtension(filters.value(filterIndex - 1)), allowed);
+    if (!mayTakeTypesName(job.parent, typed, path, LoadResText(kTitleExport)) || !MayOverwrite(job.parent, path))
         return ExportSaveOutcome::Declined;
 
     QString error;

@@ -30,8 +30,9 @@ QString FilterExtension(const QString& qtFilter);
 // The path a Save dialog's answer stands for, for a file of the chosen type
 // (extension ext): a name without extension gets ext; one with an extension
 // of a type the program writes other than those allowed (a bitmap named
-// x.csv) gets ext in its place; any other keeps its name and gets ext added.
-// An extension in allowed (ext itself always) stays as typed.
+// x.csv) gets ext in its place (the saves ask first whether to); any other
+// keeps its name and gets ext added. An extension in allowed (ext itself
+// always) stays as typed.
 QString WithTypeExtension(const QString& path, const QString& ext, const QStringList& allowed = {});
 
 // True when path does not exist or the user, asked about that very name,
@@ -39,9 +40,9 @@ QString WithTypeExtension(const QString& path, const QString& ext, const QString
 bool MayOverwrite(QWidget* parent, const QString& path);
 
 // A name typed in a plain Save dialog (which asks nothing about overwriting),
-// completed by WithTypeExtension; an existing completed name is asked about
-// once, by that name. Empty when the dialog was cancelled or the overwrite
-// declined.
+// completed by WithTypeExtension; a name of another type is asked about
+// before it is changed, an existing completed name once, by that name. Empty
+// when the dialog was cancelled or a question answered No.
 QString CompletedSavePath(QWidget* parent, const QString& typed, const QString& ext, const QStringList& allowed = {});
 
 // The message text of a failed write (path and the system's reason).
@@ -61,7 +62,7 @@ struct ExportSaveJob {
 
 enum class ExportSaveOutcome {
     Cancelled, // the Save dialog was cancelled
-    Declined,  // the overwrite question was answered No
+    Declined,  // a question (another type's name, overwrite) was answered No
     Saved,
     Failed,    // the message has been shown; an old file is unchanged
 };

@@ -47,7 +47,7 @@ frmPassword::frmPassword(QWidget* parent)
     setModal(true);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
         | Qt::MSWindowsFixedSizeDialogHint);
-    setWindowTitle(QStringLiteral("Password"));
+    setWindowTitle(LoadResText(7102));
 
     lblPass = new QLabel(this);
     lblPass->setObjectName(QStringLiteral("lblPass"));

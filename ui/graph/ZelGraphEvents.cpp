@@ -346,7 +346,10 @@ void uclZelGraph::SearchEvent(float x, int32_t y, double& date, QString& name) c
 {
     date = 0;
     name.clear();
-    if (!(m_minX <= x && x <= m_maxX))
+    // A mark at an edge of the window is drawn half beyond it: a click on
+    // that half finds it too. Only the marks drawn are found.
+    const float reach = m_xScale > 0 ? static_cast<float>(0.83 * kAlarmMarkSize / m_xScale) : 0.0f;
+    if (!(m_minX - reach <= x && x <= m_maxX + reach))
         return;
     try {
         int32_t bestD = 99999999, bestH = 99999999;
@@ -358,9 +361,10 @@ void uclZelGraph::SearchEvent(float x, int32_t y, double& date, QString& name) c
             const int events = std::min<int>(m_evCount[i], static_cast<int>(ev.Events.size()));
             const float dy = std::fabs(ev.MarkRow - static_cast<float>(y));
             for (int j = 0; j < events; ++j) {
-                if (ev.Flags[j].isEmpty())
+                const float s = static_cast<float>(ev.Events[j].Seconds);
+                if (ev.Flags[j].isEmpty() || s < m_minX || s > m_maxX)
                     continue;
-                const float d = std::fabs(static_cast<float>(ev.Events[j].Seconds) - x);
+                const float d = std::fabs(s - x);
                 if (d < bestD) {
                     bestD = nearestI(d);
                     foundDate = ev.Events[j].Date;
@@ -376,7 +380,6 @@ void uclZelGraph::SearchEvent(float x, int32_t y, double& date, QString& name) c
         if ((m_maxX - m_minX) / 40 > bestD && bestH < 180) {
             // A more severe mark drawn under the pointer (it stands for the
             // marks on its pixel) is the one clicked.
-            const float reach = m_xScale > 0 ? static_cast<float>(0.83 * kAlarmMarkSize / m_xScale) : 0.0f;
             const MarkKind found = KindOfFlag(foundName);
             MarkKind best = found;
             float nearest = std::numeric_limits<float>::infinity();

@@ -220,7 +220,7 @@ CalHistoryPanel::CalHistoryPanel(PanelContext& context, QWidget* window)
     cmdLastBump = make<WrapButton>(fraMenu42, QStringLiteral("cmdLastBump"));
     vfgHistory = grid(fraMenu41, QStringLiteral("vfgHistory"), 2);
     vfgBumpHistory = grid(fraMenu42, QStringLiteral("vfgBumpHistory"), 2);
-    mnuHistDel = new QAction(QStringLiteral("Delete"), this);
+    mnuHistDel = new QAction(this);
     mnuHistDel->setObjectName(QStringLiteral("mnuHistDel"));
 
     for (int i = 0; i < 3; ++i) {
@@ -274,6 +274,7 @@ void CalHistoryPanel::SetCaptions()
     optBumpHistory[1]->setText(t(5256));
     optBumpHistory[2]->setText(t(5257));
     cmdLastBump->setText(t(5161));
+    mnuHistDel->setText(t(22902));
 }
 
 void CalHistoryPanel::LayoutPanel(const TwipRect& panel)

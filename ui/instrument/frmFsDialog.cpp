@@ -472,7 +472,7 @@ void frmFsDialog::ExportList(int list)
     const QString proposed = QDir(StartDir).filePath(list == 0 ? QStringLiteral("Station.csv") : QStringLiteral("User.csv"));
     // A CSV text: a name typed without extension gets .csv, one typed .txt stays.
     const QString path = CompletedSavePath(this,
-        AppDialogs().SaveFileName(this, QString(), proposed, QStringLiteral("Comma separated (*.csv);;All files (*.*)")),
+        AppDialogs().SaveFileName(this, QString(), proposed, LoadResText(22904)),
         QStringLiteral("csv"), { QStringLiteral("txt") });
     if (path.isEmpty())
         return;
@@ -491,7 +491,7 @@ void frmFsDialog::ExportList(int list)
 void frmFsDialog::ImportList(int list)
 {
     const QString path = AppDialogs().OpenFileName(this, QString(), QDir(StartDir).path(),
-                                                   QStringLiteral("Comma separated (*.csv);;All files (*.*)"));
+                                                   LoadResText(22904));
     if (path.isEmpty())
         return;
     // A regular file only: opening a FIFO would wait for a writer, a device

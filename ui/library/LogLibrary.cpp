@@ -98,7 +98,7 @@ QString DateText(const QVariant& v)
     double d = 0;
     if (v.isNull() || !DbDateFromText(v.toString(), d))
         return QString();
-    return FormatOleDate(d, QStringLiteral("General Date"));
+    return ShownDate(d);
 }
 
 QString CellText(const QVariant& v)
@@ -633,7 +633,7 @@ void LogLibrary::ShowLogItems(const QString& key, const QString& letter)
             const auto found = periodRows.constFind(periodKey);
             if (found == periodRows.constEnd()) {
                 row.key = QString::number(row.seqNo) + QLatin1Char(' ') + kind->leaf;
-                row.cell(1) = FormatOleDate(start, QStringLiteral("General Date"));
+                row.cell(1) = ShownDate(start);
                 // A leak-check item stands for every leak check of its serial
                 // number and period listed under this node; a snapshot item
                 // for its first log only, as listed.
@@ -652,7 +652,7 @@ void LogLibrary::ShowLogItems(const QString& key, const QString& letter)
             }
             LogListModel::Row& item = rows[periodRows.value(periodKey)];
             item.cell(0) = serial;
-            item.cell(2) = FormatOleDate(end, QStringLiteral("General Date"));
+            item.cell(2) = ShownDate(end);
             continue;
         }
         row.filled = false;

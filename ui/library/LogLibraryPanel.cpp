@@ -39,7 +39,7 @@ void LogLibrary::BuildControls()
     chkRawData->hide();
     // The Log Browse panel's Export follows the box.
     connect(chkRawData, &QAbstractButton::toggled, this, [this] { ExportRawData = chkRawData->isChecked(); });
-    mnuDelete = new QAction(QStringLiteral("Delete"), this);
+    mnuDelete = new QAction(this);
     mnuDelete->setObjectName(QStringLiteral("mnuDelete"));
 }
 
@@ -63,6 +63,7 @@ void LogLibrary::SetCaptions()
     chkLog[2]->setText(t(5103));
     cmdDetail->setText(t(5005));
     cmdLogInst->setText(t(5025));
+    mnuDelete->setText(t(22902));
 }
 
 void LogLibrary::LayoutPanel(const TwipRect& panel)

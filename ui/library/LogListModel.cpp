@@ -14,7 +14,7 @@ QString dateText(const QVariant& v)
     double d = 0;
     if (v.isNull() || !DbDateFromText(v.toString(), d))
         return QString();
-    return FormatOleDate(d, QStringLiteral("General Date"));
+    return ShownDate(d);
 }
 
 } // namespace

@@ -57,7 +57,7 @@ QString GeneralDate(const QVariant& v)
     double d = 0;
     if (v.isNull() || !DbDateFromText(v.toString(), d))
         return kNone;
-    return FormatOleDate(d, QStringLiteral("General Date"));
+    return ShownDate(d);
 }
 
 QString NumberText(const QVariant& v)
@@ -387,7 +387,7 @@ void LogLibrary::ShowTrendProperties(QSqlDatabase& db, const QString& value, QCh
         double d = 0;
         const bool closed = !last.isNull() && DbDateFromText(last.toString(), d)
             && DbDateText(d) != QLatin1String("1900-01-01 00:00:00");
-        dates = PeriodText(dates, closed ? FormatOleDate(d, QStringLiteral("General Date")) : QString());
+        dates = PeriodText(dates, closed ? ShownDate(d) : QString());
         if (closed)
             end = d;
     }

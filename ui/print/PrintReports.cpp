@@ -4,12 +4,14 @@
 
 #include "Database.h"
 #include "DateFormat.h"
+#include "DueDates.h"
 #include "Globals.h"
 #include "LogExport.h"
 #include "FlexGrid.h"
 #include "Numeric.h"
 #include "ResText.h"
 #include "Settings.h"
+#include "SmallRoutinesUi.h"
 #include "SmallRoutines.h"
 #include "ValueCodes.h"
 #include <QPrinter>
@@ -45,7 +47,7 @@ QString Txt(const QVariant& v)
     return s;
 }
 
-QString GeneralDate(double ole) { return FormatOleDate(ole, QStringLiteral("General Date")); }
+QString GeneralDate(double ole) { return ShownDate(ole); }
 
 QString GeneralDate(const QVariant& v)
 {
@@ -592,15 +594,12 @@ void frmPrint::PrintEventReport(PrintTarget& t)
     QString table, columns;
     QStringList headings {LoadResText(5620), LoadResText(5621)};
     switch (m_dataType) {
-    case 5: table = QStringLiteral("Alarm_Event"); columns = QStringLiteral("Dates, GasName, Alarm_Type");
-        headings << QStringLiteral("Gas") << QStringLiteral("Event"); break;
-    case 6: table = QStringLiteral("Trouble_Event"); columns = QStringLiteral("Dates, GasName, Alarm_Type");
-        headings << QStringLiteral("Gas/Body") << QStringLiteral("Event"); break;
-    case 7: table = QStringLiteral("Power_Event"); columns = QStringLiteral("Dates, Power_Type");
-        headings << QStringLiteral("Power"); break;
-    default: table = QStringLiteral("SensorHistory"); columns = QStringLiteral("Dates, SensorNo, GasName, FullScale");
-        headings << QStringLiteral("SensorNO") << QStringLiteral("Gas") << QStringLiteral("FullScale"); break;
+    case 5: table = QStringLiteral("Alarm_Event"); columns = QStringLiteral("Dates, GasName, Alarm_Type"); break;
+    case 6: table = QStringLiteral("Trouble_Event"); columns = QStringLiteral("Dates, GasName, Alarm_Type"); break;
+    case 7: table = QStringLiteral("Power_Event"); columns = QStringLiteral("Dates, Power_Type"); break;
+    default: table = QStringLiteral("SensorHistory"); columns = QStringLiteral("Dates, SensorNo, GasName, FullScale"); break;
     }
+    headings << EventReportHeadings(m_dataType);
     // The events are read before anything is printed: the header block and
     // the event lines share the column stops, measured on all of them. No
     // writer creates the sensor history table: its report is then the header
@@ -770,9 +769,41 @@ void frmPrint::PrintHistoryReport(PrintTarget& t)
 
 // ---- last calibration and last bump test ----
 
+namespace {
+
+// A cell of the Last Calibration panel's lists as paper shows it: what its
+// colour tells on screen (due, due soon, an old download) also in words, so
+// a black-and-white printout keeps it.
+QString markedCell(const QString& text, const QColor& back)
+{
+    static const struct {
+        int32_t colour;
+        int text;
+    } marks[] = { { VbRgb(255, 0, 0), 22935 }, { VbRgb(255, 128, 0), 22936 }, { VbRgb(255, 64, 224), 22937 } };
+    for (const auto& m : marks)
+        if (back.isValid() && back == ColorFromVb(m.colour))
+            return LoadResText(m.text, text);
+    return text;
+}
+
+} // namespace
+
 void frmPrint::PrintLastTable(PrintTarget& t, const char* gridName, float stop0)
 {
     FlexGrid* grid = Grid(MainForm, gridName);
+    // Row i's cells 0 to 5, marked as the screen colours them, and their inks.
+    const auto rowCells = [grid](int i, QList<QColor>* inks) {
+        QStringList c;
+        for (int k = 0; k < 6; ++k) {
+            const QColor back = i > 0 ? grid->CellBackColorAt(i, k) : QColor();
+            const QString text = grid->TextMatrix(i, k);
+            const QString marked = markedCell(text, back);
+            c << marked;
+            if (inks)
+                inks->append(marked != text ? back : QColor());
+        }
+        return c;
+    };
     const double sw = t.ScaleWidth();
     const std::array<double, 11> stops {0, 0.04, 0.17, 0.27, 0.37, 0.57, 0.57, 0.67, 0.77, 0.87, 1.0};
     for (int i = 0; i < 11; ++i)
@@ -783,12 +814,8 @@ void frmPrint::PrintLastTable(PrintTarget& t, const char* gridName, float stop0)
         ColumnFit fit(t);
         std::array<int32_t, 11> body = Aligned(0);
         body[0] = 1;
-        for (int i = 0; i < grid->Rows(); ++i) {
-            QStringList c;
-            for (int k = 0; k < 6; ++k)
-                c << grid->TextMatrix(i, k);
-            fit.Add(c, i == 0 ? Aligned(1) : body);
-        }
+        for (int i = 0; i < grid->Rows(); ++i)
+            fit.Add(rowCells(i, nullptr), i == 0 ? Aligned(1) : body);
         fit.Apply(ColumnStops);
     }
     const bool portrait = !t.Printer() || t.Printer()->pageLayout().orientation() == QPageLayout::Portrait;
@@ -814,10 +841,9 @@ void frmPrint::PrintLastTable(PrintTarget& t, const char* gridName, float stop0)
     bodyAligns();
     const int r = grid->Rows();
     for (int i = 1; i < r; ++i) {
-        QStringList c;
-        for (int k = 0; k < 6; ++k)
-            c << grid->TextMatrix(i, k);
-        PrintRow(t, c);
+        QList<QColor> inks;
+        const QStringList c = rowCells(i, &inks);
+        PrintRow(t, c, inks);
         if (PageCheck(t, i < r - 1)) {
             heading();
             Rule(t, 1);

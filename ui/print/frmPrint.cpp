@@ -124,7 +124,7 @@ void frmPrint::cmdPrint_Click()
     std::unique_ptr<QPrinter> printer;
     if (entry.Pdf) {
         const QString typed = AppDialogs().SaveFileName(DialogParent(), LoadResText(22102), StartDir,
-                                                        QStringLiteral("PDF (*.pdf)"));
+                                                        LoadResText(22903));
         const QString file = CompletedSavePath(DialogParent(), typed, QStringLiteral("pdf"));
         if (file.isEmpty()) {
             Unload();
@@ -137,7 +137,7 @@ void frmPrint::cmdPrint_Click()
     } else {
         printer = std::make_unique<QPrinter>(QPrinterInfo::printerInfo(entry.DeviceName), QPrinter::HighResolution);
     }
-    printer->setDocName(QStringLiteral("ZD-4400 Data Logger"));
+    printer->setDocName(LoadResText(22905));
     // A printer that refuses keeps its own orientation.
     printer->setPageOrientation(m_dataType == 4 || m_dataType == 12 ? QPageLayout::Landscape : QPageLayout::Portrait);
 
@@ -232,28 +232,14 @@ void frmPrint::PrintTitle(PrintTarget& t)
     t.setFontBold(true);
     t.CurrentX = 10 + 0.02 * t.ScaleWidth();
     t.CurrentY = 10;
-    t.Print(QStringLiteral("ZD-4400 Data Logger"));
-    QString sub;
-    switch (m_dataType) {
-    case 1: sub = QStringLiteral("  (Interval Trend)"); break;
-    case 2:
-        sub = m_alarm && Num(m_alarm->GasBaseInfo(BaseInfoItem::Sampling)) == 2 ? QStringLiteral("  (Interval Trend)")
-                                                                               : QStringLiteral("  (Alarm Trend)");
-        break;
-    case 3: sub = QStringLiteral("  (Calibration History)"); break;
-    case 4: sub = QStringLiteral("  (Last Calibration)"); break;
-    case 5: sub = QStringLiteral("  (Alarm Event)"); break;
-    case 6: sub = QStringLiteral("  (Trouble Event)"); break;
-    case 7: sub = QStringLiteral("  (Power Event)"); break;
-    case 8: sub = QStringLiteral("  (Sensor History)"); break;
-    case 9: sub = QStringLiteral("  (Bar Hole)"); break;
-    case 10: sub = QStringLiteral("  (Bump Test)"); break;
-    case 11: sub = QStringLiteral("  (Snap Shot)"); break;
-    case 12: sub = QStringLiteral("  (Last Bump Test)"); break;
-    default: break;
-    }
-    if (!sub.isEmpty())
-        t.Print(sub);
+    t.Print(LoadResText(22905));
+    // the kind's name, by data type 1 to 12; an alarm trend recorded at the
+    // interval is told as an interval trend
+    int kind = m_dataType;
+    if (kind == 2 && m_alarm && Num(m_alarm->GasBaseInfo(BaseInfoItem::Sampling)) == 2)
+        kind = 1;
+    if (kind >= 1 && kind <= 12)
+        t.Print(LoadResText(22906, LoadResText(22907).split(u'|').value(kind - 1)));
     t.setFontSize(9);
     const QString date = FormatOleDate(OleNow(), QStringLiteral("General Date"));
     t.CurrentX = t.ScaleWidth() - t.TextWidth(date) - 300;
@@ -273,8 +259,11 @@ void frmPrint::PrintNoteRow(PrintTarget& t, const QString& label, const QString&
     }
 }
 
-void frmPrint::PrintRow(PrintTarget& t, const QStringList& cells)
+void frmPrint::PrintRow(PrintTarget& t, const QStringList& cells) { PrintRow(t, cells, {}); }
+
+void frmPrint::PrintRow(PrintTarget& t, const QStringList& cells, const QList<QColor>& inks)
 {
+    const QColor plain = t.ForeColor;
     const float rowHeight = static_cast<float>(1.1 * t.TextHeight(QStringLiteral("W")));
     t.CurrentX = ColumnStops[0];
     const double y = t.CurrentY;
@@ -292,8 +281,10 @@ void frmPrint::PrintRow(PrintTarget& t, const QStringList& cells)
         }
         t.CurrentX = ColumnStops[i] + offset;
         t.CurrentY = y;
+        t.ForeColor = inks.value(i).isValid() ? inks.value(i) : plain;
         if (!s.isEmpty())
             t.Print(s);
     }
+    t.ForeColor = plain;
     t.CurrentY = y + rowHeight;
 }

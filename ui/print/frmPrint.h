@@ -70,6 +70,9 @@ public:
     // ---- report routines (the target is the printer, or a window image) ----
     void PrintTitle(PrintTarget& t);
     void PrintRow(PrintTarget& t, const QStringList& cells);
+    // The same with a colour of their own for the cells given one (an
+    // invalid colour: the target's).
+    void PrintRow(PrintTarget& t, const QStringList& cells, const QList<QColor>& inks);
     // A label and a note that may be long: the note wraps in the room from
     // the second stop to the right edge, on as many rows as it needs.
     void PrintNoteRow(PrintTarget& t, const QString& label, const QString& note);

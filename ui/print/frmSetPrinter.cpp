@@ -2,6 +2,7 @@
 
 #include "Dialogs.h"
 #include "Printers.h"
+#include "ResText.h"
 #include "SettingsFontUi.h"
 #include "Twips.h"
 
@@ -16,18 +17,18 @@ int32_t frmSetPrinter::s_selNo = 0;
 frmSetPrinter::frmSetPrinter(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmSetPrinter"));
-    setWindowTitle(QStringLiteral("Printer List"));
+    setWindowTitle(LoadResText(22900));
     setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
     setModal(true);
 
-    lblTitle = new QLabel(QStringLiteral("Printer"), this);
+    lblTitle = new QLabel(LoadResText(22901), this);
     lblTitle->setObjectName(QStringLiteral("lblTitle"));
     cmbList = new QComboBox(this);
     cmbList->setObjectName(QStringLiteral("cmbList"));
-    cmdOk = new QPushButton(QStringLiteral("OK"), this);
+    cmdOk = new QPushButton(LoadResText(7010), this);
     cmdOk->setObjectName(QStringLiteral("cmdOk"));
     cmdOk->setDefault(true);
-    cmdCan = new QPushButton(QStringLiteral("Cancel"), this);
+    cmdCan = new QPushButton(LoadResText(7011), this);
     cmdCan->setObjectName(QStringLiteral("cmdCan"));
 
     for (QWidget* w : {static_cast<QWidget*>(lblTitle), static_cast<QWidget*>(cmbList),

@@ -29,7 +29,40 @@ constexpr int AutoCompleteText = 22712;
 constexpr int AutoFailedText = 22713;
 constexpr int AutoFailedKeptText = 22714;
 
+// Why a run failed, in a few words, for its last line (which a batch keeps).
+enum Why : int {
+    NotReadWhy = 22920,
+    NotStoredWhy = 22921,
+    UnreadRecordsWhy = 22922,
+    CanceledWhy = 22923,
+    NotSafeOnDiskWhy = 22924,
+    OtherInstrumentWhy = 22925,
+    NoAnswerWhy = 22926,
+    ConnectionChangedWhy = 22927,
+    RecordedMoreWhy = 22928,
+    OtherMemoryWhy = 22929,
+    MemoryUnreadWhy = 22930,
+    ClearRefusedWhy = 22931,
+    ClearUnconfirmedWhy = 22932,
+    PowerOffRefusedWhy = 22933,
+    PowerOffUnconfirmedWhy = 22934,
+};
+
 } // namespace
+
+QString InstrumentSession::AdviceText(Advice advice) const
+{
+    if (m_autoRunning)
+        return LoadResText(advice == Advice::CheckCable ? 22917 : 22916);
+    switch (advice) {
+    case Advice::DownloadThenClear: return LoadResText(22911);
+    case Advice::DownloadAgain: return LoadResText(22912);
+    case Advice::CheckCable: return LoadResText(22913);
+    case Advice::ReadAgain: return LoadResText(22914);
+    case Advice::ReadThenDownload: return LoadResText(22915);
+    }
+    return QString();
+}
 
 void InstrumentSession::WaitInterTicks(int ticks)
 {
@@ -67,6 +100,30 @@ void InstrumentSession::RunAutomaticMode()
     // The instrument of this run: the connection it came in and the serial
     // number its read gave (even when the read failed later on).
     const quint64 connection = m_connection;
+    // The first cause of a failure is the one the run's last line names.
+    int why = 0;
+    const auto failed = [&](int cause) {
+        if (why == 0)
+            why = cause;
+    };
+    // A check on the wire refused: the instrument that answered, or the memory.
+    const auto refusedOnWire = [&] {
+        switch (m_wireCheck) {
+        case WireCheck::Other: return failed(OtherInstrumentWhy);
+        case WireCheck::NoAnswer: return failed(NoAnswerWhy);
+        case WireCheck::NotRead: return failed(ConnectionChangedWhy);
+        case WireCheck::Same: break;
+        }
+        failed(m_memoryCheck == MemoryCheck::RecordedMore ? RecordedMoreWhy
+                : m_memoryCheck == MemoryCheck::Other     ? OtherMemoryWhy
+                                                          : MemoryUnreadWhy);
+    };
+    const auto canceled = [&] {
+        if (!UploadCanceled())
+            return false;
+        failed(CanceledWhy);
+        return true;
+    };
     bool ok = DownloadInstrument();
     const QString serial = Context.Instrument().SerialNo();
     // The run's last line names the instrument it speaks of, or that none was read.
@@ -75,8 +132,10 @@ void InstrumentSession::RunAutomaticMode()
     // Its line of an earlier run gives way to this run's.
     if (!key.isEmpty())
         ForgetKeptLine(key);
-    if (UploadCanceled())
+    if (canceled())
         ok = false;
+    else if (!ok)
+        failed(NotReadWhy);
     // The data leaves the instrument only when every log of it was stored,
     // and only the instrument downloaded: another one on the cable now ends
     // the run with nothing more sent to it.
@@ -85,8 +144,12 @@ void InstrumentSession::RunAutomaticMode()
         ok = DownloadLogData();
         // The check after the transfer found another instrument, or none.
         refused = !ReadInThisConnection();
-        if (UploadCanceled())
+        if (canceled())
             ok = false;
+        else if (refused)
+            refusedOnWire();
+        else if (!ok)
+            failed(m_unreadRecords > 0 ? UnreadRecordsWhy : NotStoredWhy);
     }
     bool clearSent = false;
     bool cleared = false;
@@ -95,20 +158,24 @@ void InstrumentSession::RunAutomaticMode()
         if (!StoredLogsOnDisk()) {
             Log(LoadResText(5558));
             ok = false;
+            failed(NotSafeOnDiskWhy);
         } else if (!ConfirmInstrumentOnWire(serial, connection)
             || !MemoryOnWireIs(serial, connection, m_memory.value(serial.trimmed()), false)) {
             // Another instrument or memory, or none: nothing more is sent.
             Log(LoadResText(5558));
             ok = false;
             refused = true;
+            refusedOnWire();
         } else {
             // The clear writes its own finished or failed line in the serial log.
             const ClearEnd end = RunDataClear(serial);
             clearSent = end != ClearEnd::Refused;
             ok = cleared = end == ClearEnd::Done;
+            if (end != ClearEnd::Done)
+                failed(end == ClearEnd::Refused ? ClearRefusedWhy : ClearUnconfirmedWhy);
         }
     }
-    if (UploadCanceled())
+    if (canceled())
         ok = false;
 
     bool boxCleared = false;
@@ -118,10 +185,13 @@ void InstrumentSession::RunAutomaticMode()
         if (ConfirmInstrumentOnWire(serial, connection, clearSent)
             && (clearSent || MemoryOnWireIs(serial, connection, m_memory.value(serial.trimmed()), true))) {
             boxCleared = SendPowerOff(5407, false);
-            if (!boxCleared)
+            if (!boxCleared) {
                 ok = false;
+                failed(link->LastWriteRefused("RO,W") ? PowerOffRefusedWhy : PowerOffUnconfirmedWhy);
+            }
         } else {
             ok = false;
+            refusedOnWire();
         }
     }
 
@@ -130,7 +200,9 @@ void InstrumentSession::RunAutomaticMode()
         Log(LoadResText(5510, SessionNowText()));
     } else {
         // With removal on, a run that did not clear says the data stays.
-        const QString line = LoadResText(AutoRemove && !cleared ? AutoFailedKeptText : AutoFailedText, shown);
+        const QString reason = why == UnreadRecordsWhy ? LoadResText(why, QString::number(m_unreadRecords))
+                                                       : LoadResText(why != 0 ? why : NotStoredWhy);
+        const QString line = LoadResText(AutoRemove && !cleared ? AutoFailedKeptText : AutoFailedText, shown, reason);
         AppendInfoText(line, Failure);
         m_keptLines.append({ key, line });
         // Records that could not be read stay on the instrument: say which,

@@ -241,7 +241,7 @@ bool InstrumentSession::ConfirmInstrumentOnWire(const QString& expected, quint64
     const int text = !answered ? NoInstrumentText
         : changed              ? (clearSent ? ConnectionChangedAfterClearText : ConnectionChangedText)
                                : (clearSent ? NotTheOneReadAfterClearText : NotTheOneReadText);
-    const QString line = LoadResText(text, wireShown, readShown);
+    const QString line = LoadResText(text, wireShown, readShown, AdviceText(Advice::ReadAgain));
     m_wireRefusal = line;
     // A lost port was told at once by its own line: nothing is added to it.
     if (answered || !m_lost) {
@@ -335,10 +335,14 @@ bool InstrumentSession::MemoryOnWireIs(
             : check == MemoryCheck::Cut               ? BlockCutText
             : check == MemoryCheck::Unsteady          ? BlockUnsteadyText
                                                       : BlockNoAnswerText;
-        const QString line = LoadResText(text, SerialShown(serial),
-            QStringLiteral("%1").arg(block, 4, 16, QLatin1Char('0')).toUpper(),
-            unread ? LoadResText(why) : QString());
+        const QString shownBlock = QStringLiteral("%1").arg(block, 4, 16, QLatin1Char('0')).toUpper();
+        const QString advice = AdviceText(unread ? Advice::CheckCable
+                : powerOff                       ? Advice::DownloadAgain
+                                                 : Advice::DownloadThenClear);
+        const QString line = unread ? LoadResText(text, SerialShown(serial), shownBlock, LoadResText(why), advice)
+                                    : LoadResText(text, SerialShown(serial), shownBlock, advice);
         m_wireRefusal = line;
+        m_memoryCheck = check;
         AppendInfoText(line, Failure);
         Log(line);
         // A block that could not be read tells nothing: what is known of the
@@ -658,7 +662,8 @@ bool InstrumentSession::DownloadInstrument()
         const QString read = inst.SerialNo().trimmed();
         if (before.trimmed() != read || after.trimmed() != read) {
             const QString line = LoadResText(ReadMixedText, SerialShown(before),
-                SerialShown(before.trimmed() != inst.SerialNo().trimmed() ? inst.SerialNo() : after));
+                SerialShown(before.trimmed() != inst.SerialNo().trimmed() ? inst.SerialNo() : after),
+                AdviceText(Advice::ReadAgain));
             inst.setCommFlags(0);
             emit InstrumentChanged();
             AppendInfoText(line, Failure);
@@ -729,7 +734,7 @@ bool InstrumentSession::DownloadLogData()
         if (m_upload) {
             // Not to be covered by a progress text still to be shown.
             m_dumpText.clear();
-            m_upload->lblUpload->setText(QStringLiteral("One more time !"));
+            m_upload->lblUpload->setText(LoadResText(22939));
             m_upload->repaint();
         }
     }

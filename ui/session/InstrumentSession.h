@@ -146,6 +146,10 @@ public:
     bool InstrumentStillTheOneRead();
     // A serial number as the lines show it (dashes for none).
     static QString SerialShown(const QString& serial);
+    // What a refusal advises, as the user can do it in the mode running: the
+    // automatic mode keeps the commands grey, so its way is the cable.
+    enum class Advice { DownloadThenClear, DownloadAgain, CheckCable, ReadAgain, ReadThenDownload };
+    QString AdviceText(Advice advice) const;
     // The line the last refusal of ConfirmInstrumentOnWire told.
     QString LastWireRefusal() const { return m_wireRefusal; }
     quint64 Connection() const { return m_connection; }
@@ -337,6 +341,8 @@ private:
     // answer, refused, cut or garbled, or each read brought other bytes.
     enum class MemoryCheck { Same, RecordedMore, Other, NoAnswer, Refused, Cut, Unsteady };
     MemoryCheck CheckMemoryBlock(int block, const QByteArray& downloaded);
+    // What the last refusal of MemoryOnWireIs found.
+    MemoryCheck m_memoryCheck = MemoryCheck::Same;
     // The clear's question once more when the memory of the instrument read
     // is not known stored whole in this connection (0: none to ask).
     QString SecondClearQuestion() const;

@@ -237,8 +237,9 @@ bool InstrumentSession::StorePowerEvents()
             : m_transferCheck == WireCheck::NoAnswer         ? NoAnswerPowerEventsText
                                                              : NotReadPowerEventsText;
         AppendInfoText(LoadResText(PowerEventTexts.start), Progress);
-        AppendInfoText(LoadResText(text), Failure);
-        Log(LoadResText(text));
+        const QString line = LoadResText(text, AdviceText(Advice::ReadThenDownload));
+        AppendInfoText(line, Failure);
+        Log(line);
         return false;
     }
     return RunStoreStep<clsPowerEvents>(&PowerEventTexts, PowerEventKind, Update);

@@ -354,11 +354,8 @@ void frmIntermittence::BuildTrendViewGraph()
 
     g->setTitleTop(LoadResText(5602, log.GasBaseInfo(BaseInfoItem::Names).toString()) + QStringLiteral(" - ")
         + LoadResText(5625));
-    auto stamp = [](double d) {
-        return FormatOleDate(d, QStringLiteral("Medium Date")) + FormatOleDate(d, QStringLiteral(" hh:nn:ss"));
-    };
     const int16_t n = log.DataCount();
-    g->setTitleBottom(LoadResText(5603, stamp(log.DateTimes(0)), stamp(log.DateTimes(n - 1))));
+    g->setTitleBottom(GraphPeriodTitle(log.DateTimes(0), log.DateTimes(n - 1), QString()));
     g->setFormatX(QStringLiteral("hh:nn:ss"));
 
     // A text that is no number, or a ratio of 0, has no point to draw.
