@@ -141,12 +141,10 @@ BENCHMARK(BM_GeneralDates)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 BENCHMARK(BM_OpenLongIntervalTable)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// The floor: the log's stored data read as it lies, and a paint of the table
-// as it stands.
-double ReadAndPaintFloor(frmMain& w, int32_t seqNo)
+// The log's stored data read as it lies (its head, events and trend file):
+// the bytes and rows read.
+qint64 ReadStoredLogAsItLies(int32_t seqNo)
 {
-    QElapsedTimer clock;
-    clock.start();
     qint64 got = 0;
     {
         DbConnection c;
@@ -158,7 +156,9 @@ double ReadAndPaintFloor(frmMain& w, int32_t seqNo)
             ++got;
         QSqlQuery e(c.db());
         e.setForwardOnly(true);
-        if (e.exec("Select * From Interval_Event Order By SeqNo")) {
+        e.prepare("Select * From Interval_Event Where RelNo = ? Order By SeqNo");
+        e.addBindValue(seqNo);
+        if (e.exec()) {
             const int columns = e.record().count(); // once: a record is built per call
             while (e.next())
                 for (int i = 0; i < columns; ++i)
@@ -166,8 +166,21 @@ double ReadAndPaintFloor(frmMain& w, int32_t seqNo)
         }
     }
     QFile f(TrendFilePath(QStringLiteral("10/13"), QStringLiteral("iv05140000_SN1")));
-    if (f.open(QIODevice::ReadOnly))
-        got += f.readAll().size();
+    if (f.open(QIODevice::ReadOnly)) {
+        QByteArray piece(1 << 20, Qt::Uninitialized);
+        for (qint64 n; (n = f.read(piece.data(), piece.size())) > 0;)
+            got += n;
+    }
+    return got;
+}
+
+// The floor: the log's stored data read as it lies, and a paint of the table
+// as it stands.
+double ReadAndPaintFloor(frmMain& w, int32_t seqNo)
+{
+    QElapsedTimer clock;
+    clock.start();
+    const qint64 got = ReadStoredLogAsItLies(seqNo);
     w.Browse->vfgBrowse->viewport()->repaint();
     const double s = clock.nsecsElapsed() / 1e9;
     return got > 1 ? s : 0;
@@ -285,29 +298,7 @@ double ViewDataFloor(frmMain& w, bool graph)
 {
     QElapsedTimer clock;
     clock.start();
-    qint64 got = 0;
-    {
-        DbConnection c;
-        QSqlQuery q(c.db());
-        q.setForwardOnly(true);
-        q.prepare("Select * From Log_Head Where SeqNo = 1");
-        if (q.exec() && q.next())
-            ++got;
-        QSqlQuery e(c.db());
-        e.setForwardOnly(true);
-        if (e.exec("Select * From Interval_Event Where RelNo = 1 Order By SeqNo")) {
-            const int columns = e.record().count();
-            while (e.next())
-                for (int i = 0; i < columns; ++i)
-                    benchmark::DoNotOptimize(e.value(i));
-        }
-    }
-    QFile f(TrendFilePath(QStringLiteral("10/13"), QStringLiteral("iv05140000_SN1")));
-    if (f.open(QIODevice::ReadOnly)) {
-        QByteArray piece(1 << 20, Qt::Uninitialized);
-        for (qint64 n; (n = f.read(piece.data(), piece.size())) > 0;)
-            got += n;
-    }
+    const qint64 got = ReadStoredLogAsItLies(1);
     if (graph) {
         w.Browse->zelGraph->Refresh();
         w.Browse->zelGraph->findChild<QWidget*>(QStringLiteral("picGraph"))->repaint();

@@ -30,6 +30,10 @@ void SessionWindowTest::SetUp()
     DebugMode = PowerEventMode = false;
     AutoLoad = AutoRemove = false;
     CompletelyRead = false;
+    // A tick between the clear and its polls. The program writes its settings
+    // file at the start and reads it again after each power-off, where a delay
+    // of 0 would come back as the file's 30 s.
+    ClearDelay = 1;
     GasLocked = { 0, 0 };
     qunsetenv("ZD4400_PORT");
 }

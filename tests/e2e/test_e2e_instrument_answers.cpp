@@ -303,9 +303,6 @@ TEST_F(InstrumentAnswers, SwitchedOffInstrumentStaysSilentAndTheAutomaticModeRun
     emu.SetMemory(RoadImage().Build());
     emu.SetValue("IN,R,", RoadImage::Serial().toLatin1());
     AutoLoad = AutoRemove = true;
-    // The settings are read again after each power-off: a delay of 0 would
-    // come back as the 30 s the file keeps for it.
-    ClearDelay = 1;
     StartWindow(&emu, false);
     FollowEmulatorLines(*w->uclZD4400, emu);
     ASSERT_TRUE(PumpUntil([&] { return emu.PoweredOff() && !w->Session->Running(); }, 60000));
