@@ -377,14 +377,6 @@ const MemoryArea& MemoryAreaOf(MemoryAreaKind kind)
     return g_memoryMap.front();
 }
 
-const MemoryArea* MemoryAreaAt(qint64 address)
-{
-    for (const MemoryArea& area : g_memoryMap)
-        if (area.Holds(address))
-            return &area;
-    return nullptr;
-}
-
 MemoryMapInPlace::MemoryMapInPlace(std::span<const MemoryArea> areas)
     : m_before(g_memoryMap)
 {

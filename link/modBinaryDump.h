@@ -48,7 +48,6 @@ struct MemoryArea {
     qint64 unit; // a block, page or slot
     MemoryWriter writer;
 
-    constexpr bool Ring() const { return writer == MemoryWriter::Ring; }
     constexpr qint64 Size() const { return last + 1 - first; }
     constexpr int Units() const { return int(Size() / unit); }
     constexpr qint64 UnitAt(int i) const { return first + i * unit; }
@@ -83,8 +82,6 @@ inline constexpr MemoryArea InstrumentMemoryMap[] = {
 std::span<const MemoryArea> MemoryAreas();
 // The map's row of kind.
 const MemoryArea& MemoryAreaOf(MemoryAreaKind kind);
-// The area that holds address; nullptr for none (outside every area).
-const MemoryArea* MemoryAreaAt(qint64 address);
 
 // Puts another map (every kind once, areas inside the image) in place of the
 // instrument's while it lives: with the areas moved, every reader must still
