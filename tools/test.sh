@@ -25,10 +25,10 @@ step configure cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 step build cmake --build build -j"$jobs"
 step tests ctest --test-dir build --output-on-failure -j"$test_jobs"
 
-# -O1: the sanitized tests run about 1.6 times as fast as unoptimised for a
-# little more compile time, and the sanitizers find the same faults.
+# Unoptimised: -O1 makes the heavy test files take about 1.7 times as long to
+# compile and wins back less than that in the sanitized tests.
 step configure-asan cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZD_SANITIZE=ON \
-  -DZD_BUILD_BENCH=OFF -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" >/dev/null
+  -DZD_BUILD_BENCH=OFF -DCMAKE_CXX_FLAGS_DEBUG="-g1" >/dev/null
 step build-asan cmake --build build-asan -j"$jobs"
 # Qt keeps some allocations until exit on purpose: memory faults fail, leaks don't.
 ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
