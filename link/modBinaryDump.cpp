@@ -502,8 +502,10 @@ QList<MemoryWritePlace> MemoryWritePlaces(const DumpImage& image, const MemoryAr
         places.append({ -1, area.first });
     else if (all) {
         // Full: nothing shows which unit is the newest. A half is taken on
-        // from its start only; a ring may go on at any unit.
-        const int step = area.writer == MemoryWriter::Halves ? int(area.StretchSize() / area.unit) : 1;
+        // from its start only; a ring at a sector's start (the writer erases
+        // a sector as it enters it, so it never stands inside a used one).
+        const int step = area.writer == MemoryWriter::Halves ? int(area.StretchSize() / area.unit)
+                                                             : int(qMax<qint64>(1, FlashSectorSize / area.unit));
         for (int i = step - 1; i < n; i += step)
             places.append({ area.UnitAt(i), area.UnitAt(after(i)) });
     }

@@ -29,6 +29,11 @@
 constexpr qint64 DumpImageSize = 0x80000; // 524,288 bytes
 constexpr int DumpBlockSize = 512; // transfer unit; block b covers b*512 .. b*512+511
 constexpr int DumpBlockCount = 1024;
+// The flash erases 4 KiB sectors: a writer that needs an erased unit erases
+// the sector it lies in, so a used run ends where the writer stands or at a
+// sector's end.
+constexpr qint64 FlashSectorSize = 0x1000;
+constexpr int SectorBlocks = int(FlashSectorSize / DumpBlockSize);
 
 // How the instrument's writer moves through an area.
 enum class MemoryWriter {
@@ -213,8 +218,9 @@ void FindIntervalTrendArea(const DumpImage& image, qint64& start, qint64& end, i
 // there. Where that does not show it (more than one such place, a full area),
 // each is a candidate: every used unit meeting an erased one, and in a full
 // area every unit the writer could take next (a full half's end, the other
-// half's start; in a full ring every unit). An erased area is written from
-// its start.
+// half's start; in a full ring each sector's start, since a writer that
+// finds no erased unit erases the sector it goes on in). An erased area is
+// written from its start.
 struct MemoryWritePlace {
     qint64 newest = -1;
     qint64 next = -1;

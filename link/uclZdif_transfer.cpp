@@ -397,33 +397,57 @@ bool uclZdif::GetFastBinDump(const QString& path)
         if (bytes && FetchedPartUncertain(*bytes, m_fetched, from, size, unit))
             FetchMissing(first, last, allFetched);
     };
-    // A stretch the writer fills from its start (a half, a ring): a used last
-    // block means it may hold records anywhere (a ring gone round, a half
-    // written after the other), so all of it is fetched; otherwise its run
-    // from the start, ended early by erased records.
-    const auto stretch = [&](int first, int last, const MemoryArea& area) {
-        if (!GetBinDump2(last, last, 0))
+    // Every used part of an area is found by a probe of each flash sector's
+    // first block (a writer that goes on behind erased memory, a ring's
+    // erased run wherever it stands, across the area's end too, never hides
+    // a sector from it) and of the stretch's last block.
+    const auto probe = [&](int block, int& lastUsed) {
+        if (!(block < m_fetched.size() && m_fetched.testBit(block)) && !GetBinDump2(block, block, 0))
             return false;
-        const bool lastUsed = inRecord(qint64(last) * DumpBlockSize, DumpBlockSize, false) == 2;
-        fetch(first, last - 1, lastUsed ? 0 : int(area.unit));
+        if (inRecord(qint64(block) * DumpBlockSize, DumpBlockSize, false) >= 2)
+            lastUsed = qMax(lastUsed, block);
+        return true;
+    };
+    // A stretch the writer fills from its start (a half, a ring): fetched
+    // from its start through the sector after the last one a probe found
+    // used (a used last block: all of it, a ring gone round), then whole
+    // where what came shows data behind erased memory.
+    const auto stretch = [&](int first, int last, const MemoryArea& area) {
+        int lastUsed = -1;
+        for (int b = first; b <= last; b += SectorBlocks)
+            if (!probe(b, lastUsed))
+                return false;
+        if (!probe(last, lastUsed))
+            return false;
+        if (lastUsed >= 0) {
+            const int sectorEnd = first + ((lastUsed - first) / SectorBlocks + 2) * SectorBlocks - 1;
+            FetchMissing(first, qMin(last, sectorEnd), allFetched);
+        }
         completeIfUncertain(first, last, area.unit);
         return !stopped();
     };
     // An area of units larger than a block (the alarm trend slots): each
-    // unit probed at its first block; a used one is fetched through its
-    // header and first samples, then sample by sample to where they end.
+    // unit probed at each sector's first block. A slot whose first block
+    // holds data is fetched through its header and first samples, then
+    // sample by sample to where they end; one whose first sector is erased
+    // but another holds data (a slot erase cut off) is fetched whole, so it
+    // is named as a complete read names it.
     const auto slotArea = [&](const MemoryArea& area) {
         constexpr int sampleBytes = 16;
         const int blocks = int(area.unit / DumpBlockSize);
         for (int k = 0; k < area.Units(); ++k) {
             const int f = int(area.UnitAt(k) / DumpBlockSize);
-            if (!GetBinDump2(f, f, 0))
-                return false;
+            int lastUsed = -1;
+            for (int b = f; b < f + blocks; b += SectorBlocks)
+                if (!probe(b, lastUsed))
+                    return false;
             if (inRecord(qint64(f) * DumpBlockSize, DumpBlockSize / 2, true) >= 2) {
-                fetch(f + 1, f + blocks / 2, 0);
+                FetchMissing(f + 1, f + blocks / 2, allFetched);
                 if (!stopped())
                     fetch(f + blocks / 2 + 1, f + blocks - 1, sampleBytes);
                 completeIfUncertain(f + blocks / 2 + 1, f + blocks - 1, sampleBytes);
+            } else if (lastUsed >= 0) {
+                FetchMissing(f, f + blocks - 1, allFetched);
             }
             // A cancel inside a slot ends the plan here; the next probe would clear it.
             if (stopped())

@@ -117,6 +117,17 @@ QList<int> Every(Kind kind)
     return Range(0, UnitsOf(kind) - 1);
 }
 
+// Each flash sector's first unit: where a writer that finds no erased unit
+// goes on.
+QList<int> SectorStarts(Kind kind)
+{
+    QList<int> out;
+    const int step = int(qMax<qint64>(1, FlashSectorSize / MemoryAreaOf(kind).unit));
+    for (int u = 0; u < UnitsOf(kind); u += step)
+        out << u;
+    return out;
+}
+
 QList<AreaState> TwoHalfStates(Kind k)
 {
     const int half = UnitsOf(k) / 2;
@@ -182,7 +193,7 @@ QList<AreaState> RingStates(Kind k)
         { "gone round, an erased unit ahead of the newest", k,
             [=](ImageBuilder& i) { PutUnits(i, k, Range(101, n - 1) + Range(0, 99)); }, { 100 } },
         { "gone round, no erased unit", k, [=](ImageBuilder& i) { PutUnits(i, k, Range(10, n - 1) + Range(0, 9)); },
-            Every(k) },
+            SectorStarts(k) },
     };
     if (k == Kind::SnapShots)
         out << AreaState { "an erased unit inside the data", k,
@@ -255,6 +266,11 @@ QByteArray WithRecord(const QByteArray& memory, MemoryAreaKind area, int unit)
 {
     ImageBuilder img;
     img.Bytes() = memory;
+    // A ring's writer that enters a sector erases it first.
+    const MemoryArea& a = MemoryAreaOf(area);
+    const qint64 at = UnitAt(area, unit);
+    if (a.writer == MemoryWriter::Ring && a.unit < FlashSectorSize && (at - a.first) % FlashSectorSize == 0)
+        img.Fill(at, FlashSectorSize, 0xFF);
     WriteRecord(img, area, unit, 1000 + unit);
     return img.Bytes();
 }

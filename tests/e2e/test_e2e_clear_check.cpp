@@ -15,8 +15,12 @@
 #include "Settings.h"
 #include "Zd4400Emulator.h"
 #include "frmMain.h"
+#include "frmUpload.h"
 #include "uclZdif.h"
 
+#include <QCoreApplication>
+#include <QLabel>
+#include <QPushButton>
 #include <QTextEdit>
 
 #include <gtest/gtest.h>
@@ -217,7 +221,7 @@ const QList<QList<Trial>> PositionMemories = {
     },
     {
         { MemoryAreaKind::AlarmTrends, "full, the newest trend's date bytes all 00", { 5 } },
-        { MemoryAreaKind::SnapShots, "gone round, no erased unit", { 10, 255 } },
+        { MemoryAreaKind::SnapShots, "gone round, no erased unit", { 16, 240 } },
         { MemoryAreaKind::TroubleEvents, "the second half full, the writer on in the first", { 3 } },
         { MemoryAreaKind::AlarmEvents, "an erased block inside the data", { 4, 12 } },
     },
@@ -598,4 +602,226 @@ TEST_F(ClearCheck, ABatchKeepsTheLineOfTheInstrumentKeptUncleared)
     EXPECT_TRUE(lines.contains(InfoLine { KeptLine(serialA, RecordedMoreWhy), Red })) << Trace();
     EXPECT_TRUE(lines.contains(InfoLine { Line(AutoCompleteText, QString::fromLatin1(SerialB)), QColor(32, 128, 0) }))
         << Trace();
+}
+
+namespace {
+
+// The block of each "EP,R" frame the emulator received, in order, up to the
+// first "XC,W" (all of them when none came); clearAt: the index of the
+// clear among the block reads (-1: none sent).
+QList<int> BlocksReadBeforeClear(const Zd4400Emulator& emu, int* clearAt = nullptr)
+{
+    QList<int> blocks;
+    if (clearAt)
+        *clearAt = -1;
+    for (const QByteArray& f : emu.Received()) {
+        if (f.contains("XC,W")) {
+            if (clearAt)
+                *clearAt = int(blocks.size());
+            break;
+        }
+        const qsizetype at = f.indexOf("EP,R,");
+        if (at >= 0)
+            blocks << f.mid(at + 5, 4).toInt(nullptr, 16);
+    }
+    return blocks;
+}
+
+// The blocks of the memory's areas that no read before the clear fetched.
+QList<int> UnreadAreaBlocks(const QList<int>& read)
+{
+    QList<int> unread;
+    for (const MemoryArea& area : InstrumentMemoryMap)
+        for (int b = area.FirstBlock(); b <= area.LastBlock(); ++b)
+            if (!read.contains(b))
+                unread << b;
+    return unread;
+}
+
+// A record the fast read does not fetch: a power event in the sixth block,
+// behind erased memory, with nothing after it until the next sector.
+QByteArray WithSkippedRecord(const QByteArray& memory, bool readable)
+{
+    ImageBuilder img;
+    img.Bytes() = memory;
+    if (readable)
+        img.PutBytes(12 * 0x100, ImageBuilder::PowerEvent(12, RoadImage::DateOf(1, 12), true));
+    else
+        img.PutBytes(12 * 0x100, QByteArray(0x100, char(0x5A)));
+    return img.Bytes();
+}
+
+} // namespace
+
+// The clear after a fast read reads every block the download skipped before
+// it sends anything: data found there is stored first (and the clear goes
+// on), data that cannot be stored keeps the memory with a line that says
+// what to do. In no case is the clear sent over a block not read in the
+// connection, and "Start Data Removal" stands only before a clear sent.
+TEST_F(ClearCheck, TheClearReadsWhatTheFastReadSkippedAndStoresItFirst)
+{
+    const struct {
+        const char* name;
+        QByteArray memory;
+        bool clears;
+        bool skippedData;
+    } cases[] = {
+        { "an erased memory", QByteArray(Zd4400Emulator::MemorySize, char(0xFF)), true, false },
+        { "an ordinary memory", Base(Fill::NextBlock), true, false },
+        { "a record behind erased memory", WithSkippedRecord(Base(Fill::NextBlock), true), true, true },
+        { "bytes behind erased memory that are no record", WithSkippedRecord(Base(Fill::NextBlock), false), false,
+            true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Ready();
+        emu.SetMemory(c.memory);
+        Click(0);
+        const int before = Rows(QStringLiteral("Select Count(*) From Power_Event"));
+        Click(3, { vbYes, vbYes });
+        int clearAt = -1;
+        const QList<int> read = BlocksReadBeforeClear(emu, &clearAt);
+        EXPECT_EQ(emu.ReceivedCount("XC,W"), c.clears ? 1 : 0) << Trace();
+        EXPECT_EQ(InfoTexts().contains(Line(5433)), c.clears) << Trace();
+        if (clearAt >= 0)
+            EXPECT_EQ(UnreadAreaBlocks(read), QList<int>()) << "cleared over blocks never read";
+        if (c.skippedData && c.clears) {
+            EXPECT_GT(Rows(QStringLiteral("Select Count(*) From Power_Event")), before) << "the skipped record stored first";
+            EXPECT_TRUE(InfoTexts().join('|').contains(Line(22949, QStringLiteral("1")))) << Trace();
+        }
+        if (!c.clears) {
+            EXPECT_EQ(emu.Memory(), c.memory);
+            EXPECT_TRUE(Told(22950, Red, LoadResText(ManualAdvice))) << Trace();
+        }
+    }
+    // The automatic mode: stored first, cleared, switched off.
+    const QByteArray skipped = WithSkippedRecord(Base(Fill::NextBlock), true);
+    emu.SetMemory(skipped);
+    Automatic({});
+    int clearAt = -1;
+    const QList<int> read = BlocksReadBeforeClear(emu, &clearAt);
+    EXPECT_EQ(emu.ReceivedCount("XC,W"), 1) << Trace();
+    EXPECT_EQ(UnreadAreaBlocks(read), QList<int>());
+    EXPECT_TRUE(emu.PoweredOff()) << Trace();
+}
+
+// The places where the instrument may write next are read last, right
+// before the clear: a record written into any area after its place was
+// read for the last time is written within the last few block reads; one
+// written just before is seen, and nothing is erased.
+TEST_F(ClearCheck, ThePlacesWhereTheInstrumentWritesNextAreReadLast)
+{
+    const QByteArray base = Base(Fill::NextBlock);
+    Ready();
+    emu.SetMemory(base);
+    Click(0);
+    Click(3, { vbYes, vbYes });
+    int clearAt = -1;
+    const QList<int> read = BlocksReadBeforeClear(emu, &clearAt);
+    ASSERT_GE(clearAt, 0) << Trace();
+    int places = 0;
+    int lastInterval = -1;
+    for (const MemoryArea& area : InstrumentMemoryMap)
+        places += int(MemoryWriteBlocks(DumpImage(base), area).size());
+    for (const MemoryArea& area : InstrumentMemoryMap) {
+        SCOPED_TRACE(area.name);
+        const MemoryWritePlace next = MemoryWritePlaces(DumpImage(base), area).first();
+        const QByteArray grown
+            = MemoryStates::WithRecord(base, area.kind, int((next.next - area.first) / area.unit));
+        int last = -1;
+        for (int i = 0; i < clearAt; ++i)
+            if (grown.mid(read[i] * DumpBlockSize, DumpBlockSize) != base.mid(read[i] * DumpBlockSize, DumpBlockSize))
+                last = i;
+        ASSERT_GE(last, 0) << "the check never reads where the record goes";
+        EXPECT_LE(clearAt - last, places) << "block reads between the last read of the writer's place and the clear";
+        if (area.kind == MemoryAreaKind::IntervalTrends) {
+            EXPECT_LE(clearAt - last, 3) << "the likeliest place is read last";
+            lastInterval = last;
+        }
+    }
+    ASSERT_GE(lastInterval, 0);
+
+    // The record written by the instrument right before the last read of
+    // its place: seen, nothing erased.
+    const MemoryArea& ring = MemoryAreaOf(MemoryAreaKind::IntervalTrends);
+    const MemoryWritePlace next = MemoryWritePlaces(DumpImage(base), ring).first();
+    const QByteArray grown = MemoryStates::WithRecord(base, ring.kind, int((next.next - ring.first) / ring.unit));
+    Ready();
+    emu.SetMemory(base);
+    int reads = 0;
+    const auto hook = QObject::connect(&emu, &Zd4400Emulator::FrameReceived, &emu, [&](const QByteArray& f) {
+        if (f.contains("EP,R") && ++reads == lastInterval + 1)
+            emu.SetMemory(grown);
+    });
+    Click(0);
+    Click(3, { vbYes, vbYes });
+    QObject::disconnect(hook);
+    EXPECT_EQ(emu.ReceivedCount("XC,W"), 0) << Trace();
+    EXPECT_EQ(emu.Memory(), grown);
+}
+
+// A long check shows its progress in the progress window and stops at
+// Cancel: nothing is sent after it, nothing erased, and it is told as a
+// cancel, not as a failed removal.
+TEST_F(ClearCheck, TheCheckShowsItsProgressAndCanBeCanceled)
+{
+    const QByteArray erased(Zd4400Emulator::MemorySize, char(0xFF));
+    QByteArray memory = Base(Fill::NextBlock);
+    Ready();
+    emu.SetMemory(memory);
+    Click(0);
+    const int downloadReads = int(BlocksReadBeforeClear(emu).size());
+    int reads = 0;
+    QString shown;
+    const QString progress = LoadResText(22941, QStringLiteral("@"), QString()).section(QLatin1Char('@'), 0, 0);
+    const auto hook = QObject::connect(&emu, &Zd4400Emulator::FrameReceived, &emu, [&](const QByteArray& f) {
+        if (!f.contains("EP,R") || ++reads != 40)
+            return;
+        if (frmUpload* upload = w->Session->Upload()) {
+            shown = upload->lblUpload->text();
+            upload->cmdUpload->click();
+        }
+    });
+    Click(3, { vbYes, vbYes });
+    QObject::disconnect(hook);
+    EXPECT_TRUE(shown.startsWith(progress)) << shown.toStdString();
+    EXPECT_EQ(emu.ReceivedCount("XC,W"), 0) << Trace();
+    EXPECT_EQ(emu.Memory(), memory);
+    EXPECT_TRUE(InfoLines().contains(InfoLine { Line(22943), Red })) << Trace();
+    EXPECT_FALSE(InfoTexts().contains(Line(5435))) << Trace();
+    EXPECT_FALSE(InfoTexts().contains(Line(5433))) << Trace();
+    EXPECT_LE(BlocksReadBeforeClear(emu).size(), downloadReads + 42) << "reads went on after Cancel";
+    // Cleared when asked again, the check let run.
+    ManualClear();
+    EXPECT_EQ(emu.ReceivedCount("XC,W"), 1) << Trace();
+    EXPECT_EQ(emu.Memory(), erased);
+}
+
+// Each failed read is told as what happened on it: a block whose first
+// read came garbled and whose reads again got no answer is not told as "no
+// answer came, also when read again".
+TEST_F(ClearCheck, EachFailedReadIsToldAsWhatHappenedOnIt)
+{
+    CompletelyRead = true;
+    Ready();
+    emu.SetMemory(Base(Fill::NextBlock));
+    Click(0);
+    CompletelyRead = false;
+    w->uclZD4400->setTimeout(1);
+    int reads = 0;
+    const auto hook = QObject::connect(&emu, &Zd4400Emulator::FrameReceived, &emu, [&](const QByteArray& f) {
+        if (!f.contains("EP,R"))
+            return;
+        if (++reads == 1)
+            emu.CorruptReplies("EP,R", 1);
+        else if (reads == 2)
+            emu.DropReplies("EP,R", 2);
+    });
+    emu.ClearReceived();
+    w->Download->rtbLog->clear();
+    Click(3, { vbYes, vbYes });
+    QObject::disconnect(hook);
+    emu.ClearFaults();
+    EXPECT_EQ(emu.ReceivedCount("XC,W"), 0) << Trace();
+    EXPECT_TRUE(Told(UnreadableClearText, Red, LoadResText(22948, LoadResText(NoAnswerReason)))) << Trace();
 }

@@ -87,3 +87,107 @@ TEST_F(TransferLinkTest, FastReadStoresWhatTheCompleteReadStoresInEveryState)
             EXPECT_TRUE(image.BlockFetched(qint64(b) * DumpBlockSize)) << "the check reads block " << b;
     }
 }
+
+namespace {
+
+using Kind = MemoryAreaKind;
+
+struct NamedMemory {
+    std::string name;
+    QByteArray bytes;
+};
+
+// The records of kind at units, written in that order.
+QByteArray Written(Kind kind, const QList<int>& units, QByteArray memory = QByteArray())
+{
+    ImageBuilder img;
+    if (!memory.isEmpty())
+        img.Bytes() = memory;
+    for (int k = 0; k < units.size(); ++k)
+        MemoryStates::WriteRecord(img, kind, units[k], k);
+    return img.Bytes();
+}
+
+QList<int> Units(int from, int to, const QList<int>& leaveOut = {})
+{
+    QList<int> out;
+    for (int u = from; u <= to; ++u)
+        if (!leaveOut.contains(u))
+            out << u;
+    return out;
+}
+
+// Memories a writer on a flash of 4 KiB sectors leaves: a ring whose
+// erased run (1 to 32 pages) stands anywhere, across the area's end too;
+// data behind erased memory in every area (a run erased inside the data, a
+// writer gone on behind 3 KiB of erased memory, in either half); an alarm
+// slot whose first sector is erased while the others hold an older trend's
+// samples; every area full; an erased memory.
+QList<NamedMemory> FlashMemories()
+{
+    QList<NamedMemory> out;
+    for (const Kind kind : { Kind::SnapShots, Kind::IntervalTrends }) {
+        const int n = MemoryAreaOf(kind).Units();
+        for (const int run : { 1, 2, 6, 8, 9, 16, 22, 32 })
+            for (const int at : { 0, 1, 8, 15, 16, 100, 224, 240, 249, 250, 255 }) {
+                QList<int> units;
+                for (int k = run; k < n; ++k)
+                    units << (at + k) % n;
+                out << NamedMemory { std::string(MemoryAreaOf(kind).name) + ": " + std::to_string(run)
+                        + " page(s) erased from " + std::to_string(at),
+                    Written(kind, units) };
+            }
+    }
+    for (const MemoryArea& area : InstrumentMemoryMap) {
+        if (area.unit > DumpBlockSize)
+            continue;
+        const std::string name = area.name;
+        out << NamedMemory { name + ": units 10-15 erased inside 0-40", Written(area.kind, Units(0, 40, Units(10, 15))) };
+        out << NamedMemory { name + ": data behind 3 KiB of erased memory", Written(area.kind, Units(12, 30)) };
+        if (area.writer == MemoryWriter::Halves) {
+            const int half = area.Units() / 2;
+            out << NamedMemory { name + ": data behind 3 KiB of erased memory in the second half",
+                Written(area.kind, Units(half + 12, half + 30)) };
+        }
+    }
+    {
+        QByteArray memory = Written(Kind::AlarmTrends, Units(0, 3));
+        const qint64 slot = MemoryAreaOf(Kind::AlarmTrends).UnitAt(3);
+        memory.replace(slot, FlashSectorSize, QByteArray(FlashSectorSize, char(0xFF)));
+        out << NamedMemory { "alarm trends: a slot whose first sector is erased", memory };
+    }
+    QByteArray full;
+    for (const MemoryArea& area : InstrumentMemoryMap)
+        full = Written(area.kind, Units(0, area.Units() - 1), full);
+    out << NamedMemory { "every area full", full };
+    out << NamedMemory { "erased", QByteArray(DumpImageSize, char(0xFF)) };
+    return out;
+}
+
+} // namespace
+
+// The fast read stores what the complete read stores for every memory the
+// writer may leave: no area or run is taken as empty from a few erased
+// blocks where data may lie behind them.
+TEST_F(TransferLinkTest, FastReadStoresWhatTheCompleteReadStoresWhereverDataLies)
+{
+    const TestDatabase db;
+    ASSERT_TRUE(db.ok());
+    const QString whole = dir.filePath("whole.DAT");
+    const QString fast = dir.filePath("fast.DAT");
+    for (const NamedMemory& memory : FlashMemories()) {
+        SCOPED_TRACE(memory.name);
+        emu.SetMemory(memory.bytes);
+        // What the complete read stores: the memory itself, every block sent.
+        QFile f(whole);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(f.write(emu.Memory()), DumpImageSize);
+        f.close();
+        ASSERT_TRUE(link.GetFastBinDump(fast));
+        EXPECT_EQ(MemoryStates::DecodeEveryKind(fast), MemoryStates::DecodeEveryKind(whole));
+        DumpImage image;
+        ASSERT_TRUE(image.Open(fast));
+        for (const int b : CheckedBlocks(image))
+            EXPECT_TRUE(image.BlockFetched(qint64(b) * DumpBlockSize)) << "the check reads block " << b;
+    }
+}

@@ -37,6 +37,8 @@ BusyTexts textsFor(int busy)
         return { 6004, true };
     case 8:
         return { 6058, false };
+    case 9:
+        return { 22940, true };
     default:
         return { 6004, false };
     }

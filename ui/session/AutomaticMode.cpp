@@ -46,6 +46,7 @@ enum Why : int {
     ClearUnconfirmedWhy = 22932,
     PowerOffRefusedWhy = 22933,
     PowerOffUnconfirmedWhy = 22934,
+    SkippedNotStoredWhy = 22952,
 };
 
 } // namespace
@@ -116,6 +117,7 @@ void InstrumentSession::RunAutomaticMode()
         }
         failed(m_memoryCheck == MemoryCheck::RecordedMore ? RecordedMoreWhy
                 : m_memoryCheck == MemoryCheck::Other     ? OtherMemoryWhy
+                : m_memoryCheck == MemoryCheck::Unstored  ? SkippedNotStoredWhy
                                                           : MemoryUnreadWhy);
     };
     const auto canceled = [&] {
@@ -159,13 +161,14 @@ void InstrumentSession::RunAutomaticMode()
             Log(LoadResText(5558));
             ok = false;
             failed(NotSafeOnDiskWhy);
-        } else if (!ConfirmInstrumentOnWire(serial, connection)
-            || !MemoryOnWireIs(serial, connection, m_memory.value(serial.trimmed()), false)) {
-            // Another instrument or memory, or none: nothing more is sent.
+        } else if (!ConfirmInstrumentOnWire(serial, connection) || !MemoryReadyForClear(serial, connection)) {
+            // Another instrument or memory, or none, or the check canceled:
+            // nothing more is sent.
             Log(LoadResText(5558));
             ok = false;
             refused = true;
-            refusedOnWire();
+            if (!canceled())
+                refusedOnWire();
         } else {
             // The clear writes its own finished or failed line in the serial log.
             const ClearEnd end = RunDataClear(serial);

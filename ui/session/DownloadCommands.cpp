@@ -200,9 +200,6 @@ constexpr int MemoryDiffersPowerOffText = 22681;
 constexpr int MemoryUnansweredClearText = 22682;
 constexpr int MemoryUnansweredPowerOffText = 22683;
 // Why a block could not be read (the last parameter of the two above).
-constexpr int BlockNoAnswerText = 22800;
-constexpr int BlockRefusedText = 22801;
-constexpr int BlockCutText = 22802;
 constexpr int BlockUnsteadyText = 22803;
 constexpr int RecordedMoreClearText = 22710;
 constexpr int RecordedMorePowerOffText = 22711;
@@ -264,49 +261,110 @@ bool InstrumentSession::InstrumentStillTheOneRead()
     return ConfirmInstrumentOnWire(m_readSerial, m_readConnection);
 }
 
-QList<QPair<int, QByteArray>> InstrumentSession::MemoryProof(const QString& path)
+QList<QPair<int, QByteArray>> InstrumentSession::MemoryProof(const DumpImage& image)
 {
     QList<QPair<int, QByteArray>> proof;
-    DumpImage image;
-    if (!image.Open(path))
+    if (!image.IsOpen())
         return proof;
     // A block the transfer did not fetch says nothing of the memory: it is
     // never compared as erased (the fast read fetches every block the check
     // needs).
-    for (const MemoryArea& area : MemoryAreas())
+    const auto add = [&](int b) {
+        if (image.BlockFetched(qint64(b) * DumpBlockSize))
+            proof.append({ b, image.Bytes().mid(qsizetype(b) * DumpBlockSize, DumpBlockSize) });
+    };
+    // The places where the instrument may write next come last, so that a
+    // record written during the check is missed only in the time of the
+    // last few reads: the areas with the most candidates first, the
+    // interval trends (written as long as the instrument runs) at the end.
+    QList<QList<int>> places;
+    for (const MemoryArea& area : MemoryAreas()) {
+        const QList<int> write = MemoryWriteBlocks(image, area);
         for (const int b : MemoryCheckBlocks(image, area))
-            if (image.BlockFetched(qint64(b) * DumpBlockSize))
-                proof.append({ b, image.Bytes().mid(qsizetype(b) * DumpBlockSize, DumpBlockSize) });
+            if (!write.contains(b))
+                add(b);
+        places.append(write);
+    }
+    QList<int> order;
+    for (int i = 0; i < places.size(); ++i)
+        order << i;
+    const auto interval = [&](int i) { return MemoryAreas()[size_t(i)].kind == MemoryAreaKind::IntervalTrends; };
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        if (interval(a) != interval(b))
+            return interval(b);
+        return places[a].size() > places[b].size();
+    });
+    for (const int i : std::as_const(order))
+        for (const int b : std::as_const(places[i]))
+            add(b);
     return proof;
+}
+
+InstrumentSession::MemoryNote InstrumentSession::NoteOfImage(const QString& path)
+{
+    MemoryNote note;
+    DumpImage image;
+    if (!image.Open(path))
+        return note;
+    note.proof = MemoryProof(image);
+    note.image = image.Bytes();
+    note.fetched = image.FetchMap();
+    return note;
+}
+
+bool InstrumentSession::ReadCheckBlock(int block, QByteArray& bytes, MemoryCheck& failed)
+{
+    uclZdif* link = &Context.Link();
+    QList<MemoryCheck> failures;
+    // A read that fails or is rejected by the link is read once more.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        using Read = uclZdif::BlockRead;
+        const Read end = link->Connected() ? link->ReadMemoryBlock(block, bytes) : Read::NoAnswer;
+        if (end == Read::Whole)
+            return true;
+        failures << (end == Read::Refused ? MemoryCheck::Refused
+                : end == Read::Cut        ? MemoryCheck::Cut
+                                          : MemoryCheck::NoAnswer);
+        // The user's cancel ends the check, not the block.
+        if (m_upload && m_upload->Canceled())
+            break;
+    }
+    failed = failures.last();
+    const auto once = [](MemoryCheck c) {
+        return LoadResText(c == MemoryCheck::Refused ? 22945 : c == MemoryCheck::Cut ? 22946 : 22944);
+    };
+    const auto twice = [](MemoryCheck c) {
+        return LoadResText(c == MemoryCheck::Refused ? 22801 : c == MemoryCheck::Cut ? 22802 : 22800);
+    };
+    // Each read told as what happened on it.
+    m_blockFailure = failures.size() < 2 ? once(failures[0])
+        : failures[0] == failures[1]     ? twice(failures[0])
+                                         : LoadResText(22947, once(failures[0]), once(failures[1]));
+    return false;
 }
 
 InstrumentSession::MemoryCheck InstrumentSession::CheckMemoryBlock(int block, const QByteArray& downloaded)
 {
-    uclZdif* link = &Context.Link();
     MemoryCheck failed = MemoryCheck::NoAnswer;
-    const auto read = [&](QByteArray& bytes) {
-        using Read = uclZdif::BlockRead;
-        const Read end = link->Connected() ? link->ReadMemoryBlock(block, bytes) : Read::NoAnswer;
-        failed = end == Read::Refused ? MemoryCheck::Refused
-            : end == Read::Cut        ? MemoryCheck::Cut
-                                      : MemoryCheck::NoAnswer;
-        return end == Read::Whole;
-    };
-    // A read that fails or is rejected by the link is read once more.
     QByteArray onWire;
-    if (!read(onWire) && !read(onWire))
+    if (!ReadCheckBlock(block, onWire, failed))
         return failed;
     if (onWire == downloaded)
         return MemoryCheck::Same;
     // A byte garbled on the way is not the memory: a difference counts once
     // a second read brings the same bytes.
     QByteArray again;
-    if (!read(again))
+    if (!ReadCheckBlock(block, again, failed)) {
+        // The first read came whole and other than downloaded.
+        m_blockFailure = LoadResText(22948, m_blockFailure);
         return failed;
+    }
     if (again == downloaded)
         return MemoryCheck::Same;
-    if (again != onWire)
+    if (again != onWire) {
+        m_blockFailure = LoadResText(BlockUnsteadyText);
         return MemoryCheck::Unsteady;
+    }
     // Writing only clears bits of erased memory: bits cleared and none set is
     // what the instrument recorded since.
     for (qsizetype i = 0; i < onWire.size() && i < downloaded.size(); ++i)
@@ -318,10 +376,16 @@ InstrumentSession::MemoryCheck InstrumentSession::CheckMemoryBlock(int block, co
 bool InstrumentSession::MemoryOnWireIs(
     const QString& serial, quint64 connection, const MemoryNote& note, bool powerOff)
 {
-    for (const auto& [block, bytes] : note.proof) {
+    for (int i = 0; i < note.proof.size(); ++i) {
+        const auto& [block, bytes] = note.proof[i];
+        // Inside the check before a clear: its progress, and the user's cancel.
+        if (m_proofStep && !m_proofStep(i))
+            return false;
         const MemoryCheck check = CheckMemoryBlock(block, bytes);
         if (check == MemoryCheck::Same)
             continue;
+        if (m_proofStep && !m_proofStep(i + 1))
+            return false;
         // The refusal names the instrument that answers now: another one
         // (or none) is told as such.
         if (!ConfirmInstrumentOnWire(serial, connection))
@@ -331,15 +395,11 @@ bool InstrumentSession::MemoryOnWireIs(
             ? (powerOff ? RecordedMorePowerOffText : RecordedMoreClearText)
             : check == MemoryCheck::Other ? (powerOff ? MemoryDiffersPowerOffText : MemoryDiffersClearText)
                                           : (powerOff ? MemoryUnansweredPowerOffText : MemoryUnansweredClearText);
-        const int why = check == MemoryCheck::Refused ? BlockRefusedText
-            : check == MemoryCheck::Cut               ? BlockCutText
-            : check == MemoryCheck::Unsteady          ? BlockUnsteadyText
-                                                      : BlockNoAnswerText;
         const QString shownBlock = QStringLiteral("%1").arg(block, 4, 16, QLatin1Char('0')).toUpper();
         const QString advice = AdviceText(unread ? Advice::CheckCable
                 : powerOff                       ? Advice::DownloadAgain
                                                  : Advice::DownloadThenClear);
-        const QString line = unread ? LoadResText(text, SerialShown(serial), shownBlock, LoadResText(why), advice)
+        const QString line = unread ? LoadResText(text, SerialShown(serial), shownBlock, m_blockFailure, advice)
                                     : LoadResText(text, SerialShown(serial), shownBlock, advice);
         m_wireRefusal = line;
         m_memoryCheck = check;
@@ -566,20 +626,22 @@ void InstrumentSession::RunCommand(int index)
                 return;
             }
         }
-        AppendInfoText(LoadResText(5433), Progress);
         {
             BusyPointer busy;
             if (!StoredLogsOnDisk()) {
                 Log(LoadResText(5558));
-            } else if (!InstrumentStillTheOneRead()
-                || !MemoryOnWireIs(m_readSerial, m_readConnection, m_memory.value(m_readSerial.trimmed()), false)) {
+            } else if (!InstrumentStillTheOneRead() || !MemoryReadyForClear(m_readSerial, m_readConnection)) {
                 // Another instrument or memory, or none, answers since the
-                // read or the download: its data stays.
-                AppendInfoText(LoadResText(5435), Failure);
+                // read or the download, or the check was canceled: its data
+                // stays.
+                if (!UploadCanceled())
+                    AppendInfoText(LoadResText(5435), Failure);
                 Log(LoadResText(5558));
             } else {
-                // A clear is never shown as done unless confirmed; the link
-                // writes its own line in the serial log.
+                // Told only as it is sent. A clear is never shown as done
+                // unless confirmed; the link writes its own line in the
+                // serial log.
+                AppendInfoText(LoadResText(5433), Progress);
                 RunDataClear(m_readSerial);
             }
         }
@@ -750,8 +812,7 @@ bool InstrumentSession::DownloadLogData()
     const QString serial = m_readSerial.trimmed();
     const quint64 connection = m_connection;
     // The memory as transferred, to be found again on the cable before a clear.
-    MemoryNote note;
-    note.proof = MemoryProof(m_dumpPath);
+    MemoryNote note = NoteOfImage(m_dumpPath);
     m_memory.remove(serial);
     m_storingTransfer = true;
     const bool stored = StoreAllLogs();

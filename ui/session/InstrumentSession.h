@@ -8,6 +8,8 @@
 #include "BusyState.h"
 #include "ImageDecoder.h"
 
+#include <QBitArray>
+#include <QByteArray>
 #include <QColor>
 #include <QElapsedTimer>
 #include <QList>
@@ -22,6 +24,7 @@
 #include <functional>
 #include <optional>
 
+class DumpImage;
 class PanelContext;
 class frmUpload;
 struct StoreStepTexts;
@@ -317,8 +320,13 @@ private:
         State state = State::Stored;
         int unread = 0;
         // A few blocks of the memory image as it was transferred (block,
-        // bytes): the memory on the cable must still hold them.
+        // bytes): the memory on the cable must still hold them; the places
+        // where the instrument may write next come last.
         QList<QPair<int, QByteArray>> proof;
+        // The image as transferred and its fetch map (empty: every block):
+        // the check before a clear reads what the transfer skipped.
+        QByteArray image;
+        QBitArray fetched;
     };
     QHash<QString, MemoryNote> m_memory;
     // The last lines of the automatic runs that failed, by serial number, in
@@ -329,7 +337,27 @@ private:
     // The blocks of the image at path that tell one memory from another:
     // in each area, its first block, the ends of what is written there and
     // the blocks where the instrument writes next.
-    static QList<QPair<int, QByteArray>> MemoryProof(const QString& path);
+    static QList<QPair<int, QByteArray>> MemoryProof(const DumpImage& image);
+    // The memory as the transfer left it at path, to be found on the cable
+    // before a clear (an empty note when the image cannot be read).
+    static MemoryNote NoteOfImage(const QString& path);
+    // The check before a clear: every block of the areas the download did
+    // not fetch is read (one that holds data has its logs stored first, or
+    // the clear is refused), then the proof, the places where the instrument
+    // may write next last, then the serial number once more. Shows its
+    // progress and can be canceled. False: told, nothing sent.
+    bool MemoryReadyForClear(const QString& serial, quint64 connection);
+    // The blocks read by the check that hold data: into the image, the image
+    // into the download's file, its logs stored. False: told, nothing sent.
+    bool StoreSkippedBlocks(const QString& serial, MemoryNote& note, int grown);
+    // The check's progress and whether the user canceled it.
+    void ShowCheckProgress(int done, int total);
+    bool CheckCanceled();
+    // Tells a refusal of the check (in red, in the serial log).
+    void TellClearRefusal(const QString& line);
+    QElapsedTimer m_checkShown;
+    // The proof's progress while MemoryOnWireIs runs inside the check.
+    std::function<bool(int)> m_proofStep;
     // Reads the proof's blocks on the wire and compares them: false (told in
     // red, naming the instrument that answers, nothing sent after it) when
     // one differs or cannot be read. powerOff: what would not be sent is the
@@ -339,8 +367,15 @@ private:
     // what the instrument recorded since; another memory's; or not read (a
     // failed read and a difference are each read once more), and why: no
     // answer, refused, cut or garbled, or each read brought other bytes.
-    enum class MemoryCheck { Same, RecordedMore, Other, NoAnswer, Refused, Cut, Unsteady };
+    // Unstored: the check before a clear read data the download had skipped
+    // and could not store it.
+    enum class MemoryCheck { Same, RecordedMore, Other, NoAnswer, Refused, Cut, Unsteady, Unstored };
     MemoryCheck CheckMemoryBlock(int block, const QByteArray& downloaded);
+    // One block read for the check, once more when the read fails; what
+    // happened on each failed read is in m_blockFailure.
+    bool ReadCheckBlock(int block, QByteArray& bytes, MemoryCheck& failed);
+    // What happened on the failed reads of the last check of a block.
+    QString m_blockFailure;
     // What the last refusal of MemoryOnWireIs found.
     MemoryCheck m_memoryCheck = MemoryCheck::Same;
     // The clear's question once more when the memory of the instrument read

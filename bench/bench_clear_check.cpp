@@ -1,0 +1,177 @@
+// The check before a data clear as the user waits for it: the main window
+// against the instrument emulator, a fast download (Complete Download) and
+// then Clear Logger Data. Memories: 0 erased, 1 ordinary (every area in
+// use), 2 full (every area full, no erased unit in the rings), 3 the worst
+// (every area full with every other unit erased). Figures: "fast_blocks",
+// the blocks the fast read fetched; "check_blocks" and "check_s", the blocks
+// the check read and its time from Yes to the clear sent; "window_ms", the
+// time between the last read of a place where the instrument may write next
+// (of any area) and the clear; "interval_window_ms" the same for the
+// interval trends. Goal: the window within a few block reads (under 100
+// ms), the check at most a complete read's time.
+#include "BenchSupport.h"
+#include "Dialogs.h"
+#include "DownloadPanel.h"
+#include "EmulatorLink.h"
+#include "Globals.h"
+#include "InstrumentSession.h"
+#include "Database.h"
+#include "frmOpen.h"
+#include "MemoryStates.h"
+#include "RoadImage.h"
+#include "Settings.h"
+#include "Zd4400Emulator.h"
+#include "frmMain.h"
+#include "modBinaryDump.h"
+#include "uclZdif.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QPushButton>
+
+namespace {
+
+QByteArray Written(MemoryAreaKind kind, int step, QByteArray memory)
+{
+    ImageBuilder img;
+    img.Bytes() = memory;
+    const int n = MemoryAreaOf(kind).Units();
+    for (int u = 0, k = 0; u < n; u += step)
+        MemoryStates::WriteRecord(img, kind, u, k++);
+    return img.Bytes();
+}
+
+QByteArray MemoryOf(int kind)
+{
+    if (kind == 0)
+        return QByteArray(DumpImageSize, char(0xFF));
+    if (kind == 1)
+        return RoadImage::Full().Build();
+    QByteArray memory(DumpImageSize, char(0xFF));
+    for (const MemoryArea& area : InstrumentMemoryMap)
+        memory = Written(area.kind, kind == 2 ? 1 : 2, memory);
+    return memory;
+}
+
+int BlockOf(const QByteArray& frame)
+{
+    const qsizetype at = frame.indexOf("EP,R,");
+    return at < 0 ? -1 : frame.mid(at + 5, 4).toInt(nullptr, 16);
+}
+
+void BM_ClearCheck(benchmark::State& state)
+{
+    const QByteArray memory = MemoryOf(int(state.range(0)));
+    QTemporaryDir dir;
+    if (!UseRunFolder(dir)) {
+        state.SkipWithError("no database");
+        return;
+    }
+    const QString before = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    ScriptedDialogs dialogs;
+    dialogs.defaultAnswer = vbYes;
+    SetAppDialogs(&dialogs);
+    SetInstanceLockPath(dir.filePath(QStringLiteral("instance.lock")));
+    AutoLoad = AutoRemove = CompletelyRead = false;
+    Zd4400Emulator emu;
+    if (!emu.Start()) {
+        state.SkipWithError("emulator not reachable");
+        return;
+    }
+    qputenv("ZD4400_PORT", emu.PortPath().toLocal8Bit());
+    {
+        auto w = std::make_unique<frmMain>();
+        if (!w->Load()) {
+            state.SkipWithError("window not loaded");
+            return;
+        }
+        w->show();
+        PumpUntil([&] { return w->uclZD4400->Connected() && w->uclZD4400->Status() == LinkCompleted; });
+        // The places the check reads last, by the memory's positions.
+        QList<int> places, intervalPlaces;
+        for (const MemoryArea& area : InstrumentMemoryMap) {
+            const QList<int> write = MemoryWriteBlocks(DumpImage(memory), area);
+            places += write;
+            if (area.kind == MemoryAreaKind::IntervalTrends)
+                intervalPlaces = write;
+        }
+        QElapsedTimer clock;
+        clock.start();
+        qint64 clearAt = -1, lastPlace = -1, lastInterval = -1, firstCheck = -1;
+        int checkBlocks = 0;
+        bool checking = false;
+        QObject::connect(&emu, &Zd4400Emulator::FrameReceived, &emu, [&](const QByteArray& f) {
+            if (!checking)
+                return;
+            const qint64 now = clock.nsecsElapsed();
+            if (f.contains("XC,W")) {
+                clearAt = now;
+                return;
+            }
+            const int b = BlockOf(f);
+            if (b < 0)
+                return;
+            if (firstCheck < 0)
+                firstCheck = now;
+            ++checkBlocks;
+            if (places.contains(b))
+                lastPlace = now;
+            if (intervalPlaces.contains(b))
+                lastInterval = now;
+        });
+        double fast = 0, blocks = 0, seconds = 0, window = 0, intervalWindow = 0;
+        int rounds = 0;
+        for (auto _ : state) {
+            emu.SwitchOn();
+            PumpUntil([&] { return w->uclZD4400->Connected() && !w->Session->Running(); });
+            ClearDelay = 0;
+            emu.SetMemory(memory);
+            emu.ClearReceived();
+            checking = false;
+            w->Download->cmdDown[0]->click();
+            fast += emu.ReceivedCount("EP,R");
+            clearAt = lastPlace = lastInterval = firstCheck = -1;
+            checkBlocks = 0;
+            checking = true;
+            const qint64 yes = clock.nsecsElapsed();
+            w->Download->cmdDown[3]->click();
+            checking = false;
+            if (clearAt < 0) {
+                state.SkipWithError("the clear was not sent");
+                break;
+            }
+            blocks += checkBlocks;
+            seconds += (clearAt - yes) / 1e9;
+            window += lastPlace < 0 ? 0 : (clearAt - lastPlace) / 1e6;
+            intervalWindow += lastInterval < 0 ? 0 : (clearAt - lastInterval) / 1e6;
+            ++rounds;
+        }
+        if (rounds > 0) {
+            state.counters["fast_blocks"] = fast / rounds;
+            state.counters["check_blocks"] = blocks / rounds;
+            state.counters["check_s"] = seconds / rounds;
+            state.counters["window_ms"] = window / rounds;
+            state.counters["interval_window_ms"] = intervalWindow / rounds;
+        }
+        w->Unload();
+    }
+    ReleaseDatabaseLock();
+    ReleaseInstanceLock();
+    SetAppDialogs(nullptr);
+    qunsetenv("ZD4400_PORT");
+    QDir::setCurrent(before);
+}
+
+} // namespace
+
+// memory: 0 erased, 1 ordinary, 2 full, 3 worst
+BENCHMARK(BM_ClearCheck)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    UseOffscreenUnlessNamed();
+    QApplication app(argc, argv);
+    return RunRegisteredBenchmarks(argc, argv);
+}
