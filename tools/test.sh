@@ -30,6 +30,10 @@ step tests ctest --test-dir build --output-on-failure -j"$test_jobs"
 step configure-asan cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZD_SANITIZE=ON \
   -DZD_BUILD_BENCH=OFF -DCMAKE_CXX_FLAGS_DEBUG="-g1" >/dev/null
 step build-asan cmake --build build-asan -j"$jobs"
+# Same tests: unless it has times of its own, the sanitized run takes the
+# normal run's, so ctest starts the longest first, not last in the queue.
+mkdir -p build-asan/Testing/Temporary
+cp -n build/Testing/Temporary/CTestCostData.txt build-asan/Testing/Temporary/ 2>/dev/null || true
 # Qt keeps some allocations until exit on purpose: memory faults fail, leaks don't.
 ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
   step tests-asan ctest --test-dir build-asan --output-on-failure -j"$test_jobs"
