@@ -39,6 +39,8 @@ enum : int {
     ErasedRecord = 22604, // erased bytes where a record begins, with data after them in its page
     SampleMode = 22830, // its mode byte (detail) names neither a snapshot nor a leak check
     UnkeptHistoryGas = 22831, // a history record of gas channel (detail) that no column keeps
+    FullRing = 22980, // bytes (detail) before the first log of a full ring with no erased page
+    FullRingLog = 22981, // a log of such a ring that does not end with its summary
 };
 }
 

@@ -86,6 +86,39 @@ float DecodeValueWord(int word, int point)
     return ScaleWord(word, point);
 }
 
+namespace {
+
+// Where the start date of the header at position lies when its layout is
+// one the instrument writes: gas blocks up to an end tag it writes, the whole
+// of it (date and lunch-break byte) inside bytes; -1 otherwise.
+int headerDateAt(const QByteArray& bytes, int position, bool tags32)
+{
+    int p = position + 60, tag = 0, group = 0, gases = 0;
+    while (ReadByteAt(bytes, p, tag) && gasSlotOfTag(tag, group, tags32) >= 0) {
+        ++gases;
+        p += kGasBlockSize;
+    }
+    if (gases == 0 || !ReadByteAt(bytes, p, tag))
+        return -1;
+    int date = 0;
+    if (tag == 0x08 || tag == 0x28 || tag == 0x48)
+        date = p + 14;
+    else if (tag == 0x09 || tag == 0x29 || tag == 0x49)
+        date = p + 1;
+    else
+        return -1;
+    return date + 7 > bytes.size() ? -1 : date;
+}
+
+} // namespace
+
+bool LogHeaderReadable(const QByteArray& bytes, int position, bool tags32)
+{
+    int b0 = 0, b1 = 0;
+    return ReadByteAt(bytes, position, b0) && ReadByteAt(bytes, position + 1, b1) && b0 == 0xEE && b1 == 0xEE
+        && headerDateAt(bytes, position, tags32) >= 0;
+}
+
 bool LogHeaderLayoutAt(const QByteArray& bytes, int position)
 {
     const int h = position;
@@ -94,21 +127,8 @@ bool LogHeaderLayoutAt(const QByteArray& bytes, int position)
         return false;
     if (b0 != 0xEE && b1 != 0xEE && kind != 0x00 && kind != 0x40)
         return false;
-    int p = h + 60, tag = 0, group = 0, gases = 0;
-    while (ReadByteAt(bytes, p, tag) && gasSlotOfTag(tag, group, false) >= 0) {
-        ++gases;
-        p += kGasBlockSize;
-    }
-    if (gases == 0 || !ReadByteAt(bytes, p, tag))
-        return false;
-    int date = 0;
-    if (tag == 0x08 || tag == 0x28 || tag == 0x48)
-        date = p + 14;
-    else if (tag == 0x09 || tag == 0x29 || tag == 0x49)
-        date = p + 1;
-    else
-        return false;
-    if (date + 7 > bytes.size())
+    const int date = headerDateAt(bytes, h, false);
+    if (date < 0)
         return false;
     // a date of the clock, or the bytes of one that was reset or never set
     const QByteArray d = bytes.mid(date, 6);

@@ -38,6 +38,14 @@ bool DecodeBinaryLogHeader(const QByteArray& block, int16_t& position, LogRecord
 // passes such a header over.
 bool LogHeaderLayoutAt(const QByteArray& bytes, int position);
 
+// Whether the header whose marker is at position can be read as one the
+// instrument writes: EE EE, gas blocks (tags 32-37 too when tags32) up to an
+// end tag it writes (08, 28, 48 with range words, 09, 29, 49 without), the
+// whole header inside bytes. Bytes that only look like a marker (a record
+// changed to EE EE) or a header whose end tag changed are no log: the walks
+// name them and store nothing of them.
+bool LogHeaderReadable(const QByteArray& bytes, int position, bool tags32 = false);
+
 // "iv" + "ddhhnnss" of the start date + "_" + serial number.
 QString LogNameFromDate(const QString& prefix, double dates, const QString& serialNo);
 // "mm/yy" of the start date.

@@ -308,7 +308,7 @@ bool DecodeEventBlock(EventLogRecord& record, const QByteArray& block, int* fail
         return false;
     };
     int16_t position = 0;
-    if (!record.SetHeader(block, position))
+    if (!LogHeaderReadable(block, 0) || !record.SetHeader(block, position))
         return fail(0, UnreadReason::Header);
     position = static_cast<int16_t>(position + 2);
     for (;;) {

@@ -15,8 +15,15 @@
 #include <QElapsedTimer>
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace {
+
+// The writer erases its flash a sector (0x1000 bytes) at a time and keeps a
+// few sectors erased ahead of itself: the gap of a ring that went round.
+constexpr qint64 kFlashSectorSize = 0x1000;
+constexpr int kEraseAheadSectors = 4;
 
 const MemoryArea& ring()
 {
@@ -42,6 +49,11 @@ bool isTrailerKind(int kind)
 qint64 pageAddress(int i)
 {
     return ring().UnitAt(i);
+}
+
+int eraseAheadPages()
+{
+    return static_cast<int>(kEraseAheadSectors * kFlashSectorSize / ring().unit);
 }
 
 // The first log header inside bytes at or after from; -1 when none.
@@ -121,6 +133,7 @@ private:
     void name(qint64 address, int reason, const QString& detail = QString());
     // After the walk.
     void exemptLeftover();
+    void nameFullRing();
     qint64 leftoverEnd(qint64 from);
     // True when a run lies after from in the walk's order.
     bool nameWhatNoLogRead(qint64 from = -1);
@@ -159,6 +172,7 @@ private:
     qint64 m_firstHeader = -1; // the first header met, read or not
     qint64 m_currentAt = -1; // the header of the log read last
     clsInterval* m_current = nullptr;
+    std::vector<std::pair<clsInterval*, qint64>> m_headers; // each log read, at its header
     // The samples of the open log go into a new file, finished once the log
     // was decoded whole; storing decides its place.
     std::unique_ptr<FreshTrendFile> m_fresh;
@@ -257,6 +271,16 @@ bool IntervalWalk::onDamagedPage()
 
 bool IntervalWalk::onHeader()
 {
+    const qint64 at = m_page + m_pos;
+    if (m_firstHeader < 0)
+        m_firstHeader = at;
+    if (!LogHeaderReadable(m_buffer, m_pos)) {
+        // Bytes that only look like a header (a record changed to EE EE, an
+        // end tag changed): no log of them, the open log cut there.
+        if (!cutLog(at, UnreadReason::Header))
+            return fail();
+        return toNextHeader();
+    }
     if (m_open) {
         // The next log began before this one's closing summary.
         if (m_current)
@@ -267,9 +291,6 @@ bool IntervalWalk::onHeader()
     m_cut = false;
     // Keyed by the header's own address: two short logs that begin in one
     // page are two logs, not one overwriting the other.
-    const qint64 at = m_page + m_pos;
-    if (m_firstHeader < 0)
-        m_firstHeader = at;
     const QString key = clsIntervals::LogKey(at);
     m_current = m_logs.Item(key);
     if (!m_current) {
@@ -288,6 +309,7 @@ bool IntervalWalk::onHeader()
     }
     m_ledger.Read(at, p - m_pos);
     m_currentAt = at;
+    m_headers.emplace_back(m_current, at);
     m_markerDue = true;
     m_pos = p;
     // Named after the header's address until it is stored: two logs of one
@@ -486,6 +508,9 @@ bool IntervalWalk::endLog()
 {
     if (!m_current || !m_fresh)
         return true;
+    // Neither closed, ended nor cut: its records ran up to erased memory.
+    if ((m_current->HeadInfo().LunchBreak & (kClosedLogMark | kEndedLogMark | kPartialLogMark)) == 0)
+        m_current->setRecording();
     int32_t samples = 0;
     for (int g = 0; g < kServedGases; ++g)
         samples = qMax(samples, m_current->SampleCounter(g));
@@ -529,32 +554,62 @@ void IntervalWalk::name(qint64 address, int reason, const QString& detail)
     m_ledger.Named(address);
 }
 
-// In a sound ring, what lies from the end of the gap (wherever the gap
-// stands; the area's start when no page is erased) up to the first log the
-// walk met is what is left of a log the ring wrote over: the writer erased
-// the page of its header. A ring that never went round has its first header
-// right there, and no leftover.
+// What lies from the end of the gap up to the first log the walk met is
+// what is left of a log the ring wrote over (the writer erased the page of
+// its header) only where the memory shows that the ring went round: a sound
+// ring whose gap is the writer's erase-ahead, whole sectors erased ahead of
+// the page it writes (so the gap ends at a sector start), four at most. A
+// longer gap is the erased part of a ring that never went round, whose
+// first log begins right after it, and one that ends inside a sector is no
+// erase-ahead: data there is a log that lost its header, and is named. A
+// ring without a gap shows neither where its writer stands nor whether the
+// bytes before its first header end the newest log or are left of the
+// oldest: they are named, and each log that does not end with its summary
+// may run on into them and is partial.
 void IntervalWalk::exemptLeftover()
 {
-    if (!m_shape.Sound() || m_firstHeader < 0)
+    if (m_firstHeader < 0)
         return;
     const MemoryArea& area = ring();
+    if (m_shape.erasedRuns == 0) {
+        nameFullRing();
+        return;
+    }
+    if (!m_shape.Sound())
+        return;
     const int pages = area.Units();
     const int headerPage = static_cast<int>((m_firstHeader - area.first) / area.unit);
     int i = headerPage;
-    for (int n = 0; n < pages; ++n) {
-        const int prev = (i + pages - 1) % pages;
-        if (m_shape.erased.testBit(prev) || (m_shape.erasedRuns == 0 && i == 0))
-            break;
-        i = prev;
-    }
+    for (int n = 0; n < pages && !m_shape.erased.testBit((i + pages - 1) % pages); ++n)
+        i = (i + pages - 1) % pages;
+    int gap = 0;
+    for (int k = (i + pages - 1) % pages; gap < pages && m_shape.erased.testBit(k); k = (k + pages - 1) % pages)
+        ++gap;
     const qint64 from = pageAddress(i);
+    if (gap > eraseAheadPages() || (from - area.first) % kFlashSectorSize != 0)
+        return;
     const qint64 to = leftoverEnd(from);
     if (to >= from) {
         m_ledger.Exempt(from, to - from);
     } else {
         m_ledger.Exempt(from, area.last + 1 - from);
         m_ledger.Exempt(area.first, to - area.first);
+    }
+}
+
+// A ring without an erased page: the bytes before its first header are
+// named, and each log that does not end with its summary is partial and
+// named where it begins.
+void IntervalWalk::nameFullRing()
+{
+    const MemoryArea& area = ring();
+    if (m_firstHeader > area.first)
+        name(area.first, UnreadReason::FullRing, QString::number(m_firstHeader - area.first));
+    for (const auto& [log, at] : m_headers) {
+        if (log->Error() || log->Partial() || (log->HeadInfo().LunchBreak & kClosedLogMark) != 0)
+            continue;
+        log->setPartial();
+        m_logs.noteUnread(at, UnreadReason::FullRingLog);
     }
 }
 

@@ -164,6 +164,8 @@ QString LogEndingText(LogEnding ending, bool barHole)
         return LoadResText(barHole ? 22835 : 22834);
     case LogEnding::Ended:
         return LoadResText(22836);
+    case LogEnding::NotKnown:
+        return LoadResText(22982);
     case LogEnding::Partial:
         break;
     }

@@ -112,12 +112,15 @@ constexpr float kNoValue = -101.0f;
 // of its own: stored only up to a record that could not be read (partial),
 // ended by a closing summary that was read (closed, whatever its dates say:
 // a reset clock writes none), and ended without one where the next log's
-// header follows its records (ended). A log of a kind that closes with a
-// summary and carries none of these was still being recorded.
+// header follows its records (ended), or still being recorded (its records
+// ran up to erased memory). A row of a kind that closes with a summary and
+// carries none of these was stored before the ending was kept: how it ended
+// is not known.
 constexpr int16_t kLunchBreakByte = 0xFF;
 constexpr int16_t kPartialLogMark = 0x100;
 constexpr int16_t kClosedLogMark = 0x200;
 constexpr int16_t kEndedLogMark = 0x400;
+constexpr int16_t kRecordingLogMark = 0x800;
 constexpr int16_t LunchBreakByteOf(int16_t lunchBreak)
 {
     return static_cast<int16_t>(lunchBreak & kLunchBreakByte);
@@ -125,15 +128,17 @@ constexpr int16_t LunchBreakByteOf(int16_t lunchBreak)
 
 // How a log of a kind that closes with a summary ended, by its marks and its
 // closing date (a row stored before the closed mark was kept says closed
-// only by a date read).
-enum class LogEnding { Closed, Recording, Ended, Partial };
+// only by a date read; one without any mark says nothing).
+enum class LogEnding { Closed, Recording, Ended, Partial, NotKnown };
 constexpr LogEnding LogEndingOf(int16_t lunchBreak, double last)
 {
     if (lunchBreak & kPartialLogMark)
         return LogEnding::Partial;
     if ((lunchBreak & kClosedLogMark) || last != kClearedDate)
         return LogEnding::Closed;
-    return (lunchBreak & kEndedLogMark) ? LogEnding::Ended : LogEnding::Recording;
+    if (lunchBreak & kEndedLogMark)
+        return LogEnding::Ended;
+    return (lunchBreak & kRecordingLogMark) ? LogEnding::Recording : LogEnding::NotKnown;
 }
 
 struct LogHeadInfo {

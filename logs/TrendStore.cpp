@@ -379,6 +379,13 @@ bool sameSummary(const QVariantList& stored, const QVariantList& decoded)
         || (closingDated(stored) && closingDated(decoded) && stored[0].toString() == decoded[0].toString());
 }
 
+// The same summary values, the closing date aside.
+bool sameSummaryValues(const QVariantList& stored, const QVariantList& decoded)
+{
+    return stored.size() == decoded.size() && !stored.isEmpty()
+        && sameClosing(stored.mid(1), decoded.mid(1));
+}
+
 // A summary whose value words all hold fill patterns holds no values yet:
 // the instrument may write them into it later, over the same samples.
 bool summaryWithoutValues(const QVariantList& closing)
@@ -841,6 +848,15 @@ bool StoreTrendLog(QSqlDatabase& db, LogRecord& record, DecodedTrendLog& log, Tr
             && !sameClosing(s.closing, closing);
         const bool valuesBefore = closed && storedClosed && summaryWithoutValues(closing)
             && !sameClosing(s.closing, closing);
+        // The same summary values, one of the two closing dates not read
+        // whole (the download met the instrument writing it): the date
+        // read since, one way round or the other.
+        const bool sameValues = closed && storedClosed && sameSummaryValues(s.closing, closing);
+        const bool dateSince = sameValues && !closingDated(s.closing) && closingDated(closing);
+        const bool dateBefore = sameValues && closingDated(s.closing) && !closingDated(closing);
+        // A row stored before the "still being recorded" mark was kept, of
+        // a log that is still being recorded: it takes the mark.
+        const bool markSince = (marks & kRecordingLogMark) != 0 && (s.lunchBreak & kRecordingLogMark) == 0;
         // The samples the row counts; a file that holds others was cut or
         // removed by hand, and what is left of it can only begin the log.
         const int64_t rowSamples = s.dcount - static_cast<int64_t>(storedEvents.size());
@@ -850,22 +866,22 @@ bool StoreTrendLog(QSqlDatabase& db, LogRecord& record, DecodedTrendLog& log, Tr
         // A log that ended without its summary is whole as well; one stored
         // while still being recorded is brought up to date with how it ended.
         const bool sameRows = sameEvents(storedRows, log.events) && storedClosed == closed
-            && storedEnded == ended && (!closed || (sameSummary(s.closing, closing) && !valuesSince));
+            && storedEnded == ended && (!closed || (sameSummary(s.closing, closing) && !valuesSince && !dateSince));
         StoredIs relation = StoredIs::Other;
-        if (files.same && sameRows && !fileBroken)
+        if (files.same && sameRows && !fileBroken && !markSince)
             relation = StoredIs::Same;
         else if (fileBroken && sameRows && rowSamples == log.samples && files.storedLeads)
             relation = StoredIs::Repair;
         else if ((!storedClosed && !storedEnded && files.storedLeads && rowSamples <= log.samples
                      && eventsLeadInto(storedRows, log.events))
-            || (valuesSince && sameRecords && !fileBroken))
+            || ((valuesSince || dateSince) && sameRecords && !fileBroken))
             relation = StoredIs::Beginning;
         // The decoded log begins a stored one: that log cut short, where the
         // decoded one was read only up to damage or starts at an instant
         // read (without one, it may be a later recording of a reset clock).
         else if (((partial || startRead) && !closed && !fileBroken && files.decodedLeads
                      && eventsLeadInto(log.events, storedRows))
-            || (valuesBefore && sameRecords && !fileBroken))
+            || ((valuesBefore || dateBefore) && sameRecords && !fileBroken))
             relation = StoredIs::Longer;
         if (relation < is) {
             is = relation;

@@ -15,15 +15,19 @@
 //     samples and events begin the decoded one's (an event entry may have
 //     gained a gas since, and a sample read as "no value" a value); or
 //     closed by a summary whose value words all held fill patterns, the
-//     same samples and events now closed by one with values. Its row is
+//     same samples and events now closed by one with values; or closed with
+//     a closing date not read whole (the download met the instrument
+//     writing it), the same samples, events and summary values now closed
+//     at a date read; or stored without the "still being recorded" mark
+//     (before it was kept), the same log still being recorded. Its row is
 //     brought up to date under its SeqNo and name.
 //   - equal but for its file, which was cut or removed by hand (the file no
 //     longer holds the samples its row counts, and what is left begins the
 //     decoded one's): the file is made again from the decoded log.
 //   - the decoded log, not closed and read only up to damage (partial) or
 //     started at an instant read (not the 1900-01-01 of a reset clock),
-//     begins it, or is it closed by a summary without values yet: nothing
-//     is stored.
+//     begins it, or is it closed by a summary without values yet or by one
+//     whose date was not read whole: nothing is stored.
 //   Anything else is another log, stored under the first free name
 //   "name~2", "name~3", ...
 // - A file name belongs to one log: a name is free only when no stored row

@@ -1,5 +1,6 @@
 #include "clsAlarms.h"
 
+#include "BinaryLogHeader.h"
 #include "DumpLedger.h"
 #include "TrendDataFile.h"
 #include "modBinaryDump.h"
@@ -26,7 +27,7 @@ bool decodeTrend(clsAlarm& record, const QByteArray& block, qint64 a, const Dump
 {
     record.ClearDatas();
     int16_t pos = 0;
-    if (!record.SetHeader(block, pos)) {
+    if (!LogHeaderReadable(block, 0) || !record.SetHeader(block, pos)) {
         record.setError(true);
         unread(a, UnreadReason::Header, QString());
         return true;

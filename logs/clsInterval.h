@@ -107,6 +107,8 @@ public:
     // Its records ran into the next log's header: it ended without its
     // closing summary (kept in Log_Head.LunchBreak like the partial mark).
     void setEnded() { m_head.LunchBreak = static_cast<int16_t>(m_head.LunchBreak | kEndedLogMark); }
+    // Its records ran up to erased memory: still being recorded.
+    void setRecording() { m_head.LunchBreak = static_cast<int16_t>(m_head.LunchBreak | kRecordingLogMark); }
     LogEnding Ending() const { return LogEndingOf(m_head.LunchBreak, m_head.Last); }
     // After a reload: the trend data file is missing or holds fewer samples
     // than the stored log counts.
@@ -282,8 +284,12 @@ public:
     // recorded; a page that begins erased but holds data further on, and an
     // erased page where the ring holds more than one run of them, cut the log
     // that runs into them instead. The walk goes on; after it, every page
-    // that holds data and that no log read is noted (where the memory is
-    // sound, but for what is left of a log the ring wrote over). False when
+    // that holds data and that no log read is noted (but for what is left
+    // of a log the ring wrote over, behind a gap that is the writer's
+    // erase-ahead). A header whose layout is none the instrument writes is
+    // noted and makes no log; in a full ring without an erased page, what
+    // lies before the first header is noted and each log without its summary
+    // is partial. False when
     // the ring holds nothing, the image cannot serve the walk, or a file
     // cannot be written.
     bool ReadBinaryLog(const QString& path) override;

@@ -1,5 +1,6 @@
 #include "clsSnapShots.h"
 
+#include "BinaryLogHeader.h"
 #include "modBinaryDump.h"
 
 bool clsSnapShots::ReadBinaryLog(const QString& path)
@@ -14,7 +15,7 @@ bool clsSnapShots::ReadBinaryLog(const QString& path)
               if (!record)
                   return false;
               int16_t pos = 0;
-              if (!record->SetHeader(block, pos)) {
+              if (!LogHeaderReadable(block, 0, true) || !record->SetHeader(block, pos)) {
                   record->setError(true);
                   noteUnread(a, UnreadReason::Header);
                   return true;

@@ -1023,21 +1023,22 @@ TEST_F(SessionOnEmulator, DamagedIntervalMemoryReadFastIsNamedAndKept)
     }
 }
 
-// A sound interval ring that has gone round, its gap on the area's last page
-// or across the area's end, read the fast way in the automatic mode with
-// removal: every log is stored, what is left of the log written over is no
-// log, and the instrument is cleared.
+// A sound interval ring that has gone round, its gap (the writer's
+// erase-ahead, up to a sector start) on the area's last page or across the
+// area's end, read the fast way in the automatic mode with removal: every
+// log is stored, what is left of the log written over is no log, and the
+// instrument is cleared.
 TEST_F(SessionOnEmulator, SoundRingWithItsGapAtTheAreasEndIsStoredAndCleared)
 {
     AutoLoad = AutoRemove = true;
     StayOffAfterPowerOff();
     for (const int gap : { 0xFF, 0xFE }) {
-        SCOPED_TRACE(gap == 0xFF ? "the last page erased" : "three pages erased across the area's end");
+        SCOPED_TRACE(gap == 0xFF ? "the last page erased" : "eighteen pages erased across the area's end");
         ImageBuilder img;
         img.Bytes() = spec.Build();
         img.Fill(0x40000, 0x10000, 0xFF);
         const qint64 gapAt = 0x40000 + gap * 0x100;
-        RingWriter w { img, gap == 0xFF ? 0x40000 : 0x40100 };
+        RingWriter w { img, gap == 0xFF ? 0x40000 : 0x41000 };
         for (int i = 0; i < 4; ++i)
             w.Put(ImageBuilder::ValueRun(i % 2, 1, 100)); // what is left of a log written over
         for (int n = 0; n < 3; ++n) {

@@ -105,11 +105,13 @@ QByteArray twoLogMemory()
 }
 
 // A ring that has wrapped: a gap of erased pages (width pages from page
-// gap), behind it what is left of a log written over (leftover records,
-// none: the first log's header begins the page after the gap), then four
-// logs, the newest open up to the gap. Written from the gap's end on, the
-// same logs wherever the gap stands.
-QByteArray wrappedRing(int gap = 0xA0, int width = 1, int leftover = 90)
+// gap; the writer erases 16-page sectors ahead of itself, so a gap ends at
+// a sector start), behind it what is left of a log written over (leftover
+// records, none: the first log's header begins the page after the gap),
+// then four logs, the newest open up to the gap. Written from the gap's end
+// on, the same logs wherever the gap stands. Width 0: a full ring, no page
+// erased, the newest log ending right before the leftover.
+QByteArray wrappedRing(int gap = 0x9F, int width = 1, int leftover = 90)
 {
     ImageBuilder img;
     const qint64 gapAt = kArea + gap * kPage;
@@ -497,18 +499,20 @@ TEST(DamagedPages, EachAlarmSlotDamagedStoresWholeOrNamesARecord)
     t.print("alarm slots");
 }
 
-// A sound ring that has gone round, its gap (one page, or three) at each
-// page of the area, the last one and across the area's end included: every
-// log is stored as with the gap in the middle, nothing is named, so the
-// instrument is cleared.
+// A sound ring that has gone round, its gap (the writer's erase-ahead: one
+// page to four sectors, ending at a sector start) before each sector of the
+// area, the first one and across the area's end included: every log is
+// stored as with the gap in the middle, nothing is named, so the instrument
+// is cleared.
 TEST(DamagedPages, ASoundRingIsStoredWholeWhereverItsGapStands)
 {
     const TmpInMemory inMemory;
-    for (const int width : { 1, 3 }) {
-        const Outcome reference = decodeAndStore(wrappedRing(0xA0, width));
+    for (const int width : { 1, 3, 16, 64 }) {
+        const Outcome reference = decodeAndStore(wrappedRing(0xA0 - width, width));
         ASSERT_TRUE(reference.named.empty());
         ASSERT_EQ(reference.logs.size(), 4);
-        for (int gap = 0; gap < kPages; ++gap) {
+        for (int sector = 0; sector < kPages; sector += 16) {
+            const int gap = (sector - width + kPages) % kPages;
             SCOPED_TRACE(QStringLiteral("%1 erased pages from 0x%2").arg(width).arg(kArea + gap * kPage, 0, 16)
                              .toStdString());
             const Outcome o = decodeAndStore(wrappedRing(gap, width));
@@ -531,15 +535,15 @@ TEST(DamagedPages, TheFirstHeaderAfterTheGapDamagedIsStoredOrNamed)
     const int headerSize = static_cast<int>(twoGasHeader().Bytes().size());
     for (const int leftover : { 0, 90 }) {
         SCOPED_TRACE(leftover ? "after a leftover" : "at the start of the page after the gap");
-        const QByteArray sound = wrappedRing(0xA0, 1, leftover);
+        const QByteArray sound = wrappedRing(0x9F, 1, leftover);
         const Outcome reference = decodeAndStore(sound);
         ASSERT_TRUE(reference.named.empty());
         ASSERT_EQ(reference.logs.size(), 4);
         qint64 header = -1;
         for (const qint64 h : headerAddresses(sound))
-            if (header < 0 && h >= kArea + 0xA1 * kPage)
+            if (header < 0 && h >= kArea + 0xA0 * kPage)
                 header = h;
-        ASSERT_EQ(header == kArea + 0xA1 * kPage, leftover == 0);
+        ASSERT_EQ(header == kArea + 0xA0 * kPage, leftover == 0);
         Tally t;
         for (const bool erase : { false, true }) {
             for (int i = 0; i < headerSize; ++i) {
@@ -558,5 +562,212 @@ TEST(DamagedPages, TheFirstHeaderAfterTheGapDamagedIsStoredOrNamed)
             }
         }
         t.print(leftover ? "first header after the gap, after a leftover" : "first header after the gap");
+    }
+}
+
+namespace {
+
+bool namedFor(const Outcome& o, int reason)
+{
+    return std::any_of(o.named.begin(), o.named.end(), [&](const UnreadRecord& r) { return r.reason == reason; });
+}
+
+// The names of the stored logs that are not among those of reference.
+QStringList strangeLogs(const Outcome& reference, const Outcome& o)
+{
+    QStringList out;
+    for (auto it = o.logs.cbegin(); it != o.logs.cend(); ++it)
+        if (!reference.logs.contains(it.key()))
+            out << it.key();
+    return out;
+}
+
+} // namespace
+
+// One page erased whole at each used page of a ring that never went round
+// (its first page, the header page of its first log, included) and of one
+// that did: every log is stored whole, or a record is named. Only the page
+// the writer wrote last may go without a word: the memory then reads as the
+// same one before that page was written (its newest log ends earlier).
+TEST(DamagedPages, AnErasedPageAtEachUsedPositionIsNamedOrStoredWhole)
+{
+    const TmpInMemory inMemory;
+    struct Memory {
+        const char* what;
+        QByteArray image;
+        int lastWritten; // the page the writer wrote last
+    };
+    const Memory memories[] = {
+        { "a ring that never went round", twoLogMemory(), 7 },
+        { "a ring that went round", wrappedRing(), 0x9E },
+    };
+    for (const Memory& m : memories) {
+        SCOPED_TRACE(m.what);
+        const Outcome reference = decodeAndStore(m.image);
+        ASSERT_TRUE(reference.named.empty());
+        Tally t;
+        for (const int page : usedPageList(m.image)) {
+            SCOPED_TRACE(QStringLiteral("page 0x%1 erased").arg(kArea + page * kPage, 0, 16).toStdString());
+            QByteArray image = m.image;
+            image.replace(static_cast<int>(kArea + page * kPage), kPage, QByteArray(kPage, char(0xFF)));
+            judge(t, reference, decodeAndStore(image), nullptr, page == m.lastWritten);
+        }
+        t.print(m.what);
+    }
+}
+
+// What lies behind a gap is passed over as what is left of a log the ring
+// wrote over only where the gap is the writer's erase-ahead: a gap that
+// ends inside a sector, or one longer than four sectors (the erased part of
+// a ring that never went round), leaves those records named, and the
+// instrument is kept.
+TEST(DamagedPages, ALeftoverIsPassedOverOnlyBehindTheWritersEraseAhead)
+{
+    const TmpInMemory inMemory;
+    const struct {
+        const char* what;
+        int gap, width;
+        bool named;
+    } cases[] = {
+        { "one page, ending at a sector start", 0x9F, 1, false },
+        { "four sectors, ending at a sector start", 0x60, 64, false },
+        { "one page, ending inside a sector", 0xA0, 1, true },
+        { "three pages, ending inside a sector", 0x9D, 3, true },
+        { "four sectors and a page, ending at a sector start", 0x5F, 65, true },
+        { "a hundred pages, ending at the area's start", 0x9C, 100, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Outcome o = decodeAndStore(wrappedRing(c.gap, c.width, 90));
+        const qint64 leftover = kArea + (c.gap + c.width) % kPages * kPage;
+        EXPECT_EQ(!o.named.empty(), c.named);
+        if (c.named) {
+            ASSERT_FALSE(o.named.empty());
+            EXPECT_EQ(o.named.front().address, leftover);
+        }
+        EXPECT_EQ(o.logs.size(), 4);
+        for (const StoredLog& s : o.logs)
+            EXPECT_EQ(s.lunchBreak & kPartialLogMark, 0);
+    }
+}
+
+// A full ring with no erased page (the writer wrote its last unit and has
+// not erased ahead yet), its newest log running over the area's end or
+// ending in the middle before what is left of the oldest: the bytes before
+// the first header are named as such, each log that does not end with its
+// summary is stored as partial and named, and the closed logs are stored
+// whole. Downloaded again, it says the same: the instrument is kept until it
+// records on or is cleared by hand, as the text says.
+TEST(DamagedPages, AFullRingWithoutAnErasedPageNamesWhatItCannotPlace)
+{
+    const TmpInMemory inMemory;
+    const Outcome reference = decodeAndStore(wrappedRing());
+    ASSERT_TRUE(reference.named.empty());
+    for (const int start : { 0x20, 0xA0, 0x00 }) {
+        for (const int leftover : { 90, 0 }) {
+            SCOPED_TRACE(QStringLiteral("written from page 0x%1, %2 leftover records")
+                             .arg(start, 0, 16)
+                             .arg(leftover)
+                             .toStdString());
+            const QByteArray image = wrappedRing(start, 0, leftover);
+            ASSERT_EQ(usedPages(image), kPages);
+            const Outcome o = decodeAndStore(image);
+            EXPECT_FALSE(o.named.empty());
+            EXPECT_TRUE(namedFor(o, UnreadReason::FullRing) || namedFor(o, UnreadReason::FullRingLog));
+            EXPECT_EQ(strangeLogs(reference, o), QStringList());
+            for (auto it = o.logs.cbegin(); it != o.logs.cend(); ++it) {
+                const bool partial = (it->lunchBreak & kPartialLogMark) != 0;
+                const bool closed = (it->lunchBreak & kClosedLogMark) != 0;
+                EXPECT_TRUE(partial || (closed && *it == reference.logs.value(it.key())))
+                    << it.key().toStdString() << " stored neither whole nor partial";
+            }
+            const auto newest = o.logs.constFind(QStringLiteral("iv05142009_SN123"));
+            ASSERT_NE(newest, o.logs.cend());
+            EXPECT_NE(newest->lunchBreak & kPartialLogMark, 0) << "the newest log";
+        }
+    }
+}
+
+// Bytes that only look like a log header (a record's word changed to
+// EE EE before a record that begins 00) and a header whose end tag changed
+// are named, and no row nor file is made of them: each stored log is one of
+// the memory's own.
+TEST(DamagedPages, AHeaderThatCannotBeReadStoresNoRow)
+{
+    const TmpInMemory inMemory;
+    ImageBuilder img;
+    RingWriter w { img, kArea };
+    ImageHeader ranged = twoGasHeader();
+    ranged.endTag = 0x08; // with range words: another end tag reads a date of them
+    PutLog(w, 40, true, 100, ranged);
+    ranged.date.minute = 4;
+    PutLog(w, 40, false, 100, ranged);
+    const QByteArray memory = img.Bytes();
+    const Outcome reference = decodeAndStore(memory);
+    ASSERT_TRUE(reference.named.empty());
+    ASSERT_EQ(reference.logs.size(), 2);
+    const QList<qint64> headers = headerAddresses(memory);
+    ASSERT_EQ(headers.size(), 2);
+    const int endTag = 60 + 2 * 26;
+    ASSERT_EQ(static_cast<quint8>(memory[headers[0] + endTag]), 0x08);
+    int cases = 0;
+    auto check = [&](const QByteArray& image) {
+        ++cases;
+        const Outcome o = decodeAndStore(image);
+        EXPECT_FALSE(o.named.empty());
+        EXPECT_EQ(strangeLogs(reference, o), QStringList());
+    };
+    for (const qint64 h : headers) {
+        for (const int tag : { 0x00, 0x0A, 0x26, 0xF7, 0xFF }) {
+            SCOPED_TRACE(QStringLiteral("end tag of 0x%1 changed to %2").arg(h, 0, 16).arg(tag).toStdString());
+            QByteArray image = memory;
+            image[h + endTag] = static_cast<char>(tag);
+            check(image);
+        }
+        // the first gas tag changed: no gas block, the end tag stands there
+        SCOPED_TRACE(QStringLiteral("gas tag of 0x%1 changed").arg(h, 0, 16).toStdString());
+        QByteArray image = memory;
+        image[h + 60] = static_cast<char>(0x01);
+        check(image);
+    }
+    // each record of the first log's second page whose next record begins 00
+    const qint64 page = kArea + kPage;
+    for (qint64 at = page; at + 8 <= page + kPage; at += 4) {
+        if (static_cast<quint8>(memory[at + 4]) != 0x00 || static_cast<quint8>(memory[at]) == 0xFF)
+            continue;
+        SCOPED_TRACE(QStringLiteral("record at 0x%1 begins EE EE").arg(at, 0, 16).toStdString());
+        QByteArray image = memory;
+        image[at] = image[at + 1] = static_cast<char>(0xEE);
+        check(image);
+    }
+    EXPECT_GT(cases, 40);
+}
+
+// The alarm trend walk: a slot header whose end tag changed (to one that
+// reads a date of the range words) is named and stores no row.
+TEST(DamagedPages, AnAlarmHeaderThatCannotBeReadStoresNoRow)
+{
+    const TmpInMemory inMemory;
+    constexpr qint64 kRing = 0x10000;
+    ImageBuilder img;
+    for (int slot = 0; slot < 2; ++slot) {
+        ImageHeader h;
+        h.logNo = slot;
+        h.interval = 10;
+        h.endTag = 0x08;
+        h.date = ImageDate { 13, 10, slot + 1, 14, 3, 9 };
+        img.PutAlarmTrend(slot, h);
+    }
+    const Outcome reference = decodeAndStore<clsAlarms>(img.Bytes());
+    ASSERT_TRUE(reference.named.empty());
+    ASSERT_EQ(reference.logs.size(), 2);
+    for (const int tag : { 0x00, 0x0A, 0xF7 }) {
+        SCOPED_TRACE(tag);
+        QByteArray image = img.Bytes();
+        image[kRing + 60 + 26] = static_cast<char>(tag);
+        const Outcome o = decodeAndStore<clsAlarms>(image);
+        EXPECT_FALSE(o.named.empty());
+        EXPECT_EQ(strangeLogs(reference, o), QStringList());
+        EXPECT_EQ(o.logs.size(), 1);
     }
 }

@@ -1251,8 +1251,8 @@ TEST_F(IntervalTest, OpenNewestLogIsStoredAsFarAsItWasWritten)
 // the page of its last records); still being recorded (an interval trend)
 // or measured (a bar hole) when it is the newest and has none. The row
 // keeps it, the reload, the view's text and the export say it; a row stored
-// without it (as earlier versions stored a log that ended so) gains it from
-// the same memory again, still one row.
+// without it (as earlier versions stored a log that ended so, or one still
+// being recorded) gains it from the same memory again, still one row.
 TEST_F(IntervalTest, EachLogSaysHowItEnded)
 {
     for (const bool barHole : { false, true }) {
@@ -1281,14 +1281,14 @@ TEST_F(IntervalTest, EachLogSaysHowItEnded)
         ASSERT_EQ(inside >> 8, 0x402) << "the last log's header stands in the page of the records before it";
         ASSERT_TRUE(img.Save(imagePath()));
 
-        const QList<int> marks { kClosedLogMark, kEndedLogMark, kEndedLogMark, 0 };
+        const QList<int> marks { kClosedLogMark, kEndedLogMark, kEndedLogMark, kRecordingLogMark };
         const QList<int> texts { 22833, 22836, 22836, barHole ? 22835 : 22834 };
         for (const bool earlierRows : { false, true }) {
             if (earlierRows) {
                 DbConnection c(DatabasePath);
                 QSqlQuery q(c.db());
                 ASSERT_TRUE(q.exec(QStringLiteral("Update Log_Head Set LunchBreak = LunchBreak & %1")
-                                       .arg(~int(kEndedLogMark))));
+                                       .arg(~int(kEndedLogMark | kRecordingLogMark))));
             }
             clsIntervals logs;
             decodeAndStore(logs);

@@ -413,3 +413,29 @@ TEST_F(SnapShotTest, TextsWithQuotesAreStoredAsTheyStand)
     EXPECT_EQ(db.Rows("Select StationID, Gas1Name From SnapShot Order By SeqNo"),
         (QList<QVariantList> { { "x' OR ''='", "O'2" }, { "STATION", "CH4" } }));
 }
+
+// A block whose header's end tag changed (to one that reads the date of the
+// range words, or to none the instrument writes) is named and stores no row;
+// its neighbour is stored.
+TEST_F(SnapShotTest, AHeaderWhoseEndTagChangedStoresNoRow)
+{
+    ImageHeader h = snapHeader(0);
+    h.endTag = 0x08;
+    int stored = 0;
+    for (const int tag : { 0x00, 0x0A, 0xF7 }) {
+        SCOPED_TRACE(tag);
+        h.date.minute = tag % 60; // another snapshot each time
+        ImageBuilder img;
+        putBlock(img, kArea, h, kPlain);
+        putBlock(img, kArea + 0x100, h, kPlain);
+        img.PutByte(kArea + 0x100 + 60 + 26, tag);
+        clsSnapShots col;
+        ASSERT_TRUE(decode(img, col));
+        storeAll(col);
+        ASSERT_EQ(col.UnreadRecords().size(), 1u);
+        EXPECT_EQ(col.UnreadRecords()[0].address, kArea + 0x100);
+        ++stored;
+        EXPECT_EQ(db.Count("Log_Head"), stored);
+        EXPECT_EQ(db.Count("SnapShot"), stored);
+    }
+}

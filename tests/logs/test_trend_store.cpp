@@ -5,6 +5,8 @@
 #include "Globals.h"
 #include "SmallTmpfs.h"
 #include "ImageBuilder.h"
+#include "LogExport.h"
+#include "ResText.h"
 #include "IntervalImages.h"
 #include "../e2e/RoadImage.h"
 #include "TestDatabase.h"
@@ -1049,6 +1051,61 @@ TEST_P(IntervalStoreTest, AnEventMergedIntoAnEarlierEntryIsUpdated)
     const Stored s = stored();
     ASSERT_TRUE(download(memory(true)));
     EXPECT_EQ(stored(), s) << "nothing twice";
+}
+
+// A download that meets the instrument writing a log's closing summary
+// (the closing date's bytes from one on not yet written), then the whole
+// memory, and the other way round: one row, brought up to the date read;
+// the whole memory again stores nothing.
+TEST_P(IntervalStoreTest, AClosingDateCutIsTheSameLog)
+{
+    const QByteArray whole = LogImage(3, true);
+    // where the closing date lies: the last six bytes written
+    int end = static_cast<int>(whole.size());
+    while (end > 0 && static_cast<quint8>(whole[end - 1]) == 0xFF)
+        --end;
+    ASSERT_EQ(whole.mid(end - 6, 6), (ImageDate { 13, 10, 5, 15, 0, 0 }.Bytes()));
+    for (const bool cutFirst : { true, false }) {
+        for (int cut = 0; cut < 6; ++cut) {
+            SCOPED_TRACE(QStringLiteral("closing date written up to byte %1, %2")
+                             .arg(cut)
+                             .arg(cutFirst ? "then whole" : "after the whole")
+                             .toStdString());
+            clearAll();
+            QByteArray cutMemory = whole;
+            cutMemory.replace(end - 6 + cut, 6 - cut, QByteArray(6 - cut, char(0xFF)));
+            ASSERT_TRUE(download(cutFirst ? cutMemory : whole));
+            ASSERT_TRUE(download(cutFirst ? whole : cutMemory));
+            EXPECT_EQ(rows("Select Names, Last From Log_Head"),
+                (QList<QVariantList> { { "iv05140309_SN123", "2013-10-05 15:00:00" } }));
+            expectRowsDescribeFiles();
+            const Stored s = stored();
+            ASSERT_TRUE(download(whole));
+            EXPECT_EQ(stored(), s) << "nothing twice";
+        }
+    }
+}
+
+// A row stored before the "still being recorded" mark was kept (no mark on
+// it) says its ending is not known; downloaded again while the log is still
+// being recorded, it takes the mark.
+TEST_P(IntervalStoreTest, ARowWithoutTheMarkSaysItsEndingIsNotKnown)
+{
+    const QByteArray open = LogImage(3, false);
+    ASSERT_TRUE(download(open));
+    const auto marks = [] { return rows("Select LunchBreak From Log_Head").value(0).value(0).toInt(); };
+    EXPECT_EQ(LogEndingOf(static_cast<int16_t>(marks()), kClearedDate), LogEnding::Recording);
+    {
+        DbConnection c(DatabasePath);
+        QSqlQuery q(c.db());
+        ASSERT_TRUE(q.exec("Update Log_Head Set LunchBreak = LunchBreak & 255"));
+    }
+    for (const bool barHole : { false, true })
+        EXPECT_EQ(LogEndingText(LogEndingOf(static_cast<int16_t>(marks()), kClearedDate), barHole),
+            LoadResText(22982));
+    ASSERT_TRUE(download(open));
+    EXPECT_EQ(rows("Select Count(*) From Log_Head"), (QList<QVariantList> { { 1 } }));
+    EXPECT_EQ(LogEndingOf(static_cast<int16_t>(marks()), kClearedDate), LogEnding::Recording);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, IntervalStoreTest, ::testing::Values(Kind::Interval),

@@ -231,8 +231,11 @@ TEST_F(LibraryFixture, ATrendLogsGridSaysHowItEnded)
         { 1, 'G', kClosedLogMark, "1900-01-01 00:00:00", 22833 },
         { 1, 'G', 0, "2013-10-04 02:00:00", 22833 },
         { 1, 'G', kEndedLogMark, "1900-01-01 00:00:00", 22836 },
-        { 1, 'G', 0, "1900-01-01 00:00:00", 22834 },
-        { 2, 'a', 0, "1900-01-01 00:00:00", 22835 },
+        { 1, 'G', kRecordingLogMark, "1900-01-01 00:00:00", 22834 },
+        { 2, 'a', kRecordingLogMark, "1900-01-01 00:00:00", 22835 },
+        // a row stored before the ending was kept
+        { 1, 'G', 0, "1900-01-01 00:00:00", 22982 },
+        { 2, 'a', 0, "1900-01-01 00:00:00", 22982 },
         { 2, 'a', kPartialLogMark, "1900-01-01 00:00:00", 22154 },
     };
     for (const auto& c : cases) {
