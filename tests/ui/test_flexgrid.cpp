@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QImage>
+#include <QPixmap>
 #include <QScrollBar>
 
 #include <functional>
