@@ -380,6 +380,22 @@ QString ShownDate(double ole, const QString& pattern)
     return DateNotRead(ole) ? QStringLiteral("-----") : FormatOleDate(ole, pattern);
 }
 
+std::optional<int64_t> SecondsSinceUnreadDate(double ole)
+{
+    // up to the first date the instrument's clock holds
+    if (!DateNotRead(ole) || !(ole >= kDateNotRead))
+        return std::nullopt;
+    return static_cast<int64_t>(std::nearbyint((ole - kDateNotRead) * 86400.0));
+}
+
+QString ElapsedText(int64_t seconds)
+{
+    return QStringLiteral("%1:%2:%3")
+        .arg(seconds / 3600)
+        .arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'))
+        .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
 QString DbDateText(double ole)
 {
     // Written for every date of every stored row: plain parts by arithmetic,

@@ -5,6 +5,9 @@
 // "Short Time", "Long Time". "mm" right after an hour token means minutes.
 #include <QString>
 
+#include <cstdint>
+#include <optional>
+
 QString FormatOleDate(double ole, const QString& pattern);
 
 // 1900-01-01 00:00:00: what a record holds where its date could not be read.
@@ -17,6 +20,13 @@ bool DateNotRead(double ole);
 // not be read, the date in the pattern otherwise. Names and stored texts take
 // the date itself (FormatOleDate).
 QString ShownDate(double ole, const QString& pattern = QStringLiteral("General Date"));
+
+// The whole seconds from the date that could not be read (1900-01-01
+// 00:00:00) to a date counted from it (a sample of a log whose start could
+// not be read); nullopt for a date that is no such count.
+std::optional<int64_t> SecondsSinceUnreadDate(double ole);
+// A time span as "h:mm:ss" (the hours not cut at a day).
+QString ElapsedText(int64_t seconds);
 
 // The form every date takes in the database: "yyyy-MM-dd HH:mm:ss" (sortable).
 QString DbDateText(double ole);

@@ -182,13 +182,20 @@ QString PeriodText(const QString& start, const QString& end)
     return end.isEmpty() ? start : start + LoadResText(5676) + end;
 }
 
-QString GraphPeriodTitle(double first, double last, const QString& note)
+QString GraphPeriodTitle(double first, double last, const QString& note, double end)
 {
     const auto stamp = [](double d) {
         return DateNotRead(d) ? ShownDate(d)
                               : FormatOleDate(d, QStringLiteral("Medium Date")) + FormatOleDate(d, QStringLiteral(" hh:nn:ss"));
     };
-    QString title = LoadResText(5603, stamp(first), stamp(last));
+    QString title;
+    // A start that could not be read: the samples' times count from it, so
+    // the title gives the length and the end where the log's summary read it.
+    if (const std::optional<int64_t> length = SecondsSinceUnreadDate(last); length && DateNotRead(first))
+        title = DateNotRead(end) ? LoadResText(23085, ElapsedText(*length))
+                                 : LoadResText(23086, ElapsedText(*length), stamp(end));
+    else
+        title = LoadResText(5603, stamp(first), stamp(last));
     if (!note.isEmpty())
         title += QStringLiteral("  [") + note + u']';
     return title;

@@ -48,8 +48,10 @@ QString AlarmViewNote(const clsAlarm& log);
 QString PeriodText(const QString& start, const QString& end);
 // The bottom title of a trend's graph, on screen and on paper: the sampling
 // period from the first to the last sample, then the log's brief note (as
-// IntervalViewNote or AlarmViewNote give it) in brackets.
-QString GraphPeriodTitle(double first, double last, const QString& note);
+// IntervalViewNote or AlarmViewNote give it) in brackets. A log whose start
+// could not be read has its length there, and the end its summary read
+// (end) when there is one.
+QString GraphPeriodTitle(double first, double last, const QString& note, double end = kClearedDate);
 // The headings after "No" and "Date/Time" of an event or sensor-history
 // report (data type 5 to 8), in the session's language: the export and the
 // printout share them.

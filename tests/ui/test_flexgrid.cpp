@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QImage>
+#include <QPixmap>
 #include <QScrollBar>
 
 #include <functional>
@@ -283,4 +285,42 @@ TEST(FlexGridCells, LongTableIsShownAPageAtATime)
     EXPECT_FALSE(g.Paged());
     EXPECT_EQ(m->rowCount(), 10);
     EXPECT_EQ(g.TopRow(), 1);
+}
+
+// A grid at its top shows its scroll bar's thumb at the top and at its end at
+// the bottom: the thumb is the darker part of the bar, as the eye takes it.
+TEST(FlexGridCells, ScrollThumbStandsWhereTheGridIs)
+{
+    FlexGrid g;
+    g.setCols(2);
+    g.setRows(40);
+    for (int r = 0; r < 40; ++r)
+        g.setTextMatrix(r, 0, QString::number(r));
+    g.resize(200, 150);
+    g.show();
+    QApplication::processEvents();
+    QScrollBar* bar = g.verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    // the mean grey of the upper and the lower half of the bar's track
+    const auto halves = [bar] {
+        const QImage shot = bar->grab().toImage();
+        const int top = bar->width(), bottom = bar->height() - bar->width(); // inside the arrows
+        double upper = 0, lower = 0;
+        for (int y = top; y < bottom; ++y)
+            for (int x = 2; x < shot.width() - 2; ++x)
+                (y < (top + bottom) / 2 ? upper : lower) += qGray(shot.pixel(x, y));
+        return std::pair {upper, lower};
+    };
+    const struct {
+        const char* where;
+        int value;
+        bool darkerAbove;
+    } cases[] = {{"top", 0, true}, {"end", -1, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        bar->setValue(c.value < 0 ? bar->maximum() : c.value);
+        QApplication::processEvents();
+        const auto [upper, lower] = halves();
+        EXPECT_EQ(upper < lower, c.darkerAbove) << upper << " " << lower;
+    }
 }

@@ -24,6 +24,7 @@
 #include "Zd4400Emulator.h"
 #include "clsInstrument.h"
 #include "frmFsDialog.h"
+#include "frmUpload.h"
 #include "DownloadPanel.h"
 #include "frmMain.h"
 #include "uclZelGraph.h"
@@ -615,6 +616,39 @@ protected:
     Zd4400Emulator emu;
 };
 } // namespace
+
+namespace {
+// The title each progress window had as it showed: what the window manager
+// puts on its frame.
+class ShownTitles : public QObject {
+public:
+    ShownTitles() { qApp->installEventFilter(this); }
+    ~ShownTitles() override { qApp->removeEventFilter(this); }
+    QStringList titles;
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::Show)
+            if (auto* d = qobject_cast<frmUpload*>(o))
+                titles << d->windowTitle() + QLatin1Char('|') + d->lblUpload->text();
+        return false;
+    }
+};
+} // namespace
+
+TEST_F(PanelEmulator, UploadProgressIsTitledUploadFromItsFirstShow)
+{
+    const QString shown = LoadResText(6057) + QLatin1Char('|') + LoadResText(6001);
+    for (int command : {0, 1}) { // Update, Date/Time Set
+        SCOPED_TRACE(command);
+        w->Instrument().setUserID(QStringLiteral("U1"));
+        ShownTitles progress;
+        dialogs.msgAnswers << vbYes << vbOK;
+        w->Set->cmdOption_Click(command);
+        EXPECT_EQ(progress.titles, QStringList {shown});
+    }
+}
 
 TEST_F(PanelEmulator, UpdateSendsTheFlaggedSettingsOnly)
 {

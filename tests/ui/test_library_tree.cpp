@@ -3,6 +3,7 @@
 #include "LibraryFixture.h"
 
 #include "Database.h"
+#include "InstrumentSession.h"
 #include "LibraryKeys.h"
 #include "LogBrowse.h"
 #include "ResText.h"
@@ -659,5 +660,37 @@ TEST(TreeSource, ReadsWhatQtsDriverReads)
                         .join('|');
         EXPECT_EQ(read, expected);
         EXPECT_GE(expected.size(), 10);
+    }
+}
+
+// Logs stored by a download show in the list left open, at once while the
+// Data panel is in view, else when it comes back; the chosen item stays
+// chosen.
+TEST_F(LibraryHandlers, StoredLogsShowInTheListLeftOpen)
+{
+    for (const bool inView : {true, false}) {
+        SCOPED_TRACE(inView ? "Data panel in view" : "Data panel behind");
+        lib->tvwLog_NodeClick(lib->NodeByKey("10/13 I"));
+        const QStringList before = lib->ListKeys();
+        ASSERT_GE(before.size(), 1);
+        lib->lvwLog_ItemClick(0);
+        const LogSelection chosen = lib->Selection;
+        if (!inView)
+            w->cmdInst_Click(0);
+        LibraryImage d;
+        d.serial = inView ? QStringLiteral("D9") : QStringLiteral("E5");
+        d.intervalLogs = 1;
+        ASSERT_TRUE(d.Store(db.filePath(QStringLiteral("ZD4400.DAT"))));
+        emit w->Session->LogsStored();
+        if (!inView) {
+            EXPECT_EQ(lib->ListKeys(), before) << "nothing changes out of sight";
+            w->cmdInst_Click(2);
+        }
+        EXPECT_EQ(lib->ListedKey(), "10/13 I");
+        EXPECT_EQ(lib->ListKeys().size(), before.size() + 1);
+        EXPECT_TRUE(lib->ListRowSelected(0));
+        EXPECT_EQ(lib->Selection, chosen);
+        EXPECT_EQ(w->Library->tvwLog->currentIndex(), lib->NodeByKey("10/13 I").index());
+        EXPECT_FALSE(w->Context().LogTreeDirty);
     }
 }

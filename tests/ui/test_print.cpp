@@ -19,6 +19,7 @@
 #include "TestUtil.h"
 #include "frmPrint.h"
 #include "frmSetPrinter.h"
+#include "LogExport.h"
 #include "uclZelGraph.h"
 
 #include "clsAlarm.h"
@@ -783,6 +784,71 @@ TEST_F(Printing, PartialLogIsMarkedOnPaper)
         QString tag = LoadResText(22154);
         tag.remove(QLatin1Char(' '));
         EXPECT_TRUE(page.contains(tag)) << page.toStdString();
+    }
+    SetCurrentLanguage(Language::English);
+}
+
+// The printout says how a trend or bar hole ended, as the summary and the
+// export do; one not closed by its summary (an open bar hole) in red.
+TEST_F(Printing, HowALogEndedIsPrinted)
+{
+    struct Case {
+        const char* what;
+        int dataType;
+        void (*mark)(clsInterval&);
+        bool red;
+    } cases[] = {
+        {"closed trend", 1, [](clsInterval& iv) { iv.HeadInfo().Last = 46000.5; }, false},
+        {"trend still recording", 1, [](clsInterval&) {}, true},
+        {"trend ended without its summary", 1, [](clsInterval& iv) { iv.setEnded(); }, true},
+        {"open bar hole", 9, [](clsInterval&) {}, true},
+        {"closed bar hole", 9, [](clsInterval& iv) { iv.HeadInfo().Last = 46000.1; }, false},
+    };
+    for (const Case& c : cases) {
+        clsInterval iv;
+        Gas0(iv);
+        iv.HeadInfo().Names = QStringLiteral("END1");
+        iv.HeadInfo().Dates = 46000;
+        iv.HeadInfo().Last = kClearedDate;
+        iv.HeadInfo().Sampling = static_cast<int16_t>(c.dataType == 9 ? 1 : 0);
+        c.mark(iv);
+        for (int i = 0; i < 10; ++i) {
+            iv.SampleEntry(i)->Datetimes = 46000 + i / 1440.0;
+            iv.SampleEntry(i)->Value[0] = static_cast<float>(i);
+        }
+        iv.setDataCount(10);
+        form.setIntervalData(&iv);
+        for (Language lang : {Language::English, Language::Japanese}) {
+            SCOPED_TRACE(std::string(c.what) + (lang == Language::English ? " EN" : " JP"));
+            SetCurrentLanguage(lang);
+            const QString ending = IntervalEndingText(iv);
+            // a trend with its graph, a bar hole its information alone
+            const int16_t printType = c.dataType == 9 ? 0 : -1;
+            form.setDataType(c.dataType);
+            form.setPrintType(printType);
+            RecordingTarget t;
+            form.PrintLogInfo(t);
+            const auto label = std::find_if(
+                t.texts.begin(), t.texts.end(), [](const auto& x) { return x.s == LoadResText(22832); });
+            ASSERT_NE(label, t.texts.end());
+            QString value;
+            QColor ink;
+            for (const auto& x : t.texts)
+                if (x.y == label->y && x.x1 > label->x1) {
+                    value = x.s;
+                    ink = x.colour;
+                }
+            EXPECT_TRUE(ending.startsWith(value) && !value.isEmpty()) << value.toStdString();
+            EXPECT_EQ(ink, c.red ? QColor(255, 0, 0) : QColor(Qt::black));
+
+            const QString file = Print(c.dataType, printType);
+            ASSERT_FALSE(file.isEmpty());
+            QString page = PdfPages(file).join(QString());
+            page.remove(QRegularExpression(QStringLiteral("\\s")));
+            QString want = LoadResText(22832) + ending;
+            want.remove(QRegularExpression(QStringLiteral("\\s")));
+            EXPECT_TRUE(page.contains(want)) << page.toStdString();
+        }
     }
     SetCurrentLanguage(Language::English);
 }

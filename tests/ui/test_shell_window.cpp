@@ -12,6 +12,7 @@
 #include "RegularFile.h"
 #include "ResText.h"
 #include "SetPanel.h"
+#include "ShellWidgets.h"
 #include "TestUtil.h"
 #include "Settings.h"
 #include "SmallTmpfs.h"
@@ -1313,4 +1314,30 @@ TEST_F(ShellWindow, StatusLampsStandClearOfTheCaptionBefore)
     EXPECT_GE(w.Download->shpStatus[1]->x() - textEnd, TwipsToPixelsX(240))
         << (lang == Language::English ? "EN " : "JP ") << size.width();
     });
+}
+
+// A frame's caption shows whole: a long one (the log view's heading with its
+// note, in Japanese) is set smaller rather than cut with "…"; one that fits
+// keeps the frame's face.
+TEST(ShellFrameCaption, LongCaptionIsSetSmallerNotCut)
+{
+    SetCurrentLanguage(Language::Japanese);
+    const QString heading = LoadResText(5151) + u'(' + LoadResText(5624) + QStringLiteral(")  [")
+        + LoadResText(22152, QStringLiteral("4,170,000"), QStringLiteral("123,456")) + QStringLiteral("; ")
+        + LoadResText(22154) + u']';
+    SetCurrentLanguage(Language::English);
+    ShellFrame frame;
+    frame.setTitle(heading);
+    const int plain = QFontMetrics(frame.font()).horizontalAdvance(heading);
+    const struct {
+        int width;
+        bool smaller;
+    } cases[] = {{plain + 40, false}, {plain * 4 / 5 + 16, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.width);
+        frame.resize(c.width, 200);
+        const QFont face = frame.CaptionFont();
+        EXPECT_LE(QFontMetrics(face).horizontalAdvance(heading), c.width - 16);
+        EXPECT_EQ(face.pointSizeF() < frame.font().pointSizeF(), c.smaller);
+    }
 }

@@ -471,6 +471,35 @@ TEST_F(TrendViewer, SummaryTogglesAndReturnCloses)
 
 namespace {
 
+// Wherever the main window stands, and however large, the viewer opens whole
+// on the screen (a 1366 x 768 laptop's, or whatever the screen is), after it
+// shows as well.
+TEST_F(TrendViewer, OpensWholeOnTheScreen)
+{
+    StoreTrend({});
+    const QRect avail = main.screen()->availableGeometry();
+    const struct {
+        const char* where;
+        QRect main;
+    } cases[] = {
+        {"first-start size, low", QRect(avail.left() + 20, avail.bottom() - 700, 813, 651)},
+        {"first-start size, at the bottom", QRect(avail.left(), avail.bottom() - 651, 813, 651)},
+        {"filling the screen", avail},
+        {"taller than the screen", QRect(avail.left(), avail.top() + 130, 813, avail.height() + 200)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        main.setGeometry(c.main);
+        main.show();
+        auto v = open(7);
+        EXPECT_TRUE(avail.contains(v->frameGeometry())) << v->frameGeometry().y() << "+" << v->frameGeometry().height();
+        v->show();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(avail.contains(v->frameGeometry())) << v->frameGeometry().y() << "+" << v->frameGeometry().height();
+        v->close();
+    }
+}
+
 TEST_F(TrendViewer, Screenshots)
 {
     const QString dir = qEnvironmentVariable("ZD4400_SHOTS");

@@ -1,6 +1,8 @@
 // The trend graph control offscreen: its tables, scaling, drawing (read from a
 // recording target), event search, cursor keys, mouse and zoom.
 #include "DateFormat.h"
+#include "Language.h"
+#include "LogExport.h"
 #include "ResText.h"
 #include "Twips.h"
 #include "ZelGraphMath.h"
@@ -1222,4 +1224,104 @@ TEST(ZelGraph, PaperGetsVisibleLinesAndInk)
         EXPECT_EQ(values, 2);
         g.setDrawObj(nullptr);
     }
+}
+
+// What the graph writes about a log speaks the session's language: the flags
+// of the value codes and the alarm moment's label; the marks stay the same.
+TEST(ZelGraph, FlagsSpeakTheSessionsLanguage)
+{
+    const struct {
+        Language lang;
+        QStringList shown; // NORMAL, WARNING, ALARM, -WARNING, then the alarm moment
+    } cases[] = {
+        {Language::English, {"NORMAL", "WARNING", "ALARM", "-WARNING", "Alarm"}},
+        {Language::Japanese, {"正常", "注意", "警報", "-注意", "警報"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown.join(' ').toStdString());
+        SetCurrentLanguage(c.lang);
+        uclZelGraph g;
+        RecordingTarget t;
+        g.setDrawObj(&t);
+        g.setSetDrawWidth(12000);
+        g.setSetDrawHeight(8000);
+        Feed(g, 61, 100, [](int i) { return float(i % 9); });
+        SetFlags(g, {{500, "NORMAL"}, {2000, "WARNING"}, {3500, "ALARM"}, {5000, "-WARNING"}});
+        g.setEventFlag(uclZelGraph::GlobalFlags, 30, "Alarm");
+        g.setEventVisible(uclZelGraph::GlobalFlags, true);
+        g.Refresh();
+        QStringList drawn;
+        for (const auto& tx : t.texts)
+            if (c.shown.contains(tx.text))
+                drawn << tx.text;
+        for (const QString& s : c.shown)
+            EXPECT_TRUE(drawn.contains(s)) << s.toStdString();
+        // flags are drawn below or above their marks: the four and the label
+        EXPECT_EQ(drawn.size(), 5);
+        EXPECT_EQ(g.MarkShapesDrawn(uclZelGraph::MarkWarning), 1);
+        EXPECT_EQ(g.MarkShapesDrawn(uclZelGraph::MarkAlarm), 1);
+        g.setDrawObj(nullptr);
+    }
+    SetCurrentLanguage(Language::English);
+}
+
+// A log whose start date could not be read has its samples counted from the
+// unread date: the time axis and the readout give the time since the start,
+// never a date of 1900, and the bottom title says what is known.
+TEST(ZelGraph, UnreadStartShowsTimeSinceTheStart)
+{
+    uclZelGraph g;
+    RecordingTarget t;
+    g.setDrawObj(&t);
+    g.setSetDrawWidth(12000);
+    g.setSetDrawHeight(8000);
+    g.Clear();
+    const int ch = g.AddSample("CO", 0x0000FF, "#0.0", 100);
+    for (int i = 0; i < 101; ++i) {
+        ASSERT_TRUE(g.setValueX(i, kDateNotRead + i * 60 / 86400.0));
+        g.setValueY(ch, i, float(i % 7));
+    }
+    g.setSampleCount(101);
+    ShowWhole(g);
+    g.Refresh();
+    std::vector<QString> labels;
+    for (const auto& tx : t.texts)
+        if (tx.text.startsWith(u'+'))
+            labels.push_back(tx.text);
+    ASSERT_GE(labels.size(), 3u);
+    EXPECT_EQ(labels.front(), "+0:00:00");
+    EXPECT_EQ(labels.back(), "+1:40:00");
+    for (const auto& tx : t.texts)
+        EXPECT_FALSE(tx.text.contains("01/01 ") || tx.text.contains("12/3")) << tx.text.toStdString();
+    g.setDrawObj(nullptr);
+    EXPECT_EQ(g.TimeLabel(kDateNotRead + (26 * 3600 + 61) / 86400.0), "+26:01:01");
+    EXPECT_EQ(g.TimeLabel(kDay0), FormatOleDate(kDay0, "mm/dd hh:nn:ss"));
+
+    const double last = kDateNotRead + 6000 / 86400.0;
+    const double end = 46000.25; // the end the log's summary read
+    const struct {
+        Language lang;
+        double first, end;
+        QString title;
+    } titles[] = {
+        {Language::English, kDateNotRead, kClearedDate,
+            "Sampling Date/Time: start not read, 1:40:00 recorded (times since the start)"},
+        {Language::English, kDateNotRead, end,
+            "Sampling Date/Time: start not read, 1:40:00 recorded, ended " + FormatOleDate(end, "Medium Date")
+                + FormatOleDate(end, " hh:nn:ss") + " (times since the start)"},
+        {Language::Japanese, kDateNotRead, kClearedDate, "サンプリング日時: 開始日時不明、記録 1:40:00 (時刻は開始からの経過時間)"},
+        {Language::Japanese, kDateNotRead, end,
+            "サンプリング日時: 開始日時不明 ～ " + FormatOleDate(end, "Medium Date") + FormatOleDate(end, " hh:nn:ss")
+                + "、記録 1:40:00 (時刻は開始からの経過時間)"},
+    };
+    for (const auto& c : titles) {
+        SetCurrentLanguage(c.lang);
+        EXPECT_EQ(GraphPeriodTitle(c.first, last, QString(), c.end), c.title);
+        EXPECT_FALSE(GraphPeriodTitle(c.first, last, QString(), c.end).contains("-----"));
+    }
+    SetCurrentLanguage(Language::English);
+    // a start that was read keeps its period
+    EXPECT_EQ(GraphPeriodTitle(kDay0, kDay0 + 0.5, QString(), kDay0 + 0.5),
+        LoadResText(5603, FormatOleDate(kDay0, "Medium Date") + FormatOleDate(kDay0, " hh:nn:ss"),
+            FormatOleDate(kDay0 + 0.5, "Medium Date") + FormatOleDate(kDay0 + 0.5, " hh:nn:ss")));
 }

@@ -173,7 +173,7 @@ void feedInterval(TrendGraphSink& graph, const BrowseGraphControls& c, clsInterv
         LoadResText(5602, log.HeadInfo().Names) + QStringLiteral(" - ") + LoadResText(5624), plan.Fit));
     // A condensed or cut log says so under the graph, where the top title
     // may already carry the thinning.
-    graph.setTitleBottom(GraphPeriodTitle(log.DateTimes(0), log.DateTimes(count - 1), IntervalViewNote(log, true)));
+    graph.setTitleBottom(GraphPeriodTitle(log.DateTimes(0), log.DateTimes(count - 1), IntervalViewNote(log, true), log.HeadInfo().Last));
     graph.setFormatX(QStringLiteral("hh:nn:ss"));
 
     int n = 0;

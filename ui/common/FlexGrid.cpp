@@ -3,6 +3,7 @@
 #include <QStyle>
 
 #include "ResText.h"
+#include "ShellWidgets.h"
 #include "Twips.h"
 
 #include <QApplication>
@@ -370,6 +371,8 @@ FlexGrid::FlexGrid(QWidget* parent)
     setItemDelegate(new WrapDelegate(this));
     connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this] { FitWrappedRows(); });
     FitRowHeight();
+    // the thumb darker than its track, so a grid at its top shows it at the top
+    ShowScrollThumbs(this);
 }
 
 void FlexGrid::FitRowHeight()

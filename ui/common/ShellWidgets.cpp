@@ -13,6 +13,7 @@
 #include <QStylePainter>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -111,11 +112,29 @@ void ShellFrame::paintEvent(QPaintEvent*)
     p.drawRect(box.adjusted(1, 1, 0, 0));
     if (title().isEmpty())
         return;
-    const QString text = fm.elidedText(title(), Qt::ElideRight, std::max(0, width() - 16));
-    const QRect cap(6, 0, fm.horizontalAdvance(text) + 4, fm.height());
+    // the caption on the frame's line, whole in a smaller face where it is long
+    const QFont face = CaptionFont();
+    p.setFont(face);
+    const QFontMetrics cm(face);
+    const QString text = cm.elidedText(title(), Qt::ElideRight, CaptionRoom());
+    const QRect cap(6, std::max(0, (fm.height() - cm.height()) / 2), cm.horizontalAdvance(text) + 4, cm.height());
     p.fillRect(cap, palette().color(QPalette::Window));
     p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
     p.drawText(cap, Qt::AlignCenter, text);
+}
+
+QFont ShellFrame::CaptionFont() const
+{
+    QFont face = font();
+    const qreal size = face.pointSizeF();
+    if (size <= 0)
+        return face;
+    for (qreal s = size; s >= size * 0.75; s -= 0.5) {
+        face.setPointSizeF(s);
+        if (QFontMetrics(face).horizontalAdvance(title()) <= CaptionRoom())
+            return face;
+    }
+    return face;
 }
 
 // ---- ShellLamp ----
@@ -207,12 +226,30 @@ void ApplyColumnWidths(FlexGrid* g, const ColumnWidths& widths, bool fit)
             g->setColWidth(static_cast<int>(c), *widths[c]);
     if (!fit)
         return;
+    std::vector<double> need(static_cast<size_t>(std::max(0, g->Cols())), 0.0);
+    double total = 0, spare = 0;
     for (int c = 0; c < g->Cols(); ++c) {
         if (g->isColumnHidden(c))
             continue;
-        const double need = g->ContentWidth(c);
-        if (g->ColWidth(c) < need)
-            g->setColWidth(c, need);
+        need[static_cast<size_t>(c)] = g->ContentWidth(c);
+        if (g->ColWidth(c) < need[static_cast<size_t>(c)])
+            g->setColWidth(c, need[static_cast<size_t>(c)]);
+        total += g->ColWidth(c);
+        spare += g->ColWidth(c) - need[static_cast<size_t>(c)];
+    }
+    // Wider than the grid: the columns with room to spare give back what the
+    // others took, so every heading shows whole without scrolling where the
+    // grid can hold them all.
+    const QScrollBar* side = g->verticalScrollBar();
+    const int inside = g->width() - 2 * g->frameWidth() - (side->isVisibleTo(g) ? side->sizeHint().width() : 0);
+    const double excess = total - PixelsToTwipsX(inside);
+    if (excess <= 0 || spare <= 0)
+        return;
+    const double part = std::min(1.0, excess / spare);
+    for (int c = 0; c < g->Cols(); ++c) {
+        const double width = g->ColWidth(c), least = need[static_cast<size_t>(c)];
+        if (!g->isColumnHidden(c) && width > least)
+            g->setColWidth(c, width - (width - least) * part);
     }
 }
 

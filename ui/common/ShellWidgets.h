@@ -10,6 +10,8 @@
 #include <QPixmap>
 #include <QPushButton>
 
+#include <algorithm>
+
 class QAbstractScrollArea;
 class QWidget;
 
@@ -35,9 +37,10 @@ void ApplyColumnWidths(FlexGrid* g, const ColumnWidths& widths, bool fit = true)
 // A caption narrower than its text grows up to the next control on its
 // right (and a wrapped label down to the next one below), never over it.
 void FitCaptionToRoom(QWidget* w);
-// The scroll bars of a text box draw their thumb darker than their track: the
-// default thumb is lighter than its track and next to white text reads as
-// track, so a box scrolled to its end seemed to have its thumb at the top.
+// The scroll bars of a text box, grid or list draw their thumb darker than
+// their track: the default thumb is lighter than its track and next to white
+// text reads as track, so a box scrolled to one end seemed to have its thumb
+// at the other.
 void ShowScrollThumbs(QAbstractScrollArea* box);
 // A log-kind picture of the resources by its name ("IntervalG", "Alarm0", ...).
 QPixmap MarkPicture(const QString& name);
@@ -49,11 +52,15 @@ class ShellFrame : public QGroupBox {
 public:
     explicit ShellFrame(QWidget* parent = nullptr, bool borderless = false);
     bool Borderless() const { return m_borderless; }
+    // The font the caption is drawn in: the frame's own, set smaller (to
+    // three quarters at least) where a long caption would not fit whole.
+    QFont CaptionFont() const;
 
 protected:
     void paintEvent(QPaintEvent* e) override;
 
 private:
+    int CaptionRoom() const { return std::max(0, width() - 16); }
     bool m_borderless;
 };
 

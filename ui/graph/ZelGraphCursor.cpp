@@ -111,7 +111,7 @@ void uclZelGraph::PlaceCursor()
     m_linCursor.Y2 = m_top + m_height - static_cast<float>(screenPixelY());
 
     m_formatX = kFormatX;
-    QString caption = u'[' + FormatOleDate(m_points[ci].Date, m_formatX) + QStringLiteral("]\r\n");
+    QString caption = u'[' + TimeLabel(m_points[ci].Date) + QStringLiteral("]\r\n");
     const int count = SampleDataCount();
     for (int n = 0; n < count; ++n) {
         GraphChannel& ch = m_ch[n];
@@ -122,7 +122,7 @@ void uclZelGraph::PlaceCursor()
         const float v = ch.Values[ci];
         caption += ch.ValueName + QStringLiteral(" : ")
             + (IsNoValue(v)       ? QStringLiteral("-----")
-                    : ch.Over[ci] ? QStringLiteral("OVER")
+                    : ch.Over[ci] ? ShownFlag(QStringLiteral("OVER"))
                                   : FormatDecimalNumber(v, ch.FormatY))
             + QStringLiteral("\r\n");
     }

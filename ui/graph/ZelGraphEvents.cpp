@@ -2,6 +2,7 @@
 // nearest a point.
 #include "uclZelGraph.h"
 
+#include "ResText.h"
 #include "ZelGraphInternal.h"
 
 #include <QHash>
@@ -127,6 +128,22 @@ uclZelGraph::MarkKind uclZelGraph::KindOfFlag(const QString& flag)
         || flag == QLatin1String("OVER"))
         return MarkAlarm;
     return flag == QLatin1String("WARNING") ? MarkWarning : MarkOther;
+}
+
+QString uclZelGraph::ShownFlag(const QString& flag)
+{
+    static const struct {
+        const char* flag;
+        int text;
+    } kShown[] = { { "NORMAL", 23080 }, { "WARNING", 23081 }, { "ALARM", 23082 }, { "OVER", 23083 },
+        { "Alarm", 23084 } };
+    // a released state ("-WARNING") as its state, marked the same way
+    const bool released = flag.startsWith(u'-');
+    const QStringView key = released ? QStringView(flag).mid(1) : QStringView(flag);
+    for (const auto& s : kShown)
+        if (key == QLatin1String(s.flag))
+            return (released ? QStringLiteral("-") : QString()) + LoadResText(s.text);
+    return flag;
 }
 
 float uclZelGraph::SpanStart() const
@@ -257,7 +274,7 @@ void uclZelGraph::DrawEvents(GraphTarget& t)
         };
         const double markHigh = 2.2 * kAlarmMarkSize;
         for (const Mark& m : marks) {
-            const QString& text = ev.Flags[m.j];
+            const QString text = ShownFlag(ev.Flags[m.j]);
             const QSizeF size = sizeOf(text);
             const double w = size.width(), h = size.height();
             double ty[kLevels];
@@ -302,7 +319,7 @@ void uclZelGraph::DrawEvents(GraphTarget& t)
                 continue;
             const double x = xPos(s);
             const double y = m_top + m_height - 300;
-            const QString& text = m_globalFlags[i];
+            const QString text = ShownFlag(m_globalFlags[i]);
             const double w = t.TextWidth(text), h = t.TextHeight(text);
             const double markHalf = 0.83 * 50;
             // right of the mark, or left of it at the right edge

@@ -15,6 +15,13 @@
 
 using namespace ZelGraphInternal;
 
+QString uclZelGraph::TimeLabel(double date) const
+{
+    // the samples of such a log are dated from the unread date on
+    const std::optional<int64_t> since = SecondsSinceUnreadDate(date);
+    return since ? u'+' + ElapsedText(*since) : FormatOleDate(date, m_formatX);
+}
+
 bool uclZelGraph::SetLayout(GraphTarget& t)
 {
     m_formatX = kFormatX;
@@ -182,7 +189,7 @@ void uclZelGraph::DrawScale(GraphTarget& t)
         if (s < m_minX || s > m_maxX)
             continue;
         const double x = xPos(s);
-        const QString text = FormatOleDate(m_points[i].Date, m_formatX);
+        const QString text = TimeLabel(m_points[i].Date);
         const double w = t.TextWidth(text);
         const auto at = ZelGraphMath::PlaceTimeLabel(lastEnd, x, w, m_areaLeft, m_areaRight);
         if (!at)

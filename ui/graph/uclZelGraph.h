@@ -169,6 +169,13 @@ public:
     // severe kind among them, and flag texts go to the most severe first.
     enum MarkKind { MarkOther = 0, MarkWarning = 1, MarkAlarm = 2 };
     static MarkKind KindOfFlag(const QString& flag);
+    // A flag as the graph shows it, in the session's language; the flag
+    // itself (a value code's text) stays the key of its kind and its look-up.
+    static QString ShownFlag(const QString& flag);
+    // A time label: the date in the label format, or, for a log whose start
+    // date could not be read (its dates counted from that unread date), the
+    // time since its start as "+h:mm:ss".
+    QString TimeLabel(double date) const;
     // The last drawing's channel mark shapes of one kind.
     int32_t MarkShapesDrawn(MarkKind kind) const { return m_kindShapes[kind]; }
     // Why the last repaint could not draw the graph ("" when it drew it or

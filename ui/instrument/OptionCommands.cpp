@@ -102,9 +102,10 @@ struct UploadProgress {
         : dialog(new frmUpload(&context.Link(), &context.Window()))
     {
         dialog->setAttribute(Qt::WA_DeleteOnClose, false);
-        dialog->show();
+        // titled before it shows: the window manager keeps the first title it saw
         dialog->lblUpload->setText(LoadResText(6001));
         dialog->setWindowTitle(LoadResText(6057));
+        dialog->show();
     }
     ~UploadProgress() { dialog->close(); }
     std::unique_ptr<frmUpload> dialog;

@@ -385,6 +385,48 @@ void LogLibrary::chkLog_Click(int)
         Context.EnableStripButton(i, strip[i]);
 }
 
+void LogLibrary::LogsStored()
+{
+    Context.LogTreeDirty = true;
+    if (isVisible())
+        RebuildKeepingList();
+}
+
+void LogLibrary::RebuildKeepingList()
+{
+    if (!Context.LogTreeDirty || m_busy) {
+        BuildLogTree();
+        return;
+    }
+    const QString listed = m_listedKey;
+    const QModelIndex current = lvwLog->currentIndex();
+    const QString item = current.isValid() ? m_list->Key(current.row()) : QString();
+    const bool chosen = !item.isEmpty() && item == m_selectedKey;
+    const bool sorted = m_listSorted, descending = m_listDescending;
+    BuildLogTree();
+    if (Context.LogTreeDirty || listed.isEmpty())
+        return; // not built, or nothing listed yet
+    const LogTreeNode node = NodeByKey(listed);
+    if (!node)
+        return; // the node is gone: the list stays until the next click
+    for (LogTreeNode p = node->parent(); p; p = p->parent())
+        p->setExpanded(true);
+    tvwLog->setCurrentIndex(node.index());
+    ShowLogList(listed);
+    if (sorted && (!m_listSorted || m_listDescending != descending)) {
+        m_listDescending = descending;
+        m_listSorted = true;
+        m_list->Sort(descending);
+    }
+    const int row = item.isEmpty() ? -1 : m_list->RowOf(item);
+    if (row < 0)
+        return;
+    SelectListItem(row);
+    ShowLogProperties(item);
+    if (chosen)
+        RecordLogItem(item);
+}
+
 void LogLibrary::RefreshLogViews()
 {
     tvwLog->viewport()->update();
@@ -447,6 +489,7 @@ bool LogLibrary::ListRowSelected(int row) const
 
 void LogLibrary::ShowLogList(const QString& key)
 {
+    m_listedKey = key;
     const QString letter = Letter(key);
     if (IsGroupLetter(letter))
         ShowGroupList(key);

@@ -75,6 +75,11 @@ public:
     void BuildLogTree();
     // Repaints the tree, the list and the property grid at once.
     void RefreshLogViews();
+    // Logs were stored: the tree is old; in view, it is built again at once
+    // and the node listed is listed again, with the item chosen kept.
+    void LogsStored();
+    // The key of the node the list shows; empty before the first listing.
+    QString ListedKey() const { return m_listedKey; }
     // The Log_Head condition of the tree node with this key; nullopt when no
     // node has the key. The root's condition is empty (every log).
     std::optional<LogCondition> GetNodeCondition(const QString& key) const;
@@ -171,6 +176,9 @@ private:
         LogListModel::Column4 column4, QChar leaf, int logType, QHash<QString, LogCondition> conditions,
         bool sorted = false);
     void FinishDelete(const QString& key, const QString& letter);
+    // Builds a marked tree again and lists the node listed before, keeping
+    // the chosen item where it is still listed.
+    void RebuildKeepingList();
     // property displays
     void ShowEventLikeProperties(QSqlDatabase& db, const QString& value, QChar letter);
     void ShowTrendProperties(QSqlDatabase& db, const QString& value, QChar letter);
@@ -187,6 +195,8 @@ private:
     std::optional<LogCondition> m_pressedLogs;
     // The list item whose log Selection names.
     QString m_selectedKey;
+    // The node the list shows.
+    QString m_listedKey;
     // The tree is built anew at each change of the boxes or the logs:
     // one connection serves its reads.
     DbKeptConnection m_treeDb;

@@ -7,12 +7,12 @@
 #include "LogLibraryLayout.h"
 #include "PanelContext.h"
 #include "ResText.h"
+#include "ShellWidgets.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QCheckBox>
 #include <QHeaderView>
-#include <QTreeView>
 #include <QTreeView>
 
 using namespace form;
@@ -31,6 +31,8 @@ void LogLibrary::BuildControls()
     // Columns fit the texts in view (see SetColumns), not a thousand rows of a long folder.
     lvwLog->header()->setResizeContentsPrecision(0);
     vfgLog = grid(this, QStringLiteral("vfgLog"), 2);
+    ShowScrollThumbs(tvwLog);
+    ShowScrollThumbs(lvwLog);
     cmdDetail = make<WrapButton>(this, QStringLiteral("cmdDetail"));
     cmdLogInst = make<WrapButton>(this, QStringLiteral("cmdLogInst"));
     cmdLogInst->hide();
@@ -101,7 +103,8 @@ void LogLibrary::Fill()
 {
     // the Data button waits for the tree: a second click starts nothing
     Context.EnableStripButton(2, false);
-    BuildLogTree();
+    // what was stored meanwhile shows in the list left open
+    RebuildKeepingList();
     RefreshLogViews();
     Context.EnableStripButton(2, true);
 }

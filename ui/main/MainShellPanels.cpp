@@ -33,7 +33,7 @@ void frmMain::BuildControls()
     for (ShellFrame* f : fraMenu)
         f->hide();
     // Stored logs make the Data panel's tree old.
-    connect(Session, &InstrumentSession::LogsStored, Library, [this] { Context().LogTreeDirty = true; });
+    connect(Session, &InstrumentSession::LogsStored, Library, &LogLibrary::LogsStored);
     // An operation keeps Set (and the power-off Exit) from being clicked.
     connect(Session, &InstrumentSession::OperationStarted, this, [this] {
         m_setEnabled = cmdInst[4]->isEnabled();

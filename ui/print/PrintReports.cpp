@@ -207,7 +207,7 @@ void frmPrint::PrintLogInfo(PrintTarget& t)
     {
         // No label runs into its value.
         ColumnFit fit(t);
-        for (int label : {5604, 5606, 5607, 5608, 5609, 5610, 5611, 5612, 5613, 5614, 5616, 5642, 5643, 5663, 5695, 5750})
+        for (int label : {5604, 5606, 5607, 5608, 5609, 5610, 5611, 5612, 5613, 5614, 5616, 5642, 5643, 5663, 5695, 5750, 22832})
             fit.Add({LoadResText(label), QStringLiteral("0")}, Aligned(0));
         fit.Apply(ColumnStops);
     }
@@ -272,6 +272,12 @@ void frmPrint::PrintLogInfo(PrintTarget& t)
             PrintRow(t, {kDashes, kDashes});
         }
         row(5612, Txt(log->GasBaseInfo(BaseInfoItem::Interval)));
+        // How it ended, as the summary and the export say it; a log not
+        // closed by its summary (an open bar hole) stands out in red.
+        if (iv->Ending() != LogEnding::Closed)
+            t.ForeColor = QColor(255, 0, 0);
+        PrintNoteRow(t, LoadResText(22832), IntervalEndingText(*iv));
+        t.ForeColor = Qt::black;
         gasPart();
         row(5613, GasCell(log, GasInfoItem::Avr));
         row(5614, GasCell(log, GasInfoItem::Max));
@@ -352,7 +358,7 @@ void frmPrint::SetPrintGraph()
         clsInterval& iv = *m_interval;
         const int32_t count = iv.DataCount();
         // the same partial or cut note as on screen
-        g.setTitleBottom(GraphPeriodTitle(iv.DateTimes(0), iv.DateTimes(count - 1), IntervalViewNote(iv, true)));
+        g.setTitleBottom(GraphPeriodTitle(iv.DateTimes(0), iv.DateTimes(count - 1), IntervalViewNote(iv, true), iv.HeadInfo().Last));
         g.setFormatX(QStringLiteral("hh:nn:ss"));
         auto plotted = [&](float v) {
             if (!enabled)

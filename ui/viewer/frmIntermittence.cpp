@@ -37,6 +37,7 @@
 #include <QRadioButton>
 #include <QResizeEvent>
 #include <QScreen>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -197,11 +198,22 @@ void frmIntermittence::KeepOnScreen()
     if (!m_placedOn)
         return;
     const QRect avail = m_placedOn->availableGeometry();
-    const QSize frame = Main.frameGeometry().size() - Main.size();
+    // the window's own frame once it shows, the main window's before
+    const QSize frame = isVisible() ? frameGeometry().size() - size() : Main.frameGeometry().size() - Main.size();
+    // never taller or wider than the screen, whatever its least size
+    if (width() + frame.width() > avail.width() || height() + frame.height() > avail.height())
+        resize(std::min(width(), avail.width() - frame.width()), std::min(height(), avail.height() - frame.height()));
     const QSize outer = size() + frame;
     const int x = std::max(avail.left(), std::min(pos().x(), avail.right() + 1 - outer.width()));
     const int y = std::max(avail.top(), std::min(pos().y(), avail.bottom() + 1 - outer.height()));
     move(x, y);
+}
+
+void frmIntermittence::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    // the window manager's frame is known only now: kept whole on the screen
+    QTimer::singleShot(0, this, [this] { KeepOnScreen(); });
 }
 
 void frmIntermittence::OpenTrendView()
@@ -266,7 +278,11 @@ void frmIntermittence::LayoutPass()
         return;
     // the outer size never below 11640 x 8250
     const QSize outer = frameGeometry().size();
-    const int minW = TwipsToPixelsX(MinWindowWidth), minH = TwipsToPixelsY(MinWindowHeight);
+    int minW = TwipsToPixelsX(MinWindowWidth), minH = TwipsToPixelsY(MinWindowHeight);
+    if (m_placedOn) { // a small screen holds the window whole rather than its least size
+        minW = std::min(minW, m_placedOn->availableGeometry().width());
+        minH = std::min(minH, m_placedOn->availableGeometry().height());
+    }
     if (outer.width() < minW || outer.height() < minH) {
         m_inLayout = true;
         resize(width() + std::max(0, minW - outer.width()), height() + std::max(0, minH - outer.height()));
