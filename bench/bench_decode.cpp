@@ -26,7 +26,10 @@
 // folders synced before and after). Memories: 0 the road image
 // with every area in use; 1 one interval trend of 255-sample value runs
 // filling the interval area (about 4.1 million samples, 116 MB of trend
-// data); 2 one interval trend of 15,000 events. Second argument 1: the
+// data); 2 one interval trend of 15,000 events; 3 to 8 one kind of the
+// road image alone: 3 alarm trends, 4 snapshots and leak checks, 5 alarm and
+// trouble events, 6 power events, 7 calibration and bump histories, 8 the
+// sixteen short interval trends. Second argument 1: the
 // month folder of the interval trends holds 100,000 logs already; 2: the
 // same with each one's trend file on disk (empty: the store reads none of
 // them), as a fleet's library has them; the floor's files are then written
@@ -125,6 +128,22 @@ QByteArray MemoryOf(int kind)
                     return false;
             return true;
         });
+    if (kind >= 3 && kind <= 8) {
+        // one kind of the road image alone, the other areas erased
+        const RoadImage full = RoadImage::Full();
+        RoadImage one;
+        one.powerEvents = kind == 6 ? full.powerEvents : 0;
+        one.alarmTrends = kind == 3 ? full.alarmTrends : 0;
+        one.snapShots = kind == 4 ? full.snapShots : 0;
+        one.leakChecks = kind == 4 ? full.leakChecks : 0;
+        one.intervalLogs = kind == 8 ? full.intervalLogs : 0;
+        one.intervalPages = full.intervalPages;
+        one.alarmEventBlocks = kind == 5 ? full.alarmEventBlocks : 0;
+        one.troubleEventBlocks = kind == 5 ? full.troubleEventBlocks : 0;
+        one.calPages = kind == 7 ? full.calPages : 0;
+        one.bumpPages = kind == 7 ? full.bumpPages : 0;
+        return one.Build();
+    }
     return RoadImage::Full().Build();
 }
 
@@ -580,7 +599,8 @@ void BM_StoreAndAgain(benchmark::State& state)
             for (const QString& name : trendFiles)
                 QFile::remove(QDir(DataFolder).filePath(name) + floorTail);
         QDir(floorFiles).removeRecursively();
-        if (replay <= 0 || filesReplay <= 0) {
+        // a memory of a kind without trend files has none to replay
+        if (replay <= 0 || (!trendFiles.isEmpty() && filesReplay <= 0)) {
             state.SkipWithError("the rows or the trend files were not replayed");
             return;
         }
@@ -597,12 +617,18 @@ void BM_StoreAndAgain(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_StoreAgainstShell)->Apply(UserWait);
-// memory (0 road, 1 long value runs, 2 many events), 1: 100,000 logs in its
-// month folder, 2: with their trend files
+// memory (0 road, 1 long value runs, 2 many events, 3 .. 8 one kind of the
+// road alone), 1: 100,000 logs in its month folder, 2: with their trend files
 BENCHMARK(BM_StoreAndAgain)
     ->Args({ 0, 0 })
     ->Args({ 1, 0 })
     ->Args({ 2, 0 })
+    ->Args({ 3, 0 })
+    ->Args({ 4, 0 })
+    ->Args({ 5, 0 })
+    ->Args({ 6, 0 })
+    ->Args({ 7, 0 })
+    ->Args({ 8, 0 })
     ->Args({ 0, 1 })
     ->Args({ 0, 2 })
     ->Apply(UserWait);

@@ -170,34 +170,22 @@ bool sameEvent(const TrendEventRow& a, const TrendEventRow& b)
     return a.when == b.when && a.common == b.common && std::equal(a.code, a.code + kTrendGases, b.code);
 }
 
-// a begins b: every event a recorded is in b at its place. An entry of a
-// may lack a gas's code (-101) that b's gained since: a later event of that
-// instant merges into the entry whose slot for its gas is free, whichever
-// entry that is, and the entry then carries the later event's common data.
-bool eventsLeadInto(const std::vector<TrendEventRow>& a, const std::vector<TrendEventRow>& b)
+// An event a that b, at its place in its log, carries on: the same instant,
+// and a's codes but those it lacks (-101) that b gained since (a later event
+// of that instant merges into the entry whose slot for its gas is free,
+// whichever entry that is, and the entry then carries the later event's
+// common data). commonSame: their common data is the same.
+bool eventLeadsInto(const int* codesA, bool commonSame, const int* codesB)
 {
-    if (a.size() > b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (a[i].when != b[i].when)
+    bool gained = false;
+    for (int g = 0; g < kTrendGases; ++g) {
+        if (codesA[g] == codesB[g])
+            continue;
+        if (codesA[g] != static_cast<int>(kNoValue))
             return false;
-        bool gained = false;
-        for (int g = 0; g < kTrendGases; ++g) {
-            if (a[i].code[g] == b[i].code[g])
-                continue;
-            if (a[i].code[g] != static_cast<int>(kNoValue))
-                return false;
-            gained = true;
-        }
-        if (a[i].common != b[i].common && !gained)
-            return false;
+        gained = true;
     }
-    return true;
-}
-
-bool sameEvents(const std::vector<TrendEventRow>& a, const std::vector<TrendEventRow>& b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), sameEvent);
+    return commonSame || gained;
 }
 
 // The query that reads the columns of a log's events in key order, with
@@ -205,7 +193,7 @@ bool sameEvents(const std::vector<TrendEventRow>& a, const std::vector<TrendEven
 // other: read along the key they come in order, unsorted. False, with the
 // engine's words, when their span cannot be read.
 bool eventsInKeyOrder(QSqlDatabase& db, int32_t relNo, const QString& columns, QString& sql, QVariantList& values,
-    QString& error)
+    QString& error, qint64* rows = nullptr)
 {
     DbStatement span = DbFastPrepared(
         db, QStringLiteral("Select Min(SeqNo), Max(SeqNo), Count(*) From Interval_Event Where RelNo=?"));
@@ -216,6 +204,8 @@ bool eventsInKeyOrder(QSqlDatabase& db, int32_t relNo, const QString& columns, Q
     const bool together = span.next() && span.integerValue(0, first) && span.integerValue(1, last)
         && span.integerValue(2, count) && last - first < 2 * count;
     span.finish();
+    if (rows)
+        *rows = count;
     sql = QStringLiteral("Select ") + columns + QStringLiteral(" From Interval_Event Where ")
         + (together ? QStringLiteral("SeqNo Between ? And ? And +RelNo=?") : QStringLiteral("RelNo=?"))
         + QStringLiteral(" Order By SeqNo");
@@ -251,13 +241,79 @@ bool readEvents(QSqlDatabase& db, int32_t relNo, std::vector<StoredEvent>& out, 
     return true;
 }
 
-std::vector<TrendEventRow> rowsOf(const std::vector<StoredEvent>& events)
+// A text column of the current row read as value(column).toString() reads
+// it, compared with text without making a string of it.
+bool columnReads(const DbStatement& q, int column, const QString& text)
 {
-    std::vector<TrendEventRow> rows;
-    rows.reserve(events.size());
-    for (const StoredEvent& e : events)
-        rows.push_back(e.row);
-    return rows;
+    const QByteArrayView bytes = q.textBytes(column);
+    if (!bytes.isNull() && bytes.isValidUtf8())
+        return QAnyStringView::equal(QUtf8StringView(bytes), text);
+    return q.value(column).toString() == text;
+}
+
+// How a log's stored events stand to the decoded ones, event by event at
+// their places, read along without keeping them (a stored log of the
+// decoded one's identity is mostly that log again: storing a memory again
+// costs this reading).
+struct EventRelation {
+    qint64 stored = 0; // the stored log's events
+    bool same = false;
+    bool storedLeads = false; // each stored event leads into the decoded one at its place
+    bool decodedLeads = false; // each decoded event leads into the stored one at its place
+};
+
+bool relateEvents(QSqlDatabase& db, int32_t relNo, const std::vector<TrendEventRow>& decoded, EventRelation& r,
+    QString& error)
+{
+    r = EventRelation();
+    QString sql;
+    QVariantList values;
+    // a code not written reads as "no value" (-101), as readEvents reads it
+    if (!eventsInKeyOrder(db, relNo,
+            QStringLiteral("Datetimes,Coalesce(Gas1Event,-101),Coalesce(Gas2Event,-101),Coalesce(Gas3Event,-101),"
+                           "Coalesce(Gas4Event,-101),Coalesce(Gas5Event,-101),CommonData"),
+            sql, values, error, &r.stored))
+        return false;
+    const qint64 decodedCount = static_cast<qint64>(decoded.size());
+    bool same = r.stored == decodedCount;
+    bool storedLeads = r.stored <= decodedCount;
+    bool decodedLeads = decodedCount <= r.stored;
+    if (r.stored > 0 && decodedCount > 0) {
+        DbStatement q = DbFastPrepared(db, sql);
+        for (const QVariant& v : values)
+            q.addBindValue(v);
+        if (!execOrFail(q, error))
+            return false;
+        // past the shorter list, or the first event that differs in every
+        // way, nothing is left to tell
+        qint64 i = 0;
+        for (; i < decodedCount && (same || storedLeads || decodedLeads) && q.next(); ++i) {
+            const TrendEventRow& d = decoded[static_cast<size_t>(i)];
+            if (!columnReads(q, 0, d.when)) {
+                same = storedLeads = decodedLeads = false;
+                break;
+            }
+            int codes[kTrendGases];
+            for (int g = 0; g < kTrendGases; ++g)
+                codes[g] = q.intValue(1 + g);
+            const bool commonSame = columnReads(q, 6, d.common);
+            const bool codesSame = std::equal(codes, codes + kTrendGases, d.code);
+            same = same && codesSame && commonSame;
+            storedLeads = storedLeads && eventLeadsInto(codes, commonSame, d.code);
+            decodedLeads = decodedLeads && eventLeadsInto(d.code, commonSame, codes);
+        }
+        const bool unread = (same || storedLeads || decodedLeads) && i < std::min(decodedCount, r.stored);
+        q.finish();
+        if (unread) {
+            // fewer rows than counted: the engine failed in the reading
+            error = DbEngineText(q.lastError());
+            return false;
+        }
+    }
+    r.same = same;
+    r.storedLeads = storedLeads;
+    r.decodedLeads = decodedLeads;
+    return true;
 }
 
 // The decoded events from first on as new rows of the log seqNo; those
@@ -809,7 +865,6 @@ bool StoreTrendLog(QSqlDatabase& db, LogRecord& record, DecodedTrendLog& log, Tr
     // The stored row the decoded log is, the best relation found.
     StoredIs is = StoredIs::Other;
     const StoredLog* match = nullptr;
-    std::vector<StoredEvent> matchEvents;
     bool matchFileSame = false;
     for (const StoredLog& s : stored) {
         // Another recording of this memory was found to be that row: two
@@ -835,15 +890,18 @@ bool StoreTrendLog(QSqlDatabase& db, LogRecord& record, DecodedTrendLog& log, Tr
             }
             continue;
         }
-        std::vector<StoredEvent> storedEvents;
-        if (!readEvents(db, s.seqNo, storedEvents, error))
+        // Samples that neither are nor begin the decoded ones, nor are begun
+        // by them: another log, whatever its events.
+        if (!files.same && !files.storedLeads && !files.decodedLeads)
+            continue;
+        EventRelation events;
+        if (!relateEvents(db, s.seqNo, log.events, events, error))
             return false;
-        const std::vector<TrendEventRow> storedRows = rowsOf(storedEvents);
         const bool storedClosed = log.closes && closedLog(s.lunchBreak, s.closing);
         const bool storedEnded = log.closes && !storedClosed && (s.lunchBreak & kEndedLogMark) != 0;
         // The same samples and events closed by a summary without values,
         // one way round or the other: the values written into it since.
-        const bool sameRecords = files.same && sameEvents(storedRows, log.events);
+        const bool sameRecords = files.same && events.same;
         const bool valuesSince = closed && storedClosed && summaryWithoutValues(s.closing)
             && !sameClosing(s.closing, closing);
         const bool valuesBefore = closed && storedClosed && summaryWithoutValues(closing)
@@ -859,13 +917,13 @@ bool StoreTrendLog(QSqlDatabase& db, LogRecord& record, DecodedTrendLog& log, Tr
         const bool markSince = (marks & kRecordingLogMark) != 0 && (s.lunchBreak & kRecordingLogMark) == 0;
         // The samples the row counts; a file that holds others was cut or
         // removed by hand, and what is left of it can only begin the log.
-        const int64_t rowSamples = s.dcount - static_cast<int64_t>(storedEvents.size());
+        const int64_t rowSamples = s.dcount - events.stored;
         const bool fileBroken = files.storedSize != rowSamples * kTrendRecordSize;
         // A log closed by its summary is whole: it begins no other, and the
         // same log has the same summary, or the same closing date read.
         // A log that ended without its summary is whole as well; one stored
         // while still being recorded is brought up to date with how it ended.
-        const bool sameRows = sameEvents(storedRows, log.events) && storedClosed == closed
+        const bool sameRows = events.same && storedClosed == closed
             && storedEnded == ended && (!closed || (sameSummary(s.closing, closing) && !valuesSince && !dateSince));
         StoredIs relation = StoredIs::Other;
         if (files.same && sameRows && !fileBroken && !markSince)
@@ -873,22 +931,23 @@ bool StoreTrendLog(QSqlDatabase& db, LogRecord& record, DecodedTrendLog& log, Tr
         else if (fileBroken && sameRows && rowSamples == log.samples && files.storedLeads)
             relation = StoredIs::Repair;
         else if ((!storedClosed && !storedEnded && files.storedLeads && rowSamples <= log.samples
-                     && eventsLeadInto(storedRows, log.events))
+                     && events.storedLeads)
             || ((valuesSince || dateSince) && sameRecords && !fileBroken))
             relation = StoredIs::Beginning;
         // The decoded log begins a stored one: that log cut short, where the
         // decoded one was read only up to damage or starts at an instant
         // read (without one, it may be a later recording of a reset clock).
         else if (((partial || startRead) && !closed && !fileBroken && files.decodedLeads
-                     && eventsLeadInto(log.events, storedRows))
+                     && events.decodedLeads)
             || ((valuesBefore || dateBefore) && sameRecords && !fileBroken))
             relation = StoredIs::Longer;
         if (relation < is) {
             is = relation;
             match = &s;
-            matchEvents = std::move(storedEvents);
             matchFileSame = files.same;
         }
+        if (is == StoredIs::Same)
+            break; // no row is more the decoded log than that one
     }
     if (match && (is == StoredIs::Same || is == StoredIs::Longer)) {
         log.storedAs = match->seqNo;
@@ -901,6 +960,10 @@ bool StoreTrendLog(QSqlDatabase& db, LogRecord& record, DecodedTrendLog& log, Tr
         // one's samples once the row is committed.
         const StoredLog& s = *match;
         const QString target = TrendFilePath(s.folderID, s.names);
+        // its events read back whole only here, for the rows that change
+        std::vector<StoredEvent> matchEvents;
+        if (!readEvents(db, s.seqNo, matchEvents, error))
+            return false;
         DbStatement q = DbFastPrepared(db, QStringLiteral("Delete From Log_Head Where SeqNo=?"));
         q.addBindValue(s.seqNo);
         if (!execOrFail(q, error))

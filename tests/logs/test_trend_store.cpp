@@ -787,6 +787,57 @@ TEST_P(IntervalStoreTest, AnEventThatGainedAGasIsUpdated)
     EXPECT_EQ(stored(), s) << "nothing twice";
 }
 
+// A closed log stored, its events then found otherwise in the database: the
+// same memory again is that log only while every event is the same at its
+// place (a stored text of no common data reads as none); any other event,
+// one more or one less, makes it another log.
+TEST_P(IntervalStoreTest, TheSameLogAgainIsTheStoredOneOnlyWithTheSameEvents)
+{
+    const QByteArray memory = LogImage(3, true);
+    const struct {
+        const char* what;
+        const char* change; // of the stored events, in SeqNo order 1, 2, 3
+        int logs;
+    } cases[] = {
+        { "unchanged", "Select 1", 1 },
+        { "common data stored as Null where there is none",
+            "Update Interval_Event Set CommonData=Null Where Coalesce(CommonData,'')=''", 1 },
+        { "another code of the last event",
+            "Update Interval_Event Set Gas1Event=Gas1Event+1 Where SeqNo=(Select Max(SeqNo) From Interval_Event)",
+            2 },
+        { "a code of the middle event not written",
+            "Update Interval_Event Set Gas1Event=Null Where SeqNo=(Select Min(SeqNo)+1 From Interval_Event)", 2 },
+        { "another instant of the first event",
+            "Update Interval_Event Set Datetimes='2001-01-01 00:00:00' "
+            "Where SeqNo=(Select Min(SeqNo) From Interval_Event)",
+            2 },
+        { "other common data of the middle event",
+            "Update Interval_Event Set CommonData='x' Where SeqNo=(Select Min(SeqNo)+1 From Interval_Event)", 2 },
+        { "the last event missing", "Delete From Interval_Event Where SeqNo=(Select Max(SeqNo) From Interval_Event)",
+            2 },
+        { "one event more",
+            "Insert Into Interval_Event(SeqNo,RelNo,Datetimes,Gas1Event) Select Max(SeqNo)+1,RelNo,Max(Datetimes),2 "
+            "From Interval_Event",
+            2 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        clearAll();
+        ASSERT_TRUE(download(memory));
+        ASSERT_EQ(rows("Select Count(*) From Interval_Event"), (QList<QVariantList> { { 3 } }));
+        {
+            DbConnection conn(DatabasePath);
+            QSqlQuery q(conn.db());
+            ASSERT_TRUE(q.exec(QString::fromLatin1(c.change))) << q.lastError().text().toStdString();
+        }
+        const Stored before = stored();
+        ASSERT_TRUE(download(memory));
+        EXPECT_EQ(rows("Select Count(*) From Log_Head"), (QList<QVariantList> { { c.logs } }));
+        if (c.logs == 1)
+            EXPECT_EQ(stored(), before) << "nothing stored again";
+    }
+}
+
 // A log as long as the memory can hold is stored, and once only.
 TEST_P(IntervalStoreTest, ALongLogIsStoredOnce)
 {
