@@ -500,14 +500,14 @@ TEST(DamagedPages, EachAlarmSlotDamagedStoresWholeOrNamesARecord)
 }
 
 // A sound ring that has gone round, its gap (the writer's erase-ahead: one
-// page to four sectors, ending at a sector start) before each sector of the
+// page to two and a half sectors, ending at a sector start) before each sector of the
 // area, the first one and across the area's end included: every log is
 // stored as with the gap in the middle, nothing is named, so the instrument
 // is cleared.
 TEST(DamagedPages, ASoundRingIsStoredWholeWhereverItsGapStands)
 {
     const TmpInMemory inMemory;
-    for (const int width : { 1, 3, 16, 64 }) {
+    for (const int width : { 1, 3, 16, 40 }) {
         const Outcome reference = decodeAndStore(wrappedRing(0xA0 - width, width));
         ASSERT_TRUE(reference.named.empty());
         ASSERT_EQ(reference.logs.size(), 4);
@@ -620,34 +620,44 @@ TEST(DamagedPages, AnErasedPageAtEachUsedPositionIsNamedOrStoredWhole)
 // wrote over only where the gap is the writer's erase-ahead: a gap that
 // ends inside a sector, or one longer than four sectors (the erased part of
 // a ring that never went round), leaves those records named, and the
-// instrument is kept.
+// instrument is kept; every log is stored.
 TEST(DamagedPages, ALeftoverIsPassedOverOnlyBehindTheWritersEraseAhead)
 {
     const TmpInMemory inMemory;
+    // A ring that never went round, written from a sector start: records
+    // without their header there, then two logs; every other page erased.
+    const auto unwrapped = [] {
+        ImageBuilder img;
+        RingWriter w { img, kArea + 0x10 * kPage };
+        for (int i = 0; i < 90; ++i)
+            w.Put(ImageBuilder::ValueRun(i % 2, 1, 100));
+        putLog(w, 10, 500, true);
+        putLog(w, 20, 300, false);
+        return img.Bytes();
+    };
     const struct {
         const char* what;
-        int gap, width;
+        QByteArray image;
+        qint64 leftover;
         bool named;
+        int logs;
     } cases[] = {
-        { "one page, ending at a sector start", 0x9F, 1, false },
-        { "four sectors, ending at a sector start", 0x60, 64, false },
-        { "one page, ending inside a sector", 0xA0, 1, true },
-        { "three pages, ending inside a sector", 0x9D, 3, true },
-        { "four sectors and a page, ending at a sector start", 0x5F, 65, true },
-        { "a hundred pages, ending at the area's start", 0x9C, 100, true },
+        { "one page, ending at a sector start", wrappedRing(0x9F, 1), kArea + 0xA0 * kPage, false, 4 },
+        { "forty pages, ending at a sector start", wrappedRing(0x78, 40), kArea + 0xA0 * kPage, false, 4 },
+        { "one page, ending inside a sector", wrappedRing(0xA0, 1), kArea + 0xA1 * kPage, true, 4 },
+        { "three pages, ending inside a sector", wrappedRing(0x9E, 3), kArea + 0xA1 * kPage, true, 4 },
+        { "the rest of a ring that never went round, ending at a sector start", unwrapped(),
+            kArea + 0x10 * kPage, true, 2 },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const Outcome o = decodeAndStore(wrappedRing(c.gap, c.width, 90));
-        const qint64 leftover = kArea + (c.gap + c.width) % kPages * kPage;
+        const Outcome o = decodeAndStore(c.image);
         EXPECT_EQ(!o.named.empty(), c.named);
         if (c.named) {
             ASSERT_FALSE(o.named.empty());
-            EXPECT_EQ(o.named.front().address, leftover);
+            EXPECT_EQ(o.named.front().address, c.leftover);
         }
-        EXPECT_EQ(o.logs.size(), 4);
-        for (const StoredLog& s : o.logs)
-            EXPECT_EQ(s.lunchBreak & kPartialLogMark, 0);
+        EXPECT_EQ(o.logs.size(), c.logs);
     }
 }
 

@@ -326,8 +326,7 @@ TEST_F(IntervalTest, TruncatedHeaderIsNamedAndNotStored)
     ASSERT_TRUE(img.Save(imagePath()));
     clsIntervals logs;
     EXPECT_TRUE(logs.ReadBinaryLog(imagePath()));
-    ASSERT_EQ(logs.Count(), 1);  // kept with what was decoded
-    EXPECT_TRUE(logs.Item(1)->Error());
+    EXPECT_EQ(logs.Count(), 0);  // no log of a header that cannot be read
     ASSERT_EQ(logs.UnreadRecords().size(), 1u);
     EXPECT_EQ(logs.UnreadRecords()[0].address, 0x40000);
     EXPECT_EQ(logs.UnreadRecords()[0].reason, UnreadReason::Header);
