@@ -608,7 +608,11 @@ TEST_F(LogBrowseTest, ADateThatCouldNotBeReadReadsDashes)
     for (int r = 1; r < w->Browse->vfgBrowse->Rows(); ++r)
         EXPECT_EQ(w->Browse->vfgBrowse->TextMatrix(r, 1), QStringLiteral("-----")) << r;
     w->Browse->optBrowse[1]->click();
-    EXPECT_EQ(w->Browse->zelGraph->TitleBottom(), LoadResText(5603, QStringLiteral("-----"), QStringLiteral("-----")));
+    // the graph's foot line tells what is known: how long it recorded (its
+    // times count from the start), never "----- to -----"
+    const std::optional<int64_t> length = SecondsSinceUnreadDate(w->Browse->zelGraph->valueX(4));
+    ASSERT_TRUE(length);
+    EXPECT_EQ(w->Browse->zelGraph->TitleBottom(), LoadResText(23085, ElapsedText(*length)));
     w->Browse->optBrowse[0]->click();
 
     const QString csv = db.filePath(QStringLiteral("unread.csv"));
