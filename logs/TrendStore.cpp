@@ -31,7 +31,10 @@
 #include <string>
 #include <utility>
 
+#include <cstdio>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 void (*TrendStoreStepHook)(const char* step) = nullptr;
 
@@ -146,16 +149,6 @@ bool relateFiles(const QString& storedPath, const QString& decodedPath, FileRela
     r.storedLeads = storedLeads;
     r.decodedLeads = decodedLeads;
     return true;
-}
-
-bool syncFolderOf(const QString& path, QString& error)
-{
-    TrendFolderSync folders;
-    folders.Add(QFileInfo(path).absolutePath());
-    if (folders.Sync())
-        return true;
-    error = folders.ErrorString();
-    return false;
 }
 
 // ------------------------------------------------------------ the events
@@ -982,80 +975,90 @@ bool StoreTrendLogCommitted(const QString& databasePath, LogRecord& record, Deco
 
 namespace {
 
-// What a step names its files beside their places: waiting for the commit
-// (".<digest>.pending" once its rows are final, ".step<n>.pending" before),
-// or the decode's file (".<pid>.new").
-const QRegularExpression& waitingName()
-{
-    static const QRegularExpression name(QStringLiteral("^(.*\\.Dat)\\.(?:([0-9a-f]{20})|step[0-9]+)\\.pending$"));
-    return name;
-}
-
-const QRegularExpression& decodedName()
-{
-    static const QRegularExpression name(QStringLiteral("^.*\\.Dat\\.[0-9]+\\.new$"));
-    return name;
-}
-
 // Finishes the files the lists name; database gives the connection when a
 // waiting file's rows must be looked at (null, with error, when it cannot).
-bool finishRecorded(const std::function<QSqlDatabase*(QString& error)>& database, QString& error)
+// Every name is reached through its month folder opened without following
+// a link, so nothing outside the data folder is placed or removed.
+bool finishRecorded(
+    const std::function<QSqlDatabase*(QString& error)>& database, QString& error, TrendFinishFaults* faults)
 {
+    TrendFinishFaults none;
+    TrendFinishFaults& out = faults ? *faults : none;
     std::vector<TrendAsideList> lists;
     bool all = ReadTrendAsideLists(lists, &error);
     QStringList left; // of the lists finished here: files still there
     std::vector<TrendAsideList> finished;
-    for (const TrendAsideList& list : lists) {
-        for (const QString& path : list.paths) {
+    TrendAsideFolders folders;
+    const QString data = QFileInfo(DataFolder).absoluteFilePath() + QLatin1Char('/');
+    bool stopped = false; // the database could not be read
+    for (TrendAsideList& list : lists) {
+        const bool used = ForEachTrendAside(list, [&](const TrendAsideName& n) {
+            if (stopped)
+                return;
+            const int month = folders.Month(n.year, n.month);
             struct stat st {};
-            if (::lstat(QFile::encodeName(path).constData(), &st) != 0) {
-                if (errno != ENOENT)
-                    left << path;
-                continue;
+            if (month < 0 || ::fstatat(month, n.name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+                // nothing there, or a link or the like on the way: no file of a step
+                if (errno != ENOENT && errno != ELOOP && errno != ENOTDIR)
+                    left << data + n.Relative();
+                return;
             }
-            const QString name = QFileInfo(path).fileName();
-            const QRegularExpressionMatch m = waitingName().match(name);
             // what lies there now is none of the step's files
-            if (!S_ISREG(st.st_mode) || (!m.hasMatch() && !decodedName().match(name).hasMatch()))
-                continue;
-            const QString folder = QFileInfo(path).absolutePath();
-            if (m.hasCaptured(2)) {
+            if (!S_ISREG(st.st_mode))
+                return;
+            const QString path = data + n.Relative();
+            if (!n.digest.isEmpty()) {
                 // its rows committed: it takes its place, whoever made it
                 QSqlDatabase* db = database(error);
-                if (!db)
-                    return false;
-                const QStringList parts = QDir(DataFolder).relativeFilePath(folder).split(QLatin1Char('/'));
-                const QString fileName = m.captured(1);
+                const QString fileName = n.Target();
                 std::vector<int32_t> rows;
-                // a month folder's ("YY/MM"): no row names a file elsewhere
-                if (parts.size() == 2
-                    && !rowsNamingFile(*db, parts[1] + QLatin1Char('/') + parts[0], fileName.left(fileName.size() - 4),
-                        rows, error))
-                    return false;
+                if (!db
+                    || !rowsNamingFile(*db, QString::fromUtf8(n.month + '/' + n.year),
+                        fileName.left(fileName.size() - 4), rows, error)) {
+                    stopped = true;
+                    return;
+                }
                 bool committed = false;
                 for (int32_t seq : rows)
-                    committed = committed || TrendRowsDigest(*db, seq) == m.captured(2);
+                    committed = committed || TrendRowsDigest(*db, seq) == QLatin1String(n.digest);
                 if (committed) {
-                    TrendPlacement waiting(path, QDir(folder).filePath(fileName), 0);
-                    QString failed;
-                    if (!waiting.Place(failed) || !syncFolderOf(waiting.Target(), failed)) {
-                        waiting.Keep();
-                        if (!list.ownerRuns)
+                    // (the rename replaces a link at the target, never what it points to)
+                    const QByteArray target = n.name.left(n.targetEnd);
+                    const bool placed = ::renameat(month, n.name.constData(), month, target.constData()) == 0;
+                    if (placed)
+                        TrendAsideGone(path);
+                    if (!placed || ::fsync(month) != 0) {
+                        const int why = errno;
+                        if (!placed && !list.ownerRuns)
                             left << path;
                         if (all)
-                            error = failed;
+                            error = data + QString::fromUtf8(n.year + '/' + n.month + '/' + target) + QStringLiteral(": ")
+                                + systemText(why);
                         all = false;
+                        out.targets.insert(QString::fromUtf8(n.year + '/' + n.month + '/') + fileName);
                     }
-                    continue;
+                    return;
                 }
             }
-            // a running process's file may still be in its step
+            // a running copy's file may still be in its step
             if (list.ownerRuns)
-                continue;
+                return;
             // its rows went back, or were never final: the file goes with them
-            if (::unlink(QFile::encodeName(path).constData()) != 0 && errno != ENOENT)
+            if (::unlinkat(month, n.name.constData(), 0) != 0 && errno != ENOENT)
                 left << path;
             TrendAsideGone(path);
+        });
+        if (stopped) {
+            out.other = true;
+            return false;
+        }
+        if (!used) {
+            // one that cannot be used stays, and is told, each time
+            if (all)
+                error = list.unusable;
+            all = false;
+            out.unusable.push_back(list);
+            continue;
         }
         if (!list.ownerRuns)
             finished.push_back(list);
@@ -1067,6 +1070,7 @@ bool finishRecorded(const std::function<QSqlDatabase*(QString& error)>& database
         if (all)
             error = kept;
         all = false;
+        out.other = true;
     }
     return all;
 }
@@ -1075,10 +1079,10 @@ bool finishRecorded(const std::function<QSqlDatabase*(QString& error)>& database
 
 bool FinishTrendPlacements(QSqlDatabase& db, QString& error)
 {
-    return finishRecorded([&db](QString&) { return &db; }, error);
+    return finishRecorded([&db](QString&) { return &db; }, error, nullptr);
 }
 
-bool FinishTrendPlacements(const QString& databasePath, QString& error)
+bool FinishTrendPlacements(const QString& databasePath, QString& error, TrendFinishFaults* faults)
 {
     if (!QFileInfo(databasePath).isFile())
         return true;
@@ -1093,5 +1097,37 @@ bool FinishTrendPlacements(const QString& databasePath, QString& error)
             failed = connection->errorText();
             return nullptr;
         },
-        error);
+        error, faults);
+}
+
+bool TrendFinishBlocksClear(const QString& databasePath, const TrendFinishFaults& faults, const QString& serial)
+{
+    if (faults.other)
+        return true;
+    if (faults.targets.isEmpty() && faults.unusable.empty())
+        return false;
+    // the trend files of the instrument's stored logs, as a list names them
+    QSet<QString> files;
+    {
+        DbConnection connection(databasePath);
+        if (!connection.isOpen())
+            return true;
+        DbStatement q = DbFastPrepared(connection.db(),
+            QStringLiteral("Select FolderID, Names From Log_Head Where Trim(SerialNo)=?"));
+        q.addBindValue(serial.trimmed());
+        if (!q.exec())
+            return true;
+        while (q.next()) {
+            const QString folderID = q.value(0).toString();
+            files.insert(CleanFileName(folderID.right(2)) + QLatin1Char('/') + CleanFileName(folderID.left(2))
+                + QLatin1Char('/') + TrendFileName(q.value(1).toString()) + QStringLiteral(".Dat"));
+        }
+    }
+    for (const QString& target : faults.targets)
+        if (files.contains(target))
+            return true;
+    for (const TrendAsideList& list : faults.unusable)
+        if (TrendAsideListNames(list, files))
+            return true;
+    return false;
 }

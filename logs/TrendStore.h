@@ -42,8 +42,10 @@
 //   longer runs; it finds them in those records, never by walking the data
 //   folder.
 #include "LogRecord.h"
+#include "TrendAsides.h"
 #include "TrendDataFile.h"
 
+#include <QSet>
 #include <QSqlDatabase>
 #include <QString>
 
@@ -173,7 +175,18 @@ bool StoreTrendLogCommitted(const QString& databasePath, LogRecord& record, Deco
 // process that made it still runs). False (error names the file) when one
 // could not be finished; it stays recorded for the next time.
 bool FinishTrendPlacements(QSqlDatabase& db, QString& error);
-bool FinishTrendPlacements(const QString& databasePath, QString& error);
+// What a finish from the database's path could not do, for the question
+// whether an instrument may be cleared.
+struct TrendFinishFaults {
+    QSet<QString> targets; // trend files ("YY/MM/<file>.Dat") whose waiting file could not be placed
+    std::vector<TrendAsideList> unusable; // lists it could not use (left as they are)
+    bool other = false; // the database or this process's list failed
+};
+bool FinishTrendPlacements(const QString& databasePath, QString& error, TrendFinishFaults* faults = nullptr);
+// Whether what a finish left undone may concern a log stored from the
+// instrument of serial: such an instrument keeps its memory; one whose logs
+// it does not name may be cleared.
+bool TrendFinishBlocksClear(const QString& databasePath, const TrendFinishFaults& faults, const QString& serial);
 
 // The digest of the rows that describe the log of seqNo (its Log_Head row
 // and its events), as a waiting file's name carries it; empty when the log
