@@ -1,6 +1,7 @@
 // The schema: the thirteen tables and the indexes, the file made with them,
 // and the value forms every reader and writer uses.
 #include "Database.h"
+#include "SqlNames.h"
 #include "DatabaseInternal.h"
 #include "DbStatement.h"
 
@@ -73,11 +74,11 @@ const Schema& TheSchema()
         Schema s;
         auto add = [&s](const QString& name, const QString& cols) {
             s.tables << name;
-            s.definitions.insert(name.toLower(), Create(name, cols));
+            s.definitions.insert(SqlLower(name), Create(name, cols));
             QStringList names;
             for (const QString& c : (kKey + QLatin1Char(',') + cols).split(QLatin1Char(',')))
-                names << c.section(QLatin1Char(' '), 0, 0).toLower();
-            s.columns.insert(name.toLower(), names);
+                names << SqlLower(c.section(QLatin1Char(' '), 0, 0));
+            s.columns.insert(SqlLower(name), names);
         };
         add(QStringLiteral("Log_Head"),
             QStringLiteral("Names Varchar(40),") + kIds
@@ -133,7 +134,7 @@ const Schema& TheSchema()
             s.indexes << name;
             s.indexDefinitions.insert(
                 name, QStringLiteral("Create Index %1 On %2 (%3);").arg(name, table, cols));
-            s.indexTable.insert(name, table.toLower());
+            s.indexTable.insert(name, SqlLower(table));
         };
         // Duplicate tests and per-instrument look-ups: kind, identifiers, date.
         index(QStringLiteral("IX_Log_Head_Kind"), QStringLiteral("Log_Head"),
@@ -226,7 +227,7 @@ const QStringList& DatabaseTableNames()
 
 QString TableDefinition(const QString& table)
 {
-    return TheSchema().definitions.value(table.toLower());
+    return TheSchema().definitions.value(SqlLower(table));
 }
 
 const QStringList& DatabaseIndexNames()
@@ -307,7 +308,7 @@ int32_t NextSeqNo(QSqlDatabase& db, const QString& table)
     // Only a table of the schema: its name goes into the statement text.
     const QStringList& tables = DatabaseTableNames();
     const auto it = std::find_if(tables.begin(), tables.end(),
-        [&](const QString& t) { return t.compare(table, Qt::CaseInsensitive) == 0; });
+        [&](const QString& t) { return SameSqlName(t, table); });
     if (it == tables.end())
         return 0;
     // one text per table, so the step's statement is found without building it anew

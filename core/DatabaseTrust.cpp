@@ -1,4 +1,5 @@
 #include "DatabaseTrust.h"
+#include "SqlNames.h"
 #include "DatabaseCleanEnd.h"
 #include "DatabaseInternal.h"
 #include "TableShape.h"
@@ -75,20 +76,20 @@ Refusal ForeignTableFound(QSqlDatabase& db, const QStringList& tables)
             definitions.insert(q.value(0).toString(), q.value(1).toString());
     }
     for (const QString& t : tables) {
-        if (t.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive))
+        if (SqlNameStartsWith(t, QLatin1String("sqlite_")))
             continue;
-        const auto ours = schema.columns.constFind(t.toLower());
+        const auto ours = schema.columns.constFind(SqlLower(t));
         if (ours == schema.columns.cend())
             return { kNotOursText, LoadResText(22256, t) };
         const TableShape shape = TableShapeOf(definitions.value(t));
         for (const QString& c : *ours) {
             // The upgrade adds the one column an older Leak lacks.
-            if (!shape.column(c.toUpper()) && !(ours.key() == QLatin1String("leak") && c == QLatin1String("folderid")))
+            if (!shape.column(SqlUpper(c)) && !(ours.key() == QLatin1String("leak") && c == QLatin1String("folderid")))
                 return { kNotOursText, LoadResText(22257, t, c) };
         }
     }
     for (const QString& t : tables) {
-        if (t.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive))
+        if (SqlNameStartsWith(t, QLatin1String("sqlite_")))
             continue;
         if (const QString otherwise = TableMadeOtherwise(t, definitions.value(t)); !otherwise.isEmpty())
             return { kChangedText, otherwise };
@@ -113,7 +114,7 @@ Refusal TriggerFound(QSqlDatabase& db)
         return { kUnusableText, DbEngineText(q.lastError()) };
     while (q.next()) {
         const QString on = q.value(1).toString();
-        if (TheSchema().columns.contains(on.toLower()))
+        if (TheSchema().columns.contains(SqlLower(on)))
             return { kChangedText, LoadResText(kTriggerText, q.value(0).toString(), on) };
     }
     return {};

@@ -2,6 +2,7 @@
 // index replaced is dropped.
 #include "Database.h"
 #include "DatabaseInternal.h"
+#include "SqlNames.h"
 
 using namespace DbInternal;
 
@@ -10,15 +11,15 @@ bool UpgradeDatabase(QSqlDatabase& db, QString* error)
     QStringList tables;
     if (!Names(db, kTablesSql, tables, error))
         return false;
-    if (!tables.contains(QLatin1String("clatestbumphist"), Qt::CaseInsensitive)
+    if (!SqlNamesContain(tables, QLatin1String("clatestbumphist"))
         && !Exec(db, TableDefinition(QStringLiteral("cLatestBumpHist")), error))
         return false;
-    if (!tables.contains(QLatin1String("leak"), Qt::CaseInsensitive) && !Exec(db, OldLeakDefinition(), error))
+    if (!SqlNamesContain(tables, QLatin1String("leak")) && !Exec(db, OldLeakDefinition(), error))
         return false;
     QStringList leak;
     if (!Names(db, QStringLiteral("Select name From pragma_table_info('Leak')"), leak, error))
         return false;
-    if (!leak.contains(QLatin1String("folderid"), Qt::CaseInsensitive)
+    if (!SqlNamesContain(leak, QLatin1String("folderid"))
         && !Exec(db, QStringLiteral("alter Table Leak add FolderID varchar(10);"), error))
         return false;
     // Any other table the file lacks (a file left empty by a start that was
@@ -26,7 +27,7 @@ bool UpgradeDatabase(QSqlDatabase& db, QString* error)
     if (!Names(db, kTablesSql, tables, error))
         return false;
     for (const QString& t : DatabaseTableNames()) {
-        if (!tables.contains(t, Qt::CaseInsensitive) && !Exec(db, TableDefinition(t), error))
+        if (!SqlNamesContain(tables, t) && !Exec(db, TableDefinition(t), error))
             return false;
     }
     // Indexes that an older file lacks.
@@ -34,7 +35,7 @@ bool UpgradeDatabase(QSqlDatabase& db, QString* error)
     if (!Names(db, QStringLiteral("Select name From sqlite_master Where type='index'"), present, error))
         return false;
     for (const QString& i : DatabaseIndexNames()) {
-        if (present.contains(i, Qt::CaseInsensitive))
+        if (SqlNamesContain(present, i))
             continue;
         if (!Exec(db, IndexDefinition(i), error))
             return false;
@@ -42,7 +43,7 @@ bool UpgradeDatabase(QSqlDatabase& db, QString* error)
     // Indexes of ours that a new one replaced: each write would keep them
     // up to date for nothing.
     for (const QString& i : TheSchema().replacedIndexes) {
-        if (present.contains(i, Qt::CaseInsensitive) && !Exec(db, QStringLiteral("Drop Index %1;").arg(i), error))
+        if (SqlNamesContain(present, i) && !Exec(db, QStringLiteral("Drop Index %1;").arg(i), error))
             return false;
     }
     return true;

@@ -2,6 +2,7 @@
 #include "Database.h"
 #include "DatabaseInternal.h"
 #include "ResText.h"
+#include "SqlNames.h"
 
 #include <algorithm>
 #include <iterator>
@@ -46,7 +47,8 @@ QList<SqlWord> SqlWords(const QString& sql)
     while (i < n) {
         const QChar c = sql[i];
         const qsizetype from = i;
-        if (c.isSpace()) {
+        // (the engine's spaces are ASCII ones: any other character is part of a name)
+        if (c == QLatin1Char(' ') || (c >= QLatin1Char('\t') && c <= QLatin1Char('\r'))) {
             ++i;
             continue;
         }
@@ -62,14 +64,14 @@ QList<SqlWord> SqlWords(const QString& sql)
         }
         SqlWord w;
         if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('[')) {
-            w = { quotedUpTo(c == QLatin1Char('[') ? QLatin1Char(']') : c).toUpper(), true };
+            w = { SqlUpper(quotedUpTo(c == QLatin1Char('[') ? QLatin1Char(']') : c)), true };
         } else if (c == QLatin1Char('\'')) {
             quotedUpTo(c);
             w.text = sql.mid(from, i - from); // a string is taken as written
         } else if (NameChar(c)) {
             while (i < n && NameChar(sql[i]))
                 ++i;
-            w.text = sql.mid(from, i - from).toUpper();
+            w.text = SqlUpper(sql.mid(from, i - from));
         } else {
             w.text = c;
             ++i;
@@ -183,7 +185,7 @@ QList<TableShape> ShapesWeMake(const QString& lowerTable)
 QString TableMadeOtherwise(const QString& table, const QString& sql)
 {
     const TableShape file = TableShapeOf(sql);
-    const QList<TableShape> ours = ShapesWeMake(table.toLower());
+    const QList<TableShape> ours = ShapesWeMake(SqlLower(table));
     if (!file.parsed)
         return LoadResText(kTableConstraintText, table, sql.simplified());
     if (!file.constraints.isEmpty())

@@ -1,4 +1,5 @@
 #include "LogExport.h"
+#include "SqlNames.h"
 
 #include "Database.h"
 #include "DateFormat.h"
@@ -527,7 +528,7 @@ QString LogExport::eventLog(QChar sep)
 
     const QString table = QString::fromLatin1(kind.table);
     // Nothing writes sensor-change rows: a database without their table has none.
-    if (!conn.db().tables().contains(table, Qt::CaseInsensitive))
+    if (!DbHasTable(conn.db(), table))
         return out;
     QSqlQuery rows(conn.db());
     rows.setForwardOnly(true);

@@ -10,6 +10,7 @@
 #include "ResText.h"
 #include "SmallRoutines.h"
 #include "TrendAsides.h"
+#include "TrendStoreInternal.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -31,17 +32,15 @@
 #include <string>
 #include <utility>
 
+#include <cstdio>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
-void (*TrendStoreStepHook)(const char* step) = nullptr;
+using TrendStoreInternal::kPendingTail;
+using TrendStoreInternal::stepDone;
 
 namespace {
-
-void stepDone(const char* step)
-{
-    if (TrendStoreStepHook)
-        TrendStoreStepHook(step);
-}
 
 bool execOrFail(DbStatement& q, QString& error)
 {
@@ -51,12 +50,6 @@ bool execOrFail(DbStatement& q, QString& error)
     return false;
 }
 
-QString systemText(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
-const QString kPendingTail = QStringLiteral(".pending");
 // A sample value "no value" as a trend data file holds it.
 const quint32 kNoValueWord = std::bit_cast<quint32>(kNoValue);
 
@@ -66,12 +59,6 @@ QString stepAsideOf(const QString& target)
 {
     static quint64 counter = 0;
     return target + QStringLiteral(".step%1").arg(++counter) + kPendingTail;
-}
-
-// The name a file waits under once its rows are final: digest of those rows.
-QString digestAsideOf(const QString& target, const QString& digest)
-{
-    return target + QLatin1Char('.') + digest + kPendingTail;
 }
 
 // ------------------------------------------------------------ the files
@@ -146,16 +133,6 @@ bool relateFiles(const QString& storedPath, const QString& decodedPath, FileRela
     r.storedLeads = storedLeads;
     r.decodedLeads = decodedLeads;
     return true;
-}
-
-bool syncFolderOf(const QString& path, QString& error)
-{
-    TrendFolderSync folders;
-    folders.Add(QFileInfo(path).absolutePath());
-    if (folders.Sync())
-        return true;
-    error = folders.ErrorString();
-    return false;
 }
 
 // ------------------------------------------------------------ the events
@@ -570,262 +547,18 @@ bool placeAside(DecodedTrendLog& log, const QString& target, int32_t seqNo, Tren
 
 } // namespace
 
-// ------------------------------------------------------------ placing
+// ------------------------------------------------------------ what the placing takes from here
 
-TrendPlacement::TrendPlacement(QString aside, QString target, int32_t seqNo)
-    : m_aside(std::move(aside))
-    , m_target(std::move(target))
-    , m_seqNo(seqNo)
+bool TrendStoreInternal::rowsNamingFile(QSqlDatabase& db, const QString& folderID, const QString& base,
+    std::vector<int32_t>& seqNos, QString& error)
 {
+    return ::rowsNamingFile(db, folderID, base, seqNos, error);
 }
 
-TrendPlacement::~TrendPlacement()
+bool TrendStoreInternal::eventsInKeyOrder(QSqlDatabase& db, int32_t relNo, const QString& columns, QString& sql,
+    QVariantList& values, QString& error)
 {
-    Drop();
-}
-
-TrendPlacement::TrendPlacement(TrendPlacement&& other) noexcept
-    : m_aside(std::exchange(other.m_aside, QString()))
-    , m_target(std::exchange(other.m_target, QString()))
-    , m_seqNo(std::exchange(other.m_seqNo, 0))
-{
-}
-
-TrendPlacement& TrendPlacement::operator=(TrendPlacement&& other) noexcept
-{
-    if (this != &other) {
-        Drop();
-        m_aside = std::exchange(other.m_aside, QString());
-        m_target = std::exchange(other.m_target, QString());
-        m_seqNo = std::exchange(other.m_seqNo, 0);
-    }
-    return *this;
-}
-
-bool TrendPlacement::Rename(const QString& aside, QString& error)
-{
-    if (aside == m_aside)
-        return true;
-    QString reason;
-    if (!RecordTrendAside(aside, &reason)) {
-        error = QDir::toNativeSeparators(m_target) + QStringLiteral(": ") + reason;
-        return false;
-    }
-    if (::rename(QFile::encodeName(m_aside).constData(), QFile::encodeName(aside).constData()) != 0) {
-        error = QDir::toNativeSeparators(m_target) + QStringLiteral(": ") + systemText(errno);
-        TrendAsideGone(aside);
-        return false;
-    }
-    TrendAsideGone(m_aside);
-    m_aside = aside;
-    return true;
-}
-
-bool TrendPlacement::Place(QString& error)
-{
-    if (m_aside.isEmpty())
-        return true;
-    // The rename replaces a link at the target, never what it points to.
-    if (::rename(QFile::encodeName(m_aside).constData(), QFile::encodeName(m_target).constData()) != 0) {
-        error = m_target + QStringLiteral(": ") + systemText(errno);
-        return false;
-    }
-    TrendAsideGone(m_aside);
-    m_aside.clear();
-    return true;
-}
-
-void TrendPlacement::Drop()
-{
-    if (!m_aside.isEmpty()) {
-        ::unlink(QFile::encodeName(m_aside).constData());
-        TrendAsideGone(m_aside);
-    }
-    m_aside.clear();
-}
-
-namespace {
-TrendPlacements* g_currentPlacements = nullptr;
-}
-
-TrendPlacements::TrendPlacements()
-    : m_outer(g_currentPlacements)
-{
-    g_currentPlacements = this;
-}
-
-TrendPlacements::~TrendPlacements()
-{
-    Drop();
-    g_currentPlacements = m_outer;
-}
-
-TrendPlacements* TrendPlacements::Current()
-{
-    return g_currentPlacements;
-}
-
-void TrendPlacements::Add(TrendPlacement placement, const QSqlDatabase& db)
-{
-    m_connection = db.connectionName();
-    for (TrendPlacement& p : m_waiting)
-        if (p.Target() == placement.Target()) {
-            p = std::move(placement);
-            return;
-        }
-    m_asideFolders.Add(QFileInfo(placement.Aside()).absolutePath());
-    m_waiting.push_back(std::move(placement));
-}
-
-QString TrendPlacements::FileFor(const QString& target) const
-{
-    for (const TrendPlacement& p : m_waiting)
-        if (p.Target() == target)
-            return p.Aside();
-    return target;
-}
-
-bool TrendPlacements::Waits(const QString& target) const
-{
-    return FileFor(target) != target;
-}
-
-void TrendPlacements::Claim(int32_t seqNo)
-{
-    if (!Claimed(seqNo))
-        m_claimed.push_back(seqNo);
-}
-
-bool TrendPlacements::Claimed(int32_t seqNo) const
-{
-    return std::find(m_claimed.begin(), m_claimed.end(), seqNo) != m_claimed.end();
-}
-
-bool TrendPlacements::SyncAside(QString& error)
-{
-    if (!m_waiting.empty()) {
-        QSqlDatabase db = QSqlDatabase::database(m_connection, false);
-        for (TrendPlacement& p : m_waiting) {
-            const QString digest = TrendRowsDigest(db, p.SeqNo());
-            if (digest.isEmpty()) {
-                // the rows went (something in the database took them) or could not be read
-                const QSqlError why = db.lastError();
-                error = LoadResText(22644, QDir::toNativeSeparators(p.Target()),
-                    why.text().trimmed().isEmpty() ? LoadResText(22645) : DbEngineText(why));
-                return false;
-            }
-            if (!p.Rename(digestAsideOf(p.Target(), digest), error))
-                return false;
-        }
-        // the names that carry the rows reach the disk before the rows commit
-        if (QString reason; !SyncTrendAsides(&reason)) {
-            error = reason;
-            return false;
-        }
-    }
-    if (m_asideFolders.Sync()) {
-        stepDone("aside synced");
-        return true;
-    }
-    error = m_asideFolders.ErrorString();
-    return false;
-}
-
-bool TrendPlacements::Place(QString& error)
-{
-    TrendFolderSync folders;
-    bool all = true;
-    stepDone("placing");
-    for (TrendPlacement& p : m_waiting) {
-        QString failed;
-        if (p.Place(failed)) {
-            stepDone("placed");
-            folders.Add(QFileInfo(p.Target()).absolutePath());
-        } else {
-            // its rows are committed: the next start puts it in place
-            p.Keep();
-            if (all)
-                error = failed;
-            all = false;
-        }
-    }
-    m_waiting.clear();
-    if (!folders.Sync() && all) {
-        error = folders.ErrorString();
-        all = false;
-    }
-    stepDone("placed synced");
-    return all;
-}
-
-void TrendPlacements::Drop()
-{
-    m_waiting.clear();
-    m_asideFolders = TrendFolderSync();
-}
-
-// ------------------------------------------------------------ the digest
-
-QString TrendRowsDigest(QSqlDatabase& db, int32_t seqNo)
-{
-    constexpr size_t kDigestPiece = 1 << 16;
-    QCryptographicHash hash(QCryptographicHash::Sha1);
-    int rows = 0;
-    auto add = [&](const QString& sql, const QVariantList& values) {
-        // read as Qt's driver reads them (the same types and texts), without
-        // its per-row bookkeeping: a log of many events has many rows
-        DbStatement q = DbFastPrepared(db, sql);
-        for (const QVariant& v : values)
-            q.addBindValue(v);
-        if (!q.exec())
-            return false;
-        const int columns = q.columnCount();
-        static const std::string textType = std::to_string(QMetaType::QString) + ':';
-        // what Qt's reading gives an integer (a qint64 as its number) and a Null (a null text)
-        static const std::string integerType = std::to_string(QMetaType::LongLong) + ':';
-        static const std::string nullValue = "-1:";
-        // the rows gathered and hashed in large pieces (the hash is the same)
-        std::string bytes;
-        bytes.reserve(kDigestPiece + 4096);
-        while (q.next()) {
-            for (int i = 0; i < columns; ++i) {
-                qint64 whole = 0;
-                if (q.integerValue(i, whole)) {
-                    bytes += integerType;
-                    char digits[24];
-                    bytes.append(digits, std::to_chars(digits, digits + sizeof digits, whole).ptr);
-                } else if (q.isNullValue(i)) {
-                    bytes += nullValue;
-                } else if (const QByteArrayView text = q.textBytes(i); !text.isNull() && text.isValidUtf8()) {
-                    // a text as stored is the UTF-8 of what Qt would read
-                    bytes += textType;
-                    bytes.append(text.data(), static_cast<size_t>(text.size()));
-                } else {
-                    const QVariant v = q.value(i);
-                    bytes += std::to_string(v.isNull() ? -1 : v.typeId());
-                    bytes += ':';
-                    bytes += v.toString().toStdString();
-                }
-                bytes += '\x1f';
-            }
-            bytes += '\x1e';
-            ++rows;
-            if (bytes.size() >= kDigestPiece) {
-                hash.addData(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
-                bytes.clear(); // keeps its room
-            }
-        }
-        hash.addData(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
-        q.finish();
-        return true;
-    };
-    if (!add(QStringLiteral("Select * From Log_Head Where SeqNo=?"), { seqNo }) || rows == 0)
-        return QString();
-    QString sql, error;
-    QVariantList values;
-    if (!eventsInKeyOrder(db, seqNo, QStringLiteral("*"), sql, values, error) || !add(sql, values))
-        return QString();
-    return QString::fromLatin1(hash.result().toHex().left(20));
+    return ::eventsInKeyOrder(db, relNo, columns, sql, values, error);
 }
 
 // ------------------------------------------------------------ storing
@@ -1055,122 +788,4 @@ bool StoreTrendLogCommitted(const QString& databasePath, LogRecord& record, Deco
     if (log.storedAs > 0)
         TrendPlacements::Current()->Claim(log.storedAs);
     return !own || own->Place(error);
-}
-
-// ------------------------------------------------------------ after a crash
-
-namespace {
-
-// What a step names its files beside their places: waiting for the commit
-// (".<digest>.pending" once its rows are final, ".step<n>.pending" before),
-// or the decode's file (".<pid>.new").
-const QRegularExpression& waitingName()
-{
-    static const QRegularExpression name(QStringLiteral("^(.*\\.Dat)\\.(?:([0-9a-f]{20})|step[0-9]+)\\.pending$"));
-    return name;
-}
-
-const QRegularExpression& decodedName()
-{
-    static const QRegularExpression name(QStringLiteral("^.*\\.Dat\\.[0-9]+\\.new$"));
-    return name;
-}
-
-// Finishes the files the lists name; database gives the connection when a
-// waiting file's rows must be looked at (null, with error, when it cannot).
-bool finishRecorded(const std::function<QSqlDatabase*(QString& error)>& database, QString& error)
-{
-    std::vector<TrendAsideList> lists;
-    bool all = ReadTrendAsideLists(lists, &error);
-    QStringList left; // of the lists finished here: files still there
-    std::vector<TrendAsideList> finished;
-    for (const TrendAsideList& list : lists) {
-        for (const QString& path : list.paths) {
-            struct stat st {};
-            if (::lstat(QFile::encodeName(path).constData(), &st) != 0) {
-                if (errno != ENOENT)
-                    left << path;
-                continue;
-            }
-            const QString name = QFileInfo(path).fileName();
-            const QRegularExpressionMatch m = waitingName().match(name);
-            // what lies there now is none of the step's files
-            if (!S_ISREG(st.st_mode) || (!m.hasMatch() && !decodedName().match(name).hasMatch()))
-                continue;
-            const QString folder = QFileInfo(path).absolutePath();
-            if (m.hasCaptured(2)) {
-                // its rows committed: it takes its place, whoever made it
-                QSqlDatabase* db = database(error);
-                if (!db)
-                    return false;
-                const QStringList parts = QDir(DataFolder).relativeFilePath(folder).split(QLatin1Char('/'));
-                const QString fileName = m.captured(1);
-                std::vector<int32_t> rows;
-                // a month folder's ("YY/MM"): no row names a file elsewhere
-                if (parts.size() == 2
-                    && !rowsNamingFile(*db, parts[1] + QLatin1Char('/') + parts[0], fileName.left(fileName.size() - 4),
-                        rows, error))
-                    return false;
-                bool committed = false;
-                for (int32_t seq : rows)
-                    committed = committed || TrendRowsDigest(*db, seq) == m.captured(2);
-                if (committed) {
-                    TrendPlacement waiting(path, QDir(folder).filePath(fileName), 0);
-                    QString failed;
-                    if (!waiting.Place(failed) || !syncFolderOf(waiting.Target(), failed)) {
-                        waiting.Keep();
-                        if (!list.ownerRuns)
-                            left << path;
-                        if (all)
-                            error = failed;
-                        all = false;
-                    }
-                    continue;
-                }
-            }
-            // a running process's file may still be in its step
-            if (list.ownerRuns)
-                continue;
-            // its rows went back, or were never final: the file goes with them
-            if (::unlink(QFile::encodeName(path).constData()) != 0 && errno != ENOENT)
-                left << path;
-            TrendAsideGone(path);
-        }
-        if (!list.ownerRuns)
-            finished.push_back(list);
-    }
-    if (finished.empty())
-        return all;
-    QString kept;
-    if (!KeepTrendAsides(finished, left, &kept)) {
-        if (all)
-            error = kept;
-        all = false;
-    }
-    return all;
-}
-
-} // namespace
-
-bool FinishTrendPlacements(QSqlDatabase& db, QString& error)
-{
-    return finishRecorded([&db](QString&) { return &db; }, error);
-}
-
-bool FinishTrendPlacements(const QString& databasePath, QString& error)
-{
-    if (!QFileInfo(databasePath).isFile())
-        return true;
-    // opened only when a waiting file's rows must be read
-    std::optional<DbConnection> connection;
-    return finishRecorded(
-        [&](QString& failed) -> QSqlDatabase* {
-            if (!connection)
-                connection.emplace(databasePath);
-            if (connection->isOpen())
-                return &connection->db();
-            failed = connection->errorText();
-            return nullptr;
-        },
-        error);
 }

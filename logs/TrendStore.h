@@ -47,6 +47,7 @@
 //   folder.
 #include "LogRecord.h"
 #include "TrendDataFile.h"
+#include "TrendPlacement.h"
 
 #include <QSqlDatabase>
 #include <QString>
@@ -80,81 +81,6 @@ struct DecodedTrendLog {
     std::function<bool(QSqlDatabase& db, int32_t seqNo, bool fresh, QString& error)> writeRows;
 };
 
-// A file waiting beside its place for its rows' commit; removed when it was
-// not handed on.
-class TrendPlacement {
-public:
-    TrendPlacement() = default;
-    // seqNo: the Log_Head row that describes the file.
-    TrendPlacement(QString aside, QString target, int32_t seqNo);
-    ~TrendPlacement();
-    TrendPlacement(TrendPlacement&& other) noexcept;
-    TrendPlacement& operator=(TrendPlacement&& other) noexcept;
-    TrendPlacement(const TrendPlacement&) = delete;
-    TrendPlacement& operator=(const TrendPlacement&) = delete;
-
-    bool IsSet() const { return !m_aside.isEmpty(); }
-    QString Aside() const { return m_aside; }
-    QString Target() const { return m_target; }
-    int32_t SeqNo() const { return m_seqNo; }
-    // Renames the waiting file to aside (beside it), which it then is.
-    bool Rename(const QString& aside, QString& error);
-    // Renames the file into its place (folder synced by the caller).
-    bool Place(QString& error);
-    // Forgets the file without removing it (its rows are committed, so the
-    // next start finishes the placing).
-    void Keep() { m_aside.clear(); }
-    void Drop();
-
-private:
-    QString m_aside;
-    QString m_target;
-    int32_t m_seqNo = 0;
-};
-
-// The files of one store step that wait for its commit. While one lives it
-// is the current one: StoreTrendLog hands it its files, and a later log of
-// the same step compares itself with a file that waits there. Without one,
-// the store places a file right after its own transaction.
-class TrendPlacements {
-public:
-    TrendPlacements();
-    ~TrendPlacements(); // what was not placed goes: its rows were not committed
-    TrendPlacements(const TrendPlacements&) = delete;
-    TrendPlacements& operator=(const TrendPlacements&) = delete;
-
-    static TrendPlacements* Current();
-
-    // One placement per target: a later one replaces the one waiting. db is
-    // the connection whose transaction holds the placement's rows.
-    void Add(TrendPlacement placement, const QSqlDatabase& db);
-    // The file that will take target's place, or target itself.
-    QString FileFor(const QString& target) const;
-    bool Waits(const QString& target) const;
-    // The stored logs that this step's logs were found to be or stored as:
-    // the recordings of one memory are as many logs, so no other log of the
-    // step is taken for one of them.
-    void Claim(int32_t seqNo);
-    bool Claimed(int32_t seqNo) const;
-    TrendFolderSync& AsideFolders() { return m_asideFolders; }
-    // Before the commit, once the last record is written: each waiting file
-    // takes the name of its rows as they will be committed, and the files
-    // are on the disk.
-    bool SyncAside(QString& error);
-    // After the commit: every file into its place and the folders synced.
-    // A file that could not be placed stays aside for the next start.
-    bool Place(QString& error);
-    // After a rollback: the waiting files go.
-    void Drop();
-
-private:
-    std::vector<TrendPlacement> m_waiting;
-    std::vector<int32_t> m_claimed;
-    QString m_connection; // of the rows' transaction
-    TrendFolderSync m_asideFolders;
-    TrendPlacements* m_outer = nullptr;
-};
-
 enum class TrendStored { Nothing, New, Refreshed };
 
 // Stores one decoded trend log under the rule above, inside the caller's
@@ -170,21 +96,3 @@ bool InsertTrendEvents(QSqlDatabase& db, int32_t seqNo, const std::vector<TrendE
 // The store of one log of a kind that writes a trend file, from its own
 // connection: a transaction, StoreTrendLog, the commit, the placing.
 bool StoreTrendLogCommitted(const QString& databasePath, LogRecord& record, DecodedTrendLog& log, QString& error);
-
-// Finishes what a crash left between a file and its rows, as the steps
-// recorded it: a waiting file whose rows were committed is put in place, any
-// other waiting file and a decode's file aside is removed (unless the
-// process that made it still runs). False (error names the file) when one
-// could not be finished; it stays recorded for the next time.
-bool FinishTrendPlacements(QSqlDatabase& db, QString& error);
-bool FinishTrendPlacements(const QString& databasePath, QString& error);
-
-// The digest of the rows that describe the log of seqNo (its Log_Head row
-// and its events), as a waiting file's name carries it; empty when the log
-// has no row or on an engine error.
-QString TrendRowsDigest(QSqlDatabase& db, int32_t seqNo);
-
-// Called at each step of a trend file's way into its place ("decoded",
-// "aside", "aside synced", "placing", "placed", "placed synced"), when set:
-// the crash tests end the process there.
-extern void (*TrendStoreStepHook)(const char* step);

@@ -2,7 +2,12 @@
 // texts of a table of ours it must read as the program's own definition, and
 // those it must refuse, each refusal naming what is made otherwise.
 #include "Database.h"
+#include "SqlNames.h"
 #include "TableShape.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -96,6 +101,14 @@ TEST(TableShape, ATextIsOursOnlyWhenTheEngineReadsItAsOurs)
             "" },
         { "an older Leak given FolderID of another type", "Leak", oldLeak.chopped(1) + ",FolderID Integer)",
             "FolderID Integer" },
+        { "a type with a ligature the engine does not fold", "Log_Head",
+            Edited("Log_Head", "Gas1Full Float", QString::fromUtf8("Gas1Full \uFB02oat")),
+            "Gas1Full \uFB02oat" },
+        { "a name with a letter the engine does not fold", "Log_Head",
+            Edited("Log_Head", "Names Varchar(40)", QString::fromUtf8("Name\u017F Varchar(40)")), "Name\u017F" },
+        { "a space the engine does not take for one", "Log_Head",
+            Edited("Log_Head", "SerialNo Varchar(20)", QString::fromUtf8("SerialNo Varchar\u00A0(20)")),
+            "SerialNo Varchar" },
         { "no table's text", "Power_Event", "Create View Power_Event As Select 1", "Create View Power_Event As Select 1" },
     };
     for (const auto& c : cases) {
@@ -108,4 +121,46 @@ TEST(TableShape, ATextIsOursOnlyWhenTheEngineReadsItAsOurs)
         EXPECT_FALSE(otherwise.isEmpty());
         EXPECT_TRUE(otherwise.contains(c.named)) << otherwise.toStdString();
     }
+}
+
+// Names compared as the engine compares them: ASCII letters in either case,
+// any other letter only as itself, whatever Unicode folds it to.
+TEST(TableShape, NamesCompareAsTheEngineComparesThem)
+{
+    const struct {
+        const char* a;
+        const char* b;
+        bool same;
+    } cases[] = {
+        { "Log_Head", "LOG_HEAD", true },
+        { "leak", "Leak", true },
+        { "Lea\u212A", "LEAK", false }, // Kelvin sign
+        { "\uFB02oat", "FLOAT", false }, // ligature
+        { "Name\u017F", "NAMES", false }, // long s
+        { "\u00E9t\u00E9", "\u00C9T\u00C9", false }, // the engine folds no accented letter
+        { "Leak", "Leak ", false },
+    };
+    QTemporaryDir dir;
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("sqlnames"));
+    db.setDatabaseName(dir.filePath(QStringLiteral("names.db")));
+    ASSERT_TRUE(db.open());
+    for (const auto& c : cases) {
+        const QString a = QString::fromUtf8(c.a), b = QString::fromUtf8(c.b);
+        SCOPED_TRACE(std::string(c.a) + " / " + c.b);
+        EXPECT_EQ(SameSqlName(a, b), c.same);
+        EXPECT_EQ(SqlUpper(a) == SqlUpper(b), c.same);
+        EXPECT_EQ(SqlLower(a) == SqlLower(b), c.same);
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec(QStringLiteral("Create Table \"%1\" (x)").arg(a)));
+        EXPECT_EQ(DbHasTable(db, b), c.same);
+        // the engine's own answer: b is a's name only when it cannot be made beside it
+        const bool engine = q.exec(QStringLiteral("Create Table \"%1\" (x)").arg(b)) == false;
+        EXPECT_EQ(engine, c.same);
+        ASSERT_TRUE(q.exec(QStringLiteral("Drop Table \"%1\"").arg(a)));
+        if (!c.same)
+            q.exec(QStringLiteral("Drop Table \"%1\"").arg(b));
+    }
+    db.close();
+    db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("sqlnames"));
 }

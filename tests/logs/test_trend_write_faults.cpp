@@ -210,7 +210,8 @@ TEST_F(TrendWriteFaults, ADirectoryInPlaceOfATrendFileIsLeftAndTheLogStoredBesid
 // synced once (the next call has none left).
 TEST_F(TrendWriteFaults, AFolderThatCannotBeSyncedFailsWithItsName)
 {
-    const QString folder = QDir(DataFolder).filePath("gone");
+    // (a month folder: the only place of a trend file)
+    const QString folder = QDir(DataFolder).filePath("26/gone");
     ASSERT_TRUE(QDir().mkpath(folder));
     FreshTrendFile file(folder + "/t.Dat");
     ASSERT_TRUE(file.Open());
@@ -536,7 +537,8 @@ TEST(TrendWriteReasons, AWriteCutShortGivesTheSystemsReason)
         ~KeepDataFolder() { DataFolder = saved; }
     } keep;
     DataFolder = dir.path();
-    FreshTrendFile file(dir.filePath("iv.Dat"));
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("26/01")));
+    FreshTrendFile file(dir.filePath("26/01/iv.Dat"));
     ASSERT_TRUE(file.Open()) << file.ErrorString().toStdString();
     for (int n = 1; n <= 20000; ++n)
         ASSERT_TRUE(file.Writer().Put(n, 1, 1.0f, 41000.0 + n));

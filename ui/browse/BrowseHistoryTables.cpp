@@ -1,6 +1,7 @@
 // The data tables of the calibration and bump-test histories and of the
 // event logs (alarm, trouble, power, sensor change).
 #include "BrowseCodes.h"
+#include "SqlNames.h"
 #include "BrowseText.h"
 #include "LogBrowse.h"
 
@@ -147,7 +148,7 @@ void LogBrowse::EventTable(int kind)
     head.finish();
 
     // Nothing creates the sensor change table: without it the table keeps its heading row.
-    if (kind == LogType::SensorChange && !db.tables().contains(info.table, Qt::CaseInsensitive)) {
+    if (kind == LogType::SensorChange && !DbHasTable(db, info.table)) {
         align();
         return;
     }

@@ -1,4 +1,5 @@
 #include "LogDeletion.h"
+#include "SqlNames.h"
 
 #include "Database.h"
 #include "FileNames.h"
@@ -62,7 +63,7 @@ bool Run(QSqlDatabase& db, const QString& sql, const LogCondition& condition, QS
 
 bool TableExists(QSqlDatabase& db, const QString& table)
 {
-    return db.tables().contains(table, Qt::CaseInsensitive);
+    return DbHasTable(db, table);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The report routines of the print window: log information block, graph
 // feed, trend table, event, history and last calibration reports.
 #include "frmPrint.h"
+#include "SqlNames.h"
 
 #include "Database.h"
 #include "DateFormat.h"
@@ -611,7 +612,7 @@ void frmPrint::PrintEventReport(PrintTarget& t)
     // writer creates the sensor history table: its report is then the header
     // block alone.
     QList<QStringList> lines;
-    if (found && conn.db().tables().contains(table, Qt::CaseInsensitive)) {
+    if (found && DbHasTable(conn.db(), table)) {
         QSqlQuery q(conn.db());
         q.setForwardOnly(true);
         q.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE RelNo = ? ORDER BY Dates DESC").arg(columns, table));

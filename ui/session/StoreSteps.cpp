@@ -261,7 +261,8 @@ bool InstrumentSession::StoreAllLogs()
     DbStoreSession session;
     // What a crash left between a trend file and its rows is finished first.
     QString unfinished;
-    const bool finished = FinishTrendPlacements(DatabasePath, unfinished);
+    TrendFinishFaults faults;
+    const bool finished = FinishTrendPlacements(DatabasePath, unfinished, &faults);
     if (!finished) {
         AppendInfoText(LoadResText(StoreFailedText, unfinished), Failure);
         Log(LoadResText(StoreFailedText, unfinished));
@@ -277,5 +278,6 @@ bool InstrumentSession::StoreAllLogs()
     // The automatic mode tells it at its end, with its own advice.
     if (m_unreadRecords > 0 && !m_autoRunning)
         AppendInfoText(LoadResText(UnreadKeptText, QString::number(m_unreadRecords)), Failure);
-    return ok && finished;
+    // What was left undone keeps only an instrument whose stored logs it may concern.
+    return ok && (finished || !TrendFinishBlocksClear(DatabasePath, faults, m_readSerial));
 }

@@ -1,0 +1,27 @@
+#pragma once
+// What the store's rules (TrendStore.cpp) and the placing of its files
+// (TrendPlacement.cpp) share. No other file includes it.
+#include <QSqlDatabase>
+#include <QString>
+#include <QVariantList>
+
+#include <cstdint>
+#include <vector>
+
+namespace TrendStoreInternal {
+
+inline const QString kPendingTail = QStringLiteral(".pending");
+
+// Tells TrendStoreStepHook, when set, that step is done.
+void stepDone(const char* step);
+
+// The rows of folderID whose file is base (a name through the cleaner).
+bool rowsNamingFile(QSqlDatabase& db, const QString& folderID, const QString& base, std::vector<int32_t>& seqNos,
+    QString& error);
+
+// The query that reads the columns of a log's events in key order, with its
+// values; false, with the engine's words, when their span cannot be read.
+bool eventsInKeyOrder(QSqlDatabase& db, int32_t relNo, const QString& columns, QString& sql, QVariantList& values,
+    QString& error);
+
+} // namespace TrendStoreInternal

@@ -1,0 +1,225 @@
+// The lists of trend files set aside (Data/ZD4400.<pid>.asides), as a start
+// finds them: only plain names of the program's own files in a month folder
+// are acted upon, never through a link, never for a running copy, and a list
+// that cannot be used is told by its name and left, keeping only the clear of
+// an instrument whose stored logs it names.
+#include "DbConnection.h"
+#include "Globals.h"
+#include "ResText.h"
+#include "TestDatabase.h"
+#include "TrendAsides.h"
+#include "TrendStore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlQuery>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include <csignal>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// A process id that no process has now (a child that ended).
+pid_t EndedPid()
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    return child;
+}
+
+// Another program that runs under its own id while it lives.
+class OtherProgram {
+public:
+    OtherProgram()
+        : m_pid(::fork())
+    {
+        if (m_pid == 0) {
+            ::pause();
+            ::_exit(0);
+        }
+    }
+    ~OtherProgram()
+    {
+        ::kill(m_pid, SIGKILL);
+        ::waitpid(m_pid, nullptr, 0);
+    }
+    pid_t Pid() const { return m_pid; }
+
+private:
+    pid_t m_pid;
+};
+
+bool WriteFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+class TrendAsideLists : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(db.ok());
+        ASSERT_TRUE(QDir().mkpath(month));
+        ASSERT_TRUE(QDir().mkpath(outside));
+        // a stored log of the instrument "A1", whose file is in its place
+        DbConnection c(DatabasePath);
+        QSqlQuery q(c.db());
+        ASSERT_TRUE(q.exec("Insert Into Log_Head (SeqNo, Names, FolderID, SerialNo) "
+                           "Values (1, 'iv01000000_A1', '01/26', 'A1')"));
+        ASSERT_TRUE(WriteFile(month + "/iv01000000_A1.Dat", "stored"));
+    }
+    QString listOf(qint64 pid) const { return QDir(DataFolder).filePath(QString("ZD4400.%1.asides").arg(pid)); }
+
+    TestDatabase db;
+    const QString month = QDir(DataFolder).filePath("26/01");
+    const QString outside = db.filePath("outside");
+};
+
+// Each hostile list: what a start does with it, the files it must leave, and
+// whether the list is told (by its name) and left, or finished and gone.
+TEST_F(TrendAsideLists, OnlyPlainNamesOfTheProgramsOwnFilesAreFinished)
+{
+    const QString stored = month + "/iv01000000_A1.Dat";
+    const QString decoded = month + "/iv02000000_A1.Dat.77.new";
+    const QString victim = outside + "/iv03000000_A1.Dat.77.new";
+    const struct {
+        const char* what;
+        std::function<void()> plant; // the files and folders beside the list
+        QByteArray lines;
+        QStringList kept; // files that must stay
+        QStringList removed; // files that must go
+        bool told; // the list cannot be used: told and left
+    } cases[] = {
+        { "a plain name of a decode's file", [] {}, "26/01/iv02000000_A1.Dat.77.new\n", { stored }, { decoded },
+            false },
+        { "a NUL byte after a stored log's file name", [] {},
+            QByteArray("26/01/iv01000000_A1.Dat\0.77.new\n", 32), { stored, decoded }, {}, true },
+        { "a control character", [&] { WriteFile(month + "/iv04000000_A1\x01.Dat.77.new", "x"); },
+            "26/01/iv04000000_A1\x01.Dat.77.new\n", { stored, decoded, month + "/iv04000000_A1\x01.Dat.77.new" },
+            {}, true },
+        { "a part \"..\"", [] {}, "26/01/../01/iv02000000_A1.Dat.77.new\n", { stored, decoded }, {}, true },
+        { "an absolute path", [&] {}, (month + "/iv02000000_A1.Dat.77.new\n").toUtf8(), { stored, decoded }, {},
+            true },
+        { "a name of no file the program sets aside", [] {}, "26/01/iv01000000_A1.Dat\n", { stored, decoded }, {},
+            true },
+        { "a line too long", [] {}, "26/01/" + QByteArray(5000, 'x') + ".Dat.77.new\n", { stored, decoded }, {},
+            true },
+        { "a month folder that is a link out of the data folder",
+            [&] {
+                QDir(month).removeRecursively();
+                QFile::link(outside, month);
+            },
+            "26/01/iv03000000_A1.Dat.77.new\n", { victim }, {}, false },
+        { "a year folder that is a link out of the data folder",
+            [&] {
+                QDir(QDir(DataFolder).filePath("26")).removeRecursively();
+                QDir().mkpath(db.filePath("year/01"));
+                WriteFile(db.filePath("year/01/iv03000000_A1.Dat.77.new"), "x");
+                QFile::link(db.filePath("year"), QDir(DataFolder).filePath("26"));
+            },
+            "26/01/iv03000000_A1.Dat.77.new\n", { db.filePath("year/01/iv03000000_A1.Dat.77.new") }, {}, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(DataFolder).removeRecursively();
+        QDir(outside).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(month) && QDir().mkpath(outside));
+        ASSERT_TRUE(WriteFile(stored, "stored") && WriteFile(decoded, "x") && WriteFile(victim, "x"));
+        c.plant();
+        const QString list = listOf(EndedPid());
+        ASSERT_TRUE(WriteFile(list, c.lines));
+
+        QString error;
+        TrendFinishFaults faults;
+        const bool finished = FinishTrendPlacements(DatabasePath, error, &faults);
+        for (const QString& path : c.kept)
+            EXPECT_TRUE(QFileInfo::exists(path)) << "kept: " << path.toStdString();
+        for (const QString& path : c.removed)
+            EXPECT_FALSE(QFileInfo::exists(path)) << "removed: " << path.toStdString();
+        EXPECT_EQ(finished, !c.told) << error.toStdString();
+        EXPECT_EQ(QFileInfo::exists(list), c.told) << "a list used is finished, one not used stays";
+        if (c.told) {
+            EXPECT_TRUE(error.startsWith(LoadResText(23020, QDir::toNativeSeparators(list), "").section(':', 0, 0)))
+                << error.toStdString();
+            ASSERT_EQ(faults.unusable.size(), 1u);
+        }
+        QFile::remove(list);
+    }
+}
+
+// A list whose number another program has now is no running copy's: it is
+// finished. One that a running copy holds is left to it.
+TEST_F(TrendAsideLists, AListIsLeftOnlyToARunningCopyOfTheProgram)
+{
+    const QString decoded = month + "/iv02000000_A1.Dat.77.new";
+    {
+        OtherProgram other;
+        ASSERT_TRUE(WriteFile(decoded, "x"));
+        ASSERT_TRUE(WriteFile(listOf(other.Pid()), "26/01/iv02000000_A1.Dat.77.new\n"));
+        QString error;
+        EXPECT_TRUE(FinishTrendPlacements(DatabasePath, error)) << error.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(decoded));
+        EXPECT_FALSE(QFileInfo::exists(listOf(other.Pid())));
+    }
+    {
+        // a copy that runs holds its list's lock
+        OtherProgram copy;
+        ASSERT_TRUE(WriteFile(decoded, "x"));
+        ASSERT_TRUE(WriteFile(listOf(copy.Pid()), "26/01/iv02000000_A1.Dat.77.new\n"));
+        const int held = ::open(QFile::encodeName(listOf(copy.Pid())).constData(), O_RDONLY | O_CLOEXEC);
+        ASSERT_EQ(::flock(held, LOCK_EX), 0);
+        QString error;
+        EXPECT_TRUE(FinishTrendPlacements(DatabasePath, error)) << error.toStdString();
+        EXPECT_TRUE(QFileInfo::exists(decoded));
+        EXPECT_TRUE(QFileInfo::exists(listOf(copy.Pid())));
+        ::close(held);
+        EXPECT_TRUE(FinishTrendPlacements(DatabasePath, error)) << error.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(decoded));
+        EXPECT_FALSE(QFileInfo::exists(listOf(copy.Pid())));
+    }
+}
+
+// A list that cannot be used keeps the memory of an instrument whose stored
+// logs it names, and only that: another instrument may be cleared. A list too
+// large is read for that without being used.
+TEST_F(TrendAsideLists, AListNotUsedKeepsOnlyTheInstrumentWhoseLogsItNames)
+{
+    QByteArray large = "26/01/iv01000000_A1.Dat.0123456789abcdef0123.pending\n";
+    while (large.size() <= kTrendAsideListLimit)
+        large += "26/01/iv05000000_C3.Dat.step7.pending\n";
+    const struct {
+        const char* what;
+        QByteArray lines;
+        bool namesA1;
+    } cases[] = {
+        { "a line not of the program's, then a stored log's file", "26/01/../x\n26/01/iv01000000_A1.Dat.77.new\n",
+            true },
+        { "a line not of the program's only", QByteArray("26/01/iv01000000_B2.Dat\0.77.new\n", 32), false },
+        { "too large, naming a stored log's file", large, true },
+        { "too large, naming another's", QByteArray(large).replace("_A1.", "_B2."), false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString list = listOf(EndedPid());
+        ASSERT_TRUE(WriteFile(list, c.lines));
+        QString error;
+        TrendFinishFaults faults;
+        EXPECT_FALSE(FinishTrendPlacements(DatabasePath, error, &faults));
+        EXPECT_TRUE(error.contains(QDir::toNativeSeparators(list))) << error.toStdString();
+        EXPECT_EQ(TrendFinishBlocksClear(DatabasePath, faults, "A1"), c.namesA1);
+        EXPECT_FALSE(TrendFinishBlocksClear(DatabasePath, faults, "B2"));
+        EXPECT_TRUE(QFileInfo::exists(month + "/iv01000000_A1.Dat"));
+        QFile::remove(list);
+    }
+}
+
+} // namespace
