@@ -455,7 +455,8 @@ TEST_F(TrendReaders, ATrendFileOfAnotherLengthShowsNoneOfItsSamples)
         ex.Interval = &iv;
         QBuffer out;
         out.open(QIODevice::WriteOnly);
-        const QString text = ex.ExportLogData(QStringLiteral(","), &out) + QString::fromUtf8(out.data());
+        QString text = ex.ExportLogData(QStringLiteral(","), &out);
+        text += QString::fromUtf8(out.data());
         EXPECT_EQ(text.contains(note), wrong);
 
         w.Browse->Selection = { int(LogType::IntervalTrend), interval };
