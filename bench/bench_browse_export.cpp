@@ -84,7 +84,10 @@ void BM_IntervalExport(benchmark::State& state)
         ex.Selection.type = 1;
         ex.FilterIndex = int(state.range(0));
         ex.Interval = &r;
-        ex.Yield = [] { QCoreApplication::processEvents(); };
+        ex.Yield = [](int64_t, int64_t) {
+            QCoreApplication::processEvents();
+            return true;
+        };
         ex.ExportLogData(QStringLiteral(","), &f);
         f.write("\r\n");
         f.commit();

@@ -152,8 +152,15 @@ QString IntervalViewNote(const clsInterval& log, bool brief)
         notes << LoadResText(brief ? 22154 : 22155);
     // the full text has a row of its own where the note is not brief
     if (brief && log.SamplesMissing())
-        notes << LoadResText(22475);
+        notes << LoadResText(log.WrongLengthSamples() >= 0 ? 23055 : 22475);
     return notes.join(QStringLiteral("; "));
+}
+
+QString IntervalMissingText(const clsInterval& log, int textId)
+{
+    if (log.WrongLengthSamples() >= 0)
+        return LoadResText(23054, QString::number(log.WrongLengthSamples()), QString::number(log.ExpectedSamples()));
+    return LoadResText(textId);
 }
 
 QString LogEndingText(LogEnding ending, bool barHole)
@@ -321,7 +328,7 @@ QString LogExport::intervalLike(QChar sep, QIODevice* device, bool barHole)
     else
         line({ text(5611), QString::number(static_cast<int64_t>(r.SampleTotal()) + r.EventCount()) });
     if (!barHole && r.SamplesMissing())
-        line({ QString(), text(22104) });
+        line({ QString(), IntervalMissingText(r, 22104) });
     line({ text(5612), idText(r, BaseInfoItem::Interval) });
     line({ text(22832), IntervalEndingText(r) });
     line({ text(5750), text(5613), text(5614), text(5663), text(5642), text(5643) });
@@ -350,6 +357,8 @@ QString LogExport::intervalLike(QChar sep, QIODevice* device, bool barHole)
     int16_t rangeCode = ValueCode::RangeLel;
     int32_t lineNo = 0;
     int sinceYield = 0;
+    int64_t done = 0;
+    const int64_t total = int64_t(r.OrderedSamples()) + r.OrderedEvents();
     r.setGetOrder(0);
     // One line at a time, built in place: this loop runs for every sample.
     auto cell = [&](const QString& c) {
@@ -358,11 +367,20 @@ QString LogExport::intervalLike(QChar sep, QIODevice* device, bool barHole)
     for (;;) {
         if (Yield && ++sinceYield >= kLinesPerYield) {
             sinceYield = 0;
-            Yield();
+            if (!Yield(done, total)) {
+                fail(LoadResText(23057));
+                return QString();
+            }
         }
         const int32_t k = r.getOrder();
+        // lines from a file that is no longer the log's are never written as its own
+        if (r.FileChanged()) {
+            fail(r.FileError());
+            return QString();
+        }
         if (k == 0)
             break;
+        ++done;
         pending.clear();
         if (k > 0) {
             const int32_t n = k - 1;

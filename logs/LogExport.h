@@ -33,6 +33,9 @@ QString ExportLine(const QStringList& cells, QChar separator);
 // condensed to its change points, or cut at a capacity. Empty for the whole
 // log; brief for a heading or a title.
 QString IntervalViewNote(const clsInterval& log, bool brief = false);
+// Why samples are missing: the text textId, or that the trend file is not the
+// log's length.
+QString IntervalMissingText(const clsInterval& log, int textId);
 // How an interval or bar-hole log ended: closed by its summary, still being
 // recorded (measured) when it was downloaded, ended without its summary, or
 // stored only in part.
@@ -73,9 +76,11 @@ public:
     clsHistory* History = nullptr;
     clsSnapShot* SnapShot = nullptr;
     clsLeak* Leak = nullptr;
-    // Called every few hundred lines of an interval trend, so the window stays
-    // painted during a long export.
-    std::function<void()> Yield;
+    // Called every few hundred lines of an interval trend with the samples
+    // and events written of all (the window stays painted and shows how far
+    // the export has come); false stops the export as cancelled (Failed, with
+    // the text of a cancelled export).
+    std::function<bool(int64_t done, int64_t total)> Yield;
 
     // Kinds 1 and 9 write their lines (UTF-8) into device when it is given and
     // return the empty text; every other kind returns its whole text (the

@@ -18,6 +18,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -678,6 +679,19 @@ constexpr int64_t kPassPieceRecords = 32768;
 
 } // namespace
 
+namespace {
+bool sameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+// Cached pieces are served this long before the file is looked at again.
+constexpr qint64 kRecheckMs = 100;
+qint64 nowMs()
+{
+    // a coarse clock: read for every record a view asks for
+    timespec t {};
+    ::clock_gettime(CLOCK_MONOTONIC_COARSE, &t);
+    return static_cast<qint64>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+} // namespace
+
 bool TrendFileReader::Open(const QString& path, QString* error)
 {
     m_file.close();
@@ -686,31 +700,89 @@ bool TrendFileReader::Open(const QString& path, QString* error)
     m_records = 0;
     m_bytes = 0;
     m_error.clear();
+    m_changed = false;
+    m_path = path;
+    m_name = QFile::encodeName(path);
     if (!OpenRegularFile(m_file, path, QIODevice::ReadOnly, error))
         return false;
-    m_bytes = m_file.size();
+    struct stat held {};
+    if (::fstat(m_file.handle(), &held) != 0) {
+        if (error)
+            *error = path + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
+        m_file.close();
+        return false;
+    }
+    m_identity = { held.st_dev, held.st_ino, held.st_size, held.st_mtim, held.st_ctim };
+    m_checkedAt = nowMs();
+    if (!unchanged()) {
+        if (error)
+            *error = m_error;
+        m_file.close();
+        return false;
+    }
+    m_bytes = held.st_size;
     m_records = TrendRecordCount(m_bytes);
     return true;
+}
+
+bool TrendFileReader::unchanged()
+{
+    if (m_changed)
+        return false;
+    struct stat held {};
+    struct stat named {};
+    // a link inside the data folder names the file it leads to
+    const bool seen = ::lstat(m_name.constData(), &named) == 0
+        && (!S_ISLNK(named.st_mode) || ::stat(m_name.constData(), &named) == 0);
+    const bool same = ::fstat(m_file.handle(), &held) == 0 && seen
+        && held.st_dev == m_identity.device && held.st_ino == m_identity.inode && held.st_size == m_identity.size
+        && sameTime(held.st_mtim, m_identity.modified) && sameTime(held.st_ctim, m_identity.changed)
+        && named.st_dev == held.st_dev && named.st_ino == held.st_ino;
+    m_checkedAt = nowMs();
+    if (same)
+        return true;
+    m_changed = true;
+    m_pieces.clear();
+    m_last = nullptr;
+    m_error = LoadResText(23052, QDir::toNativeSeparators(m_path));
+    return false;
 }
 
 bool TrendFileReader::readRecords(int64_t first, int64_t count, QByteArray& bytes)
 {
     const qint64 size = count * kTrendRecordSize;
     bytes.resize(size);
+    bytes.fill(0);
+    if (!unchanged())
+        return false;
     qint64 got = 0;
-    if (m_file.seek(first * kTrendRecordSize)) {
-        while (got < size) {
-            const qint64 n = m_file.read(bytes.data() + got, size - got);
-            if (n <= 0)
-                break;
-            got += n;
-        }
+    int failure = 0;
+    while (got < size) {
+        const ssize_t n = ::pread(m_file.handle(), bytes.data() + got, static_cast<size_t>(size - got),
+            static_cast<off_t>(first * kTrendRecordSize + got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            failure = errno;
+        if (n <= 0)
+            break;
+        got += n;
     }
-    std::memset(bytes.data() + got, 0, static_cast<size_t>(size - got));
-    if (m_file.error() != QFileDevice::NoError) {
+    if (failure != 0) {
+        std::memset(bytes.data(), 0, static_cast<size_t>(size));
         if (m_error.isEmpty())
-            m_error = m_file.fileName() + QStringLiteral(": ") + m_file.errorString();
-        m_file.unsetError();
+            m_error = m_path + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(failure));
+        return false;
+    }
+    // what was read is the file's as opened only while it still is (a last
+    // record may be short)
+    const qint64 there = std::min<qint64>(size, m_bytes - first * kTrendRecordSize);
+    if (got < there || !unchanged()) {
+        std::memset(bytes.data(), 0, static_cast<size_t>(size));
+        if (!m_changed) {
+            m_changed = true;
+            m_error = LoadResText(23052, QDir::toNativeSeparators(m_path));
+        }
         return false;
     }
     return true;
@@ -724,6 +796,10 @@ bool TrendFileReader::Read(int64_t n, double& date, float values[kTrendGases])
         return true;
     }
     const int64_t first = n / kReadPieceRecords * kReadPieceRecords;
+    if (m_changed || (nowMs() - m_checkedAt >= kRecheckMs && !unchanged())) {
+        decodeRecordAt(zeros, date, values);
+        return false;
+    }
     Piece* piece = m_last && m_last->first == first ? m_last : nullptr;
     for (size_t i = 0; !piece && i < m_pieces.size(); ++i)
         if (m_pieces[i].first == first)

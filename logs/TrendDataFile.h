@@ -14,6 +14,8 @@
 #include <memory>
 #include <vector>
 
+#include <sys/stat.h>
+
 constexpr int kTrendRecordSize = 28;
 constexpr int kTrendGases = 5;
 
@@ -200,8 +202,10 @@ using TrendPassProgress = std::function<void(int64_t done, int64_t total)>;
 // stays the same whatever the log's length: one record through a few small
 // pieces kept (the rows in view, a graph's points), or a stretch of records
 // in order through one large piece. The record count is taken when the file
-// opens; bytes no longer there (a file cut short meanwhile) read 0, as a
-// record past the end does.
+// opens. Every read from the file first checks that the path still names the
+// file opened, unchanged (device, inode, size, modification and change
+// times): a file cut, extended, rewritten or replaced meanwhile is Changed
+// for good, and every later read fails (records read 0).
 class TrendFileReader {
 public:
     TrendFileReader() = default;
@@ -220,10 +224,22 @@ public:
     bool ForEach(int64_t from, int64_t to, const std::function<bool(int64_t n, double date, const float* values)>& each,
         const TrendPassProgress& progress = {});
     QString ErrorString() const { return m_error; }
+    // The file at the path is no longer the one opened, as it was.
+    bool Changed() const { return m_changed; }
 
 private:
     // Reads count records from first into bytes (0 where the file ends).
     bool readRecords(int64_t first, int64_t count, QByteArray& bytes);
+    // The path still names the file opened, as it was; Changed once not.
+    bool unchanged();
+
+    struct Identity {
+        dev_t device = 0;
+        ino_t inode = 0;
+        off_t size = 0;
+        timespec modified {};
+        timespec changed {};
+    };
 
     struct Piece {
         int64_t first = -1;
@@ -231,6 +247,13 @@ private:
         uint64_t used = 0;
     };
     QFile m_file;
+    QString m_path;
+    QByteArray m_name; // the path as the system takes it
+    Identity m_identity;
+    bool m_changed = false;
+    // Pieces kept serve reads without the file; the file is looked at again
+    // after a little while all the same.
+    qint64 m_checkedAt = 0;
     qint64 m_bytes = 0;
     int64_t m_records = 0;
     std::vector<Piece> m_pieces;

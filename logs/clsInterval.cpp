@@ -93,6 +93,7 @@ void clsInterval::ClearDatas()
     m_runValues = false;
     m_truncated = false;
     m_samplesMissing = false;
+    m_fileSamples = -1;
     m_condensed = false;
     m_storedSamples = 0;
     m_file.reset();
@@ -519,6 +520,7 @@ bool clsInterval::ReLoad()
 {
     setLastError(QString());
     m_samplesMissing = false;
+    m_fileSamples = -1;
     m_condensed = CondensedView;
     m_storedSamples = 0;
     int32_t eventsRead = 0;
@@ -609,8 +611,21 @@ bool clsInterval::ReLoad()
         if (eventsRead > 0)
             m_eventCount = eventsRead;
         // The stored count says how many samples the file must hold: a
-        // missing or short file never passes for the whole log.
-        m_samplesMissing = records < static_cast<int64_t>(m_head.Dcount) - eventsRead;
+        // missing file never passes for the whole log, and one of another
+        // length is not this log's: none of it is shown as its values.
+        const int64_t expected = static_cast<int64_t>(m_head.Dcount) - eventsRead;
+        m_samplesMissing = records < expected;
+        if (found && m_file && records != expected) {
+            m_samplesMissing = true;
+            m_fileSamples = records;
+            m_fileExpected = expected;
+            m_file.reset();
+            m_kept.clear();
+            m_dataCount = 0;
+            m_valueCount = 0;
+            m_storedSamples = 0;
+            changed();
+        }
     }
 
     if (ExportRawData) {
@@ -624,7 +639,7 @@ bool clsInterval::ReLoad()
         const QString copy = QDir(StartDir).filePath(TrendFileName(m_head.Names) + QStringLiteral(".csv"));
         const bool copied = ReplaceFileAside(
             copy,
-            [&](QByteArray& piece, QString&) {
+            [&](QByteArray& piece, QString& reason) {
                 QString text;
                 QTextStream s(&text);
                 if (next < m_dataCount) {
@@ -637,6 +652,10 @@ bool clsInterval::ReLoad()
                         return true;
                     });
                     next = to;
+                    if (FileChanged()) {
+                        reason = FileError();
+                        return false;
+                    }
                 } else {
                     for (; event < eventsRead && text.size() < kLinesPerPiece * 40; ++event) {
                         const IntervalEvent& e = m_events[static_cast<size_t>(event)];

@@ -113,6 +113,14 @@ public:
     // After a reload: the trend data file is missing or holds fewer samples
     // than the stored log counts.
     bool SamplesMissing() const { return m_samplesMissing; }
+    // After a reload: the samples its trend file held where that is not the
+    // count the log stored (none is shown then); -1 otherwise.
+    int64_t WrongLengthSamples() const { return m_fileSamples; }
+    int64_t ExpectedSamples() const { return m_fileExpected; }
+    // The samples' file is no longer the one the reload opened, as it was:
+    // what is read from it now is not this log's.
+    bool FileChanged() const { return m_file && m_file->Changed(); }
+    QString FileError() const { return m_file ? m_file->ErrorString() : QString(); }
     // After a reload: whether it shows the change points only (CondensedView
     // was on), and how many samples the trend data file holds; a reload
     // shows every sample of the file otherwise, however many. A reloaded log
@@ -238,6 +246,8 @@ private:
     bool m_runValues = false; // a value run of readings (no fill pattern) was decoded
     bool m_truncated = false;
     bool m_samplesMissing = false;
+    int64_t m_fileSamples = -1;
+    int64_t m_fileExpected = 0;
     bool m_condensed = false;
     int64_t m_storedSamples = 0;
     std::vector<IntervalEvent> m_events;

@@ -2,6 +2,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -64,4 +65,34 @@ HangGuard::~HangGuard()
     m_state->done.notify_all();
     m_state->watcher.join();
     delete m_state;
+}
+
+bool ChangeFile(const QString& path, FileChange how)
+{
+    const QByteArray before = ReadAll(path);
+    if (before.isEmpty())
+        return false;
+    QByteArray other = before;
+    for (char& c : other)
+        c = static_cast<char>(c ^ 0x5A);
+    switch (how) {
+    case FileChange::Cut:
+        return QFile::resize(path, before.size() / 2);
+    case FileChange::Extended: {
+        QFile f(path);
+        return f.open(QIODevice::Append) && f.write(other.left(28 * 4)) == std::min<qsizetype>(other.size(), 28 * 4);
+    }
+    case FileChange::Rewritten: {
+        // file times move in clock ticks: one passes, so the change shows
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        QFile f(path);
+        return f.open(QIODevice::ReadWrite) && f.write(other) == other.size();
+    }
+    case FileChange::Replaced: {
+        const QString beside = path + QStringLiteral(".other");
+        return WriteAll(beside, other) && std::rename(QFile::encodeName(beside).constData(),
+                                               QFile::encodeName(path).constData()) == 0;
+    }
+    }
+    return false;
 }

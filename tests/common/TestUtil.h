@@ -26,3 +26,13 @@ private:
     struct State;
     State* m_state;
 };
+
+// How a file is changed under a reader that holds it open.
+enum class FileChange {
+    Cut,       // cut to half its length, in place
+    Extended,  // records added at its end, in place
+    Rewritten, // other bytes of the same length, in place
+    Replaced,  // another file of the same length renamed over its name
+};
+// Changes the file at path as how says; false when it could not.
+bool ChangeFile(const QString& path, FileChange how);

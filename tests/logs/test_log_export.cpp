@@ -274,7 +274,7 @@ TEST_F(LogExportTest, IntervalTrendAndBarHole)
     ex.Interval = &r;
     ex.Selection.type = 1;
     int yields = 0;
-    ex.Yield = [&] { ++yields; };
+    ex.Yield = [&](int64_t, int64_t) { return ++yields > 0; };
     allFilters(ex, "interval");
     ex.DebugMode = true;
     golden("interval-debug-f1", run(ex, 1));

@@ -564,6 +564,8 @@ TEST_F(IntervalTest, RawDataCopy)
             q.addBindValue(DbDate(ole(2013, 10, 5, 14, 3, 9)));
             ASSERT_TRUE(q.exec());
         }
+        // the stored count holds the events as a store counts them
+        ASSERT_TRUE(q.exec("Update Log_Head Set Dcount = Dcount + 2 Where SeqNo = 1"));
     }
     // A link where the copy goes is replaced, never written through.
     QTemporaryDir outside;

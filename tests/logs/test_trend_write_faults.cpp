@@ -12,6 +12,7 @@
 #include "LogBrowse.h"
 #include "RegularFile.h"
 #include "TestDatabase.h"
+#include "TestUtil.h"
 #include "SmallTmpfs.h"
 #include "TrendDataFile.h"
 #include "clsAlarms.h"
@@ -23,6 +24,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QRadioButton>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -396,7 +398,9 @@ TEST_F(TrendReaders, AMissingOrShortTrendFileSaysSoWhereverTheLogIsShownOrWritte
             out.open(QIODevice::WriteOnly);
             QString text = ex.ExportLogData(QStringLiteral(","), &out);
             text += QString::fromUtf8(out.data());
-            EXPECT_EQ(text.contains(note), c.missing);
+            // an interval trend's file that is there but short is not its length
+            const bool interval = kind == LogType::IntervalTrend;
+            EXPECT_EQ(text.contains(interval ? IntervalMissingText(iv, 22104) : note), c.missing);
 
             // The summary of View Data.
             w.Browse->Selection = { kind, seqNo };
@@ -404,7 +408,9 @@ TEST_F(TrendReaders, AMissingOrShortTrendFileSaysSoWhereverTheLogIsShownOrWritte
             bool shown = false;
             for (int row = 0; row < w.Browse->vfgSummary->Rows(); ++row)
                 for (int col = 0; col < w.Browse->vfgSummary->Cols(); ++col)
-                    shown = shown || w.Browse->vfgSummary->TextMatrix(row, col).contains(summaryNote);
+                    shown = shown
+                        || w.Browse->vfgSummary->TextMatrix(row, col).contains(
+                            interval ? IntervalMissingText(iv, 5698) : summaryNote);
             EXPECT_EQ(shown, c.missing);
             ASSERT_EQ(dialogs.asked.size(), loads ? 0 : 1);
             if (!loads)
@@ -413,6 +419,117 @@ TEST_F(TrendReaders, AMissingOrShortTrendFileSaysSoWhereverTheLogIsShownOrWritte
         }
     }
     SetAppDialogs(nullptr);
+}
+
+// A trend file shorter or longer than the count stored with the log is not
+// its file: none of its samples is shown or exported as the log's, and the
+// view, the summary and the export say why.
+TEST_F(TrendReaders, ATrendFileOfAnotherLengthShowsNoneOfItsSamples)
+{
+    ScriptedDialogs dialogs;
+    SetAppDialogs(&dialogs);
+    frmMain w;
+    const QByteArray whole = ReadAll(intervalFile);
+    const qint64 records = whole.size() / kTrendRecordSize;
+    ASSERT_GT(records, 4);
+    const struct {
+        const char* name;
+        qint64 records;
+    } cases[] = { { "short", records - 1 }, { "long", records + 3 }, { "whole", records } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray bytes = whole.left(c.records * kTrendRecordSize);
+        while (bytes.size() < c.records * kTrendRecordSize)
+            bytes += whole.right(kTrendRecordSize);
+        ASSERT_TRUE(WriteAll(intervalFile, bytes));
+        const bool wrong = c.records != records;
+        clsInterval iv;
+        iv.setSeqNo(interval);
+        ASSERT_TRUE(iv.ReLoad()) << iv.LastError().toStdString();
+        EXPECT_EQ(iv.DataCount(), wrong ? 0 : records);
+        EXPECT_EQ(iv.SamplesMissing(), wrong);
+        const QString note = LoadResText(23054, QString::number(c.records), QString::number(records));
+        EXPECT_EQ(IntervalMissingText(iv, 22104), wrong ? note : LoadResText(22104));
+
+        LogExport ex;
+        ex.Selection = { int(LogType::IntervalTrend), interval };
+        ex.Interval = &iv;
+        QBuffer out;
+        out.open(QIODevice::WriteOnly);
+        QString text = ex.ExportLogData(QStringLiteral(","), &out);
+        text += QString::fromUtf8(out.data());
+        EXPECT_EQ(text.contains(note), wrong);
+
+        w.Browse->Selection = { int(LogType::IntervalTrend), interval };
+        w.Browse->OpenLogBrowse();
+        EXPECT_EQ(w.Browse->vfgBrowse->Rows() - 1, (wrong ? 0 : records) + iv.EventCount());
+        bool shown = false;
+        for (int row = 0; row < w.Browse->vfgSummary->Rows(); ++row)
+            shown = shown || w.Browse->vfgSummary->TextMatrix(row, 1).contains(note);
+        EXPECT_EQ(shown, wrong);
+        EXPECT_EQ(w.Browse->title().contains(LoadResText(23055)), wrong);
+    }
+    EXPECT_TRUE(dialogs.asked.isEmpty());
+    SetAppDialogs(nullptr);
+}
+
+// A reader of a trend file reads it only while the path still names the file
+// it opened, as it was: any change is told on the next read, and every read
+// after it fails.
+TEST_F(TrendReaders, ATrendFileChangedUnderItsReaderIsNoLongerRead)
+{
+    // pieces of records are kept: the record read after the change lies far off
+    const int64_t records = 1000;
+    const QString path = db.filePath("reader.Dat");
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        for (int n = 1; n <= records; ++n)
+            for (int16_t gas : { 1, 5 })
+                ASSERT_TRUE(PutTrendValue(n, f, gas, static_cast<float>(n % 7), 40000.0 + n / 1440.0));
+    }
+    const QString intervalFile = path;
+    const QByteArray whole = ReadAll(intervalFile);
+    ASSERT_EQ(whole.size(), records * kTrendRecordSize);
+    for (const FileChange how : { FileChange::Cut, FileChange::Extended, FileChange::Rewritten, FileChange::Replaced }) {
+        SCOPED_TRACE(int(how));
+        ASSERT_TRUE(WriteAll(intervalFile, whole));
+        TrendFileReader reader;
+        ASSERT_TRUE(reader.Open(intervalFile));
+        double date = 0;
+        float values[kTrendGases];
+        ASSERT_TRUE(reader.Read(0, date, values));
+        EXPECT_NE(date, 0);
+        ASSERT_TRUE(ChangeFile(intervalFile, how));
+        // a record of a piece not read before
+        EXPECT_FALSE(reader.Read(records - 1, date, values));
+        EXPECT_EQ(date, 0);
+        EXPECT_TRUE(reader.Changed());
+        EXPECT_EQ(reader.ErrorString(), LoadResText(23052, QDir::toNativeSeparators(intervalFile)));
+        EXPECT_FALSE(reader.Read(0, date, values)) << "the piece kept is not read either";
+        EXPECT_FALSE(reader.ForEach(0, records, [](int64_t, double, const float*) { return true; }));
+
+        // a pass that meets the change half-way stops there
+        ASSERT_TRUE(WriteAll(intervalFile, whole));
+        TrendFileReader pass;
+        ASSERT_TRUE(pass.Open(intervalFile));
+        int64_t seen = 0;
+        bool changed = false;
+        const bool read = pass.ForEach(0, records, [&](int64_t, double, const float*) {
+            ++seen;
+            return true;
+        }, [&](int64_t, int64_t) {
+            if (!changed)
+                changed = ChangeFile(intervalFile, how);
+        });
+        // one piece of the pass may hold the whole log: the pass is then read whole before
+        // the change, and the next read sees it
+        if (read) {
+            EXPECT_EQ(seen, records);
+            EXPECT_FALSE(pass.Read(records / 2, date, values));
+        }
+        EXPECT_TRUE(pass.Changed());
+    }
 }
 
 // A log stored only up to a record that could not be read says so in the

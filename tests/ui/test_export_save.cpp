@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
 #include "Language.h"
@@ -162,6 +163,12 @@ protected:
 
     ExportSaveJob job(std::function<bool(QIODevice&, int, QString&)> write, bool bitmap = false)
     {
+        return job([write](QIODevice& out, int index, QString& error, const ExportStep&) {
+            return write(out, index, error);
+        }, bitmap);
+    }
+    ExportSaveJob job(std::function<bool(QIODevice&, int, QString&, const ExportStep&)> write, bool bitmap = false)
+    {
         ExportSaveJob j;
         j.parent = &window;
         j.lastSavePath = &lastSave;
@@ -211,9 +218,10 @@ TEST_F(ExportSaveRun, WritesWithBusyStateAndPutsAllBack)
         if (progress)
             EXPECT_EQ(progress->lblUpload->text(), LoadResText(6058));
         EXPECT_NE(QApplication::overrideCursor(), nullptr);
-        // A click during the export changes nothing.
+        // A click during the export changes nothing; the controls are not greyed.
         clickButton();
-        EXPECT_FALSE(window.isEnabled());
+        EXPECT_TRUE(window.isEnabled());
+        EXPECT_TRUE(button->isEnabled());
         return out.write("a,b\r\n") == 5;
     }));
     EXPECT_EQ(outcome, ExportSaveOutcome::Saved);
@@ -256,6 +264,55 @@ TEST_F(ExportSaveRun, CancelAndNoWriteNothing)
     EXPECT_EQ(ReadAll(path), QByteArray("old"));
     EXPECT_EQ(lastSave, dir.filePath("before.csv"));
     EXPECT_EQ(BusyState(), 0);
+}
+
+// A long write tells how far it has come and offers Cancel; cancelled, it
+// leaves no file under the chosen name (an old one as it was) and says nothing
+// more; the window answers no click meanwhile, its controls not greyed.
+TEST_F(ExportSaveRun, ALongWriteShowsHowFarAndCanBeCancelled)
+{
+    for (const bool old : { false, true }) {
+        SCOPED_TRACE(old ? "over an old file" : "new");
+        if (old)
+            ASSERT_TRUE(WriteAll(path, "old,contents\r\n"));
+        dialogs.asked.clear();
+        dialogs.fileAnswers = { path };
+        dialogs.msgAnswers = { vbYes };
+        QStringList shown;
+        bool offered = false;
+        const ExportSaveOutcome outcome = RunExportSave(job([&](QIODevice& out, int, QString& error, const ExportStep& step) {
+            for (int64_t done = 0; done < 1000; done += 100) {
+                out.write("a line of the export\r\n");
+                frmUpload* progress = progressWindow();
+                if (!step(done, 1000)) {
+                    error = "cancelled";
+                    return false;
+                }
+                if (!progress)
+                    continue;
+                shown << progress->lblUpload->text();
+                offered = progress->cmdUpload->isVisible() && progress->cmdUpload->isEnabled();
+                clickButton();
+                if (done == 300)
+                    progress->cmdUpload->click();
+            }
+            return true;
+        }));
+        EXPECT_EQ(outcome, ExportSaveOutcome::Stopped);
+        EXPECT_TRUE(offered);
+        EXPECT_EQ(shown, QStringList({ LoadResText(23056, 0), LoadResText(23056, 10), LoadResText(23056, 20),
+                             LoadResText(23056, 30) }));
+        EXPECT_EQ(shown.value(3), "Now Writing 30 %");
+        EXPECT_EQ(clicks, 0);
+        EXPECT_EQ(QFileInfo::exists(path), old);
+        if (old)
+            EXPECT_EQ(ReadAll(path), QByteArray("old,contents\r\n"));
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), old ? 1 : 0) << "no half file aside";
+        EXPECT_EQ(dialogs.asked.size(), old ? 2 : 1) << "only the Save dialog and the overwrite question";
+        EXPECT_EQ(BusyState(), 0);
+        EXPECT_EQ(progressWindow(), nullptr);
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    }
 }
 
 TEST_F(ExportSaveRun, FailedOverwriteKeepsTheOldFile)

@@ -3,6 +3,7 @@
 #include "Twips.h"
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QImage>
 #include <QPixmap>
@@ -322,5 +323,23 @@ TEST(FlexGridCells, ScrollThumbStandsWhereTheGridIs)
         QApplication::processEvents();
         const auto [upper, lower] = halves();
         EXPECT_EQ(upper < lower, c.darkerAbove) << upper << " " << lower;
+    }
+}
+
+// A long table's view holds a page of its rows, not one header section per
+// row: from 100,001 rows on, whatever the length.
+TEST(FlexGridPaging, ALongTableHoldsAPageOfRows)
+{
+    for (const int rows : { 100000, 100001, 900000 }) {
+        SCOPED_TRACE(rows);
+        FlexGrid g;
+        g.resize(400, 300);
+        g.setCols(2);
+        g.setRows(rows + 1);
+        EXPECT_EQ(g.Rows(), rows + 1);
+        if (rows > 100000)
+            EXPECT_LT(g.verticalHeader()->count(), 100);
+        else
+            EXPECT_EQ(g.verticalHeader()->count(), rows);
     }
 }

@@ -87,7 +87,7 @@ const Writer kWriters[] = {
             job.startDir = c.fs.path();
             job.filterList = LoadResText(5703);
             // Larger than the write buffer: a block, then lines, each write checked.
-            job.write = [](QIODevice& out, int, QString& error) {
+            job.write = [](QIODevice& out, int, QString& error, const ExportStep&) {
                 const QByteArray block = QByteArray("new,text\r\n").repeated(2000);
                 bool ok = out.write(block) == block.size();
                 for (int i = 0; ok && i < 2000; ++i)

@@ -474,6 +474,38 @@ TEST_F(LogBrowseTest, TrendWithoutItsGraphSaysWhy)
     EXPECT_TRUE(w->fraMenu[3]->title().contains(LoadResText(22154))) << "partial, and said so as before";
 }
 
+// Condensed keeps too few samples for a graph although every one holds a
+// reading: the reason names the change points kept, in either language.
+TEST_F(LogBrowseTest, CondensedWithoutItsGraphSaysWhy)
+{
+    const int32_t flat = StoreInterval(kStart, QList<float>(20, 7.0f), {});
+    CondensedView = true;
+    const struct {
+        Language language;
+        const char* why;
+        const char* brief;
+    } cases[] = {
+        {Language::English,
+            "The graph cannot be drawn: Condensed keeps 3 of the log's 20 samples (where a reading changes), 3 of them "
+            "with a reading, and it needs at least 5. Untick Condensed to draw every sample.",
+            "No graph: Condensed keeps 3 change points, 3 with a reading (5 needed)"},
+        {Language::Japanese,
+            "グラフを描けません: 簡略表示で残るのはサンプル 20 個のうち値が変わる点の 3 個 (値のあるものは 3 個) で、5 "
+            "個以上必要です。すべてのサンプルを描くには簡略表示を外してください。",
+            "グラフなし: 簡略表示で残る変化点は 3 個、値のあるものは 3 個 (5 個必要)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.language));
+        SetCurrentLanguage(c.language);
+        Open(LogType::IntervalTrend, flat);
+        EXPECT_FALSE(w->Browse->optBrowse[1]->isEnabled());
+        EXPECT_EQ(w->Browse->optBrowse[1]->toolTip(), QString::fromUtf8(c.why));
+        EXPECT_TRUE(w->fraMenu[3]->title().contains(QString::fromUtf8(c.brief))) << w->fraMenu[3]->title().toStdString();
+        EXPECT_TRUE(DumpGrid(*w->Browse->vfgSummary).contains(QString::fromUtf8(c.why)));
+    }
+    SetCurrentLanguage(Language::English);
+}
+
 // A memory image with one interval trend of CH4, one sample a minute: after
 // sample i (from 0) the event of status statuses[i] (0 NORMAL, 1 WARNING,
 // 2 ALARM, -1 none) 10 s after it, then events of the statuses in `after`,
@@ -942,6 +974,8 @@ TEST_F(LogBrowseTest, TrendBeyondTheCapacityOpensWhole)
             memcpy(bytes.data() + n * kTrendRecordSize + 8, &value, 4);
         }
         f.write(bytes);
+        // stored as that long (a file longer than its count is not the log's)
+        db.Rows("Update Log_Head Set Dcount = ? Where SeqNo = ?", {kIntervalSampleCapacity + 1, seq});
     }
     Open(LogType::IntervalTrend, seq);
     const FlexGrid& s = *w->Browse->vfgSummary;
@@ -1204,10 +1238,16 @@ TEST_F(LogBrowseTest, ShortTrendFileSaysSoInTheHeading)
         const bool shortFile = c.keepRecords >= 0;
         w->Browse->optBrowse[0]->setChecked(true);
         Open(c.kind, seq);
-        const QString note = LoadResText(22475);
+        // an interval trend's short file is not its length: none of it is shown
+        const bool notItsLength = shortFile && !c.alarm;
+        const QString note = LoadResText(notItsLength ? 23055 : 22475);
         EXPECT_EQ(w->fraMenu[3]->title().contains(note), shortFile) << c.name;
-        w->Browse->optBrowse[1]->click();
-        EXPECT_EQ(w->Browse->zelGraph->TitleBottom().contains(note), shortFile) << c.name;
+        if (notItsLength) {
+            EXPECT_FALSE(w->Browse->optBrowse[1]->isEnabled()) << c.name;
+        } else {
+            w->Browse->optBrowse[1]->click();
+            EXPECT_EQ(w->Browse->zelGraph->TitleBottom().contains(note), shortFile) << c.name;
+        }
 
         w->Library->ShowLogProperties(QString::number(seq) + (c.alarm ? " K" : " G"));
         const QString shown = w->Library->vfgLog->TextMatrix(6, 1);
@@ -1409,4 +1449,89 @@ TEST_F(LogBrowseTest, LongTrendOpensWithProgressWhileTheWindowKeepsHandlingEvent
     EXPECT_EQ(said, LoadResText(22860));
     EXPECT_EQ(progressShown(), nullptr);
     EXPECT_EQ(w->Browse->vfgBrowse->Rows(), 70001);
+}
+
+// A trend file changed under the open view (cut, extended, rewritten in place,
+// replaced by another file of its length) is never shown, exported or printed
+// as the log's values: the table and the graph are emptied and the user told
+// once; an export or a printout begun before or during the change fails and
+// leaves no file.
+TEST_F(LogBrowseTest, TrendFileChangedUnderTheOpenViewIsNeverTheLogs)
+{
+    UsePdfPrinter();
+    QList<float> values;
+    for (int i = 0; i < 3000; ++i)
+        values << static_cast<float>(i % 50);
+    const FileChange changes[] = {FileChange::Cut, FileChange::Extended, FileChange::Rewritten, FileChange::Replaced};
+    enum Use { Table, Graph, ExportBefore, ExportDuring, Print };
+    int store = 0;
+    for (const FileChange how : changes) {
+        for (const Use use : {Table, Graph, ExportBefore, ExportDuring, Print}) {
+            SCOPED_TRACE(QStringLiteral("change %1 use %2").arg(int(how)).arg(int(use)).toStdString());
+            const int32_t seq = StoreInterval(kStart + ++store, values, {});
+            const auto row = db.Rows("Select FolderID, Names From Log_Head Where SeqNo=?", {seq}).value(0);
+            const QString file = TrendFilePath(row.value(0).toString(), row.value(1).toString());
+            const QString told = LoadResText(23053, LoadResText(23052, QDir::toNativeSeparators(file)));
+            dialogs.asked.clear();
+            w->Browse->optBrowse[0]->setChecked(true);
+            Open(LogType::IntervalTrend, seq);
+            FlexGrid& table = *w->Browse->vfgBrowse;
+            ASSERT_EQ(table.Rows(), 3001);
+            EXPECT_EQ(table.TextMatrix(1, 2), QStringLiteral("0 %LEL"));
+            ASSERT_TRUE(dialogs.asked.isEmpty());
+            if (use != ExportDuring)
+                ASSERT_TRUE(ChangeFile(file, how));
+            switch (use) {
+            case Table:
+                // rows not read before: blank, then none
+                EXPECT_EQ(table.TextMatrix(2900, 2), QString());
+                QApplication::processEvents();
+                EXPECT_EQ(table.Rows(), 1);
+                break;
+            case Graph:
+                w->Browse->optBrowse[1]->click();
+                EXPECT_EQ(w->Browse->zelGraph->SampleCount(), 0);
+                break;
+            case ExportBefore:
+            case ExportDuring: {
+                const QString csv = db.filePath(QStringLiteral("changed%1.csv").arg(store));
+                dialogs.fileAnswers = {csv};
+                QTimer change; // the first events the export lets through change the file
+                bool changed = false;
+                if (use == ExportDuring) {
+                    QObject::connect(&change, &QTimer::timeout, [&] {
+                        if (!changed)
+                            changed = ChangeFile(file, how);
+                    });
+                    change.start(0);
+                }
+                w->Browse->cmdBrowse[2]->click();
+                if (use == ExportDuring)
+                    EXPECT_TRUE(changed);
+                EXPECT_FALSE(QFileInfo::exists(csv));
+                ASSERT_FALSE(dialogs.asked.isEmpty());
+                EXPECT_EQ(dialogs.asked.last().text,
+                    ExportFailureText(csv, LoadResText(23052, QDir::toNativeSeparators(file))));
+                continue;
+            }
+            case Print: {
+                const QString pdf = db.filePath(QStringLiteral("changed%1.pdf").arg(store));
+                dialogs.fileAnswers = {pdf};
+                w->Browse->cmdBrowse[0]->click();
+                EXPECT_FALSE(QFileInfo::exists(pdf));
+                ASSERT_FALSE(dialogs.asked.isEmpty());
+                EXPECT_TRUE(dialogs.asked.last().text.contains(LoadResText(23052, QDir::toNativeSeparators(file))));
+                continue;
+            }
+            }
+            // told once, however many rows are read after
+            QApplication::processEvents();
+            ASSERT_EQ(dialogs.asked.size(), 1);
+            EXPECT_EQ(dialogs.asked[0].text, told);
+            w->Browse->optBrowse[0]->click();
+            EXPECT_EQ(table.Rows(), 1);
+            QApplication::processEvents();
+            EXPECT_EQ(dialogs.asked.size(), 1);
+        }
+    }
 }

@@ -149,7 +149,7 @@ int BrowseCommands::exportFilterText() const
     }
 }
 
-bool BrowseCommands::writeText(QIODevice& out, int filterIndex, QString& error)
+bool BrowseCommands::writeText(QIODevice& out, int filterIndex, QString& error, const ExportStep& step)
 {
     LogExport ex;
     ex.Selection = Panel.Selection;
@@ -160,7 +160,7 @@ bool BrowseCommands::writeText(QIODevice& out, int filterIndex, QString& error)
     ex.History = Logs.History;
     ex.SnapShot = Logs.SnapShot;
     ex.Leak = Logs.Leak;
-    ex.Yield = [] { QCoreApplication::processEvents(); };
+    ex.Yield = step;
     const QString separator = filterIndex == 2 ? QStringLiteral("\t") : QStringLiteral(",");
     if (const QByteArray mark = PeopleTextMark(); out.write(mark) != mark.size()) {
         error = out.errorString();
@@ -194,9 +194,11 @@ void BrowseCommands::ExportCommand()
     job.bitmap = !text;
     job.filterList = LoadResText(text ? exportFilterText() : 5712);
     if (text) {
-        job.write = [this](QIODevice& out, int index, QString& error) { return writeText(out, index, error); };
+        job.write = [this](QIODevice& out, int index, QString& error, const ExportStep& step) {
+            return writeText(out, index, error, step);
+        };
     } else {
-        job.write = [this](QIODevice& out, int, QString& error) {
+        job.write = [this](QIODevice& out, int, QString& error, const ExportStep&) {
             QImageWriter writer(&out, "BMP");
             if (!Graph || !writer.write(Graph->Picture())) {
                 error = writer.errorString();
@@ -206,6 +208,7 @@ void BrowseCommands::ExportCommand()
         };
     }
     const ExportSaveOutcome outcome = RunExportSave(job);
-    if (outcome == ExportSaveOutcome::Saved || outcome == ExportSaveOutcome::Declined)
+    if (outcome == ExportSaveOutcome::Saved || outcome == ExportSaveOutcome::Declined
+        || outcome == ExportSaveOutcome::Stopped)
         FinalStep();
 }

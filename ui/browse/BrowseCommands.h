@@ -4,6 +4,7 @@
 // zoom list, the Export Raw Data box of the data panel, and Export (text of
 // the table, or a bitmap of the graph).
 #include "BrowseGraphFeed.h"
+#include "ExportSave.h"
 #include "ZelGraphSink.h"
 
 #include <QObject>
@@ -56,7 +57,7 @@ public:
 private:
     bool graphShown() const;
     int exportFilterText() const;
-    bool writeText(QIODevice& out, int filterIndex, QString& error);
+    bool writeText(QIODevice& out, int filterIndex, QString& error, const ExportStep& step);
 
     LogBrowse& Panel;
     PanelContext& Context;

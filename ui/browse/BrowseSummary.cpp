@@ -134,7 +134,7 @@ void LogBrowse::TrendSummary(bool barHole)
     if (!barHole && !NoGraph.isEmpty())
         noteThinnedGraph(g, NoGraph);
     if (log.SamplesMissing())
-        MarkSummaryTruncated(g, 5698);
+        MarkSummaryTruncated(g, IntervalMissingText(log, 5698));
     if (log.Partial())
         MarkSummaryTruncated(g, 22155);
     noteRow(g, 22832, IntervalEndingText(log));

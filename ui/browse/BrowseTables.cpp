@@ -20,8 +20,10 @@
 
 #include <QCheckBox>
 #include <QDate>
+#include <QPointer>
 
 #include <algorithm>
+#include <functional>
 #include <cmath>
 #include <memory>
 
@@ -51,6 +53,8 @@ public:
     float FullScale = 0;
     float Ratio = 0;
     QString Unit;
+    // Told (while a row is read) that the log's file changed under the view.
+    std::function<void()> FileChanged;
 
     QString Text(int row, int col) const
     {
@@ -110,6 +114,13 @@ private:
             const auto n = static_cast<int32_t>(row - 1 - (after - Events.begin()));
             m_item = { Item::Sample, n, m_log.DateTimes(n), 0 };
         }
+        // what a changed file gives is not this log's
+        if (m_log.FileChanged()) {
+            m_row = -1;
+            m_item = Item();
+            if (FileChanged)
+                FileChanged();
+        }
         return m_item;
     }
     QString value(const Item& i) const
@@ -155,6 +166,11 @@ void LogBrowse::IntervalTable()
     rows->FullScale = log.GasListInfo(0, GasInfoItem::FullScale).toFloat();
     rows->Ratio = log.GasListInfo(0, GasInfoItem::Ratio).toFloat();
     rows->Unit = log.GasListInfo(0, GasInfoItem::Unit).toString();
+    // rows are read while painted: the panel empties its views afterwards
+    rows->FileChanged = [panel = QPointer<LogBrowse>(this)] {
+        QMetaObject::invokeMethod(
+            panel, [panel] { if (panel) panel->TrendFileChanged(); }, Qt::QueuedConnection);
+    };
 
     // The rows in time order, as the merge of samples and events gives them:
     // the events one by one, each stretch of samples between them at once.

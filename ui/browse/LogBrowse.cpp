@@ -109,6 +109,26 @@ void LogBrowse::BuildBrowseGraph()
     ShareLogs();
     Commands->BuildBrowseGraph();
     GraphBuilt = true;
+    TrendFileChanged();
+}
+
+void LogBrowse::TrendFileChanged()
+{
+    const clsInterval* log = IntervalData();
+    if (m_changeTold || !log || !log->FileChanged()
+        || (Selection.type != LogType::IntervalTrend && Selection.type != LogType::BarHole))
+        return;
+    m_changeTold = true;
+    // neither view shows or is rebuilt from the changed file
+    vfgBrowse->setRows(1);
+    TableBuilt = true;
+    if (Commands->Graph) {
+        Commands->Graph->Clear();
+        Commands->Graph->Refresh();
+    }
+    GraphBuilt = true;
+    AppDialogs().MsgBox(&Context.Window(), LoadResText(23053, log->FileError()), vbOKOnly + vbExclamation,
+        LoadResText(5151));
 }
 
 int32_t LogBrowse::CountValidSamples(const clsInterval& interval)
@@ -147,6 +167,7 @@ void LogBrowse::OpenLogBrowse()
     // Neither view holds this log yet.
     TableBuilt = false;
     GraphBuilt = false;
+    m_changeTold = false;
 
     // channel 0 of the graph follows the box, as the box's own handler leaves it
     const bool channel0 = Context.Instrument().GasEnabled(0) != 0;
@@ -292,8 +313,14 @@ void LogBrowse::OpenLogBrowse()
             tableOnly();
             // a trend without its graph says why: in the heading, on the
             // greyed option and in the summary
-            NoGraph = NoGraphReason(valid);
-            noteHeading(NoGraphReason(valid, true));
+            // condensed away, the samples kept are too few, not readings
+            const clsInterval& log = IntervalLog();
+            const bool condensed = kind == LogType::IntervalTrend && log.Condensed()
+                && log.DataCount() < log.SampleTotal();
+            NoGraph = condensed ? CondensedNoGraphReason(log.DataCount(), log.SampleTotal(), valid)
+                                : NoGraphReason(valid);
+            noteHeading(condensed ? CondensedNoGraphReason(log.DataCount(), log.SampleTotal(), valid, true)
+                                  : NoGraphReason(valid, true));
             optBrowse[1]->setToolTip(NoGraph);
         }
     }
@@ -351,6 +378,7 @@ void LogBrowse::BuildBrowseTable()
     }
     grid->setRedraw(true);
     grid->Refresh();
+    TrendFileChanged();
 }
 
 // ---- the panel's handlers ----
@@ -369,6 +397,7 @@ void LogBrowse::optBrowse_Click(int)
         if (kind == LogType::IntervalTrend || kind == LogType::AlarmTrend) {
             ShareLogs();
             Commands->GraphChosen(GraphBuilt);
+            TrendFileChanged();
         } else {
             zelGraph->show();
             vfgBrowse->hide();

@@ -69,6 +69,9 @@ public:
     // The view the alarm-trend viewer starts from: the panel's as it shows now.
     TrendViewChoices ViewerChoices() const;
 
+    // The open interval trend's file is no longer the one its reload opened:
+    // the table and the graph are emptied, and the user told once per open.
+    void TrendFileChanged();
     // Samples of gas 0 that a graph can show (a reading, or over range).
     static int32_t CountValidSamples(const clsInterval& interval);
 
@@ -154,6 +157,7 @@ private:
     void BuildControls();
 
     QString m_tableError;
+    bool m_changeTold = false;
     std::unique_ptr<clsInterval> m_interval;
     std::unique_ptr<clsAlarm> m_alarm;
     std::unique_ptr<clsHistory> m_history;

@@ -38,12 +38,14 @@ void FillAlarmTrendSummary(FlexGrid* g, const clsAlarm& log)
         MarkSummaryTruncated(g, 5698);
 }
 
-void MarkSummaryTruncated(FlexGrid* g, int textId)
+void MarkSummaryTruncated(FlexGrid* g, int textId) { MarkSummaryTruncated(g, LoadResText(textId)); }
+
+void MarkSummaryTruncated(FlexGrid* g, const QString& text)
 {
     const int r = g->Rows();
     g->setRows(r + 1);
     const QString caption = LoadResText(5695);
-    propertyRow(g, r, 5695, LoadResText(textId));
+    propertyRow(g, r, 5695, text);
     g->setMergeRow(r, true);
     const QColor red = ColorFromVb(VbRgb(255, 0, 0));
     g->setRangeBackColor(r, 1, r, g->Cols() - 1, red);

@@ -21,3 +21,4 @@ void CentreAlarmRow(FlexGrid* grid);
 // its capacity (or, with 5698, that its trend data file lacks samples); it
 // goes to the top, after the red notes already there.
 void MarkSummaryTruncated(FlexGrid* grid, int textId = 5696);
+void MarkSummaryTruncated(FlexGrid* grid, const QString& text);

@@ -19,3 +19,8 @@ QString NoGraphReason(int valid, bool brief)
 {
     return LoadResText(brief ? 22771 : 22770, QString::number(valid));
 }
+
+QString CondensedNoGraphReason(int kept, qint64 total, int valid, bool brief)
+{
+    return LoadResText(brief ? 23051 : 23050, QString::number(kept), QString::number(total), QString::number(valid));
+}

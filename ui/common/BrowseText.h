@@ -15,3 +15,6 @@ QString SamplingPeriodText(double start, double end);
 // Why a trend with `valid` samples holding a reading offers no graph (it
 // needs 5): the whole reason, or the brief one of a heading.
 QString NoGraphReason(int valid, bool brief = false);
+// The same for a condensed view: it keeps `kept` of the log's `total`
+// samples (the change points), `valid` of them holding a reading.
+QString CondensedNoGraphReason(int kept, qint64 total, int valid, bool brief = false);

@@ -8,11 +8,16 @@
 #include "frmUpload.h"
 
 #include <QApplication>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QLabel>
+#include <QPushButton>
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
 #include <QWidget>
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -22,6 +27,47 @@ constexpr int kTitleOverwrite = 5308; // "Override"
 constexpr int kTitleExport = 5158;    // "Export"
 constexpr int kTextWriteFailed = 5716;
 constexpr int kTextOtherType = 22938;
+constexpr int kTextWritingPercent = 23056; // "Now Writing ~1 %"
+
+// Input to a window, dropped while a text is written: a click or a key there
+// must not start anything, and the window keeps its controls as they are
+// (greyed, they would say that they cannot be used after the write either).
+class InputBlock : public QObject {
+public:
+    explicit InputBlock(QWidget* window)
+        : m_window(window)
+    {
+        qApp->installEventFilter(this);
+    }
+    ~InputBlock() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        switch (e->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::Shortcut:
+        case QEvent::ShortcutOverride:
+        case QEvent::Wheel:
+        case QEvent::Close:
+            break;
+        default:
+            return false;
+        }
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (!m_window || !widget || widget->window() != m_window)
+            return false;
+        e->ignore();
+        return true;
+    }
+
+private:
+    QPointer<QWidget> m_window;
+};
 
 // What a text write changes, put back however the write ends.
 class BusyScope {
@@ -31,11 +77,8 @@ public:
     {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         m_busy.emplace(8);
-        // A click while the text is written must not start anything.
-        if (m_window && m_window->isEnabled()) {
-            m_window->setEnabled(false);
-            m_disabled = true;
-        }
+        if (m_window)
+            m_block.emplace(m_window);
         m_progress = new frmUpload(nullptr, m_window);
         m_progress->setAttribute(Qt::WA_DeleteOnClose, false);
         m_progress->show();
@@ -44,18 +87,35 @@ public:
     {
         delete m_progress.data();
         m_busy.reset();
-        if (m_disabled && m_window)
-            m_window->setEnabled(true);
+        m_block.reset();
         QApplication::restoreOverrideCursor();
     }
     BusyScope(const BusyScope&) = delete;
     BusyScope& operator=(const BusyScope&) = delete;
 
+    // How far, told in whole percent, with Cancel offered; events pumped.
+    bool Step(int64_t done, int64_t total)
+    {
+        if (m_progress) {
+            if (!m_progress->cmdUpload->isVisible())
+                m_progress->OfferCancel();
+            const int percent = total > 0 ? static_cast<int>(std::clamp<int64_t>(done * 100 / total, 0, 100)) : 0;
+            if (percent != m_percent && !m_progress->Canceled()) {
+                m_percent = percent;
+                m_progress->lblUpload->setText(LoadResText(kTextWritingPercent, percent));
+            }
+        }
+        QCoreApplication::processEvents();
+        return !Cancelled();
+    }
+    bool Cancelled() const { return m_progress && m_progress->Canceled(); }
+
 private:
     std::optional<BusyStateScope> m_busy;
+    std::optional<InputBlock> m_block;
     QPointer<QWidget> m_window;
     QPointer<frmUpload> m_progress;
-    bool m_disabled = false;
+    int m_percent = -1;
 };
 
 // A name typed with the extension of another type the program writes (a
@@ -70,11 +130,11 @@ bool mayTakeTypesName(QWidget* parent, const QString& typed, const QString& path
     return AppDialogs().MsgBox(parent, text, int(vbYesNo) | vbQuestion, title) == vbYes;
 }
 
-bool writeFile(const ExportSaveJob& job, const QString& path, int filterIndex, QString& error)
+bool writeFile(const ExportSaveJob& job, const QString& path, int filterIndex, QString& error, const ExportStep& step)
 {
     return SaveWholeFile(
         path,
-        [&](QIODevice& out, QString& reason) { return job.write && job.write(out, filterIndex, reason); },
+        [&](QIODevice& out, QString& reason) { return job.write && job.write(out, filterIndex, reason, step); },
         &error);
 }
 
@@ -185,12 +245,22 @@ ExportSaveOutcome RunExportSave(const ExportSaveJob& job)
 
     QString error;
     bool ok = false;
+    bool stopped = false;
     if (job.bitmap || job.quiet) {
-        ok = writeFile(job, path, filterIndex, error);
+        ok = writeFile(job, path, filterIndex, error, [](int64_t, int64_t) {
+            QCoreApplication::processEvents();
+            return true;
+        });
     } else {
         BusyScope busy(job.parent);
-        ok = writeFile(job, path, filterIndex, error);
+        ok = writeFile(job, path, filterIndex, error, [&busy](int64_t done, int64_t total) {
+            return busy.Step(done, total);
+        });
+        stopped = !ok && busy.Cancelled();
     }
+    // cancelled: the user knows; the half file never took the name
+    if (stopped)
+        return ExportSaveOutcome::Stopped;
     if (!ok) {
         dialogs.MsgBox(job.parent, ExportFailureText(path, error), int(vbOKOnly) | vbExclamation, LoadResText(kTitleExport));
         return ExportSaveOutcome::Failed;

@@ -4,11 +4,13 @@
 // Save dialog with the filters of a string-table list, the overwrite question,
 // and the write through QSaveFile, so an old file stays whole until the new
 // one is complete. A text write runs with BusyState 8, the "Now Writing"
-// progress window, the hourglass and the window's input off; all of them come
-// back however the write ends.
+// progress window (how far, and Cancel once the write tells how far it has
+// come), the hourglass and the window's input off (its controls stay as they
+// are); all of them come back however the write ends.
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <functional>
 
 class QIODevice;
@@ -48,6 +50,10 @@ QString CompletedSavePath(QWidget* parent, const QString& typed, const QString& 
 // The message text of a failed write (path and the system's reason).
 QString ExportFailureText(const QString& path, const QString& reason);
 
+// Told by a long write between its pieces how far it has come (done of
+// total); false once the user pressed Cancel: the write then stops and fails.
+using ExportStep = std::function<bool(int64_t done, int64_t total)>;
+
 struct ExportSaveJob {
     QWidget* parent = nullptr;          // parent of the dialogs; its window's input is off while a text is written
     QString* lastSavePath = nullptr;    // the proposal's source; set after a complete write only
@@ -55,9 +61,9 @@ struct ExportSaveJob {
     bool bitmap = false;                // a .bmp proposal; no progress window, hourglass or BusyState
     bool quiet = false;                 // a text written without progress window or BusyState (the trend viewer)
     QString filterList;                 // the string-table text of the filters
-    // Writes the content for the chosen filter (from 1) into out. False with
-    // error set when it cannot.
-    std::function<bool(QIODevice& out, int filterIndex, QString& error)> write;
+    // Writes the content for the chosen filter (from 1) into out, telling step
+    // how far it has come. False with error set when it cannot or was cancelled.
+    std::function<bool(QIODevice& out, int filterIndex, QString& error, const ExportStep& step)> write;
 };
 
 enum class ExportSaveOutcome {
@@ -65,6 +71,7 @@ enum class ExportSaveOutcome {
     Declined,  // a question (another type's name, overwrite) was answered No
     Saved,
     Failed,    // the message has been shown; an old file is unchanged
+    Stopped,   // cancelled while written: no file under the name, an old one unchanged
 };
 
 ExportSaveOutcome RunExportSave(const ExportSaveJob& job);

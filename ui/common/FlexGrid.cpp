@@ -482,7 +482,9 @@ void FlexGrid::changeEvent(QEvent* e)
 void FlexGrid::setCols(int n) { m_model->setCols(n); }
 
 namespace {
-int g_pagedFrom = 1000000;
+// Past this many rows a table is paged: the view's row header keeps one
+// section per row it holds, and that grows with the log.
+int g_pagedFrom = 100000;
 } // namespace
 
 void FlexGrid::setPagedFrom(int rows) { g_pagedFrom = rows; }

@@ -184,6 +184,14 @@ void frmUpload::hideEvent(QHideEvent* e)
     QDialog::hideEvent(e);
 }
 
+void frmUpload::OfferCancel()
+{
+    cmdUpload->setText(LoadResText(6005));
+    cmdUpload->setEnabled(true);
+    cmdUpload->setVisible(true);
+    SizeToContents();
+}
+
 void frmUpload::cmdUpload_Click()
 {
     if (!cmdUpload->isVisible() || !cmdUpload->isEnabled())

@@ -44,6 +44,9 @@ public:
 
     // The Cancel button's click.
     void cmdUpload_Click();
+    // Cancel offered to an operation whose BusyState offers none (a long
+    // write that can be stopped).
+    void OfferCancel();
 
 protected:
     void resizeEvent(QResizeEvent* e) override;

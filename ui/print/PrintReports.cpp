@@ -249,8 +249,12 @@ void frmPrint::PrintLogInfo(PrintTarget& t)
     case 9: {
         const auto* iv = static_cast<clsInterval*>(log);
         const bool trend = m_dataType == 1;
-        faultNotes({{trend && iv->Truncated(), 22103}, {iv->Partial(), 22155},
-                    {trend && iv->SamplesMissing(), 22104}});
+        faultNotes({{trend && iv->Truncated(), 22103}, {iv->Partial(), 22155}});
+        if (trend && iv->SamplesMissing()) {
+            t.ForeColor = QColor(255, 0, 0);
+            noteRow(IntervalMissingText(*iv, 22104));
+            t.ForeColor = Qt::black;
+        }
         row(5606, Txt(log->GasBaseInfo(BaseInfoItem::Names)));
         double last = 0;
         VariantDate(log->GasBaseInfo(BaseInfoItem::Last), last);

@@ -179,6 +179,9 @@ void frmPrint::cmdPrint_Click()
             default: PrintEventReport(target); break;
             }
         }
+        // a trend file changed while read: its pages are not the log's
+        if ((m_dataType == 1 || m_dataType == 9) && m_interval && m_interval->FileChanged())
+            throw PrintError(m_interval->FileError().toStdString());
         target.EndDoc();
         // The PDF engine does not report a failed write (a full disk): a
         // document without its closing trailer did not reach the file whole.

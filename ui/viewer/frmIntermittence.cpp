@@ -525,7 +525,7 @@ void frmIntermittence::ExportCommand()
     job.quiet = true; // the viewer shows no progress window and keeps BusyState
     job.filterList = LoadResText(text ? 5703 : 5712);
     if (text) {
-        job.write = [this](QIODevice& out, int index, QString& error) {
+        job.write = [this](QIODevice& out, int index, QString& error, const ExportStep&) {
             const QString sep = index == 2 ? QStringLiteral("\t") : QStringLiteral(",");
             const QByteArray bytes
                 = PeopleTextMark() + (ExportTrendViewData(sep, index) + QStringLiteral("\r\n")).toUtf8();
@@ -536,7 +536,7 @@ void frmIntermittence::ExportCommand()
             return true;
         };
     } else {
-        job.write = [this](QIODevice& out, int, QString& error) {
+        job.write = [this](QIODevice& out, int, QString& error, const ExportStep&) {
             QImageWriter writer(&out, "BMP");
             if (!zelGraph || !writer.write(zelGraph->Picture())) {
                 error = writer.errorString();
