@@ -82,7 +82,7 @@ bool InstrumentSession::StoreSkippedBlocks(const QString& serial, MemoryNote& no
     }
     DumpImage image(note.image);
     image.SetFetchMap(note.fetched);
-    note.proof = MemoryProof(image);
+    note.proof = MemoryProof(image, &note.places);
     note.state = MemoryNote::State::Stored;
     note.unread = 0;
     m_memory.insert(serial.trimmed(), note);
@@ -114,7 +114,6 @@ bool InstrumentSession::MemoryReadyForClear(const QString& serial, quint64 conne
                 if (b < note.fetched.size() && !note.fetched.testBit(b))
                     unread << b;
     const int total = int(unread.size() + note.proof.size());
-    int done = 0;
     ShowCheckProgress(0, total);
     const auto canceled = [&] {
         if (!CheckCanceled())
@@ -129,7 +128,26 @@ bool InstrumentSession::MemoryReadyForClear(const QString& serial, quint64 conne
             UnloadUpload();
         return ready;
     };
-    // What the download skipped, before any block it compares.
+    // The blocks that tell this memory from another first (another memory
+    // is found in a few reads), then what the download skipped, then the
+    // writer's places.
+    const auto part = [](const MemoryNote& of, bool places) {
+        MemoryNote out = of;
+        const qsizetype split = of.proof.size() - of.places;
+        out.proof = places ? of.proof.mid(split) : of.proof.mid(0, split);
+        return out;
+    };
+    m_proofStep = [&](int i) {
+        if (canceled())
+            return false;
+        ShowCheckProgress(i, total);
+        return true;
+    };
+    if (!MemoryOnWireIs(serial, connection, part(note, false), false) || canceled())
+        return end(false);
+    int done = int(note.proof.size() - note.places);
+    m_proofStep = nullptr;
+    // What the download skipped.
     int grown = 0;
     for (const int b : std::as_const(unread)) {
         if (canceled())
@@ -192,7 +210,7 @@ bool InstrumentSession::MemoryReadyForClear(const QString& serial, quint64 conne
         ShowCheckProgress(before + i, total);
         return true;
     };
-    const bool same = MemoryOnWireIs(serial, connection, note, false);
+    const bool same = MemoryOnWireIs(serial, connection, part(note, true), false);
     m_proofStep = nullptr;
     if (!same || canceled())
         return end(false);
