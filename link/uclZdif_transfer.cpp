@@ -401,24 +401,34 @@ bool uclZdif::GetFastBinDump(const QString& path)
     // first block (a writer that goes on behind erased memory, a ring's
     // erased run wherever it stands, across the area's end too, never hides
     // a sector from it) and of the stretch's last block.
-    const auto probe = [&](int block, int& lastUsed) {
-        if (!(block < m_fetched.size() && m_fetched.testBit(block)) && !GetBinDump2(block, block, 0))
-            return false;
+    // A failed probe of a stretch's last block ends the plan; one of a
+    // sector fails the transfer, and the plan goes on.
+    const auto probe = [&](int block, int& lastUsed, bool ends = false) {
+        if (!(block < m_fetched.size() && m_fetched.testBit(block)) && !GetBinDump2(block, block, 0)) {
+            allFetched = false;
+            return !ends && !stopped();
+        }
         if (inRecord(qint64(block) * DumpBlockSize, DumpBlockSize, false) >= 2)
             lastUsed = qMax(lastUsed, block);
         return true;
     };
-    // A stretch the writer fills from its start (a half, a ring): fetched
-    // from its start through the sector after the last one a probe found
-    // used (a used last block: all of it, a ring gone round), then whole
-    // where what came shows data behind erased memory.
+    // A stretch the writer fills from its start (a half, a ring): its run
+    // from the start, then fetched from its start through the sector after
+    // the last one a probe found used (a used last block: all of it, a ring
+    // gone round), then whole where what came shows data behind erased
+    // memory.
     const auto stretch = [&](int first, int last, const MemoryArea& area) {
         int lastUsed = -1;
+        if (!probe(last, lastUsed, true))
+            return false;
+        // Its run from the start, ended early by erased records, finds data
+        // that begins behind erased units of the first sector.
+        fetch(first, last - 1, lastUsed >= 0 ? 0 : int(area.unit));
+        if (stopped())
+            return false;
         for (int b = first; b <= last; b += SectorBlocks)
             if (!probe(b, lastUsed))
                 return false;
-        if (!probe(last, lastUsed))
-            return false;
         if (lastUsed >= 0) {
             const int sectorEnd = first + ((lastUsed - first) / SectorBlocks + 2) * SectorBlocks - 1;
             FetchMissing(first, qMin(last, sectorEnd), allFetched);
@@ -439,7 +449,7 @@ bool uclZdif::GetFastBinDump(const QString& path)
             const int f = int(area.UnitAt(k) / DumpBlockSize);
             int lastUsed = -1;
             for (int b = f; b < f + blocks; b += SectorBlocks)
-                if (!probe(b, lastUsed))
+                if (!probe(b, lastUsed, b == f))
                     return false;
             if (inRecord(qint64(f) * DumpBlockSize, DumpBlockSize / 2, true) >= 2) {
                 FetchMissing(f + 1, f + blocks / 2, allFetched);

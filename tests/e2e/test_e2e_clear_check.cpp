@@ -638,16 +638,17 @@ QList<int> UnreadAreaBlocks(const QList<int>& read)
     return unread;
 }
 
-// A record the fast read does not fetch: a power event in the sixth block,
-// behind erased memory, with nothing after it until the next sector.
+// A record the fast read does not fetch: a power event in the third sector
+// of the area, behind erased memory, the sectors around it erased at their
+// first blocks.
 QByteArray WithSkippedRecord(const QByteArray& memory, bool readable)
 {
     ImageBuilder img;
     img.Bytes() = memory;
     if (readable)
-        img.PutBytes(12 * 0x100, ImageBuilder::PowerEvent(12, RoadImage::DateOf(1, 12), true));
+        img.PutBytes(40 * 0x100, ImageBuilder::PowerEvent(40, RoadImage::DateOf(1, 40), true));
     else
-        img.PutBytes(12 * 0x100, QByteArray(0x100, char(0x5A)));
+        img.PutBytes(40 * 0x100, QByteArray(4, char(0xFF)) + QByteArray(0xFC, char(0x5A)));
     return img.Bytes();
 }
 

@@ -123,12 +123,22 @@ TEST_F(TransferTest, FastReadOfErasedMemoryFetchesTheProbesOnly)
 {
     emu.SetMemory(QByteArray(DumpImageSize, char(0xFF)));
     ASSERT_TRUE(link.GetFastBinDump(image));
-    // Each half of a two-half area and each ring: its last block, then the
-    // run from its start up to the third block with an erased record.
-    const std::vector<int> expected = { 63, 0, 1, 2, 127, 64, 65, 66, 128, 152, 176, 200, 224, 248, 272, 296, 320,
-        344, 511, 384, 385, 386, 639, 512, 513, 514, 703, 640, 641, 642, 767, 704, 705, 706, 831, 768, 769, 770, 895,
-        832, 833, 834, 959, 896, 897, 898, 1023, 960, 961, 962 };
+    // Each half of a two-half area and each ring: its last block, its run
+    // from the start up to the third block with an erased record, then the
+    // first block of each other 4 KiB sector; each alarm slot: the first block
+    // of each of its sectors. Nothing more where every probe is erased.
+    std::vector<int> expected;
+    for (const MemoryArea& area : InstrumentMemoryMap) {
+        const int stretch = int((area.unit > DumpBlockSize ? area.unit : area.StretchSize()) / DumpBlockSize);
+        for (int first = area.FirstBlock(); first <= area.LastBlock(); first += stretch) {
+            if (area.unit <= DumpBlockSize)
+                expected.insert(expected.end(), { first + stretch - 1, first, first + 1, first + 2 });
+            for (int b = first + (area.unit <= DumpBlockSize ? SectorBlocks : 0); b < first + stretch; b += SectorBlocks)
+                expected.push_back(b);
+        }
+    }
     EXPECT_EQ(Blocks(), expected);
+    EXPECT_EQ(expected.size(), 156u);
     EXPECT_EQ(LogCount("---"), 7);
     EXPECT_EQ(link.Status(), LinkCompleted);
     EXPECT_EQ(ReadAll(image), QByteArray(DumpImageSize, char(0xFF)));
@@ -157,12 +167,13 @@ TEST_F(TransferTest, FastReadFetchesTheUsedParts)
     for (qint64 b = 0; b < 1024; ++b)
         ASSERT_EQ(got.mid(b * 512, 512), expected.mid(b * 512, 512)) << "block " << b;
 
-    // Slot 5 holds one used record: blocks f to f + 12 in full, then three with the 16-byte test.
+    // Slot 5 holds one used record: blocks f to f + 12 in full, then three
+    // with the 16-byte test, and the probe of its third sector.
     int slot5 = 0;
     for (int b : Blocks())
         if (b >= 248 && b < 272)
             ++slot5;
-    EXPECT_EQ(slot5, 16);
+    EXPECT_EQ(slot5, 17);
 }
 
 TEST_F(TransferTest, BlockRunEndsOnTheThirdBlockWithAnErasedRecord)
@@ -264,7 +275,7 @@ TEST_F(TransferTest, FailedFetchIsNoSuccess)
     EXPECT_FALSE(link.Cancel());
     EXPECT_EQ(link.Status(), LinkReady);
     const auto blocks = Blocks();
-    EXPECT_EQ(blocks.back(), 962); // the rest of the plan still ran
+    EXPECT_EQ(blocks.back(), 1016); // the rest of the plan still ran
     EXPECT_EQ(LogCount("---"), 7);
 }
 
@@ -349,7 +360,7 @@ TEST_F(TransferTest, FastReadFetchesTheLastBlockOfEachHalf)
     const auto blocks = Blocks();
     for (int b = 960; b <= 1023; ++b)
         EXPECT_EQ(std::count(blocks.begin(), blocks.end(), b), 1) << "the used second half once, block " << b;
-    EXPECT_EQ(std::count(blocks.begin(), blocks.end(), 920), 0) << "a half with an erased last block is not read";
+    EXPECT_EQ(std::count(blocks.begin(), blocks.end(), 921), 0) << "a half with an erased last block is not read";
 }
 
 // Which blocks a fast read fetched is kept with the image: after a restart

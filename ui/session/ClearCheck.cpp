@@ -74,8 +74,7 @@ bool InstrumentSession::StoreSkippedBlocks(const QString& serial, MemoryNote& no
             error = LoadResText(NotEveryRecordText);
     }
     if (!stored) {
-        // What is known of the memory: not stored whole.
-        m_memory.remove(serial.trimmed());
+        // The memory is as downloaded: what is known of it stays.
         m_memoryCheck = MemoryCheck::Unstored;
         TellClearRefusal(
             LoadResText(SkippedNotStoredText, SerialShown(serial), error, AdviceText(Advice::DownloadThenClear)));
@@ -83,7 +82,7 @@ bool InstrumentSession::StoreSkippedBlocks(const QString& serial, MemoryNote& no
     }
     DumpImage image(note.image);
     image.SetFetchMap(note.fetched);
-    note.proof = MemoryProof(image);
+    note.proof = MemoryProof(image, &note.places);
     note.state = MemoryNote::State::Stored;
     note.unread = 0;
     m_memory.insert(serial.trimmed(), note);
@@ -115,7 +114,6 @@ bool InstrumentSession::MemoryReadyForClear(const QString& serial, quint64 conne
                 if (b < note.fetched.size() && !note.fetched.testBit(b))
                     unread << b;
     const int total = int(unread.size() + note.proof.size());
-    int done = 0;
     ShowCheckProgress(0, total);
     const auto canceled = [&] {
         if (!CheckCanceled())
@@ -130,7 +128,26 @@ bool InstrumentSession::MemoryReadyForClear(const QString& serial, quint64 conne
             UnloadUpload();
         return ready;
     };
-    // What the download skipped, before any block it compares.
+    // The blocks that tell this memory from another first (another memory
+    // is found in a few reads), then what the download skipped, then the
+    // writer's places.
+    const auto part = [](const MemoryNote& of, bool places) {
+        MemoryNote out = of;
+        const qsizetype split = of.proof.size() - of.places;
+        out.proof = places ? of.proof.mid(split) : of.proof.mid(0, split);
+        return out;
+    };
+    m_proofStep = [&](int i) {
+        if (canceled())
+            return false;
+        ShowCheckProgress(i, total);
+        return true;
+    };
+    if (!MemoryOnWireIs(serial, connection, part(note, false), false) || canceled())
+        return end(false);
+    int done = int(note.proof.size() - note.places);
+    m_proofStep = nullptr;
+    // What the download skipped.
     int grown = 0;
     for (const int b : std::as_const(unread)) {
         if (canceled())
@@ -138,20 +155,28 @@ bool InstrumentSession::MemoryReadyForClear(const QString& serial, quint64 conne
         QByteArray bytes;
         MemoryCheck failed = MemoryCheck::NoAnswer;
         bool read = ReadCheckBlock(b, bytes, failed);
-        // Data is taken only as two reads bring it alike: a byte garbled on
-        // the way is not the memory.
-        const bool data = read && !DumpBytesErased(bytes, 0, bytes.size());
-        if (data) {
-            QByteArray again;
-            read = ReadCheckBlock(b, again, failed);
-            if (read && again != bytes) {
-                read = false;
-                failed = MemoryCheck::Unsteady;
-                m_blockFailure = LoadResText(22803);
-            } else if (!read) {
-                m_blockFailure = LoadResText(22953, m_blockFailure);
+        // Data is taken only as two reads in a row bring it alike: a byte
+        // garbled on the way is not the memory.
+        if (read && !DumpBytesErased(bytes, 0, bytes.size())) {
+            for (int again = 0; again < 2; ++again) {
+                QByteArray next;
+                read = ReadCheckBlock(b, next, failed);
+                if (!read) {
+                    m_blockFailure = LoadResText(22953, m_blockFailure);
+                    break;
+                }
+                const bool steady = next == bytes;
+                bytes = next;
+                if (steady)
+                    break;
+                if (again == 1) {
+                    read = false;
+                    failed = MemoryCheck::Unsteady;
+                    m_blockFailure = LoadResText(22803);
+                }
             }
         }
+        const bool data = read && !DumpBytesErased(bytes, 0, bytes.size());
         if (!read) {
             if (canceled() || !ConfirmInstrumentOnWire(serial, connection))
                 return end(false);
@@ -167,8 +192,16 @@ bool InstrumentSession::MemoryReadyForClear(const QString& serial, quint64 conne
         note.image.replace(qsizetype(b) * DumpBlockSize, DumpBlockSize, bytes);
         note.fetched.setBit(b);
     }
-    if (grown > 0 && !StoreSkippedBlocks(serial, note, grown))
-        return end(false);
+    // Data where the download fetched nothing: first whether the instrument
+    // recorded since the download (told as such, download again); if not,
+    // the fast read skipped it, and it is stored before the clear.
+    if (grown > 0) {
+        const MemoryNote downloaded = m_memory.value(serial.trimmed());
+        if (!MemoryOnWireIs(serial, connection, downloaded, false) || canceled())
+            return end(false);
+        if (!StoreSkippedBlocks(serial, note, grown))
+            return end(false);
+    }
     // The proof, the writer's places last; then the serial number.
     const int before = done;
     m_proofStep = [&](int i) {
@@ -177,7 +210,7 @@ bool InstrumentSession::MemoryReadyForClear(const QString& serial, quint64 conne
         ShowCheckProgress(before + i, total);
         return true;
     };
-    const bool same = MemoryOnWireIs(serial, connection, note, false);
+    const bool same = MemoryOnWireIs(serial, connection, part(note, true), false);
     m_proofStep = nullptr;
     if (!same || canceled())
         return end(false);

@@ -261,7 +261,7 @@ bool InstrumentSession::InstrumentStillTheOneRead()
     return ConfirmInstrumentOnWire(m_readSerial, m_readConnection);
 }
 
-QList<QPair<int, QByteArray>> InstrumentSession::MemoryProof(const DumpImage& image)
+QList<QPair<int, QByteArray>> InstrumentSession::MemoryProof(const DumpImage& image, int* places)
 {
     QList<QPair<int, QByteArray>> proof;
     if (!image.IsOpen())
@@ -277,26 +277,29 @@ QList<QPair<int, QByteArray>> InstrumentSession::MemoryProof(const DumpImage& im
     // record written during the check is missed only in the time of the
     // last few reads: the areas with the most candidates first, the
     // interval trends (written as long as the instrument runs) at the end.
-    QList<QList<int>> places;
+    QList<QList<int>> writes;
     for (const MemoryArea& area : MemoryAreas()) {
         const QList<int> write = MemoryWriteBlocks(image, area);
         for (const int b : MemoryCheckBlocks(image, area))
             if (!write.contains(b))
                 add(b);
-        places.append(write);
+        writes.append(write);
     }
     QList<int> order;
-    for (int i = 0; i < places.size(); ++i)
+    for (int i = 0; i < writes.size(); ++i)
         order << i;
     const auto interval = [&](int i) { return MemoryAreas()[size_t(i)].kind == MemoryAreaKind::IntervalTrends; };
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
         if (interval(a) != interval(b))
             return interval(b);
-        return places[a].size() > places[b].size();
+        return writes[a].size() > writes[b].size();
     });
+    const qsizetype before = proof.size();
     for (const int i : std::as_const(order))
-        for (const int b : std::as_const(places[i]))
+        for (const int b : std::as_const(writes[i]))
             add(b);
+    if (places)
+        *places = int(proof.size() - before);
     return proof;
 }
 
@@ -306,7 +309,7 @@ InstrumentSession::MemoryNote InstrumentSession::NoteOfImage(const QString& path
     DumpImage image;
     if (!image.Open(path))
         return note;
-    note.proof = MemoryProof(image);
+    note.proof = MemoryProof(image, &note.places);
     note.image = image.Bytes();
     note.fetched = image.FetchMap();
     return note;

@@ -323,6 +323,7 @@ private:
         // bytes): the memory on the cable must still hold them; the places
         // where the instrument may write next come last.
         QList<QPair<int, QByteArray>> proof;
+        int places = 0; // the proof's last blocks that are the writer's places
         // The image as transferred and its fetch map (empty: every block):
         // the check before a clear reads what the transfer skipped.
         QByteArray image;
@@ -337,7 +338,8 @@ private:
     // The blocks of the image at path that tell one memory from another:
     // in each area, its first block, the ends of what is written there and
     // the blocks where the instrument writes next.
-    static QList<QPair<int, QByteArray>> MemoryProof(const DumpImage& image);
+    // places: how many of the blocks, at its end, are the writer's places.
+    static QList<QPair<int, QByteArray>> MemoryProof(const DumpImage& image, int* places = nullptr);
     // The memory as the transfer left it at path, to be found on the cable
     // before a clear (an empty note when the image cannot be read).
     static MemoryNote NoteOfImage(const QString& path);
