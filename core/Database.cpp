@@ -59,11 +59,6 @@ QString Create(const QString& table, const QString& columns)
     return QStringLiteral("Create Table %1 (%2,%3);").arg(table, kKey, columns);
 }
 
-// The engine's own words inside a sentence of ours, and what stands for
-// them when it gave none.
-constexpr int kEngineWordsText = 22663;
-constexpr int kNoEngineWordsText = 22664;
-
 } // namespace
 
 namespace DbInternal {
@@ -288,19 +283,6 @@ bool CreateDatabase(const QString& path, QString* error)
         QFile::remove(aside);
     // Another copy may have made the file meanwhile: then it is there all the same.
     return ok || QFileInfo::exists(path);
-}
-
-QString DbEngineText(const QString& engineText)
-{
-    const QString words = engineText.simplified();
-    return LoadResText(kEngineWordsText, words.isEmpty() ? LoadResText(kNoEngineWordsText) : words);
-}
-
-QString DbEngineText(const QSqlError& error)
-{
-    // The engine's words, without the driver's note of which call failed.
-    const QString words = error.databaseText().trimmed();
-    return DbEngineText(words.isEmpty() ? error.text() : words);
 }
 
 int32_t NextSeqNo(QSqlDatabase& db, const QString& table)

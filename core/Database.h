@@ -12,7 +12,9 @@
 //   TableShape.cpp (the SQL-text reader and the table comparison);
 // - DatabaseUpgrade.cpp: what an older file lacks;
 // - DbConnection.cpp, DbStoreStep.cpp, DbStatement.cpp: connections,
-//   transactions, store steps and the statements they keep.
+//   transactions, store steps and the statements they keep. Their headers
+//   go one way, and none of them includes this one: Database.h ->
+//   DbConnection.h -> DbStoreStep.h -> DbStatement.h.
 //
 // Rules for every user of the database:
 // - open it per task with DbConnection and let it close at the end of the scope
@@ -22,7 +24,6 @@
 // - a new SeqNo is NextSeqNo(db, table), taken inside the same transaction as
 //   the insert (DbTransaction).
 #include "DbConnection.h"
-#include "DbStoreStep.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -105,11 +106,6 @@ DatabaseOpenResult OpenDatabaseLocked(const DatabaseCheckNotice& notice = {});
 // that would use it; empty when it refused none. While it is set,
 // DatabasePath is empty and a DbConnection's errorText() gives it.
 QString RefusedDatabaseText();
-
-// The engine's text of an error, introduced as the engine's words, for a
-// sentence of ours in the user's language, on one line; never empty.
-QString DbEngineText(const QString& engineText);
-QString DbEngineText(const QSqlError& error);
 
 // Shutdown: records the clean end of the database file the start took (see
 // DatabaseCleanEnd.h), then closes and deletes the lock file, only when this

@@ -51,6 +51,10 @@ QString MissingDatabaseText(const QString& file);
 
 QString AbsoluteDbPath(const QString& path);
 
+// The running store step's file (absolute) and connection name; false
+// while no step runs.
+bool RunningStepConnection(QString& file, QString& name);
+
 // The running store step's connection when file is the step's file.
 std::optional<QSqlDatabase> StepConnectionOf(const QString& file);
 

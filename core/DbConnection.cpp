@@ -1,7 +1,6 @@
 // The connections: one per task (DbConnection), one a reader keeps
 // between its reads (DbKeptConnection); both share a running store step's.
 #include "DbConnection.h"
-#include "Database.h"
 #include "DatabaseInternal.h"
 #include "DbStatement.h"
 
@@ -41,6 +40,20 @@ bool OpenFile(QSqlDatabase& db, const QString& file, QString& error)
 }
 
 } // namespace
+
+QString DbInternal::AbsoluteDbPath(const QString& path)
+{
+    return QFileInfo(path.isEmpty() ? DatabasePath : path).absoluteFilePath();
+}
+
+std::optional<QSqlDatabase> DbInternal::StepConnectionOf(const QString& file)
+{
+    QString stepFile, name;
+    // the step's own path needs no look-up: every record of a step asks with it
+    if (!file.isEmpty() && RunningStepConnection(stepFile, name) && (file == stepFile || AbsoluteDbPath(file) == stepFile))
+        return QSqlDatabase::database(name, false);
+    return std::nullopt;
+}
 
 QString DbInternal::MissingDatabaseText(const QString& file)
 {
@@ -154,4 +167,16 @@ bool DbKeptConnection::Open(const QString& path)
     QSqlQuery(m_db).exec(QStringLiteral("PRAGMA cache_size = 32"));
     m_version = dataVersion(m_db);
     return true;
+}
+
+DbConnectedTransaction::DbConnectedTransaction(const QString& path)
+    : m_connection(path)
+{
+    if (!m_connection.isOpen()) {
+        m_error = m_connection.errorText();
+        return;
+    }
+    m_transaction.emplace(m_connection.db());
+    if (!m_transaction->isActive())
+        m_error = m_transaction->errorText();
 }

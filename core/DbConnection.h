@@ -2,10 +2,13 @@
 // The connections to the database file: one per task, and one a reader
 // keeps between its reads. Both share a running store step's connection
 // (DbStoreStep.h).
+#include "DbStoreStep.h"
+
 #include <QSqlDatabase>
 #include <QString>
 
 #include <array>
+#include <optional>
 
 // One connection to the database file for one task. It never creates a file:
 // isOpen() is false when no file exists at path or the engine refuses it.
@@ -62,5 +65,26 @@ private:
     qint64 m_version = -1;
     QSqlDatabase m_db;
     QSqlDatabase m_step; // the store step's, for this read only
+    QString m_error;
+};
+
+// A connection to the database file at path with one transaction begun on
+// it, for a store that writes all or nothing: the transaction rolls back
+// unless commit() succeeded. isActive() is false, with the reason in
+// errorText(), when the file does not open or the transaction does not begin.
+class DbConnectedTransaction {
+public:
+    explicit DbConnectedTransaction(const QString& path);
+    DbConnectedTransaction(const DbConnectedTransaction&) = delete;
+    DbConnectedTransaction& operator=(const DbConnectedTransaction&) = delete;
+
+    bool isActive() const { return m_transaction && m_transaction->isActive(); }
+    QString errorText() const { return m_error; }
+    QSqlDatabase& db() { return m_connection.db(); }
+    bool commit() { return m_transaction && m_transaction->commit(); }
+
+private:
+    DbConnection m_connection;
+    std::optional<DbTransaction> m_transaction; // ends before the connection
     QString m_error;
 };

@@ -1,5 +1,7 @@
 #include "DbStatement.h"
 
+#include "ResText.h"
+
 #include <QSqlDriver>
 
 #include <sqlite3.h>
@@ -311,3 +313,25 @@ QSqlError DbStatement::lastError() const
     return d ? d->error : QSqlError();
 }
 
+
+namespace {
+
+// The engine's own words inside a sentence of ours, and what stands for
+// them when it gave none.
+constexpr int kEngineWordsText = 22663;
+constexpr int kNoEngineWordsText = 22664;
+
+} // namespace
+
+QString DbEngineText(const QString& engineText)
+{
+    const QString words = engineText.simplified();
+    return LoadResText(kEngineWordsText, words.isEmpty() ? LoadResText(kNoEngineWordsText) : words);
+}
+
+QString DbEngineText(const QSqlError& error)
+{
+    // The engine's words, without the driver's note of which call failed.
+    const QString words = error.databaseText().trimmed();
+    return DbEngineText(words.isEmpty() ? error.text() : words);
+}

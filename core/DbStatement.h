@@ -66,6 +66,11 @@ private:
     std::shared_ptr<Impl> d;
 };
 
+// The engine's text of an error, introduced as the engine's words, for a
+// sentence of ours in the user's language, on one line; never empty.
+QString DbEngineText(const QString& engineText);
+QString DbEngineText(const QSqlError& error);
+
 // Whether db's SQLite connection holds an open transaction (false in its
 // autocommit mode, and when db is no open QSQLITE connection).
 bool DbInTransaction(QSqlDatabase& db);

@@ -2,7 +2,6 @@
 // savepoint of it a record), the statements the step keeps prepared, and
 // the session that keeps the connection from one step to the next.
 #include "DbStoreStep.h"
-#include "Database.h"
 #include "DatabaseInternal.h"
 #include "DbStatement.h"
 
@@ -72,18 +71,14 @@ QString LostStepText()
 
 } // namespace
 
-QString DbInternal::AbsoluteDbPath(const QString& path)
-{
-    return QFileInfo(path.isEmpty() ? DatabasePath : path).absoluteFilePath();
-}
-
-std::optional<QSqlDatabase> DbInternal::StepConnectionOf(const QString& file)
+bool DbInternal::RunningStepConnection(QString& file, QString& name)
 {
     const StoreStepShare& step = TheStoreStep();
-    // the step's own path needs no look-up: every record of a step asks with it
-    if (step.running && !file.isEmpty() && (file == step.file || AbsoluteDbPath(file) == step.file))
-        return QSqlDatabase::database(step.name, false);
-    return std::nullopt;
+    if (!step.running)
+        return false;
+    file = step.file;
+    name = step.name;
+    return true;
 }
 
 DbTransaction::DbTransaction(QSqlDatabase& db)
@@ -161,18 +156,6 @@ bool DbTransaction::commit()
     m_error = DbEngineText(m_db.lastError());
     m_db.rollback();
     return false;
-}
-
-DbConnectedTransaction::DbConnectedTransaction(const QString& path)
-    : m_connection(path)
-{
-    if (!m_connection.isOpen()) {
-        m_error = m_connection.errorText();
-        return;
-    }
-    m_transaction.emplace(m_connection.db());
-    if (!m_transaction->isActive())
-        m_error = m_transaction->errorText();
 }
 
 namespace {

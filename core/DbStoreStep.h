@@ -2,13 +2,12 @@
 // Transactions and the store steps of a download: one transaction a step on
 // one shared connection, a savepoint of it a record, the statements a step
 // keeps prepared, and the session that keeps the connection between steps.
-#include "DbConnection.h"
+#include "DbStatement.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
 
-#include <optional>
 
 // A transaction that rolls back unless commit() succeeded.
 class DbTransaction {
@@ -28,27 +27,6 @@ private:
     bool m_active = false;
     QString m_error;
     QString m_savepoint; // inside a DbStoreStep: a savepoint of its transaction
-};
-
-// A connection to the database file at path with one transaction begun on
-// it, for a store that writes all or nothing: the transaction rolls back
-// unless commit() succeeded. isActive() is false, with the reason in
-// errorText(), when the file does not open or the transaction does not begin.
-class DbConnectedTransaction {
-public:
-    explicit DbConnectedTransaction(const QString& path);
-    DbConnectedTransaction(const DbConnectedTransaction&) = delete;
-    DbConnectedTransaction& operator=(const DbConnectedTransaction&) = delete;
-
-    bool isActive() const { return m_transaction && m_transaction->isActive(); }
-    QString errorText() const { return m_error; }
-    QSqlDatabase& db() { return m_connection.db(); }
-    bool commit() { return m_transaction && m_transaction->commit(); }
-
-private:
-    DbConnection m_connection;
-    std::optional<DbTransaction> m_transaction; // ends before the connection
-    QString m_error;
 };
 
 // One store step of a download (one log kind): while it lives, every
