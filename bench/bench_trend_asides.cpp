@@ -1,6 +1,7 @@
 // The start's finishing of the lists of trend files set aside that a cut
 // store left: the time and the memory a large list costs before the window
 // shows, whatever it holds.
+#include "EndedPid.h"
 #include "BenchSupport.h"
 #include "TrendStore.h"
 
@@ -11,16 +12,6 @@
 #include <unistd.h>
 
 namespace {
-
-// A process id that no process has now.
-pid_t EndedPid()
-{
-    const pid_t child = ::fork();
-    if (child == 0)
-        ::_exit(0);
-    ::waitpid(child, nullptr, 0);
-    return child;
-}
 
 // 0: the 2.4 million lines of a few bytes each that a list in the field held
 // (16 MiB at most); 1: the largest list used, 16 MiB of plain names of

@@ -3,6 +3,7 @@
 // are acted upon, never through a link, never for a running copy, and a list
 // that cannot be used is told by its name and left, keeping only the clear of
 // an instrument whose stored logs it names.
+#include "EndedPid.h"
 #include "DbConnection.h"
 #include "Globals.h"
 #include "ResText.h"
@@ -24,16 +25,6 @@
 #include <unistd.h>
 
 namespace {
-
-// A process id that no process has now (a child that ended).
-pid_t EndedPid()
-{
-    const pid_t child = ::fork();
-    if (child == 0)
-        ::_exit(0);
-    ::waitpid(child, nullptr, 0);
-    return child;
-}
 
 // Another program that runs under its own id while it lives.
 class OtherProgram {

@@ -421,6 +421,27 @@ TEST_F(TrendReaders, AMissingOrShortTrendFileSaysSoWhereverTheLogIsShownOrWritte
     SetAppDialogs(nullptr);
 }
 
+// What an export of the interval log writes, its returned text included.
+static QString ExportedText(clsInterval& iv, int32_t interval)
+{
+    LogExport ex;
+    ex.Selection = { int(LogType::IntervalTrend), interval };
+    ex.Interval = &iv;
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    const QString text = ex.ExportLogData(QStringLiteral(","), &out);
+    return text + QString::fromUtf8(out.data());
+}
+
+// Whether a row of View Data's summary holds the text.
+static bool SummaryHolds(frmMain& w, const QString& text)
+{
+    for (int row = 0; row < w.Browse->vfgSummary->Rows(); ++row)
+        if (w.Browse->vfgSummary->TextMatrix(row, 1).contains(text))
+            return true;
+    return false;
+}
+
 // A trend file shorter or longer than the count stored with the log is not
 // its file: none of its samples is shown or exported as the log's, and the
 // view, the summary and the export say why.
@@ -451,22 +472,13 @@ TEST_F(TrendReaders, ATrendFileOfAnotherLengthShowsNoneOfItsSamples)
         const QString note = LoadResText(23054, QString::number(c.records), QString::number(records));
         EXPECT_EQ(IntervalMissingText(iv, 22104), wrong ? note : LoadResText(22104));
 
-        LogExport ex;
-        ex.Selection = { int(LogType::IntervalTrend), interval };
-        ex.Interval = &iv;
-        QBuffer out;
-        out.open(QIODevice::WriteOnly);
-        QString text = ex.ExportLogData(QStringLiteral(","), &out);
-        text += QString::fromUtf8(out.data());
+        const QString text = ExportedText(iv, interval);
         EXPECT_EQ(text.contains(note), wrong);
 
         w.Browse->Selection = { int(LogType::IntervalTrend), interval };
         w.Browse->OpenLogBrowse();
         EXPECT_EQ(w.Browse->vfgBrowse->Rows() - 1, (wrong ? 0 : records) + iv.EventCount());
-        bool shown = false;
-        for (int row = 0; row < w.Browse->vfgSummary->Rows(); ++row)
-            shown = shown || w.Browse->vfgSummary->TextMatrix(row, 1).contains(note);
-        EXPECT_EQ(shown, wrong);
+        EXPECT_EQ(SummaryHolds(w, note), wrong);
         EXPECT_EQ(w.Browse->title().contains(LoadResText(23055)), wrong);
     }
     EXPECT_TRUE(dialogs.asked.isEmpty());
@@ -554,21 +566,12 @@ TEST_F(TrendReaders, APartialLogSaysSoWhereverItIsShownOrWritten)
         iv.setSeqNo(interval);
         ASSERT_TRUE(iv.ReLoad());
         EXPECT_EQ(iv.Partial(), partial);
-        LogExport ex;
-        ex.Selection = { int(LogType::IntervalTrend), interval };
-        ex.Interval = &iv;
-        QBuffer out;
-        out.open(QIODevice::WriteOnly);
-        QString text = ex.ExportLogData(QStringLiteral(","), &out);
-        text += QString::fromUtf8(out.data());
+        const QString text = ExportedText(iv, interval);
         EXPECT_EQ(text.contains(note), partial);
 
         w.Browse->Selection = { int(LogType::IntervalTrend), interval };
         w.Browse->OpenLogBrowse();
-        bool shown = false;
-        for (int row = 0; row < w.Browse->vfgSummary->Rows(); ++row)
-            shown = shown || w.Browse->vfgSummary->TextMatrix(row, 1).contains(note);
-        EXPECT_EQ(shown, partial);
+        EXPECT_EQ(SummaryHolds(w, note), partial);
         // first under the caption row, wrapped: in sight however tall the
         // summary and however narrow its view
         if (partial) {
