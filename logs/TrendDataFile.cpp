@@ -752,7 +752,7 @@ bool TrendFileReader::readRecords(int64_t first, int64_t count, QByteArray& byte
 {
     const qint64 size = count * kTrendRecordSize;
     bytes.resize(size);
-    bytes.fill(0);
+    // a changed file drops the pieces, bytes among them: touch nothing after
     if (!unchanged())
         return false;
     qint64 got = 0;
@@ -768,6 +768,9 @@ bool TrendFileReader::readRecords(int64_t first, int64_t count, QByteArray& byte
             break;
         got += n;
     }
+    // past the end reads as zeros; the rest is overwritten, so only that is cleared
+    if (got < size)
+        std::memset(bytes.data() + std::max<qint64>(got, 0), 0, static_cast<size_t>(size - std::max<qint64>(got, 0)));
     if (failure != 0) {
         std::memset(bytes.data(), 0, static_cast<size_t>(size));
         if (m_error.isEmpty())
