@@ -11,6 +11,7 @@
 #include "modBinaryDump.h"
 
 #include <QFileInfo>
+#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -215,9 +216,12 @@ bool clsHistory::HistoryUpdate()
     // Within a store step each record of an instrument writes its one row
     // anew: a row that would be written as it stands is left (what the step
     // wrote is known until a record goes back, which moves the epoch on).
+    // The entry dates its detail table holds are read once a step, not
+    // looked up entry by entry.
     struct Written {
         int32_t rel = 0;
         QVariantList values;
+        QSet<QString> dates;
     };
     static StepHeadMemo<Written> written;
     const QString key = written.KeyIn(db, types, LogIdsOf(*this));
@@ -248,7 +252,24 @@ bool clsHistory::HistoryUpdate()
         if (!InsertLogHeadValues(db, values, &err))
             return fail(err);
         // a failure from here on goes back with the record's savepoint
-        written.Insert(key, Written { rel, std::move(values) });
+        if (known) {
+            known->values = std::move(values);
+        } else {
+            Written w { rel, std::move(values), {} };
+            if (*found > 0) {
+                static const QString datesOf[2] = { QStringLiteral("Select Dates From cHistory Where RelNo=?"),
+                    QStringLiteral("Select Dates From Bump Where RelNo=?") };
+                DbStatement stored = DbFastPrepared(db, datesOf[bump ? 1 : 0]);
+                stored.addBindValue(rel);
+                if (!stored.exec())
+                    return fail(DbEngineText(stored.lastError()));
+                while (stored.next())
+                    w.dates.insert(stored.value(0).toString());
+                stored.finish();
+            }
+            written.Insert(key, std::move(w));
+            known = written.Find(key);
+        }
     }
 
     if (m_dcount > 0) {
@@ -263,12 +284,19 @@ bool clsHistory::HistoryUpdate()
         DbStatement ins = DbFastPrepared(db, insertOf[bump ? 1 : 0]);
         const double now = OleNow();
         for (int32_t i = 0; i < m_dcount; ++i) {
-            exists.addBindValue(rel);
-            exists.addBindValue(DbDate(Dates(i)));
-            if (!exists.exec())
-                return fail(DbEngineText(exists.lastError()));
-            const bool stored = exists.next();
-            exists.finish();
+            const QVariant date = DbDate(Dates(i));
+            bool stored = false;
+            if (known) {
+                stored = known->dates.contains(date.toString());
+            } else {
+                // outside a store step each entry is looked up
+                exists.addBindValue(rel);
+                exists.addBindValue(date);
+                if (!exists.exec())
+                    return fail(DbEngineText(exists.lastError()));
+                stored = exists.next();
+                exists.finish();
+            }
             if (stored)
                 continue;
             ins.addBindValue(next);
@@ -277,7 +305,7 @@ bool clsHistory::HistoryUpdate()
             ins.addBindValue(FormatIdText(m_head.StationID, IdKindStation));
             ins.addBindValue(FormatIdText(m_head.SerialNo, IdKindSerial));
             ins.addBindValue(DbDate(now));
-            ins.addBindValue(DbDate(Dates(i)));
+            ins.addBindValue(date);
             for (int g = 0; g < kServedGases; ++g) {
                 const GasInfoRecord& s = m_gas[g];
                 ins.addBindValue(DbText(s.Name));
@@ -292,6 +320,8 @@ bool clsHistory::HistoryUpdate()
             }
             if (!ins.exec())
                 return fail(DbEngineText(ins.lastError()));
+            if (known)
+                known->dates.insert(date.toString());
             if (next == std::numeric_limits<int32_t>::max())
                 return fail(QStringLiteral("No row number for ") + table);
             ++next;
