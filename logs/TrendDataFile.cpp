@@ -741,8 +741,9 @@ bool TrendFileReader::unchanged()
     m_checkedAt = nowMs();
     if (same)
         return true;
+    // the pieces stay until the reader is done with them: a read that fails
+    // here may be filling one
     m_changed = true;
-    m_pieces.clear();
     m_last = nullptr;
     m_error = LoadResText(23052, QDir::toNativeSeparators(m_path));
     return false;
@@ -752,9 +753,10 @@ bool TrendFileReader::readRecords(int64_t first, int64_t count, QByteArray& byte
 {
     const qint64 size = count * kTrendRecordSize;
     bytes.resize(size);
-    // a changed file drops the pieces, bytes among them: touch nothing after
-    if (!unchanged())
+    if (!unchanged()) {
+        std::memset(bytes.data(), 0, static_cast<size_t>(size));
         return false;
+    }
     qint64 got = 0;
     int failure = 0;
     while (got < size) {
@@ -800,6 +802,7 @@ bool TrendFileReader::Read(int64_t n, double& date, float values[kTrendGases])
     }
     const int64_t first = n / kReadPieceRecords * kReadPieceRecords;
     if (m_changed || (nowMs() - m_checkedAt >= kRecheckMs && !unchanged())) {
+        m_pieces.clear();
         decodeRecordAt(zeros, date, values);
         return false;
     }
@@ -821,6 +824,9 @@ bool TrendFileReader::Read(int64_t n, double& date, float values[kTrendGases])
         if (!readRecords(first, std::min(kReadPieceRecords, m_records - first), piece->bytes)) {
             piece->first = -1;
             m_last = nullptr;
+            // a changed file is never read again: its pieces go
+            if (m_changed)
+                m_pieces.clear();
             decodeRecordAt(zeros, date, values);
             return false;
         }
