@@ -208,12 +208,22 @@ struct OwnList {
     int fd = -1; // open on it for appending
     QSet<QString> held; // absolute paths
     bool folderSynced = true;
+    int downloads = 0; // holds of TrendAsideDownload
+
+    QString folder; // the DataFolder that data and now were found for
+    QString data; // its absolute path and "/"
+    QString now;
 
     // The list of this process in DataFolder, begun afresh in a forked
     // child or when the data folder is another one.
     QString Now()
     {
-        const QString now = QFileInfo(QDir(DataFolder).filePath(ListName(::getpid()))).absoluteFilePath();
+        // (found again each time only for a folder relative to the current one)
+        if (pid == ::getpid() && folder == DataFolder && QDir::isAbsolutePath(folder))
+            return now;
+        folder = DataFolder;
+        data = DataFolder.isEmpty() ? QString() : QFileInfo(DataFolder).absoluteFilePath() + QLatin1Char('/');
+        now = QFileInfo(QDir(DataFolder).filePath(ListName(::getpid()))).absoluteFilePath();
         if (pid != ::getpid() || (!path.isEmpty() && path != now)) {
             pid = ::getpid();
             Close();
@@ -222,6 +232,17 @@ struct OwnList {
             folderSynced = true;
         }
         return now;
+    }
+    // DataRelative(path), at once for a plain path below the data folder.
+    QString Relative(const QString& path) const
+    {
+        if (!data.isEmpty() && path.size() > data.size() && path.startsWith(data)) {
+            const QString rel = path.sliced(data.size());
+            TrendAsideName parsed;
+            if (ParseTrendAside(rel.toUtf8(), parsed))
+                return rel;
+        }
+        return DataRelative(path);
     }
     void Close()
     {
@@ -238,6 +259,14 @@ struct OwnList {
         path.clear();
         held.clear();
     }
+    // It names nothing that is there: it goes, or while a download holds it,
+    // it is emptied and stays open, its folder entry already on the disk.
+    void Emptied()
+    {
+        held.clear();
+        if (downloads == 0 || fd < 0 || ::ftruncate(fd, 0) != 0)
+            Remove();
+    }
     // Opens the list for appending, made when missing, and holds its lock;
     // only a regular file of its own: never through a link, never blocking
     // on a pipe put there. 0, or the system's error (EEXIST: something else
@@ -248,7 +277,9 @@ struct OwnList {
         // (one removed meanwhile, with the data folder, is made anew)
         if (fd >= 0 && ::fstat(fd, &st) == 0 && st.st_nlink > 0)
             return 0;
+        // (a list removed meanwhile is no longer ours to remove at its path)
         Close();
+        path.clear();
         const QByteArray name = QFile::encodeName(list);
         for (int attempt = 0;; ++attempt) {
             if (::lstat(name.constData(), &st) == 0 && !S_ISREG(st.st_mode))
@@ -292,15 +323,15 @@ QString Absolute(const QString& path)
 
 bool RecordTrendAside(const QString& path, QString* reason)
 {
-    const QString rel = DataRelative(path);
+    OwnList& own = Own();
+    QMutexLocker locker(&own.lock);
+    const QString list = own.Now();
+    const QString rel = own.Relative(path);
     if (rel.isEmpty()) {
         if (reason)
             *reason = QDir::toNativeSeparators(path) + QStringLiteral(": ") + SystemText(EINVAL);
         return false;
     }
-    OwnList& own = Own();
-    QMutexLocker locker(&own.lock);
-    const QString list = own.Now();
     int failure = own.Open(list);
     const QByteArray line = rel.toUtf8() + '\n';
     for (qsizetype done = 0; done < line.size() && !failure;) {
@@ -313,7 +344,7 @@ bool RecordTrendAside(const QString& path, QString* reason)
     if (failure) {
         // a list that names nothing that is there goes at once
         if (own.held.isEmpty())
-            own.Remove();
+            own.Emptied();
         if (reason)
             *reason = failure == EEXIST ? NotRegularFileText(list)
                                         : QDir::toNativeSeparators(list) + QStringLiteral(": ") + SystemText(failure);
@@ -331,6 +362,22 @@ void TrendAsideGone(const QString& path)
     QMutexLocker locker(&own.lock);
     own.Now();
     if (own.held.remove(Absolute(path)) && own.held.isEmpty())
+        own.Emptied();
+}
+
+TrendAsideDownload::TrendAsideDownload()
+{
+    OwnList& own = Own();
+    QMutexLocker locker(&own.lock);
+    ++own.downloads;
+}
+
+TrendAsideDownload::~TrendAsideDownload()
+{
+    OwnList& own = Own();
+    QMutexLocker locker(&own.lock);
+    own.Now();
+    if (--own.downloads == 0 && own.held.isEmpty())
         own.Remove();
 }
 

@@ -28,6 +28,17 @@ bool RecordTrendAside(const QString& path, QString* reason = nullptr);
 // The file recorded at path is gone (placed or removed); the list goes
 // once every name this process recorded is gone.
 void TrendAsideGone(const QString& path);
+// Held over a download's store steps: the list that names nothing is emptied
+// in place instead of removed, so that it is made, and its folder synced,
+// once a download rather than once a step; it goes when the last hold ends
+// and it names nothing. (Emptied or not, it names every file still aside.)
+class TrendAsideDownload {
+public:
+    TrendAsideDownload();
+    ~TrendAsideDownload();
+    TrendAsideDownload(const TrendAsideDownload&) = delete;
+    TrendAsideDownload& operator=(const TrendAsideDownload&) = delete;
+};
 // Puts this process's list on the disk: before a commit whose rows a waiting
 // file's name carries, that name must be found after a power cut.
 bool SyncTrendAsides(QString* reason = nullptr);

@@ -11,6 +11,7 @@
 #include "../e2e/RoadImage.h"
 #include "TestDatabase.h"
 #include "TestUtil.h"
+#include "TrendAsides.h"
 #include "TrendDataFile.h"
 #include "TrendStore.h"
 #include "clsAlarmEvent.h"
@@ -35,6 +36,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 
 #include <csignal>
 #include <sys/inotify.h>
@@ -180,6 +182,8 @@ protected:
     {
         if (!WriteAll(imagePath(), image))
             return false;
+        // held as the session holds it over a download's steps
+        std::optional<TrendAsideDownload> asides(std::in_place);
         clsIntervals intervals;
         clsAlarms alarms;
         bool all = true;
@@ -219,6 +223,7 @@ protected:
                 *failure = error;
             all = all && ok;
         }
+        asides.reset();
         EXPECT_EQ(leftAside(), QStringList()) << "after the step";
         return all;
     }
@@ -1254,6 +1259,7 @@ protected:
         inst.setStationID(RoadImage::Station());
         inst.setUserID(RoadImage::User());
         inst.setRomNumber(4400);
+        std::optional<TrendAsideDownload> asides(std::in_place);
         bool all = true;
         auto step = [&](auto logs, auto store) {
             bool ok = true;
@@ -1291,6 +1297,7 @@ protected:
         step(clsTroubleEvents(), update);
         step(clsHistorys(), [](clsHistory& r) { return r.HistoryUpdate(); });
         step(clsPowerEvents(), update);
+        asides.reset();
         EXPECT_EQ(leftAside(), QStringList()) << "after the steps";
         return all;
     }

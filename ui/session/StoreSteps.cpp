@@ -10,6 +10,7 @@
 #include "OleDate.h"
 #include "PanelContext.h"
 #include "ResText.h"
+#include "TrendAsides.h"
 #include "TrendStore.h"
 #include "clsAlarmEvent.h"
 #include "clsAlarms.h"
@@ -267,6 +268,8 @@ bool InstrumentSession::StoreAllLogs()
         AppendInfoText(LoadResText(StoreFailedText, unfinished), Failure);
         Log(LoadResText(StoreFailedText, unfinished));
     }
+    // The list of the files the steps set aside is made once for them all.
+    TrendAsideDownload asides;
     // Every step runs, whatever the one before it met.
     bool ok = StoreIntervalTrends();
     ok = StoreSnapShots() && ok;
