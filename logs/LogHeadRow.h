@@ -43,7 +43,16 @@ public:
             m_rows.clear();
             m_epoch = epoch;
         }
-        return epoch ? StepHeadKey(types, ids) : QString();
+        if (!epoch)
+            return QString();
+        // the records of one log or instrument come one after another
+        if (m_lastKey.isEmpty() || types != m_lastTypes || ids.userID != m_lastIds.userID
+            || ids.stationID != m_lastIds.stationID || ids.serialNo != m_lastIds.serialNo) {
+            m_lastKey = StepHeadKey(types, ids);
+            m_lastTypes = types;
+            m_lastIds = ids;
+        }
+        return m_lastKey;
     }
     T* Find(const QString& key)
     {
@@ -59,6 +68,9 @@ public:
 private:
     quint64 m_epoch = 0;
     QHash<QString, T> m_rows;
+    int32_t m_lastTypes = 0;
+    LogIds m_lastIds;
+    QString m_lastKey;
 };
 
 // What a kind puts into its Log_Head row besides the record's header as held.
