@@ -2,6 +2,8 @@
 
 #include "modBinaryDump.h"
 
+#include <cstring>
+
 DumpLedger::DumpLedger(const DumpImage& image, qint64 first, qint64 size)
     : m_bytes(image.Bytes())
     , m_first(first)
@@ -59,7 +61,21 @@ std::vector<DumpLedger::Run> DumpLedger::Unaccounted() const
         named = false;
     };
     const auto* accounted = reinterpret_cast<const quint8*>(m_accounted.bits());
+    const auto* namedBits = reinterpret_cast<const quint8*>(m_named.bits());
+    // Eight erased bytes that no log read and nothing named change nothing.
+    const auto erasedAndFree = [&](qint64 i) {
+        const qint64 a = m_first + i;
+        if (i + 8 > m_size || accounted[i / 8] != 0 || namedBits[i / 8] != 0 || a < 0 || a + 8 > m_bytes.size())
+            return false;
+        quint64 word;
+        std::memcpy(&word, m_bytes.constData() + a, sizeof word);
+        return word == ~quint64(0);
+    };
     for (qint64 i = 0; i < m_size; ++i) {
+        while (i % 8 == 0 && erasedAndFree(i))
+            i += 8;
+        if (i >= m_size)
+            break;
         if (m_accounted.testBit(static_cast<int>(i))) {
             if (firstData >= 0 || named)
                 close();

@@ -685,8 +685,17 @@ bool DumpBytesErased(const QByteArray& bytes, qint64 from, qint64 count)
 {
     if (from < 0 || count < 0 || from > bytes.size() || count > bytes.size() - from)
         return false;
-    for (qint64 i = from; i < from + count; ++i)
-        if (static_cast<quint8>(bytes[i]) != 0xFF)
+    // Every walk asks this of most of its area: eight bytes at a time.
+    const char* p = bytes.constData() + from;
+    const char* const end = p + count;
+    for (; end - p >= 8; p += 8) {
+        quint64 word;
+        std::memcpy(&word, p, sizeof word);
+        if (word != ~quint64(0))
+            return false;
+    }
+    for (; p < end; ++p)
+        if (static_cast<quint8>(*p) != 0xFF)
             return false;
     return true;
 }

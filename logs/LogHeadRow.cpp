@@ -1,6 +1,7 @@
 #include "LogHeadRow.h"
 
 #include "Database.h"
+#include "DateFormat.h"
 #include "DbStatement.h"
 #include "Numeric.h"
 #include "OleDate.h"
@@ -12,6 +13,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -75,28 +77,90 @@ QString StepHeadKey(int32_t types, const LogIds& ids)
         + FormatIdText(ids.stationID, IdKindStation) + QChar(0x1f) + FormatIdText(ids.userID, IdKindUser);
 }
 
-QVariantList LogHeadRowBindings(const LogRecord& record, const LogHeadRowValues& row)
+LogHeadRowSource LogHeadRowSourceOf(const LogRecord& record, const LogHeadRowValues& row)
 {
     const LogHeadInfo& h = record.HeadInfo();
-    const LogIds ids = row.ids ? *row.ids : LogIdsOf(record);
+    LogHeadRowSource s;
+    s.row = row;
+    if (!s.row.ids)
+        s.row.ids = LogIdsOf(record);
+    s.datesText = DbDateText(row.dates);
+    if (row.last)
+        s.lastText = DbDateText(*row.last);
+    s.logNo = h.LogNo;
+    s.interval = h.Interval;
+    s.lunchBreak = h.LunchBreak;
+    const int32_t ranges[6] = { h.LEL_lo, h.LEL_hi, h.ppm_lo, h.ppm_hi, h.vol_lo, h.vol_hi };
+    std::copy(std::begin(ranges), std::end(ranges), s.ranges);
+    for (int g = 0; g < kServedGases; ++g)
+        s.gas[g] = record.GasSlot(g);
+    return s;
+}
+
+namespace {
+
+template <class T>
+bool sameBits(T a, T b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+bool sameGas(const GasInfoRecord& a, const GasInfoRecord& b)
+{
+    return a.Name == b.Name && a.Unit == b.Unit && a.Point == b.Point && a.Enable == b.Enable
+        && sameBits(a.FullScale, b.FullScale) && sameBits(a.Desit, b.Desit) && sameBits(a.Avr, b.Avr)
+        && sameBits(a.Max, b.Max) && sameBits(a.Min, b.Min) && sameBits(a.MaxDate, b.MaxDate)
+        && sameBits(a.MinDate, b.MinDate) && sameBits(a.Warning, b.Warning) && sameBits(a.Alarm, b.Alarm)
+        && sameBits(a.Stel, b.Stel) && sameBits(a.Twa, b.Twa) && sameBits(a.Ratio, b.Ratio);
+}
+
+} // namespace
+
+bool SameLogHeadRow(const LogHeadRowSource& a, const LogHeadRowSource& b)
+{
+    const LogHeadRowValues& x = a.row;
+    const LogHeadRowValues& y = b.row;
+    if (x.seqNo != y.seqNo || x.types != y.types || x.romNum != y.romNum || x.names != y.names
+        || x.folderID != y.folderID || x.dcount != y.dcount || x.sampling != y.sampling
+        || x.writesLogNo != y.writesLogNo || x.ids->userID != y.ids->userID
+        || x.ids->stationID != y.ids->stationID || x.ids->serialNo != y.ids->serialNo)
+        return false;
+    if (a.datesText != b.datesText || a.lastText.isNull() != b.lastText.isNull() || a.lastText != b.lastText
+        || a.logNo != b.logNo || a.interval != b.interval || a.lunchBreak != b.lunchBreak
+        || !std::equal(std::begin(a.ranges), std::end(a.ranges), std::begin(b.ranges)))
+        return false;
+    for (int g = 0; g < kServedGases; ++g)
+        if (!sameGas(a.gas[g], b.gas[g]))
+            return false;
+    return true;
+}
+
+QVariantList LogHeadRowBindings(const LogHeadRowSource& source)
+{
+    const LogHeadRowValues& row = source.row;
+    const LogIds& ids = *row.ids;
     QVariantList v;
     v.reserve(21 + 16 * kServedGases);
-    v << row.seqNo << orBlank(row.names) << DbDate(row.dates)
-      << (row.last ? DbDate(*row.last) : QVariant(QMetaType::fromType<QString>()))
-      << (row.writesLogNo ? QVariant(h.LogNo) : QVariant(QMetaType::fromType<int>()))
+    v << row.seqNo << orBlank(row.names) << QVariant(source.datesText)
+      << (row.last ? QVariant(source.lastText) : QVariant(QMetaType::fromType<QString>()))
+      << (row.writesLogNo ? QVariant(source.logNo) : QVariant(QMetaType::fromType<int>()))
       << FormatIdText(ids.userID, IdKindUser) << FormatIdText(ids.stationID, IdKindStation)
-      << FormatIdText(ids.serialNo, IdKindSerial) << row.types << row.romNum << h.Interval << row.sampling
-      << orBlank(row.folderID) << row.dcount << h.LunchBreak;
-    for (int32_t w : { h.LEL_lo, h.LEL_hi, h.ppm_lo, h.ppm_hi, h.vol_lo, h.vol_hi })
+      << FormatIdText(ids.serialNo, IdKindSerial) << row.types << row.romNum << source.interval << row.sampling
+      << orBlank(row.folderID) << row.dcount << source.lunchBreak;
+    for (int32_t w : source.ranges)
         v << w;
-    for (int g = 0; g < kServedGases; ++g) {
-        const GasInfoRecord& s = record.GasSlot(g);
+    for (const GasInfoRecord& s : source.gas) {
         v << orBlank(s.Name) << DbSingle(s.FullScale) << DbSingle(s.Desit) << DbYesNo(s.Enable) << s.Point
           << orBlank(s.Unit) << DbSingle(s.Max) << DbSingle(s.Avr) << DbSingle(s.Min) << DbDate(s.MaxDate)
           << DbDate(s.MinDate) << DbSingle(s.Warning) << DbSingle(s.Alarm) << DbSingle(s.Stel)
           << DbSingle(s.Twa) << DbSingle(s.Ratio);
     }
     return v;
+}
+
+QVariantList LogHeadRowBindings(const LogRecord& record, const LogHeadRowValues& row)
+{
+    return LogHeadRowBindings(LogHeadRowSourceOf(record, row));
 }
 
 bool InsertLogHeadValues(QSqlDatabase& db, const QVariantList& values, QString* error)
@@ -122,27 +186,6 @@ bool InsertLogHeadValues(QSqlDatabase& db, const QVariantList& values, QString* 
 bool InsertLogHeadRow(QSqlDatabase& db, const LogRecord& record, const LogHeadRowValues& row, QString* error)
 {
     return InsertLogHeadValues(db, LogHeadRowBindings(record, row), error);
-}
-
-bool SameBindings(const QVariantList& a, const QVariantList& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (qsizetype i = 0; i < a.size(); ++i) {
-        const QVariant& x = a[i];
-        const QVariant& y = b[i];
-        if (x.typeId() != y.typeId() || x.isNull() != y.isNull())
-            return false;
-        if (x.typeId() == QMetaType::Double) {
-            // bit for bit: -0.0 is not 0.0 here
-            const double dx = x.toDouble(), dy = y.toDouble();
-            if (std::memcmp(&dx, &dy, sizeof dx) != 0)
-                return false;
-        } else if (x != y) {
-            return false;
-        }
-    }
-    return true;
 }
 
 std::optional<int32_t> FindLogHeadRow(QSqlDatabase& db, const LogRecord& record, int32_t types,

@@ -43,7 +43,16 @@ public:
             m_rows.clear();
             m_epoch = epoch;
         }
-        return epoch ? StepHeadKey(types, ids) : QString();
+        if (!epoch)
+            return QString();
+        // the records of one log or instrument come one after another
+        if (m_lastKey.isEmpty() || types != m_lastTypes || ids.userID != m_lastIds.userID
+            || ids.stationID != m_lastIds.stationID || ids.serialNo != m_lastIds.serialNo) {
+            m_lastKey = StepHeadKey(types, ids);
+            m_lastTypes = types;
+            m_lastIds = ids;
+        }
+        return m_lastKey;
     }
     T* Find(const QString& key)
     {
@@ -59,6 +68,9 @@ public:
 private:
     quint64 m_epoch = 0;
     QHash<QString, T> m_rows;
+    int32_t m_lastTypes = 0;
+    LogIds m_lastIds;
+    QString m_lastKey;
 };
 
 // What a kind puts into its Log_Head row besides the record's header as held.
@@ -86,12 +98,29 @@ LogHeadRowValues LogHeadRowFromRecord(const LogRecord& record, int32_t types);
 // Inserts the row. False with the engine's text in *error.
 bool InsertLogHeadRow(
     QSqlDatabase& db, const LogRecord& record, const LogHeadRowValues& row, QString* error = nullptr);
+// What a row is bound from: the kind's values (its dates as the text they
+// are stored as) and the parts of the record's header and gas slots 0 to 4
+// that its columns take. Cheap to make and compare, where binding the row's
+// ninety values is not: a writer keeps the last one it wrote.
+struct LogHeadRowSource {
+    LogHeadRowValues row; // ids always set; dates and last unused (see the texts)
+    QString datesText;
+    QString lastText; // null when row.last is unset
+    int32_t logNo = 0;
+    int32_t interval = 0;
+    int16_t lunchBreak = 0;
+    int32_t ranges[6] = {}; // LEL, ppm and vol, low then high
+    GasInfoRecord gas[kServedGases];
+};
+LogHeadRowSource LogHeadRowSourceOf(const LogRecord& record, const LogHeadRowValues& row);
+// Whether two sources bind as the same row (numbers bit for bit, so a
+// difference the columns would keep is never missed).
+bool SameLogHeadRow(const LogHeadRowSource& a, const LogHeadRowSource& b);
 // The same in two parts: the values the row's columns are given, in the
 // table's column order, and their insert.
+QVariantList LogHeadRowBindings(const LogHeadRowSource& source);
 QVariantList LogHeadRowBindings(const LogRecord& record, const LogHeadRowValues& row);
 bool InsertLogHeadValues(QSqlDatabase& db, const QVariantList& values, QString* error = nullptr);
-// Whether two rows of values store as the same row (doubles bit for bit).
-bool SameBindings(const QVariantList& a, const QVariantList& b);
 
 // The SeqNo of the first Log_Head row of this kind with the record's
 // identifiers and, when dates is set, that start date to the second; -1 when

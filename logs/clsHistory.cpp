@@ -217,10 +217,11 @@ bool clsHistory::HistoryUpdate()
     // anew: a row that would be written as it stands is left (what the step
     // wrote is known until a record goes back, which moves the epoch on).
     // The entry dates its detail table holds are read once a step, not
-    // looked up entry by entry.
+    // looked up entry by entry; the row is told unchanged by what it is
+    // made of, without binding it.
     struct Written {
         int32_t rel = 0;
-        QVariantList values;
+        LogHeadRowSource source;
         QSet<QString> dates;
     };
     static StepHeadMemo<Written> written;
@@ -241,21 +242,21 @@ bool clsHistory::HistoryUpdate()
             return fail(QStringLiteral("No row number for Log_Head"));
     }
     row.seqNo = rel;
-    QVariantList values = LogHeadRowBindings(*this, row);
-    if (!known || !SameBindings(known->values, values)) {
+    LogHeadRowSource source = LogHeadRowSourceOf(*this, row);
+    if (!known || !SameLogHeadRow(known->source, source)) {
         if (*found > 0) {
             DbStatement del = DbFastPrepared(db, QStringLiteral("Delete From Log_Head Where SeqNo=?"));
             del.addBindValue(rel);
             if (!del.exec())
                 return fail(DbEngineText(del.lastError()));
         }
-        if (!InsertLogHeadValues(db, values, &err))
+        if (!InsertLogHeadValues(db, LogHeadRowBindings(source), &err))
             return fail(err);
         // a failure from here on goes back with the record's savepoint
         if (known) {
-            known->values = std::move(values);
+            known->source = std::move(source);
         } else {
-            Written w { rel, std::move(values), {} };
+            Written w { rel, std::move(source), {} };
             if (*found > 0) {
                 static const QString datesOf[2] = { QStringLiteral("Select Dates From cHistory Where RelNo=?"),
                     QStringLiteral("Select Dates From Bump Where RelNo=?") };
@@ -273,16 +274,12 @@ bool clsHistory::HistoryUpdate()
     }
 
     if (m_dcount > 0) {
-        int32_t next = NextSeqNo(db, table);
-        if (next <= 0)
-            return fail(QStringLiteral("No row number for ") + table);
-        static const QString existsOf[2]
-            = { QStringLiteral("Select 1 From cHistory Where RelNo=? And Dates=? Limit 1"),
-                  QStringLiteral("Select 1 From Bump Where RelNo=? And Dates=? Limit 1") };
-        static const QString insertOf[2] = { detailInsert(false), detailInsert(true) };
-        DbStatement exists = DbFastPrepared(db, existsOf[bump ? 1 : 0]);
-        DbStatement ins = DbFastPrepared(db, insertOf[bump ? 1 : 0]);
-        const double now = OleNow();
+        // The row number, the insert and the time are taken at the first entry
+        // not stored yet: a memory stored again has none.
+        int32_t next = 0;
+        DbStatement ins;
+        double now = 0;
+        DbStatement exists;
         for (int32_t i = 0; i < m_dcount; ++i) {
             const QVariant date = DbDate(Dates(i));
             bool stored = false;
@@ -290,6 +287,11 @@ bool clsHistory::HistoryUpdate()
                 stored = known->dates.contains(date.toString());
             } else {
                 // outside a store step each entry is looked up
+                static const QString existsOf[2]
+                    = { QStringLiteral("Select 1 From cHistory Where RelNo=? And Dates=? Limit 1"),
+                          QStringLiteral("Select 1 From Bump Where RelNo=? And Dates=? Limit 1") };
+                if (!exists.isValid())
+                    exists = DbFastPrepared(db, existsOf[bump ? 1 : 0]);
                 exists.addBindValue(rel);
                 exists.addBindValue(date);
                 if (!exists.exec())
@@ -299,6 +301,14 @@ bool clsHistory::HistoryUpdate()
             }
             if (stored)
                 continue;
+            if (next == 0) {
+                next = NextSeqNo(db, table);
+                if (next <= 0)
+                    return fail(QStringLiteral("No row number for ") + table);
+                static const QString insertOf[2] = { detailInsert(false), detailInsert(true) };
+                ins = DbFastPrepared(db, insertOf[bump ? 1 : 0]);
+                now = OleNow();
+            }
             ins.addBindValue(next);
             ins.addBindValue(rel);
             ins.addBindValue(FormatIdText(m_head.UserID, IdKindUser));
