@@ -887,8 +887,18 @@ bool TrendFileReader::ForEachPiece(int64_t from, int64_t to,
         dates.resize(static_cast<size_t>(count));
         values.resize(static_cast<size_t>(count) * kTrendGases);
         const char* r = bytes.constData();
-        for (int64_t i = 0; i < count; ++i, r += kTrendRecordSize)
-            decodeRecordAt(r, dates[static_cast<size_t>(i)], values.data() + i * kTrendGases);
+        if constexpr (Q_BYTE_ORDER == Q_LITTLE_ENDIAN) {
+            // the bytes as they lie, then the stored values turned into readings
+            for (int64_t i = 0; i < count; ++i, r += kTrendRecordSize) {
+                std::memcpy(&dates[static_cast<size_t>(i)], r, sizeof(double));
+                std::memcpy(values.data() + i * kTrendGases, r + 8, kTrendGases * sizeof(float));
+            }
+            for (float& v : values)
+                v = storedToValue(v);
+        } else {
+            for (int64_t i = 0; i < count; ++i, r += kTrendRecordSize)
+                decodeRecordAt(r, dates[static_cast<size_t>(i)], values.data() + i * kTrendGases);
+        }
         if (!each(first, count, dates.data(), values.data()))
             return true;
         first += count;
