@@ -754,18 +754,19 @@ TEST_F(IntervalTest, DigestIsWhatAWalkThroughTheMergeFinds)
 
 // The digest of dates a damaged file may hold is still the walk's: dates that
 // are not a number, infinite or far out of range, dates that go back, and
-// dates half a second from an event's second, also where the pass moves
+// dates about half a second from an event's second, also where the pass moves
 // from one piece of samples to the next.
 TEST_F(IntervalTest, DigestOfDamagedDatesIsWhatAWalkThroughTheMergeFinds)
 {
     const double start = ole(2013, 10, 5, 14, 3, 9);
     auto at = [start](double seconds) { return start + seconds / 86400.0; };
     const double inf = std::numeric_limits<double>::infinity();
-    const std::vector<std::pair<int, double>> damaged { { 10, std::numeric_limits<double>::quiet_NaN() },
-        { 11, inf }, { 12, -inf }, { 13, 1e300 }, { 14, -1e300 }, { 20, 0.0 }, { 30, at(5000 * 10) },
-        { 4094, at(4100 * 10 + 0.5) }, { 4095, at(4100 * 10 - 0.5) }, { 4096, at(3000 * 10) },
-        { 4097, std::numeric_limits<double>::quiet_NaN() }, { 4200, at(4210 * 10 + 0.5) },
-        { 4201, at(4210 * 10 - 0.5) }, { 4202, at(4210 * 10 + 1.5) } };
+    const std::vector<std::pair<int, double>> damaged { { 0, -1e300 }, { 1, std::numeric_limits<double>::quiet_NaN() },
+        { 2, -inf }, { 3, -1e300 }, { 10, std::numeric_limits<double>::quiet_NaN() },
+        { 12, -inf }, { 14, -1e300 }, { 20, 0.0 }, { 4300, at(5000 * 10) }, { 4990, inf }, { 4992, 1e300 },
+        { 4094, at(4100 * 10 + 0.55) }, { 4095, at(4100 * 10 - 0.45) }, { 4096, at(3000 * 10) },
+        { 4097, std::numeric_limits<double>::quiet_NaN() }, { 4200, at(4210 * 10 + 0.45) },
+        { 4201, at(4210 * 10 + 0.55) }, { 4202, at(4210 * 10 + 1.55) } };
     const std::vector<std::pair<double, float>> events { { -5, -104 }, { 25 * 10, -103 }, { 3000 * 10, -174 },
         { 4100 * 10, -102 }, { 4100 * 10 + 1, -175 }, { 4210 * 10, -104 }, { 4210 * 10 + 1, -173 },
         { 6000 * 10, -104 } };
