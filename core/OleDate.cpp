@@ -141,15 +141,3 @@ double OleNow()
     return lastValue;
 }
 
-qint64 OleWholeSeconds(double ole)
-{
-    const double s = std::round(ole * 86400.0);
-    constexpr double limit = 9.0e18;
-    if (std::isnan(s))
-        return 0;
-    if (s >= limit)
-        return static_cast<qint64>(limit);
-    if (s <= -limit)
-        return -static_cast<qint64>(limit);
-    return static_cast<qint64>(s);
-}

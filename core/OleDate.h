@@ -27,4 +27,20 @@ void SetOleNowOverride(std::function<double()> now);
 // Whole seconds of an OLE date, rounded and held within 64 bits whatever the
 // double holds (a damaged file may put any bytes where a date goes; not a
 // number gives 0). Compare them; a difference of two may not fit.
-qint64 OleWholeSeconds(double ole);
+// Inline, and rounded without a library call: a pass over a long log takes
+// one a sample.
+inline qint64 OleWholeSeconds(double ole)
+{
+    const double s = ole * 86400.0;
+    constexpr double limit = 9.0e18; // a whole number: rounding never crosses it
+    if (s != s)
+        return 0;
+    if (s >= limit)
+        return static_cast<qint64>(limit);
+    if (s <= -limit)
+        return -static_cast<qint64>(limit);
+    // halves away from zero, as std::round: what truncation leaves is exact
+    const qint64 whole = static_cast<qint64>(s);
+    const double rest = s - static_cast<double>(whole);
+    return rest >= 0.5 ? whole + 1 : rest <= -0.5 ? whole - 1 : whole;
+}

@@ -73,26 +73,67 @@ void DigestInterval(const clsInterval& log, IntervalDigest& d)
     int32_t e = 0;
     int16_t range = ValueCode::RangeLel;
     float previous[kServedGases] = {};
-    log.ForEachSample(0, count, [&](int32_t n, double date, const float* v) {
-        // getOrder takes an event first only when it is a whole second earlier
-        const qint64 second = OleWholeSeconds(date);
-        while (e < events && eventSeconds[static_cast<size_t>(e)] < second) {
-            d.EventPlaces[static_cast<size_t>(e)] = n;
-            if (eventRange[static_cast<size_t>(e)] != 0)
-                range = eventRange[static_cast<size_t>(e)];
-            ++e;
-        }
+    // Whole seconds are worked out only where they can matter: near the next
+    // event's second, and once a stretch for its latest, from its latest
+    // date (seconds never fall as dates rise; not a number gives 0).
+    constexpr double kInfinity = std::numeric_limits<double>::infinity();
+    constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
+    auto boundOf = [&](int32_t k) {
+        if (k >= events)
+            return kInfinity;
+        // dates below it are whole seconds before event k's, with room for
+        // the rounding of dates of any real year
+        const qint64 s = eventSeconds[static_cast<size_t>(k)];
+        return s > -(qint64(1) << 40) && s < (qint64(1) << 40) ? (static_cast<double>(s) - 1.0) / 86400.0 : -kInfinity;
+    };
+    double bound = boundOf(0);
+    double top = kNone; // the stretch's latest date
+    bool nanDate = false;
+    auto stretchEnds = [&] {
         qint64& latest = d.StretchLatest[static_cast<size_t>(e)];
-        latest = std::max(latest, second);
-        if (v[0] >= 0 || v[0] == -107.0f)
-            ++d.Gas0Shown;
-        bool changed = n == 0;
-        for (int g = 0; g < kServedGases && !changed; ++g)
-            changed = v[g] != previous[g];
-        if (changed || bitsOf(v[0]) != bitsOf(d.Runs.back().Gas0) || bitsOf(v[4]) != bitsOf(d.Runs.back().Gas4)
-            || range != d.Runs.back().Range)
-            d.Runs.push_back({ n, v[0], v[4], range, changed });
-        std::copy(v, v + kServedGases, previous);
+        if (top == top)
+            latest = std::max(latest, OleWholeSeconds(top));
+        if (nanDate)
+            latest = std::max<qint64>(latest, 0);
+        top = kNone;
+        nanDate = false;
+    };
+    // a tight loop a piece of samples at a time: no call per sample
+    log.ForEachSamplePiece(0, count, [&](int32_t first, int32_t pieceCount, const double* dates, const float* values) {
+        const float* v = values;
+        for (int32_t n = first; n < first + pieceCount; ++n, v += kServedGases) {
+            const double date = dates[n - first];
+            // getOrder takes an event first only when it is a whole second earlier
+            if (!(date < bound)) {
+                const qint64 second = OleWholeSeconds(date);
+                if (e < events && eventSeconds[static_cast<size_t>(e)] < second) {
+                    stretchEnds();
+                    while (e < events && eventSeconds[static_cast<size_t>(e)] < second) {
+                        d.EventPlaces[static_cast<size_t>(e)] = n;
+                        if (eventRange[static_cast<size_t>(e)] != 0)
+                            range = eventRange[static_cast<size_t>(e)];
+                        ++e;
+                    }
+                    bound = boundOf(e);
+                }
+            }
+            if (!(date <= top)) {
+                if (date == date)
+                    top = date;
+                else
+                    nanDate = true;
+            }
+            if (v[0] >= 0 || v[0] == -107.0f)
+                ++d.Gas0Shown;
+            bool changed = n == 0;
+            for (int g = 0; g < kServedGases && !changed; ++g)
+                changed = v[g] != previous[g];
+            if (changed || bitsOf(v[0]) != bitsOf(d.Runs.back().Gas0) || bitsOf(v[4]) != bitsOf(d.Runs.back().Gas4)
+                || range != d.Runs.back().Range)
+                d.Runs.push_back({ n, v[0], v[4], range, changed });
+            std::copy(v, v + kServedGases, previous);
+        }
         return true;
     });
+    stretchEnds();
 }

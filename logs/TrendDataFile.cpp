@@ -676,6 +676,8 @@ namespace {
 constexpr int64_t kReadPieceRecords = 128;
 constexpr size_t kReadPieces = 16;
 constexpr int64_t kPassPieceRecords = 32768;
+// Records of dates read together while no more than this lies between two.
+constexpr int64_t kDatesGapRecords = 1024;
 
 } // namespace
 
@@ -749,14 +751,19 @@ bool TrendFileReader::unchanged()
     return false;
 }
 
-bool TrendFileReader::readRecords(int64_t first, int64_t count, QByteArray& bytes)
+void TrendFileReader::lostFile()
+{
+    if (!m_changed) {
+        m_changed = true;
+        m_last = nullptr;
+        m_error = LoadResText(23052, QDir::toNativeSeparators(m_path));
+    }
+}
+
+bool TrendFileReader::preadRecords(int64_t first, int64_t count, QByteArray& bytes)
 {
     const qint64 size = count * kTrendRecordSize;
     bytes.resize(size);
-    if (!unchanged()) {
-        std::memset(bytes.data(), 0, static_cast<size_t>(size));
-        return false;
-    }
     qint64 got = 0;
     int failure = 0;
     while (got < size) {
@@ -779,15 +786,28 @@ bool TrendFileReader::readRecords(int64_t first, int64_t count, QByteArray& byte
             m_error = m_path + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(failure));
         return false;
     }
-    // what was read is the file's as opened only while it still is (a last
-    // record may be short)
+    // a file that ends before its size as opened was cut (a last record may be short)
     const qint64 there = std::min<qint64>(size, m_bytes - first * kTrendRecordSize);
-    if (got < there || !unchanged()) {
+    if (got < there) {
         std::memset(bytes.data(), 0, static_cast<size_t>(size));
-        if (!m_changed) {
-            m_changed = true;
-            m_error = LoadResText(23052, QDir::toNativeSeparators(m_path));
-        }
+        lostFile();
+        return false;
+    }
+    return true;
+}
+
+bool TrendFileReader::readRecords(int64_t first, int64_t count, QByteArray& bytes)
+{
+    if (!unchanged()) {
+        bytes.resize(count * kTrendRecordSize);
+        std::memset(bytes.data(), 0, static_cast<size_t>(bytes.size()));
+        return false;
+    }
+    if (!preadRecords(first, count, bytes))
+        return false;
+    // what was read is the file's as opened only while it still is
+    if (!unchanged()) {
+        std::memset(bytes.data(), 0, static_cast<size_t>(bytes.size()));
         return false;
     }
     return true;
@@ -840,24 +860,84 @@ bool TrendFileReader::Read(int64_t n, double& date, float values[kTrendGases])
 bool TrendFileReader::ForEach(int64_t from, int64_t to,
     const std::function<bool(int64_t n, double date, const float* values)>& each, const TrendPassProgress& progress)
 {
+    return ForEachPiece(
+        from, to,
+        [&each](int64_t first, int64_t count, const double* dates, const float* values) {
+            for (int64_t i = 0; i < count; ++i)
+                if (!each(first + i, dates[i], values + i * kTrendGases))
+                    return false;
+            return true;
+        },
+        progress);
+}
+
+bool TrendFileReader::ForEachPiece(int64_t from, int64_t to,
+    const std::function<bool(int64_t first, int64_t count, const double* dates, const float* values)>& each,
+    const TrendPassProgress& progress)
+{
     from = std::max<int64_t>(from, 0);
     to = std::min(to, m_records);
     QByteArray bytes;
+    std::vector<double> dates;
+    std::vector<float> values;
     for (int64_t first = from; first < to;) {
         const int64_t count = std::min(kPassPieceRecords, to - first);
         if (!readRecords(first, count, bytes))
             return false;
+        dates.resize(static_cast<size_t>(count));
+        values.resize(static_cast<size_t>(count) * kTrendGases);
         const char* r = bytes.constData();
-        for (int64_t n = first; n < first + count; ++n, r += kTrendRecordSize) {
-            double date = 0;
-            float values[kTrendGases];
-            decodeRecordAt(r, date, values);
-            if (!each(n, date, values))
-                return true;
+        if constexpr (Q_BYTE_ORDER == Q_LITTLE_ENDIAN) {
+            // the bytes as they lie, then the stored values turned into readings
+            for (int64_t i = 0; i < count; ++i, r += kTrendRecordSize) {
+                std::memcpy(&dates[static_cast<size_t>(i)], r, sizeof(double));
+                std::memcpy(values.data() + i * kTrendGases, r + 8, kTrendGases * sizeof(float));
+            }
+            for (float& v : values)
+                v = storedToValue(v);
+        } else {
+            for (int64_t i = 0; i < count; ++i, r += kTrendRecordSize)
+                decodeRecordAt(r, dates[static_cast<size_t>(i)], values.data() + i * kTrendGases);
         }
+        if (!each(first, count, dates.data(), values.data()))
+            return true;
         first += count;
         if (progress)
             progress(first - from, to - from);
+    }
+    return true;
+}
+
+bool TrendFileReader::ReadDates(const std::vector<int64_t>& records, std::vector<double>& dates)
+{
+    dates.assign(records.size(), 0.0);
+    if (records.empty())
+        return !m_changed;
+    if (!unchanged())
+        return false;
+    // records close together are read in one piece: a read costs as much
+    // as copying some thousand records more
+    QByteArray bytes;
+    bool read = true;
+    for (size_t i = 0; i < records.size() && read;) {
+        if (records[i] < 0 || records[i] >= m_records) {
+            ++i;
+            continue;
+        }
+        const int64_t first = records[i];
+        size_t j = i + 1;
+        while (j < records.size() && records[j] >= records[j - 1] && records[j] < m_records
+            && records[j] - records[j - 1] <= kDatesGapRecords && records[j] - first < kPassPieceRecords)
+            ++j;
+        const int64_t count = records[j - 1] - first + 1;
+        read = preadRecords(first, count, bytes);
+        for (; read && i < j; ++i)
+            dates[i] = qFromLittleEndian<double>(bytes.constData() + (records[i] - first) * kTrendRecordSize);
+    }
+    // what was read is the file's as opened only while it still is
+    if (!read || !unchanged()) {
+        std::fill(dates.begin(), dates.end(), 0.0);
+        return false;
     }
     return true;
 }

@@ -223,6 +223,16 @@ public:
     // until it returns false; progress between pieces. False on a read failure.
     bool ForEach(int64_t from, int64_t to, const std::function<bool(int64_t n, double date, const float* values)>& each,
         const TrendPassProgress& progress = {});
+    // The same pass a piece at a time: each(first, count, dates, values) with
+    // the count records from first decoded (kTrendGases values a record), so
+    // a long pass costs a call per piece, not per record.
+    bool ForEachPiece(int64_t from, int64_t to,
+        const std::function<bool(int64_t first, int64_t count, const double* dates, const float* values)>& each,
+        const TrendPassProgress& progress = {});
+    // The dates of the records named (ascending), read together: the file
+    // is looked at once before and once after, not for each record. False
+    // (every date 0) on a read failure or a change.
+    bool ReadDates(const std::vector<int64_t>& records, std::vector<double>& dates);
     QString ErrorString() const { return m_error; }
     // The file at the path is no longer the one opened, as it was.
     bool Changed() const { return m_changed; }
@@ -230,6 +240,11 @@ public:
 private:
     // Reads count records from first into bytes (0 where the file ends).
     bool readRecords(int64_t first, int64_t count, QByteArray& bytes);
+    // The same read without looking at the file around it: only for reads
+    // that are checked before and after as a whole.
+    bool preadRecords(int64_t first, int64_t count, QByteArray& bytes);
+    // A read found short of the file as opened: Changed.
+    void lostFile();
     // The path still names the file opened, as it was; Changed once not.
     bool unchanged();
 

@@ -757,6 +757,14 @@ IntervalEvent* clsInterval::EventEntry(int32_t m)
     return &m_events[static_cast<size_t>(m)];
 }
 
+int64_t clsInterval::recordOf(int32_t n) const
+{
+    if (m_kept.empty())
+        return n;
+    auto run = std::upper_bound(m_kept.begin(), m_kept.end(), n, [](int32_t v, const KeptRun& r) { return v < r.first; });
+    return (run - 1)->record + (n - (run - 1)->first);
+}
+
 bool clsInterval::sampleOf(int32_t n, IntervalSample& s) const
 {
     if (n < 0 || n >= m_dataCount)
@@ -765,15 +773,9 @@ bool clsInterval::sampleOf(int32_t n, IntervalSample& s) const
         s = static_cast<size_t>(n) < m_samples.size() ? m_samples[static_cast<size_t>(n)] : IntervalSample();
         return true;
     }
-    int64_t record = n;
-    if (!m_kept.empty()) {
-        auto run = std::upper_bound(
-            m_kept.begin(), m_kept.end(), n, [](int32_t v, const KeptRun& r) { return v < r.first; });
-        record = (run - 1)->record + (n - (run - 1)->first);
-    }
     s = IntervalSample();
     s.Index = n;
-    m_file->Read(record, s.Datetimes, s.Value);
+    m_file->Read(recordOf(n), s.Datetimes, s.Value);
     return true;
 }
 
@@ -796,19 +798,44 @@ int32_t clsInterval::OrderedEvents() const
 void clsInterval::ForEachSample(
     int32_t from, int32_t to, const std::function<bool(int32_t n, double date, const float* values)>& each) const
 {
+    ForEachSamplePiece(from, to, [&each](int32_t first, int32_t count, const double* dates, const float* values) {
+        for (int32_t i = 0; i < count; ++i)
+            if (!each(first + i, dates[i], values + i * kServedGases))
+                return false;
+        return true;
+    });
+}
+
+void clsInterval::ForEachSamplePiece(int32_t from, int32_t to,
+    const std::function<bool(int32_t first, int32_t count, const double* dates, const float* values)>& each) const
+{
+    static_assert(kTrendGases == kServedGases, "a record holds the values of a sample");
     from = std::max(from, 0);
     to = std::min(to, OrderedSamples());
     if (!m_file) {
-        for (int32_t n = from; n < to; ++n) {
-            const IntervalSample& s = m_samples[static_cast<size_t>(n)];
-            if (!each(n, s.Datetimes, s.Value))
+        constexpr int32_t kPiece = 4096;
+        std::vector<double> dates;
+        std::vector<float> values;
+        for (int32_t first = from; first < to; first += kPiece) {
+            const int32_t count = std::min(kPiece, to - first);
+            dates.resize(static_cast<size_t>(count));
+            values.resize(static_cast<size_t>(count) * kServedGases);
+            for (int32_t i = 0; i < count; ++i) {
+                const IntervalSample& s = m_samples[static_cast<size_t>(first + i)];
+                dates[static_cast<size_t>(i)] = s.Datetimes;
+                std::copy(s.Value, s.Value + kServedGases, values.begin() + static_cast<ptrdiff_t>(i) * kServedGases);
+            }
+            if (!each(first, count, dates.data(), values.data()))
                 return;
         }
         return;
     }
     if (m_kept.empty()) {
-        m_file->ForEach(
-            from, to, [&each](int64_t r, double date, const float* v) { return each(static_cast<int32_t>(r), date, v); },
+        m_file->ForEachPiece(
+            from, to,
+            [&each](int64_t first, int64_t count, const double* dates, const float* values) {
+                return each(static_cast<int32_t>(first), static_cast<int32_t>(count), dates, values);
+            },
             Progress);
         return;
     }
@@ -819,14 +846,31 @@ void clsInterval::ForEachSample(
     for (int32_t n = from; n < to && !stopped; ++run) {
         const int32_t end = std::min(to, run + 1 == m_kept.end() ? m_dataCount : (run + 1)->first);
         const int64_t record = run->record + (n - run->first);
-        m_file->ForEach(record, record + (end - n), [&](int64_t r, double date, const float* v) {
-            stopped = !each(static_cast<int32_t>(n + (r - record)), date, v);
+        m_file->ForEachPiece(record, record + (end - n), [&](int64_t first, int64_t count, const double* dates, const float* values) {
+            stopped = !each(static_cast<int32_t>(n + (first - record)), static_cast<int32_t>(count), dates, values);
             return !stopped;
         });
         n = end;
         if (Progress)
             Progress(n - from, to - from);
     }
+}
+
+bool clsInterval::DatesOf(const std::vector<int32_t>& samples, std::vector<double>& dates) const
+{
+    if (!m_file) {
+        dates.resize(samples.size());
+        for (size_t i = 0; i < samples.size(); ++i)
+            dates[i] = dateOf(samples[i]);
+        return true;
+    }
+    // samples outside read as no record, so as date 0
+    std::vector<int64_t> records(samples.size(), -1);
+    for (size_t i = 0; i < samples.size(); ++i) {
+        if (samples[i] >= 0 && samples[i] < m_dataCount)
+            records[i] = recordOf(samples[i]);
+    }
+    return m_file->ReadDates(records, dates);
 }
 
 const IntervalDigest& clsInterval::Digest() const

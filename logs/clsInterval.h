@@ -189,6 +189,13 @@ public:
     // false; Progress told between pieces.
     void ForEachSample(int32_t from, int32_t to,
         const std::function<bool(int32_t n, double date, const float* values)>& each) const;
+    // The same pass a piece at a time: each(first, count, dates, values),
+    // kServedGases values a sample, for a pass that does little per sample.
+    void ForEachSamplePiece(int32_t from, int32_t to,
+        const std::function<bool(int32_t first, int32_t count, const double* dates, const float* values)>& each) const;
+    // The dates of the samples named (ascending) as DateTimes gives them,
+    // a reloaded log's read together; false when its file could not be read.
+    bool DatesOf(const std::vector<int32_t>& samples, std::vector<double>& dates) const;
     void setGetOrder(int32_t k) { m_sampleCursor = m_eventCursor = k; }
 
     int32_t SerchDatas(double when, int32_t start) const;
@@ -223,6 +230,8 @@ private:
     // Sample n (0 to DataCount - 1) as held or read from the file; false outside.
     bool sampleOf(int32_t n, IntervalSample& s) const;
     double dateOf(int32_t n) const;
+    // The record of a reloaded log's file that holds sample n (of those held).
+    int64_t recordOf(int32_t n) const;
     // The samples or events change: what was worked out of them goes.
     void changed() { m_digest.reset(); }
     // Reads the samples of the trend file at path (condensed when asked):

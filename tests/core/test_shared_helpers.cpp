@@ -17,6 +17,8 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
+#include <vector>
 #include <random>
 
 TEST(OleDate, EpochAndRoundTrip)
@@ -35,6 +37,34 @@ TEST(OleDate, EpochAndRoundTrip)
 // zone of the moment: in the hour that summer time skips (Berlin and Lord
 // Howe at 02:00, Sao Paulo at midnight), the hour repeated when it ends, and
 // on ordinary days, with the zone changed between dates.
+// Whole seconds of any date a file may hold: rounded half away from zero
+// (as std::round), held within 64 bits, not a number 0; halves, the values
+// next to them and the ends of the range.
+TEST(OleDate, WholeSecondsRoundHalvesAwayAndStayInRange)
+{
+    auto reference = [](double ole) -> qint64 {
+        const double s = std::round(ole * 86400.0);
+        if (std::isnan(s))
+            return 0;
+        if (s >= 9.0e18)
+            return static_cast<qint64>(9.0e18);
+        if (s <= -9.0e18)
+            return -static_cast<qint64>(9.0e18);
+        return static_cast<qint64>(s);
+    };
+    const double inf = std::numeric_limits<double>::infinity();
+    std::vector<double> seconds { 0.0, -0.0, 0.5, -0.5, 1.5, -1.5, 2.5, -2.5, 0.49999999999999994, -0.49999999999999994,
+        41552.5 * 86400.0, 3.6e12 + 0.5, -3.6e12 - 0.5, 4503599627370495.5, -4503599627370495.5, 9007199254740993.0,
+        8.999999999999999e18, 9.0e18, 9.1e18, -9.1e18, 1e300, -1e300, inf, -inf,
+        std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::denorm_min() };
+    for (const double s : std::vector<double>(seconds))
+        for (const double near : { std::nextafter(s, inf), std::nextafter(s, -inf) })
+            seconds.push_back(near);
+    for (const double s : seconds)
+        for (const double ole : { s / 86400.0, std::nextafter(s / 86400.0, inf), std::nextafter(s / 86400.0, -inf) })
+            EXPECT_EQ(OleWholeSeconds(ole), reference(ole)) << std::to_string(ole);
+}
+
 TEST(OleDate, DateSerialFollowsTheLocalClockAroundItsChanges)
 {
     const QByteArray oldTz = qgetenv("TZ");

@@ -738,7 +738,52 @@ TEST_F(IntervalTest, DigestIsWhatAWalkThroughTheMergeFinds)
         if (condensed)
             ASSERT_LT(r.DataCount(), static_cast<int32_t>(values.size()) / 4);
         ExpectDigestOfWalk(r);
+        // the dates a graph's points take, read together: each sample's own
+        std::vector<int32_t> some { -1 };
+        for (int32_t i = 0; i < r.DataCount(); i += 7)
+            some.push_back(i);
+        some.push_back(r.DataCount() - 1);
+        some.push_back(r.DataCount());
+        std::vector<double> dates;
+        ASSERT_TRUE(r.DatesOf(some, dates));
+        ASSERT_EQ(dates.size(), some.size());
+        for (size_t k = 0; k < some.size(); ++k)
+            EXPECT_EQ(dates[k], r.DateTimes(some[k])) << some[k];
     }
+}
+
+// The digest of dates a damaged file may hold is still the walk's: dates that
+// are not a number, infinite or far out of range, dates that go back, and
+// dates about half a second from an event's second, also where the pass moves
+// from one piece of samples to the next.
+TEST_F(IntervalTest, DigestOfDamagedDatesIsWhatAWalkThroughTheMergeFinds)
+{
+    const double start = ole(2013, 10, 5, 14, 3, 9);
+    auto at = [start](double seconds) { return start + seconds / 86400.0; };
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::vector<std::pair<int, double>> damaged { { 0, -1e300 }, { 1, std::numeric_limits<double>::quiet_NaN() },
+        { 2, -inf }, { 3, -1e300 }, { 10, std::numeric_limits<double>::quiet_NaN() },
+        { 12, -inf }, { 14, -1e300 }, { 20, 0.0 }, { 4300, at(5000 * 10) }, { 4990, inf }, { 4992, 1e300 },
+        { 4094, at(4100 * 10 + 0.55) }, { 4095, at(4100 * 10 - 0.45) }, { 4096, at(3000 * 10) },
+        { 4097, std::numeric_limits<double>::quiet_NaN() }, { 4200, at(4210 * 10 + 0.45) },
+        { 4201, at(4210 * 10 + 0.55) }, { 4202, at(4210 * 10 + 1.55) } };
+    const std::vector<std::pair<double, float>> events { { -5, -104 }, { 25 * 10, -103 }, { 3000 * 10, -174 },
+        { 4100 * 10, -102 }, { 4100 * 10 + 1, -175 }, { 4210 * 10, -104 }, { 4210 * 10 + 1, -173 },
+        { 6000 * 10, -104 } };
+    clsInterval held;
+    const int count = 5000;
+    for (int i = 0; i < count; ++i) {
+        IntervalSample* s = held.SampleEntry(i);
+        s->Datetimes = at(i * 10);
+        const float v[5] = { float(i / 255 % 3), 1, 1, 1, 1 };
+        std::copy(v, v + 5, s->Value);
+    }
+    for (const auto& [i, date] : damaged)
+        held.SampleEntry(i)->Datetimes = date;
+    held.setDataCount(count);
+    for (const auto& [second, code] : events)
+        held.setGasEvent(0, held.AddEvents(0, at(second), -104, start, QString()), code);
+    ExpectDigestOfWalk(held);
 }
 
 TEST(IntervalOrder, MergeAndSearch)

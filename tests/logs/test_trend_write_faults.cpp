@@ -521,6 +521,20 @@ TEST_F(TrendReaders, ATrendFileChangedUnderItsReaderIsNoLongerRead)
         EXPECT_FALSE(reader.Read(0, date, values)) << "the piece kept is not read either";
         EXPECT_FALSE(reader.ForEach(0, records, [](int64_t, double, const float*) { return true; }));
 
+        // dates read together: the file is looked at before them
+        ASSERT_TRUE(WriteAll(intervalFile, whole));
+        TrendFileReader together;
+        ASSERT_TRUE(together.Open(intervalFile));
+        std::vector<double> dates;
+        ASSERT_TRUE(together.ReadDates({ 0, 1, 500, records - 1, records }, dates));
+        EXPECT_EQ(dates, (std::vector<double> { 40000.0 + 1 / 1440.0, 40000.0 + 2 / 1440.0, 40000.0 + 501 / 1440.0,
+                             40000.0 + records / 1440.0, 0.0 }));
+        ASSERT_TRUE(ChangeFile(intervalFile, how));
+        EXPECT_FALSE(together.ReadDates({ 0, 1, 500 }, dates));
+        EXPECT_EQ(dates, std::vector<double>(3, 0.0));
+        EXPECT_TRUE(together.Changed());
+        EXPECT_EQ(together.ErrorString(), LoadResText(23052, QDir::toNativeSeparators(intervalFile)));
+
         // a pass that meets the change half-way stops there
         ASSERT_TRUE(WriteAll(intervalFile, whole));
         TrendFileReader pass;

@@ -176,15 +176,25 @@ void feedInterval(TrendGraphSink& graph, const BrowseGraphControls& c, clsInterv
     graph.setTitleBottom(GraphPeriodTitle(log.DateTimes(0), log.DateTimes(count - 1), IntervalViewNote(log, true), log.HeadInfo().Last));
     graph.setFormatX(QStringLiteral("hh:nn:ss"));
 
+    // the dates of the points, read where they lie in a long log's file, a
+    // stretch of points at a time
+    constexpr size_t kPointsRead = 1024;
+    const std::vector<int32_t>& points = plan.Fit.Samples;
+    std::vector<int32_t> some;
+    std::vector<double> dates;
     int n = 0;
-    for (int32_t i : plan.Fit.Samples) {
-        // the dates of the points, read where they lie in a long log's file
-        if (log.Progress && n % 1024 == 1023)
-            log.Progress(n, static_cast<int64_t>(plan.Fit.Samples.size()));
-        graph.setValueX(n, log.DateTimes(i));
-        graph.setValueY(0, n, plan.Values[static_cast<size_t>(n)]);
-        graph.setValueOver(0, n, plan.Over[static_cast<size_t>(n)]);
-        ++n;
+    for (size_t from = 0; from < points.size(); from += kPointsRead) {
+        if (log.Progress && from > 0)
+            log.Progress(static_cast<int64_t>(from), static_cast<int64_t>(points.size()));
+        some.assign(points.begin() + static_cast<ptrdiff_t>(from),
+            points.begin() + static_cast<ptrdiff_t>(std::min(points.size(), from + kPointsRead)));
+        log.DatesOf(some, dates);
+        for (const double date : dates) {
+            graph.setValueX(n, date);
+            graph.setValueY(0, n, plan.Values[static_cast<size_t>(n)]);
+            graph.setValueOver(0, n, plan.Over[static_cast<size_t>(n)]);
+            ++n;
+        }
     }
 
     // Flags from the whole log.
