@@ -333,6 +333,9 @@ bool RecordTrendAside(const QString& path, QString* reason)
         return false;
     }
     int failure = own.Open(list);
+    struct stat before {};
+    if (!failure && ::fstat(own.fd, &before) != 0)
+        failure = errno;
     const QByteArray line = rel.toUtf8() + '\n';
     for (qsizetype done = 0; done < line.size() && !failure;) {
         const ssize_t n = ::write(own.fd, line.constData() + done, size_t(line.size() - done));
@@ -342,9 +345,13 @@ bool RecordTrendAside(const QString& path, QString* reason)
             failure = n == 0 ? ENOSPC : errno;
     }
     if (failure) {
-        // a list that names nothing that is there goes at once
+        // a list that names nothing that is there goes at once; one that
+        // does loses the cut line, or the next name would join it and the
+        // whole list could not be used
         if (own.held.isEmpty())
             own.Emptied();
+        else if (own.fd >= 0 && before.st_size > 0)
+            (void)::ftruncate(own.fd, before.st_size);
         if (reason)
             *reason = failure == EEXIST ? NotRegularFileText(list)
                                         : QDir::toNativeSeparators(list) + QStringLiteral(": ") + SystemText(failure);

@@ -64,6 +64,12 @@ fi
 
 mkdir -p "$out"
 work="$(mktemp -d)"
+# a window's title in the language being captured, from the program's texts
+title_of() { # language, text id
+    local table="$src/resources/strings_en.txt"
+    [ "$1" = JP ] && table="$src/resources/strings_jp.txt"
+    awk -F '\t' -v id="$2" '$1 == id { print $2; exit }' "$table"
+}
 pids=()
 stop_pid() { kill "$1" 2>/dev/null || true; wait "$1" 2>/dev/null || true; }
 cleanup() {
@@ -209,9 +215,10 @@ for lang in $langs; do
     click "$main" 550 32 # Summary
     shot 07-browse-summary "$main"
     click "$main" 386 32 # Print
-    printer="$(find_window '^Printer List$')"
+    printer_title="^$(title_of "$lang" 22900)\$"
+    printer="$(find_window "$printer_title")"
     shot 08-printer "$main"
-    close_dialog "$printer" '^Printer List$'
+    close_dialog "$printer" "$printer_title"
     settle
     click "$main" 754 384 # Last Calibration
     shot 09-calibration "$main"
@@ -220,10 +227,11 @@ for lang in $langs; do
     click "$main" 100 87 3 # the first row's menu: Delete
     settle
     xdotool key Down Return
-    password="$(find_window '^Password$')"
+    password_title="^$(title_of "$lang" 7102)\$"
+    password="$(find_window "$password_title")"
     xdotool key Tab # the caret would blink in the password box
     shot 10-password "$main"
-    close_dialog "$password" '^Password$'
+    close_dialog "$password" "$password_title"
     settle
     click "$main" 754 491 # Set
     shot 11-set "$main"

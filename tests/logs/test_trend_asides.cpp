@@ -21,6 +21,7 @@
 
 #include <csignal>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -214,3 +215,48 @@ TEST_F(TrendAsideLists, AListNotUsedKeepsOnlyTheInstrumentWhoseLogsItNames)
 }
 
 } // namespace
+
+// A name whose write is cut (a full disk) leaves no part line in a list that
+// names other files: the next name would join it, and a start could use
+// none of the list's names.
+TEST_F(TrendAsideLists, ACutWriteLeavesTheListUsable)
+{
+    const QString first = month + "/iv05000000_A1.Dat.77.new";
+    const QString cut = month + "/iv06000000_A1.Dat.77.new";
+    const QString next = month + "/iv07000000_A1.Dat.77.new";
+    ASSERT_TRUE(RecordTrendAside(first));
+    const qint64 size = QFileInfo(listOf(::getpid())).size();
+    ASSERT_GT(size, 0);
+    {
+        // the file may grow by a few bytes only: the write stops inside the name
+        struct rlimit old {};
+        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+        const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit small = old;
+        small.rlim_cur = rlim_t(size + 5);
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        QString reason;
+        EXPECT_FALSE(RecordTrendAside(cut, &reason));
+        EXPECT_FALSE(reason.isEmpty());
+        ::setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, oldSignal);
+    }
+    ASSERT_TRUE(RecordTrendAside(next));
+
+    std::vector<TrendAsideList> lists;
+    ASSERT_TRUE(ReadTrendAsideLists(lists));
+    QStringList names;
+    bool found = false;
+    for (TrendAsideList& list : lists) {
+        if (QFileInfo(list.file).fileName() != QFileInfo(listOf(::getpid())).fileName())
+            continue;
+        found = true;
+        EXPECT_TRUE(ForEachTrendAside(list, [&](const TrendAsideName& n) { names << n.Relative(); }))
+            << list.unusable.toStdString();
+    }
+    EXPECT_TRUE(found);
+    EXPECT_EQ(names.join(' ').toStdString(), "26/01/iv05000000_A1.Dat.77.new 26/01/iv07000000_A1.Dat.77.new");
+    TrendAsideGone(first);
+    TrendAsideGone(next);
+    EXPECT_FALSE(QFileInfo::exists(listOf(::getpid())));
+}
