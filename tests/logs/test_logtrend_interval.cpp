@@ -655,6 +655,30 @@ void ExpectDigestOfWalk(clsInterval& r)
     EXPECT_EQ(d.Gas0Shown, shown);
 }
 
+// The rows of interval log 1, "iv05140309_SN" in folder 10/13, of samples
+// and events (seconds after start, the event's code).
+template <typename Second>
+void StoreIntervalRows(double start, int samples, const std::vector<std::pair<Second, float>>& events)
+{
+    DbConnection c(DatabasePath);
+    QSqlQuery q(c.db());
+    q.prepare("Insert Into Log_Head(SeqNo,Names,FolderID,Dates,Dcount,Types) Values (1,?,?,?,?,1)");
+    q.addBindValue("iv05140309_SN");
+    q.addBindValue("10/13");
+    q.addBindValue(DbDate(start));
+    q.addBindValue(static_cast<int>(samples + events.size()));
+    ASSERT_TRUE(q.exec());
+    int seq = 0;
+    for (const auto& [second, code] : events) {
+        q.prepare("Insert Into Interval_Event(SeqNo,RelNo,Datetimes,BaseDate,Gas1Event) Values (?,1,?,?,?)");
+        q.addBindValue(++seq);
+        q.addBindValue(DbDate(start + second / 86400.0));
+        q.addBindValue(DbDate(start));
+        q.addBindValue(code);
+        ASSERT_TRUE(q.exec());
+    }
+}
+
 } // namespace
 
 // What the views work from instead of every sample held: the digest of a
@@ -711,25 +735,7 @@ TEST_F(IntervalTest, DigestIsWhatAWalkThroughTheMergeFinds)
         for (int g = 0; g < 5; ++g)
             ASSERT_TRUE(PutTrendValue(i + 1, f, static_cast<int16_t>(g + 1), values[static_cast<size_t>(i)][static_cast<size_t>(g)], at(i * 60)));
     f.close();
-    {
-        DbConnection c(DatabasePath);
-        QSqlQuery q(c.db());
-        q.prepare("Insert Into Log_Head(SeqNo,Names,FolderID,Dates,Dcount,Types) Values (1,?,?,?,?,1)");
-        q.addBindValue("iv05140309_SN");
-        q.addBindValue("10/13");
-        q.addBindValue(DbDate(start));
-        q.addBindValue(static_cast<int>(values.size() + events.size()));
-        ASSERT_TRUE(q.exec());
-        int seq = 0;
-        for (const auto& [second, code] : events) {
-            q.prepare("Insert Into Interval_Event(SeqNo,RelNo,Datetimes,BaseDate,Gas1Event) Values (?,1,?,?,?)");
-            q.addBindValue(++seq);
-            q.addBindValue(DbDate(at(second)));
-            q.addBindValue(DbDate(start));
-            q.addBindValue(code);
-            ASSERT_TRUE(q.exec());
-        }
-    }
+    ASSERT_NO_FATAL_FAILURE(StoreIntervalRows(start, static_cast<int>(values.size()), events));
     for (const bool condensed : { false, true }) {
         SCOPED_TRACE(condensed ? "condensed" : "whole");
         CondensedView = condensed;
@@ -868,25 +874,7 @@ TEST_F(IntervalTest, DigestInPartsIsTheOnePassDigest)
         }
         ASSERT_EQ(f.write(bytes), bytes.size());
     }
-    {
-        DbConnection c(DatabasePath);
-        QSqlQuery q(c.db());
-        q.prepare("Insert Into Log_Head(SeqNo,Names,FolderID,Dates,Dcount,Types) Values (1,?,?,?,?,1)");
-        q.addBindValue("iv05140309_SN");
-        q.addBindValue("10/13");
-        q.addBindValue(DbDate(start));
-        q.addBindValue(static_cast<int>(count + events.size()));
-        ASSERT_TRUE(q.exec());
-        int seq = 0;
-        for (const auto& [second, code] : events) {
-            q.prepare("Insert Into Interval_Event(SeqNo,RelNo,Datetimes,BaseDate,Gas1Event) Values (?,1,?,?,?)");
-            q.addBindValue(++seq);
-            q.addBindValue(DbDate(at(second)));
-            q.addBindValue(DbDate(start));
-            q.addBindValue(code);
-            ASSERT_TRUE(q.exec());
-        }
-    }
+    ASSERT_NO_FATAL_FAILURE(StoreIntervalRows(start, count, events));
     auto digest = [](int parts, bool changeFile) {
         SetIntervalDigestSharing(parts > 1 ? 0 : std::numeric_limits<int32_t>::max(), parts);
         auto r = std::make_unique<clsInterval>();
