@@ -14,6 +14,7 @@
 #include "Database.h"
 #include "DateFormat.h"
 #include "Globals.h"
+#include "IntervalDigest.h"
 #include "LogBrowse.h"
 #include "LogLibrary.h"
 #include "Settings.h"
@@ -39,6 +40,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <limits>
 #include <map>
 #include <vector>
 
@@ -314,6 +316,10 @@ double ViewDataFloor(frmMain& w, bool graph)
 int ViewDataRun(const QString& folder, bool graph)
 {
     UseFolder(folder);
+    // ZD_BENCH_DIGEST_PARTS: the long log's digest in at most so many parts
+    // (1: one pass), as on a machine that runs that many threads at once
+    if (const int parts = qEnvironmentVariableIntValue("ZD_BENCH_DIGEST_PARTS"); parts > 0)
+        SetIntervalDigestSharing(parts > 1 ? 500000 : std::numeric_limits<int32_t>::max(), parts);
     CompletelyView = true; // every sample, as the program's start leaves it
     frmMain w;
     w.resize(1000, 700);

@@ -4,6 +4,8 @@
 #include "ValueCodes.h"
 #include "clsInterval.h"
 
+#include <QThread>
+
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -50,71 +52,128 @@ int32_t IntervalDigest::ChangePoints(std::vector<int32_t>* points) const
     return count;
 }
 
-void DigestInterval(const clsInterval& log, IntervalDigest& d)
-{
-    d = IntervalDigest();
-    const int32_t count = log.OrderedSamples();
-    const int32_t events = log.OrderedEvents();
-    // The events' seconds and range codes, as the merge and the graph read them.
-    std::vector<qint64> eventSeconds(static_cast<size_t>(events));
-    std::vector<int16_t> eventRange(static_cast<size_t>(events), 0);
-    for (int32_t m = 0; m < events; ++m) {
-        eventSeconds[static_cast<size_t>(m)] = OleWholeSeconds(log.EventDateTimes(m));
-        bool ok = false;
-        const double d64 = log.GasEvent(0, m).toDouble(&ok);
-        const float code = ok ? static_cast<float>(d64) : 0.0f;
-        if (code == ValueCode::RangeLel || code == ValueCode::RangePpm || code == ValueCode::RangeVol)
-            eventRange[static_cast<size_t>(m)] = static_cast<int16_t>(code);
-    }
-    d.Samples = count;
-    d.EventPlaces.assign(static_cast<size_t>(events), count);
-    d.StretchLatest.assign(static_cast<size_t>(events) + 1, std::numeric_limits<qint64>::min());
+namespace {
 
+int32_t gShareAbove = 500000;
+int gShareParts = 0; // 0: as many as the machine runs at once, up to kMaxParts
+constexpr int kMaxParts = 4;
+// Samples before a part that set where it begins among the events.
+constexpr int32_t kLead = 64;
+
+// The events as the merge and the graph read them.
+struct EventTable {
+    int32_t count = 0;
+    std::vector<qint64> seconds;
+    std::vector<int16_t> range; // range code, 0 for none
+
+    // Dates below it are whole seconds before event k's, with room for the
+    // rounding of dates of any real year.
+    double boundOf(int32_t k) const
+    {
+        if (k >= count)
+            return std::numeric_limits<double>::infinity();
+        const qint64 s = seconds[static_cast<size_t>(k)];
+        return s > -(qint64(1) << 40) && s < (qint64(1) << 40) ? (static_cast<double>(s) - 1.0) / 86400.0
+                                                                : -std::numeric_limits<double>::infinity();
+    }
+    // The range in force once the events before e are placed.
+    int16_t rangeBefore(int32_t e) const
+    {
+        for (int32_t m = e - 1; m >= 0; --m)
+            if (range[static_cast<size_t>(m)] != 0)
+                return range[static_cast<size_t>(m)];
+        return ValueCode::RangeLel;
+    }
+};
+
+// The pass over a stretch of the samples, from the place among the events
+// where it begins and the sample before it. The run the last sample is in
+// reads as that sample does (a run begins wherever gas 0 or 4 is written
+// otherwise), so a pass can begin anywhere.
+struct SamplePass {
+    explicit SamplePass(const EventTable& table) : ev(table) { begin(0); }
+
+    const EventTable& ev;
+    int32_t e0 = 0; // the events before it placed
     int32_t e = 0;
     int16_t range = ValueCode::RangeLel;
+    int16_t lastRange = ValueCode::RangeLel;
     float previous[kServedGases] = {};
-    // Whole seconds are worked out only where they can matter: near the next
-    // event's second, and once a stretch for its latest, from its latest
-    // date (seconds never fall as dates rise; not a number gives 0).
-    constexpr double kInfinity = std::numeric_limits<double>::infinity();
-    constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
-    auto boundOf = [&](int32_t k) {
-        if (k >= events)
-            return kInfinity;
-        // dates below it are whole seconds before event k's, with room for
-        // the rounding of dates of any real year
-        const qint64 s = eventSeconds[static_cast<size_t>(k)];
-        return s > -(qint64(1) << 40) && s < (qint64(1) << 40) ? (static_cast<double>(s) - 1.0) / 86400.0 : -kInfinity;
-    };
-    double bound = boundOf(0);
-    double top = kNone; // the stretch's latest date
+    bool afterSample = false; // a sample came before
+    double bound = 0;
+    double top = std::numeric_limits<double>::quiet_NaN(); // the stretch's latest date
     bool nanDate = false;
-    auto stretchEnds = [&] {
-        qint64& latest = d.StretchLatest[static_cast<size_t>(e)];
-        if (top == top)
-            latest = std::max(latest, OleWholeSeconds(top));
-        if (nanDate)
-            latest = std::max<qint64>(latest, 0);
-        top = kNone;
+    bool begun = false;
+    // what it found: the places of events e0 on, the latest second of
+    // stretches e0 on, gas 0 shown, runs begun
+    std::vector<int32_t> places;
+    std::vector<qint64> latest;
+    int32_t gas0Shown = 0;
+    std::vector<IntervalDigest::Run> runs;
+
+    void begin(int32_t placed)
+    {
+        e0 = e = placed;
+        range = lastRange = ev.rangeBefore(placed);
+        bound = ev.boundOf(placed);
+        top = std::numeric_limits<double>::quiet_NaN();
         nanDate = false;
-    };
+        places.clear();
+        latest.assign(1, std::numeric_limits<qint64>::min());
+        gas0Shown = 0;
+        runs.clear();
+    }
+    // Begins after the sample that other's pass ended with.
+    void beginAfter(const SamplePass& other)
+    {
+        begin(other.e);
+        std::copy(other.previous, other.previous + kServedGases, previous);
+        afterSample = other.afterSample;
+        begun = true;
+    }
+    // A sample before the pass: where the pass begins is guessed from the
+    // events these samples pass (never more than the whole pass before
+    // would have placed).
+    void lead(double date, const float* v)
+    {
+        if (!(date < bound)) {
+            const qint64 second = OleWholeSeconds(date);
+            while (e < ev.count && ev.seconds[static_cast<size_t>(e)] < second)
+                ++e;
+            bound = ev.boundOf(e);
+        }
+        std::copy(v, v + kServedGases, previous);
+        afterSample = true;
+    }
+    void stretchEnds()
+    {
+        qint64& l = latest[static_cast<size_t>(e - e0)];
+        if (top == top)
+            l = std::max(l, OleWholeSeconds(top));
+        if (nanDate)
+            l = std::max<qint64>(l, 0);
+        top = std::numeric_limits<double>::quiet_NaN();
+        nanDate = false;
+    }
     // a tight loop a piece of samples at a time: no call per sample
-    log.ForEachSamplePiece(0, count, [&](int32_t first, int32_t pieceCount, const double* dates, const float* values) {
+    void take(int32_t first, int32_t count, const double* dates, const float* values)
+    {
         const float* v = values;
-        for (int32_t n = first; n < first + pieceCount; ++n, v += kServedGases) {
+        for (int32_t n = first; n < first + count; ++n, v += kServedGases) {
             const double date = dates[n - first];
             // getOrder takes an event first only when it is a whole second earlier
             if (!(date < bound)) {
                 const qint64 second = OleWholeSeconds(date);
-                if (e < events && eventSeconds[static_cast<size_t>(e)] < second) {
+                if (e < ev.count && ev.seconds[static_cast<size_t>(e)] < second) {
                     stretchEnds();
-                    while (e < events && eventSeconds[static_cast<size_t>(e)] < second) {
-                        d.EventPlaces[static_cast<size_t>(e)] = n;
-                        if (eventRange[static_cast<size_t>(e)] != 0)
-                            range = eventRange[static_cast<size_t>(e)];
+                    while (e < ev.count && ev.seconds[static_cast<size_t>(e)] < second) {
+                        places.push_back(n);
+                        if (ev.range[static_cast<size_t>(e)] != 0)
+                            range = ev.range[static_cast<size_t>(e)];
                         ++e;
                     }
-                    bound = boundOf(e);
+                    latest.resize(static_cast<size_t>(e - e0) + 1, std::numeric_limits<qint64>::min());
+                    bound = ev.boundOf(e);
                 }
             }
             if (!(date <= top)) {
@@ -124,16 +183,105 @@ void DigestInterval(const clsInterval& log, IntervalDigest& d)
                     nanDate = true;
             }
             if (v[0] >= 0 || v[0] == -107.0f)
-                ++d.Gas0Shown;
-            bool changed = n == 0;
+                ++gas0Shown;
+            bool changed = !afterSample;
             for (int g = 0; g < kServedGases && !changed; ++g)
                 changed = v[g] != previous[g];
-            if (changed || bitsOf(v[0]) != bitsOf(d.Runs.back().Gas0) || bitsOf(v[4]) != bitsOf(d.Runs.back().Gas4)
-                || range != d.Runs.back().Range)
-                d.Runs.push_back({ n, v[0], v[4], range, changed });
+            if (changed || bitsOf(v[0]) != bitsOf(previous[0]) || bitsOf(v[4]) != bitsOf(previous[4])
+                || range != lastRange)
+                runs.push_back({ n, v[0], v[4], range, changed });
             std::copy(v, v + kServedGases, previous);
+            lastRange = range;
+            afterSample = true;
         }
+    }
+    // Its findings added to d, which holds those of the samples before.
+    void addTo(IntervalDigest& d)
+    {
+        stretchEnds();
+        std::copy(places.begin(), places.end(), d.EventPlaces.begin() + e0);
+        for (size_t k = 0; k < latest.size(); ++k)
+            d.StretchLatest[static_cast<size_t>(e0) + k] = std::max(d.StretchLatest[static_cast<size_t>(e0) + k], latest[k]);
+        d.Gas0Shown += gas0Shown;
+        d.Runs.insert(d.Runs.end(), runs.begin(), runs.end());
+    }
+};
+
+} // namespace
+
+void SetIntervalDigestSharing(int32_t above, int parts)
+{
+    gShareAbove = above;
+    gShareParts = parts;
+}
+
+void DigestInterval(const clsInterval& log, IntervalDigest& d)
+{
+    d = IntervalDigest();
+    const int32_t count = log.OrderedSamples();
+    EventTable ev;
+    ev.count = log.OrderedEvents();
+    ev.seconds.resize(static_cast<size_t>(ev.count));
+    ev.range.assign(static_cast<size_t>(ev.count), 0);
+    for (int32_t m = 0; m < ev.count; ++m) {
+        ev.seconds[static_cast<size_t>(m)] = OleWholeSeconds(log.EventDateTimes(m));
+        bool ok = false;
+        const double d64 = log.GasEvent(0, m).toDouble(&ok);
+        const float code = ok ? static_cast<float>(d64) : 0.0f;
+        if (code == ValueCode::RangeLel || code == ValueCode::RangePpm || code == ValueCode::RangeVol)
+            ev.range[static_cast<size_t>(m)] = static_cast<int16_t>(code);
+    }
+    d.Samples = count;
+    d.EventPlaces.assign(static_cast<size_t>(ev.count), count);
+    d.StretchLatest.assign(static_cast<size_t>(ev.count) + 1, std::numeric_limits<qint64>::min());
+
+    // A long log's file is read in parts at once; each part but the first
+    // guesses where among the events it begins and is read again, after
+    // the part before, when the guess was wrong.
+    const int parts = count > gShareAbove
+        ? (gShareParts > 0 ? gShareParts : std::clamp(QThread::idealThreadCount(), 1, kMaxParts))
+        : 1;
+    if (parts > 1) {
+        std::vector<int32_t> starts;
+        for (int c = 0; c < parts; ++c)
+            starts.push_back(static_cast<int32_t>(static_cast<int64_t>(count) * c / parts));
+        std::vector<SamplePass> passes(static_cast<size_t>(parts), SamplePass(ev));
+        const bool shared = log.ForEachSamplePieceInParts(
+            starts, kLead,
+            [&](int c, int32_t first, int32_t pieceCount, const double* dates, const float* values) {
+                SamplePass& p = passes[static_cast<size_t>(c)];
+                const int32_t start = starts[static_cast<size_t>(c)];
+                int32_t i = 0;
+                for (; i < pieceCount && first + i < start; ++i)
+                    if (!p.begun)
+                        p.lead(dates[i], values + i * kServedGases);
+                if (i < pieceCount && !p.begun) {
+                    p.begin(p.e);
+                    p.begun = true;
+                }
+                if (i < pieceCount)
+                    p.take(first + i, pieceCount - i, dates + i, values + i * kServedGases);
+                return true;
+            },
+            [&](int c) {
+                SamplePass& p = passes[static_cast<size_t>(c)];
+                if (c > 0) {
+                    const SamplePass& before = passes[static_cast<size_t>(c - 1)];
+                    if (p.e0 != before.e || (p.begun && p.afterSample != before.afterSample)) {
+                        p.beginAfter(before);
+                        return false;
+                    }
+                }
+                p.addTo(d);
+                return true;
+            });
+        if (shared)
+            return;
+    }
+    SamplePass pass(ev);
+    log.ForEachSamplePiece(0, count, [&](int32_t first, int32_t pieceCount, const double* dates, const float* values) {
+        pass.take(first, pieceCount, dates, values);
         return true;
     });
-    stretchEnds();
+    pass.addTo(d);
 }

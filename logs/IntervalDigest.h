@@ -45,3 +45,6 @@ struct IntervalDigest {
 
 // Works out the digest of log's samples and events (its Progress told).
 void DigestInterval(const clsInterval& log, IntervalDigest& digest);
+// A log of more than above samples is read in parts at once, up to parts
+// of them (0: as many as the machine runs at once); tests and benchmarks set it.
+void SetIntervalDigestSharing(int32_t above, int parts);

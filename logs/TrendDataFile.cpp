@@ -20,6 +20,9 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <future>
+#include <atomic>
+#include <chrono>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -727,27 +730,30 @@ bool TrendFileReader::Open(const QString& path, QString* error)
     return true;
 }
 
-bool TrendFileReader::unchanged()
+bool TrendFileReader::sameAsOpened() const
 {
-    if (m_changed)
-        return false;
     struct stat held {};
     struct stat named {};
     // a link inside the data folder names the file it leads to
     const bool seen = ::lstat(m_name.constData(), &named) == 0
         && (!S_ISLNK(named.st_mode) || ::stat(m_name.constData(), &named) == 0);
-    const bool same = ::fstat(m_file.handle(), &held) == 0 && seen
-        && held.st_dev == m_identity.device && held.st_ino == m_identity.inode && held.st_size == m_identity.size
+    return ::fstat(m_file.handle(), &held) == 0 && seen && held.st_dev == m_identity.device
+        && held.st_ino == m_identity.inode && held.st_size == m_identity.size
         && sameTime(held.st_mtim, m_identity.modified) && sameTime(held.st_ctim, m_identity.changed)
         && named.st_dev == held.st_dev && named.st_ino == held.st_ino;
+}
+
+bool TrendFileReader::unchanged()
+{
+    if (m_changed)
+        return false;
+    const bool same = sameAsOpened();
     m_checkedAt = nowMs();
     if (same)
         return true;
     // the pieces stay until the reader is done with them: a read that fails
     // here may be filling one
-    m_changed = true;
-    m_last = nullptr;
-    m_error = LoadResText(23052, QDir::toNativeSeparators(m_path));
+    lostFile();
     return false;
 }
 
@@ -760,7 +766,7 @@ void TrendFileReader::lostFile()
     }
 }
 
-bool TrendFileReader::preadRecords(int64_t first, int64_t count, QByteArray& bytes)
+int TrendFileReader::preadAt(int64_t first, int64_t count, QByteArray& bytes) const
 {
     const qint64 size = count * kTrendRecordSize;
     bytes.resize(size);
@@ -782,18 +788,29 @@ bool TrendFileReader::preadRecords(int64_t first, int64_t count, QByteArray& byt
         std::memset(bytes.data() + std::max<qint64>(got, 0), 0, static_cast<size_t>(size - std::max<qint64>(got, 0)));
     if (failure != 0) {
         std::memset(bytes.data(), 0, static_cast<size_t>(size));
-        if (m_error.isEmpty())
-            m_error = m_path + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(failure));
-        return false;
+        return failure;
     }
     // a file that ends before its size as opened was cut (a last record may be short)
     const qint64 there = std::min<qint64>(size, m_bytes - first * kTrendRecordSize);
     if (got < there) {
         std::memset(bytes.data(), 0, static_cast<size_t>(size));
-        lostFile();
-        return false;
+        return -1;
     }
-    return true;
+    return 0;
+}
+
+bool TrendFileReader::readFailed(int failure)
+{
+    if (failure > 0 && m_error.isEmpty())
+        m_error = m_path + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(failure));
+    if (failure < 0)
+        lostFile();
+    return failure == 0;
+}
+
+bool TrendFileReader::preadRecords(int64_t first, int64_t count, QByteArray& bytes)
+{
+    return readFailed(preadAt(first, count, bytes));
 }
 
 bool TrendFileReader::readRecords(int64_t first, int64_t count, QByteArray& bytes)
@@ -871,6 +888,28 @@ bool TrendFileReader::ForEach(int64_t from, int64_t to,
         progress);
 }
 
+namespace {
+// count records as read into dates and values (kTrendGases a record).
+void decodePiece(const QByteArray& bytes, int64_t count, std::vector<double>& dates, std::vector<float>& values)
+{
+    dates.resize(static_cast<size_t>(count));
+    values.resize(static_cast<size_t>(count) * kTrendGases);
+    const char* r = bytes.constData();
+    if constexpr (Q_BYTE_ORDER == Q_LITTLE_ENDIAN) {
+        // the bytes as they lie, then the stored values turned into readings
+        for (int64_t i = 0; i < count; ++i, r += kTrendRecordSize) {
+            std::memcpy(&dates[static_cast<size_t>(i)], r, sizeof(double));
+            std::memcpy(values.data() + i * kTrendGases, r + 8, kTrendGases * sizeof(float));
+        }
+        for (float& v : values)
+            v = storedToValue(v);
+    } else {
+        for (int64_t i = 0; i < count; ++i, r += kTrendRecordSize)
+            decodeRecordAt(r, dates[static_cast<size_t>(i)], values.data() + i * kTrendGases);
+    }
+}
+} // namespace
+
 bool TrendFileReader::ForEachPiece(int64_t from, int64_t to,
     const std::function<bool(int64_t first, int64_t count, const double* dates, const float* values)>& each,
     const TrendPassProgress& progress)
@@ -884,26 +923,94 @@ bool TrendFileReader::ForEachPiece(int64_t from, int64_t to,
         const int64_t count = std::min(kPassPieceRecords, to - first);
         if (!readRecords(first, count, bytes))
             return false;
-        dates.resize(static_cast<size_t>(count));
-        values.resize(static_cast<size_t>(count) * kTrendGases);
-        const char* r = bytes.constData();
-        if constexpr (Q_BYTE_ORDER == Q_LITTLE_ENDIAN) {
-            // the bytes as they lie, then the stored values turned into readings
-            for (int64_t i = 0; i < count; ++i, r += kTrendRecordSize) {
-                std::memcpy(&dates[static_cast<size_t>(i)], r, sizeof(double));
-                std::memcpy(values.data() + i * kTrendGases, r + 8, kTrendGases * sizeof(float));
-            }
-            for (float& v : values)
-                v = storedToValue(v);
-        } else {
-            for (int64_t i = 0; i < count; ++i, r += kTrendRecordSize)
-                decodeRecordAt(r, dates[static_cast<size_t>(i)], values.data() + i * kTrendGases);
-        }
+        decodePiece(bytes, count, dates, values);
         if (!each(first, count, dates.data(), values.data()))
             return true;
         first += count;
         if (progress)
             progress(first - from, to - from);
+    }
+    return true;
+}
+
+bool TrendFileReader::ForEachPieceInParts(const std::vector<int64_t>& starts, int64_t to, int64_t lead,
+    const std::function<bool(int part, int64_t first, int64_t count, const double* dates, const float* values)>& each,
+    const std::function<bool(int part)>& settle, const TrendPassProgress& progress)
+{
+    to = std::min(to, m_records);
+    const int parts = static_cast<int>(starts.size());
+    if (parts == 0 || !unchanged())
+        return false;
+    auto partFrom = [&](int c) { return c == 0 ? std::max<int64_t>(starts[0], 0) : std::max<int64_t>(starts[c] - lead, 0); };
+    auto partTo = [&](int c) { return c + 1 < parts ? std::min(starts[c + 1], to) : to; };
+    const int64_t total = std::max<int64_t>(to - partFrom(0), 0);
+    std::atomic<int64_t> done { 0 };
+    // A part's pieces in order, each read checked before and after; only
+    // what never changes after Open is used here, so parts run at once.
+    // The failure that ended it: an error number, -1 for a file no longer as
+    // opened, 0 for none.
+    auto pass = [&](int c) {
+        QByteArray bytes;
+        std::vector<double> dates;
+        std::vector<float> values;
+        const int64_t start = std::max(starts[c], partFrom(c));
+        for (int64_t first = partFrom(c), end = partTo(c); first < end;) {
+            const int64_t count = std::min(kPassPieceRecords, end - first);
+            if (!sameAsOpened())
+                return -1;
+            if (const int failure = preadAt(first, count, bytes))
+                return failure;
+            if (!sameAsOpened())
+                return -1;
+            decodePiece(bytes, count, dates, values);
+            if (!each(c, first, count, dates.data(), values.data()))
+                return 0;
+            done += first + count - std::max(first, start);
+            first += count;
+            if (c == 0 && progress)
+                progress(done, total);
+        }
+        return 0;
+    };
+    std::vector<std::future<int>> others;
+    for (int c = 1; c < parts; ++c)
+        others.push_back(std::async(std::launch::async, pass, c));
+    std::vector<int> failures(static_cast<size_t>(parts), 0);
+    failures[0] = pass(0);
+    for (int c = 1; c < parts; ++c) {
+        std::future<int>& other = others[static_cast<size_t>(c - 1)];
+        while (other.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready)
+            if (progress)
+                progress(done, total);
+        failures[static_cast<size_t>(c)] = other.get();
+    }
+    if (progress && total > 0)
+        progress(done, total);
+    // in order: a part settled as far as it came; one to be read again is
+    // read here, as ForEachPiece reads
+    for (int c = 0; c < parts; ++c) {
+        const int failure = failures[static_cast<size_t>(c)];
+        if (!settle(c)) {
+            const int64_t before = std::min(std::max<int64_t>(starts[c], partFrom(0)), to) - partFrom(0);
+            const int64_t from = partFrom(c);
+            const bool read = ForEachPiece(
+                from, partTo(c),
+                [&](int64_t first, int64_t count, const double* dates, const float* values) {
+                    return each(c, first, count, dates, values);
+                },
+                [&](int64_t partDone, int64_t) {
+                    if (progress)
+                        progress(std::clamp<int64_t>(before + partDone - (std::max(starts[c], from) - from), done, total), total);
+                });
+            settle(c);
+            if (!read)
+                return false;
+            continue;
+        }
+        if (failure != 0) {
+            readFailed(failure);
+            return false;
+        }
     }
     return true;
 }

@@ -229,6 +229,19 @@ public:
     bool ForEachPiece(int64_t from, int64_t to,
         const std::function<bool(int64_t first, int64_t count, const double* dates, const float* values)>& each,
         const TrendPassProgress& progress = {});
+    // The pass of ForEachPiece in parts read at once, each on a thread of
+    // its own (the first on this one, which tells progress): part c, the
+    // records from starts[c] up to the next start (the last up to to), read
+    // from lead records before its start (the first from its start), its
+    // pieces in order to each(c, ...) on its thread, every read checked
+    // before and after as the pass does. Then settle(c) in order here takes
+    // each part as far as it came; false has the part read again here (to
+    // each once more) and settled again. A failure ends the pass at the
+    // first part in order that met one, that part settled: false, as
+    // ForEachPiece would be.
+    bool ForEachPieceInParts(const std::vector<int64_t>& starts, int64_t to, int64_t lead,
+        const std::function<bool(int part, int64_t first, int64_t count, const double* dates, const float* values)>& each,
+        const std::function<bool(int part)>& settle, const TrendPassProgress& progress = {});
     // The dates of the records named (ascending), read together: the file
     // is looked at once before and once after, not for each record. False
     // (every date 0) on a read failure or a change.
@@ -243,6 +256,13 @@ private:
     // The same read without looking at the file around it: only for reads
     // that are checked before and after as a whole.
     bool preadRecords(int64_t first, int64_t count, QByteArray& bytes);
+    // That read leaving the reader as it is (for parts read at once): 0, the
+    // error number, or -1 for a file that ends short of its size as opened.
+    int preadAt(int64_t first, int64_t count, QByteArray& bytes) const;
+    // What a failure of preadAt makes of the reader; true for none.
+    bool readFailed(int failure);
+    // The path names the file opened, as it was (the reader left as it is).
+    bool sameAsOpened() const;
     // A read found short of the file as opened: Changed.
     void lostFile();
     // The path still names the file opened, as it was; Changed once not.

@@ -856,6 +856,21 @@ void clsInterval::ForEachSamplePiece(int32_t from, int32_t to,
     }
 }
 
+bool clsInterval::ForEachSamplePieceInParts(const std::vector<int32_t>& starts, int32_t lead,
+    const std::function<bool(int part, int32_t first, int32_t count, const double* dates, const float* values)>& each,
+    const std::function<bool(int part)>& settle) const
+{
+    if (!m_file || !m_kept.empty())
+        return false;
+    m_file->ForEachPieceInParts(
+        std::vector<int64_t>(starts.begin(), starts.end()), OrderedSamples(), lead,
+        [&each](int part, int64_t first, int64_t count, const double* dates, const float* values) {
+            return each(part, static_cast<int32_t>(first), static_cast<int32_t>(count), dates, values);
+        },
+        settle, Progress);
+    return true;
+}
+
 bool clsInterval::DatesOf(const std::vector<int32_t>& samples, std::vector<double>& dates) const
 {
     if (!m_file) {

@@ -193,6 +193,12 @@ public:
     // kServedGases values a sample, for a pass that does little per sample.
     void ForEachSamplePiece(int32_t from, int32_t to,
         const std::function<bool(int32_t first, int32_t count, const double* dates, const float* values)>& each) const;
+    // The pass of ForEachSamplePiece over every sample in parts read at
+    // once, as TrendFileReader::ForEachPieceInParts makes it; false (nothing
+    // passed) for samples not read so: held in memory, or condensed.
+    bool ForEachSamplePieceInParts(const std::vector<int32_t>& starts, int32_t lead,
+        const std::function<bool(int part, int32_t first, int32_t count, const double* dates, const float* values)>& each,
+        const std::function<bool(int part)>& settle) const;
     // The dates of the samples named (ascending) as DateTimes gives them,
     // a reloaded log's read together; false when its file could not be read.
     bool DatesOf(const std::vector<int32_t>& samples, std::vector<double>& dates) const;

@@ -22,6 +22,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QSqlQuery>
 #include <QtEndian>
@@ -32,6 +33,7 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <functional>
 #include <string>
 #include <tuple>
@@ -653,6 +655,30 @@ void ExpectDigestOfWalk(clsInterval& r)
     EXPECT_EQ(d.Gas0Shown, shown);
 }
 
+// The rows of interval log 1, "iv05140309_SN" in folder 10/13, of samples
+// and events (seconds after start, the event's code).
+template <typename Second>
+void StoreIntervalRows(double start, int samples, const std::vector<std::pair<Second, float>>& events)
+{
+    DbConnection c(DatabasePath);
+    QSqlQuery q(c.db());
+    q.prepare("Insert Into Log_Head(SeqNo,Names,FolderID,Dates,Dcount,Types) Values (1,?,?,?,?,1)");
+    q.addBindValue("iv05140309_SN");
+    q.addBindValue("10/13");
+    q.addBindValue(DbDate(start));
+    q.addBindValue(static_cast<int>(samples + events.size()));
+    ASSERT_TRUE(q.exec());
+    int seq = 0;
+    for (const auto& [second, code] : events) {
+        q.prepare("Insert Into Interval_Event(SeqNo,RelNo,Datetimes,BaseDate,Gas1Event) Values (?,1,?,?,?)");
+        q.addBindValue(++seq);
+        q.addBindValue(DbDate(start + second / 86400.0));
+        q.addBindValue(DbDate(start));
+        q.addBindValue(code);
+        ASSERT_TRUE(q.exec());
+    }
+}
+
 } // namespace
 
 // What the views work from instead of every sample held: the digest of a
@@ -709,25 +735,7 @@ TEST_F(IntervalTest, DigestIsWhatAWalkThroughTheMergeFinds)
         for (int g = 0; g < 5; ++g)
             ASSERT_TRUE(PutTrendValue(i + 1, f, static_cast<int16_t>(g + 1), values[static_cast<size_t>(i)][static_cast<size_t>(g)], at(i * 60)));
     f.close();
-    {
-        DbConnection c(DatabasePath);
-        QSqlQuery q(c.db());
-        q.prepare("Insert Into Log_Head(SeqNo,Names,FolderID,Dates,Dcount,Types) Values (1,?,?,?,?,1)");
-        q.addBindValue("iv05140309_SN");
-        q.addBindValue("10/13");
-        q.addBindValue(DbDate(start));
-        q.addBindValue(static_cast<int>(values.size() + events.size()));
-        ASSERT_TRUE(q.exec());
-        int seq = 0;
-        for (const auto& [second, code] : events) {
-            q.prepare("Insert Into Interval_Event(SeqNo,RelNo,Datetimes,BaseDate,Gas1Event) Values (?,1,?,?,?)");
-            q.addBindValue(++seq);
-            q.addBindValue(DbDate(at(second)));
-            q.addBindValue(DbDate(start));
-            q.addBindValue(code);
-            ASSERT_TRUE(q.exec());
-        }
-    }
+    ASSERT_NO_FATAL_FAILURE(StoreIntervalRows(start, static_cast<int>(values.size()), events));
     for (const bool condensed : { false, true }) {
         SCOPED_TRACE(condensed ? "condensed" : "whole");
         CondensedView = condensed;
@@ -784,6 +792,125 @@ TEST_F(IntervalTest, DigestOfDamagedDatesIsWhatAWalkThroughTheMergeFinds)
     for (const auto& [second, code] : events)
         held.setGasEvent(0, held.AddEvents(0, at(second), -104, start, QString()), code);
     ExpectDigestOfWalk(held);
+}
+
+namespace {
+
+void ExpectSameDigest(const IntervalDigest& a, const IntervalDigest& b)
+{
+    EXPECT_EQ(a.Samples, b.Samples);
+    EXPECT_EQ(a.EventPlaces, b.EventPlaces);
+    EXPECT_EQ(a.StretchLatest, b.StretchLatest);
+    EXPECT_EQ(a.Gas0Shown, b.Gas0Shown);
+    ASSERT_EQ(a.Runs.size(), b.Runs.size());
+    for (size_t k = 0; k < a.Runs.size(); ++k) {
+        const IntervalDigest::Run& x = a.Runs[k];
+        const IntervalDigest::Run& y = b.Runs[k];
+        EXPECT_EQ(std::make_tuple(x.Start, bitsOf(x.Gas0), bitsOf(x.Gas4), x.Range, x.Changed),
+            std::make_tuple(y.Start, bitsOf(y.Gas0), bitsOf(y.Gas4), y.Range, y.Changed))
+            << k;
+    }
+}
+
+} // namespace
+
+// A long log's file is digested in parts at once: whatever the parts, the
+// digest is the one pass's, also where runs, events, range changes and
+// damaged dates (going back, not a number, far ahead before a part, so that
+// a part cannot tell where among the events it begins) meet a part's start;
+// and a file changed before the pass gives what the one pass gives.
+TEST_F(IntervalTest, DigestInPartsIsTheOnePassDigest)
+{
+    auto restore = qScopeGuard([] { SetIntervalDigestSharing(500000, 0); });
+    const double start = ole(2013, 10, 5, 14, 3, 9);
+    auto at = [start](double seconds) { return start + seconds / 86400.0; };
+    const int count = 120000; // parts of 2, 3 and 4 begin at these
+    const std::vector<int> borders { 30000, 40000, 60000, 80000, 90000 };
+    std::vector<double> dates(count);
+    std::vector<std::array<float, 5>> values(count);
+    for (int i = 0; i < count; ++i) {
+        dates[static_cast<size_t>(i)] = at(i * 10.0);
+        values[static_cast<size_t>(i)] = { float(1 + i / 700 % 3), 2, 2, 2, 2 };
+    }
+    // a run across 30000, a change at 40000, -0 at 60000 (equal, written
+    // otherwise), gas 4 alone across 80000, not a number before 90000
+    auto set = [&](int from, int to, int gas, float v) {
+        for (int i = from; i < to; ++i)
+            values[static_cast<size_t>(i)][static_cast<size_t>(gas)] = v;
+    };
+    set(29000, 31000, 0, 5);
+    set(39000, 40000, 0, 6);
+    set(40000, 41000, 0, 7);
+    set(59990, 60000, 0, 0);
+    set(60000, 60001, 0, -0.0f);
+    set(60001, 60010, 0, 0);
+    set(79990, 80010, 4, 0.5f);
+    set(89999, 90000, 0, std::numeric_limits<float>::quiet_NaN());
+    // damaged dates
+    dates[29999] = std::numeric_limits<double>::quiet_NaN();
+    dates[40000] = at(39000 * 10.0); // back
+    dates[58000] = at(60500 * 10.0); // far ahead of the lead before 60000
+    dates[79999] = 0;
+    dates[90000] = std::numeric_limits<double>::infinity();
+    dates[90001] = at(85000 * 10.0);
+    // events: at a part's first sample's second and just before it, range
+    // events placed at a part's start, several in one step, some a lead
+    // cannot see
+    const std::vector<std::pair<double, float>> events { { -5, -104 }, { 29999 * 10.0 + 5, -174 },
+        { 30000 * 10.0, -103 }, { 40000 * 10.0 - 1, -175 }, { 40000 * 10.0 + 1, -102 }, { 59000 * 10.0, -104 },
+        { 60000 * 10.0, -173 }, { 60200 * 10.0, -174 }, { 79999 * 10.0 + 9, -175 }, { 80000 * 10.0 + 9, -104 },
+        { 89990 * 10.0, -173 }, { 90000 * 10.0, -104 }, { 130000 * 10.0, -104 } };
+
+    MakeTrendFolders("10/13");
+    {
+        QFile f(TrendFilePath("10/13", "iv05140309_SN"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QByteArray bytes(count * kTrendRecordSize, '\0');
+        for (int i = 0; i < count; ++i) {
+            char* r = bytes.data() + i * kTrendRecordSize;
+            qToLittleEndian(dates[static_cast<size_t>(i)], r);
+            for (int g = 0; g < 5; ++g)
+                qToLittleEndian(values[static_cast<size_t>(i)][static_cast<size_t>(g)], r + 8 + 4 * g);
+        }
+        ASSERT_EQ(f.write(bytes), bytes.size());
+    }
+    ASSERT_NO_FATAL_FAILURE(StoreIntervalRows(start, count, events));
+    auto digest = [](int parts, bool changeFile) {
+        SetIntervalDigestSharing(parts > 1 ? 0 : std::numeric_limits<int32_t>::max(), parts);
+        auto r = std::make_unique<clsInterval>();
+        r->setSeqNo(1);
+        EXPECT_TRUE(r->ReLoad()) << r->LastError().toStdString();
+        int64_t told = 0;
+        bool rising = true;
+        r->Progress = [&](int64_t done, int64_t total) {
+            rising = rising && done >= told && done <= total;
+            told = done;
+        };
+        if (changeFile) {
+            QFile f(TrendFilePath("10/13", "iv05140309_SN"));
+            EXPECT_TRUE(f.open(QIODevice::Append));
+            f.write("x");
+        }
+        const IntervalDigest d = r->Digest();
+        r->Progress = {};
+        EXPECT_TRUE(rising);
+        EXPECT_EQ(r->FileChanged(), changeFile);
+        if (changeFile)
+            QFile::resize(TrendFilePath("10/13", "iv05140309_SN"), static_cast<qint64>(count) * kTrendRecordSize);
+        return std::make_pair(d, std::move(r));
+    };
+    auto [one, r] = digest(1, false);
+    {
+        SCOPED_TRACE("one pass");
+        ASSERT_EQ(r->EventCount(), static_cast<int32_t>(events.size()));
+        ExpectDigestOfWalk(*r);
+    }
+    for (const int parts : { 2, 3, 4 }) {
+        SCOPED_TRACE(parts);
+        ExpectSameDigest(digest(parts, false).first, one);
+    }
+    const IntervalDigest changed = digest(1, true).first;
+    ExpectSameDigest(digest(3, true).first, changed);
 }
 
 TEST(IntervalOrder, MergeAndSearch)
