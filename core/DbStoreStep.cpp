@@ -267,6 +267,15 @@ quint64 DbStoreStepEpoch(const QSqlDatabase& db)
     return step.running && db.connectionName() == step.name ? StepEpoch : 0;
 }
 
+quint64 DbStoreStepEpochOf(const QString& path)
+{
+    const StoreStepShare& step = TheStoreStep();
+    if (!step.running || step.lost || step.name.isEmpty())
+        return 0;
+    const QString& file = path.isEmpty() ? DatabasePath : path;
+    return file == step.file || AbsoluteDbPath(file) == step.file ? StepEpoch : 0;
+}
+
 QSqlQuery DbPrepared(QSqlDatabase& db, const QString& sql, bool* ok)
 {
     StoreStepShare& step = TheStoreStep();

@@ -85,6 +85,9 @@ private:
 // went back (a rolled-back record), so what a caller learnt from the step's
 // rows under one number still holds while the number stays.
 quint64 DbStoreStepEpoch(const QSqlDatabase& db);
+// The same for the step running on the database file at path (as a record
+// names it), without a connection; 0 when none runs there or it was lost.
+quint64 DbStoreStepEpochOf(const QString& path);
 
 // A query prepared from sql on db. On the connection of a running DbStoreStep
 // the statement is prepared once and kept until the step ends (the step's

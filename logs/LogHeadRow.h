@@ -38,7 +38,15 @@ public:
     // earlier epoch learnt forgotten); empty outside a step.
     QString KeyIn(QSqlDatabase& db, int32_t types, const LogIds& ids)
     {
-        const quint64 epoch = DbStoreStepEpoch(db);
+        return KeyAt(DbStoreStepEpoch(db), types, ids);
+    }
+    // The same by the database file a record names (DbStoreStepEpochOf).
+    QString KeyIn(const QString& path, int32_t types, const LogIds& ids)
+    {
+        return KeyAt(DbStoreStepEpochOf(path), types, ids);
+    }
+    QString KeyAt(quint64 epoch, int32_t types, const LogIds& ids)
+    {
         if (epoch != m_epoch) {
             m_rows.clear();
             m_epoch = epoch;

@@ -203,15 +203,6 @@ bool clsHistory::HistoryUpdate()
     const bool bump = m_head.Sampling != 0;
     const int32_t types = bump ? LogType::BumpHistory : LogType::CalHistory;
     const QString table = bump ? QStringLiteral("Bump") : QStringLiteral("cHistory");
-    std::optional<DbConnectedTransaction> tx;
-    if (!BeginStore(tx))
-        return false;
-    QSqlDatabase& db = tx->db();
-    QString err;
-    auto fail = [&](const QString& text) {
-        setLastError(text);
-        return false;
-    };
 
     // Within a store step each record of an instrument writes its one row
     // anew: a row that would be written as it stands is left (what the step
@@ -225,6 +216,36 @@ bool clsHistory::HistoryUpdate()
         QSet<QString> dates;
     };
     static StepHeadMemo<Written> written;
+    auto sourceAt = [&](int32_t rel) {
+        LogHeadRowValues row = LogHeadRowFromRecord(*this, types);
+        row.names = bump ? QStringLiteral("Bump Test") : QStringLiteral("Calibration Histories");
+        row.dates = OleNow();
+        row.folderID = QStringLiteral("-----");
+        row.seqNo = rel;
+        return LogHeadRowSourceOf(*this, row);
+    };
+    // A record whose row and entries the running step already holds as they
+    // stand writes nothing, and takes no savepoint (a memory stored again).
+    if (m_instrument) {
+        const Written* known = written.Find(written.KeyIn(m_databasePath, types, LogIdsOf(*this)));
+        if (known && SameLogHeadRow(known->source, sourceAt(known->rel))) {
+            bool all = true;
+            for (int32_t i = 0; all && i < m_dcount; ++i)
+                all = known->dates.contains(DbDate(Dates(i)).toString());
+            if (all)
+                return true;
+        }
+    }
+
+    std::optional<DbConnectedTransaction> tx;
+    if (!BeginStore(tx))
+        return false;
+    QSqlDatabase& db = tx->db();
+    QString err;
+    auto fail = [&](const QString& text) {
+        setLastError(text);
+        return false;
+    };
     const QString key = written.KeyIn(db, types, LogIdsOf(*this));
     Written* known = written.Find(key);
     const std::optional<int32_t> found
@@ -232,17 +253,12 @@ bool clsHistory::HistoryUpdate()
     if (!found)
         return fail(err);
     int32_t rel = *found;
-    LogHeadRowValues row = LogHeadRowFromRecord(*this, types);
-    row.names = bump ? QStringLiteral("Bump Test") : QStringLiteral("Calibration Histories");
-    row.dates = OleNow();
-    row.folderID = QStringLiteral("-----");
     if (rel < 0) {
         rel = NextSeqNo(db, QStringLiteral("Log_Head"));
         if (rel <= 0)
             return fail(QStringLiteral("No row number for Log_Head"));
     }
-    row.seqNo = rel;
-    LogHeadRowSource source = LogHeadRowSourceOf(*this, row);
+    LogHeadRowSource source = sourceAt(rel);
     if (!known || !SameLogHeadRow(known->source, source)) {
         if (*found > 0) {
             DbStatement del = DbFastPrepared(db, QStringLiteral("Delete From Log_Head Where SeqNo=?"));

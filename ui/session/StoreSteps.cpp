@@ -3,6 +3,7 @@
 // the database.
 #include "InstrumentSession.h"
 #include "SessionTime.h"
+#include "SerialLog.h"
 
 #include "Database.h"
 #include "DateFormat.h"
@@ -260,6 +261,8 @@ bool InstrumentSession::StoreAllLogs()
     }
     // One connection for the download's steps; each still commits its own.
     DbStoreSession session;
+    // The steps' lines go to the log through one open file.
+    SerialLogHold logOpen;
     // What a crash left between a trend file and its rows is finished first.
     QString unfinished;
     TrendFinishFaults faults;
