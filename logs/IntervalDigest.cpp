@@ -131,6 +131,13 @@ struct SamplePass {
         afterSample = other.afterSample;
         begun = true;
     }
+    // Its guess was right: it began where other's pass, over the samples just
+    // before, ended (at the same event; once begun, after a sample as that
+    // pass ended after one).
+    bool follows(const SamplePass& other) const
+    {
+        return e0 == other.e && (!begun || afterSample == other.afterSample);
+    }
     // A sample before the pass: where the pass begins is guessed from the
     // events these samples pass (never more than the whole pass before
     // would have placed).
@@ -265,12 +272,9 @@ void DigestInterval(const clsInterval& log, IntervalDigest& d)
             },
             [&](int c) {
                 SamplePass& p = passes[static_cast<size_t>(c)];
-                if (c > 0) {
-                    const SamplePass& before = passes[static_cast<size_t>(c - 1)];
-                    if (p.e0 != before.e || (p.begun && p.afterSample != before.afterSample)) {
-                        p.beginAfter(before);
-                        return false;
-                    }
+                if (c > 0 && !p.follows(passes[static_cast<size_t>(c - 1)])) {
+                    p.beginAfter(passes[static_cast<size_t>(c - 1)]);
+                    return false;
                 }
                 p.addTo(d);
                 return true;

@@ -109,16 +109,23 @@ bool LineParts(QByteArrayView line, QByteArrayView& year, QByteArrayView& month,
     return kind != AsideKind::None;
 }
 
-// The path of a file below DataFolder, relative to it ("YY/MM/name" for a
-// trend file); empty for any other path, and for one no list could name.
-QString DataRelative(const QString& path)
+// The path of a file below the data folder, relative to it ("YY/MM/name" for
+// a trend file); empty for any other path, and for one no list could name.
+// data: the folder's absolute path and "/" (empty: no data folder).
+QString DataRelative(const QString& path, const QString& data)
 {
-    if (DataFolder.isEmpty())
-        return QString();
-    const QString rel = QDir(QFileInfo(DataFolder).absoluteFilePath()).relativeFilePath(QFileInfo(path).absoluteFilePath());
-    if (QDir::isAbsolutePath(rel))
+    if (data.isEmpty())
         return QString();
     TrendAsideName parsed;
+    // a plain path below the folder, as this program makes them, without QDir
+    if (path.size() > data.size() && path.startsWith(data)) {
+        const QString rel = path.sliced(data.size());
+        if (ParseTrendAside(rel.toUtf8(), parsed))
+            return rel;
+    }
+    const QString rel = QDir(data.chopped(1)).relativeFilePath(QFileInfo(path).absoluteFilePath());
+    if (QDir::isAbsolutePath(rel))
+        return QString();
     return ParseTrendAside(rel.toUtf8(), parsed) ? rel : QString();
 }
 
@@ -233,17 +240,6 @@ struct OwnList {
         }
         return now;
     }
-    // DataRelative(path), at once for a plain path below the data folder.
-    QString Relative(const QString& path) const
-    {
-        if (!data.isEmpty() && path.size() > data.size() && path.startsWith(data)) {
-            const QString rel = path.sliced(data.size());
-            TrendAsideName parsed;
-            if (ParseTrendAside(rel.toUtf8(), parsed))
-                return rel;
-        }
-        return DataRelative(path);
-    }
     void Close()
     {
         if (fd >= 0)
@@ -326,7 +322,7 @@ bool RecordTrendAside(const QString& path, QString* reason)
     OwnList& own = Own();
     QMutexLocker locker(&own.lock);
     const QString list = own.Now();
-    const QString rel = own.Relative(path);
+    const QString rel = DataRelative(path, own.data);
     if (rel.isEmpty()) {
         if (reason)
             *reason = QDir::toNativeSeparators(path) + QStringLiteral(": ") + SystemText(EINVAL);
@@ -631,7 +627,7 @@ bool KeepTrendAsides(const std::vector<TrendAsideList>& finished, const QStringL
         QByteArray text;
         QSet<QString> held;
         for (const QString& path : left) {
-            const QString rel = DataRelative(path);
+            const QString rel = DataRelative(path, own.data);
             if (!rel.isEmpty() && !held.contains(Absolute(path))) {
                 held.insert(Absolute(path));
                 text += rel.toUtf8() + '\n';

@@ -1,5 +1,6 @@
 // The grid of every panel: one model of cells under a table view.
 #include "FlexGrid.h"
+#include "ShellWidgets.h"
 #include "Twips.h"
 
 #include <QApplication>
@@ -328,6 +329,37 @@ TEST(FlexGridCells, ScrollThumbStandsWhereTheGridIs)
 
 // A long table's view holds a page of its rows, not one header section per
 // row: from 100,001 rows on, whatever the length.
+// Columns widened to show their headings whole take the room back from the
+// columns with room to spare, so a grid that can hold every heading shows
+// them all without scrolling sideways; no column goes below its heading.
+TEST(FlexGridCells, WidenedColumnsTakeBackSpareRoom)
+{
+    const struct {
+        const char* what;
+        int gridWidth;
+        bool holdsAll;
+    } cases[] = {
+        {"the grid holds every heading", 400, true},
+        {"the headings wider than the grid", 150, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FlexGrid g;
+        g.setCols(3);
+        g.setRows(2);
+        g.setFormatString(QStringLiteral("Bump Test Due (Days)|No|Gas"));
+        g.resize(c.gridWidth, 150);
+        g.show();
+        // the first column cut, the others far wider than their headings
+        ApplyColumnWidths(&g, {300, 2700, 2700});
+        QApplication::processEvents();
+        for (int col = 0; col < 3; ++col)
+            EXPECT_GE(g.ColWidth(col), g.ContentWidth(col)) << col;
+        if (c.holdsAll)
+            EXPECT_EQ(g.horizontalScrollBar()->maximum(), 0);
+    }
+}
+
 TEST(FlexGridPaging, ALongTableHoldsAPageOfRows)
 {
     for (const int rows : { 100000, 100001, 900000 }) {

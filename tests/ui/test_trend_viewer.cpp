@@ -498,6 +498,39 @@ TEST_F(TrendViewer, OpensWholeOnTheScreen)
         EXPECT_TRUE(avail.contains(v->frameGeometry())) << v->frameGeometry().y() << "+" << v->frameGeometry().height();
         v->close();
     }
+    // moved part off the screen before it shows (as a window manager may
+    // place it): whole again once it shows
+    main.setGeometry(QRect(avail.left(), avail.top(), 813, 651));
+    auto v = open(7);
+    v->move(avail.left(), avail.bottom() - 100);
+    v->show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(avail.contains(v->frameGeometry())) << v->frameGeometry().y() << "+" << v->frameGeometry().height();
+}
+
+// The tests' offscreen screen is large and its windows have no frame: the
+// rule that keeps the viewer whole is given a 1366 x 768 laptop's screen and
+// a 30-px title bar here.
+TEST(TrendViewerFit, WholeOnALaptopScreen)
+{
+    const QRect avail(0, 0, 1366, 768);
+    const QSize frame(0, 30);
+    const struct {
+        const char* what;
+        QRect placed, fit; // the frame's corner and the inner size
+    } cases[] = {
+        {"whole already", QRect(32, 32, 813, 651), QRect(32, 32, 813, 651)},
+        {"its natural size below the main window", QRect(32, 130, 813, 651), QRect(32, 87, 813, 651)},
+        {"taller than the screen", QRect(32, 130, 813, 900), QRect(32, 0, 813, 738)},
+        {"wider and taller, right of the screen", QRect(400, 130, 1500, 900), QRect(0, 0, 1366, 738)},
+        {"above and left of the screen", QRect(-50, -20, 813, 651), QRect(0, 0, 813, 651)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QRect fit = frmIntermittence::FitOnScreen(c.placed, frame, avail);
+        EXPECT_EQ(fit, c.fit) << fit.x() << "," << fit.y() << " " << fit.width() << "x" << fit.height();
+        EXPECT_TRUE(avail.contains(QRect(fit.topLeft(), fit.size() + frame)));
+    }
 }
 
 TEST_F(TrendViewer, Screenshots)

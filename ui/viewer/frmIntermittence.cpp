@@ -200,13 +200,20 @@ void frmIntermittence::KeepOnScreen()
     const QRect avail = m_placedOn->availableGeometry();
     // the window's own frame once it shows, the main window's before
     const QSize frame = isVisible() ? frameGeometry().size() - size() : Main.frameGeometry().size() - Main.size();
+    const QRect fit = FitOnScreen(QRect(pos(), size()), frame, avail);
+    if (fit.size() != size())
+        resize(fit.size());
+    move(fit.topLeft());
+}
+
+QRect frmIntermittence::FitOnScreen(const QRect& placed, const QSize& frame, const QRect& avail)
+{
     // never taller or wider than the screen, whatever its least size
-    if (width() + frame.width() > avail.width() || height() + frame.height() > avail.height())
-        resize(std::min(width(), avail.width() - frame.width()), std::min(height(), avail.height() - frame.height()));
-    const QSize outer = size() + frame;
-    const int x = std::max(avail.left(), std::min(pos().x(), avail.right() + 1 - outer.width()));
-    const int y = std::max(avail.top(), std::min(pos().y(), avail.bottom() + 1 - outer.height()));
-    move(x, y);
+    const QSize size = placed.size().boundedTo(avail.size() - frame);
+    const QSize outer = size + frame;
+    const int x = std::max(avail.left(), std::min(placed.x(), avail.right() + 1 - outer.width()));
+    const int y = std::max(avail.top(), std::min(placed.y(), avail.bottom() + 1 - outer.height()));
+    return QRect(QPoint(x, y), size);
 }
 
 void frmIntermittence::showEvent(QShowEvent* e)

@@ -51,6 +51,10 @@ public:
     void Load();
     void OpenTrendView();
     void KeepOnScreen();
+    // The rule KeepOnScreen applies: a window placed at placed (its frame's
+    // corner and its inner size), its frame adding frame, made no larger than
+    // avail and moved up or left no further than avail's edge, so it shows whole.
+    static QRect FitOnScreen(const QRect& placed, const QSize& frame, const QRect& avail);
     // The layout pass (also after the Table/Graph switch and Summary).
     void LayoutPass();
 
