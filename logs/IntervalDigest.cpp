@@ -56,7 +56,7 @@ namespace {
 
 int32_t gShareAbove = 500000;
 int gShareParts = 0; // 0: as many as the machine runs at once, up to kMaxParts
-constexpr int kMaxParts = 4;
+constexpr int kMaxParts = 8;
 // Samples before a part that set where it begins among the events.
 constexpr int32_t kLead = 64;
 
@@ -222,6 +222,12 @@ void SetIntervalDigestSharing(int32_t above, int parts)
     gShareParts = parts;
 }
 
+int IntervalPassParts(int64_t samples)
+{
+    return samples > gShareAbove ? (gShareParts > 0 ? gShareParts : std::clamp(QThread::idealThreadCount(), 1, kMaxParts))
+                                 : 1;
+}
+
 void DigestInterval(const clsInterval& log, IntervalDigest& d)
 {
     d = IntervalDigest();
@@ -245,9 +251,7 @@ void DigestInterval(const clsInterval& log, IntervalDigest& d)
     // A long log's file is read in parts at once; each part but the first
     // guesses where among the events it begins and is read again, after
     // the part before, when the guess was wrong.
-    const int parts = count > gShareAbove
-        ? (gShareParts > 0 ? gShareParts : std::clamp(QThread::idealThreadCount(), 1, kMaxParts))
-        : 1;
+    const int parts = IntervalPassParts(count);
     if (parts > 1) {
         std::vector<int32_t> starts;
         for (int c = 0; c < parts; ++c)

@@ -48,3 +48,5 @@ void DigestInterval(const clsInterval& log, IntervalDigest& digest);
 // A log of more than above samples is read in parts at once, up to parts
 // of them (0: as many as the machine runs at once); tests and benchmarks set it.
 void SetIntervalDigestSharing(int32_t above, int parts);
+// The parts a pass over that many samples of a log's file is read in.
+int IntervalPassParts(int64_t samples);

@@ -679,6 +679,10 @@ namespace {
 constexpr int64_t kReadPieceRecords = 128;
 constexpr size_t kReadPieces = 16;
 constexpr int64_t kPassPieceRecords = 32768;
+// Passes side by side, and the dates of a graph's points, read smaller ones:
+// each reader's buffers stay in its core's cache and under what the
+// allocator maps afresh for every use.
+constexpr int64_t kPartPieceRecords = 4096;
 // Records of dates read together while no more than this lies between two.
 constexpr int64_t kDatesGapRecords = 1024;
 
@@ -955,7 +959,7 @@ bool TrendFileReader::ForEachPieceInParts(const std::vector<int64_t>& starts, in
         std::vector<float> values;
         const int64_t start = std::max(starts[c], partFrom(c));
         for (int64_t first = partFrom(c), end = partTo(c); first < end;) {
-            const int64_t count = std::min(kPassPieceRecords, end - first);
+            const int64_t count = std::min(kPartPieceRecords, end - first);
             if (!sameAsOpened())
                 return -1;
             if (const int failure = preadAt(first, count, bytes))
@@ -1015,7 +1019,7 @@ bool TrendFileReader::ForEachPieceInParts(const std::vector<int64_t>& starts, in
     return true;
 }
 
-bool TrendFileReader::ReadDates(const std::vector<int64_t>& records, std::vector<double>& dates)
+bool TrendFileReader::ReadDates(const std::vector<int64_t>& records, std::vector<double>& dates, int parts)
 {
     dates.assign(records.size(), 0.0);
     if (records.empty())
@@ -1024,9 +1028,12 @@ bool TrendFileReader::ReadDates(const std::vector<int64_t>& records, std::vector
         return false;
     // records close together are read in one piece: a read costs as much
     // as copying some thousand records more
-    QByteArray bytes;
-    bool read = true;
-    for (size_t i = 0; i < records.size() && read;) {
+    struct Piece {
+        size_t from, to; // of records
+        int64_t first, count;
+    };
+    std::vector<Piece> pieces;
+    for (size_t i = 0; i < records.size();) {
         if (records[i] < 0 || records[i] >= m_records) {
             ++i;
             continue;
@@ -1034,15 +1041,37 @@ bool TrendFileReader::ReadDates(const std::vector<int64_t>& records, std::vector
         const int64_t first = records[i];
         size_t j = i + 1;
         while (j < records.size() && records[j] >= records[j - 1] && records[j] < m_records
-            && records[j] - records[j - 1] <= kDatesGapRecords && records[j] - first < kPassPieceRecords)
+            && records[j] - records[j - 1] <= kDatesGapRecords && records[j] - first < kPartPieceRecords)
             ++j;
-        const int64_t count = records[j - 1] - first + 1;
-        read = preadRecords(first, count, bytes);
-        for (; read && i < j; ++i)
-            dates[i] = qFromLittleEndian<double>(bytes.constData() + (records[i] - first) * kTrendRecordSize);
+        pieces.push_back({ i, j, first, records[j - 1] - first + 1 });
+        i = j;
+    }
+    // only what never changes after Open is used here, so stretches of
+    // pieces are read at once
+    auto read = [&](size_t from, size_t to) {
+        QByteArray bytes;
+        for (size_t p = from; p < to; ++p) {
+            const Piece& piece = pieces[p];
+            if (const int failure = preadAt(piece.first, piece.count, bytes))
+                return failure;
+            for (size_t i = piece.from; i < piece.to; ++i)
+                dates[i] = qFromLittleEndian<double>(bytes.constData() + (records[i] - piece.first) * kTrendRecordSize);
+        }
+        return 0;
+    };
+    const size_t n = pieces.size();
+    const size_t stretches = std::clamp<size_t>(static_cast<size_t>(std::max(parts, 1)), 1, std::max<size_t>(n, 1));
+    std::vector<std::future<int>> others;
+    for (size_t c = 1; c < stretches; ++c)
+        others.push_back(std::async(std::launch::async, read, n * c / stretches, n * (c + 1) / stretches));
+    int failure = read(0, n / stretches);
+    for (std::future<int>& other : others) {
+        const int f = other.get();
+        if (failure == 0)
+            failure = f;
     }
     // what was read is the file's as opened only while it still is
-    if (!read || !unchanged()) {
+    if (!readFailed(failure) || !unchanged()) {
         std::fill(dates.begin(), dates.end(), 0.0);
         return false;
     }

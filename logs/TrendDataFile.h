@@ -244,8 +244,9 @@ public:
         const std::function<bool(int part)>& settle, const TrendPassProgress& progress = {});
     // The dates of the records named (ascending), read together: the file
     // is looked at once before and once after, not for each record. False
-    // (every date 0) on a read failure or a change.
-    bool ReadDates(const std::vector<int64_t>& records, std::vector<double>& dates);
+    // (every date 0) on a read failure or a change. Many are read in up to
+    // parts stretches at once.
+    bool ReadDates(const std::vector<int64_t>& records, std::vector<double>& dates, int parts = 1);
     QString ErrorString() const { return m_error; }
     // The file at the path is no longer the one opened, as it was.
     bool Changed() const { return m_changed; }

@@ -885,7 +885,7 @@ bool clsInterval::DatesOf(const std::vector<int32_t>& samples, std::vector<doubl
         if (samples[i] >= 0 && samples[i] < m_dataCount)
             records[i] = recordOf(samples[i]);
     }
-    return m_file->ReadDates(records, dates);
+    return m_file->ReadDates(records, dates, IntervalPassParts(m_file->Records()));
 }
 
 const IntervalDigest& clsInterval::Digest() const

@@ -22,6 +22,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QtEndian>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
@@ -555,6 +556,37 @@ TEST_F(TrendReaders, ATrendFileChangedUnderItsReaderIsNoLongerRead)
             EXPECT_FALSE(pass.Read(records / 2, date, values));
         }
         EXPECT_TRUE(pass.Changed());
+    }
+}
+
+// The dates of points far apart are read in pieces, side by side where asked:
+// the dates are those read in order, and a file cut under them gives none.
+TEST_F(TrendReaders, DatesReadSideBySideAreTheDatesReadInOrder)
+{
+    const int64_t records = 20000;
+    const QString path = db.filePath("apart.Dat");
+    QByteArray whole(records * kTrendRecordSize, '\0');
+    for (int64_t n = 0; n < records; ++n)
+        qToLittleEndian<double>(40000.0 + static_cast<double>(n + 1) / 1440.0, whole.data() + n * kTrendRecordSize);
+    ASSERT_TRUE(WriteAll(path, whole));
+    // runs close together, lone ones far apart, one past the end, one before
+    const std::vector<int64_t> wanted { 0, 1, 2, 3000, 3001, 7000, 9000, 9500, 13000, 13001, 19999, records, -1 };
+    std::vector<double> expected;
+    for (int64_t r : wanted)
+        expected.push_back(r >= 0 && r < records ? 40000.0 + static_cast<double>(r + 1) / 1440.0 : 0.0);
+    for (int parts : { 1, 2, 3, 8, 40 }) {
+        SCOPED_TRACE(parts);
+        TrendFileReader reader;
+        ASSERT_TRUE(reader.Open(path));
+        std::vector<double> dates;
+        EXPECT_TRUE(reader.ReadDates(wanted, dates, parts));
+        EXPECT_EQ(dates, expected);
+        // cut short under the reader: every stretch's dates go
+        ASSERT_TRUE(ChangeFile(path, FileChange::Cut));
+        EXPECT_FALSE(reader.ReadDates(wanted, dates, parts));
+        EXPECT_EQ(dates, std::vector<double>(wanted.size(), 0.0));
+        EXPECT_TRUE(reader.Changed());
+        ASSERT_TRUE(WriteAll(path, whole));
     }
 }
 

@@ -322,6 +322,38 @@ TEST(ZelGraph, LayoutAndAutomaticScale)
     g.setDrawObj(nullptr);
 }
 
+// A graph built out of sight is drawn once its holds end, not at each
+// Refresh while held; a printer page is drawn when asked.
+TEST(ZelGraph, DrawingHeldIsDoneWhenTheLastHoldEnds)
+{
+    uclZelGraph g;
+    g.resize(300, 200);
+    Feed(g, 11, 60, [](int i) { return static_cast<float>(i); });
+    auto drawn = [&g] {
+        const QImage& p = g.Picture();
+        for (int y = 0; y < p.height(); ++y)
+            for (int x = 0; x < p.width(); ++x)
+                if (p.pixel(x, y) != p.pixel(0, 0))
+                    return true;
+        return false;
+    };
+    {
+        const uclZelGraph::DrawingHeld outer(&g);
+        {
+            const uclZelGraph::DrawingHeld inner(&g);
+            g.Refresh();
+            EXPECT_FALSE(drawn());
+            RecordingTarget page;
+            g.setDrawObj(&page);
+            g.Refresh();
+            g.setDrawObj(nullptr);
+            EXPECT_FALSE(page.batches.empty()) << "a printer page is not held";
+        }
+        EXPECT_FALSE(drawn()) << "drawn before the last hold ended";
+    }
+    EXPECT_TRUE(drawn());
+}
+
 TEST(ZelGraph, GapsDrawTheThreeLines)
 {
     uclZelGraph g;

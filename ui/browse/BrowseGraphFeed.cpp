@@ -19,6 +19,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <map>
+#include <tuple>
 
 namespace {
 
@@ -47,6 +50,13 @@ bool overRange(float value, const GasInfoRecord& g)
 {
     return g.Enable && value > ValueCode::NoValue
         && CheckOverRange(FormatGasValue(value, g.Point), g.FullScale) == QLatin1String("OVER");
+}
+
+uint32_t bitsOf(float v)
+{
+    uint32_t b = 0;
+    std::memcpy(&b, &v, sizeof b);
+    return b;
 }
 
 bool ticked(QCheckBox* box) { return box && box->isChecked(); }
@@ -150,10 +160,20 @@ IntervalGraphPlan PlanIntervalGraph(const clsInterval& log, int32_t capacity, bo
     if (values) {
         plan.Values.reserve(plan.Fit.Samples.size());
         plan.Over.reserve(plan.Fit.Samples.size());
+        // A reading's plotted value is worked out through its text: once for
+        // each reading the points share, not once a point.
+        struct Plotted {
+            float value;
+            bool over;
+        };
+        std::map<std::tuple<uint32_t, uint32_t, int16_t>, Plotted> plotted;
         for (int32_t i : plan.Fit.Samples) {
             const IntervalDigest::Run& r = digest.RunOf(i);
-            plan.Values.push_back(value(r));
-            plan.Over.push_back(r.Range != ValueCode::RangeVol && overRange(r.Gas0, g));
+            auto [it, fresh] = plotted.try_emplace({ bitsOf(r.Gas0), bitsOf(r.Gas4), r.Range });
+            if (fresh)
+                it->second = { value(r), r.Range != ValueCode::RangeVol && overRange(r.Gas0, g) };
+            plan.Values.push_back(it->second.value);
+            plan.Over.push_back(it->second.over);
         }
     }
     return plan;
@@ -178,7 +198,7 @@ void feedInterval(TrendGraphSink& graph, const BrowseGraphControls& c, clsInterv
 
     // the dates of the points, read where they lie in a long log's file, a
     // stretch of points at a time
-    constexpr size_t kPointsRead = 1024;
+    constexpr size_t kPointsRead = 4096;
     const std::vector<int32_t>& points = plan.Fit.Samples;
     std::vector<int32_t> some;
     std::vector<double> dates;

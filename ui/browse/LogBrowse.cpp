@@ -162,6 +162,8 @@ void LogBrowse::OpenLogBrowse()
     WaitCursor hourglass;
     // a long log's passes over its file keep the window painted
     ReadingProgress reading(&Context.Window(), IntervalLog().Progress);
+    // the graph is drawn once, at the size it is shown in
+    const uclZelGraph::DrawingHeld drawing(zelGraph);
     const bool wasVisible = !isHidden();
     hide();
     // Neither view holds this log yet.
@@ -416,6 +418,7 @@ void LogBrowse::chkEvent_Click()
 void LogBrowse::chkOutline_Click()
 {
     CondensedView = chkOutline->isChecked();
+    const uclZelGraph::DrawingHeld drawing(zelGraph);
     OpenLogBrowse();
     Context.Relayout();
 }

@@ -161,6 +161,8 @@ void LogBrowse::InitDefaults() { Context.LastSavePath.clear(); }
 
 void LogBrowse::OpenLogBrowse(const LogSelection& log, bool alarmLog)
 {
+    // the graph is drawn once the panel is shown and laid out
+    const uclZelGraph::DrawingHeld drawing(zelGraph);
     Selection = log;
     if (!optBrowse[0]->isChecked() && !optBrowse[1]->isChecked())
         optBrowse[0]->setChecked(true);

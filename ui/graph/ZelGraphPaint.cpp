@@ -11,6 +11,7 @@
 #include <QScrollBar>
 
 #include <algorithm>
+#include <utility>
 
 using namespace ZelGraphInternal;
 
@@ -90,10 +91,27 @@ void uclZelGraph::Refresh()
     m_repainting = false;
 }
 
+uclZelGraph::DrawingHeld::DrawingHeld(uclZelGraph* graph) : m_graph(graph)
+{
+    if (m_graph)
+        ++m_graph->m_drawHeld;
+}
+
+uclZelGraph::DrawingHeld::~DrawingHeld()
+{
+    if (m_graph && --m_graph->m_drawHeld == 0 && std::exchange(m_graph->m_drawPending, false))
+        m_graph->Refresh();
+}
+
 void uclZelGraph::Repaint()
 {
     if (!m_autoRedraw && !m_repainting)
         return;
+    // held: drawn once the hold ends; a printer page is drawn when asked
+    if (m_drawHeld > 0 && !m_drawObj) {
+        m_drawPending = true;
+        return;
+    }
     const QRect inner = contentsRect();
     fitPicture();
     if (m_drawWidth == 0)

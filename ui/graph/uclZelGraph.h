@@ -262,6 +262,19 @@ public:
     float ReadoutOffset() const { return m_readoutOffset; }
     // A full repaint onto DrawObj (also when AutoRedraw is False).
     void Refresh();
+    // Drawing onto picGraph put off while a panel builds the graph out of
+    // sight (its size still moving): what was asked for is drawn once, when
+    // the last hold ends.
+    class DrawingHeld {
+    public:
+        explicit DrawingHeld(uclZelGraph* graph);
+        ~DrawingHeld();
+        DrawingHeld(const DrawingHeld&) = delete;
+        DrawingHeld& operator=(const DrawingHeld&) = delete;
+
+    private:
+        QPointer<uclZelGraph> m_graph;
+    };
     // Clears picGraph's image to BackColor.
     void Cls();
     // picGraph's persistent image (what the copy and save commands take; the
@@ -428,6 +441,8 @@ private:
     int16_t m_sampleCount = 0;
     bool m_autoRedraw = true;
     bool m_repainting = false;
+    int m_drawHeld = 0;
+    bool m_drawPending = false;
     float m_posXStp = 0, m_xScale = 0;
     float m_cursorPoint = 0, m_readoutOffset = 0;
     float m_left = 0, m_top = 0, m_width = 0, m_height = 0;
