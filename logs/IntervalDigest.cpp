@@ -28,6 +28,28 @@ const IntervalDigest::Run& IntervalDigest::RunOf(int32_t n) const
     return after == Runs.begin() ? none : *(after - 1);
 }
 
+bool IntervalDigest::DateOf(int32_t n, double& date) const
+{
+    if (RunDates.size() != 2 * Runs.size() || n < 0 || n >= Samples)
+        return false;
+    if (n == Samples - 1) {
+        date = LastDate;
+        return true;
+    }
+    // the run that begins after n, and the one n is in
+    const auto after = std::upper_bound(Runs.begin(), Runs.end(), n, [](int32_t v, const Run& r) { return v < r.Start; });
+    const size_t k = static_cast<size_t>(after - Runs.begin());
+    if (k > 0 && Runs[k - 1].Start == n) {
+        date = RunDates[2 * (k - 1) + 1];
+        return true;
+    }
+    if (k < Runs.size() && Runs[k].Start == n + 1) {
+        date = RunDates[2 * k];
+        return true;
+    }
+    return false;
+}
+
 int32_t IntervalDigest::ChangePoints(std::vector<int32_t>* points) const
 {
     int32_t count = 0;
@@ -59,6 +81,8 @@ int gShareParts = 0; // 0: as many as the machine runs at once, up to kMaxParts
 constexpr int kMaxParts = 8;
 // Samples before a part that set where it begins among the events.
 constexpr int32_t kLead = 64;
+// Runs up to which their dates are kept (16 bytes a run).
+constexpr size_t kDatedRuns = size_t(1) << 19;
 
 // The events as the merge and the graph read them.
 struct EventTable {
@@ -99,6 +123,7 @@ struct SamplePass {
     int16_t range = ValueCode::RangeLel;
     int16_t lastRange = ValueCode::RangeLel;
     float previous[kServedGases] = {};
+    double previousDate = 0;
     bool afterSample = false; // a sample came before
     double bound = 0;
     double top = std::numeric_limits<double>::quiet_NaN(); // the stretch's latest date
@@ -110,6 +135,8 @@ struct SamplePass {
     std::vector<qint64> latest;
     int32_t gas0Shown = 0;
     std::vector<IntervalDigest::Run> runs;
+    std::vector<double> runDates; // two a run while there are not too many
+    bool dated = true;
 
     void begin(int32_t placed)
     {
@@ -122,12 +149,15 @@ struct SamplePass {
         latest.assign(1, std::numeric_limits<qint64>::min());
         gas0Shown = 0;
         runs.clear();
+        runDates.clear();
+        dated = true;
     }
     // Begins after the sample that other's pass ended with.
     void beginAfter(const SamplePass& other)
     {
         begin(other.e);
         std::copy(other.previous, other.previous + kServedGases, previous);
+        previousDate = other.previousDate;
         afterSample = other.afterSample;
         begun = true;
     }
@@ -150,6 +180,7 @@ struct SamplePass {
             bound = ev.boundOf(e);
         }
         std::copy(v, v + kServedGases, previous);
+        previousDate = date;
         afterSample = true;
     }
     void stretchEnds()
@@ -195,12 +226,26 @@ struct SamplePass {
             for (int g = 0; g < kServedGases && !changed; ++g)
                 changed = v[g] != previous[g];
             if (changed || bitsOf(v[0]) != bitsOf(previous[0]) || bitsOf(v[4]) != bitsOf(previous[4])
-                || range != lastRange)
+                || range != lastRange) {
                 runs.push_back({ n, v[0], v[4], range, changed });
+                if (dated)
+                    keepDates(afterSample ? previousDate : 0.0, date);
+            }
             std::copy(v, v + kServedGases, previous);
+            previousDate = date;
             lastRange = range;
             afterSample = true;
         }
+    }
+    void keepDates(double before, double at)
+    {
+        if (runs.size() > kDatedRuns) {
+            dated = false;
+            std::vector<double>().swap(runDates);
+            return;
+        }
+        runDates.push_back(before);
+        runDates.push_back(at);
     }
     // Its findings added to d, which holds those of the samples before.
     void addTo(IntervalDigest& d)
@@ -210,7 +255,15 @@ struct SamplePass {
         for (size_t k = 0; k < latest.size(); ++k)
             d.StretchLatest[static_cast<size_t>(e0) + k] = std::max(d.StretchLatest[static_cast<size_t>(e0) + k], latest[k]);
         d.Gas0Shown += gas0Shown;
+        // the dates stay only while every part kept its own and they are few
+        const bool keep = dated && d.RunDates.size() == 2 * d.Runs.size() && d.Runs.size() + runs.size() <= kDatedRuns;
         d.Runs.insert(d.Runs.end(), runs.begin(), runs.end());
+        if (keep)
+            d.RunDates.insert(d.RunDates.end(), runDates.begin(), runDates.end());
+        else
+            std::vector<double>().swap(d.RunDates);
+        if (afterSample)
+            d.LastDate = previousDate;
     }
 };
 

@@ -35,6 +35,15 @@ struct IntervalDigest {
         bool Changed = false;
     };
     std::vector<Run> Runs;
+    // The dates of the samples a graph plots (ChangePoints, thinned or not),
+    // kept while the runs are few enough: two a run (the sample before its
+    // start, its start) and the last sample's. Empty when there were too many
+    // runs: the dates are then read from the file.
+    std::vector<double> RunDates;
+    double LastDate = 0;
+
+    // Sample n's date where the digest keeps it.
+    bool DateOf(int32_t n, double& date) const;
 
     // The run that holds sample n (n within the samples).
     const Run& RunOf(int32_t n) const;

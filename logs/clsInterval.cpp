@@ -879,13 +879,25 @@ bool clsInterval::DatesOf(const std::vector<int32_t>& samples, std::vector<doubl
             dates[i] = dateOf(samples[i]);
         return true;
     }
-    // samples outside read as no record, so as date 0
+    // samples outside read as no record, so as date 0; the dates the digest
+    // kept are not read again (the file is still looked at around them)
     std::vector<int64_t> records(samples.size(), -1);
+    std::vector<std::pair<size_t, double>> kept;
+    const IntervalDigest* digest = m_digest.get();
     for (size_t i = 0; i < samples.size(); ++i) {
-        if (samples[i] >= 0 && samples[i] < m_dataCount)
+        if (samples[i] < 0 || samples[i] >= m_dataCount)
+            continue;
+        double date = 0;
+        if (digest && digest->DateOf(samples[i], date))
+            kept.emplace_back(i, date);
+        else
             records[i] = recordOf(samples[i]);
     }
-    return m_file->ReadDates(records, dates, IntervalPassParts(m_file->Records()));
+    if (!m_file->ReadDates(records, dates, IntervalPassParts(m_file->Records())))
+        return false;
+    for (const auto& [i, date] : kept)
+        dates[i] = date;
+    return true;
 }
 
 const IntervalDigest& clsInterval::Digest() const

@@ -595,6 +595,12 @@ uint32_t bitsOf(float v)
     std::memcpy(&b, &v, sizeof b);
     return b;
 }
+uint64_t bitsOf(double v)
+{
+    uint64_t b = 0;
+    std::memcpy(&b, &v, sizeof b);
+    return b;
+}
 
 // The digest against a walk sample by sample through the time-ordered merge
 // (getOrder), as the views once worked it out: where each event falls, the
@@ -653,6 +659,15 @@ void ExpectDigestOfWalk(clsInterval& r)
     EXPECT_EQ(d.ChangePoints(&points), static_cast<int32_t>(plotted.size()));
     EXPECT_EQ(points, plotted);
     EXPECT_EQ(d.Gas0Shown, shown);
+    // the dates it keeps are the samples' own, bit for bit, every point's
+    std::vector<double> read;
+    ASSERT_TRUE(r.DatesOf(points, read));
+    for (size_t k = 0; k < points.size(); ++k) {
+        double date = 0;
+        EXPECT_TRUE(d.DateOf(points[k], date)) << points[k];
+        EXPECT_EQ(bitsOf(date), bitsOf(r.DateTimes(points[k]))) << points[k];
+        EXPECT_EQ(bitsOf(read[k]), bitsOf(date)) << points[k];
+    }
 }
 
 // The rows of interval log 1, "iv05140309_SN" in folder 10/13, of samples
@@ -802,6 +817,10 @@ void ExpectSameDigest(const IntervalDigest& a, const IntervalDigest& b)
     EXPECT_EQ(a.EventPlaces, b.EventPlaces);
     EXPECT_EQ(a.StretchLatest, b.StretchLatest);
     EXPECT_EQ(a.Gas0Shown, b.Gas0Shown);
+    ASSERT_EQ(a.RunDates.size(), b.RunDates.size());
+    for (size_t k = 0; k < a.RunDates.size(); ++k)
+        EXPECT_EQ(bitsOf(a.RunDates[k]), bitsOf(b.RunDates[k])) << k;
+    EXPECT_EQ(bitsOf(a.LastDate), bitsOf(b.LastDate));
     ASSERT_EQ(a.Runs.size(), b.Runs.size());
     for (size_t k = 0; k < a.Runs.size(); ++k) {
         const IntervalDigest::Run& x = a.Runs[k];
@@ -911,6 +930,40 @@ TEST_F(IntervalTest, DigestInPartsIsTheOnePassDigest)
     }
     const IntervalDigest changed = digest(1, true).first;
     ExpectSameDigest(digest(3, true).first, changed);
+}
+
+// A log whose readings change at nearly every sample keeps no dates in its
+// digest (they would grow with its length): its points' dates are read from
+// its file instead, the same dates.
+TEST_F(IntervalTest, ManyRunsKeepNoDatesAndThePointsDatesAreRead)
+{
+    const double start = ole(2013, 10, 5, 14, 3, 9);
+    const int count = 600000;
+    MakeTrendFolders("10/13");
+    {
+        QFile f(TrendFilePath("10/13", "iv05140309_SN"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QByteArray bytes(count * kTrendRecordSize, '\0');
+        for (int i = 0; i < count; ++i) {
+            char* r = bytes.data() + i * kTrendRecordSize;
+            qToLittleEndian(start + i * 10.0 / 86400.0, r);
+            for (int g = 0; g < 5; ++g)
+                qToLittleEndian(float(1 + i % 2), r + 8 + 4 * g);
+        }
+        ASSERT_EQ(f.write(bytes), bytes.size());
+    }
+    ASSERT_NO_FATAL_FAILURE(StoreIntervalRows(start, count, std::vector<std::pair<double, float>> {}));
+    clsInterval r;
+    r.setSeqNo(1);
+    ASSERT_TRUE(r.ReLoad()) << r.LastError().toStdString();
+    const IntervalDigest& d = r.Digest();
+    EXPECT_EQ(d.Runs.size(), static_cast<size_t>(count));
+    EXPECT_TRUE(d.RunDates.empty());
+    const std::vector<int32_t> points { 0, 1, 300000, count - 1 };
+    std::vector<double> dates;
+    ASSERT_TRUE(r.DatesOf(points, dates));
+    for (size_t k = 0; k < points.size(); ++k)
+        EXPECT_EQ(dates[k], start + points[k] * 10.0 / 86400.0) << points[k];
 }
 
 TEST(IntervalOrder, MergeAndSearch)
