@@ -137,6 +137,7 @@ struct SamplePass {
     std::vector<IntervalDigest::Run> runs;
     std::vector<double> runDates; // two a run while there are not too many
     bool dated = true;
+    size_t datedRuns = kDatedRuns; // a part's share
 
     void begin(int32_t placed)
     {
@@ -239,7 +240,7 @@ struct SamplePass {
     }
     void keepDates(double before, double at)
     {
-        if (runs.size() > kDatedRuns) {
+        if (runs.size() > datedRuns) {
             dated = false;
             std::vector<double>().swap(runDates);
             return;
@@ -310,6 +311,9 @@ void DigestInterval(const clsInterval& log, IntervalDigest& d)
         for (int c = 0; c < parts; ++c)
             starts.push_back(static_cast<int32_t>(static_cast<int64_t>(count) * c / parts));
         std::vector<SamplePass> passes(static_cast<size_t>(parts), SamplePass(ev));
+        // parts side by side keep no more dates together than one pass
+        for (SamplePass& p : passes)
+            p.datedRuns = kDatedRuns / static_cast<size_t>(parts);
         const bool shared = log.ForEachSamplePieceInParts(
             starts, kLead,
             [&](int c, int32_t first, int32_t pieceCount, const double* dates, const float* values) {
