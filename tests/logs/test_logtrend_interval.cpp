@@ -670,6 +670,27 @@ void ExpectDigestOfWalk(clsInterval& r)
     }
 }
 
+// The trend file of interval log 1: count records, each one's date and gas
+// values as record(i, date, values) gives them.
+template <typename Record>
+void WriteLogOneFile(int count, Record record)
+{
+    MakeTrendFolders("10/13");
+    QFile f(TrendFilePath("10/13", "iv05140309_SN"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QByteArray bytes(count * kTrendRecordSize, '\0');
+    for (int i = 0; i < count; ++i) {
+        double date = 0;
+        std::array<float, 5> v {};
+        record(i, date, v);
+        char* r = bytes.data() + i * kTrendRecordSize;
+        qToLittleEndian(date, r);
+        for (int g = 0; g < 5; ++g)
+            qToLittleEndian(v[static_cast<size_t>(g)], r + 8 + 4 * g);
+    }
+    ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
 // The rows of interval log 1, "iv05140309_SN" in folder 10/13, of samples
 // and events (seconds after start, the event's code).
 template <typename Second>
@@ -880,19 +901,10 @@ TEST_F(IntervalTest, DigestInPartsIsTheOnePassDigest)
         { 60000 * 10.0, -173 }, { 60200 * 10.0, -174 }, { 79999 * 10.0 + 9, -175 }, { 80000 * 10.0 + 9, -104 },
         { 89990 * 10.0, -173 }, { 90000 * 10.0, -104 }, { 130000 * 10.0, -104 } };
 
-    MakeTrendFolders("10/13");
-    {
-        QFile f(TrendFilePath("10/13", "iv05140309_SN"));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        QByteArray bytes(count * kTrendRecordSize, '\0');
-        for (int i = 0; i < count; ++i) {
-            char* r = bytes.data() + i * kTrendRecordSize;
-            qToLittleEndian(dates[static_cast<size_t>(i)], r);
-            for (int g = 0; g < 5; ++g)
-                qToLittleEndian(values[static_cast<size_t>(i)][static_cast<size_t>(g)], r + 8 + 4 * g);
-        }
-        ASSERT_EQ(f.write(bytes), bytes.size());
-    }
+    ASSERT_NO_FATAL_FAILURE(WriteLogOneFile(count, [&](int i, double& date, std::array<float, 5>& v) {
+        date = dates[static_cast<size_t>(i)];
+        v = values[static_cast<size_t>(i)];
+    }));
     ASSERT_NO_FATAL_FAILURE(StoreIntervalRows(start, count, events));
     auto digest = [](int parts, bool changeFile) {
         SetIntervalDigestSharing(parts > 1 ? 0 : std::numeric_limits<int32_t>::max(), parts);
@@ -939,19 +951,10 @@ TEST_F(IntervalTest, ManyRunsKeepNoDatesAndThePointsDatesAreRead)
 {
     const double start = ole(2013, 10, 5, 14, 3, 9);
     const int count = 600000;
-    MakeTrendFolders("10/13");
-    {
-        QFile f(TrendFilePath("10/13", "iv05140309_SN"));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        QByteArray bytes(count * kTrendRecordSize, '\0');
-        for (int i = 0; i < count; ++i) {
-            char* r = bytes.data() + i * kTrendRecordSize;
-            qToLittleEndian(start + i * 10.0 / 86400.0, r);
-            for (int g = 0; g < 5; ++g)
-                qToLittleEndian(float(1 + i % 2), r + 8 + 4 * g);
-        }
-        ASSERT_EQ(f.write(bytes), bytes.size());
-    }
+    ASSERT_NO_FATAL_FAILURE(WriteLogOneFile(count, [&](int i, double& date, std::array<float, 5>& v) {
+        date = start + i * 10.0 / 86400.0;
+        v.fill(float(1 + i % 2));
+    }));
     ASSERT_NO_FATAL_FAILURE(StoreIntervalRows(start, count, std::vector<std::pair<double, float>> {}));
     clsInterval r;
     r.setSeqNo(1);

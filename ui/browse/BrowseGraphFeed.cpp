@@ -19,7 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
+#include <bit>
 #include <map>
 #include <tuple>
 
@@ -50,13 +50,6 @@ bool overRange(float value, const GasInfoRecord& g)
 {
     return g.Enable && value > ValueCode::NoValue
         && CheckOverRange(FormatGasValue(value, g.Point), g.FullScale) == QLatin1String("OVER");
-}
-
-uint32_t bitsOf(float v)
-{
-    uint32_t b = 0;
-    std::memcpy(&b, &v, sizeof b);
-    return b;
 }
 
 bool ticked(QCheckBox* box) { return box && box->isChecked(); }
@@ -169,7 +162,7 @@ IntervalGraphPlan PlanIntervalGraph(const clsInterval& log, int32_t capacity, bo
         std::map<std::tuple<uint32_t, uint32_t, int16_t>, Plotted> plotted;
         for (int32_t i : plan.Fit.Samples) {
             const IntervalDigest::Run& r = digest.RunOf(i);
-            auto [it, fresh] = plotted.try_emplace({ bitsOf(r.Gas0), bitsOf(r.Gas4), r.Range });
+            auto [it, fresh] = plotted.try_emplace({ std::bit_cast<uint32_t>(r.Gas0), std::bit_cast<uint32_t>(r.Gas4), r.Range });
             if (fresh)
                 it->second = { value(r), r.Range != ValueCode::RangeVol && overRange(r.Gas0, g) };
             plan.Values.push_back(it->second.value);
