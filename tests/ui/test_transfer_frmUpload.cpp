@@ -13,7 +13,9 @@
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QImage>
 #include <QPushButton>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -131,4 +133,27 @@ TEST_F(UploadDialogTest, TimerKeepsItInFrontWhileShown)
     EXPECT_NE(dlg.amnUpload->Frame(), frame); // the animation runs
     dlg.hide();
     EXPECT_FALSE(dlg.tmrInter.isActive());
+}
+
+TEST_F(UploadDialogTest, FlyingSheetStaysInsideThePicture)
+{
+    // Its white sheet at the top row is a sheet cut off by the window's edge.
+    const BusyStateScope busy(5);
+    frmUpload dlg(nullptr);
+    dlg.show();
+    UploadAnimation* picture = dlg.amnUpload;
+    QSet<int> seen;
+    for (int i = 0; i < 60 && seen.size() < 12; ++i) {
+        const int frame = picture->Frame();
+        if (!seen.contains(frame)) {
+            seen.insert(frame);
+            const QImage shot = picture->grab().toImage();
+            int whiteOnTop = 0;
+            for (int x = 0; x < shot.width(); ++x)
+                whiteOnTop += shot.pixelColor(x, 0) == QColor(Qt::white) ? 1 : 0;
+            EXPECT_EQ(whiteOnTop, 0) << "frame " << frame;
+        }
+        waitMs(40);
+    }
+    EXPECT_EQ(seen.size(), 12);
 }

@@ -14,6 +14,8 @@
 #include <QPushButton>
 #include <QScreen>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kFrames = 12;
@@ -79,7 +81,9 @@ void UploadAnimation::paintEvent(QPaintEvent*)
     const int x0 = 4 + fw / 4;
     const int x1 = w - fw - 5 + fw / 4;
     const int x = x0 + int((x1 - x0) * t);
-    const int lift = int(4.0 * t * (1 - t) * (h / 3.0));
+    // the top of the flight keeps the whole sheet in the picture
+    const int room = std::max(0, top - sh / 3 - 1);
+    const int lift = int(4.0 * t * (1 - t) * std::min(h / 3.0, double(room)));
     p.setPen(Qt::darkGray);
     p.setBrush(Qt::white);
     p.drawRect(x, top - sh / 3 - lift, sw, sh);
