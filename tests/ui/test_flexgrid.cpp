@@ -10,7 +10,11 @@
 #include <QPixmap>
 #include <QScrollBar>
 
+#include <QMouseEvent>
+#include <QScopeGuard>
+
 #include <functional>
+#include <set>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -374,4 +378,82 @@ TEST(FlexGridPaging, ALongTableHoldsAPageOfRows)
         else
             EXPECT_EQ(g.verticalHeader()->count(), rows);
     }
+}
+
+// A long table's selection and current cell belong to their data rows, as
+// in a table of every row: they scroll away with them and come back; a
+// change made on a page keeps the selected rows off the page; a shift-click
+// reaches from a row scrolled away; keys move from the current data row.
+TEST(FlexGridPaging, SelectionStaysWithItsRows)
+{
+    const int saved = FlexGrid::PagedFrom();
+    auto restore = qScopeGuard([saved] { FlexGrid::setPagedFrom(saved); });
+    FlexGrid::setPagedFrom(1000);
+    FlexGrid g;
+    g.resize(300, 200);
+    g.setCols(3);
+    g.setRows(5001);
+    g.show();
+    QApplication::processEvents();
+    ASSERT_TRUE(g.Paged());
+    QAbstractItemModel* m = g.model();
+    const int sight = m->rowCount();
+    ASSERT_GT(sight, 5);
+    auto click = [&](int dataRow, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        const QPoint at = g.visualRect(m->index(dataRow - g.TopRow(), 1)).center();
+        for (auto type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent e(type, at, g.viewport()->mapToGlobal(at), Qt::LeftButton,
+                type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, mods);
+            QApplication::sendEvent(g.viewport(), &e);
+        }
+    };
+    auto selected = [&] {
+        std::set<int> rows;
+        for (const QModelIndex& i : g.selectionModel()->selectedIndexes())
+            rows.insert(g.RowOf(i));
+        return rows;
+    };
+    auto rows = [](int from, int to) {
+        std::set<int> r;
+        for (int i = from; i <= to; ++i)
+            r.insert(i);
+        return r;
+    };
+
+    click(3);
+    g.verticalScrollBar()->setValue(500); // as the wheel or a drag moves it
+    EXPECT_EQ(selected(), std::set<int>());
+    EXPECT_NE(g.RowOf(g.currentIndex()), 3 + 500);
+    g.setTopRow(1);
+    EXPECT_EQ(selected(), std::set<int> {3});
+    EXPECT_EQ(g.RowOf(g.currentIndex()), 3);
+
+    // rows 2 to 5, then row 7 added on a page showing part of them
+    click(2);
+    click(5, Qt::ShiftModifier);
+    g.setTopRow(4);
+    EXPECT_EQ(selected(), rows(4, 5));
+    click(7, Qt::ControlModifier);
+    g.setTopRow(1);
+    EXPECT_EQ(selected(), (std::set<int> {2, 3, 4, 5, 7}));
+
+    // a plain click clears rows off the page too
+    g.setTopRow(6);
+    click(8);
+    g.setTopRow(1);
+    EXPECT_EQ(selected(), std::set<int> {8});
+
+    // a shift-click reaches from a row scrolled away
+    g.setTopRow(100);
+    click(102, Qt::ShiftModifier);
+    EXPECT_EQ(selected(), rows(100, 102));
+    g.setTopRow(50);
+    EXPECT_EQ(selected(), rows(50, 50 + sight - 1));
+
+    // keys move from the current data row, though it is off the page
+    g.setTopRow(2000);
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+    QApplication::sendEvent(&g, &down);
+    EXPECT_EQ(g.RowOf(g.currentIndex()), 103);
+    EXPECT_EQ(selected(), std::set<int> {103});
 }

@@ -359,6 +359,13 @@ FlexGrid::FlexGrid(QWidget* parent)
     , m_model(new FlexGridModel(this))
 {
     setModel(m_model);
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { KeepSelection(); });
+    connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
+        if (m_showing || !m_model->Paged())
+            return;
+        m_currentRow = RowOf(current);
+        m_currentCol = current.isValid() ? current.column() : 0;
+    });
     verticalHeader()->hide();
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     horizontalHeader()->setHighlightSections(false);
@@ -494,8 +501,10 @@ void FlexGrid::setRows(int n)
 {
     // A long table is paged before its rows are laid out: the view never
     // holds them all.
+    if (n != Rows())
+        ForgetSelection(); // the view's is cleared with the rows
     if (n - 1 > g_pagedFrom && !m_model->Paged())
-        m_model->setPage(0, RowsInSight() + 1);
+        SetPage(0, RowsInSight() + 1);
     m_model->setRows(n);
     FitPage();
 }
@@ -509,17 +518,159 @@ void FlexGrid::FitPage()
 {
     const int data = Rows() - 1;
     if (data <= g_pagedFrom) {
-        m_model->setPage(0, -1);
+        SetPage(0, -1);
         return;
     }
     // The rows wholly in sight: a page the view could scroll within would
     // be shifted by it.
     const int sight = RowsInSight();
-    m_model->setPage(std::clamp(m_model->PageFirst(), 0, std::max(0, data - sight)), sight);
+    SetPage(std::clamp(m_model->PageFirst(), 0, std::max(0, data - sight)), sight);
     updateGeometries();
 }
 
 void FlexGrid::MovePage(int first) { verticalScrollBar()->setValue(first); }
+
+void FlexGrid::SetPage(int first, int count)
+{
+    m_showing = true; // a new page's layout clears the view's selection
+    m_model->setPage(first, count);
+    m_showing = false;
+    if (m_model->Paged())
+        ShowSelection();
+    else
+        ForgetSelection();
+}
+
+void FlexGrid::ForgetSelection()
+{
+    m_selected.clear();
+    m_selectedBefore.clear();
+    m_currentRow = m_anchorRow = 0;
+    m_extending = m_clearing = false;
+}
+
+namespace {
+// The parts of r outside cut.
+void CutOut(const QRect& r, const QRect& cut, QList<QRect>& out)
+{
+    const QRect in = r.intersected(cut);
+    if (in.isEmpty()) {
+        out << r;
+        return;
+    }
+    if (r.top() < in.top())
+        out << QRect(QPoint(r.left(), r.top()), QPoint(r.right(), in.top() - 1));
+    if (in.bottom() < r.bottom())
+        out << QRect(QPoint(r.left(), in.bottom() + 1), QPoint(r.right(), r.bottom()));
+    if (r.left() < in.left())
+        out << QRect(QPoint(r.left(), in.top()), QPoint(in.left() - 1, in.bottom()));
+    if (in.right() < r.right())
+        out << QRect(QPoint(in.right() + 1, in.top()), QPoint(r.right(), in.bottom()));
+}
+} // namespace
+
+void FlexGrid::KeepSelection()
+{
+    if (m_showing || !m_model->Paged())
+        return;
+    // the view's selection stands for the page's rows; the rest stays
+    // unless the user's command cleared all
+    const int first = m_model->PageFirst() + 1;
+    const int last = m_model->PageFirst() + m_model->rowCount();
+    QList<QRect> kept;
+    if (!m_clearing)
+        for (const QRect& r : std::as_const(m_selected))
+            CutOut(r, QRect(QPoint(r.left(), first), QPoint(r.right(), last)), kept);
+    m_clearing = m_extending = false;
+    const QItemSelection shown = selectionModel()->selection();
+    for (const QItemSelectionRange& range : shown)
+        kept << QRect(QPoint(range.left(), range.top() + first), QPoint(range.right(), range.bottom() + first));
+    m_selected = kept;
+}
+
+void FlexGrid::ShowSelection()
+{
+    const int first = m_model->PageFirst() + 1;
+    const int last = m_model->PageFirst() + m_model->rowCount();
+    QItemSelection shown;
+    for (const QRect& r : std::as_const(m_selected)) {
+        const int top = std::max(r.top(), first), bottom = std::min(r.bottom(), last);
+        const int left = std::max(r.left(), 0), right = std::min(r.right(), Cols() - 1);
+        if (top <= bottom && left <= right)
+            shown.merge(QItemSelection(m_model->index(top - first, left), m_model->index(bottom - first, right)),
+                QItemSelectionModel::Select);
+    }
+    const QModelIndex current = m_currentRow >= first && m_currentRow <= last
+        ? m_model->index(m_currentRow - first, m_currentCol)
+        : QModelIndex();
+    // re-showing the current cell must not scroll the view sideways
+    const bool autoScroll = hasAutoScroll();
+    setAutoScroll(false);
+    m_showing = true;
+    selectionModel()->select(shown, QItemSelectionModel::ClearAndSelect);
+    selectionModel()->setCurrentIndex(current, QItemSelectionModel::NoUpdate);
+    m_showing = false;
+    setAutoScroll(autoScroll);
+}
+
+QItemSelectionModel::SelectionFlags FlexGrid::selectionCommand(const QModelIndex& index, const QEvent* event) const
+{
+    const QItemSelectionModel::SelectionFlags command = QTableView::selectionCommand(index, event);
+    if (m_model->Paged() && index.isValid() && command != QItemSelectionModel::NoUpdate
+        && !(command & QItemSelectionModel::Current)) {
+        // a new start: a later shift-extension reaches from here
+        m_anchorRow = RowOf(index);
+        m_anchorCol = index.column();
+        m_extending = false;
+        m_clearing = command.testFlag(QItemSelectionModel::Clear);
+    }
+    return command;
+}
+
+void FlexGrid::setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags command)
+{
+    // the view's own start is a place on the page, gone when the page
+    // moved: an extension runs from the start's data row to the point
+    const QModelIndex end = indexAt(rect.bottomRight());
+    if (!m_model->Paged() || !(command & QItemSelectionModel::Current) || m_anchorRow <= 0 || !end.isValid()) {
+        QTableView::setSelection(rect, command);
+        return;
+    }
+    if (!m_extending) {
+        m_selectedBefore = m_selected;
+        m_extending = true;
+    }
+    const int endRow = RowOf(end);
+    QRect span(QPoint(std::min(m_anchorCol, end.column()), std::min(m_anchorRow, endRow)),
+        QPoint(std::max(m_anchorCol, end.column()), std::max(m_anchorRow, endRow)));
+    if (command & QItemSelectionModel::Rows || selectionBehavior() == SelectRows) {
+        span.setLeft(0);
+        span.setRight(Cols() - 1);
+    }
+    QList<QRect> selected;
+    if (!(command & QItemSelectionModel::Clear))
+        selected = m_selectedBefore;
+    if (command & QItemSelectionModel::Deselect) {
+        QList<QRect> kept;
+        for (const QRect& r : std::as_const(selected))
+            CutOut(r, span, kept);
+        selected = kept;
+    } else if (command & (QItemSelectionModel::Select | QItemSelectionModel::Toggle)) {
+        selected << span;
+    }
+    m_selected = selected;
+    ShowSelection();
+}
+
+void FlexGrid::selectAll()
+{
+    if (!m_model->Paged() || selectionMode() == SingleSelection || selectionMode() == NoSelection) {
+        QTableView::selectAll();
+        return;
+    }
+    m_selected = {QRect(QPoint(0, 1), QPoint(Cols() - 1, Rows() - 1))};
+    ShowSelection();
+}
 
 void FlexGrid::updateGeometries()
 {
@@ -549,7 +700,7 @@ void FlexGrid::scrollContentsBy(int dx, int dy)
     if (dx)
         QTableView::scrollContentsBy(dx, 0);
     if (dy && !m_fitting) {
-        m_model->setPage(verticalScrollBar()->value(), m_model->PageRows());
+        SetPage(verticalScrollBar()->value(), m_model->PageRows());
         viewport()->update();
     }
 }
@@ -565,10 +716,18 @@ QModelIndex FlexGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modi
 {
     if (!m_model->Paged())
         return QTableView::moveCursor(action, modifiers);
-    const QModelIndex current = currentIndex();
     const int data = Rows() - 1;
     const int sight = RowsInSight();
-    int row = current.isValid() ? RowOf(current) : m_model->PageFirst() + 1;
+    // a move along the row starts from the current cell, brought in sight
+    auto inRow = [&] {
+        const int first = m_model->PageFirst();
+        if (m_currentRow > 0 && (m_currentRow - 1 < first || m_currentRow - 1 >= first + sight))
+            MovePage(std::max(0, m_currentRow - 1 - sight / 2));
+        return QTableView::moveCursor(action, modifiers);
+    };
+    // the current cell may be off the page: keys move from its data row
+    int row = m_currentRow > 0 ? m_currentRow : m_model->PageFirst() + 1;
+    const int col = m_currentRow > 0 ? m_currentCol : 0;
     switch (action) {
     case MoveUp: row -= 1; break;
     case MoveDown: row += 1; break;
@@ -577,11 +736,11 @@ QModelIndex FlexGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modi
     case MoveHome:
     case MoveEnd:
         if (!(modifiers & Qt::ControlModifier))
-            return QTableView::moveCursor(action, modifiers);
+            return inRow();
         row = action == MoveHome ? 1 : data;
         break;
     default:
-        return QTableView::moveCursor(action, modifiers);
+        return inRow();
     }
     row = std::clamp(row, 1, std::max(1, data));
     int first = m_model->PageFirst();
@@ -590,7 +749,7 @@ QModelIndex FlexGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modi
     else if (row - 1 >= first + sight)
         first = row - sight;
     MovePage(first);
-    return m_model->index(row - 1 - m_model->PageFirst(), current.isValid() ? current.column() : 0);
+    return m_model->index(row - 1 - m_model->PageFirst(), col);
 }
 
 void FlexGrid::scrollTo(const QModelIndex& index, ScrollHint hint)

@@ -4,6 +4,8 @@
 #include <QAbstractTableModel>
 #include <QColor>
 #include <QHash>
+#include <QItemSelectionModel>
+#include <QRect>
 #include <QSet>
 #include <QTableView>
 #include <QVariant>
@@ -217,9 +219,14 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
     void resizeEvent(QResizeEvent* e) override;
     QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
+    // Paged: a selection reaching off the page is kept by data row.
+    QItemSelectionModel::SelectionFlags selectionCommand(
+        const QModelIndex& index, const QEvent* event = nullptr) const override;
+    void setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags command) override;
 
 public:
     void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+    void selectAll() override;
 
 private:
     // Whether the table is paged, and the page's size and place.
@@ -228,7 +235,24 @@ private:
     int RowsInSight() const;
     // Pages so that data row first + 1 is at the top (clamped).
     void MovePage(int first);
+    // Shows another page, the selection and current cell with their rows.
+    void SetPage(int first, int count);
     bool m_fitting = false; // the view sets its own scroll range: not a move
+    // A paged view holds its selection and current cell by place on the
+    // page; the grid keeps them by data row (rects of columns x data rows,
+    // rows 1-based) so they stay with their rows as the page moves.
+    void KeepSelection();
+    void ShowSelection();
+    void ForgetSelection();
+    QList<QRect> m_selected;
+    QList<QRect> m_selectedBefore; // as it was when a shift-extension began
+    int m_currentRow = 0; // 0: none
+    int m_currentCol = 0;
+    mutable int m_anchorRow = 0; // where a shift-extension starts; 0: none
+    mutable int m_anchorCol = 0;
+    mutable bool m_extending = false;
+    mutable bool m_clearing = false; // the user's next selection replaces all
+    bool m_showing = false; // the grid sets the view's selection itself
     void ApplyMerge(int row);
     void FitRowHeight();
     void FitWrappedRows();
