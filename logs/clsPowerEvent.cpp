@@ -15,6 +15,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <limits>
 
 clsPowerEvent::clsPowerEvent()
 {
@@ -122,11 +123,9 @@ bool clsPowerEvent::Update()
     if (rel < 0)
         return true;
 
-    int32_t next = NextSeqNo(db, QStringLiteral("Power_Event"));
-    if (next <= 0) {
-        setLastError(DbEngineText(db.lastError()));
-        return false;
-    }
+    // The row number is taken at the first entry not stored yet: a memory
+    // stored again has none.
+    int32_t next = 0;
     DbStatement exists = DbFastPrepared(db, QStringLiteral("Select SeqNo From Power_Event Where RelNo=? And Dates=?;"));
     DbStatement insert = DbFastPrepared(
         db, QStringLiteral("Insert Into Power_Event(SeqNo,RelNo,LogCnt,Dates,Power_Type) Values (?,?,?,?,?);"));
@@ -142,6 +141,16 @@ bool clsPowerEvent::Update()
         exists.finish();
         if (stored)
             continue;
+        if (next == 0) {
+            next = NextSeqNo(db, QStringLiteral("Power_Event"));
+            if (next <= 0) {
+                setLastError(DbEngineText(db.lastError()));
+                return false;
+            }
+        } else if (next == std::numeric_limits<int32_t>::max()) {
+            setLastError(QStringLiteral("No row number for Power_Event"));
+            return false;
+        }
         insert.addBindValue(next);
         insert.addBindValue(rel);
         insert.addBindValue(e.LogCnt);
