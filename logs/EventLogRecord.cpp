@@ -117,10 +117,27 @@ QString EventLogRecord::EventGasName(int gasNo) const
     return MakeGasTitle(g.Name, g.Unit, g.FullScale, g.Point);
 }
 
+namespace {
+// A stored entry as its detail row tells it: gas, date, event.
+QString EventRowKey(const EventEntry& e)
+{
+    return QString::number(e.GasNo) + u'|' + DbDate(e.Dates).toString() + u'|' + QString::number(e.Events);
+}
+} // namespace
+
 bool EventLogRecord::Update()
 {
     setLastError(QString());
     if (m_dataCount <= 0)
+        return true;
+    // A record whose entries the running step holds, under a row it re-dated
+    // this second, writes nothing and takes no savepoint (a memory stored
+    // again); the step's other records look their entries up in what it read.
+    static StepHeadMemo<StepEventRows> known;
+    QStringList keys;
+    for (int32_t i = 0; i < m_dataCount && i < kEventEntries; ++i)
+        keys << EventRowKey(entry(i));
+    if (m_instrument && EventRowsAllKnown(known, m_databasePath, m_kind.types, LogIdsOf(*this), keys))
         return true;
     // One record is stored whole or not at all.
     std::optional<DbConnectedTransaction> transaction;
@@ -139,6 +156,13 @@ bool EventLogRecord::Update()
         return true;
 
     const QString table = QString::fromLatin1(m_kind.eventTable);
+    StepEventRows* rows = nullptr;
+    if (!KnownEventRows(known, db, m_kind.types, LogIdsOf(*this), rel,
+            QStringLiteral("Select GasNo, Dates, Alarm_Type From ") + table + QStringLiteral(" Where RelNo=?;"), rows,
+            &error)) {
+        setLastError(error);
+        return false;
+    }
     // Prepared once per store step (DbPrepared keeps them on its connection).
     DbStatement exists = DbFastPrepared(db, QStringLiteral("Select SeqNo From ") + table
             + QStringLiteral(" Where RelNo=? And GasNo=? And Dates=? And Alarm_Type=?;"));
@@ -149,7 +173,10 @@ bool EventLogRecord::Update()
     int32_t seq = 0;
     for (int32_t i = 0; i < m_dataCount && i < kEventEntries; ++i) {
         const EventEntry& e = entry(i);
-        if (testDuplicates) {
+        if (testDuplicates && rows) {
+            if (rows->keys.contains(keys[i]))
+                continue;
+        } else if (testDuplicates) {
             exists.addBindValue(rel);
             exists.addBindValue(e.GasNo);
             exists.addBindValue(DbDate(e.Dates));
@@ -185,6 +212,10 @@ bool EventLogRecord::Update()
             setLastError(DbEngineText(insert.lastError()));
             return false;
         }
+        // a failure from here on goes back with the record's savepoint, which
+        // moves the step's epoch on (and forgets these keys)
+        if (rows)
+            rows->keys.insert(keys[i]);
     }
     if (!transaction->commit()) {
         setLastError(DbEngineText(db.lastError()));
@@ -227,19 +258,71 @@ bool EventLogRecord::ReLoad()
     return true;
 }
 
+namespace {
+// Within a store step the many records of one log find and re-date the
+// same row: what the step learnt is kept until a record goes back.
+struct KnownHead {
+    int32_t rel = 0;
+    QString dated; // the date text every row of the key holds
+};
+StepHeadMemo<KnownHead>& KnownHeads()
+{
+    static StepHeadMemo<KnownHead> known;
+    return known;
+}
+} // namespace
+
+bool KnownEventRows(StepHeadMemo<StepEventRows>& memo, QSqlDatabase& db, int types, const LogIds& ids, int32_t rel,
+    const QString& sql, StepEventRows*& rows, QString* error)
+{
+    const QString key = memo.KeyIn(db, types, ids);
+    rows = memo.Find(key);
+    if (key.isEmpty() || (rows && rows->rel == rel))
+        return true;
+    // (a row just made may find rows a removed one left under its number)
+    StepEventRows known { rel, {} };
+    DbStatement q = DbFastPrepared(db, sql);
+    q.addBindValue(rel);
+    if (!q.exec()) {
+        if (error)
+            *error = DbEngineText(q.lastError());
+        rows = nullptr;
+        return false;
+    }
+    const int columns = q.columnCount();
+    while (q.next()) {
+        QString k = q.value(0).toString();
+        for (int c = 1; c < columns; ++c)
+            k += u'|' + q.value(c).toString();
+        known.keys.insert(k);
+    }
+    q.finish();
+    memo.Insert(key, std::move(known));
+    rows = memo.Find(key);
+    return true;
+}
+
+bool EventRowsAllKnown(StepHeadMemo<StepEventRows>& memo, const QString& path, int types, const LogIds& ids,
+    const QStringList& keys)
+{
+    StepHeadMemo<KnownHead>& heads = KnownHeads();
+    const KnownHead* head = heads.Find(heads.KeyIn(path, types, ids));
+    const StepEventRows* rows = memo.Find(memo.KeyIn(path, types, ids));
+    if (!head || !rows || rows->rel != head->rel || head->dated != DbDateText(OleNow()))
+        return false;
+    for (const QString& k : keys)
+        if (!rows->keys.contains(k))
+            return false;
+    return true;
+}
+
 int32_t EventKindLogHead(QSqlDatabase& db, const LogRecord& record, int types, const QString& name,
                          bool writesLogNo, bool& newHead, QString* error, const LogIds* ids)
 {
     newHead = false;
-    // Within a store step the many records of one log find and re-date the
-    // same row: what the step learnt is kept until a record goes back.
-    struct Known {
-        int32_t rel = 0;
-        QString dated; // the date text every row of the key holds
-    };
-    static StepHeadMemo<Known> known;
+    StepHeadMemo<KnownHead>& known = KnownHeads();
     const QString key = known.KeyIn(db, types, ids ? *ids : LogIdsOf(record));
-    if (Known* k = known.Find(key)) {
+    if (KnownHead* k = known.Find(key)) {
         const double now = OleNow();
         const QString dated = DbDateText(now);
         if (dated != k->dated) {
@@ -258,7 +341,7 @@ int32_t EventKindLogHead(QSqlDatabase& db, const LogRecord& record, int types, c
     if (*found > 0) {
         if (!ReDateLogHeadRows(db, record, types, now, error, ids))
             return 0;
-        known.Insert(key, Known { *found, DbDateText(now) });
+        known.Insert(key, KnownHead { *found, DbDateText(now) });
         return *found;
     }
     // A record that a failed text line marked has no row of its own to go under.
@@ -281,7 +364,7 @@ int32_t EventKindLogHead(QSqlDatabase& db, const LogRecord& record, int types, c
     if (!InsertLogHeadRow(db, record, row, error))
         return 0;
     newHead = true;
-    known.Insert(key, Known { rel, DbDateText(now) });
+    known.Insert(key, KnownHead { rel, DbDateText(now) });
     return rel;
 }
 

@@ -7,8 +7,10 @@
 #include "LogRecord.h"
 
 #include <QByteArray>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <functional>
@@ -111,6 +113,23 @@ private:
 // ids, when given, stand in place of the record's identifiers.
 int32_t EventKindLogHead(QSqlDatabase& db, const LogRecord& record, int types, const QString& name,
                          bool writesLogNo, bool& newHead, QString* error, const LogIds* ids = nullptr);
+
+// What a running store step knows of the detail rows stored under an event
+// kind's row: their keys (the columns a stored entry is told by, joined by
+// '|'), read once a step, so a memory stored again looks up no entry.
+struct StepEventRows {
+    int32_t rel = 0;
+    QSet<QString> keys;
+};
+// The rows known under rel for the record's kind and ids within db's
+// running step, read with sql (rows under RelNo ?) the first time; nullptr
+// outside a step. False with error on an engine failure.
+bool KnownEventRows(StepHeadMemo<StepEventRows>& memo, QSqlDatabase& db, int types, const LogIds& ids, int32_t rel,
+    const QString& sql, StepEventRows*& rows, QString* error);
+// Whether the step running on path re-dated the kind's row this second and
+// holds every key under it already: such a record has nothing to write.
+bool EventRowsAllKnown(StepHeadMemo<StepEventRows>& memo, const QString& path, int types, const LogIds& ids,
+    const QStringList& keys);
 
 // The text-line input of the event collections: a line longer than 20
 // characters, stripped to 32-126, whose id (1-2) reads as a number, goes to

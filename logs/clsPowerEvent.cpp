@@ -104,15 +104,26 @@ bool clsPowerEvent::Update()
     setLastError(QString());
     if (m_dataCount <= 0)
         return true;
+    // The power log takes its identity from the connected instrument, not
+    // from a header; the record itself keeps what it holds.
+    const LogIds ids = m_instrument ? LogIds { FormatIdText(m_instrument->UserID(), IdKindUser),
+                                          FormatIdText(m_instrument->StationID(), IdKindStation),
+                                          FormatIdText(m_instrument->SerialNo(), IdKindSerial) }
+                                    : LogIds {};
+    // A record whose entries the running step holds, under a row it re-dated
+    // this second, writes nothing and takes no savepoint (a memory stored
+    // again); the step's other records look their entries up in what it read.
+    static StepHeadMemo<StepEventRows> known;
+    QStringList keys;
+    for (int32_t i = 0; i < m_dataCount && i < kPowerEntries; ++i)
+        keys << DbDate(entry(i).Dates).toString();
+    if (m_instrument && EventRowsAllKnown(known, m_databasePath, LogType::PowerEvents, ids, keys))
+        return true;
     std::optional<DbConnectedTransaction> transaction;
     if (!BeginStore(transaction))
         return false;
     QSqlDatabase& db = transaction->db();
     QString error;
-    // The power log takes its identity from the connected instrument, not
-    // from a header; the record itself keeps what it holds.
-    const LogIds ids { FormatIdText(m_instrument->UserID(), IdKindUser),
-        FormatIdText(m_instrument->StationID(), IdKindStation), FormatIdText(m_instrument->SerialNo(), IdKindSerial) };
     bool newHead = false;
     const int32_t rel = EventKindLogHead(db, *this, LogType::PowerEvents, QStringLiteral("Power Events"), false,
                                          newHead, &error, &ids);
@@ -123,6 +134,12 @@ bool clsPowerEvent::Update()
     if (rel < 0)
         return true;
 
+    StepEventRows* rows = nullptr;
+    if (!KnownEventRows(known, db, LogType::PowerEvents, ids, rel,
+            QStringLiteral("Select Dates From Power_Event Where RelNo=?;"), rows, &error)) {
+        setLastError(error);
+        return false;
+    }
     // The row number is taken at the first entry not stored yet: a memory
     // stored again has none.
     int32_t next = 0;
@@ -131,16 +148,21 @@ bool clsPowerEvent::Update()
         db, QStringLiteral("Insert Into Power_Event(SeqNo,RelNo,LogCnt,Dates,Power_Type) Values (?,?,?,?,?);"));
     for (int32_t i = 0; i < m_dataCount && i < kPowerEntries; ++i) {
         const PowerEntry& e = entry(i);
-        exists.addBindValue(rel);
-        exists.addBindValue(DbDate(e.Dates));
-        if (!exists.exec()) {
-            setLastError(DbEngineText(exists.lastError()));
-            return false;
+        if (rows) {
+            if (rows->keys.contains(keys[i]))
+                continue;
+        } else {
+            exists.addBindValue(rel);
+            exists.addBindValue(DbDate(e.Dates));
+            if (!exists.exec()) {
+                setLastError(DbEngineText(exists.lastError()));
+                return false;
+            }
+            const bool stored = exists.next();
+            exists.finish();
+            if (stored)
+                continue;
         }
-        const bool stored = exists.next();
-        exists.finish();
-        if (stored)
-            continue;
         if (next == 0) {
             next = NextSeqNo(db, QStringLiteral("Power_Event"));
             if (next <= 0) {
@@ -160,6 +182,10 @@ bool clsPowerEvent::Update()
             setLastError(DbEngineText(insert.lastError()));
             return false;
         }
+        // a failure from here on goes back with the record's savepoint, which
+        // moves the step's epoch on (and forgets these keys)
+        if (rows)
+            rows->keys.insert(keys[i]);
         ++next;
     }
     if (!transaction->commit()) {
