@@ -173,21 +173,14 @@ bool EventLogRecord::Update()
     int32_t seq = 0;
     for (int32_t i = 0; i < m_dataCount && i < kEventEntries; ++i) {
         const EventEntry& e = entry(i);
-        if (testDuplicates && rows) {
-            if (rows->keys.contains(keys[i]))
-                continue;
-        } else if (testDuplicates) {
-            exists.addBindValue(rel);
-            exists.addBindValue(e.GasNo);
-            exists.addBindValue(DbDate(e.Dates));
-            exists.addBindValue(e.Events);
-            if (!exists.exec()) {
-                setLastError(DbEngineText(exists.lastError()));
+        if (testDuplicates) {
+            const std::optional<bool> stored
+                = EventRowStored(rows, keys[i], exists, { rel, e.GasNo, DbDate(e.Dates), e.Events }, &error);
+            if (!stored) {
+                setLastError(error);
                 return false;
             }
-            const bool stored = exists.next();
-            exists.finish();
-            if (stored)
+            if (*stored)
                 continue;
         }
         if (seq == 0) {
@@ -300,6 +293,23 @@ bool KnownEventRows(StepHeadMemo<StepEventRows>& memo, QSqlDatabase& db, int typ
     memo.Insert(key, std::move(known));
     rows = memo.Find(key);
     return true;
+}
+
+std::optional<bool> EventRowStored(
+    const StepEventRows* rows, const QString& key, DbStatement& exists, const QVariantList& values, QString* error)
+{
+    if (rows)
+        return rows->keys.contains(key);
+    for (const QVariant& v : values)
+        exists.addBindValue(v);
+    if (!exists.exec()) {
+        if (error)
+            *error = DbEngineText(exists.lastError());
+        return std::nullopt;
+    }
+    const bool stored = exists.next();
+    exists.finish();
+    return stored;
 }
 
 bool EventRowsAllKnown(StepHeadMemo<StepEventRows>& memo, const QString& path, int types, const LogIds& ids,

@@ -6,14 +6,18 @@
 #include "LogHeadRow.h"
 #include "LogRecord.h"
 
+class DbStatement;
+
 #include <QByteArray>
 #include <QSet>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 struct EventEntry {
@@ -126,6 +130,11 @@ struct StepEventRows {
 // outside a step. False with error on an engine failure.
 bool KnownEventRows(StepHeadMemo<StepEventRows>& memo, QSqlDatabase& db, int types, const LogIds& ids, int32_t rel,
     const QString& sql, StepEventRows*& rows, QString* error);
+// Whether an entry's detail row is stored: by its key among the rows a step
+// knows, or (outside a step) by exists run with values bound; nullopt with
+// error on a failure.
+std::optional<bool> EventRowStored(
+    const StepEventRows* rows, const QString& key, DbStatement& exists, const QVariantList& values, QString* error);
 // Whether the step running on path re-dated the kind's row this second and
 // holds every key under it already: such a record has nothing to write.
 bool EventRowsAllKnown(StepHeadMemo<StepEventRows>& memo, const QString& path, int types, const LogIds& ids,

@@ -148,21 +148,13 @@ bool clsPowerEvent::Update()
         db, QStringLiteral("Insert Into Power_Event(SeqNo,RelNo,LogCnt,Dates,Power_Type) Values (?,?,?,?,?);"));
     for (int32_t i = 0; i < m_dataCount && i < kPowerEntries; ++i) {
         const PowerEntry& e = entry(i);
-        if (rows) {
-            if (rows->keys.contains(keys[i]))
-                continue;
-        } else {
-            exists.addBindValue(rel);
-            exists.addBindValue(DbDate(e.Dates));
-            if (!exists.exec()) {
-                setLastError(DbEngineText(exists.lastError()));
-                return false;
-            }
-            const bool stored = exists.next();
-            exists.finish();
-            if (stored)
-                continue;
+        const std::optional<bool> stored = EventRowStored(rows, keys[i], exists, { rel, DbDate(e.Dates) }, &error);
+        if (!stored) {
+            setLastError(error);
+            return false;
         }
+        if (*stored)
+            continue;
         if (next == 0) {
             next = NextSeqNo(db, QStringLiteral("Power_Event"));
             if (next <= 0) {
