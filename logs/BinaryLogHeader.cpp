@@ -119,6 +119,18 @@ bool LogHeaderReadable(const QByteArray& bytes, int position, bool tags32)
         && headerDateAt(bytes, position, tags32) >= 0;
 }
 
+std::optional<double> LogHeaderClockDate(const QByteArray& bytes, int position)
+{
+    if (!LogHeaderReadable(bytes, position))
+        return std::nullopt;
+    const int date = headerDateAt(bytes, position, false);
+    auto b = [&](int i) { return static_cast<int>(static_cast<quint8>(bytes[date + i])); };
+    double ole = 0;
+    if (!DateSerialOle(2000 + b(0) % 100, b(1), b(2), b(3), b(4), b(5), ole))
+        return std::nullopt;
+    return ole;
+}
+
 bool LogHeaderLayoutAt(const QByteArray& bytes, int position)
 {
     const int h = position;

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 
 // How a kind's header decoder departs from the interval trend's.
 struct HeaderDecodeOptions {
@@ -45,6 +46,11 @@ bool LogHeaderLayoutAt(const QByteArray& bytes, int position);
 // changed to EE EE) or a header whose end tag changed are no log: the walks
 // name them and store nothing of them.
 bool LogHeaderReadable(const QByteArray& bytes, int position, bool tags32 = false);
+
+// The start date of the readable header at position as the instrument's
+// clock wrote it; nullopt for bytes that make no date (a clock never set),
+// which tell nothing of which log is older.
+std::optional<double> LogHeaderClockDate(const QByteArray& bytes, int position);
 
 // "iv" + "ddhhnnss" of the start date + "_" + serial number.
 QString LogNameFromDate(const QString& prefix, double dates, const QString& serialNo);
