@@ -180,6 +180,7 @@ bool clsHistory::SetHeader(const QByteArray& page, int16_t& pos)
     HeaderDecodeOptions options;
     options.setsSampling = false;
     options.rangeWordSentinel = false;
+    options.area = MemoryAreaKind::History;
     return DecodeBinaryLogHeader(page, pos, *this, options);
 }
 
