@@ -1,5 +1,7 @@
 #include "modBinaryDump.h"
 
+#include "LogHeaderLayout.h"
+
 #include "Language.h"
 #include "OleDate.h"
 
@@ -64,24 +66,13 @@ bool unitErased(const DumpImage& image, qint64 address, qint64 unit)
     return DumpBytesErased(image.Bytes(), address, unit);
 }
 
-bool isGasTag(quint8 b)
+// Start date of the log header of area at the start of buf, as the walks
+// read it (bytes that make no date give 1900-01-01); none when its layout is
+// none of the area's.
+std::optional<double> headerStartDate(const QByteArray& buf, MemoryAreaKind area)
 {
-    return (b >= 0x02 && b <= 0x07) || (b >= 0x42 && b <= 0x47) || (b >= 0x22 && b <= 0x27);
-}
-
-// Start date of the log header at the start of buf: the gas blocks (26 bytes
-// each) are skipped to the end tag; the date follows it, after the range words
-// for the end tags 08, 28 and 48.
-std::optional<double> headerStartDate(const QByteArray& buf)
-{
-    int p = 60;
-    while (p < buf.size() && isGasTag(static_cast<quint8>(buf[p])))
-        p += 26;
-    if (p >= buf.size())
-        return std::nullopt;
-    const quint8 tag = static_cast<quint8>(buf[p]);
-    p += (tag == 0x08 || tag == 0x28 || tag == 0x48) ? 14 : 1;
-    return DumpDate(buf, p);
+    const int date = LogHeaderLayoutOf(area).DateAt(buf, 0);
+    return date < 0 ? std::nullopt : DumpDate(buf, date);
 }
 
 bool isHeaderAt(const QByteArray& buf)
@@ -102,7 +93,7 @@ void fullAlarmRing(const RingArea& r, const DumpImage& image, qint64& start, qin
         const auto slot = ReadDumpBytes(image, a, static_cast<int>(r.unit));
         if (!slot || !isHeaderAt(*slot))
             continue;
-        const auto date = headerStartDate(*slot);
+        const auto date = headerStartDate(*slot, MemoryAreaKind::AlarmTrends);
         if (!date)
             continue;
         if (oldest < 0 || *date < oldestDate) {
@@ -496,21 +487,17 @@ std::optional<double> clockDate(const QByteArray& bytes, qint64 at)
     return out;
 }
 
-// The start date of the log header at address when it reads as one and
-// lies inside the area.
+// The start date of the log header at address when it reads as one of
+// the area's and lies inside it.
 std::optional<double> headerClockDate(const QByteArray& bytes, qint64 address, const MemoryArea& area)
 {
-    if (!area.Holds(address) || address + 60 > area.last
-        || !isHeaderAt(bytes.mid(address, 5)))
+    if (!area.Holds(address))
         return std::nullopt;
-    qint64 p = address + 60;
-    while (p <= area.last && isGasTag(static_cast<quint8>(bytes[p])))
-        p += 26;
-    if (p > area.last)
+    const QByteArray header = bytes.mid(address, int(qMin<qint64>(area.last + 1 - address, 0x100)));
+    if (!isHeaderAt(header))
         return std::nullopt;
-    const quint8 tag = static_cast<quint8>(bytes[p]);
-    p += (tag == 0x08 || tag == 0x28 || tag == 0x48) ? 14 : 1;
-    return p + 6 <= area.last + 1 ? clockDate(bytes, p) : std::nullopt;
+    const int date = LogHeaderLayoutOf(area.kind).DateAt(header, 0);
+    return date < 0 ? std::nullopt : clockDate(header, date);
 }
 
 // The units where the dates of a full ring's records go back, in the

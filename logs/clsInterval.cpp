@@ -105,6 +105,7 @@ bool clsInterval::SetHeader(const QByteArray& block, int16_t& position)
 {
     HeaderDecodeOptions options;
     options.namePrefix = QStringLiteral("iv");
+    options.area = MemoryAreaKind::IntervalTrends;
     return DecodeBinaryLogHeader(block, position, *this, options);
 }
 
