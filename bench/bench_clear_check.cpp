@@ -76,6 +76,9 @@ void BM_ClearCheck(benchmark::State& state)
     SetInstanceLockPath(dir.filePath(QStringLiteral("instance.lock")));
     AutoLoad = AutoRemove = CompletelyRead = false;
     Zd4400Emulator emu;
+    // ZD_BENCH_BAUD: the emulator's replies paced at that line speed (the
+    // instrument's is 921600), else sent at once.
+    emu.SetBaudRate(qEnvironmentVariableIntValue("ZD_BENCH_BAUD"));
     if (!emu.Start()) {
         state.SkipWithError("emulator not reachable");
         return;

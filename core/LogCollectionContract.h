@@ -41,7 +41,16 @@ enum : int {
     UnkeptHistoryGas = 22831, // a history record of gas channel (detail) that no column keeps
     FullRing = 22980, // bytes (detail) before the first log of a full ring with no erased page
     FullRingLog = 22981, // a log of such a ring that does not end with its summary
+    FullRingRest = 23300, // bytes (detail) after the first page of a log of such a ring that ran on into older data
 };
+}
+
+// The notes of a full ring with no erased page: no damage, what the
+// instrument keeps until it erases ahead of its newest log.
+inline bool FullRingReason(int reason)
+{
+    return reason == UnreadReason::FullRing || reason == UnreadReason::FullRingLog
+        || reason == UnreadReason::FullRingRest;
 }
 
 // A record a walk could not read: where it begins in the memory and why (a
@@ -73,6 +82,12 @@ protected:
     void noteUnread(qint64 address, int reason, const QString& detail = QString())
     {
         m_unread.push_back(UnreadRecord { address, reason, detail });
+    }
+    // The walk goes back over what it named from the count'th record on.
+    void forgetUnreadFrom(size_t count)
+    {
+        if (count < m_unread.size())
+            m_unread.resize(count);
     }
 
 private:

@@ -1,5 +1,7 @@
 #include "modBinaryDump.h"
 
+#include "LogHeaderLayout.h"
+
 #include "Language.h"
 #include "OleDate.h"
 
@@ -64,24 +66,13 @@ bool unitErased(const DumpImage& image, qint64 address, qint64 unit)
     return DumpBytesErased(image.Bytes(), address, unit);
 }
 
-bool isGasTag(quint8 b)
+// Start date of the log header of area at the start of buf, as the walks
+// read it (bytes that make no date give 1900-01-01); none when its layout is
+// none of the area's.
+std::optional<double> headerStartDate(const QByteArray& buf, MemoryAreaKind area)
 {
-    return (b >= 0x02 && b <= 0x07) || (b >= 0x42 && b <= 0x47) || (b >= 0x22 && b <= 0x27);
-}
-
-// Start date of the log header at the start of buf: the gas blocks (26 bytes
-// each) are skipped to the end tag; the date follows it, after the range words
-// for the end tags 08, 28 and 48.
-std::optional<double> headerStartDate(const QByteArray& buf)
-{
-    int p = 60;
-    while (p < buf.size() && isGasTag(static_cast<quint8>(buf[p])))
-        p += 26;
-    if (p >= buf.size())
-        return std::nullopt;
-    const quint8 tag = static_cast<quint8>(buf[p]);
-    p += (tag == 0x08 || tag == 0x28 || tag == 0x48) ? 14 : 1;
-    return DumpDate(buf, p);
+    const int date = LogHeaderLayoutOf(area).DateAt(buf, 0);
+    return date < 0 ? std::nullopt : DumpDate(buf, date);
 }
 
 bool isHeaderAt(const QByteArray& buf)
@@ -102,7 +93,7 @@ void fullAlarmRing(const RingArea& r, const DumpImage& image, qint64& start, qin
         const auto slot = ReadDumpBytes(image, a, static_cast<int>(r.unit));
         if (!slot || !isHeaderAt(*slot))
             continue;
-        const auto date = headerStartDate(*slot);
+        const auto date = headerStartDate(*slot, MemoryAreaKind::AlarmTrends);
         if (!date)
             continue;
         if (oldest < 0 || *date < oldestDate) {
@@ -481,6 +472,82 @@ bool unitUsed(const DumpImage& image, qint64 address, qint64 unit)
 
 } // namespace
 
+namespace {
+
+// A date as the instrument's clock writes one: nullopt for bytes that make
+// none (a clock never set, a header cut), which tell nothing of the order.
+std::optional<double> clockDate(const QByteArray& bytes, qint64 at)
+{
+    if (at < 0 || at + 6 > bytes.size())
+        return std::nullopt;
+    auto b = [&](int i) { return static_cast<int>(static_cast<quint8>(bytes[at + i])); };
+    double out = 0;
+    if (!DateSerialOle(2000 + b(0) % 100, b(1), b(2), b(3), b(4), b(5), out))
+        return std::nullopt;
+    return out;
+}
+
+// The start date of the log header at address when it reads as one of
+// the area's and lies inside it.
+std::optional<double> headerClockDate(const QByteArray& bytes, qint64 address, const MemoryArea& area)
+{
+    if (!area.Holds(address))
+        return std::nullopt;
+    const QByteArray header = bytes.mid(address, int(qMin<qint64>(area.last + 1 - address, 0x100)));
+    if (!isHeaderAt(header))
+        return std::nullopt;
+    const int date = LogHeaderLayoutOf(area.kind).DateAt(header, 0);
+    return date < 0 ? std::nullopt : clockDate(header, date);
+}
+
+// The units where the dates of a full ring's records go back, in the
+// writer's order: there the newest record meets the oldest, and the unit
+// after the newest is one of them. Every log header of the area counts (a
+// log of pages runs over many units; a unit of the other rings holds one
+// record). Where no date goes back, or none can be read, the dates show
+// nothing: none.
+QList<int> unitsWhereDatesGoBack(const DumpImage& image, const MemoryArea& area)
+{
+    struct Dated {
+        int unit;
+        double date;
+    };
+    std::vector<Dated> dated;
+    const QByteArray& bytes = image.Bytes();
+    if (area.kind == MemoryAreaKind::IntervalTrends) {
+        for (qint64 a = area.first; a <= area.last;) {
+            const qint64 h = FindLogHeader(image, a, area.last);
+            if (h < 0)
+                break;
+            if (const auto d = headerClockDate(bytes, h, area))
+                dated.push_back({ int((h - area.first) / area.unit), *d });
+            a = h + 2;
+        }
+    } else {
+        for (int i = 0; i < area.Units(); ++i)
+            if (const auto d = headerClockDate(bytes, area.UnitAt(i), area))
+                dated.push_back({ i, *d });
+    }
+    QList<int> out;
+    const int n = area.Units();
+    for (size_t k = 0; k < dated.size() && dated.size() > 1; ++k) {
+        const Dated& a = dated[k];
+        const Dated& b = dated[(k + 1) % dated.size()];
+        if (b.date >= a.date)
+            continue;
+        // The newest lies from a to the unit before b, the next unit after a up to b.
+        for (int u = (a.unit + 1) % n;; u = (u + 1) % n) {
+            if (!out.contains(u))
+                out << u;
+            if (u == b.unit)
+                break;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
 QList<MemoryWritePlace> MemoryWritePlaces(const DumpImage& image, const MemoryArea& area)
 {
     // Both writers go round: a ring from its last unit to its first, a full
@@ -498,30 +565,36 @@ QList<MemoryWritePlace> MemoryWritePlaces(const DumpImage& image, const MemoryAr
     for (int i = 0; i < n; ++i)
         if (used[size_t(i)] && !used[size_t(after(i))])
             places.append({ area.UnitAt(i), area.UnitAt(after(i)) });
-    if (!any)
+    if (!any) {
         places.append({ -1, area.first });
-    else if (all) {
-        // Full: nothing shows which unit is the newest. A half is taken on
-        // from its start only; a ring at a sector's start (the writer erases
-        // a sector as it enters it, so it never stands inside a used one).
-        const int step = area.writer == MemoryWriter::Halves ? int(area.StretchSize() / area.unit)
-                                                             : int(qMax<qint64>(1, FlashSectorSize / area.unit));
+    } else if (all && area.writer == MemoryWriter::Halves) {
+        // Full: a half is taken on from its start only.
+        const int step = int(area.StretchSize() / area.unit);
         for (int i = step - 1; i < n; i += step)
             places.append({ area.UnitAt(i), area.UnitAt(after(i)) });
+    } else if (all) {
+        // A full ring: its positions do not show the newest unit, so every
+        // unit may be the next (this holds the sector starts a writer that
+        // erases sectors goes on at). Where its records' dates go back, the
+        // writer most likely stands: those are read last.
+        const QList<int> back = unitsWhereDatesGoBack(image, area);
+        for (int i = 0; i < n; ++i)
+            places.append({ area.UnitAt(i), area.UnitAt(after(i)), back.contains(after(i)) });
     }
     return places;
 }
 
-QList<int> MemoryWriteBlocks(const DumpImage& image, const MemoryArea& area)
+MemoryWriteBlockParts MemoryWriteBlocksByPart(const DumpImage& image, const MemoryArea& area)
 {
-    QList<int> blocks;
-    const auto add = [&](qint64 address) {
+    MemoryWriteBlockParts parts;
+    const auto add = [&](QList<int>& to, qint64 address) {
         const int b = int(address / DumpBlockSize);
-        if (area.Holds(address) && !blocks.contains(b))
-            blocks.append(b);
+        if (area.Holds(address) && !to.contains(b))
+            to.append(b);
     };
     const QByteArray& d = image.Bytes();
     for (const MemoryWritePlace& place : MemoryWritePlaces(image, area)) {
+        QList<int>& to = place.shown ? parts.shown : parts.candidates;
         if (place.newest >= 0) {
             // A unit larger than a block (an alarm trend slot) ends its
             // records at its last written byte.
@@ -532,13 +605,20 @@ QList<int> MemoryWriteBlocks(const DumpImage& image, const MemoryArea& area)
                     break;
                 }
             }
-            add(lastByte);
+            add(to, lastByte);
             const qint64 next = (lastByte / DumpBlockSize + 1) * DumpBlockSize;
-            add(next > area.last ? area.first : next);
+            add(to, next > area.last ? area.first : next);
         }
-        add(place.next);
+        add(to, place.next);
     }
-    return blocks;
+    parts.candidates.removeIf([&](int b) { return parts.shown.contains(b); });
+    return parts;
+}
+
+QList<int> MemoryWriteBlocks(const DumpImage& image, const MemoryArea& area)
+{
+    const MemoryWriteBlockParts parts = MemoryWriteBlocksByPart(image, area);
+    return parts.candidates + parts.shown;
 }
 
 QList<int> MemoryCheckBlocks(const DumpImage& image, const MemoryArea& area)

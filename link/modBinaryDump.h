@@ -29,11 +29,26 @@
 constexpr qint64 DumpImageSize = 0x80000; // 524,288 bytes
 constexpr int DumpBlockSize = 512; // transfer unit; block b covers b*512 .. b*512+511
 constexpr int DumpBlockCount = 1024;
-// The flash erases 4 KiB sectors: a writer that needs an erased unit erases
-// the sector it lies in, so a used run ends where the writer stands or at a
-// sector's end.
+// What the program assumes of the instrument's writer: the one place every
+// rule that depends on it takes it from (the walks' leftovers, the places
+// the check before a clear reads last, the fast read's probes).
+//
+// A ring's writer erases a unit (a page, a slot) before it writes it and
+// goes on from its newest unit to the next, round the area; a two-half
+// area's writer goes on from a full half at the other half's start. Nothing
+// says how much it erases at a time: it may free one unit at a time (then a
+// full ring has no erased unit at all), or erase its flash a 4 KiB sector at
+// a time and keep up to four sectors erased ahead of the one it writes in.
+// The program is sound under both: the sector model may add places to check
+// or bytes to name, never remove them.
 constexpr qint64 FlashSectorSize = 0x1000;
 constexpr int SectorBlocks = int(FlashSectorSize / DumpBlockSize);
+constexpr int EraseAheadSectors = 4;
+// The longest erased run either writer leaves in a ring that went round,
+// between its newest data and its oldest: the sectors erased ahead and the
+// rest of the one it writes in (80 pages). A longer run, or a second one,
+// is no writer's gap.
+constexpr qint64 LongestWriterGap = (EraseAheadSectors + 1) * FlashSectorSize;
 
 // How the instrument's writer moves through an area.
 enum class MemoryWriter {
@@ -212,25 +227,38 @@ void FindIntervalTrendArea(const QString& path, qint64& start, qint64& end, int&
 void FindIntervalTrendArea(const DumpImage& image, qint64& start, qint64& end, int& mode);
 
 // Where the instrument may write next in an area, by the positions of used
-// and erased units, never by a date: the unit of the newest record (-1: none)
-// and the unit written next. Where one used unit meets an erased one (in
-// the writer's order: a ring and the two halves go round), the writer stands
-// there. Where that does not show it (more than one such place, a full area),
-// each is a candidate: every used unit meeting an erased one, and in a full
-// area every unit the writer could take next (a full half's end, the other
-// half's start; in a full ring each sector's start, since a writer that
-// finds no erased unit erases the sector it goes on in). An erased area is
-// written from its start.
+// and erased units, never by a date alone: the unit of the newest record
+// (-1: none) and the unit written next. Where one used unit meets an erased
+// one (in the writer's order: a ring and the two halves go round), the
+// writer stands there. Where that does not show it (more than one such
+// place, a full area), each is a candidate: every used unit meeting an
+// erased one, and in a full area every unit the writer could take next (a
+// full half's end, the other half's start; in a full ring every unit, since
+// a writer that frees one unit at a time leaves none erased wherever it
+// stands). An erased area is written from its start.
+//
+// shown: the memory shows the writer stands here (a used unit meeting an
+// erased one, or in a full ring where the dates of its records go back), so
+// the check reads it last of all; the other candidates are read before it.
 struct MemoryWritePlace {
     qint64 newest = -1;
     qint64 next = -1;
+    bool shown = true;
     bool operator==(const MemoryWritePlace&) const = default;
 };
 QList<MemoryWritePlace> MemoryWritePlaces(const DumpImage& image, const MemoryArea& area);
 // The blocks a record written next in area would change: for each place, the
 // block of the newest record's last written byte and the block after it (in
-// the writer's order), and the block the next unit begins in.
+// the writer's order), and the block the next unit begins in. Those of the
+// places the memory shows come last.
 QList<int> MemoryWriteBlocks(const DumpImage& image, const MemoryArea& area);
+// The same in two parts: the candidates', then the shown places' (a block of
+// both counts as shown).
+struct MemoryWriteBlockParts {
+    QList<int> candidates;
+    QList<int> shown;
+};
+MemoryWriteBlockParts MemoryWriteBlocksByPart(const DumpImage& image, const MemoryArea& area);
 // The blocks of area that the check before a clear reads again: its first
 // fetched block (erased or not: another memory may hold logs where this one
 // held none), the last two ends of its written runs, and the write blocks.

@@ -25,20 +25,6 @@ namespace {
 
 constexpr int kGasBlockSize = 26;
 
-// Gas slot of a header gas tag, or -1 when the byte is no gas tag.
-int gasSlotOfTag(int tag, int& group, bool tags32)
-{
-    for (int base : {0x02, 0x42, 0x22, 0x32}) {
-        if (base == 0x32 && !tags32)
-            continue;
-        if (tag >= base && tag <= base + 5) {
-            group = base;
-            return tag - base;
-        }
-    }
-    return -1;
-}
-
 QString unitOfCode(int code)
 {
     switch (code) {
@@ -86,40 +72,26 @@ float DecodeValueWord(int word, int point)
     return ScaleWord(word, point);
 }
 
-namespace {
-
-// Where the start date of the header at position lies when its layout is
-// one the instrument writes: gas blocks up to an end tag it writes, the whole
-// of it (date and lunch-break byte) inside bytes; -1 otherwise.
-int headerDateAt(const QByteArray& bytes, int position, bool tags32)
-{
-    int p = position + 60, tag = 0, group = 0, gases = 0;
-    while (ReadByteAt(bytes, p, tag) && gasSlotOfTag(tag, group, tags32) >= 0) {
-        ++gases;
-        p += kGasBlockSize;
-    }
-    if (gases == 0 || !ReadByteAt(bytes, p, tag))
-        return -1;
-    int date = 0;
-    if (tag == 0x08 || tag == 0x28 || tag == 0x48)
-        date = p + 14;
-    else if (tag == 0x09 || tag == 0x29 || tag == 0x49)
-        date = p + 1;
-    else
-        return -1;
-    return date + 7 > bytes.size() ? -1 : date;
-}
-
-} // namespace
-
-bool LogHeaderReadable(const QByteArray& bytes, int position, bool tags32)
+bool LogHeaderReadable(const QByteArray& bytes, int position, MemoryAreaKind area)
 {
     int b0 = 0, b1 = 0;
     return ReadByteAt(bytes, position, b0) && ReadByteAt(bytes, position + 1, b1) && b0 == 0xEE && b1 == 0xEE
-        && headerDateAt(bytes, position, tags32) >= 0;
+        && LogHeaderLayoutOf(area).DateAt(bytes, position) >= 0;
 }
 
-bool LogHeaderLayoutAt(const QByteArray& bytes, int position)
+std::optional<double> LogHeaderClockDate(const QByteArray& bytes, int position)
+{
+    if (!LogHeaderReadable(bytes, position))
+        return std::nullopt;
+    const int date = LogHeaderLayoutOf(MemoryAreaKind::IntervalTrends).DateAt(bytes, position);
+    auto b = [&](int i) { return static_cast<int>(static_cast<quint8>(bytes[date + i])); };
+    double ole = 0;
+    if (date < 0 || !DateSerialOle(2000 + b(0) % 100, b(1), b(2), b(3), b(4), b(5), ole))
+        return std::nullopt;
+    return ole;
+}
+
+bool LogHeaderLayoutAt(const QByteArray& bytes, int position, MemoryAreaKind area)
 {
     const int h = position;
     int b0 = 0, b1 = 0, kind = 0;
@@ -127,7 +99,7 @@ bool LogHeaderLayoutAt(const QByteArray& bytes, int position)
         return false;
     if (b0 != 0xEE && b1 != 0xEE && kind != 0x00 && kind != 0x40)
         return false;
-    const int date = headerDateAt(bytes, h, false);
+    const int date = LogHeaderLayoutOf(area).DateAt(bytes, h);
     if (date < 0)
         return false;
     // a date of the clock, or the bytes of one that was reset or never set
@@ -221,13 +193,14 @@ bool DecodeBinaryLogHeader(const QByteArray& block, int16_t& position, LogRecord
         return false;
     head.Interval = w;
 
+    const LogHeaderLayout& layout = LogHeaderLayoutOf(options.area);
     int p = h + 60;
     int tag = 0;
     for (;;) {
         if (!ReadByteAt(block, p, tag))
             return false;
         int group = 0;
-        const int slot = gasSlotOfTag(tag, group, options.acceptsTags32);
+        const int slot = layout.GasSlot(tag, &group);
         if (slot < 0)
             break;
         if (options.setsSampling) {
@@ -268,7 +241,7 @@ bool DecodeBinaryLogHeader(const QByteArray& block, int16_t& position, LogRecord
     }
 
     const int t = p;
-    if (tag == 0x08 || tag == 0x28 || tag == 0x48) {
+    if (layout.RangedEnd(tag)) {
         int32_t* words[] = {&head.LEL_lo, &head.LEL_hi, &head.ppm_lo, &head.ppm_hi, &head.vol_lo, &head.vol_hi};
         for (int i = 0; i < 6; ++i) {
             if (!ReadWordBE(block, t + 1 + 2 * i, w))

@@ -3,12 +3,14 @@
 // events): EE EE, log number, kind byte, user, station and serial IDs,
 // interval, 26-byte gas blocks, end tag with optional range words, start date
 // and lunch-break byte. Big-endian 16-bit words throughout.
+#include "LogHeaderLayout.h"
 #include "LogRecord.h"
 
 #include <QByteArray>
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 
 // How a kind's header decoder departs from the interval trend's.
 struct HeaderDecodeOptions {
@@ -18,8 +20,9 @@ struct HeaderDecodeOptions {
     bool rangeWordSentinel = true;
     // Log name prefix ("iv", "al"); empty: no Names, no FolderID, no folders.
     QString namePrefix;
-    // Gas tags 32-37 also name a slot (snapshot blocks), leaving Sampling alone.
-    bool acceptsTags32 = false;
+    // The area whose header layouts give the gas tags and the end tags that
+    // carry range words (LogHeaderLayoutOf).
+    MemoryAreaKind area = MemoryAreaKind::IntervalTrends;
 };
 
 // Decodes the header whose marker is at position of block into the record's
@@ -32,19 +35,26 @@ bool DecodeBinaryLogHeader(const QByteArray& block, int16_t& position, LogRecord
 
 // Whether a log header stands at position of bytes whose marker or kind
 // byte may be damaged: one of the two marker bytes or the kind byte (00 or
-// 40) is there, and what follows reads as a header's layout (gas blocks up
-// to an end tag, then a start date as the instrument writes one), the whole
-// of it inside bytes. A walk that knows a header by its marker and kind
-// passes such a header over.
-bool LogHeaderLayoutAt(const QByteArray& bytes, int position);
+// 40) is there, and what follows reads as a header's layout of area (gas
+// blocks up to an end tag, then a start date as the instrument writes one),
+// the whole of it inside bytes. A walk that knows a header by its marker and
+// kind passes such a header over.
+bool LogHeaderLayoutAt(
+    const QByteArray& bytes, int position, MemoryAreaKind area = MemoryAreaKind::IntervalTrends);
 
 // Whether the header whose marker is at position can be read as one the
-// instrument writes: EE EE, gas blocks (tags 32-37 too when tags32) up to an
-// end tag it writes (08, 28, 48 with range words, 09, 29, 49 without), the
-// whole header inside bytes. Bytes that only look like a marker (a record
-// changed to EE EE) or a header whose end tag changed are no log: the walks
-// name them and store nothing of them.
-bool LogHeaderReadable(const QByteArray& bytes, int position, bool tags32 = false);
+// instrument writes into area: EE EE, gas blocks up to an end tag of one of
+// the area's layouts (LogHeaderLayoutOf), the whole header inside bytes.
+// Bytes that only look like a marker (a record changed to EE EE) or a header
+// whose end tag changed are no log: the walks name them and store nothing
+// of them.
+bool LogHeaderReadable(
+    const QByteArray& bytes, int position, MemoryAreaKind area = MemoryAreaKind::IntervalTrends);
+
+// The start date of the readable header at position as the instrument's
+// clock wrote it; nullopt for bytes that make no date (a clock never set),
+// which tell nothing of which log is older.
+std::optional<double> LogHeaderClockDate(const QByteArray& bytes, int position);
 
 // "iv" + "ddhhnnss" of the start date + "_" + serial number.
 QString LogNameFromDate(const QString& prefix, double dates, const QString& serialNo);

@@ -55,6 +55,7 @@ bool EventLogRecord::SetHeader(const QByteArray& block, int16_t& position)
     HeaderDecodeOptions options;
     options.setsSampling = false;
     options.rangeWordSentinel = false;
+    options.area = m_kind.area;
     return DecodeBinaryLogHeader(block, position, *this, options);
 }
 
@@ -401,7 +402,7 @@ bool DecodeEventBlock(EventLogRecord& record, const QByteArray& block, int* fail
         return false;
     };
     int16_t position = 0;
-    if (!LogHeaderReadable(block, 0) || !record.SetHeader(block, position))
+    if (!LogHeaderReadable(block, 0, record.Area()) || !record.SetHeader(block, position))
         return fail(0, UnreadReason::Header);
     position = static_cast<int16_t>(position + 2);
     for (;;) {

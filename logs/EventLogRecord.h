@@ -36,6 +36,7 @@ struct EventKind {
     const char* eventTable;     // Alarm_Event or Trouble_Event
     bool writesLogNo;           // the alarm row carries LogNo
     bool skipsDuplicateTestOnNewHead;  // the trouble kind: events of a record that made the row
+    MemoryAreaKind area;        // where its blocks lie (their header layouts)
 };
 
 class EventLogRecord : public LogRecord {
@@ -51,6 +52,8 @@ public:
     // The log header without Sampling from the gas tags, with raw range words,
     // no log name and no trend folders.
     bool SetHeader(const QByteArray& block, int16_t& position) override;
+    // The memory area of the kind's blocks.
+    MemoryAreaKind Area() const { return m_kind.area; }
     // Appends the event at position; false when the table is full or the event
     // does not lie inside the block.
     bool SetData(const QByteArray& block, int16_t& position);

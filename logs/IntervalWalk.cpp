@@ -15,15 +15,11 @@
 #include <QElapsedTimer>
 
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
 namespace {
-
-// The writer erases its flash a sector (0x1000 bytes) at a time and keeps a
-// few sectors erased ahead of itself: the gap of a ring that went round.
-constexpr qint64 kFlashSectorSize = 0x1000;
-constexpr int kEraseAheadSectors = 4;
 
 const MemoryArea& ring()
 {
@@ -51,9 +47,11 @@ qint64 pageAddress(int i)
     return ring().UnitAt(i);
 }
 
-int eraseAheadPages()
+// The longest erased run the writer leaves between its newest data and its
+// oldest, in pages.
+int writerGapPages()
 {
-    return static_cast<int>(kEraseAheadSectors * kFlashSectorSize / ring().unit);
+    return static_cast<int>(LongestWriterGap / ring().unit);
 }
 
 // The first log header inside bytes at or after from; -1 when none.
@@ -131,6 +129,13 @@ private:
     bool cutLog(qint64 address, int reason, const QString& detail = QString());
     void headerLost(qint64 address);
     void name(qint64 address, int reason, const QString& detail = QString());
+    // A ring without an erased unit: the newest log may run on into what is
+    // left of older ones.
+    bool fullRing() const { return m_shape.erasedRuns == 0; }
+    void markOwnPart();
+    bool ranIntoOlder(std::optional<double> date, qint64 at);
+    bool walkAgainToOwnPart();
+    bool ownPartEnds();
     // After the walk.
     void exemptLeftover();
     void nameFullRing();
@@ -176,6 +181,17 @@ private:
     // The samples of the open log go into a new file, finished once the log
     // was decoded whole; storing decides its place.
     std::unique_ptr<FreshTrendFile> m_fresh;
+    // In a full ring, what of the open log is surely its own: its header's
+    // page, written after that page was erased. Where it ends, and what the
+    // walk had named, as the walk leaves that page.
+    std::optional<double> m_currentClock; // the open log's start, as the clock wrote it
+    qint64 m_ownEnd = -1;
+    size_t m_ownUnread = 0;
+    // The log walked again up to the end of its own part, where it is cut;
+    // the older data it had run on into.
+    qint64 m_againAt = -1;
+    qint64 m_againEnd = -1;
+    qint64 m_olderAt = -1;
     QElapsedTimer m_pumped;
 };
 
@@ -200,8 +216,20 @@ bool IntervalWalk::Run()
     m_buffer = *first;
     m_pos = static_cast<int>(start - m_page);
     m_pumped.start();
-    if (!walk() || m_fatal || m_image.Failed())
-        return false;
+    for (;;) {
+        if (!walk() || m_fatal || m_image.Failed())
+            return false;
+        // The walk's end is the ring's wrap: the open log runs on at the
+        // area's start, before the first header. One older than it there
+        // means it ran on into older data.
+        if (!m_open || !m_current || !fullRing() || m_firstHeader < 0 || m_firstHeader == m_currentAt)
+            break;
+        const auto first = ReadDumpBytes(m_image, m_firstHeader, static_cast<int>(ring().last + 1 - m_firstHeader));
+        if (!first || !ranIntoOlder(LogHeaderClockDate(*first, 0), ring().last + 1))
+            break;
+        if (m_fatal)
+            return false;
+    }
     exemptLeftover();
     // Data after the open log that nothing read: its end is no end for it.
     if (nameWhatNoLogRead(m_currentAt) && m_open && m_current)
@@ -225,6 +253,8 @@ bool IntervalWalk::walk()
 // What stands at pos decides the rule.
 bool IntervalWalk::step()
 {
+    if (ownPartEnds() && m_fatal)
+        return false;
     if (m_pos == 0 && DumpUnitDamaged(m_buffer))
         return onDamagedPage();
     if (!isMarkerAt(m_buffer, m_pos)) {
@@ -281,6 +311,8 @@ bool IntervalWalk::onHeader()
             return fail();
         return toNextHeader();
     }
+    if (m_open && ranIntoOlder(LogHeaderClockDate(m_buffer, m_pos), at))
+        return !m_fatal;
     if (m_open) {
         // The next log began before this one's closing summary.
         if (m_current)
@@ -289,6 +321,8 @@ bool IntervalWalk::onHeader()
             return fail();
     }
     m_cut = false;
+    m_ownEnd = -1;
+    m_currentClock = LogHeaderClockDate(m_buffer, m_pos);
     // Keyed by the header's own address: two short logs that begin in one
     // page are two logs, not one overwriting the other.
     const QString key = clsIntervals::LogKey(at);
@@ -309,7 +343,8 @@ bool IntervalWalk::onHeader()
     }
     m_ledger.Read(at, p - m_pos);
     m_currentAt = at;
-    m_headers.emplace_back(m_current, at);
+    if (m_headers.empty() || m_headers.back().second != at)
+        m_headers.emplace_back(m_current, at);
     m_markerDue = true;
     m_pos = p;
     // Named after the header's address until it is stored: two logs of one
@@ -326,6 +361,9 @@ bool IntervalWalk::onHeader()
 bool IntervalWalk::onTrailer()
 {
     bool going = true;
+    if (m_open && m_current
+        && ranIntoOlder(m_current->TrailerClockDate(m_buffer, static_cast<int16_t>(m_pos)), m_page + m_pos))
+        return !m_fatal;
     if (m_open && m_current) {
         int16_t p = static_cast<int16_t>(m_pos);
         if (!m_current->SetTrailer(m_buffer, p)) {
@@ -376,6 +414,8 @@ bool IntervalWalk::onRecords()
 
 IntervalWalk::Record IntervalWalk::record(TrendFileWriter& writer)
 {
+    if (ownPartEnds())
+        return m_fatal ? Record::End : Record::Leave;
     if (isMarkerAt(m_buffer, m_pos))
         return Record::Leave;
     if (m_pos == 0 && DumpBytesErased(m_buffer, 0, 4))
@@ -480,6 +520,7 @@ bool IntervalWalk::toNextHeader()
 
 bool IntervalWalk::nextPage()
 {
+    markOwnPart();
     int readPosition = 0;
     // Erased pages inside the written area end no walk: it goes on to its
     // end address over them.
@@ -554,14 +595,75 @@ void IntervalWalk::name(qint64 address, int reason, const QString& detail)
     m_ledger.Named(address);
 }
 
+// In a ring without an erased unit the writer stands where the newest data
+// meets the oldest, and nothing there shows where: the newest log's records
+// may run on into what is left of an older log. All that is surely its own
+// is its header's page (erased before the header was written): where it
+// ends, and what the walk had named by then, are noted as the walk leaves it.
+void IntervalWalk::markOwnPart()
+{
+    if (!fullRing() || !m_open || !m_current || m_ownEnd >= 0 || m_currentAt < 0)
+        return;
+    const qint64 headerPage = m_currentAt - (m_currentAt - ring().first) % ring().unit;
+    if (m_page != headerPage)
+        return;
+    m_ownEnd = headerPage + ring().unit;
+    m_ownUnread = m_logs.UnreadRecords().size();
+}
+
+// The open log met, beyond its own part, a summary or header (at) dated
+// before its start: older data, so where the log ends is not known. It is
+// walked again from its header and stored as partial with its own part;
+// the rest is named and kept on the instrument. A date not of the clock
+// tells nothing; within its own page a date going back is the clock set
+// back. True when the walk goes on from the log's header.
+bool IntervalWalk::ranIntoOlder(std::optional<double> date, qint64 at)
+{
+    if (!fullRing() || !m_open || !m_current || m_ownEnd < 0 || m_againAt == m_currentAt || !date
+        || !m_currentClock || *date >= *m_currentClock)
+        return false;
+    m_olderAt = at;
+    if (!walkAgainToOwnPart())
+        fail();
+    return true;
+}
+
+bool IntervalWalk::walkAgainToOwnPart()
+{
+    // What the walk named after the own part goes: the rest is named whole.
+    m_logs.forgetUnreadFrom(m_ownUnread);
+    m_fresh.reset();
+    m_open = false;
+    m_againAt = m_currentAt;
+    m_againEnd = m_ownEnd;
+    m_page = m_currentAt - (m_currentAt - ring().first) % ring().unit;
+    const auto page = ReadDumpBytes(m_image, m_page, static_cast<int>(ring().unit));
+    if (!page)
+        return false;
+    m_buffer = *page;
+    m_pos = static_cast<int>(m_currentAt - m_page);
+    return true;
+}
+
+// Walked again, the log has read its own part: it ends here as partial, and
+// what it ran on over up to the older data is named once.
+bool IntervalWalk::ownPartEnds()
+{
+    if (m_againAt < 0 || !m_open || m_currentAt != m_againAt || m_page + m_pos < m_againEnd)
+        return false;
+    if (!cutLog(m_againEnd, UnreadReason::FullRingRest, QString::number(m_olderAt - m_againEnd)))
+        fail();
+    m_restNamed = true;
+    return true;
+}
+
 // What lies from the end of the gap up to the first log the walk met is
 // what is left of a log the ring wrote over (the writer erased the page of
 // its header) only where the memory shows that the ring went round: a sound
-// ring whose gap is the writer's erase-ahead, whole sectors erased ahead of
-// the page it writes (so the gap ends at a sector start), four at most. A
-// longer gap is the erased part of a ring that never went round, whose
-// first log begins right after it, and one that ends inside a sector is no
-// erase-ahead: data there is a log that lost its header, and is named. A
+// ring whose one erased run, wherever it stands and whatever its length up
+// to the longest run a writer leaves, is the writer's gap. A longer run is
+// the erased part of a ring that never went round, whose first log begins
+// right after it: data there is a log that lost its header, and is named. A
 // ring without a gap shows neither where its writer stands nor whether the
 // bytes before its first header end the newest log or are left of the
 // oldest: they are named, and each log that does not end with its summary
@@ -586,7 +688,7 @@ void IntervalWalk::exemptLeftover()
     for (int k = (i + pages - 1) % pages; gap < pages && m_shape.erased.testBit(k); k = (k + pages - 1) % pages)
         ++gap;
     const qint64 from = pageAddress(i);
-    if (gap > eraseAheadPages() || (from - area.first) % kFlashSectorSize != 0)
+    if (gap > writerGapPages())
         return;
     const qint64 to = leftoverEnd(from);
     if (to >= from) {

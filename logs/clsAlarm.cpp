@@ -138,6 +138,7 @@ bool clsAlarm::SetHeader(const QByteArray& block, int16_t& pos)
     HeaderDecodeOptions options;
     options.setsSampling = false;
     options.namePrefix = QStringLiteral("al");
+    options.area = MemoryAreaKind::AlarmTrends;
     return DecodeBinaryLogHeader(block, pos, *this, options);
 }
 

@@ -4,7 +4,7 @@
 #include "modBinaryDump.h"
 
 namespace {
-const EventKind kAlarmKind{LogType::AlarmEvents, "Alarm Events", "Alarm_Event", true, false};
+const EventKind kAlarmKind{LogType::AlarmEvents, "Alarm Events", "Alarm_Event", true, false, MemoryAreaKind::AlarmEvents};
 }
 
 clsAlarmEvent::clsAlarmEvent() : EventLogRecord(kAlarmKind)

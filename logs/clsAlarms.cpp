@@ -27,7 +27,7 @@ bool decodeTrend(clsAlarm& record, const QByteArray& block, qint64 a, const Dump
 {
     record.ClearDatas();
     int16_t pos = 0;
-    if (!LogHeaderReadable(block, 0) || !record.SetHeader(block, pos)) {
+    if (!LogHeaderReadable(block, 0, MemoryAreaKind::AlarmTrends) || !record.SetHeader(block, pos)) {
         record.setError(true);
         unread(a, UnreadReason::Header, QString());
         return true;

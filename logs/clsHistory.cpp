@@ -38,6 +38,34 @@ QString detailInsert(bool bump)
     return InsertStatement(bump ? QStringLiteral("Bump") : QStringLiteral("cHistory"), cols);
 }
 
+// Removes the rows an earlier version of this program stored for a page whose
+// header it could not read: a history kind, log number 0, every identifier
+// blank, no entry. No log owns such a row; a row that holds an entry stays.
+// Once a step (again after a record went back, which may have taken the
+// removal with it); every time outside a step.
+bool dropRowsOfUnreadHeaders(QSqlDatabase& db, QString& error)
+{
+    static quint64 doneIn = 0;
+    const quint64 epoch = DbStoreStepEpoch(db);
+    if (epoch != 0 && epoch == doneIn)
+        return true;
+    DbStatement del = DbFastPrepared(db,
+        QStringLiteral("Delete From Log_Head Where Types In (?,?) And LogNo=0 And SerialNo=? And StationID=? "
+                       "And UserID=? And Not Exists (Select 1 From cHistory Where cHistory.RelNo=Log_Head.SeqNo) "
+                       "And Not Exists (Select 1 From Bump Where Bump.RelNo=Log_Head.SeqNo)"));
+    del.addBindValue(LogType::CalHistory);
+    del.addBindValue(LogType::BumpHistory);
+    del.addBindValue(FormatIdText(QString(), IdKindSerial));
+    del.addBindValue(FormatIdText(QString(), IdKindStation));
+    del.addBindValue(FormatIdText(QString(), IdKindUser));
+    if (!del.exec()) {
+        error = DbEngineText(del.lastError());
+        return false;
+    }
+    doneIn = epoch;
+    return true;
+}
+
 } // namespace
 
 clsHistory::clsHistory()
@@ -152,6 +180,7 @@ bool clsHistory::SetHeader(const QByteArray& page, int16_t& pos)
     HeaderDecodeOptions options;
     options.setsSampling = false;
     options.rangeWordSentinel = false;
+    options.area = MemoryAreaKind::History;
     return DecodeBinaryLogHeader(page, pos, *this, options);
 }
 
@@ -200,6 +229,10 @@ bool clsHistory::SetData(const QByteArray& page, int16_t& pos)
 
 bool clsHistory::HistoryUpdate()
 {
+    // A page that could not be read and gave no entry (its header unreadable,
+    // or the instrument still writing it) is no history: it makes no row.
+    if (m_error && m_dcount == 0)
+        return true;
     const bool bump = m_head.Sampling != 0;
     const int32_t types = bump ? LogType::BumpHistory : LogType::CalHistory;
     const QString table = bump ? QStringLiteral("Bump") : QStringLiteral("cHistory");
@@ -246,6 +279,8 @@ bool clsHistory::HistoryUpdate()
         setLastError(text);
         return false;
     };
+    if (!dropRowsOfUnreadHeaders(db, err))
+        return fail(err);
     const QString key = written.KeyIn(db, types, LogIdsOf(*this));
     Written* known = written.Find(key);
     const std::optional<int32_t> found

@@ -19,7 +19,7 @@ bool clsHistorys::DecodePage(clsHistory& record, const QByteArray& page, int* re
     if (reason)
         *reason = UnreadReason::PastPage;
     int16_t pos = 0;
-    if (!LogHeaderReadable(page, 0) || !record.SetHeader(page, pos)) {
+    if (!LogHeaderReadable(page, 0, MemoryAreaKind::History) || !record.SetHeader(page, pos)) {
         if (reason)
             *reason = UnreadReason::Header;
         return false;

@@ -105,6 +105,7 @@ bool clsInterval::SetHeader(const QByteArray& block, int16_t& position)
 {
     HeaderDecodeOptions options;
     options.namePrefix = QStringLiteral("iv");
+    options.area = MemoryAreaKind::IntervalTrends;
     return DecodeBinaryLogHeader(block, position, *this, options);
 }
 
@@ -262,14 +263,13 @@ bool clsInterval::SetData(const QByteArray& bytes, int16_t& pos, TrendFileWriter
     return ok;
 }
 
-bool clsInterval::SetTrailer(const QByteArray& bytes, int16_t& pos)
+bool clsInterval::readTrailer(const QByteArray& bytes, int16_t pos, TrailerRead& out) const
 {
     // Read into copies: a trailer that cannot be read whole leaves none of
     // its values on the log.
-    GasInfoRecord gases[kGasSlots];
     for (int g = 0; g < kGasSlots; ++g)
-        gases[g] = m_gas[g];
-    bool hasValues = m_hasValues;
+        out.gases[g] = m_gas[g];
+    out.hasValues = m_hasValues;
     int p = pos + 4;
     int gas = 0;
     for (;;) {
@@ -282,7 +282,7 @@ bool clsInterval::SetTrailer(const QByteArray& bytes, int16_t& pos)
             gas = tag - 0x20;
         else if (tag >= 0x60 && tag <= 0x65)
             gas = tag - 0x60;
-        GasInfoRecord& g = gases[gas];
+        GasInfoRecord& g = out.gases[gas];
         int avr = 0, max = 0, min = 0;
         if (!ReadWordBE(bytes, p + 1, avr) || !ReadWordBE(bytes, p + 3, max)
             || !ReadWordBE(bytes, p + 11, min))
@@ -295,7 +295,7 @@ bool clsInterval::SetTrailer(const QByteArray& bytes, int16_t& pos)
             || !valueOfWord(min, g.Point, g.Min))
             return false;
         if (m_head.Sampling == 1 && (!isFillPattern(avr) || !isFillPattern(max) || !isFillPattern(min)))
-            hasValues = true;
+            out.hasValues = true;
         int d0 = 0;
         ReadWordBE(bytes, p + 5, d0);
         g.MaxDate = d0 == 0xDDDD ? kClearedDate : *maxDate;
@@ -308,16 +308,44 @@ bool clsInterval::SetTrailer(const QByteArray& bytes, int16_t& pos)
     int d0 = 0;
     if (!last || !ReadWordBE(bytes, p, d0))
         return false;
+    // A date of the clock, or none (DD DD, or bytes that make no date).
+    int y = 0, mo = 0, d = 0, h = 0, mi = 0, se = 0;
+    ReadByteAt(bytes, p, y);
+    ReadByteAt(bytes, p + 1, mo);
+    ReadByteAt(bytes, p + 2, d);
+    ReadByteAt(bytes, p + 3, h);
+    ReadByteAt(bytes, p + 4, mi);
+    ReadByteAt(bytes, p + 5, se);
+    double clock = 0;
+    out.clockLast = d0 != 0xDDDD && DateSerialOle(2000 + y % 100, mo, d, h, mi, se, clock)
+        ? std::optional<double>(clock)
+        : std::nullopt;
     p += 6;
     if (p > std::numeric_limits<int16_t>::max())
         return false;
-    m_head.Last = d0 == 0xDDDD ? kClearedDate : *last;
+    out.last = d0 == 0xDDDD ? kClearedDate : *last;
+    out.end = p;
+    return true;
+}
+
+bool clsInterval::SetTrailer(const QByteArray& bytes, int16_t& pos)
+{
+    TrailerRead t;
+    if (!readTrailer(bytes, pos, t))
+        return false;
+    m_head.Last = t.last;
     m_head.LunchBreak = static_cast<int16_t>(m_head.LunchBreak | kClosedLogMark);
     for (int g = 0; g < kGasSlots; ++g)
-        m_gas[g] = gases[g];
-    m_hasValues = hasValues;
-    pos = static_cast<int16_t>(p);
+        m_gas[g] = t.gases[g];
+    m_hasValues = t.hasValues;
+    pos = static_cast<int16_t>(t.end);
     return true;
+}
+
+std::optional<double> clsInterval::TrailerClockDate(const QByteArray& bytes, int16_t pos) const
+{
+    TrailerRead t;
+    return readTrailer(bytes, pos, t) ? t.clockLast : std::nullopt;
 }
 
 // ---------------------------------------------------------------- storing

@@ -14,6 +14,7 @@
 #include <QVariant>
 
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -70,9 +71,14 @@ public:
     // the end of bytes, a trailer without end tag); the log then keeps none
     // of the trailer's values.
     bool SetTrailer(const QByteArray& bytes, int16_t& pos);
+    // The closing date of the trailer at pos as the clock wrote it, without
+    // taking the trailer; nullopt for none (DD DD, bytes that make no date)
+    // or a trailer that cannot be read.
+    std::optional<double> TrailerClockDate(const QByteArray& bytes, int16_t pos) const;
     // Records the event of one gas (0 to 5); the index of the entry used, or
     // -1 when the list is full (the event is dropped) or the gas is out of range.
     int16_t AddEvents(int16_t gas, double when, int32_t code, double baseDate, const QString& commonData);
+
 
     // Stores the log under the trend store's rule (TrendStore.h): a log is
     // one log by what it holds.
@@ -232,6 +238,15 @@ public:
     QString LastDataCode() const { return m_lastDataCode; }
 
 private:
+    // A trailer read without being taken.
+    struct TrailerRead {
+        GasInfoRecord gases[kGasSlots];
+        bool hasValues = false;
+        double last = 0;
+        std::optional<double> clockLast;
+        int end = 0;
+    };
+    bool readTrailer(const QByteArray& bytes, int16_t pos, TrailerRead& out) const;
     void textLineFailure(const QString& what);
     // Sample n (0 to DataCount - 1) as held or read from the file; false outside.
     bool sampleOf(int32_t n, IntervalSample& s) const;

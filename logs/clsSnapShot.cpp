@@ -137,7 +137,7 @@ bool clsSnapShot::setGasBaseInfo(int32_t item, const QVariant& value)
 bool clsSnapShot::SetHeader(const QByteArray& block, int16_t& pos)
 {
     HeaderDecodeOptions options;
-    options.acceptsTags32 = true;
+    options.area = MemoryAreaKind::SnapShots;
     if (!DecodeBinaryLogHeader(block, pos, *this, options))
         return false;
     // The mode (the byte after the date) decides the kind and the name.

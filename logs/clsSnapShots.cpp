@@ -15,7 +15,7 @@ bool clsSnapShots::ReadBinaryLog(const QString& path)
               if (!record)
                   return false;
               int16_t pos = 0;
-              if (!LogHeaderReadable(block, 0, true) || !record->SetHeader(block, pos)) {
+              if (!LogHeaderReadable(block, 0, MemoryAreaKind::SnapShots) || !record->SetHeader(block, pos)) {
                   record->setError(true);
                   noteUnread(a, UnreadReason::Header);
                   return true;

@@ -5,7 +5,8 @@
 #include "modBinaryDump.h"
 
 namespace {
-const EventKind kTroubleKind{LogType::TroubleEvents, "Trouble Events", "Trouble_Event", false, true};
+const EventKind kTroubleKind{LogType::TroubleEvents, "Trouble Events", "Trouble_Event", false, true,
+                             MemoryAreaKind::TroubleEvents};
 }
 
 clsTroubleEvent::clsTroubleEvent() : EventLogRecord(kTroubleKind)

@@ -117,17 +117,6 @@ QList<int> Every(Kind kind)
     return Range(0, UnitsOf(kind) - 1);
 }
 
-// Each flash sector's first unit: where a writer that finds no erased unit
-// goes on.
-QList<int> SectorStarts(Kind kind)
-{
-    QList<int> out;
-    const int step = int(qMax<qint64>(1, FlashSectorSize / MemoryAreaOf(kind).unit));
-    for (int u = 0; u < UnitsOf(kind); u += step)
-        out << u;
-    return out;
-}
-
 QList<AreaState> TwoHalfStates(Kind k)
 {
     const int half = UnitsOf(k) / 2;
@@ -192,8 +181,12 @@ QList<AreaState> RingStates(Kind k)
         { "not full", k, [=](ImageBuilder& i) { PutUnits(i, k, Range(0, 9)); }, { 10 } },
         { "gone round, an erased unit ahead of the newest", k,
             [=](ImageBuilder& i) { PutUnits(i, k, Range(101, n - 1) + Range(0, 99)); }, { 100 } },
+        // Nothing shows where the writer stands: a writer that frees a unit
+        // at a time may take any unit next.
         { "gone round, no erased unit", k, [=](ImageBuilder& i) { PutUnits(i, k, Range(10, n - 1) + Range(0, 9)); },
-            SectorStarts(k) },
+            Every(k) },
+        { "gone round, no erased unit, the newest at unit 100", k,
+            [=](ImageBuilder& i) { PutUnits(i, k, Range(101, n - 1) + Range(0, 100)); }, Every(k) },
     };
     if (k == Kind::SnapShots)
         out << AreaState { "an erased unit inside the data", k,
@@ -262,14 +255,15 @@ void WriteRecord(ImageBuilder& img, MemoryAreaKind area, int unit, int index)
     PutRecord(img, area, unit, index);
 }
 
-QByteArray WithRecord(const QByteArray& memory, MemoryAreaKind area, int unit)
+QByteArray WithRecord(const QByteArray& memory, MemoryAreaKind area, int unit, Erase erase)
 {
     ImageBuilder img;
     img.Bytes() = memory;
-    // A ring's writer that enters a sector erases it first.
+    // A ring's writer that erases sectors erases the one it enters first.
     const MemoryArea& a = MemoryAreaOf(area);
     const qint64 at = UnitAt(area, unit);
-    if (a.writer == MemoryWriter::Ring && a.unit < FlashSectorSize && (at - a.first) % FlashSectorSize == 0)
+    if (erase == Erase::Sector && a.writer == MemoryWriter::Ring && a.unit < FlashSectorSize
+        && (at - a.first) % FlashSectorSize == 0)
         img.Fill(at, FlashSectorSize, 0xFF);
     WriteRecord(img, area, unit, 1000 + unit);
     return img.Bytes();

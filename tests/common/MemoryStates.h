@@ -37,8 +37,11 @@ QList<QList<AreaState>> Memories();
 // instrument writes it: the unit erased first, a half the writer enters
 // erased whole.
 void WriteRecord(ImageBuilder& img, MemoryAreaKind area, int unit, int index);
+// How the writer frees the units it writes: one at a time, or the 4 KiB
+// sector it enters erased whole.
+enum class Erase { Unit, Sector };
 // A memory with one more record at unit of area.
-QByteArray WithRecord(const QByteArray& memory, MemoryAreaKind area, int unit);
+QByteArray WithRecord(const QByteArray& memory, MemoryAreaKind area, int unit, Erase erase = Erase::Sector);
 
 // What each log kind's walk made of the image at path: per kind its result,
 // the records (each with its address) and the records named, their

@@ -221,9 +221,17 @@ const QList<QList<Trial>> PositionMemories = {
     },
     {
         { MemoryAreaKind::AlarmTrends, "full, the newest trend's date bytes all 00", { 5 } },
-        { MemoryAreaKind::SnapShots, "gone round, no erased unit", { 16, 240 } },
+        { MemoryAreaKind::SnapShots, "gone round, no erased unit", { 10, 16, 240 } },
         { MemoryAreaKind::TroubleEvents, "the second half full, the writer on in the first", { 3 } },
         { MemoryAreaKind::AlarmEvents, "an erased block inside the data", { 4, 12 } },
+        { MemoryAreaKind::IntervalTrends, "gone round, an erased unit ahead of the newest", { 100 } },
+    },
+    {
+        // A writer that frees one unit at a time goes on right after the
+        // newest, wherever that is.
+        { MemoryAreaKind::SnapShots, "gone round, no erased unit, the newest at unit 100", { 101 } },
+        { MemoryAreaKind::IntervalTrends, "gone round, no erased unit, the newest at unit 100", { 101 } },
+        { MemoryAreaKind::History, "both halves full", { 0, 128 } },
     },
 };
 

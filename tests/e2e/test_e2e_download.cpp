@@ -24,6 +24,7 @@
 #include "uclZdif.h"
 
 #include <QDirIterator>
+#include <QSqlQuery>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -198,4 +199,53 @@ TEST_F(DownloadRoad, LogsInTheLastBlockOfASecondHalfAreStored)
     EXPECT_EQ(db.Count("Alarm_Event"), (spec.alarmEventBlocks + 1) * RoadImage::kAlarmEventsPerBlock);
     EXPECT_EQ(db.Count("Bump"), spec.bumpPages + 1);
     EXPECT_EQ(db.Count("cHistory"), spec.calPages);
+}
+
+// The instrument was writing a bump-test page's header when its memory was
+// read (the first 100 bytes written, the rest erased): the download names
+// the page and stores no row of it. The next download, with the page whole,
+// stores it under the instrument's one bump-test row; a row that an earlier
+// version of this program left for such a page (no entry, log number 0,
+// every identifier blank) is not kept beside it.
+TEST_F(DownloadRoad, AHistoryPageReadWhileItsHeaderIsWrittenIsStoredOnceWhole)
+{
+    ImageHeader h = RoadImage::Header(RoadImage::DateOf(9, 1));
+    h.gases = { h.gases[0], h.gases[0], h.gases[0] };
+    h.gases[1].tag = 0x03;
+    h.gases[2].tag = 0x04;
+    const QByteArray page = ImageBuilder::HistoryBlock(h, QByteArray::fromHex("700064005A01"));
+    ASSERT_GT(page.size(), 100);
+    const qint64 at = 0x70000 + (spec.calPages + spec.bumpPages) * 0x100;
+    ImageBuilder img;
+    img.Bytes() = spec.Build();
+    img.PutBytes(at, page.left(100));
+    emu.SetMemory(img.Bytes());
+    Download();
+    ExpectStored();
+    EXPECT_EQ(Rows("Select Count(*) From Log_Head Where SerialNo<>'ZD001'"), 0);
+    const QString dashes = "Select Count(*) From Log_Head Where SerialNo='--------------------'";
+    EXPECT_EQ(Rows(dashes), 0);
+
+    {
+        DbConnection c;
+        QSqlQuery q(c.db());
+        q.prepare("Insert Into Log_Head (SeqNo, Names, Dates, LogNo, UserID, StationID, SerialNo, Types, RomNum, "
+                  "Interval, Sampling, FolderID, Dcount, LunchBreak) Values ((Select Max(SeqNo) + 1 From Log_Head), "
+                  "'Calibration Histories', ?, 0, '----------------', '----------------', "
+                  "'--------------------', 3, 4400, 0, 0, '-----', 0, 0)");
+        q.addBindValue(DbDate(45000.5));
+        ASSERT_TRUE(q.exec());
+    }
+    ASSERT_EQ(Rows(dashes), 1);
+
+    img.PutBytes(at, page);
+    emu.SetMemory(img.Bytes());
+    Download();
+    EXPECT_EQ(db.Count("Bump"), spec.bumpPages + 1);
+    EXPECT_EQ(db.Count("cHistory"), spec.calPages);
+    EXPECT_EQ(Rows("Select Count(*) From Log_Head Where Types=10"), 1);
+    EXPECT_EQ(Rows("Select Count(*) From Log_Head Where Types=3"), 1);
+    EXPECT_EQ(Rows(dashes), 0);
+    EXPECT_EQ(Rows("Select Count(*) From Log_Head"),
+        spec.intervalLogs + spec.snapShots + spec.leakChecks + spec.alarmTrends + 5);
 }

@@ -1023,29 +1023,41 @@ TEST_F(SessionOnEmulator, DamagedIntervalMemoryReadFastIsNamedAndKept)
     }
 }
 
-// A sound interval ring that has gone round, its gap (the writer's
-// erase-ahead, up to a sector start) on the area's last page or across the
-// area's end, read the fast way in the automatic mode with removal: every
-// log is stored, what is left of the log written over is no log, and the
-// instrument is cleared.
+// An interval ring that has gone round, as the writer leaves it whether it
+// frees a page at a time or erases sectors ahead: its erased run wherever
+// it stands and of any length up to the longest a writer leaves (the last
+// page, one page inside a sector followed by 16 bytes of the log written
+// over, 18 and 79 pages across the area's end), read the fast way in the
+// automatic mode with removal: every log is stored, what is left of the
+// log written over is no log, and the instrument is cleared.
 TEST_F(SessionOnEmulator, SoundRingWithItsGapAtTheAreasEndIsStoredAndCleared)
 {
     AutoLoad = AutoRemove = true;
     StayOffAfterPowerOff();
-    for (const int gap : { 0xFF, 0xFE }) {
-        SCOPED_TRACE(gap == 0xFF ? "the last page erased" : "eighteen pages erased across the area's end");
+    const struct {
+        const char* what;
+        int gap; // its first page
+        int pages;
+    } cases[] = {
+        { "the last page erased", 0xFF, 1 },
+        { "one page erased inside a sector", 0xC0, 1 },
+        { "eighteen pages erased across the area's end", 0xFE, 18 },
+        { "seventy-nine pages erased across the area's end", 0xD1, 79 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
         ImageBuilder img;
         img.Bytes() = spec.Build();
         img.Fill(0x40000, 0x10000, 0xFF);
-        const qint64 gapAt = 0x40000 + gap * 0x100;
-        RingWriter w { img, gap == 0xFF ? 0x40000 : 0x41000 };
+        const qint64 gapAt = 0x40000 + c.gap * 0x100;
+        RingWriter w { img, 0x40000 + (c.gap + c.pages) % 0x100 * 0x100 };
         for (int i = 0; i < 4; ++i)
             w.Put(ImageBuilder::ValueRun(i % 2, 1, 100)); // what is left of a log written over
         for (int n = 0; n < 3; ++n) {
             ImageHeader h = twoGasHeader();
             h.serialNo = QString::fromLatin1(emu.Serial());
             h.date.minute = 10 + n;
-            PutLog(w, 1300, true, 100, h);
+            PutLog(w, 1000, true, 100, h);
         }
         ImageHeader open = twoGasHeader();
         open.serialNo = QString::fromLatin1(emu.Serial());
@@ -1061,4 +1073,61 @@ TEST_F(SessionOnEmulator, SoundRingWithItsGapAtTheAreasEndIsStoredAndCleared)
         EXPECT_EQ(Rows("Select Count(*) From Log_Head Where Types=1 And Dates Like '2013-10-05 14:2%'"), 1);
         EXPECT_EQ(Rows("Select Count(*) From Log_Head Where Types=1 And Dates Like '2013-10-05 14:1%'"), 3);
     }
+}
+
+// An interval ring full with no erased page (a writer that frees a page at
+// a time and has not yet freed the next): what it keeps back is told as
+// what it is, no damage, in the box, the clear's question and the automatic
+// mode's line; the instrument keeps it.
+TEST_F(SessionOnEmulator, AFullRingWithoutAnErasedPageIsToldAsWhatItIs)
+{
+    ImageBuilder img;
+    img.Bytes() = spec.Build();
+    img.Fill(0x40000, 0x10000, 0xFF);
+    RingWriter ring { img, 0x40000 };
+    for (int i = 0; i < 90; ++i)
+        ring.Put(ImageBuilder::ValueRun(i % 2, 1, 100)); // before the first header
+    ImageHeader closed = twoGasHeader();
+    closed.serialNo = QString::fromLatin1(emu.Serial());
+    closed.date.minute = 10;
+    PutLog(ring, 1000, true, 100, closed);
+    ImageHeader open = twoGasHeader();
+    open.serialNo = QString::fromLatin1(emu.Serial());
+    open.date.minute = 20;
+    ring.Put(open.Bytes());
+    ring.Put(ImageBuilder::DataMarker());
+    while (ring.address != 0x40000)
+        ring.Put(ImageBuilder::ValueRun(0, 1, 101));
+    emu.SetMemory(img.Bytes());
+    const QByteArray memory = emu.Memory();
+
+    StartWindow(&emu);
+    dialogs.defaultAnswer = vbYes;
+    w->Download->cmdDown[0]->click();
+    const QStringList texts = InfoTexts();
+    const QString kind = LoadResText(22111);
+    EXPECT_TRUE(texts.contains(LoadResText(23301, kind, "0x40000", LoadResText(22980, "360"))))
+        << texts.join('|').toStdString();
+    EXPECT_TRUE(texts.filter(LoadResText(23301, kind, "0x", "").left(20)).size() >= 2) << "the newest log's rest too";
+    EXPECT_TRUE(texts.filter(LoadResText(22110, kind, "", "").left(10)).filter("could not be read").isEmpty())
+        << "no record told as unreadable";
+    EXPECT_TRUE(texts.contains(LoadResText(23302)));
+    EXPECT_FALSE(texts.contains(LoadResText(22118, "1"))) << texts.join('|').toStdString();
+    // As the line says: Instrument Information, then Clear Logger Data.
+    w->Download->cmdDown[1]->click();
+    ASSERT_TRUE(PumpUntil([&] { return w->Download->cmdDown[3]->isEnabled(); }));
+    dialogs.asked.clear();
+    dialogs.msgAnswers = { vbYes, vbNo };
+    w->Download->cmdDown[3]->click();
+    ASSERT_EQ(dialogs.asked.size(), 2);
+    EXPECT_EQ(dialogs.asked[1].text, LoadResText(23306, QString::fromLatin1(emu.Serial())));
+    EXPECT_EQ(emu.ReceivedCount("XC,W"), 0);
+
+    AutoLoad = AutoRemove = true;
+    StayOffAfterPowerOff();
+    RunAutomaticMode();
+    EXPECT_EQ(emu.ReceivedCount("XC,W"), 0);
+    EXPECT_EQ(emu.Memory(), memory);
+    EXPECT_TRUE(InfoTexts().join('|').contains(LoadResText(23303))) << InfoTexts().join('|').toStdString();
+    EXPECT_FALSE(InfoTexts().join('|').contains(LoadResText(22922, "").trimmed()));
 }

@@ -33,20 +33,53 @@ QByteArray ReadAll(const QString& path)
 // Whatever the dates say, and wherever the memory does not show which unit
 // is the newest (an area full, gone round, erased memory inside its data),
 // one more record at any unit the writer may take next changes a block that
-// the check reads again.
+// the check reads again, whether the writer frees one unit at a time or
+// erases the sector it enters.
 TEST(ClearCheckBlocks, ARecordWhereverTheWriterMayGoNextChangesABlockTheCheckReads)
 {
     for (const AreaState& s : MemoryStates::All()) {
         SCOPED_TRACE(std::string(MemoryAreaOf(s.area).name) + ", " + s.name);
         const QByteArray base = MemoryStates::Build({ s });
         const QList<int> checked = CheckedBlocks(DumpImage(base));
-        for (const int unit : s.next) {
-            const QByteArray grown = MemoryStates::WithRecord(base, s.area, unit);
-            ASSERT_NE(grown, base);
-            const bool seen = std::any_of(checked.begin(), checked.end(), [&](int b) {
-                return grown.mid(b * DumpBlockSize, DumpBlockSize) != base.mid(b * DumpBlockSize, DumpBlockSize);
-            });
-            EXPECT_TRUE(seen) << "a record at unit " << unit << " is not read by the check";
+        for (const auto erase : { MemoryStates::Erase::Unit, MemoryStates::Erase::Sector }) {
+            for (const int unit : s.next) {
+                const QByteArray grown = MemoryStates::WithRecord(base, s.area, unit, erase);
+                ASSERT_NE(grown, base);
+                const bool seen = std::any_of(checked.begin(), checked.end(), [&](int b) {
+                    return grown.mid(b * DumpBlockSize, DumpBlockSize) != base.mid(b * DumpBlockSize, DumpBlockSize);
+                });
+                EXPECT_TRUE(seen) << "a record at unit " << unit << " is not read by the check"
+                                  << (erase == MemoryStates::Erase::Unit ? " (a unit freed)" : " (a sector erased)");
+            }
+        }
+    }
+}
+
+// In a full ring the place its records' dates show (where they go back:
+// the unit after the newest) is read last of all, after every other unit
+// of the ring, so a record written there during the check is missed only
+// in the time of the last reads.
+TEST(ClearCheckBlocks, AFullRingsDatedPlaceIsReadLast)
+{
+    for (const MemoryAreaKind kind : { MemoryAreaKind::SnapShots, MemoryAreaKind::IntervalTrends }) {
+        const MemoryArea& area = MemoryAreaOf(kind);
+        for (const AreaState& s : MemoryStates::Of(kind)) {
+            if (!QByteArray(s.name).startsWith("gone round, no erased unit"))
+                continue;
+            SCOPED_TRACE(std::string(area.name) + ", " + s.name);
+            const QByteArray base = MemoryStates::Build({ s });
+            const QList<int> blocks = MemoryWriteBlocks(DumpImage(base), area);
+            const int newest = QByteArray(s.name).endsWith("100") ? 100 : 9;
+            const QByteArray grown
+                = MemoryStates::WithRecord(base, kind, newest + 1, MemoryStates::Erase::Unit);
+            int last = -1;
+            for (int i = 0; i < blocks.size(); ++i)
+                if (grown.mid(blocks[i] * DumpBlockSize, DumpBlockSize)
+                    != base.mid(blocks[i] * DumpBlockSize, DumpBlockSize))
+                    last = i;
+            ASSERT_GE(last, 0);
+            EXPECT_GE(last, blocks.size() - 3) << "read " << blocks.size() - last << " blocks before the end";
+            EXPECT_EQ(blocks.size(), area.Size() / DumpBlockSize) << "every block of a full ring";
         }
     }
 }

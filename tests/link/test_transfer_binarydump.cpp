@@ -574,12 +574,14 @@ TEST(BinaryDumpWritePlaces, BlocksOfTheNewestRecordAndTheNextUnit)
                     putHeader(img, 0x10000 + k * 0x3000, 14, 1, 2 + k, 0, 0, 0);
             },
             { 320, 321, 344 } },
-        { "alarm ring full, whatever its dates: every slot may be written next", MemoryAreaKind::AlarmTrends,
+        { "alarm ring full, whatever its dates: every slot may be written next, the one after where the dates "
+          "go back last",
+            MemoryAreaKind::AlarmTrends,
             [&](QByteArray& img) {
                 for (int k = 0; k < 10; ++k)
                     putHeader(img, 0x10000 + k * 0x3000, 14, 1, k < 3 ? 20 + k : 2 + k, 0, 0, 0);
             },
-            { 128, 129, 152, 153, 176, 177, 200, 201, 224, 225, 248, 249, 272, 273, 296, 297, 320, 321, 344, 345 } },
+            { 128, 129, 152, 153, 201, 224, 225, 248, 249, 272, 273, 296, 297, 320, 321, 344, 345, 176, 177, 200 } },
         { "snapshots gone round: the unit after the newest, before the erased one", MemoryAreaKind::SnapShots,
             [&](QByteArray& img) {
                 used(img, 0x30000, 0x10000);

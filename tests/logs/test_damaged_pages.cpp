@@ -111,7 +111,7 @@ QByteArray twoLogMemory()
 // then four logs, the newest open up to the gap. Written from the gap's end
 // on, the same logs wherever the gap stands. Width 0: a full ring, no page
 // erased, the newest log ending right before the leftover.
-QByteArray wrappedRing(int gap = 0x9F, int width = 1, int leftover = 90)
+QByteArray wrappedRing(int gap = 0x9F, int width = 1, int leftover = 90, int records = 4000)
 {
     ImageBuilder img;
     const qint64 gapAt = kArea + gap * kPage;
@@ -119,13 +119,34 @@ QByteArray wrappedRing(int gap = 0x9F, int width = 1, int leftover = 90)
     for (int i = 0; i < leftover; ++i)
         w.Put(ImageBuilder::ValueRun(i % 2, 1, 100));
     for (int n = 0; n < 3; ++n)
-        putLog(w, 10 + n, 4000, true);
+        putLog(w, 10 + n, records, true);
     ImageHeader h = twoGasHeader();
     h.date.minute = 20;
     w.Put(h.Bytes());
     w.Put(ImageBuilder::DataMarker());
     for (int i = 0; w.address != gapAt; ++i)
         w.Put(ImageBuilder::ValueRun(i % 2, 1, 100 + (i / 30) % 5));
+    return img.Bytes();
+}
+
+// The memory with a newer log (a day later than the others) written from
+// page from over pages pages, as a writer that frees a page at a time
+// writes it: each page erased before it is written, its records filling
+// the last one.
+QByteArray newerLogOver(const QByteArray& memory, int from, int pages)
+{
+    ImageBuilder img;
+    img.Bytes() = memory;
+    for (int p = 0; p < pages; ++p)
+        img.Fill(kArea + (from + p) % kPages * kPage, kPage, 0xFF);
+    const qint64 end = kArea + (from + pages) % kPages * kPage;
+    RingWriter w { img, kArea + from * kPage };
+    ImageHeader h = twoGasHeader();
+    h.date.day = 6;
+    w.Put(h.Bytes());
+    w.Put(ImageBuilder::DataMarker());
+    for (int i = 0; w.address != end; ++i)
+        w.Put(ImageBuilder::ValueRun(i % 2, 1, 150 + i % 3));
     return img.Bytes();
 }
 
@@ -499,23 +520,24 @@ TEST(DamagedPages, EachAlarmSlotDamagedStoresWholeOrNamesARecord)
     t.print("alarm slots");
 }
 
-// A sound ring that has gone round, its gap (the writer's erase-ahead: one
-// page to two and a half sectors, ending at a sector start) before each sector of the
-// area, the first one and across the area's end included: every log is
+// A sound ring that has gone round, its gap of any length a writer leaves
+// (one page freed at a time, up to sectors erased ahead: 80 pages) standing
+// anywhere, across the area's end too, whatever its alignment: every log is
 // stored as with the gap in the middle, nothing is named, so the instrument
 // is cleared.
 TEST(DamagedPages, ASoundRingIsStoredWholeWhereverItsGapStands)
 {
     const TmpInMemory inMemory;
-    for (const int width : { 1, 3, 16, 40 }) {
-        const Outcome reference = decodeAndStore(wrappedRing(0xA0 - width, width));
+    for (const int width : { 1, 3, 17, 64, 79, 80 }) {
+        // Logs that leave room for the widest gaps.
+        const int records = width > 40 ? 2500 : 4000;
+        const Outcome reference = decodeAndStore(wrappedRing(0xA0 - width, width, 90, records));
         ASSERT_TRUE(reference.named.empty());
         ASSERT_EQ(reference.logs.size(), 4);
-        for (int sector = 0; sector < kPages; sector += 16) {
-            const int gap = (sector - width + kPages) % kPages;
-            SCOPED_TRACE(QStringLiteral("%1 erased pages from 0x%2").arg(width).arg(kArea + gap * kPage, 0, 16)
+        for (int at = 0; at < kPages; at += 11) {
+            SCOPED_TRACE(QStringLiteral("%1 erased pages from 0x%2").arg(width).arg(kArea + at * kPage, 0, 16)
                              .toStdString());
-            const Outcome o = decodeAndStore(wrappedRing(gap, width));
+            const Outcome o = decodeAndStore(wrappedRing(at, width, 90, records));
             EXPECT_TRUE(o.named.empty()) << "0x" << std::hex << (o.named.empty() ? 0 : o.named.front().address)
                                          << " named";
             EXPECT_TRUE(o.logs == reference.logs) << "every log stored as the memory holds it";
@@ -617,11 +639,12 @@ TEST(DamagedPages, AnErasedPageAtEachUsedPositionIsNamedOrStoredWhole)
 }
 
 // What lies behind a gap is passed over as what is left of a log the ring
-// wrote over only where the gap is the writer's erase-ahead: a gap that
-// ends inside a sector, or one longer than four sectors (the erased part of
-// a ring that never went round), leaves those records named, and the
-// instrument is kept; every log is stored.
-TEST(DamagedPages, ALeftoverIsPassedOverOnlyBehindTheWritersEraseAhead)
+// wrote over only where the memory shows the ring went round: one erased
+// run, of any alignment, no longer than the longest a writer leaves. A
+// longer run (the erased part of a ring that never went round) or a second
+// one leaves those records named, and the instrument is kept; every log is
+// stored.
+TEST(DamagedPages, ALeftoverIsPassedOverOnlyBehindOneWritersGap)
 {
     const TmpInMemory inMemory;
     // A ring that never went round, written from a sector start: records
@@ -635,28 +658,41 @@ TEST(DamagedPages, ALeftoverIsPassedOverOnlyBehindTheWritersEraseAhead)
         putLog(w, 20, 300, false);
         return img.Bytes();
     };
+    // A second erased run: a page of the oldest log's records, inside its
+    // data, erased too.
+    const auto twoRuns = [] {
+        QByteArray image = wrappedRing(0x9F, 1, 90, 4000);
+        image.replace(static_cast<int>(kArea + 0xB0 * kPage), kPage, QByteArray(kPage, char(0xFF)));
+        return image;
+    };
     const struct {
         const char* what;
         QByteArray image;
-        qint64 leftover;
-        bool named;
+        qint64 leftover; // -1: passed over; 0: named with the erased page before it
         int logs;
     } cases[] = {
-        { "one page, ending at a sector start", wrappedRing(0x9F, 1), kArea + 0xA0 * kPage, false, 4 },
-        { "forty pages, ending at a sector start", wrappedRing(0x78, 40), kArea + 0xA0 * kPage, false, 4 },
-        { "one page, ending inside a sector", wrappedRing(0xA0, 1), kArea + 0xA1 * kPage, true, 4 },
-        { "three pages, ending inside a sector", wrappedRing(0x9E, 3), kArea + 0xA1 * kPage, true, 4 },
-        { "the rest of a ring that never went round, ending at a sector start", unwrapped(),
-            kArea + 0x10 * kPage, true, 2 },
+        { "one page, ending at a sector start", wrappedRing(0x9F, 1), -1, 4 },
+        { "one page, ending inside a sector", wrappedRing(0xA0, 1), -1, 4 },
+        { "one page, then 16 bytes of the oldest log", wrappedRing(0xC0, 1, 4), -1, 4 },
+        { "three pages, ending inside a sector", wrappedRing(0x9E, 3), -1, 4 },
+        { "seventeen pages", wrappedRing(0x8F, 17), -1, 4 },
+        { "eighty pages, the longest a writer leaves", wrappedRing(0x50, 80, 90, 2500), -1, 4 },
+        { "eighty-one pages", wrappedRing(0x4F, 81, 90, 2500), kArea + 0xA0 * kPage, 4 },
+        { "the rest of a ring that never went round", unwrapped(), kArea + 0x10 * kPage, 2 },
+        { "a second erased run", twoRuns(), 0, 4 },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const Outcome o = decodeAndStore(c.image);
-        EXPECT_EQ(!o.named.empty(), c.named);
-        if (c.named) {
-            ASSERT_FALSE(o.named.empty());
-            EXPECT_EQ(o.named.front().address, c.leftover);
-        }
+        const bool named = std::any_of(o.named.begin(), o.named.end(), [&](const UnreadRecord& r) {
+            return r.address == c.leftover;
+        });
+        if (c.leftover < 0)
+            EXPECT_TRUE(o.named.empty()) << "0x" << std::hex << o.named.front().address << " named";
+        else if (c.leftover == 0)
+            EXPECT_FALSE(o.named.empty());
+        else
+            EXPECT_TRUE(named) << "the leftover is not named";
         EXPECT_EQ(o.logs.size(), c.logs);
     }
 }
@@ -683,7 +719,9 @@ TEST(DamagedPages, AFullRingWithoutAnErasedPageNamesWhatItCannotPlace)
             ASSERT_EQ(usedPages(image), kPages);
             const Outcome o = decodeAndStore(image);
             EXPECT_FALSE(o.named.empty());
-            EXPECT_TRUE(namedFor(o, UnreadReason::FullRing) || namedFor(o, UnreadReason::FullRingLog));
+            EXPECT_TRUE(std::all_of(o.named.begin(), o.named.end(), [](const UnreadRecord& r) {
+                return FullRingReason(r.reason);
+            })) << "a full ring is no damage";
             EXPECT_EQ(strangeLogs(reference, o), QStringList());
             for (auto it = o.logs.cbegin(); it != o.logs.cend(); ++it) {
                 const bool partial = (it->lunchBreak & kPartialLogMark) != 0;
@@ -695,6 +733,78 @@ TEST(DamagedPages, AFullRingWithoutAnErasedPageNamesWhatItCannotPlace)
             ASSERT_NE(newest, o.logs.cend());
             EXPECT_NE(newest->lunchBreak & kPartialLogMark, 0) << "the newest log";
         }
+    }
+}
+
+namespace {
+
+// A full ring of older logs (a leftover, four logs closed or not, then one
+// open to the area's end), and over it a newer log (a day later) written
+// from page from over pages pages, its records filling them: the writer
+// frees one page at a time, so no page is erased.
+QByteArray overwrittenFullRing(int from, int pages, bool closed)
+{
+    ImageBuilder img;
+    RingWriter w { img, kArea };
+    for (int i = 0; i < 90; ++i)
+        w.Put(ImageBuilder::ValueRun(i % 2, 1, 100));
+    for (int n = 0; n < 4; ++n)
+        putLog(w, 10 + n, 2000, closed);
+    ImageHeader h = twoGasHeader();
+    h.date.minute = 20;
+    w.Put(h.Bytes());
+    w.Put(ImageBuilder::DataMarker());
+    while (w.address != kArea)
+        w.Put(ImageBuilder::ValueRun(0, 1, 100));
+    return newerLogOver(img.Bytes(), from, pages);
+}
+
+} // namespace
+
+// A full ring with no erased page whose newest log was written over older
+// ones: nothing shows where it ends, so it never takes in what follows it
+// (an older log's records and summary, an older header, what lies at the
+// area's start before an older log): it is stored as partial with its
+// first page, what follows that page is named, every log stored is one of
+// the memory's own, and the instrument is kept.
+TEST(DamagedPages, TheNewestLogOfAFullRingNeverRunsOnIntoAnOlderOne)
+{
+    const TmpInMemory inMemory;
+    const struct {
+        const char* what;
+        int from;
+        int pages;
+        bool closed;
+    } cases[] = {
+        { "into an older log's records and summary", 0x00, 4, true },
+        { "into an older log's header", 0x00, 4, false },
+        { "written from the middle, into an older summary", 0x70, 9, true },
+        { "over the area's end, into what lies before an older log", 0xFA, 6, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QByteArray image = overwrittenFullRing(c.from, c.pages, c.closed);
+        ASSERT_EQ(usedPages(image), kPages);
+        // The newer log's first page alone, in an otherwise erased ring.
+        QByteArray firstPage(image.size(), char(0xFF));
+        const int first = static_cast<int>(kArea + c.from * kPage);
+        firstPage.replace(first, kPage, image.mid(first, kPage));
+        const Outcome alone = decodeAndStore(firstPage);
+        ASSERT_EQ(alone.logs.size(), 1);
+        const QString newer = alone.logs.firstKey();
+
+        const Outcome o = decodeAndStore(image);
+        ASSERT_TRUE(o.logs.contains(newer));
+        const StoredLog& log = o.logs[newer];
+        EXPECT_NE(log.lunchBreak & kPartialLogMark, 0);
+        EXPECT_EQ(log.lunchBreak & kClosedLogMark, 0) << "an older log's summary taken";
+        EXPECT_EQ(log.dcount, alone.logs[newer].dcount) << "samples beyond its first page";
+        EXPECT_EQ(log.file, alone.logs[newer].file);
+        EXPECT_TRUE(namedFor(o, UnreadReason::FullRingRest));
+        const qint64 rest = kArea + (c.from + 1) % kPages * kPage;
+        EXPECT_TRUE(std::any_of(o.named.begin(), o.named.end(), [&](const UnreadRecord& r) {
+            return r.reason == UnreadReason::FullRingRest && r.address == rest;
+        })) << "named from the page after its first";
     }
 }
 

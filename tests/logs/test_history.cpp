@@ -416,3 +416,106 @@ TEST_F(HistoryTest, EntriesGrowPastThreeHundredAndOne)
     EXPECT_FLOAT_EQ(view.Before(0, 349), 0.0f);
     EXPECT_FLOAT_EQ(view.Before(0, 0), 349.0f);
 }
+
+// The instrument writing a bump-test page when the memory was read: its
+// bytes up to each length short of the header's end tag written, the rest
+// erased. The header cannot be read: the page is named and makes no row (no
+// "Calibration Histories" of dashes); the whole page beside it is stored.
+// Read whole later, it is the one row of its kind.
+TEST_F(HistoryTest, APageWhoseHeaderIsBeingWrittenMakesNoRow)
+{
+    ImageHeader h = historyHeader(0x11, 9);
+    h.gases = { ImageGasBlock(), ImageGasBlock(), ImageGasBlock() };
+    h.gases[1].tag = 0x03;
+    h.gases[2].tag = 0x04;
+    const QByteArray page = ImageBuilder::HistoryBlock(h, QByteArray::fromHex("700064005A01"));
+    const int endTag = 60 + 3 * 26;
+    ASSERT_EQ(static_cast<quint8>(page[endTag]), 0x09);
+    ImageBuilder img;
+    putPage(img, kArea, historyHeader(), QByteArray::fromHex("6000640050"));
+    const QList<QVariantList> whole { { 3, 1, "ZD001" } };
+    const QString rows = "Select Types, (Select Count(*) From cHistory Where RelNo=h.SeqNo) + (Select Count(*) "
+                         "From Bump Where RelNo=h.SeqNo), SerialNo From Log_Head h Order By SeqNo";
+    for (int written = 2; written <= endTag; ++written) {
+        SCOPED_TRACE(written);
+        img.PutBytes(kArea + 0x100, page.left(written) + QByteArray(0x100 - written, char(0xFF)));
+        clsHistorys col;
+        ASSERT_TRUE(decode(img, col));
+        ASSERT_EQ(col.UnreadRecords().size(), 1u);
+        EXPECT_EQ(col.UnreadRecords()[0].address, kArea + 0x100);
+        storeAll(col);
+        ASSERT_EQ(db.Rows(rows), whole);
+    }
+    img.PutBytes(kArea + 0x100, page);
+    clsHistorys col;
+    ASSERT_TRUE(decode(img, col));
+    EXPECT_TRUE(col.UnreadRecords().empty());
+    storeAll(col);
+    EXPECT_EQ(db.Rows(rows), (QList<QVariantList> { { 3, 1, "ZD001" }, { 10, 1, "ZD001" } }));
+}
+
+// What an earlier version of this program stored for a page whose header it
+// could not read: a row of a history kind with log number 0, every
+// identifier blank (dashes) and no entry. No log owns such a row; the next
+// history stored removes it. Every other row stays: one that holds entries,
+// one of an instrument's own identifiers, one with a log number, one of
+// another kind.
+TEST_F(HistoryTest, ARowNoHeaderOwnedGoesWhenAHistoryIsStored)
+{
+    const QString user(16, '-'), station(16, '-'), serial(20, '-');
+    struct Row {
+        int seqNo, types, logNo;
+        QString serialNo;
+        int entries;
+        bool kept;
+    };
+    const Row rows[] = {
+        { 1, 3, 0, serial, 0, false }, // as an unread header left it
+        { 2, 10, 0, serial, 0, false },
+        { 3, 3, 0, serial, 1, true }, // it holds an entry
+        { 4, 10, 0, serial, 1, true },
+        { 5, 3, 0, "ZD777", 0, true }, // an instrument's own
+        { 6, 3, 5, serial, 0, true }, // a header's log number
+        { 7, 5, 0, serial, 0, true }, // alarm events
+        { 8, 1, 0, serial, 0, true }, // an interval trend
+    };
+    {
+        DbConnection c;
+        QSqlQuery q(c.db());
+        for (const Row& r : rows) {
+            q.prepare("Insert Into Log_Head (SeqNo, Names, Dates, LogNo, UserID, StationID, SerialNo, Types, "
+                      "RomNum, Interval, Sampling, FolderID, Dcount) Values (?, ?, ?, ?, ?, ?, ?, ?, 1234, 0, ?, "
+                      "'-----', 0)");
+            for (const QVariant& v : QVariantList { r.seqNo,
+                     r.types == 10 ? "Bump Test" : "Calibration Histories", DbDate(45000.25), r.logNo, user,
+                     station, r.serialNo, r.types, r.types == 10 ? 1 : 0 })
+                q.addBindValue(v);
+            ASSERT_TRUE(q.exec()) << r.seqNo;
+            for (int e = 0; e < r.entries; ++e) {
+                q.prepare(QStringLiteral("Insert Into %1 (SeqNo, RelNo, Dates) Values (?, ?, ?)")
+                              .arg(r.types == 10 ? "Bump" : "cHistory"));
+                q.addBindValue(r.seqNo);
+                q.addBindValue(r.seqNo);
+                q.addBindValue(DbDate(45000.0));
+                ASSERT_TRUE(q.exec()) << r.seqNo;
+            }
+        }
+    }
+    ImageBuilder img;
+    putPage(img, kArea, historyHeader(), QByteArray::fromHex("700064005A01"));
+    clsHistorys col;
+    ASSERT_TRUE(decode(img, col));
+    {
+        DbStoreStep step;
+        ASSERT_TRUE(step.isOpen());
+        storeAll(col);
+        ASSERT_TRUE(step.commit());
+    }
+    QList<QVariantList> expected;
+    for (const Row& r : rows)
+        if (r.kept)
+            expected << QVariantList { r.seqNo };
+    expected << QVariantList { 9 }; // the bump history stored
+    EXPECT_EQ(db.Rows("Select SeqNo From Log_Head Order By SeqNo"), expected);
+    EXPECT_EQ(count("Select Count(*) From Bump Where RelNo=9"), 1);
+}

@@ -414,6 +414,90 @@ TEST_F(SnapShotTest, TextsWithQuotesAreStoredAsTheyStand)
         (QList<QVariantList> { { "x' OR ''='", "O'2" }, { "STATION", "CH4" } }));
 }
 
+// Every layout a snapshot or leak-check header may have: two gas blocks of
+// each tag group (the second names slot 1), each end tag with or without the
+// six range words. Each is stored with its date, its range words, the sample
+// read from where the layout puts it and the gas of each slot; an end tag
+// that no layout of the area has is named and stores nothing.
+TEST_F(SnapShotTest, EveryHeaderLayoutOfTheAreaIsRead)
+{
+    struct EndTag {
+        int tag;
+        bool ranged;
+    };
+    const EndTag listed[] = { { 0x08, true }, { 0x28, true }, { 0x48, true }, { 0x09, false }, { 0x29, false },
+        { 0x49, false }, { 0x38, false }, { 0x39, false } };
+    int minute = 0;
+    for (const int group : { 0x02, 0x42, 0x22, 0x32 }) {
+        for (const EndTag& end : listed) {
+            for (const int mode : { 0, 2 }) {
+                SCOPED_TRACE(QStringLiteral("gas tags %1, end tag %2, mode %3")
+                                 .arg(group, 2, 16, QLatin1Char('0'))
+                                 .arg(end.tag, 2, 16, QLatin1Char('0'))
+                                 .arg(mode)
+                                 .toStdString());
+                ++minute; // another log each time
+                ImageHeader h = snapHeader(mode, ImageDate { 13, 10, 5, 8, minute % 60, minute / 60 });
+                h.gases = { ImageGasBlock(), ImageGasBlock() };
+                h.gases[0].tag = group;
+                h.gases[0].flags = 0x12;
+                h.gases[1].tag = group + 1;
+                h.gases[1].name = QStringLiteral("O2");
+                h.gases[1].flags = 0x01;
+                h.endTag = end.tag;
+                h.range[0] = 1234;
+                h.range[5] = 4321;
+                ImageBuilder img;
+                putBlock(img, kArea, h, sample({ 0x04D2, 0x00D1, 0, 0, 0 }));
+                clsSnapShots col;
+                ASSERT_TRUE(decode(img, col));
+                EXPECT_TRUE(col.UnreadRecords().empty());
+                storeAll(col);
+                const QString table = mode == 0 ? QStringLiteral("SnapShot") : QStringLiteral("Leak");
+                const QVariant date = DbDate(oleOf(2013, 10, 5, 8, minute % 60, minute / 60));
+                const QList<QVariantList> rows
+                    = db.Rows(QStringLiteral("Select h.Types, h.Sampling, h.LEL_lo, h.vol_hi, d.Dates, d.Gas1val, "
+                                             "d.Gas2Name, d.Gas2val From Log_Head h Join %1 d On d.RelNo=h.SeqNo "
+                                             "Where d.Dates=?")
+                                  .arg(table),
+                        { date });
+                ASSERT_EQ(rows.size(), 1);
+                const QVariantList& r = rows[0];
+                EXPECT_EQ(r[0].toInt(), mode == 0 ? 11 : 13);
+                EXPECT_EQ(r[1].toInt(), group == 0x42 ? 1 : 0);
+                EXPECT_EQ(r[2].toInt(), end.ranged ? 1234 : 0);
+                EXPECT_EQ(r[3].toInt(), end.ranged ? 4321 : 0);
+                EXPECT_EQ(r[4], date);
+                EXPECT_DOUBLE_EQ(r[5].toDouble(), 12.34);
+                EXPECT_EQ(r[6].toString(), "O2");
+                EXPECT_DOUBLE_EQ(r[7].toDouble(), 20.9);
+            }
+        }
+    }
+    EXPECT_EQ(db.Count("Log_Head"), minute);
+
+    // End tags that no layout of the area has, after each tag group.
+    for (const int group : { 0x02, 0x42, 0x22, 0x32 }) {
+        for (const int tag : { 0x00, 0x18, 0x3A, 0x58, 0x68 }) {
+            SCOPED_TRACE(QStringLiteral("gas tags %1, end tag %2")
+                             .arg(group, 2, 16, QLatin1Char('0'))
+                             .arg(tag, 2, 16, QLatin1Char('0'))
+                             .toStdString());
+            ImageHeader h = snapHeader(2);
+            h.gases[0].tag = group;
+            h.endTag = tag;
+            ImageBuilder img;
+            putBlock(img, kArea, h, kPlain);
+            clsSnapShots col;
+            ASSERT_TRUE(decode(img, col));
+            ASSERT_EQ(col.UnreadRecords().size(), 1u);
+            EXPECT_EQ(col.UnreadRecords()[0].address, kArea);
+            storeAll(col);
+            EXPECT_EQ(db.Count("Log_Head"), minute) << "no row of it";
+        }
+    }
+}
+
 // A block whose header's end tag changed (to one that reads the date of the
 // range words, or to none the instrument writes) is named and stores no row;
 // its neighbour is stored.

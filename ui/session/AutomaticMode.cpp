@@ -47,6 +47,7 @@ enum Why : int {
     PowerOffRefusedWhy = 22933,
     PowerOffUnconfirmedWhy = 22934,
     SkippedNotStoredWhy = 22952,
+    FullRingWhy = 23303,
 };
 
 } // namespace
@@ -84,6 +85,7 @@ void InstrumentSession::RunAutomaticMode()
     m_running = true;
     m_autoRunning = true;
     m_unreadRecords = 0;
+    m_fullRingNotes = 0;
     m_unreadLines.clear();
     uclZdif* link = &Context.Link();
 
@@ -151,7 +153,7 @@ void InstrumentSession::RunAutomaticMode()
         else if (refused)
             refusedOnWire();
         else if (!ok)
-            failed(m_unreadRecords > 0 ? UnreadRecordsWhy : NotStoredWhy);
+            failed(m_unreadRecords > 0 ? UnreadRecordsWhy : m_fullRingNotes > 0 ? FullRingWhy : NotStoredWhy);
     }
     bool clearSent = false;
     bool cleared = false;
@@ -211,13 +213,16 @@ void InstrumentSession::RunAutomaticMode()
         // Records that could not be read stay on the instrument: say which,
         // also when the power-off's fresh start cleared the box (by then the
         // instrument is off and the serial log is the only other place).
-        if (m_unreadRecords > 0) {
+        if (m_unreadRecords > 0 || m_fullRingNotes > 0) {
             if (boxCleared) {
                 for (const QString& line : std::as_const(m_unreadLines))
                     AppendInfoText(line, Failure);
             }
             // switched off by now, the advice begins with switching it on
-            AppendInfoText(LoadResText(boxCleared ? 22119 : 22693, QString::number(m_unreadRecords)), Failure);
+            if (m_unreadRecords > 0)
+                AppendInfoText(LoadResText(boxCleared ? 22119 : 22693, QString::number(m_unreadRecords)), Failure);
+            if (m_fullRingNotes > 0)
+                AppendInfoText(LoadResText(boxCleared ? 23304 : 23305), Failure);
         }
         Log(LoadResText(5511, SessionNowText()));
     }

@@ -205,6 +205,7 @@ constexpr int RecordedMoreClearText = 22710;
 constexpr int RecordedMorePowerOffText = 22711;
 constexpr int ClearUnconfirmedText = 22684;
 constexpr int UnreadClearText = 22685;
+constexpr int FullRingClearText = 23306;
 constexpr int ClearedClearText = 22686;
 constexpr int UnknownClearText = 22687;
 constexpr int ReadMixedText = 22690;
@@ -275,13 +276,15 @@ QList<QPair<int, QByteArray>> InstrumentSession::MemoryProof(const DumpImage& im
     };
     // The places where the instrument may write next come last, so that a
     // record written during the check is missed only in the time of the
-    // last few reads: the areas with the most candidates first, the
-    // interval trends (written as long as the instrument runs) at the end.
-    QList<QList<int>> writes;
+    // last few reads: first every candidate the memory does not single out
+    // (a full ring's units), then the places it shows, the areas with the
+    // most of them first, the interval trends (written as long as the
+    // instrument runs) at the end.
+    QList<MemoryWriteBlockParts> writes;
     for (const MemoryArea& area : MemoryAreas()) {
-        const QList<int> write = MemoryWriteBlocks(image, area);
+        const MemoryWriteBlockParts write = MemoryWriteBlocksByPart(image, area);
         for (const int b : MemoryCheckBlocks(image, area))
-            if (!write.contains(b))
+            if (!write.candidates.contains(b) && !write.shown.contains(b))
                 add(b);
         writes.append(write);
     }
@@ -292,11 +295,14 @@ QList<QPair<int, QByteArray>> InstrumentSession::MemoryProof(const DumpImage& im
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
         if (interval(a) != interval(b))
             return interval(b);
-        return writes[a].size() > writes[b].size();
+        return writes[a].shown.size() > writes[b].shown.size();
     });
     const qsizetype before = proof.size();
     for (const int i : std::as_const(order))
-        for (const int b : std::as_const(writes[i]))
+        for (const int b : std::as_const(writes[i].candidates))
+            add(b);
+    for (const int i : std::as_const(order))
+        for (const int b : std::as_const(writes[i].shown))
             add(b);
     if (places)
         *places = int(proof.size() - before);
@@ -429,6 +435,8 @@ QString InstrumentSession::SecondClearQuestion() const
     switch (it->state) {
     case MemoryNote::State::Stored: return QString();
     case MemoryNote::State::StoredButUnread:
+        if (it->unread == 0 && it->fullRing > 0)
+            return LoadResText(FullRingClearText, SerialShown(serial));
         return LoadResText(UnreadClearText, SerialShown(serial), QString::number(it->unread));
     case MemoryNote::State::Cleared: return LoadResText(ClearedClearText, SerialShown(serial));
     case MemoryNote::State::ClearUnconfirmed: return LoadResText(UnknownClearText, SerialShown(serial));
@@ -820,9 +828,11 @@ bool InstrumentSession::DownloadLogData()
     m_storingTransfer = true;
     const bool stored = StoreAllLogs();
     m_storingTransfer = false;
-    if (ofTheOneRead && connection == m_connection && !note.proof.isEmpty() && (stored || m_unreadRecords > 0)) {
+    if (ofTheOneRead && connection == m_connection && !note.proof.isEmpty()
+        && (stored || m_unreadRecords > 0 || m_fullRingNotes > 0)) {
         note.state = stored ? MemoryNote::State::Stored : MemoryNote::State::StoredButUnread;
         note.unread = m_unreadRecords;
+        note.fullRing = m_fullRingNotes;
         m_memory.insert(serial, note);
     }
     return stored;

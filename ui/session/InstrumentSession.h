@@ -278,6 +278,9 @@ private:
     bool RunStoreStep(const StoreStepTexts* texts, int kind, Store store);
     // Records the store steps of this run could not read (the instrument keeps them).
     int m_unreadRecords = 0;
+    // What they left of an area full with no erased page (no damage: kept
+    // until the instrument erases ahead of its newest log).
+    int m_fullRingNotes = 0;
     // Their lines, shown again when the box was cleared before the run ended.
     QStringList m_unreadLines;
 
@@ -319,6 +322,7 @@ private:
         enum class State { Stored, StoredButUnread, Cleared, ClearUnconfirmed };
         State state = State::Stored;
         int unread = 0;
+        int fullRing = 0; // notes of an area full with no erased page
         // A few blocks of the memory image as it was transferred (block,
         // bytes): the memory on the cable must still hold them; the places
         // where the instrument may write next come last.

@@ -63,6 +63,8 @@ constexpr int PowerEventKind = 22117;
 // After the steps: what the instrument keeps that was not stored (how many
 // records), what a clear would lose, and how to clear from here.
 constexpr int UnreadKeptText = 22118;
+constexpr int FullRingLineText = 23301;
+constexpr int FullRingKeptText = 23302;
 // The power events wait for the memory of the instrument read.
 constexpr int NotTheOneReadPowerEventsText = 22560;
 // Why a step stored nothing: the database file did not open, did not take
@@ -171,12 +173,14 @@ bool InstrumentSession::RunStoreStep(const StoreStepTexts* texts, int kind, Stor
     // stored, but the step is no success and the instrument keeps it.
     if (!decodeFailed) {
         for (const UnreadRecord& r : logs->UnreadRecords()) {
-            const QString line = LoadResText(UnreadRecordText, LoadResText(kind),
+            // A full area with no erased page is no damage: told as what it is.
+            const bool fullRing = FullRingReason(r.reason);
+            const QString line = LoadResText(fullRing ? FullRingLineText : UnreadRecordText, LoadResText(kind),
                 QStringLiteral("0x") + QStringLiteral("%1").arg(r.address, 5, 16, QLatin1Char('0')).toUpper(),
                 LoadResText(r.reason, r.detail));
             AppendInfoText(line, Failure);
             Log(line);
-            ++m_unreadRecords;
+            ++(fullRing ? m_fullRingNotes : m_unreadRecords);
             m_unreadLines << line;
             ok = false;
         }
@@ -250,6 +254,7 @@ bool InstrumentSession::StorePowerEvents()
 bool InstrumentSession::StoreAllLogs()
 {
     m_unreadRecords = 0;
+    m_fullRingNotes = 0;
     m_unreadLines.clear();
     // Without a database in use (refused at start, or none made) no step
     // can store: told once for the download, not once per log kind.
@@ -284,6 +289,8 @@ bool InstrumentSession::StoreAllLogs()
     // The automatic mode tells it at its end, with its own advice.
     if (m_unreadRecords > 0 && !m_autoRunning)
         AppendInfoText(LoadResText(UnreadKeptText, QString::number(m_unreadRecords)), Failure);
+    if (m_fullRingNotes > 0 && !m_autoRunning)
+        AppendInfoText(LoadResText(FullRingKeptText), Failure);
     // What was left undone keeps only an instrument whose stored logs it may concern.
     return ok && (finished || !TrendFinishBlocksClear(DatabasePath, faults, m_readSerial));
 }
