@@ -191,11 +191,12 @@ void frmPrint::PrintLogInfo(PrintTarget& t)
                              last == kClearedDate ? QString() : GeneralDate(last)));
         ids();
         if (trend) {
-            const QString count = QString::number(iv->SampleTotal() + iv->EventCount());
+            // grouped as the locale groups it, as the notes below write counts
+            const QLocale loc;
+            const QString count = loc.toString(static_cast<qlonglong>(iv->SampleTotal() + iv->EventCount()));
             row(5611, iv->Partial() ? LoadResText(22156, count) : count);
             // A log held condensed must not pass for a whole one.
             if (iv->Condensed()) {
-                const QLocale loc;
                 noteRow(LoadResText(22151, loc.toString(static_cast<qlonglong>(iv->DataCount())),
                                     loc.toString(static_cast<qlonglong>(iv->StoredSamples()))));
             }
@@ -245,7 +246,7 @@ void frmPrint::PrintLogInfo(PrintTarget& t)
         row(Num(log->GasBaseInfo(BaseInfoItem::Sampling)) == 2 ? 5607 : 5616,
             GeneralDate(log->GasBaseInfo(BaseInfoItem::Dates)));
         ids();
-        row(5611, QString::number(al->DataCount()));
+        row(5611, QLocale().toString(static_cast<qlonglong>(al->DataCount())));
         row(5612, Txt(log->GasBaseInfo(BaseInfoItem::Interval)));
         gasPart();
         row(5642, GasCell(log, GasInfoItem::Warning));
