@@ -238,7 +238,7 @@ TEST_F(LibraryFixture, ATrendLogsGridSaysHowItEnded)
         { 2, 'a', 0, "1900-01-01 00:00:00", 22982 },
         { 2, 'a', kPartialLogMark, "1900-01-01 00:00:00", 22154 },
     };
-    w->resize(1000, 700);
+    w->resize(813, 651); // the window's first size on a 1366 x 768 screen
     w->show();
     w->cmdInst_Click(2);
     FlexGrid* g = w->Library->vfgLog;
