@@ -292,9 +292,13 @@ void frmPrint::cmdPrint_Click()
     // A printer that refuses keeps its own orientation.
     printer->setPageOrientation(m_dataType == 4 || m_dataType == 12 ? QPageLayout::Landscape : QPageLayout::Portrait);
     const bool kept = !file.isEmpty() && QFileInfo::exists(file);
-    const auto cancelled = [&] {
-        tell(file.isEmpty() ? LoadResText(23204)
-                            : LoadResText(kept ? 23206 : 23205, QDir::toNativeSeparators(file)),
+    // page: where the print stopped (0: while its pages were counted, when
+    // nothing has gone to the printer). A printer may not take an abandoned
+    // job back, so what was drawn may still reach it.
+    const auto cancelled = [&](int page, int pages) {
+        tell(!file.isEmpty() ? LoadResText(kept ? 23206 : 23205, QDir::toNativeSeparators(file))
+                 : page > 0  ? LoadResText(23211, Grouped(page), Grouped(pages))
+                             : LoadResText(23204),
              static_cast<int>(vbInformation));
     };
 
@@ -304,7 +308,7 @@ void frmPrint::cmdPrint_Click()
     try {
         pages = CountPages(printer.get());
     } catch (const PrintCancelled&) {
-        cancelled();
+        cancelled(0, 0);
         return;
     } catch (const std::exception& e) {
         failed(QString::fromUtf8(e.what()));
@@ -366,7 +370,7 @@ void frmPrint::cmdPrint_Click()
             QFile::remove(AsidePathOf(file));
         }
         if (dynamic_cast<const PrintCancelled*>(&e))
-            cancelled();
+            cancelled(target.Pages(), pages);
         else
             failed(QString::fromUtf8(e.what()));
         return;
