@@ -1,5 +1,5 @@
 // The largest interval trend table (56,050 rows: samples and event rows)
-// printed to a PDF file through the print window. Goal: under 10 s and under
+// printed to a PDF file through the print window, its pages counted first. Goal: under 10 s and under
 // 200 MiB peak memory (reported as the counter peak_rss_mib).
 #include "BenchSupport.h"
 #include "Dialogs.h"
@@ -65,6 +65,7 @@ void BM_PrintIntervalTable(benchmark::State& state)
     int n = 0;
     for (auto _ : state) {
         dialogs.fileAnswers = {dir.filePath(QStringLiteral("table%1.pdf").arg(++n))};
+        dialogs.msgAnswers = {vbYes}; // its page count asked first
         form.setDataType(1);
         form.setPrintType(0);
         form.Load();

@@ -143,32 +143,56 @@ bool ReplaceFileAside(const QString& path, const QByteArray& bytes, QString* err
         error);
 }
 
-bool ReplaceFileAside(
-    const QString& path, const std::function<bool(QByteArray& piece, QString& error)>& next, QString* error)
+int MakeAsideFile(const QString& path, QString* error)
 {
-    const auto fail = [&](const QString& reason) {
-        if (error)
-            *error = reason;
-        return false;
-    };
     const QByteArray target = QFile::encodeName(path);
     struct stat st {};
     if (::lstat(target.constData(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
         if (error)
             *error = NotRegularFileText(path);
-        return false;
+        return -1;
     }
-    const QString aside = AsidePathOf(path);
-    const QByteArray asideName = QFile::encodeName(aside);
+    const QByteArray asideName = QFile::encodeName(AsidePathOf(path));
     // One left by an earlier run of this process id: only its name is ours.
     ::unlink(asideName.constData());
     // O_EXCL: a new file or nothing, never a link's target.
     const int fd = ::open(asideName.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return fail(qt_error_string(errno));
+    if (fd < 0) {
+        if (error)
+            *error = qt_error_string(errno);
+        return -1;
+    }
     // The file it replaces keeps its rights (a settings file made private stays so).
     if (S_ISREG(st.st_mode))
         ::fchmod(fd, st.st_mode & 0777);
+    return fd;
+}
+
+bool PlaceAsideFile(int fd, const QString& path, QString* error)
+{
+    const QByteArray asideName = QFile::encodeName(AsidePathOf(path));
+    int failure = 0;
+    if (::fdatasync(fd) != 0)
+        failure = errno;
+    if (::close(fd) != 0 && !failure)
+        failure = errno;
+    if (!failure && ::rename(asideName.constData(), QFile::encodeName(path).constData()) != 0)
+        failure = errno;
+    if (failure) {
+        ::unlink(asideName.constData());
+        if (error)
+            *error = qt_error_string(failure);
+        return false;
+    }
+    return true;
+}
+
+bool ReplaceFileAside(
+    const QString& path, const std::function<bool(QByteArray& piece, QString& error)>& next, QString* error)
+{
+    const int fd = MakeAsideFile(path, error);
+    if (fd < 0)
+        return false;
     int failure = 0;
     QString madeError;
     QByteArray bytes;
@@ -190,17 +214,13 @@ bool ReplaceFileAside(
                 failure = ENOSPC;
         }
     }
-    if (!failure && ::fdatasync(fd) != 0)
-        failure = errno;
-    if (::close(fd) != 0 && !failure)
-        failure = errno;
-    if (!failure && ::rename(asideName.constData(), target.constData()) != 0)
-        failure = errno;
-    if (failure) {
-        ::unlink(asideName.constData());
-        return fail(failure < 0 ? madeError : qt_error_string(failure));
-    }
-    return true;
+    if (!failure)
+        return PlaceAsideFile(fd, path, error);
+    ::close(fd);
+    ::unlink(QFile::encodeName(AsidePathOf(path)).constData());
+    if (error)
+        *error = failure < 0 ? madeError : qt_error_string(failure);
+    return false;
 }
 
 QString MoveToFreeName(const QString& path, const QString& tail, QString* reason)

@@ -57,6 +57,16 @@ bool ReplaceFileAside(
 // path while they write it.
 QString AsidePathOf(const QString& path);
 
+// The two ends of ReplaceFileAside, for a writer that opens the file aside
+// by its name (the PDF engine): MakeAsideFile makes AsidePathOf(path) anew
+// and empty, with the rights of a regular file at path (a folder, pipe or
+// device at path refused), and gives its descriptor (-1 with the reason in
+// error); PlaceAsideFile syncs and closes fd and renames the file aside over
+// path. False, with the system's reason, when it cannot: the file aside is
+// then removed and path unchanged.
+int MakeAsideFile(const QString& path, QString* error = nullptr);
+bool PlaceAsideFile(int fd, const QString& path, QString* error = nullptr);
+
 // Renames what lies at path (a file, folder, pipe or link: the link itself,
 // never followed) to path + tail, or to path + tail + ".2", ".3", ... when
 // that name is taken: nothing already there is ever replaced. The new path,

@@ -238,15 +238,32 @@ TEST_F(LibraryFixture, ATrendLogsGridSaysHowItEnded)
         { 2, 'a', 0, "1900-01-01 00:00:00", 22982 },
         { 2, 'a', kPartialLogMark, "1900-01-01 00:00:00", 22154 },
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.text);
-        Exec(QStringLiteral("Update Log_Head Set LunchBreak=%1, Last='%2' Where SeqNo=%3")
-                 .arg(c.marks)
-                 .arg(QLatin1String(c.last))
-                 .arg(c.seq));
-        lib->ShowLogProperties(KeyOf(c.seq, c.leaf));
-        EXPECT_EQ(GridDump().last(), LoadResText(22832) + "|" + LoadResText(c.text));
+    w->resize(813, 651); // the window's first size on a 1366 x 768 screen
+    w->show();
+    w->cmdInst_Click(2);
+    FlexGrid* g = w->Library->vfgLog;
+    for (const Language lang : { Language::English, Language::Japanese }) {
+        SetCurrentLanguage(lang);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(LoadResText(c.text).toStdString());
+            Exec(QStringLiteral("Update Log_Head Set LunchBreak=%1, Last='%2' Where SeqNo=%3")
+                     .arg(c.marks)
+                     .arg(QLatin1String(c.last))
+                     .arg(c.seq));
+            lib->ShowLogProperties(KeyOf(c.seq, c.leaf));
+            QApplication::processEvents();
+            EXPECT_EQ(GridDump().last(), LoadResText(22832) + "|" + LoadResText(c.text));
+            // read whole at the grid's width, however long the language makes it
+            const int row = g->Rows() - 1;
+            int width = 0; // the text's columns, merged
+            for (int col = 1; col < g->Cols(); ++col)
+                width += g->columnWidth(col);
+            const QRect need = g->fontMetrics().boundingRect(
+                QRect(0, 0, width - 8, 1 << 20), Qt::TextWordWrap, LoadResText(c.text));
+            EXPECT_GE(g->rowHeight(row - 1), need.height()) << "the text is cut";
+        }
     }
+    SetCurrentLanguage(Language::English);
 }
 
 // An interval log or bar hole stored only up to a record that could not be

@@ -980,7 +980,7 @@ TEST_F(LogBrowseTest, TrendBeyondTheCapacityOpensWhole)
     Open(LogType::IntervalTrend, seq);
     const FlexGrid& s = *w->Browse->vfgSummary;
     ASSERT_EQ(s.Rows(), 16);
-    EXPECT_EQ(s.TextMatrix(6, 1), QString::number(kIntervalSampleCapacity + 1));
+    EXPECT_EQ(s.TextMatrix(6, 1), QLocale().toString(kIntervalSampleCapacity + 1));
     EXPECT_EQ(s.TextMatrix(14, 0), QStringLiteral("Note"));
     EXPECT_TRUE(s.TextMatrix(14, 1).startsWith(QStringLiteral("Graph thinned"))) << s.TextMatrix(14, 1).toStdString();
     EXPECT_EQ(w->Browse->vfgBrowse->Rows(), kIntervalSampleCapacity + 2);
@@ -1010,6 +1010,8 @@ TEST_F(LogBrowseTest, LongTrendsWholeUnlessCondensedIsTicked)
             values << static_cast<float>((i / c.run) % 90);
         const int32_t seq = StoreInterval(kStart + c.run, values, {});
         const QString count = QString::number(c.samples);
+        // the summary groups it as its notes do
+        const QString shownCount = QLocale().toString(c.samples);
         auto exported = [&](const QString& name) {
             const QString path = db.filePath(QString::number(c.samples) + name);
             dialogs.fileAnswers = {path};
@@ -1033,7 +1035,7 @@ TEST_F(LogBrowseTest, LongTrendsWholeUnlessCondensedIsTicked)
         EXPECT_FALSE(CondensedView);
         EXPECT_EQ(w->Browse->vfgBrowse->Rows(), c.samples + 1);
         EXPECT_EQ(w->Browse->vfgBrowse->TextMatrix(c.samples, 0), count);
-        EXPECT_EQ(w->Browse->vfgSummary->TextMatrix(6, 1), count);
+        EXPECT_EQ(w->Browse->vfgSummary->TextMatrix(6, 1), shownCount);
         EXPECT_EQ(w->fraMenu[3]->title(), QStringLiteral("Data View(Interval Trend)"));
         EXPECT_FALSE(noted());
         QStringList lines = exported(QStringLiteral("whole.csv"));
@@ -1049,11 +1051,14 @@ TEST_F(LogBrowseTest, LongTrendsWholeUnlessCondensedIsTicked)
             EXPECT_LT(shown, c.samples / 2);
         else
             EXPECT_EQ(shown, c.samples); // every sample is a change point
-        EXPECT_EQ(w->Browse->vfgSummary->TextMatrix(6, 1), count);
+        EXPECT_EQ(w->Browse->vfgSummary->TextMatrix(6, 1), shownCount);
         const QString brief = QStringLiteral("Condensed: %1 of %2 samples")
                                   .arg(QLocale().toString(shown), QLocale().toString(c.samples));
         EXPECT_TRUE(w->fraMenu[3]->title().contains(brief)) << w->fraMenu[3]->title().toStdString();
         EXPECT_TRUE(noted());
+        for (int r = 14; r < w->Browse->vfgSummary->Rows(); ++r)
+            if (w->Browse->vfgSummary->TextMatrix(r, 1).startsWith(QStringLiteral("Condensed view")))
+                EXPECT_TRUE(w->Browse->vfgSummary->TextMatrix(r, 1).contains(QStringLiteral(" of ") + shownCount + u' '));
         lines = exported(QStringLiteral("condensed.csv"));
         EXPECT_TRUE(lines.value(1).startsWith(QStringLiteral("Note,\"Condensed view: only the change points,")))
             << lines.value(1).toStdString();
@@ -1071,19 +1076,26 @@ TEST_F(LogBrowseTest, LongTrendsWholeUnlessCondensedIsTicked)
     }
 }
 
-// The print of a condensed log says so in its header.
+// The print of a condensed log says so in its header, its data count in the
+// grouped form the note writes the stored count in.
 TEST_F(LogBrowseTest, CondensedPrintSaysSo)
 {
     UsePdfPrinter();
-    const int32_t seq = StoreInterval(kStart, {5, 5, 5, 5, 7, 7, 7, 7, 9, 9}, {});
+    QList<float> values;
+    for (int i = 0; i < 1200; ++i)
+        values << static_cast<float>(5 + 2 * (i / 300));
+    const int32_t seq = StoreInterval(kStart, values, {});
     CondensedView = true;
     w->Browse->optBrowse[1]->setChecked(true);
     Open(LogType::IntervalTrend, seq);
     const QString graph = db.filePath(QStringLiteral("graph.pdf"));
     dialogs.fileAnswers = {graph};
     w->Browse->cmdBrowse[0]->click();
-    const QString text = PdfPages(graph).join(QString());
+    const QString text = PdfPages(graph).join(QString()).simplified();
     EXPECT_TRUE(text.contains(QStringLiteral("Condensed view"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(LoadResText(5611) + QStringLiteral(" 1,200 "))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral(" of 1,200 samples"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("1200"))) << text.toStdString();
 }
 
 // A trend cut at its capacity says so in the panel's heading too.

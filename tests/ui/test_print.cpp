@@ -1,5 +1,6 @@
 // Report printing: reports go to PDF files through a scripted printer chooser
 // and are read back with poppler's pdftotext / pdfinfo.
+#include "BusyState.h"
 #include "DateFormat.h"
 #include "Dialogs.h"
 #include "Globals.h"
@@ -12,6 +13,7 @@
 #include "PrintCommands.h"
 #include "Printers.h"
 #include "PrintTarget.h"
+#include "ReadingProgress.h"
 #include "ResText.h"
 #include "Settings.h"
 #include "SmallTmpfs.h"
@@ -19,6 +21,7 @@
 #include "TestUtil.h"
 #include "frmPrint.h"
 #include "frmSetPrinter.h"
+#include "frmUpload.h"
 #include "LogExport.h"
 #include "uclZelGraph.h"
 
@@ -28,13 +31,20 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QLabel>
+#include <QLocale>
+#include <QMouseEvent>
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSqlQuery>
+#include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -1176,3 +1186,210 @@ TEST_F(Printing, APartialLogsNoteWrapsInsideThePage)
     }
     SetCurrentLanguage(Language::English);
 }
+
+namespace {
+
+// Pages of a PDF file, as its reader counts them (0 when it cannot be read).
+int PdfPageCount(const QString& file)
+{
+    const auto m = QRegularExpression(QStringLiteral("Pages:\\s+([0-9]+)"))
+                       .match(RunTool(QStringLiteral("pdfinfo"), {file}));
+    return m.hasMatch() ? m.captured(1).toInt() : 0;
+}
+
+// The page count a printout's question named (0 when none was asked).
+int AskedPages(const ScriptedDialogs& dialogs)
+{
+    const QString prefix = LoadResText(23201, QStringLiteral("\x01")).section(QChar(1), 0, 0);
+    for (const ScriptedDialogs::Asked& a : dialogs.asked)
+        if (a.text.startsWith(prefix)) {
+            QString digits;
+            for (QChar c : a.text.mid(prefix.size()))
+                if (c.isDigit())
+                    digits += c;
+                else if (c != QLocale().groupSeparator().front())
+                    break;
+            return digits.toInt();
+        }
+    return 0;
+}
+
+frmUpload* ShownProgress()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* f = qobject_cast<frmUpload*>(w); f && f->isVisible())
+            return f;
+    return nullptr;
+}
+
+// A long printout of each kind that breaks pages: a question with its page
+// count before anything is written; No writes nothing (not even a file
+// aside), Yes prints as many pages as it said.
+TEST_F(Printing, ALongPrintoutSaysHowManyPagesFirst)
+{
+    clsInterval iv;
+    Gas0(iv);
+    clsAlarm alarm;
+    Gas0(alarm);
+    clsLeak leak;
+    auto rows = [](int n, int cols) {
+        QList<QStringList> r;
+        for (int i = 1; i <= n; ++i) {
+            QStringList c {QString::number(i), QStringLiteral("2025/06/01 10:%1").arg(i % 60, 2, 10, QLatin1Char('0'))};
+            while (c.size() < cols)
+                c << QStringLiteral("v%1").arg(i);
+            r << c;
+        }
+        return r;
+    };
+    const QStringList trend {"No", "Date/Time", "CH4"};
+    const QStringList six {"No.", "SerialNo", "UserID", "StationID", "CH4", "Last Download"};
+    const struct Case {
+        int kind;
+        std::function<void()> setUp;
+    } cases[] = {
+        {1, [&] { form.setIntervalData(&iv); FillGrid(vfgBrowse, trend, rows(3000, 3)); }},
+        {2, [&] { form.setAlarmData(&alarm); FillGrid(vfgBrowse, trend, rows(3000, 3)); }},
+        {13, [&] { form.setLeakData(&leak); FillGrid(vfgBrowse, six, rows(3000, 6)); }},
+        {7, [&] {
+             AddHead(1, 7);
+             form.setSeqNo(1);
+             Exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+                                 "INSERT INTO Power_Event (RelNo, Dates, Power_Type) SELECT 1, "
+                                 "printf('2025-06-01 %02d:%02d:00', i / 60 % 24, i % 60), -1 FROM n"), {});
+         }},
+        {10, [&] {
+             Exec(QStringLiteral("INSERT INTO Log_Head (SeqNo, SerialNo, StationID, UserID, Types, Dates, Gas1Name, "
+                                 "Gas1Full, Gas1Point, Gas1Unit, Gas1Enable) VALUES (3, 'SN9', 'ST', 'US', 10, "
+                                 "'2025-06-01 10:00:00', 'CH4', 100, 0, '%LEL', -1)"), {});
+             form.setSeqNo(3);
+             Exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 600) "
+                                 "INSERT INTO Bump (RelNo, Dates, Gas1Name, Gas1Point, Gas1Unit, Gas1Before, "
+                                 "Gas1After, Gas1Judge) SELECT 3, printf('2025-05-%02d %02d:%02d:00', 1 + i / 1440, i / 60 % 24, i % 60), "
+                                 "'CH4', 0, '%LEL', 50, 40, 2 FROM n"), {});
+         }},
+        {12, [&] { FillGrid(main.findChild<FlexGrid*>("vfgBumpHistory"), six, rows(3000, 6)); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        c.setUp();
+        dialogs.asked.clear();
+        dialogs.msgAnswers = {vbNo};
+        const QStringList before = QDir(db.path()).entryList(QDir::Files | QDir::Hidden);
+        EXPECT_TRUE(Print(c.kind).isEmpty());
+        const int asked = AskedPages(dialogs);
+        EXPECT_GT(asked, 20);
+        EXPECT_EQ(dialogs.asked.size(), 3) << "the chooser, the file name and the question";
+        EXPECT_EQ(dialogs.asked.last().style, int(vbYesNo) | vbQuestion);
+        EXPECT_EQ(QDir(db.path()).entryList(QDir::Files | QDir::Hidden), before) << "nothing written";
+
+        dialogs.asked.clear();
+        dialogs.msgAnswers = {vbYes};
+        const QString file = Print(c.kind);
+        ASSERT_FALSE(file.isEmpty());
+        EXPECT_EQ(AskedPages(dialogs), asked);
+        EXPECT_EQ(PdfPageCount(file), asked);
+        EXPECT_EQ(dialogs.asked.size(), 3);
+        EXPECT_EQ(QDir(db.path()).entryList({QStringLiteral("*.new")}, QDir::Files | QDir::Hidden), QStringList());
+    }
+
+    // A short printout asks nothing.
+    FillGrid(vfgBrowse, trend, rows(20, 3));
+    form.setIntervalData(&iv);
+    dialogs.asked.clear();
+    const QString file = Print(1);
+    ASSERT_FALSE(file.isEmpty());
+    EXPECT_EQ(AskedPages(dialogs), 0);
+    EXPECT_EQ(dialogs.asked.size(), 2);
+}
+
+// While a long printout is counted or printed, the progress window says how
+// far it has come, with Cancel, and the calling window takes no click.
+// Cancelled, nothing is left under the file's name (one already there stays
+// as it was), no half file lies beside it, and the user is told.
+TEST_F(Printing, ACancelledPrintoutLeavesNoFile)
+{
+    const int savedMoment = ReadingProgress::Moment();
+    auto restore = qScopeGuard([savedMoment] { ReadingProgress::setMoment(savedMoment); });
+    ReadingProgress::setMoment(0);
+    auto* button = new QPushButton(&caller);
+    int clicks = 0;
+    QObject::connect(button, &QPushButton::clicked, [&] { ++clicks; });
+    auto click = [button] {
+        const QPointF p(2, 2);
+        QMouseEvent press(QEvent::MouseButtonPress, p, button->mapToGlobal(p), Qt::LeftButton, Qt::LeftButton, {});
+        QMouseEvent release(QEvent::MouseButtonRelease, p, button->mapToGlobal(p), Qt::LeftButton, {}, {});
+        QApplication::sendEvent(button, &press);
+        QApplication::sendEvent(button, &release);
+    };
+    clsInterval iv;
+    Gas0(iv);
+    form.setIntervalData(&iv);
+    QList<QStringList> rows;
+    for (int i = 1; i <= 3000; ++i)
+        rows.append({QString::number(i), QStringLiteral("06/01 10:%1").arg(i % 60, 2, 10, QLatin1Char('0')),
+                     QString::number(i % 7)});
+    FillGrid(vfgBrowse, {"No", "Date/Time", "CH4"}, rows);
+
+    const struct {
+        bool counting; // cancelled while the pages are counted, else at page 3
+        bool old;      // a file already under the name
+    } cases[] = {{false, false}, {false, true}, {true, false}, {true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.counting ? "counting" : "page 3") + (c.old ? ", over an old file" : ""));
+        const QString file = db.filePath(QStringLiteral("cancelled.pdf"));
+        QFile::remove(file);
+        if (c.old)
+            ASSERT_TRUE(WriteAll(file, "an earlier report"));
+        dialogs.asked.clear();
+        dialogs.fileAnswers = {file};
+        dialogs.msgAnswers = c.old ? QList<int> {vbYes, vbYes, vbOK} : QList<int> {vbYes, vbOK};
+        QStringList shown;
+        int busy = -1;
+        QTimer watch;
+        watch.setInterval(0);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            frmUpload* progress = ShownProgress();
+            if (!progress || progress->Canceled())
+                return;
+            busy = BusyState();
+            shown << progress->lblUpload->text();
+            click();
+            const QString counted = LoadResText(23203, 2);
+            const bool now = c.counting ? shown.last() == counted
+                                        : shown.last().startsWith(LoadResText(23202, 3, QStringLiteral("\x01")).section(QChar(1), 0, 0));
+            if (now && progress->cmdUpload->isVisible())
+                progress->cmdUpload->click();
+        });
+        watch.start();
+        form.setDataType(1);
+        form.setPrintType(0);
+        form.Load();
+        form.GoPrinter();
+        watch.stop();
+
+        EXPECT_EQ(busy, 10);
+        EXPECT_EQ(clicks, 0);
+        EXPECT_EQ(AskedPages(dialogs) > 0, !c.counting);
+        if (!c.counting)
+            EXPECT_TRUE(shown.contains(LoadResText(23202, 3, QLocale().toString(AskedPages(dialogs)))))
+                << shown.join(QLatin1Char('/')).toStdString();
+        EXPECT_EQ(QFile::exists(file), c.old);
+        if (c.old)
+            EXPECT_EQ(ReadAll(file), QByteArray("an earlier report"));
+        EXPECT_EQ(QDir(db.path()).entryList({QStringLiteral("*.pdf*")}, QDir::Files | QDir::Hidden),
+                  c.old ? QStringList {QStringLiteral("cancelled.pdf")} : QStringList())
+            << "no half file aside";
+        ASSERT_FALSE(dialogs.asked.isEmpty());
+        EXPECT_EQ(dialogs.asked.last().text,
+                  LoadResText(c.old ? 23206 : 23205, QDir::toNativeSeparators(file)));
+        EXPECT_EQ(BusyState(), 0);
+        EXPECT_EQ(ShownProgress(), nullptr);
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+        click();
+        EXPECT_EQ(clicks, 1);
+        clicks = 0;
+    }
+}
+
+} // namespace

@@ -1264,10 +1264,11 @@ TEST(ZelGraph, FlagsSpeakTheSessionsLanguage)
 {
     const struct {
         Language lang;
-        QStringList shown; // NORMAL, WARNING, ALARM, -WARNING, then the alarm moment
+        // NORMAL, WARNING, ALARM, -WARNING, STATION, CAL ON, CAL OFF, then the alarm moment
+        QStringList shown;
     } cases[] = {
-        {Language::English, {"NORMAL", "WARNING", "ALARM", "-WARNING", "Alarm"}},
-        {Language::Japanese, {"正常", "注意", "警報", "-注意", "警報"}},
+        {Language::English, {"NORMAL", "WARNING", "ALARM", "-WARNING", "STATION", "CAL ON", "CAL OFF", "Alarm"}},
+        {Language::Japanese, {"正常", "注意", "警報", "-注意", "ステーション", "校正開始", "校正終了", "警報"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.shown.join(' ').toStdString());
@@ -1278,7 +1279,8 @@ TEST(ZelGraph, FlagsSpeakTheSessionsLanguage)
         g.setSetDrawWidth(12000);
         g.setSetDrawHeight(8000);
         Feed(g, 61, 100, [](int i) { return float(i % 9); });
-        SetFlags(g, {{500, "NORMAL"}, {2000, "WARNING"}, {3500, "ALARM"}, {5000, "-WARNING"}});
+        SetFlags(g, {{500, "NORMAL"}, {1250, "STATION"}, {2000, "WARNING"}, {2750, "CAL ON"}, {3500, "ALARM"},
+                        {4250, "CAL OFF"}, {5000, "-WARNING"}});
         g.setEventFlag(uclZelGraph::GlobalFlags, 30, "Alarm");
         g.setEventVisible(uclZelGraph::GlobalFlags, true);
         g.Refresh();
@@ -1288,8 +1290,8 @@ TEST(ZelGraph, FlagsSpeakTheSessionsLanguage)
                 drawn << tx.text;
         for (const QString& s : c.shown)
             EXPECT_TRUE(drawn.contains(s)) << s.toStdString();
-        // flags are drawn below or above their marks: the four and the label
-        EXPECT_EQ(drawn.size(), 5);
+        // flags are drawn below or above their marks: the seven and the label
+        EXPECT_EQ(drawn.size(), 8);
         EXPECT_EQ(g.MarkShapesDrawn(uclZelGraph::MarkWarning), 1);
         EXPECT_EQ(g.MarkShapesDrawn(uclZelGraph::MarkAlarm), 1);
         g.setDrawObj(nullptr);

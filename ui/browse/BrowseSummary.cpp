@@ -7,6 +7,7 @@
 #include "BrowseText.h"
 #include "LogBrowse.h"
 
+#include <QLocale>
 #include <QScrollBar>
 
 #include "DateFormat.h"
@@ -104,8 +105,9 @@ void LogBrowse::TrendSummary(bool barHole)
     if (barHole)
         SetGridRowTexts(g, 6, 0, true, {QStringLiteral("-----"), QStringLiteral("-----")});
     else {
-        // a partial log's count is marked as in the Data panel
-        const QString count = QString::number(log.SampleTotal() + log.EventCount());
+        // a partial log's count is marked as in the Data panel; grouped as
+        // the locale groups it, as the notes below write counts
+        const QString count = QLocale().toString(static_cast<qlonglong>(log.SampleTotal() + log.EventCount()));
         propertyRow(g, 6, 5611, log.Partial() ? LoadResText(22156, count) : count);
     }
     propertyRow(g, 7, 5612, QString::number(log.GasBaseInfo(BaseInfoItem::Interval).toLongLong()));

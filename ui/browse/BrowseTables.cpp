@@ -20,6 +20,7 @@
 
 #include <QCheckBox>
 #include <QDate>
+#include <QLocale>
 #include <QPointer>
 
 #include <algorithm>
@@ -246,9 +247,11 @@ void LogBrowse::IntervalTable()
     }
     rows->Rows = rowCounter;
 
-    // a partial log's count is marked as in the Data panel
+    // a partial log's count is marked as in the Data panel; grouped as the
+    // locale groups it, as the summary's notes write counts
     const auto countText = [&log](qint64 n) {
-        return log.Partial() ? QVariant(LoadResText(22156, QString::number(n))) : QVariant(n);
+        const QString count = QLocale().toString(n);
+        return QVariant(log.Partial() ? LoadResText(22156, count) : count);
     };
     if (cut) {
         if (log.HeadInfo().Last != kClearedDate)

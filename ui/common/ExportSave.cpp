@@ -1,24 +1,17 @@
 #include "ExportSave.h"
 
-#include "BusyState.h"
 #include "Dialogs.h"
 #include "Globals.h"
 #include "ResText.h"
 #include "SafeSave.h"
-#include "frmUpload.h"
+#include "HeldProgress.h"
 
-#include <QApplication>
 #include <QCoreApplication>
-#include <QEvent>
-#include <QLabel>
-#include <QPushButton>
 #include <QDir>
 #include <QFileInfo>
-#include <QPointer>
 #include <QWidget>
 
 #include <algorithm>
-#include <optional>
 
 namespace {
 
@@ -28,95 +21,6 @@ constexpr int kTitleExport = 5158;    // "Export"
 constexpr int kTextWriteFailed = 5716;
 constexpr int kTextOtherType = 22938;
 constexpr int kTextWritingPercent = 23056; // "Now Writing ~1 %"
-
-// Input to a window, dropped while a text is written: a click or a key there
-// must not start anything, and the window keeps its controls as they are
-// (greyed, they would say that they cannot be used after the write either).
-class InputBlock : public QObject {
-public:
-    explicit InputBlock(QWidget* window)
-        : m_window(window)
-    {
-        qApp->installEventFilter(this);
-    }
-    ~InputBlock() override { qApp->removeEventFilter(this); }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* e) override
-    {
-        switch (e->type()) {
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease:
-        case QEvent::Shortcut:
-        case QEvent::ShortcutOverride:
-        case QEvent::Wheel:
-        case QEvent::Close:
-            break;
-        default:
-            return false;
-        }
-        auto* widget = qobject_cast<QWidget*>(watched);
-        if (!m_window || !widget || widget->window() != m_window)
-            return false;
-        e->ignore();
-        return true;
-    }
-
-private:
-    QPointer<QWidget> m_window;
-};
-
-// What a text write changes, put back however the write ends.
-class BusyScope {
-public:
-    explicit BusyScope(QWidget* parent)
-        : m_window(parent ? parent->window() : nullptr)
-    {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        m_busy.emplace(8);
-        if (m_window)
-            m_block.emplace(m_window);
-        m_progress = new frmUpload(nullptr, m_window);
-        m_progress->setAttribute(Qt::WA_DeleteOnClose, false);
-        m_progress->show();
-    }
-    ~BusyScope()
-    {
-        delete m_progress.data();
-        m_busy.reset();
-        m_block.reset();
-        QApplication::restoreOverrideCursor();
-    }
-    BusyScope(const BusyScope&) = delete;
-    BusyScope& operator=(const BusyScope&) = delete;
-
-    // How far, told in whole percent, with Cancel offered; events pumped.
-    bool Step(int64_t done, int64_t total)
-    {
-        if (m_progress) {
-            if (!m_progress->cmdUpload->isVisible())
-                m_progress->OfferCancel();
-            const int percent = total > 0 ? static_cast<int>(std::clamp<int64_t>(done * 100 / total, 0, 100)) : 0;
-            if (percent != m_percent && !m_progress->Canceled()) {
-                m_percent = percent;
-                m_progress->lblUpload->setText(LoadResText(kTextWritingPercent, percent));
-            }
-        }
-        QCoreApplication::processEvents();
-        return !Cancelled();
-    }
-    bool Cancelled() const { return m_progress && m_progress->Canceled(); }
-
-private:
-    std::optional<BusyStateScope> m_busy;
-    std::optional<InputBlock> m_block;
-    QPointer<QWidget> m_window;
-    QPointer<frmUpload> m_progress;
-    int m_percent = -1;
-};
 
 // A name typed with the extension of another type the program writes (a
 // bitmap named x.csv) is not written under the chosen type's name in
@@ -252,9 +156,11 @@ ExportSaveOutcome RunExportSave(const ExportSaveJob& job)
             return true;
         });
     } else {
-        BusyScope busy(job.parent);
+        HeldProgress busy(job.parent, 8);
+        // how far, told in whole percent
         ok = writeFile(job, path, filterIndex, error, [&busy](int64_t done, int64_t total) {
-            return busy.Step(done, total);
+            const int64_t percent = total > 0 ? std::clamp<int64_t>(done * 100 / total, 0, 100) : 0;
+            return busy.Step(LoadResText(kTextWritingPercent, static_cast<int>(percent)));
         });
         stopped = !ok && busy.Cancelled();
     }

@@ -41,6 +41,8 @@ BusyTexts textsFor(int busy)
         return { 6058, false };
     case 9:
         return { 22940, true };
+    case 10:
+        return { 23200, true };
     default:
         return { 6004, false };
     }

@@ -136,7 +136,7 @@ QString uclZelGraph::ShownFlag(const QString& flag)
         const char* flag;
         int text;
     } kShown[] = { { "NORMAL", 23080 }, { "WARNING", 23081 }, { "ALARM", 23082 }, { "OVER", 23083 },
-        { "Alarm", 23084 } };
+        { "Alarm", 23084 }, { "STATION", 23207 }, { "CAL ON", 23208 }, { "CAL OFF", 23209 } };
     // a released state ("-WARNING") as its state, marked the same way
     const bool released = flag.startsWith(u'-');
     const QStringView key = released ? QStringView(flag).mid(1) : QStringView(flag);

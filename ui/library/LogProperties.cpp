@@ -462,6 +462,8 @@ void LogLibrary::ShowTrendProperties(QSqlDatabase& db, const QString& value, QCh
         SetGridRowTexts(g, rows, 0, true, { LoadResText(22832), LogEndingText(LogEndingOf(lunchBreak, end), barHole) });
         g->setMergeRow(rows, true);
         g->setRangeAlignment(rows, 0, rows, g->Cols() - 1, kLeft);
+        // whole, on as many lines as it takes in either language
+        g->setWrapRow(rows, true);
     }
     // the count cell carries the short mark, the note the whole of it
     if (partial)

@@ -1,6 +1,7 @@
 // The report routines of the print window: log information block, graph
 // feed, trend table, event, history and last calibration reports.
 #include "frmPrint.h"
+#include "ColumnFit.h"
 #include "SqlNames.h"
 
 #include "Database.h"
@@ -103,79 +104,6 @@ void Need(bool ok, const char* what)
         throw PrintError(what);
 }
 
-// The column stops a report needs so that none of its texts runs into the
-// next one: every cell is measured in the font the report prints with, and
-// where a text would reach the next non-empty cell of its row (or a centred
-// text would reach left of its own stop), the stops right of it move right,
-// only as far as needed. Apply once all rows of the table are added.
-class ColumnFit {
-public:
-    explicit ColumnFit(PrintTarget& t) : m_t(t), m_gap(t.TextWidth(QStringLiteral("0"))) {}
-
-    void Add(const QStringList& cells, const std::array<int32_t, 11>& aligns)
-    {
-        const int last = std::min<int>(static_cast<int>(cells.size()), 10) - 1;
-        for (int i = 0; i <= last; ++i) {
-            const QString& s = cells[i];
-            if (s.isEmpty())
-                continue;
-            int next = i + 1;
-            while (next <= last && cells[next].isEmpty())
-                ++next;
-            const bool followed = next <= last;
-            const double tw = m_t.TextWidth(s);
-            switch (Resolved(aligns[static_cast<size_t>(i)], s)) {
-            case 1: // centred: inside its own column
-                Require(i, i + 1, followed ? tw + 2 * m_gap : tw);
-                break;
-            case 2: // ends at 80 % of its column
-                Require(i, i + 1, followed ? std::max(tw / 0.8, 5 * m_gap) : tw / 0.8);
-                break;
-            default: // from its stop, possibly over empty cells
-                if (followed)
-                    Require(i, next, tw + m_gap);
-                break;
-            }
-        }
-    }
-
-    void Apply(std::array<float, 11>& stops) const
-    {
-        for (int b = 1; b < 11; ++b) {
-            double x = std::max(stops[static_cast<size_t>(b)], stops[static_cast<size_t>(b - 1)]);
-            for (int a = 0; a < b; ++a)
-                x = std::max(x, stops[static_cast<size_t>(a)] + m_need[static_cast<size_t>(a)][static_cast<size_t>(b)]);
-            stops[static_cast<size_t>(b)] = static_cast<float>(x);
-        }
-    }
-
-private:
-    static int Resolved(int32_t code, const QString& s)
-    {
-        switch (code) {
-        case 3: return IsNumber(s) ? 2 : 1;
-        case 4: return s.contains(QStringLiteral("---")) || IsNumber(s) ? 1 : 0;
-        default: return code;
-        }
-    }
-    void Require(int a, int b, double distance)
-    {
-        double& n = m_need[static_cast<size_t>(a)][static_cast<size_t>(b)];
-        n = std::max(n, distance);
-    }
-
-    PrintTarget& m_t;
-    double m_gap;
-    std::array<std::array<double, 11>, 11> m_need {};
-};
-
-std::array<int32_t, 11> Aligned(int32_t code)
-{
-    std::array<int32_t, 11> a;
-    a.fill(code);
-    return a;
-}
-
 } // namespace
 
 LogRecord* frmPrint::InfoRecord() const
@@ -207,9 +135,10 @@ void frmPrint::PrintLogInfo(PrintTarget& t)
         ColumnStops[i] = static_cast<float>(i == 6 ? sw : stops[i] * sw);
     {
         // No label runs into its value.
-        ColumnFit fit(t);
-        for (int label : {5604, 5606, 5607, 5608, 5609, 5610, 5611, 5612, 5613, 5614, 5616, 5642, 5643, 5663, 5695, 5750, 22832})
-            fit.Add({LoadResText(label), QStringLiteral("0")}, Aligned(0));
+        ColumnFit fit(t, m_fits);
+        if (!fit.Kept())
+            for (int label : {5604, 5606, 5607, 5608, 5609, 5610, 5611, 5612, 5613, 5614, 5616, 5642, 5643, 5663, 5695, 5750, 22832})
+                fit.Add({LoadResText(label), QStringLiteral("0")}, Aligned(0));
         fit.Apply(ColumnStops);
     }
     SetAligns(0);
@@ -262,11 +191,12 @@ void frmPrint::PrintLogInfo(PrintTarget& t)
                              last == kClearedDate ? QString() : GeneralDate(last)));
         ids();
         if (trend) {
-            const QString count = QString::number(iv->SampleTotal() + iv->EventCount());
+            // grouped as the locale groups it, as the notes below write counts
+            const QLocale loc;
+            const QString count = loc.toString(static_cast<qlonglong>(iv->SampleTotal() + iv->EventCount()));
             row(5611, iv->Partial() ? LoadResText(22156, count) : count);
             // A log held condensed must not pass for a whole one.
             if (iv->Condensed()) {
-                const QLocale loc;
                 noteRow(LoadResText(22151, loc.toString(static_cast<qlonglong>(iv->DataCount())),
                                     loc.toString(static_cast<qlonglong>(iv->StoredSamples()))));
             }
@@ -316,7 +246,7 @@ void frmPrint::PrintLogInfo(PrintTarget& t)
         row(Num(log->GasBaseInfo(BaseInfoItem::Sampling)) == 2 ? 5607 : 5616,
             GeneralDate(log->GasBaseInfo(BaseInfoItem::Dates)));
         ids();
-        row(5611, QString::number(al->DataCount()));
+        row(5611, QLocale().toString(static_cast<qlonglong>(al->DataCount())));
         row(5612, Txt(log->GasBaseInfo(BaseInfoItem::Interval)));
         gasPart();
         row(5642, GasCell(log, GasInfoItem::Warning));
@@ -486,26 +416,28 @@ void frmPrint::PrintTrendTable(PrintTarget& t)
     // Every row is measured before the first is printed, so that no text
     // runs into the next column and the columns are the same on every page.
     {
-        ColumnFit fit(t);
+        ColumnFit fit(t, m_fits, n);
         const bool leak = m_dataType == 13;
         const IGasListInfo* log = m_dataType == 1 ? static_cast<const IGasListInfo*>(m_interval)
                                   : m_dataType == 11 ? static_cast<const IGasListInfo*>(m_snap)
                                                      : static_cast<const IGasListInfo*>(m_alarm);
-        if (leak)
-            fit.Add(cells(0, 6), Aligned(1));
-        else if (log)
-            fit.Add({LoadResText(5620), LoadResText(5621), GetGasTitle(log, 0)}, Aligned(1));
         std::array<int32_t, 11> data = Aligned(1);
         if (leak)
             data[1] = data[2] = data[4] = 0;
         else if (m_dataType != 1)
             data[1] = 0;
-        for (int r = 1; r <= n; ++r) {
-            if (m_dataType == 1) {
-                intervalAligns(r);
-                data = ColumnAligns;
+        if (!fit.Kept()) {
+            if (leak)
+                fit.Add(cells(0, 6), Aligned(1));
+            else if (log)
+                fit.Add({LoadResText(5620), LoadResText(5621), GetGasTitle(log, 0)}, Aligned(1));
+            for (int r = 1; r <= n; ++r) {
+                if (m_dataType == 1) {
+                    intervalAligns(r);
+                    data = ColumnAligns;
+                }
+                fit.Add(cells(r, leak ? 6 : 3), data);
             }
-            fit.Add(cells(r, leak ? 6 : 3), data);
         }
         SetAligns(1);
         fit.Apply(ColumnStops);
@@ -642,16 +574,18 @@ void frmPrint::PrintEventReport(PrintTarget& t)
     if (m_dataType == 8)
         eventAligns[4] = 1;
     {
-        ColumnFit fit(t);
+        ColumnFit fit(t, m_fits, lines.size());
         std::array<int32_t, 11> property = Aligned(0);
         property[0] = property[1] = property[2] = 1;
-        fit.Add({LoadResText(5604), QString(), LoadResText(5605)}, property);
-        for (const QStringList& c : block)
-            fit.Add(c, Aligned(0));
-        if (!lines.isEmpty())
-            fit.Add(headings, Aligned(1));
-        for (qsizetype i = 0; i < lines.size(); ++i)
-            fit.Add(QStringList {QString::number(i + 1)} + lines[i], eventAligns);
+        if (!fit.Kept()) {
+            fit.Add({LoadResText(5604), QString(), LoadResText(5605)}, property);
+            for (const QStringList& c : block)
+                fit.Add(c, Aligned(0));
+            if (!lines.isEmpty())
+                fit.Add(headings, Aligned(1));
+            for (qsizetype i = 0; i < lines.size(); ++i)
+                fit.Add(QStringList {QString::number(i + 1)} + lines[i], eventAligns);
+        }
         fit.Apply(ColumnStops);
     }
 
@@ -736,17 +670,19 @@ void frmPrint::PrintHistoryReport(PrintTarget& t)
     entryAligns[1] = entryAligns[2] = 0;
     {
         // A date must not run into the row label, nor the label into its value.
-        ColumnFit fit(t);
-        fit.Add({LoadResText(5604), QString(), LoadResText(5605)}, Aligned(0));
-        for (const QStringList& c : block)
-            fit.Add(c, Aligned(0));
-        fit.Add({LoadResText(5620), LoadResText(5621), QString(), QString()}, Aligned(1));
+        ColumnFit fit(t, m_fits, n);
         std::array<int32_t, 11> later = entryAligns;
         later[1] = 1;
-        fit.Add({LoadResText(5620), LoadResText(5621), QString(), title}, later);
-        for (int32_t i = 0; i < n; ++i)
-            for (const QStringList& c : entry(i))
-                fit.Add(c, entryAligns);
+        if (!fit.Kept()) {
+            fit.Add({LoadResText(5604), QString(), LoadResText(5605)}, Aligned(0));
+            for (const QStringList& c : block)
+                fit.Add(c, Aligned(0));
+            fit.Add({LoadResText(5620), LoadResText(5621), QString(), QString()}, Aligned(1));
+            fit.Add({LoadResText(5620), LoadResText(5621), QString(), title}, later);
+            for (int32_t i = 0; i < n; ++i)
+                for (const QStringList& c : entry(i))
+                    fit.Add(c, entryAligns);
+        }
         fit.Apply(ColumnStops);
     }
 
@@ -822,10 +758,10 @@ void frmPrint::PrintLastTable(PrintTarget& t, const char* gridName, float stop0)
     ColumnStops[0] = static_cast<float>(stop0 * sw);
     {
         // Measured in the font of the later pages, the larger one.
-        ColumnFit fit(t);
+        ColumnFit fit(t, m_fits, grid->Rows());
         std::array<int32_t, 11> body = Aligned(0);
         body[0] = 1;
-        for (int i = 0; i < grid->Rows(); ++i)
+        for (int i = 0; i < grid->Rows() && !fit.Kept(); ++i)
             fit.Add(rowCells(i, nullptr), i == 0 ? Aligned(1) : body);
         fit.Apply(ColumnStops);
     }

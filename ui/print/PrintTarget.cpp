@@ -35,6 +35,13 @@ PrintTarget::PrintTarget(QPrinter* printer, bool& ok)
 {
 }
 
+// The counting form measures on the printer as a device and never begins
+// a painter on it (that would open its file).
+PrintTarget::PrintTarget(QPrinter* printer, Counting)
+    : PainterTarget(static_cast<QPaintDevice*>(printer), true), m_printer(printer), m_counting(true)
+{
+}
+
 PrintTarget::PrintTarget(double widthTwips, double heightTwips, double dpi)
     : PrintTargetStore(ImageStore(widthTwips, heightTwips, dpi)), PainterTarget(painter.get(), false)
 {
@@ -48,6 +55,11 @@ PrintTarget::~PrintTarget()
 
 void PrintTarget::Print(const QString& s)
 {
+    Tick();
+    if (m_counting) {
+        PainterTarget::Print(s); // measured only: no painter is begun
+        return;
+    }
     if (BeforeText)
         BeforeText();
     if (!painter->isActive())
@@ -66,16 +78,17 @@ void PrintTarget::NewPage()
 {
     if (!m_printer)
         return;
-    if (!m_printer->newPage())
+    if (!m_counting && !m_printer->newPage())
         throw PrintError("the printer refused a new page");
     ++m_pages;
     CurrentX = 0;
     CurrentY = 0;
+    Tick();
 }
 
 void PrintTarget::EndDoc()
 {
-    if (!m_printer || !painter->isActive())
+    if (!m_printer || m_counting || !painter->isActive())
         return;
     if (!painter->end())
         throw PrintError("the printer did not take the document");
@@ -83,6 +96,8 @@ void PrintTarget::EndDoc()
 
 void PrintTarget::Abort()
 {
+    if (m_counting)
+        return;
     if (m_printer)
         m_printer->abort();
     if (painter->isActive())

@@ -7,7 +7,11 @@
 #include "FlexGrid.h"
 #include "Numeric.h"
 #include "OleDate.h"
+#include "HeldProgress.h"
 #include "Printers.h"
+#include "ReadingProgress.h"
+#include "RegularFile.h"
+#include "SafeSave.h"
 #include "ResText.h"
 #include "SettingsFontUi.h"
 #include "SmallRoutinesUi.h"
@@ -29,8 +33,18 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QPushButton>
+#include <QDir>
+#include <QScopeGuard>
+#include <QElapsedTimer>
+#include <QLocale>
 
 #include <cmath>
+#include <optional>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -42,6 +56,76 @@ double Num(const QVariant& v)
 }
 
 bool IsNumber(const QString& s) { return NumberFromText(s.trimmed()).has_value(); }
+
+// A printout of more pages than this asks before it starts (an alarm
+// trend's table, the one most printed, makes 13).
+constexpr int kFewPages = 20;
+// The busy state of a printout.
+constexpr int kBusyPrinting = 10;
+// How often a long printout handles its events (ms).
+constexpr qint64 kPaceEvery = 20;
+
+QString Grouped(int n) { return QLocale().toString(n); }
+
+// Why a file at path may not be replaced by this user ("" when it may, or
+// when there is none): a folder, pipe or device in its place, or a file that
+// could not be opened for writing. A link is replaced, never followed.
+QString ReplaceRefusal(const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st {};
+    if (::lstat(name.constData(), &st) != 0 || S_ISLNK(st.st_mode))
+        return QString();
+    if (!S_ISREG(st.st_mode))
+        return NotRegularFileText(path);
+    const int fd = ::open(name.constData(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return qt_error_string(errno);
+    ::close(fd);
+    return QString();
+}
+
+} // namespace
+
+// The pace of one pass over a printout: a pass done within a moment shows
+// nothing; a longer one shows the progress window with Cancel, the window's
+// input held, and handles its events every few milliseconds. Cancel ends
+// the pass (PrintCancelled).
+class frmPrint::PrintPace {
+public:
+    PrintPace(QWidget* parent, std::function<QString(int page, int percent)> text)
+        : m_parent(parent)
+        , m_text(std::move(text))
+    {
+        m_clock.start();
+    }
+
+    void Step(int page, int percent)
+    {
+        if (m_held && m_held->Cancelled())
+            throw PrintCancelled();
+        // each new page is told, and between pages every few milliseconds
+        const qint64 now = m_clock.elapsed();
+        if (now < ReadingProgress::Moment() || (m_held && page == m_page && now - m_stepped < kPaceEvery))
+            return;
+        m_stepped = now;
+        m_page = page;
+        if (!m_held)
+            m_held.emplace(m_parent, kBusyPrinting);
+        if (!m_held->Step(m_text(page, percent)))
+            throw PrintCancelled();
+    }
+
+private:
+    QWidget* m_parent;
+    std::function<QString(int, int)> m_text;
+    QElapsedTimer m_clock;
+    qint64 m_stepped = 0;
+    int m_page = 0;
+    std::optional<HeldProgress> m_held;
+};
+
+namespace {
 
 // True when the file ends with the PDF trailer, the last thing written.
 bool PdfFileComplete(const QString& path)
@@ -108,6 +192,60 @@ void frmPrint::GoPrinter()
     cmdPrint_Click();
 }
 
+void frmPrint::LayOut(PrintTarget& t)
+{
+    PrintTitle(t);
+    if (m_printType != 0) {
+        if (m_dataType == 1 || m_dataType == 2)
+            PrintLogInfo(t);
+        QPrinter* printer = t.Printer();
+        if (!printer)
+            throw PrintError("the graph prints on a printer only");
+        const double sw = t.ScaleWidth(), sh = t.ScaleHeight();
+        zelPrint->setGeometry(TwipsToPixelsX(0.02 * sw), TwipsToPixelsY(0.4 * sh),
+                              TwipsToPixelsX(0.95 * printer->width() / t.PixelsPerTwipX()),
+                              TwipsToPixelsY(0.45 * printer->height() / t.PixelsPerTwipY()));
+        zelPrint->setSetDrawLeft(static_cast<float>(0.02 * sw));
+        zelPrint->setSetDrawTop(static_cast<float>(0.4 * sh));
+        zelPrint->setSetDrawWidth(static_cast<float>(0.95 * sw));
+        zelPrint->setSetDrawHeight(static_cast<float>(0.45 * sh));
+        zelPrint->setDrawObj(&t);
+        zelPrint->Refresh();
+        zelPrint->setDrawObj(nullptr);
+    } else {
+        switch (m_dataType) {
+        case 1: case 2: case 11: case 13:
+            PrintLogInfo(t);
+            PrintTrendTable(t);
+            break;
+        case 9: PrintLogInfo(t); break;
+        case 3: case 10: PrintHistoryReport(t); break;
+        case 4: PrintLastCalibration(t); break;
+        case 12: PrintLastBumpTest(t); break;
+        default: PrintEventReport(t); break;
+        }
+    }
+    // a trend file changed while read: its pages are not the log's
+    if ((m_dataType == 1 || m_dataType == 9) && m_interval && m_interval->FileChanged())
+        throw PrintError(m_interval->FileError().toStdString());
+}
+
+int frmPrint::CountPages(QPrinter* printer)
+{
+    // The graph and its block fill one page; a report breaks pages as its
+    // rows need, so it is laid out once on a target that only counts.
+    if (m_printType != 0)
+        return 1;
+    PrintTarget counting(printer, PrintTarget::Counting {});
+    PrintPace pace(DialogParent(), [](int page, int percent) {
+        return percent >= 0 ? LoadResText(23210, percent) : LoadResText(23203, Grouped(page));
+    });
+    counting.Pace = [&pace](int page, int percent) { pace.Step(page, percent); };
+    m_fits.Start(ColumnFits::Mode::Keep);
+    LayOut(counting);
+    return counting.Pages();
+}
+
 void frmPrint::cmdPrint_Click()
 {
     m_lastFile.clear();
@@ -120,84 +258,121 @@ void frmPrint::cmdPrint_Click()
     }
     SetCurrentPrinter(sel);
     const PrinterEntry entry = list[sel];
+    const auto tell = [this](const QString& text, int icon) {
+        Unload();
+        AppDialogs().MsgBox(DialogParent(), text, icon, QStringLiteral("ZD-4400"));
+    };
+    const auto failed = [&](const QString& why) { tell(LoadResText(22101, why), static_cast<int>(vbExclamation)); };
 
+    // A PDF file is written aside and renamed over its name only once it is
+    // whole: a print that fails or is cancelled leaves no half file, and a
+    // file already there stays as it was.
+    QString file;
     std::unique_ptr<QPrinter> printer;
     if (entry.Pdf) {
         const QString typed = AppDialogs().SaveFileName(DialogParent(), LoadResText(22102), StartDir,
                                                         LoadResText(22903));
-        const QString file = CompletedSavePath(DialogParent(), typed, QStringLiteral("pdf"));
+        file = CompletedSavePath(DialogParent(), typed, QStringLiteral("pdf"));
         if (file.isEmpty()) {
             Unload();
             return;
         }
+        // one that may not be written is kept (its folder may let it be replaced)
+        if (const QString refused = ReplaceRefusal(file); !refused.isEmpty()) {
+            failed(refused);
+            return;
+        }
         printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
         printer->setOutputFormat(QPrinter::PdfFormat);
-        printer->setOutputFileName(file);
-        m_lastFile = file;
+        printer->setOutputFileName(AsidePathOf(file));
     } else {
         printer = std::make_unique<QPrinter>(QPrinterInfo::printerInfo(entry.DeviceName), QPrinter::HighResolution);
     }
     printer->setDocName(LoadResText(22905));
     // A printer that refuses keeps its own orientation.
     printer->setPageOrientation(m_dataType == 4 || m_dataType == 12 ? QPageLayout::Landscape : QPageLayout::Portrait);
+    const bool kept = !file.isEmpty() && QFileInfo::exists(file);
+    // page: where the print stopped (0: while its pages were counted, when
+    // nothing has gone to the printer). A printer may not take an abandoned
+    // job back, so what was drawn may still reach it.
+    const auto cancelled = [&](int page, int pages) {
+        tell(!file.isEmpty() ? LoadResText(kept ? 23206 : 23205, QDir::toNativeSeparators(file))
+                 : page > 0  ? LoadResText(23211, Grouped(page), Grouped(pages))
+                             : LoadResText(23204),
+             static_cast<int>(vbInformation));
+    };
 
+    // A printout of more than a few pages says how many before it starts.
+    const auto measureAgain = qScopeGuard([this] { m_fits.Start(ColumnFits::Mode::Measure); });
+    int pages = 1;
+    try {
+        pages = CountPages(printer.get());
+    } catch (const PrintCancelled&) {
+        cancelled(0, 0);
+        return;
+    } catch (const std::exception& e) {
+        failed(QString::fromUtf8(e.what()));
+        return;
+    }
+    if (pages > kFewPages
+        && AppDialogs().MsgBox(DialogParent(), LoadResText(23201, Grouped(pages)), int(vbYesNo) | vbQuestion,
+                               QStringLiteral("ZD-4400"))
+            != vbYes) {
+        Unload();
+        return;
+    }
+
+    int aside = -1;
+    if (!file.isEmpty()) {
+        QString why;
+        aside = MakeAsideFile(file, &why);
+        if (aside < 0) {
+            failed(why);
+            return;
+        }
+    }
     bool ok = false;
     PrintTarget target(printer.get(), ok);
-    // Only a file this print opened is its own to remove on failure: one it
-    // could not open (read-only, a folder in its place) stays as it was.
-    const bool ownsFile = ok && !m_lastFile.isEmpty();
+    std::optional<PrintPace> pace;
+    pace.emplace(DialogParent(),
+                 [pages](int page, int) { return LoadResText(23202, Grouped(page), Grouped(pages)); });
+    target.Pace = [&pace](int page, int percent) { pace->Step(page, percent); };
+    // the columns as the count measured them
+    m_fits.Start(ColumnFits::Mode::Reuse);
     try {
         if (!ok)
             throw PrintError("the printer could not be opened");
         if (TargetHook)
             TargetHook(target);
-        PrintTitle(target);
-        if (m_printType != 0) {
-            if (m_dataType == 1 || m_dataType == 2)
-                PrintLogInfo(target);
-            const double sw = target.ScaleWidth(), sh = target.ScaleHeight();
-            zelPrint->setGeometry(TwipsToPixelsX(0.02 * sw), TwipsToPixelsY(0.4 * sh),
-                                  TwipsToPixelsX(0.95 * printer->width() / target.PixelsPerTwipX()),
-                                  TwipsToPixelsY(0.45 * printer->height() / target.PixelsPerTwipY()));
-            zelPrint->setSetDrawLeft(static_cast<float>(0.02 * sw));
-            zelPrint->setSetDrawTop(static_cast<float>(0.4 * sh));
-            zelPrint->setSetDrawWidth(static_cast<float>(0.95 * sw));
-            zelPrint->setSetDrawHeight(static_cast<float>(0.45 * sh));
-            zelPrint->setDrawObj(&target);
-            zelPrint->Refresh();
-            zelPrint->setDrawObj(nullptr);
-        } else {
-            switch (m_dataType) {
-            case 1: case 2: case 11: case 13:
-                PrintLogInfo(target);
-                PrintTrendTable(target);
-                break;
-            case 9: PrintLogInfo(target); break;
-            case 3: case 10: PrintHistoryReport(target); break;
-            case 4: PrintLastCalibration(target); break;
-            case 12: PrintLastBumpTest(target); break;
-            default: PrintEventReport(target); break;
-            }
-        }
-        // a trend file changed while read: its pages are not the log's
-        if ((m_dataType == 1 || m_dataType == 9) && m_interval && m_interval->FileChanged())
-            throw PrintError(m_interval->FileError().toStdString());
+        LayOut(target);
         target.EndDoc();
-        // The PDF engine does not report a failed write (a full disk): a
-        // document without its closing trailer did not reach the file whole.
-        if (ownsFile && !PdfFileComplete(m_lastFile))
-            throw PrintError("the PDF file could not be written whole");
+        if (aside >= 0) {
+            // The PDF engine does not report a failed write (a full disk): a
+            // document without its closing trailer did not reach the file whole.
+            if (!PdfFileComplete(AsidePathOf(file)))
+                throw PrintError("the PDF file could not be written whole");
+            QString why;
+            if (!PlaceAsideFile(std::exchange(aside, -1), file, &why))
+                throw PrintError(why.toStdString());
+            m_lastFile = file;
+        }
+        target.Pace = nullptr;
+        pace.reset();
     } catch (const std::exception& e) {
-        // A report that failed half-way is not sent: the pages drawn are
-        // dropped and the user is told.
+        // A report that failed half-way or was cancelled is not sent: the
+        // pages drawn are dropped.
         zelPrint->setDrawObj(nullptr);
+        target.Pace = nullptr;
         target.Abort();
-        if (ownsFile)
-            QFile::remove(m_lastFile);
-        m_lastFile.clear();
-        Unload();
-        AppDialogs().MsgBox(DialogParent(), LoadResText(22101, QString::fromUtf8(e.what())), static_cast<int>(vbExclamation),
-                            QStringLiteral("ZD-4400"));
+        pace.reset(); // the window's input back before the user is told
+        if (aside >= 0) {
+            ::close(aside);
+            QFile::remove(AsidePathOf(file));
+        }
+        if (dynamic_cast<const PrintCancelled*>(&e))
+            cancelled(target.Pages(), pages);
+        else
+            failed(QString::fromUtf8(e.what()));
         return;
     }
     Unload();
@@ -266,8 +441,15 @@ void frmPrint::PrintRow(PrintTarget& t, const QStringList& cells) { PrintRow(t, 
 
 void frmPrint::PrintRow(PrintTarget& t, const QStringList& cells, const QList<QColor>& inks)
 {
-    const QColor plain = t.ForeColor;
     const float rowHeight = static_cast<float>(1.1 * t.TextHeight(QStringLiteral("W")));
+    // counted: a row's height is all that matters
+    if (t.IsCounting()) {
+        t.Tick();
+        t.CurrentX = ColumnStops[0];
+        t.CurrentY += rowHeight;
+        return;
+    }
+    const QColor plain = t.ForeColor;
     t.CurrentX = ColumnStops[0];
     const double y = t.CurrentY;
     for (int i = 0; i < cells.size() && i < 10; ++i) {

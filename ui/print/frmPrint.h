@@ -1,13 +1,16 @@
 #pragma once
 // The print window: never shown. A caller sets the members, calls Load, keeps
 // the window hidden and calls GoPrinter, which asks for a printer, lays the
-// report of DataType out on it, ends the document and unloads. One object
+// report of DataType out on it, ends the document and unloads. A report of
+// more than a few pages says how many before it starts and can be declined;
+// a long one shows "page i of n" with Cancel while the window's input is held. One object
 // serves the whole run, so a member a caller leaves unset keeps its value.
 //
 // DataType (PrintDataType): 1 interval trend, 2 alarm trend, 3 calibration
 // history, 4 last calibration, 5 alarm events, 6 trouble events, 7 power
 // events, 8 sensor change history, 9 bar hole, 10 bump-test history,
 // 11 snapshot, 12 last bump test, 13 leak check.
+#include "ColumnFit.h"
 #include "PrintTarget.h"
 
 #include <QStringList>
@@ -92,11 +95,17 @@ public:
 
     // Test hook: called with the target before the report is laid out.
     std::function<void(PrintTarget&)> TargetHook;
-    // The file the last print wrote through the PDF writer ("" otherwise).
+    // The PDF file the last print wrote whole ("" otherwise).
     QString LastOutputFile() const { return m_lastFile; }
 
 private:
+    class PrintPace;
     explicit frmPrint(QWidget* parent = nullptr);
+    // Title and report (or graph) of DataType on the target.
+    void LayOut(PrintTarget& t);
+    // The pages LayOut makes on printer, counted without drawing (the
+    // progress window with Cancel once it takes more than a moment).
+    int CountPages(QPrinter* printer);
     void SetAligns(int32_t code);
     // The page-break step; true when a new page was started.
     bool PageCheck(PrintTarget& t, bool more);
@@ -113,6 +122,8 @@ private:
     clsSnapShot* m_snap = nullptr;
     clsLeak* m_leak = nullptr;
     int32_t m_remembered = -1;
+    // The column fits of the count, kept for the print that follows it.
+    ColumnFits m_fits;
     // What SetPrintGraph says of a trend thinned to fit the graph ("" when whole).
     QString m_graphNote;
     QString m_lastFile;
