@@ -52,6 +52,7 @@ for d in "${folders[@]}"; do
     for f in "$d"/*.cpp "$d"/*.h; do
         [ -e "$f" ] || continue
         while IFS= read -r name; do
+            name=${name##*/}
             to=${home[$name]:-}
             [ -n "$to" ] || continue
             [ "$to" = "$d" ] && continue
@@ -60,7 +61,7 @@ for d in "${folders[@]}"; do
                 echo "wrong way: $f includes $name ($to)"
                 bad=1
             fi
-        done < <(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' "$f" | xargs -rn1 basename)
+        done < <(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' "$f")
     done
 done
 if [ -z "$quiet" ]; then
