@@ -21,6 +21,8 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTextEdit>
 
 #include <gtest/gtest.h>
@@ -825,4 +827,119 @@ TEST_F(ClearCheck, EachFailedReadIsToldAsWhatHappenedOnIt)
     emu.ClearFaults();
     EXPECT_EQ(emu.ReceivedCount("XC,W"), 0) << Trace();
     EXPECT_TRUE(Told(UnreadableClearText, Red, LoadResText(22948, LoadResText(NoAnswerReason)))) << Trace();
+}
+
+namespace {
+
+constexpr int PartlyReadText = 23100;
+constexpr int CheckTitleText = 23101;
+constexpr int ClearAgainAdvice = 23102;
+constexpr int SerialRefusedText = 23103;
+constexpr int SkippedNotStoredText = 22950;
+constexpr int UnreadClearQuestion = 22685;
+constexpr int UnreadKeptAutomaticText = 22119;
+constexpr int PowerEventsStart = 5457;
+
+// Every unit of every area written: no erased unit anywhere.
+QByteArray FullMemory()
+{
+    ImageBuilder img;
+    for (const MemoryArea& area : InstrumentMemoryMap)
+        for (int u = 0, k = 0; u < area.Units(); ++u)
+            MemoryStates::WriteRecord(img, area.kind, u, k++);
+    return img.Bytes();
+}
+
+// The blocks of "EP,R" frames in frames[from, to).
+QList<int> BlocksIn(const QList<QByteArray>& frames, qsizetype from, qsizetype to)
+{
+    QList<int> blocks;
+    for (qsizetype i = from; i < to && i < frames.size(); ++i) {
+        const qsizetype at = frames[i].indexOf("EP,R,");
+        if (at >= 0)
+            blocks << frames[i].mid(at + 5, 4).toInt(nullptr, 16);
+    }
+    return blocks;
+}
+
+// The index of the first frame with head at or after from (frames.size(): none).
+qsizetype FrameAt(const QList<QByteArray>& frames, const char* head, qsizetype from = 0)
+{
+    for (qsizetype i = from; i < frames.size(); ++i)
+        if (frames[i].contains(head))
+            return i;
+    return frames.size();
+}
+
+// The blocks the check before a clear compares of a memory read whole.
+QSet<int> ProofOfWhole(const QByteArray& memory)
+{
+    QSet<int> blocks;
+    for (const MemoryArea& area : InstrumentMemoryMap)
+        for (const int b : MemoryCheckBlocks(DumpImage(memory), area))
+            blocks.insert(b);
+    return blocks;
+}
+
+// The power event WithSkippedRecord puts behind erased memory, as stored.
+constexpr const char* SkippedEventDate = "2013-10-01 00:40:40";
+
+} // namespace
+
+// The automatic mode reads every block of the memory once, whatever the
+// fast-read setting: with removal the check then reads only the blocks that
+// prove the memory and the places where the instrument writes next, and the
+// logs are stored once; without removal the run is complete with every log
+// stored, also one the fast read would have skipped.
+TEST_F(ClearCheck, TheAutomaticModeReadsEveryBlockOnce)
+{
+    const QByteArray skipped = WithSkippedRecord(Base(Fill::NextBlock), true);
+    const struct {
+        const char* name;
+        QByteArray memory;
+        bool remove;
+    } cases[] = {
+        { "an erased memory", QByteArray(Zd4400Emulator::MemorySize, char(0xFF)), true },
+        { "an ordinary memory", Base(Fill::NextBlock), true },
+        { "a full memory", FullMemory(), true },
+        { "a record the fast read skips, kept", skipped, false },
+        { "a record the fast read skips", skipped, true },
+    };
+    int stores = 0;
+    bool fastTold = false;
+    const auto hook = QObject::connect(w->Session, &InstrumentSession::InfoText, w.get(),
+        [&](const QString& text, const QColor&) {
+            stores += text == LoadResText(PowerEventsStart);
+            fastTold = fastTold || text.contains(Line(22949, QStringLiteral("@")).section(QLatin1Char('@'), 1));
+        });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        emu.SetMemory(c.memory);
+        qsizetype transferEnd = -1;
+        stores = 0;
+        fastTold = false;
+        Automatic([&] { transferEnd = emu.Received().size(); }, c.remove);
+        const QList<QByteArray> frames = emu.Received();
+        ASSERT_GE(transferEnd, 0) << Trace();
+        QList<int> transfer = BlocksIn(frames, 0, transferEnd);
+        std::sort(transfer.begin(), transfer.end());
+        QList<int> every;
+        for (int b = 0; b < DumpBlockCount; ++b)
+            every << b;
+        EXPECT_EQ(transfer, every) << "every block read once by the download";
+        const qsizetype end = FrameAt(frames, c.remove ? "XC,W" : "RO,W", transferEnd);
+        const QList<int> check = BlocksIn(frames, transferEnd, end);
+        EXPECT_EQ(QSet<int>(check.begin(), check.end()), ProofOfWhole(c.memory));
+        EXPECT_EQ(check.size(), ProofOfWhole(c.memory).size()) << "each block of the proof read once";
+        EXPECT_EQ(stores, 1) << "the logs stored once";
+        EXPECT_FALSE(fastTold) << Trace();
+        EXPECT_EQ(emu.ReceivedCount("XC,W"), c.remove ? 1 : 0) << Trace();
+        EXPECT_TRUE(emu.PoweredOff()) << Trace();
+        EXPECT_TRUE(InfoLines().contains(InfoLine { Line(AutoCompleteText, QString::fromLatin1(emu.Serial())),
+            QColor(32, 128, 0) }))
+            << Trace();
+        if (c.memory == skipped)
+            EXPECT_EQ(Rows(QStringLiteral("Select Count(*) From Power_Event Where Dates = '%1'").arg(SkippedEventDate)), 1);
+    }
+    QObject::disconnect(hook);
 }

@@ -784,9 +784,14 @@ bool InstrumentSession::DownloadLogData()
     SetBusy(1);
     OpenUpload();
     bool transferred = false;
+    // The automatic mode reads every block, whatever the setting: with
+    // removal the check before the clear then reads only the blocks that
+    // prove the memory, and without it the run's "Complete" speaks of all
+    // of it.
+    const bool whole = CompletelyRead || m_autoRunning;
     for (int pass = 1; pass <= 2; ++pass) {
-        transferred = CompletelyRead ? link->GetBinDump(m_dumpPath, 0, 1023)
-                                     : link->GetFastBinDump(m_dumpPath);
+        transferred = whole ? link->GetBinDump(m_dumpPath, 0, DumpBlockCount - 1)
+                            : link->GetFastBinDump(m_dumpPath);
         if (transferred)
             break;
         if (!link->BinaryRetry() && link->Cancel())
