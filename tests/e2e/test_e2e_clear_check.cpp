@@ -943,3 +943,58 @@ TEST_F(ClearCheck, TheAutomaticModeReadsEveryBlockOnce)
     }
     QObject::disconnect(hook);
 }
+
+// Cancel leaves the connection as it was: the next Clear Logger Data, with
+// no other command between, runs the check and clears, wherever the cancel
+// came (while the check reads the blocks that prove the memory or those the
+// fast read skipped; while Download Logger Data transfers the memory, after
+// which the clear asks whether to clear what was not stored).
+TEST_F(ClearCheck, CancelLeavesTheConnectionAsItWas)
+{
+    const QByteArray memory = Base(Fill::NextBlock);
+    const QString noInstrument = LoadResText(NoInstrumentText, QString()).section(QLatin1Char('('), 0, 0);
+    const struct {
+        const char* name;
+        bool inDownload;
+        int at; // the block read canceled at
+    } cases[] = {
+        { "the download's transfer", true, 20 },
+        { "the check, reading the blocks that prove the memory", false, 1 },
+        { "the check, reading what the fast read skipped", false, 40 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Ready();
+        emu.SetMemory(memory);
+        int reads = 0;
+        const auto cancelAt = [&](const QByteArray& f) {
+            if (!f.contains("EP,R") || ++reads != c.at)
+                return;
+            if (frmUpload* upload = w->Session->Upload())
+                upload->cmdUpload->click();
+        };
+        auto hook = QObject::connect(&emu, &Zd4400Emulator::FrameReceived, &emu, cancelAt);
+        if (!c.inDownload) {
+            QObject::disconnect(hook);
+            Click(0);
+            hook = QObject::connect(&emu, &Zd4400Emulator::FrameReceived, &emu, cancelAt);
+            Click(3, { vbYes, vbYes });
+            ASSERT_TRUE(InfoLines().contains(InfoLine { Line(22943), Red })) << Trace();
+        } else {
+            QObject::disconnect(hook);
+            Click(1);
+            hook = QObject::connect(&emu, &Zd4400Emulator::FrameReceived, &emu, cancelAt);
+            Click(2);
+            ASSERT_GE(reads, c.at) << Trace();
+        }
+        QObject::disconnect(hook);
+        ASSERT_EQ(emu.ReceivedCount("XC,W"), 0) << Trace();
+        w->Download->rtbLog->clear();
+        emu.ClearReceived();
+        ASSERT_TRUE(w->Download->cmdDown[3]->isEnabled());
+        Click(3, { vbYes, vbYes });
+        EXPECT_FALSE(InfoTexts().join('|').contains(noInstrument)) << Trace();
+        EXPECT_EQ(emu.ReceivedCount("XC,W"), 1) << Trace();
+        EXPECT_EQ(emu.Memory(), QByteArray(Zd4400Emulator::MemorySize, char(0xFF)));
+    }
+}

@@ -83,6 +83,9 @@ void InstrumentSession::UnloadUpload()
     if (!m_upload)
         return;
     m_lastCanceled = m_upload->Canceled();
+    // Its Cancel ended the operation it stood for, not the connection: the
+    // link takes the next command as before.
+    Context.Link().setCancel(false);
     m_dumpText.clear();
     m_dumpShow.stop();
     delete m_upload;
