@@ -998,3 +998,47 @@ TEST_F(ClearCheck, CancelLeavesTheConnectionAsItWas)
         EXPECT_EQ(emu.Memory(), QByteArray(Zd4400Emulator::MemorySize, char(0xFF)));
     }
 }
+
+// A serial-number read the instrument refuses (NAK) right before the clear
+// is told as refused, not as another instrument of no serial number; the
+// same refusal right after the memory transfer keeps the power events, told
+// as such.
+TEST_F(ClearCheck, ARefusedSerialNumberReadIsToldAsRefused)
+{
+    const QByteArray refusal = Zd4400Emulator::Frame(QByteArray("IN,R,") + char(21), 4);
+    const QString dashes = QString(20, QLatin1Char('-'));
+    // Before the clear: the serial-number read that follows the check's block reads.
+    Download(Base(Fill::NextBlock));
+    bool read = false;
+    auto hook = QObject::connect(&emu, &Zd4400Emulator::FrameReceived, &emu, [&](const QByteArray& f) {
+        read = read || f.contains("EP,R");
+        if (read && f.contains("IN,R"))
+            emu.ReplaceReply("IN,R", refusal, -1);
+    });
+    emu.ClearReceived();
+    w->Download->rtbLog->clear();
+    Click(3, { vbYes, vbYes });
+    QObject::disconnect(hook);
+    emu.ClearFaults();
+    EXPECT_EQ(emu.ReceivedCount("XC,W"), 0) << Trace();
+    EXPECT_TRUE(InfoTexts().join('|').contains(
+        Line(SerialRefusedText, { QString(), QString::fromLatin1(emu.Serial()), QStringLiteral("@") })
+            .section('@', 0, 0)))
+        << Trace();
+    EXPECT_FALSE(InfoTexts().join('|').contains(dashes)) << Trace();
+
+    // Right after the transfer: the power events wait.
+    Ready();
+    Click(1);
+    bool transferred = false;
+    hook = QObject::connect(&emu, &Zd4400Emulator::FrameReceived, &emu, [&](const QByteArray& f) {
+        transferred = transferred || f.contains("EP,R");
+        if (transferred && f.contains("IN,R"))
+            emu.ReplaceReply("IN,R", refusal, -1);
+    });
+    Click(2);
+    QObject::disconnect(hook);
+    emu.ClearFaults();
+    EXPECT_TRUE(InfoTexts().join('|').contains(Line(23106, QStringLiteral("@")).section('@', 0, 0))) << Trace();
+    EXPECT_FALSE(InfoTexts().join('|').contains(dashes)) << Trace();
+}

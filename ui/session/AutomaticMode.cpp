@@ -47,6 +47,7 @@ enum Why : int {
     PowerOffRefusedWhy = 22933,
     PowerOffUnconfirmedWhy = 22934,
     SkippedNotStoredWhy = 22952,
+    SerialRefusedWhy = 23105,
 };
 
 } // namespace
@@ -112,6 +113,7 @@ void InstrumentSession::RunAutomaticMode()
         switch (m_wireCheck) {
         case WireCheck::Other: return failed(OtherInstrumentWhy);
         case WireCheck::NoAnswer: return failed(NoAnswerWhy);
+        case WireCheck::Refused: return failed(SerialRefusedWhy);
         case WireCheck::NotRead: return failed(ConnectionChangedWhy);
         case WireCheck::Same: break;
         }

@@ -193,6 +193,9 @@ constexpr int NoInstrumentText = 9465;
 // The same refusals right before the power-off of a run that sent a clear.
 constexpr int NotTheOneReadAfterClearText = 9466;
 constexpr int ConnectionChangedAfterClearText = 9467;
+// The instrument refused the serial-number read (NAK): it answers, but is not known.
+constexpr int SerialRefusedText = 23103;
+constexpr int SerialRefusedAfterClearText = 23104;
 constexpr int ClearRunningText = 9469;
 constexpr int NotStoredClearText = 22443;
 // The Power Off button's lines (the automatic mode's speak of an automatic power-off).
@@ -221,8 +224,9 @@ bool InstrumentSession::ConfirmInstrumentOnWire(const QString& expected, quint64
     QString onWire;
     QString wireShown = LoadResText(NotConnectedText);
     bool answered = false;
+    bool refused = false;
     if (link->Connected()) {
-        answered = link->ReadSerialOnWire(onWire);
+        answered = link->ReadSerialOnWire(onWire, &refused);
         wireShown = answered ? SerialShown(onWire) : LoadResText(NoSerialAnswerText);
         // A hang-up or reconnect during the exchange counts as another connection.
         answered = answered && link->Connected();
@@ -233,18 +237,20 @@ bool InstrumentSession::ConfirmInstrumentOnWire(const QString& expected, quint64
         return true;
     }
     // "Another instrument" only when another serial number answered.
-    m_wireCheck = !answered            ? WireCheck::NoAnswer
+    m_wireCheck = refused              ? WireCheck::Refused
+        : !answered                    ? WireCheck::NoAnswer
         : connection == 0 || onWire.trimmed() == expected.trimmed() ? WireCheck::NotRead
                                        : WireCheck::Other;
     const QString readShown = connection == 0 ? LoadResText(NotReadText) : SerialShown(expected);
     const bool changed = answered && connection != 0 && !sameConnection;
-    const int text = !answered ? NoInstrumentText
+    const int text = refused ? (clearSent ? SerialRefusedAfterClearText : SerialRefusedText)
+        : !answered            ? NoInstrumentText
         : changed              ? (clearSent ? ConnectionChangedAfterClearText : ConnectionChangedText)
                                : (clearSent ? NotTheOneReadAfterClearText : NotTheOneReadText);
     const QString line = LoadResText(text, wireShown, readShown, AdviceText(Advice::ReadAgain));
     m_wireRefusal = line;
     // A lost port was told at once by its own line: nothing is added to it.
-    if (answered || !m_lost) {
+    if (answered || refused || !m_lost) {
         AppendInfoText(line, Failure);
         Log(line);
     }

@@ -384,8 +384,9 @@ private:
     // is not known stored whole in this connection (0: none to ask).
     QString SecondClearQuestion() const;
     // How the last check on the wire went: the one expected answered, another
-    // one did, none did, or nothing was read in that connection.
-    enum class WireCheck { Same, Other, NoAnswer, NotRead };
+    // one did, none did, the one on the wire refused the read, or nothing was
+    // read in that connection.
+    enum class WireCheck { Same, Other, NoAnswer, Refused, NotRead };
     WireCheck m_wireCheck = WireCheck::Same;
     WireCheck m_transferCheck = WireCheck::Same;
     // The store steps run on a memory just transferred (not an imported file):

@@ -74,6 +74,7 @@ constexpr int RecordRefusedText = 22643;
 constexpr int UndecodedImageText = 22646;
 constexpr int NoAnswerPowerEventsText = 22688;
 constexpr int NotReadPowerEventsText = 22689;
+constexpr int RefusedPowerEventsText = 23106;
 
 } // namespace
 
@@ -234,9 +235,11 @@ bool InstrumentSession::StorePowerEvents()
     // the model's, which must be the read of the instrument that answered
     // right after its memory was transferred.
     if (m_storingTransfer && m_transferCheck != WireCheck::Same) {
-        // Why, as the check found it: another instrument, none, or nothing read.
+        // Why, as the check found it: another instrument, none, a refused
+        // read, or nothing read.
         const int text = m_transferCheck == WireCheck::Other ? NotTheOneReadPowerEventsText
             : m_transferCheck == WireCheck::NoAnswer         ? NoAnswerPowerEventsText
+            : m_transferCheck == WireCheck::Refused          ? RefusedPowerEventsText
                                                              : NotReadPowerEventsText;
         AppendInfoText(LoadResText(PowerEventTexts.start), Progress);
         const QString line = LoadResText(text, AdviceText(Advice::ReadThenDownload));
