@@ -999,6 +999,54 @@ TEST_F(ClearCheck, CancelLeavesTheConnectionAsItWas)
     }
 }
 
+// "No Data" stands only for an area read whole that holds none. After a fast
+// read that did not read an area whole (its only record lying behind erased
+// memory, or all of it erased), the line says the part read holds none and
+// the rest was not read; after a complete read, an erased area is "No Data".
+TEST_F(ClearCheck, NoDataOnlyForAnAreaReadWhole)
+{
+    const struct {
+        int kindText;
+        MemoryAreaKind area;
+        int noData;
+    } kinds[] = {
+        { 22111, MemoryAreaKind::IntervalTrends, 5443 },
+        { 22112, MemoryAreaKind::SnapShots, 5471 },
+        { 22113, MemoryAreaKind::AlarmTrends, 5444 },
+        { 22114, MemoryAreaKind::AlarmEvents, 5451 },
+        { 22115, MemoryAreaKind::TroubleEvents, 5456 },
+        { 22117, MemoryAreaKind::PowerEvents, 5461 },
+    };
+    const QByteArray erased(Zd4400Emulator::MemorySize, char(0xFF));
+    // Bytes in the second block of each area's second sector: no probe of
+    // the fast read lands there.
+    QByteArray hidden = erased;
+    for (const auto& k : kinds)
+        hidden.replace((MemoryAreaOf(k.area).FirstBlock() + SectorBlocks + 1) * DumpBlockSize, 16, QByteArray(16, 0x5A));
+    const struct {
+        const char* name;
+        QByteArray memory;
+        bool complete;
+    } cases[] = {
+        { "fast read, data behind erased memory", hidden, false },
+        { "fast read, erased", erased, false },
+        { "complete read, erased", erased, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Ready();
+        emu.SetMemory(c.memory);
+        CompletelyRead = c.complete;
+        Click(0);
+        CompletelyRead = false;
+        for (const auto& k : kinds) {
+            SCOPED_TRACE(LoadResText(k.kindText).toStdString());
+            EXPECT_EQ(InfoTexts().contains(Line(k.noData)), c.complete) << Trace();
+            EXPECT_EQ(InfoTexts().contains(Line(PartlyReadText, LoadResText(k.kindText))), !c.complete) << Trace();
+        }
+    }
+}
+
 // A serial-number read the instrument refuses (NAK) right before the clear
 // is told as refused, not as another instrument of no serial number; the
 // same refusal right after the memory transfer keeps the power events, told
