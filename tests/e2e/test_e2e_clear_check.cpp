@@ -694,7 +694,8 @@ TEST_F(ClearCheck, TheClearReadsWhatTheFastReadSkippedAndStoresItFirst)
         }
         if (!c.clears) {
             EXPECT_EQ(emu.Memory(), c.memory);
-            EXPECT_TRUE(Told(22950, Red, LoadResText(ManualAdvice))) << Trace();
+            // the memory is read whole now: Clear Logger Data again asks whether to clear anyway
+            EXPECT_TRUE(Told(22950, Red, LoadResText(23102))) << Trace();
         }
     }
     // The automatic mode: stored first, cleared, switched off.
@@ -999,6 +1000,109 @@ TEST_F(ClearCheck, CancelLeavesTheConnectionAsItWas)
     }
 }
 
+// An instrument put in the cradle while the check reads, whose memory holds
+// the same blocks as the one downloaded where the check compares and a
+// record where the fast read skipped: nothing of it is stored under the
+// serial number of the one read, and the refusal names both.
+TEST_F(ClearCheck, AnInstrumentSwappedInDuringTheCheckGetsNothingStored)
+{
+    const QByteArray serialA = emu.Serial();
+    const QByteArray memory = Base(Fill::NextBlock);
+    Ready();
+    emu.SetMemory(memory);
+    Click(0);
+    emu.SetOtherInstrument(SerialB, WithSkippedRecord(memory, true));
+    const int events = Rows(QStringLiteral("Select Count(*) From Power_Event"));
+    const int heads = Rows(QStringLiteral("Select Count(*) From Log_Head"));
+    bool swapped = false;
+    const auto hook = QObject::connect(&emu, &Zd4400Emulator::FrameReceived, &emu, [&](const QByteArray& f) {
+        if (!swapped && f.contains("EP,R")) {
+            swapped = true;
+            emu.SwapInstrument();
+        }
+    });
+    emu.ClearReceived();
+    w->Download->rtbLog->clear();
+    Click(3, { vbYes, vbYes });
+    QObject::disconnect(hook);
+    ASSERT_TRUE(swapped);
+    EXPECT_EQ(emu.ReceivedCount("XC,W"), 0) << Trace();
+    EXPECT_EQ(Rows(QStringLiteral("Select Count(*) From Power_Event")), events) << Trace();
+    EXPECT_EQ(Rows(QStringLiteral("Select Count(*) From Log_Head")), heads) << Trace();
+    QString named = LoadResText(NotTheOneReadText, QString::fromLatin1(SerialB), QString::fromLatin1(serialA));
+    while (named.endsWith(QLatin1Char('\n')) || named.endsWith(QLatin1Char('\r')))
+        named.chop(1);
+    EXPECT_TRUE(InfoLines().contains(InfoLine { named, Red })) << Trace();
+    emu.SwapInstrument();
+}
+
+// Blocks the fast read skipped hold a record that cannot be stored: the
+// refusal says what works, and following it clears. Manual: the memory is
+// now read whole, Clear Logger Data again asks whether to clear anyway
+// (also when the user had already agreed to leave a record the download
+// could not read). Automatic: every block is read at the download, the
+// instrument is kept and switched off as any other kept one, and its
+// advice (untick, switch on, Instrument Information, Clear Logger Data)
+// clears.
+TEST_F(ClearCheck, ARecordThatCannotBeStoredIsToldAWayToClear)
+{
+    const QByteArray damaged = WithSkippedRecord(Base(Fill::NextBlock), false);
+    // A record the download reads and cannot store as well, in another area
+    // (the fast read reads the rest of an area where it meets one): an
+    // alarm event unit of bytes that are none.
+    QByteArray both = damaged;
+    both.replace(0x50400, 0x100, QByteArray(4, char(0xFF)) + QByteArray(0xFC, char(0x5A)));
+    const struct {
+        const char* name;
+        QByteArray memory;
+        QList<int> firstAnswers;
+    } cases[] = {
+        { "a damaged record where the fast read skipped", damaged, { vbYes } },
+        { "and one the download could not read, agreed to leave", both, { vbYes, vbYes } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Ready();
+        emu.SetMemory(c.memory);
+        Click(0);
+        Click(3, c.firstAnswers);
+        ASSERT_EQ(questions.asked.size(), c.firstAnswers.size()) << Trace();
+        ASSERT_EQ(emu.ReceivedCount("XC,W"), 0) << Trace();
+        EXPECT_TRUE(ToldLine(SkippedNotStoredText).endsWith(LoadResText(ClearAgainAdvice))) << Trace();
+        // As told: Clear Logger Data again.
+        emu.ClearReceived();
+        w->Download->rtbLog->clear();
+        Click(3, { vbYes, vbYes });
+        ASSERT_EQ(questions.asked.size(), 2) << Trace();
+        EXPECT_TRUE(questions.asked[1].text.startsWith(
+            LoadResText(UnreadClearQuestion, QString::fromLatin1(emu.Serial()), QStringLiteral("@"))
+                .section(QLatin1Char('@'), 0, 0)));
+        EXPECT_EQ(emu.ReceivedCount("XC,W"), 1) << Trace();
+        EXPECT_EQ(emu.Memory(), QByteArray(Zd4400Emulator::MemorySize, char(0xFF)));
+    }
+
+    // The automatic mode.
+    emu.SetMemory(damaged);
+    Automatic({});
+    EXPECT_EQ(emu.ReceivedCount("XC,W"), 0) << Trace();
+    EXPECT_TRUE(emu.PoweredOff()) << Trace();
+    const QString advice = Line(UnreadKeptAutomaticText, QStringLiteral("1"));
+    ASSERT_TRUE(InfoTexts().contains(advice)) << Trace();
+    // As told: untick Automatic Download, switch it on, Instrument
+    // Information, Clear Logger Data.
+    AutoLoad = AutoRemove = false;
+    emu.SwitchOn();
+    ASSERT_TRUE(PumpUntil([&] { return w->uclZD4400->Connected() && !w->Session->Running(); }));
+    Fast();
+    ClearDelay = 0;
+    emu.ClearReceived();
+    w->Download->rtbLog->clear();
+    Click(1);
+    Click(3, { vbYes, vbYes });
+    EXPECT_EQ(emu.ReceivedCount("XC,W"), 1) << Trace();
+    EXPECT_EQ(emu.Memory(), QByteArray(Zd4400Emulator::MemorySize, char(0xFF)));
+}
+
 // "No Data" stands only for an area read whole that holds none. After a fast
 // read that did not read an area whole (its only record lying behind erased
 // memory, or all of it erased), the line says the part read holds none and
@@ -1047,6 +1151,44 @@ TEST_F(ClearCheck, NoDataOnlyForAnAreaReadWhole)
     }
 }
 
+// A log the instrument began after the download where the download had
+// fetched an erased block, going on into a block the fast read skipped
+// (the data the fast read skipped ends where it begins): told as recorded
+// since the download, not as bytes no log read with the advice to clear
+// anyway; nothing is erased.
+TEST_F(ClearCheck, ALogBegunAfterTheDownloadOverAFetchedAndASkippedBlockIsRecordedSince)
+{
+    // Interval logs in the ring's first sector; an older one in its third
+    // sector behind the sector's erased first block, ending at the fourth
+    // sector's start; the new log from there.
+    ImageBuilder img;
+    img.Bytes() = Base(Fill::NextBlock);
+    img.Fill(0x40000, 0x10000, 0xFF);
+    PutIntervalLog(img, 0x40000, 12, 0, true);
+    PutIntervalLog(img, 0x42200, 14, 1, true);
+    const QByteArray base = img.Bytes();
+    for (const int pages : { 3, 6 }) {
+        SCOPED_TRACE(std::to_string(pages) + " pages recorded");
+        Ready();
+        emu.SetMemory(base);
+        Click(0);
+        const QList<int> fetched = BlocksReadBeforeClear(emu);
+        ASSERT_TRUE(fetched.contains(0x218) && !fetched.contains(0x219) && !fetched.contains(0x211)) << Trace();
+        ImageBuilder grown;
+        grown.Bytes() = base;
+        PutIntervalLog(grown, 0x43000, pages, 2, false);
+        emu.SetMemory(grown.Bytes());
+        emu.ClearReceived();
+        w->Download->rtbLog->clear();
+        Click(3, { vbYes, vbYes });
+        EXPECT_EQ(emu.ReceivedCount("XC,W"), 0) << Trace();
+        EXPECT_EQ(emu.Memory(), grown.Bytes());
+        EXPECT_TRUE(ToldLine(RecordedMoreClearText).endsWith(LoadResText(ManualAdvice))) << Trace();
+        EXPECT_FALSE(InfoTexts().join('|').contains(Line(22110, { LoadResText(22111), QStringLiteral("@") }).section('@', 0, 0)))
+            << Trace();
+    }
+}
+
 // A serial-number read the instrument refuses (NAK) right before the clear
 // is told as refused, not as another instrument of no serial number; the
 // same refusal right after the memory transfer keeps the power events, told
@@ -1089,4 +1231,72 @@ TEST_F(ClearCheck, ARefusedSerialNumberReadIsToldAsRefused)
     emu.ClearFaults();
     EXPECT_TRUE(InfoTexts().join('|').contains(Line(23106, QStringLiteral("@")).section('@', 0, 0))) << Trace();
     EXPECT_FALSE(InfoTexts().join('|').contains(dashes)) << Trace();
+}
+
+// The check's window is titled for the check, and its count never goes
+// past its total, also when what it stores adds blocks to read.
+TEST_F(ClearCheck, TheChecksWindowIsTitledForItAndCountsWithinItsTotal)
+{
+    const QRegularExpression count(
+        QRegularExpression::escape(LoadResText(22941, QStringLiteral("DONEZZ"), QStringLiteral("TOTALZZ")))
+            .replace(QStringLiteral("DONEZZ"), QStringLiteral("(\\d+)"))
+            .replace(QStringLiteral("TOTALZZ"), QStringLiteral("(\\d+)")));
+    QStringList titles;
+    QList<QPair<int, int>> shown;
+    const auto hook = QObject::connect(&emu, &Zd4400Emulator::FrameReceived, &emu, [&](const QByteArray&) {
+        frmUpload* upload = w->Session->Upload();
+        if (!upload)
+            return;
+        const QRegularExpressionMatch m = count.match(upload->lblUpload->text());
+        if (!m.hasMatch())
+            return;
+        shown.append({ m.captured(1).toInt(), m.captured(2).toInt() });
+        titles << upload->windowTitle();
+    });
+    for (const bool automatic : { false, true }) {
+        SCOPED_TRACE(automatic ? "automatic" : "manual");
+        shown.clear();
+        titles.clear();
+        const QByteArray memory = WithSkippedRecord(Base(Fill::NextBlock), true);
+        if (automatic) {
+            emu.SetMemory(memory);
+            Automatic({});
+        } else {
+            Ready();
+            emu.SetMemory(memory);
+            Click(0);
+            Click(3, { vbYes, vbYes });
+        }
+        ASSERT_EQ(emu.ReceivedCount("XC,W"), 1) << Trace();
+        ASSERT_FALSE(shown.isEmpty());
+        for (const auto& [done, total] : std::as_const(shown))
+            EXPECT_LE(done, total);
+        titles.removeDuplicates();
+        EXPECT_EQ(titles, QStringList { LoadResText(CheckTitleText) });
+    }
+    QObject::disconnect(hook);
+}
+
+// A block the fast read skipped counts as erased only as data does, when
+// two reads agree: one reply of erased bytes for a block that holds a
+// record does not let the clear erase the record unread.
+TEST_F(ClearCheck, ASkippedBlockReadErasedOnceIsReadAgain)
+{
+    const QByteArray memory = WithSkippedRecord(Base(Fill::NextBlock), true);
+    Ready();
+    emu.SetMemory(memory);
+    Click(0);
+    bool faulted = false;
+    const auto hook = QObject::connect(&emu, &Zd4400Emulator::FrameReceived, &emu, [&](const QByteArray& f) {
+        if (!faulted && f.contains("EP,R,0014")) {
+            faulted = true;
+            emu.ReplaceReply("EP,R", QByteArray(DumpBlockSize, char(0xFF)));
+        }
+    });
+    Click(3, { vbYes, vbYes });
+    QObject::disconnect(hook);
+    ASSERT_TRUE(faulted);
+    EXPECT_EQ(Rows(QStringLiteral("Select Count(*) From Power_Event Where Dates = '%1'").arg(SkippedEventDate)), 1)
+        << Trace();
+    EXPECT_EQ(emu.ReceivedCount("XC,W"), 1) << Trace();
 }

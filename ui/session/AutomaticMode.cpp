@@ -62,6 +62,7 @@ QString InstrumentSession::AdviceText(Advice advice) const
     case Advice::CheckCable: return LoadResText(22913);
     case Advice::ReadAgain: return LoadResText(22914);
     case Advice::ReadThenDownload: return LoadResText(22915);
+    case Advice::ClearAgain: return LoadResText(23102);
     }
     return QString();
 }

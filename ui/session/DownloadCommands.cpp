@@ -324,6 +324,15 @@ InstrumentSession::MemoryNote InstrumentSession::NoteOfImage(const QString& path
     return note;
 }
 
+std::optional<InstrumentSession::MemoryNote::State> InstrumentSession::StoredState(bool stored) const
+{
+    if (stored)
+        return MemoryNote::State::Stored;
+    if (m_unreadRecords > 0)
+        return MemoryNote::State::StoredButUnread;
+    return std::nullopt;
+}
+
 bool InstrumentSession::ReadCheckBlock(int block, QByteArray& bytes, MemoryCheck& failed)
 {
     uclZdif* link = &Context.Link();
@@ -834,8 +843,9 @@ bool InstrumentSession::DownloadLogData()
     m_storingTransfer = true;
     const bool stored = StoreAllLogs();
     m_storingTransfer = false;
-    if (ofTheOneRead && connection == m_connection && !note.proof.isEmpty() && (stored || m_unreadRecords > 0)) {
-        note.state = stored ? MemoryNote::State::Stored : MemoryNote::State::StoredButUnread;
+    const std::optional<MemoryNote::State> state = StoredState(stored);
+    if (ofTheOneRead && connection == m_connection && !note.proof.isEmpty() && state) {
+        note.state = *state;
         note.unread = m_unreadRecords;
         m_memory.insert(serial, note);
     }
