@@ -18,6 +18,7 @@
 #include "Database.h"
 #include "frmOpen.h"
 #include "MemoryStates.h"
+#include "ResText.h"
 #include "RoadImage.h"
 #include "Settings.h"
 #include "Zd4400Emulator.h"
@@ -29,6 +30,10 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QPushButton>
+#include <QSet>
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -167,10 +172,136 @@ void BM_ClearCheck(benchmark::State& state)
     QDir::setCurrent(before);
 }
 
+// The automatic mode with removal, the fleet's everyday run, at the real
+// line speed (921600 baud, the emulator paced): the download reads every
+// block, the check before the clear the blocks that prove the memory and the
+// places where the instrument writes next. Memories 0 erased, 1 ordinary, 2
+// full. Figures: "download_blocks" (block reads of the download) and
+// "download_distinct" (the different blocks among them), "download_s" (its
+// first block read to its last), "check_blocks" and "check_s" (from the
+// check's first line to the clear sent), "stores" (how often the store
+// steps ran). Run with --benchmark_repetitions=5 for min and median.
+void BM_AutomaticRemoval(benchmark::State& state)
+{
+    // An ordinary memory: a few logs of every kind, each area filled from its start.
+    const QByteArray memory = state.range(0) == 1 ? RoadImage().Build() : MemoryOf(int(state.range(0)));
+    QTemporaryDir dir;
+    if (!UseRunFolder(dir)) {
+        state.SkipWithError("no database");
+        return;
+    }
+    const QString before = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    ScriptedDialogs dialogs;
+    dialogs.defaultAnswer = vbYes;
+    SetAppDialogs(&dialogs);
+    SetInstanceLockPath(dir.filePath(QStringLiteral("instance.lock")));
+    AutoLoad = AutoRemove = CompletelyRead = false;
+    Zd4400Emulator emu;
+    if (!emu.Start()) {
+        state.SkipWithError("emulator not reachable");
+        return;
+    }
+    emu.SetBaudRate(921600);
+    qputenv("ZD4400_PORT", emu.PortPath().toLocal8Bit());
+    {
+        auto w = std::make_unique<frmMain>();
+        if (!w->Load()) {
+            state.SkipWithError("window not loaded");
+            return;
+        }
+        w->show();
+        PumpUntil([&] { return w->uclZD4400->Connected() && w->uclZD4400->Status() == LinkCompleted; });
+        QElapsedTimer clock;
+        clock.start();
+        qint64 firstBlock = -1, lastBlock = -1, checkStart = -1, clearAt = -1;
+        QList<int> download;
+        int checkBlocks = 0, stores = 0;
+        bool checking = false;
+        QObject::connect(&emu, &Zd4400Emulator::FrameReceived, &emu, [&](const QByteArray& f) {
+            const qint64 now = clock.nsecsElapsed();
+            if (f.contains("XC,W")) {
+                clearAt = now;
+                return;
+            }
+            const int b = BlockOf(f);
+            if (b < 0)
+                return;
+            if (checking) {
+                ++checkBlocks;
+                return;
+            }
+            if (firstBlock < 0)
+                firstBlock = now;
+            lastBlock = now;
+            download << b;
+        });
+        QObject::connect(w->Session, &InstrumentSession::InfoText, w.get(), [&](const QString& text, const QColor&) {
+            if (text == LoadResText(5418))
+                ++stores;
+            if (text == LoadResText(22942)) {
+                checking = true;
+                checkStart = clock.nsecsElapsed();
+            }
+        });
+        double downloadBlocks = 0, distinct = 0, downloadS = 0, blocks = 0, seconds = 0, storeRuns = 0;
+        int rounds = 0;
+        for (auto _ : state) {
+            emu.SwitchOn();
+            PumpUntil([&] { return w->uclZD4400->Connected() && !w->Session->Running(); });
+            w->tmrInter.setInterval(5);
+            ClearDelay = 0;
+            emu.SetMemory(memory);
+            emu.ClearReceived();
+            firstBlock = lastBlock = checkStart = clearAt = -1;
+            download.clear();
+            checkBlocks = stores = 0;
+            checking = false;
+            AutoLoad = AutoRemove = true;
+            w->Session->RunAutomaticMode();
+            AutoLoad = AutoRemove = false;
+            if (clearAt < 0 || checkStart < 0) {
+                state.SkipWithError("the clear was not sent");
+                break;
+            }
+            downloadBlocks += download.size();
+            distinct += QSet<int>(download.begin(), download.end()).size();
+            downloadS += (lastBlock - firstBlock) / 1e9;
+            blocks += checkBlocks;
+            seconds += (clearAt - checkStart) / 1e9;
+            storeRuns += stores;
+            ++rounds;
+        }
+        if (rounds > 0) {
+            state.counters["download_blocks"] = downloadBlocks / rounds;
+            state.counters["download_distinct"] = distinct / rounds;
+            state.counters["download_s"] = downloadS / rounds;
+            state.counters["check_blocks"] = blocks / rounds;
+            state.counters["check_s"] = seconds / rounds;
+            state.counters["stores"] = storeRuns / rounds;
+        }
+        w->Unload();
+    }
+    ReleaseDatabaseLock();
+    ReleaseInstanceLock();
+    SetAppDialogs(nullptr);
+    qunsetenv("ZD4400_PORT");
+    QDir::setCurrent(before);
+}
+
 } // namespace
 
 // memory: 0 erased, 1 ordinary, 2 full, 3 worst
 BENCHMARK(BM_ClearCheck)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Iterations(1)->Unit(benchmark::kMillisecond);
+// memory: 0 erased, 1 ordinary, 2 full
+BENCHMARK(BM_AutomaticRemoval)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Iterations(1)
+    ->ComputeStatistics("min",
+        [](const std::vector<double>& v) { return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end()); })
+    ->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {

@@ -256,8 +256,9 @@ public:
     // of width bytes: no ",", no control character, all in the code page.
     static bool IsFrameSafeText(const QString& text, int width);
     // The serial number of the instrument on the wire now ("IN,R,"), read
-    // without touching the bound model. False when it did not answer.
-    bool ReadSerialOnWire(QString& serial);
+    // without touching the bound model. False when it did not answer or
+    // refused the read (NAK in place of the number: refused then true).
+    bool ReadSerialOnWire(QString& serial, bool* refused = nullptr);
     // One memory block ("EP,R,xxxx") of the instrument on the wire into
     // bytes, the memory image untouched, and how the read ended: whole, no
     // answer, refused (the instrument's NAK), or cut (bytes came, but not
@@ -265,8 +266,9 @@ public:
     // waited for and taken as any other.
     enum class BlockRead { Whole, NoAnswer, Refused, Cut };
     BlockRead ReadMemoryBlock(int block, QByteArray& bytes);
-    // Whether the last data clear or power-off was answered with a refusal
-    // (NAK): the instrument took nothing. False when it was not answered.
+    // Whether the last frame of head (a data clear, a power-off, a
+    // serial-number read) was answered with a refusal (NAK): the instrument
+    // took or told nothing. False when it was not answered.
     bool LastWriteRefused(const char* head) const;
     // Instrument operations.
     bool SetDateTime(const QDateTime& date);

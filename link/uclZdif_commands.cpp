@@ -366,15 +366,24 @@ bool uclZdif::SetInstrument(clsInstrument* iObj)
 
 // ---- Instrument operations -------------------------------------------------------
 
-bool uclZdif::ReadSerialOnWire(QString& serial)
+bool uclZdif::ReadSerialOnWire(QString& serial, bool* refused)
 {
     serial.clear();
+    if (refused)
+        *refused = false;
     // The reply lands in a model of its own: the bound one keeps what was read.
     clsInstrument scratch;
     clsInstrument* const bound = m_instrument;
     setInstrument(&scratch);
-    const bool answered = RunExchange(QStringLiteral("IN,R,"), LinkRequestRunning) == LinkCompleted;
+    bool answered = RunExchange(QStringLiteral("IN,R,"), LinkRequestRunning) == LinkCompleted;
     setInstrument(bound);
+    // A refusal carries NAK where the number stands: no serial number, not
+    // an empty one.
+    if (answered && LastWriteRefused("IN,R")) {
+        answered = false;
+        if (refused)
+            *refused = true;
+    }
     if (answered)
         serial = scratch.SerialNo();
     return answered;

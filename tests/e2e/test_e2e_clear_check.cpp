@@ -21,6 +21,8 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTextEdit>
 
 #include <gtest/gtest.h>
@@ -700,7 +702,8 @@ TEST_F(ClearCheck, TheClearReadsWhatTheFastReadSkippedAndStoresItFirst)
         }
         if (!c.clears) {
             EXPECT_EQ(emu.Memory(), c.memory);
-            EXPECT_TRUE(Told(22950, Red, LoadResText(ManualAdvice))) << Trace();
+            // the memory is read whole now: Clear Logger Data again asks whether to clear anyway
+            EXPECT_TRUE(Told(22950, Red, LoadResText(23102))) << Trace();
         }
     }
     // The automatic mode: stored first, cleared, switched off.
@@ -833,4 +836,475 @@ TEST_F(ClearCheck, EachFailedReadIsToldAsWhatHappenedOnIt)
     emu.ClearFaults();
     EXPECT_EQ(emu.ReceivedCount("XC,W"), 0) << Trace();
     EXPECT_TRUE(Told(UnreadableClearText, Red, LoadResText(22948, LoadResText(NoAnswerReason)))) << Trace();
+}
+
+namespace {
+
+constexpr int PartlyReadText = 23100;
+constexpr int CheckTitleText = 23101;
+constexpr int ClearAgainAdvice = 23102;
+constexpr int SerialRefusedText = 23103;
+constexpr int SkippedNotStoredText = 22950;
+constexpr int UnreadClearQuestion = 22685;
+constexpr int UnreadKeptAutomaticText = 22119;
+constexpr int PowerEventsStart = 5457;
+
+// Every unit of every area written: no erased unit anywhere.
+QByteArray FullMemory()
+{
+    ImageBuilder img;
+    for (const MemoryArea& area : InstrumentMemoryMap)
+        for (int u = 0, k = 0; u < area.Units(); ++u)
+            MemoryStates::WriteRecord(img, area.kind, u, k++);
+    return img.Bytes();
+}
+
+// The blocks of "EP,R" frames in frames[from, to).
+QList<int> BlocksIn(const QList<QByteArray>& frames, qsizetype from, qsizetype to)
+{
+    QList<int> blocks;
+    for (qsizetype i = from; i < to && i < frames.size(); ++i) {
+        const qsizetype at = frames[i].indexOf("EP,R,");
+        if (at >= 0)
+            blocks << frames[i].mid(at + 5, 4).toInt(nullptr, 16);
+    }
+    return blocks;
+}
+
+// The index of the first frame with head at or after from (frames.size(): none).
+qsizetype FrameAt(const QList<QByteArray>& frames, const char* head, qsizetype from = 0)
+{
+    for (qsizetype i = from; i < frames.size(); ++i)
+        if (frames[i].contains(head))
+            return i;
+    return frames.size();
+}
+
+// The blocks the check before a clear compares of a memory read whole.
+QSet<int> ProofOfWhole(const QByteArray& memory)
+{
+    QSet<int> blocks;
+    for (const MemoryArea& area : InstrumentMemoryMap)
+        for (const int b : MemoryCheckBlocks(DumpImage(memory), area))
+            blocks.insert(b);
+    return blocks;
+}
+
+// The power event WithSkippedRecord puts behind erased memory, as stored.
+constexpr const char* SkippedEventDate = "2013-10-01 00:40:40";
+
+} // namespace
+
+// The automatic mode reads every block of the memory once, whatever the
+// fast-read setting: with removal the check then reads only the blocks that
+// prove the memory and the places where the instrument writes next, and the
+// logs are stored once; without removal the run is complete with every log
+// stored, also one the fast read would have skipped.
+TEST_F(ClearCheck, TheAutomaticModeReadsEveryBlockOnce)
+{
+    const QByteArray skipped = WithSkippedRecord(Base(Fill::NextBlock), true);
+    const struct {
+        const char* name;
+        QByteArray memory;
+        bool remove;
+    } cases[] = {
+        { "an erased memory", QByteArray(Zd4400Emulator::MemorySize, char(0xFF)), true },
+        { "an ordinary memory", Base(Fill::NextBlock), true },
+        { "a full memory", FullMemory(), true },
+        { "a record the fast read skips, kept", skipped, false },
+        { "a record the fast read skips", skipped, true },
+    };
+    int stores = 0;
+    bool fastTold = false;
+    const auto hook = QObject::connect(w->Session, &InstrumentSession::InfoText, w.get(),
+        [&](const QString& text, const QColor&) {
+            stores += text == LoadResText(PowerEventsStart);
+            fastTold = fastTold || text.contains(Line(22949, QStringLiteral("@")).section(QLatin1Char('@'), 1));
+        });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        emu.SetMemory(c.memory);
+        qsizetype transferEnd = -1;
+        stores = 0;
+        fastTold = false;
+        Automatic([&] { transferEnd = emu.Received().size(); }, c.remove);
+        const QList<QByteArray> frames = emu.Received();
+        ASSERT_GE(transferEnd, 0) << Trace();
+        QList<int> transfer = BlocksIn(frames, 0, transferEnd);
+        std::sort(transfer.begin(), transfer.end());
+        QList<int> every;
+        for (int b = 0; b < DumpBlockCount; ++b)
+            every << b;
+        EXPECT_EQ(transfer, every) << "every block read once by the download";
+        const qsizetype end = FrameAt(frames, c.remove ? "XC,W" : "RO,W", transferEnd);
+        const QList<int> check = BlocksIn(frames, transferEnd, end);
+        EXPECT_EQ(QSet<int>(check.begin(), check.end()), ProofOfWhole(c.memory));
+        EXPECT_EQ(check.size(), ProofOfWhole(c.memory).size()) << "each block of the proof read once";
+        EXPECT_EQ(stores, 1) << "the logs stored once";
+        EXPECT_FALSE(fastTold) << Trace();
+        EXPECT_EQ(emu.ReceivedCount("XC,W"), c.remove ? 1 : 0) << Trace();
+        EXPECT_TRUE(emu.PoweredOff()) << Trace();
+        EXPECT_TRUE(InfoLines().contains(InfoLine { Line(AutoCompleteText, QString::fromLatin1(emu.Serial())),
+            QColor(32, 128, 0) }))
+            << Trace();
+        if (c.memory == skipped)
+            EXPECT_EQ(Rows(QStringLiteral("Select Count(*) From Power_Event Where Dates = '%1'").arg(SkippedEventDate)), 1);
+    }
+    QObject::disconnect(hook);
+}
+
+// Cancel leaves the connection as it was: the next Clear Logger Data, with
+// no other command between, runs the check and clears, wherever the cancel
+// came (while the check reads the blocks that prove the memory or those the
+// fast read skipped; while Download Logger Data transfers the memory, after
+// which the clear asks whether to clear what was not stored).
+TEST_F(ClearCheck, CancelLeavesTheConnectionAsItWas)
+{
+    const QByteArray memory = Base(Fill::NextBlock);
+    const QString noInstrument = LoadResText(NoInstrumentText, QString()).section(QLatin1Char('('), 0, 0);
+    const struct {
+        const char* name;
+        bool inDownload;
+        int at; // the block read canceled at
+    } cases[] = {
+        { "the download's transfer", true, 20 },
+        { "the check, reading the blocks that prove the memory", false, 1 },
+        { "the check, reading what the fast read skipped", false, 40 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Ready();
+        emu.SetMemory(memory);
+        int reads = 0;
+        const auto cancelAt = [&](const QByteArray& f) {
+            if (!f.contains("EP,R") || ++reads != c.at)
+                return;
+            if (frmUpload* upload = w->Session->Upload())
+                upload->cmdUpload->click();
+        };
+        auto hook = QObject::connect(&emu, &Zd4400Emulator::FrameReceived, &emu, cancelAt);
+        if (!c.inDownload) {
+            QObject::disconnect(hook);
+            Click(0);
+            hook = QObject::connect(&emu, &Zd4400Emulator::FrameReceived, &emu, cancelAt);
+            Click(3, { vbYes, vbYes });
+            ASSERT_TRUE(InfoLines().contains(InfoLine { Line(22943), Red })) << Trace();
+        } else {
+            QObject::disconnect(hook);
+            Click(1);
+            hook = QObject::connect(&emu, &Zd4400Emulator::FrameReceived, &emu, cancelAt);
+            Click(2);
+            ASSERT_GE(reads, c.at) << Trace();
+        }
+        QObject::disconnect(hook);
+        ASSERT_EQ(emu.ReceivedCount("XC,W"), 0) << Trace();
+        w->Download->rtbLog->clear();
+        emu.ClearReceived();
+        ASSERT_TRUE(w->Download->cmdDown[3]->isEnabled());
+        Click(3, { vbYes, vbYes });
+        EXPECT_FALSE(InfoTexts().join('|').contains(noInstrument)) << Trace();
+        EXPECT_EQ(emu.ReceivedCount("XC,W"), 1) << Trace();
+        EXPECT_EQ(emu.Memory(), QByteArray(Zd4400Emulator::MemorySize, char(0xFF)));
+    }
+}
+
+// An instrument put in the cradle while the check reads, whose memory holds
+// the same blocks as the one downloaded where the check compares and a
+// record where the fast read skipped: nothing of it is stored under the
+// serial number of the one read, and the refusal names both.
+TEST_F(ClearCheck, AnInstrumentSwappedInDuringTheCheckGetsNothingStored)
+{
+    const QByteArray serialA = emu.Serial();
+    const QByteArray memory = Base(Fill::NextBlock);
+    Ready();
+    emu.SetMemory(memory);
+    Click(0);
+    emu.SetOtherInstrument(SerialB, WithSkippedRecord(memory, true));
+    const int events = Rows(QStringLiteral("Select Count(*) From Power_Event"));
+    const int heads = Rows(QStringLiteral("Select Count(*) From Log_Head"));
+    bool swapped = false;
+    const auto hook = QObject::connect(&emu, &Zd4400Emulator::FrameReceived, &emu, [&](const QByteArray& f) {
+        if (!swapped && f.contains("EP,R")) {
+            swapped = true;
+            emu.SwapInstrument();
+        }
+    });
+    emu.ClearReceived();
+    w->Download->rtbLog->clear();
+    Click(3, { vbYes, vbYes });
+    QObject::disconnect(hook);
+    ASSERT_TRUE(swapped);
+    EXPECT_EQ(emu.ReceivedCount("XC,W"), 0) << Trace();
+    EXPECT_EQ(Rows(QStringLiteral("Select Count(*) From Power_Event")), events) << Trace();
+    EXPECT_EQ(Rows(QStringLiteral("Select Count(*) From Log_Head")), heads) << Trace();
+    QString named = LoadResText(NotTheOneReadText, QString::fromLatin1(SerialB), QString::fromLatin1(serialA));
+    while (named.endsWith(QLatin1Char('\n')) || named.endsWith(QLatin1Char('\r')))
+        named.chop(1);
+    EXPECT_TRUE(InfoLines().contains(InfoLine { named, Red })) << Trace();
+    emu.SwapInstrument();
+}
+
+// Blocks the fast read skipped hold a record that cannot be stored: the
+// refusal says what works, and following it clears. Manual: the memory is
+// now read whole, Clear Logger Data again asks whether to clear anyway
+// (also when the user had already agreed to leave a record the download
+// could not read). Automatic: every block is read at the download, the
+// instrument is kept and switched off as any other kept one, and its
+// advice (untick, switch on, Instrument Information, Clear Logger Data)
+// clears.
+TEST_F(ClearCheck, ARecordThatCannotBeStoredIsToldAWayToClear)
+{
+    const QByteArray damaged = WithSkippedRecord(Base(Fill::NextBlock), false);
+    // A record the download reads and cannot store as well, in another area
+    // (the fast read reads the rest of an area where it meets one): an
+    // alarm event unit of bytes that are none.
+    QByteArray both = damaged;
+    both.replace(0x50400, 0x100, QByteArray(4, char(0xFF)) + QByteArray(0xFC, char(0x5A)));
+    const struct {
+        const char* name;
+        QByteArray memory;
+        QList<int> firstAnswers;
+    } cases[] = {
+        { "a damaged record where the fast read skipped", damaged, { vbYes } },
+        { "and one the download could not read, agreed to leave", both, { vbYes, vbYes } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Ready();
+        emu.SetMemory(c.memory);
+        Click(0);
+        Click(3, c.firstAnswers);
+        ASSERT_EQ(questions.asked.size(), c.firstAnswers.size()) << Trace();
+        ASSERT_EQ(emu.ReceivedCount("XC,W"), 0) << Trace();
+        EXPECT_TRUE(ToldLine(SkippedNotStoredText).endsWith(LoadResText(ClearAgainAdvice))) << Trace();
+        // As told: Clear Logger Data again.
+        emu.ClearReceived();
+        w->Download->rtbLog->clear();
+        Click(3, { vbYes, vbYes });
+        ASSERT_EQ(questions.asked.size(), 2) << Trace();
+        EXPECT_TRUE(questions.asked[1].text.startsWith(
+            LoadResText(UnreadClearQuestion, QString::fromLatin1(emu.Serial()), QStringLiteral("@"))
+                .section(QLatin1Char('@'), 0, 0)));
+        EXPECT_EQ(emu.ReceivedCount("XC,W"), 1) << Trace();
+        EXPECT_EQ(emu.Memory(), QByteArray(Zd4400Emulator::MemorySize, char(0xFF)));
+    }
+
+    // The automatic mode.
+    emu.SetMemory(damaged);
+    Automatic({});
+    EXPECT_EQ(emu.ReceivedCount("XC,W"), 0) << Trace();
+    EXPECT_TRUE(emu.PoweredOff()) << Trace();
+    const QString advice = Line(UnreadKeptAutomaticText, QStringLiteral("1"));
+    ASSERT_TRUE(InfoTexts().contains(advice)) << Trace();
+    // As told: untick Automatic Download, switch it on, Instrument
+    // Information, Clear Logger Data.
+    AutoLoad = AutoRemove = false;
+    emu.SwitchOn();
+    ASSERT_TRUE(PumpUntil([&] { return w->uclZD4400->Connected() && !w->Session->Running(); }));
+    Fast();
+    ClearDelay = 0;
+    emu.ClearReceived();
+    w->Download->rtbLog->clear();
+    Click(1);
+    Click(3, { vbYes, vbYes });
+    EXPECT_EQ(emu.ReceivedCount("XC,W"), 1) << Trace();
+    EXPECT_EQ(emu.Memory(), QByteArray(Zd4400Emulator::MemorySize, char(0xFF)));
+}
+
+// "No Data" stands only for an area read whole that holds none. After a fast
+// read that did not read an area whole (its only record lying behind erased
+// memory, or all of it erased), the line says the part read holds none and
+// the rest was not read; after a complete read, an erased area is "No Data".
+TEST_F(ClearCheck, NoDataOnlyForAnAreaReadWhole)
+{
+    const struct {
+        int kindText;
+        MemoryAreaKind area;
+        int noData;
+    } kinds[] = {
+        { 22111, MemoryAreaKind::IntervalTrends, 5443 },
+        { 22112, MemoryAreaKind::SnapShots, 5471 },
+        { 22113, MemoryAreaKind::AlarmTrends, 5444 },
+        { 22114, MemoryAreaKind::AlarmEvents, 5451 },
+        { 22115, MemoryAreaKind::TroubleEvents, 5456 },
+        { 22117, MemoryAreaKind::PowerEvents, 5461 },
+    };
+    const QByteArray erased(Zd4400Emulator::MemorySize, char(0xFF));
+    // Bytes in the second block of each area's second sector: no probe of
+    // the fast read lands there.
+    QByteArray hidden = erased;
+    for (const auto& k : kinds)
+        hidden.replace((MemoryAreaOf(k.area).FirstBlock() + SectorBlocks + 1) * DumpBlockSize, 16, QByteArray(16, 0x5A));
+    const struct {
+        const char* name;
+        QByteArray memory;
+        bool complete;
+    } cases[] = {
+        { "fast read, data behind erased memory", hidden, false },
+        { "fast read, erased", erased, false },
+        { "complete read, erased", erased, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Ready();
+        emu.SetMemory(c.memory);
+        CompletelyRead = c.complete;
+        Click(0);
+        CompletelyRead = false;
+        for (const auto& k : kinds) {
+            SCOPED_TRACE(LoadResText(k.kindText).toStdString());
+            EXPECT_EQ(InfoTexts().contains(Line(k.noData)), c.complete) << Trace();
+            EXPECT_EQ(InfoTexts().contains(Line(PartlyReadText, LoadResText(k.kindText))), !c.complete) << Trace();
+        }
+    }
+}
+
+// A log the instrument began after the download where the download had
+// fetched an erased block, going on into a block the fast read skipped
+// (the data the fast read skipped ends where it begins): told as recorded
+// since the download, not as bytes no log read with the advice to clear
+// anyway; nothing is erased.
+TEST_F(ClearCheck, ALogBegunAfterTheDownloadOverAFetchedAndASkippedBlockIsRecordedSince)
+{
+    // Interval logs in the ring's first sector; an older one in its third
+    // sector behind the sector's erased first block, ending at the fourth
+    // sector's start; the new log from there.
+    ImageBuilder img;
+    img.Bytes() = Base(Fill::NextBlock);
+    img.Fill(0x40000, 0x10000, 0xFF);
+    PutIntervalLog(img, 0x40000, 12, 0, true);
+    PutIntervalLog(img, 0x42200, 14, 1, true);
+    const QByteArray base = img.Bytes();
+    for (const int pages : { 3, 6 }) {
+        SCOPED_TRACE(std::to_string(pages) + " pages recorded");
+        Ready();
+        emu.SetMemory(base);
+        Click(0);
+        const QList<int> fetched = BlocksReadBeforeClear(emu);
+        ASSERT_TRUE(fetched.contains(0x218) && !fetched.contains(0x219) && !fetched.contains(0x211)) << Trace();
+        ImageBuilder grown;
+        grown.Bytes() = base;
+        PutIntervalLog(grown, 0x43000, pages, 2, false);
+        emu.SetMemory(grown.Bytes());
+        emu.ClearReceived();
+        w->Download->rtbLog->clear();
+        Click(3, { vbYes, vbYes });
+        EXPECT_EQ(emu.ReceivedCount("XC,W"), 0) << Trace();
+        EXPECT_EQ(emu.Memory(), grown.Bytes());
+        EXPECT_TRUE(ToldLine(RecordedMoreClearText).endsWith(LoadResText(ManualAdvice))) << Trace();
+        EXPECT_FALSE(InfoTexts().join('|').contains(Line(22110, { LoadResText(22111), QStringLiteral("@") }).section('@', 0, 0)))
+            << Trace();
+    }
+}
+
+// A serial-number read the instrument refuses (NAK) right before the clear
+// is told as refused, not as another instrument of no serial number; the
+// same refusal right after the memory transfer keeps the power events, told
+// as such.
+TEST_F(ClearCheck, ARefusedSerialNumberReadIsToldAsRefused)
+{
+    const QByteArray refusal = Zd4400Emulator::Frame(QByteArray("IN,R,") + char(21), 4);
+    const QString dashes = QString(20, QLatin1Char('-'));
+    // Before the clear: the serial-number read that follows the check's block reads.
+    Download(Base(Fill::NextBlock));
+    bool read = false;
+    auto hook = QObject::connect(&emu, &Zd4400Emulator::FrameReceived, &emu, [&](const QByteArray& f) {
+        read = read || f.contains("EP,R");
+        if (read && f.contains("IN,R"))
+            emu.ReplaceReply("IN,R", refusal, -1);
+    });
+    emu.ClearReceived();
+    w->Download->rtbLog->clear();
+    Click(3, { vbYes, vbYes });
+    QObject::disconnect(hook);
+    emu.ClearFaults();
+    EXPECT_EQ(emu.ReceivedCount("XC,W"), 0) << Trace();
+    EXPECT_TRUE(InfoTexts().join('|').contains(
+        Line(SerialRefusedText, { QString(), QString::fromLatin1(emu.Serial()), QStringLiteral("@") })
+            .section('@', 0, 0)))
+        << Trace();
+    EXPECT_FALSE(InfoTexts().join('|').contains(dashes)) << Trace();
+
+    // Right after the transfer: the power events wait.
+    Ready();
+    Click(1);
+    bool transferred = false;
+    hook = QObject::connect(&emu, &Zd4400Emulator::FrameReceived, &emu, [&](const QByteArray& f) {
+        transferred = transferred || f.contains("EP,R");
+        if (transferred && f.contains("IN,R"))
+            emu.ReplaceReply("IN,R", refusal, -1);
+    });
+    Click(2);
+    QObject::disconnect(hook);
+    emu.ClearFaults();
+    EXPECT_TRUE(InfoTexts().join('|').contains(Line(23106, QStringLiteral("@")).section('@', 0, 0))) << Trace();
+    EXPECT_FALSE(InfoTexts().join('|').contains(dashes)) << Trace();
+}
+
+// The check's window is titled for the check, and its count never goes
+// past its total, also when what it stores adds blocks to read.
+TEST_F(ClearCheck, TheChecksWindowIsTitledForItAndCountsWithinItsTotal)
+{
+    const QRegularExpression count(
+        QRegularExpression::escape(LoadResText(22941, QStringLiteral("DONEZZ"), QStringLiteral("TOTALZZ")))
+            .replace(QStringLiteral("DONEZZ"), QStringLiteral("(\\d+)"))
+            .replace(QStringLiteral("TOTALZZ"), QStringLiteral("(\\d+)")));
+    QStringList titles;
+    QList<QPair<int, int>> shown;
+    const auto hook = QObject::connect(&emu, &Zd4400Emulator::FrameReceived, &emu, [&](const QByteArray&) {
+        frmUpload* upload = w->Session->Upload();
+        if (!upload)
+            return;
+        const QRegularExpressionMatch m = count.match(upload->lblUpload->text());
+        if (!m.hasMatch())
+            return;
+        shown.append({ m.captured(1).toInt(), m.captured(2).toInt() });
+        titles << upload->windowTitle();
+    });
+    for (const bool automatic : { false, true }) {
+        SCOPED_TRACE(automatic ? "automatic" : "manual");
+        shown.clear();
+        titles.clear();
+        const QByteArray memory = WithSkippedRecord(Base(Fill::NextBlock), true);
+        if (automatic) {
+            emu.SetMemory(memory);
+            Automatic({});
+        } else {
+            Ready();
+            emu.SetMemory(memory);
+            Click(0);
+            Click(3, { vbYes, vbYes });
+        }
+        ASSERT_EQ(emu.ReceivedCount("XC,W"), 1) << Trace();
+        ASSERT_FALSE(shown.isEmpty());
+        for (const auto& [done, total] : std::as_const(shown))
+            EXPECT_LE(done, total);
+        titles.removeDuplicates();
+        EXPECT_EQ(titles, QStringList { LoadResText(CheckTitleText) });
+    }
+    QObject::disconnect(hook);
+}
+
+// A block the fast read skipped counts as erased only as data does, when
+// two reads agree: one reply of erased bytes for a block that holds a
+// record does not let the clear erase the record unread.
+TEST_F(ClearCheck, ASkippedBlockReadErasedOnceIsReadAgain)
+{
+    const QByteArray memory = WithSkippedRecord(Base(Fill::NextBlock), true);
+    Ready();
+    emu.SetMemory(memory);
+    Click(0);
+    bool faulted = false;
+    const auto hook = QObject::connect(&emu, &Zd4400Emulator::FrameReceived, &emu, [&](const QByteArray& f) {
+        if (!faulted && f.contains("EP,R,0014")) {
+            faulted = true;
+            emu.ReplaceReply("EP,R", QByteArray(DumpBlockSize, char(0xFF)));
+        }
+    });
+    Click(3, { vbYes, vbYes });
+    QObject::disconnect(hook);
+    ASSERT_TRUE(faulted);
+    EXPECT_EQ(Rows(QStringLiteral("Select Count(*) From Power_Event Where Dates = '%1'").arg(SkippedEventDate)), 1)
+        << Trace();
+    EXPECT_EQ(emu.ReceivedCount("XC,W"), 1) << Trace();
 }

@@ -48,6 +48,7 @@ enum Why : int {
     PowerOffUnconfirmedWhy = 22934,
     SkippedNotStoredWhy = 22952,
     FullRingWhy = 23303,
+    SerialRefusedWhy = 23105,
 };
 
 } // namespace
@@ -62,6 +63,7 @@ QString InstrumentSession::AdviceText(Advice advice) const
     case Advice::CheckCable: return LoadResText(22913);
     case Advice::ReadAgain: return LoadResText(22914);
     case Advice::ReadThenDownload: return LoadResText(22915);
+    case Advice::ClearAgain: return LoadResText(23102);
     }
     return QString();
 }
@@ -114,6 +116,7 @@ void InstrumentSession::RunAutomaticMode()
         switch (m_wireCheck) {
         case WireCheck::Other: return failed(OtherInstrumentWhy);
         case WireCheck::NoAnswer: return failed(NoAnswerWhy);
+        case WireCheck::Refused: return failed(SerialRefusedWhy);
         case WireCheck::NotRead: return failed(ConnectionChangedWhy);
         case WireCheck::Same: break;
         }

@@ -18,6 +18,8 @@
 #include <QDir>
 #include <QLabel>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int CheckingText = 22941;
@@ -27,6 +29,11 @@ constexpr int SkippedDataText = 22949;
 constexpr int SkippedNotStoredText = 22950;
 constexpr int NotEveryRecordText = 22951;
 constexpr int MemoryUnansweredClearText = 22682;
+// Why a skipped block could not be read: its first read came with data, or erased.
+constexpr int CameWithDataText = 22953;
+constexpr int CameErasedText = 23107;
+constexpr int BlockUnsteadyText = 22803;
+constexpr int CheckTitleText = 23101;
 // The progress text is painted at most this often: a block takes a few ms.
 constexpr int CheckShowMs = 100;
 
@@ -64,48 +71,88 @@ bool InstrumentSession::StoreSkippedBlocks(const QString& serial, MemoryNote& no
         stored = false;
     if (!stored)
         error = QDir::toNativeSeparators(m_dumpPath) + QStringLiteral(": ") + error;
+    std::optional<MemoryNote::State> state;
     if (stored) {
+        // The caller read the serial number on the wire right before.
         m_transferCheck = WireCheck::Same;
         m_storingTransfer = true;
         stored = StoreAllLogs();
         m_storingTransfer = false;
         stored = stored && StoredLogsOnDisk();
+        state = StoredState(stored);
         if (!stored)
             error = LoadResText(NotEveryRecordText);
     }
+    if (state) {
+        // Every block is read now: what is known of the memory is what a
+        // complete read would have left.
+        DumpImage image(note.image);
+        image.SetFetchMap(note.fetched);
+        note.proof = MemoryProof(image, &note.places);
+        note.state = *state;
+        note.unread = stored ? 0 : m_unreadRecords;
+        note.fullRing = stored ? 0 : m_fullRingNotes;
+        m_memory.insert(serial.trimmed(), note);
+        emit LogsStored();
+    }
     if (!stored) {
-        // The memory is as downloaded: what is known of it stays.
+        // Records that cannot be read stay unread however often the memory
+        // is downloaded: the way on is the question whether to clear
+        // anyway, which the next clear asks. Otherwise what is known of the
+        // memory stays as downloaded.
         m_memoryCheck = MemoryCheck::Unstored;
-        TellClearRefusal(
-            LoadResText(SkippedNotStoredText, SerialShown(serial), error, AdviceText(Advice::DownloadThenClear)));
+        TellClearRefusal(LoadResText(SkippedNotStoredText, SerialShown(serial), error,
+            AdviceText(state ? Advice::ClearAgain : Advice::DownloadThenClear)));
         return false;
     }
-    DumpImage image(note.image);
-    image.SetFetchMap(note.fetched);
-    note.proof = MemoryProof(image, &note.places);
-    note.state = MemoryNote::State::Stored;
-    note.unread = 0;
-    m_memory.insert(serial.trimmed(), note);
-    emit LogsStored();
     return true;
+}
+
+bool InstrumentSession::ReadSkippedBlock(int block, QByteArray& bytes, MemoryCheck& failed)
+{
+    if (!ReadCheckBlock(block, bytes, failed))
+        return false;
+    // A block counts as read, data or erased, only as two reads in a row
+    // bring it alike: a byte garbled on the way, or a reply of erased bytes,
+    // is not the memory.
+    const bool erased = DumpBytesErased(bytes, 0, bytes.size());
+    for (int again = 0; again < 2; ++again) {
+        QByteArray next;
+        if (!ReadCheckBlock(block, next, failed)) {
+            m_blockFailure = LoadResText(erased && again == 0 ? CameErasedText : CameWithDataText, m_blockFailure);
+            return false;
+        }
+        const bool steady = next == bytes;
+        bytes = next;
+        if (steady)
+            return true;
+    }
+    failed = MemoryCheck::Unsteady;
+    m_blockFailure = LoadResText(BlockUnsteadyText);
+    return false;
 }
 
 bool InstrumentSession::MemoryReadyForClear(const QString& serial, quint64 connection)
 {
-    MemoryNote note = m_memory.value(serial.trimmed());
+    const MemoryNote downloaded = m_memory.value(serial.trimmed());
+    MemoryNote note = downloaded;
     AppendInfoText(LoadResText(CheckStartText), Progress);
     // Every block read on one open serial log, as the download reads them.
     SerialLogHold logOpen;
-    // The progress window of the automatic mode, or one of the check's own.
+    // The progress window of the automatic mode, or one of the check's own;
+    // titled for the check while it runs.
     const bool ownWindow = !m_upload;
     std::optional<BusyStateScope> busy;
+    QString title;
     if (ownWindow) {
         busy.emplace(9);
         m_upload = AppDialogs().NewProgressWindow(&Context.Link(), &Context.Window());
         m_lastCanceled = false;
-        m_upload->setWindowTitle(LoadResText(6056));
-        m_upload->show();
+    } else {
+        title = m_upload->windowTitle();
     }
+    m_upload->setWindowTitle(LoadResText(CheckTitleText));
+    m_upload->show();
     m_checkShown.invalidate();
     QList<int> unread;
     if (!note.image.isEmpty() && !note.fetched.isEmpty())
@@ -113,7 +160,10 @@ bool InstrumentSession::MemoryReadyForClear(const QString& serial, quint64 conne
             for (int b = area.FirstBlock(); b <= area.LastBlock(); ++b)
                 if (b < note.fetched.size() && !note.fetched.testBit(b))
                     unread << b;
-    const int total = int(unread.size() + note.proof.size());
+    // The blocks to read, as far as they are known: what the check finds
+    // may add some (and the count of the last part is known only then).
+    int total = int(unread.size() + note.proof.size());
+    int done = 0;
     ShowCheckProgress(0, total);
     const auto canceled = [&] {
         if (!CheckCanceled())
@@ -126,7 +176,23 @@ bool InstrumentSession::MemoryReadyForClear(const QString& serial, quint64 conne
         m_proofStep = nullptr;
         if (ownWindow)
             UnloadUpload();
+        else if (m_upload)
+            m_upload->setWindowTitle(title);
         return ready;
+    };
+    // A part of the proof on the wire, its blocks counted from done.
+    const auto onWire = [&](const MemoryNote& of) {
+        const int from = done;
+        m_proofStep = [&, from](int i) {
+            if (canceled())
+                return false;
+            ShowCheckProgress(from + i, total);
+            return true;
+        };
+        const bool same = MemoryOnWireIs(serial, connection, of, false);
+        m_proofStep = nullptr;
+        done = from + int(of.proof.size());
+        return same && !canceled();
     };
     // The blocks that tell this memory from another first (another memory
     // is found in a few reads), then what the download skipped, then the
@@ -137,16 +203,8 @@ bool InstrumentSession::MemoryReadyForClear(const QString& serial, quint64 conne
         out.proof = places ? of.proof.mid(split) : of.proof.mid(0, split);
         return out;
     };
-    m_proofStep = [&](int i) {
-        if (canceled())
-            return false;
-        ShowCheckProgress(i, total);
-        return true;
-    };
-    if (!MemoryOnWireIs(serial, connection, part(note, false), false) || canceled())
+    if (!onWire(part(note, false)))
         return end(false);
-    int done = int(note.proof.size() - note.places);
-    m_proofStep = nullptr;
     // What the download skipped.
     int grown = 0;
     for (const int b : std::as_const(unread)) {
@@ -154,30 +212,7 @@ bool InstrumentSession::MemoryReadyForClear(const QString& serial, quint64 conne
             return end(false);
         QByteArray bytes;
         MemoryCheck failed = MemoryCheck::NoAnswer;
-        bool read = ReadCheckBlock(b, bytes, failed);
-        // Data is taken only as two reads in a row bring it alike: a byte
-        // garbled on the way is not the memory.
-        if (read && !DumpBytesErased(bytes, 0, bytes.size())) {
-            for (int again = 0; again < 2; ++again) {
-                QByteArray next;
-                read = ReadCheckBlock(b, next, failed);
-                if (!read) {
-                    m_blockFailure = LoadResText(22953, m_blockFailure);
-                    break;
-                }
-                const bool steady = next == bytes;
-                bytes = next;
-                if (steady)
-                    break;
-                if (again == 1) {
-                    read = false;
-                    failed = MemoryCheck::Unsteady;
-                    m_blockFailure = LoadResText(22803);
-                }
-            }
-        }
-        const bool data = read && !DumpBytesErased(bytes, 0, bytes.size());
-        if (!read) {
+        if (!ReadSkippedBlock(b, bytes, failed)) {
             if (canceled() || !ConfirmInstrumentOnWire(serial, connection))
                 return end(false);
             m_memoryCheck = failed;
@@ -187,32 +222,37 @@ bool InstrumentSession::MemoryReadyForClear(const QString& serial, quint64 conne
             return end(false);
         }
         ShowCheckProgress(++done, total);
-        if (data)
+        if (!DumpBytesErased(bytes, 0, bytes.size()))
             ++grown;
         note.image.replace(qsizetype(b) * DumpBlockSize, DumpBlockSize, bytes);
         note.fetched.setBit(b);
     }
     // Data where the download fetched nothing: first whether the instrument
-    // recorded since the download (told as such, download again); if not,
-    // the fast read skipped it, and it is stored before the clear.
+    // recorded since the download (told as such, download again). Where it
+    // may have written shows in the download's blocks, and in the memory
+    // with what the check read: a record begun after the download where the
+    // download fetched erased bytes and going on into a skipped block
+    // changed a block that only the second shows. If not, the fast read
+    // skipped it, and it is stored before the clear, once the instrument on
+    // the wire is the one read.
     if (grown > 0) {
-        const MemoryNote downloaded = m_memory.value(serial.trimmed());
-        if (!MemoryOnWireIs(serial, connection, downloaded, false) || canceled())
+        MemoryNote since = downloaded;
+        DumpImage read(note.image);
+        read.SetFetchMap(note.fetched);
+        for (const auto& block : MemoryProof(read))
+            if (std::none_of(since.proof.cbegin(), since.proof.cend(),
+                    [&](const QPair<int, QByteArray>& known) { return known.first == block.first; }))
+                since.proof.append(block);
+        total += int(since.proof.size());
+        if (!onWire(since) || !ConfirmInstrumentOnWire(serial, connection))
             return end(false);
         if (!StoreSkippedBlocks(serial, note, grown))
             return end(false);
+        // The places of the memory as stored now.
+        total = done + note.places;
     }
-    // The proof, the writer's places last; then the serial number.
-    const int before = done;
-    m_proofStep = [&](int i) {
-        if (canceled())
-            return false;
-        ShowCheckProgress(before + i, total);
-        return true;
-    };
-    const bool same = MemoryOnWireIs(serial, connection, part(note, true), false);
-    m_proofStep = nullptr;
-    if (!same || canceled())
+    // The writer's places last; then the serial number.
+    if (!onWire(part(note, true)))
         return end(false);
     return end(ConfirmInstrumentOnWire(serial, connection));
 }

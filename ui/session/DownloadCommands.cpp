@@ -83,6 +83,9 @@ void InstrumentSession::UnloadUpload()
     if (!m_upload)
         return;
     m_lastCanceled = m_upload->Canceled();
+    // Its Cancel ended the operation it stood for, not the connection: the
+    // link takes the next command as before.
+    Context.Link().setCancel(false);
     m_dumpText.clear();
     m_dumpShow.stop();
     delete m_upload;
@@ -190,6 +193,9 @@ constexpr int NoInstrumentText = 9465;
 // The same refusals right before the power-off of a run that sent a clear.
 constexpr int NotTheOneReadAfterClearText = 9466;
 constexpr int ConnectionChangedAfterClearText = 9467;
+// The instrument refused the serial-number read (NAK): it answers, but is not known.
+constexpr int SerialRefusedText = 23103;
+constexpr int SerialRefusedAfterClearText = 23104;
 constexpr int ClearRunningText = 9469;
 constexpr int NotStoredClearText = 22443;
 // The Power Off button's lines (the automatic mode's speak of an automatic power-off).
@@ -219,8 +225,9 @@ bool InstrumentSession::ConfirmInstrumentOnWire(const QString& expected, quint64
     QString onWire;
     QString wireShown = LoadResText(NotConnectedText);
     bool answered = false;
+    bool refused = false;
     if (link->Connected()) {
-        answered = link->ReadSerialOnWire(onWire);
+        answered = link->ReadSerialOnWire(onWire, &refused);
         wireShown = answered ? SerialShown(onWire) : LoadResText(NoSerialAnswerText);
         // A hang-up or reconnect during the exchange counts as another connection.
         answered = answered && link->Connected();
@@ -231,18 +238,20 @@ bool InstrumentSession::ConfirmInstrumentOnWire(const QString& expected, quint64
         return true;
     }
     // "Another instrument" only when another serial number answered.
-    m_wireCheck = !answered            ? WireCheck::NoAnswer
+    m_wireCheck = refused              ? WireCheck::Refused
+        : !answered                    ? WireCheck::NoAnswer
         : connection == 0 || onWire.trimmed() == expected.trimmed() ? WireCheck::NotRead
                                        : WireCheck::Other;
     const QString readShown = connection == 0 ? LoadResText(NotReadText) : SerialShown(expected);
     const bool changed = answered && connection != 0 && !sameConnection;
-    const int text = !answered ? NoInstrumentText
+    const int text = refused ? (clearSent ? SerialRefusedAfterClearText : SerialRefusedText)
+        : !answered            ? NoInstrumentText
         : changed              ? (clearSent ? ConnectionChangedAfterClearText : ConnectionChangedText)
                                : (clearSent ? NotTheOneReadAfterClearText : NotTheOneReadText);
     const QString line = LoadResText(text, wireShown, readShown, AdviceText(Advice::ReadAgain));
     m_wireRefusal = line;
     // A lost port was told at once by its own line: nothing is added to it.
-    if (answered || !m_lost) {
+    if (answered || refused || !m_lost) {
         AppendInfoText(line, Failure);
         Log(line);
     }
@@ -319,6 +328,15 @@ InstrumentSession::MemoryNote InstrumentSession::NoteOfImage(const QString& path
     note.image = image.Bytes();
     note.fetched = image.FetchMap();
     return note;
+}
+
+std::optional<InstrumentSession::MemoryNote::State> InstrumentSession::StoredState(bool stored) const
+{
+    if (stored)
+        return MemoryNote::State::Stored;
+    if (m_unreadRecords > 0 || m_fullRingNotes > 0)
+        return MemoryNote::State::StoredButUnread;
+    return std::nullopt;
 }
 
 bool InstrumentSession::ReadCheckBlock(int block, QByteArray& bytes, MemoryCheck& failed)
@@ -792,9 +810,14 @@ bool InstrumentSession::DownloadLogData()
     SetBusy(1);
     OpenUpload();
     bool transferred = false;
+    // The automatic mode reads every block, whatever the setting: with
+    // removal the check before the clear then reads only the blocks that
+    // prove the memory, and without it the run's "Complete" speaks of all
+    // of it.
+    const bool whole = CompletelyRead || m_autoRunning;
     for (int pass = 1; pass <= 2; ++pass) {
-        transferred = CompletelyRead ? link->GetBinDump(m_dumpPath, 0, 1023)
-                                     : link->GetFastBinDump(m_dumpPath);
+        transferred = whole ? link->GetBinDump(m_dumpPath, 0, DumpBlockCount - 1)
+                            : link->GetFastBinDump(m_dumpPath);
         if (transferred)
             break;
         if (!link->BinaryRetry() && link->Cancel())
@@ -828,9 +851,9 @@ bool InstrumentSession::DownloadLogData()
     m_storingTransfer = true;
     const bool stored = StoreAllLogs();
     m_storingTransfer = false;
-    if (ofTheOneRead && connection == m_connection && !note.proof.isEmpty()
-        && (stored || m_unreadRecords > 0 || m_fullRingNotes > 0)) {
-        note.state = stored ? MemoryNote::State::Stored : MemoryNote::State::StoredButUnread;
+    const std::optional<MemoryNote::State> state = StoredState(stored);
+    if (ofTheOneRead && connection == m_connection && !note.proof.isEmpty() && state) {
+        note.state = *state;
         note.unread = m_unreadRecords;
         note.fullRing = m_fullRingNotes;
         m_memory.insert(serial, note);

@@ -151,7 +151,9 @@ public:
     static QString SerialShown(const QString& serial);
     // What a refusal advises, as the user can do it in the mode running: the
     // automatic mode keeps the commands grey, so its way is the cable.
-    enum class Advice { DownloadThenClear, DownloadAgain, CheckCable, ReadAgain, ReadThenDownload };
+    // ClearAgain: the memory is read whole and what cannot be stored was
+    // named; the next Clear Logger Data asks whether to clear anyway.
+    enum class Advice { DownloadThenClear, DownloadAgain, CheckCable, ReadAgain, ReadThenDownload, ClearAgain };
     QString AdviceText(Advice advice) const;
     // The line the last refusal of ConfirmInstrumentOnWire told.
     QString LastWireRefusal() const { return m_wireRefusal; }
@@ -347,14 +349,20 @@ private:
     // The memory as the transfer left it at path, to be found on the cable
     // before a clear (an empty note when the image cannot be read).
     static MemoryNote NoteOfImage(const QString& path);
+    // What the store steps just run leave known of the memory they stored:
+    // stored whole, stored with records unread, or nothing (not stored).
+    std::optional<MemoryNote::State> StoredState(bool stored) const;
     // The check before a clear: every block of the areas the download did
-    // not fetch is read (one that holds data has its logs stored first, or
-    // the clear is refused), then the proof, the places where the instrument
+    // not fetch is read (one that holds data has its logs stored first, once
+    // the places where the instrument may have written since were found as
+    // downloaded and the serial number on the wire is the one read; or the
+    // clear is refused), then the proof, the places where the instrument
     // may write next last, then the serial number once more. Shows its
     // progress and can be canceled. False: told, nothing sent.
     bool MemoryReadyForClear(const QString& serial, quint64 connection);
     // The blocks read by the check that hold data: into the image, the image
-    // into the download's file, its logs stored. False: told, nothing sent.
+    // into the download's file, its logs stored. False: told, nothing sent
+    // (records that cannot be read leave the note stored with them unread).
     bool StoreSkippedBlocks(const QString& serial, MemoryNote& note, int grown);
     // The check's progress and whether the user canceled it.
     void ShowCheckProgress(int done, int total);
@@ -380,6 +388,9 @@ private:
     // One block read for the check, once more when the read fails; what
     // happened on each failed read is in m_blockFailure.
     bool ReadCheckBlock(int block, QByteArray& bytes, MemoryCheck& failed);
+    // One block the fast read skipped, read until two reads in a row agree
+    // (at most three reads): false, with what happened, when none did.
+    bool ReadSkippedBlock(int block, QByteArray& bytes, MemoryCheck& failed);
     // What happened on the failed reads of the last check of a block.
     QString m_blockFailure;
     // What the last refusal of MemoryOnWireIs found.
@@ -388,8 +399,9 @@ private:
     // is not known stored whole in this connection (0: none to ask).
     QString SecondClearQuestion() const;
     // How the last check on the wire went: the one expected answered, another
-    // one did, none did, or nothing was read in that connection.
-    enum class WireCheck { Same, Other, NoAnswer, NotRead };
+    // one did, none did, the one on the wire refused the read, or nothing was
+    // read in that connection.
+    enum class WireCheck { Same, Other, NoAnswer, Refused, NotRead };
     WireCheck m_wireCheck = WireCheck::Same;
     WireCheck m_transferCheck = WireCheck::Same;
     // The store steps run on a memory just transferred (not an imported file):

@@ -13,6 +13,7 @@
 #include "ResText.h"
 #include "TrendAsides.h"
 #include "TrendStore.h"
+#include "modBinaryDump.h"
 #include "clsAlarmEvent.h"
 #include "clsAlarms.h"
 #include "clsHistorys.h"
@@ -37,19 +38,23 @@ struct StoreStepTexts {
     int noData;
     int logFinish;
     bool marksTree;
+    // The memory area the kind is read from.
+    MemoryAreaKind area;
 };
 
 namespace {
 
-constexpr StoreStepTexts IntervalTexts { 5418, 5523, 5419, 5420, 5443, 5525, true };
-constexpr StoreStepTexts SnapShotTexts { 5467, 0, 5468, 5469, 5471, 0, true };
-constexpr StoreStepTexts AlarmTrendTexts { 5423, 5530, 5424, 5425, 5444, 5531, true };
-constexpr StoreStepTexts AlarmEventTexts { 5447, 5571, 5448, 5449, 5451, 5573, true };
-constexpr StoreStepTexts TroubleEventTexts { 5452, 5577, 5453, 5454, 5456, 5579, true };
-constexpr StoreStepTexts PowerEventTexts { 5457, 5583, 5458, 5459, 5461, 5585, false };
+constexpr StoreStepTexts IntervalTexts { 5418, 5523, 5419, 5420, 5443, 5525, true, MemoryAreaKind::IntervalTrends };
+constexpr StoreStepTexts SnapShotTexts { 5467, 0, 5468, 5469, 5471, 0, true, MemoryAreaKind::SnapShots };
+constexpr StoreStepTexts AlarmTrendTexts { 5423, 5530, 5424, 5425, 5444, 5531, true, MemoryAreaKind::AlarmTrends };
+constexpr StoreStepTexts AlarmEventTexts { 5447, 5571, 5448, 5449, 5451, 5573, true, MemoryAreaKind::AlarmEvents };
+constexpr StoreStepTexts TroubleEventTexts { 5452, 5577, 5453, 5454, 5456, 5579, true, MemoryAreaKind::TroubleEvents };
+constexpr StoreStepTexts PowerEventTexts { 5457, 5583, 5458, 5459, 5461, 5585, false, MemoryAreaKind::PowerEvents };
 
 // The red line (and serial-log line) of a step that did not store everything.
 constexpr int StoreFailedText = 5472;
+// A kind with nothing in the part of its area that a fast read fetched.
+constexpr int PartlyReadText = 23100;
 // A record the decoder could not read: kind, memory address, why.
 constexpr int UnreadRecordText = 22110;
 // The kinds as that line names them.
@@ -76,6 +81,7 @@ constexpr int RecordRefusedText = 22643;
 constexpr int UndecodedImageText = 22646;
 constexpr int NoAnswerPowerEventsText = 22688;
 constexpr int NotReadPowerEventsText = 22689;
+constexpr int RefusedPowerEventsText = 23106;
 
 } // namespace
 
@@ -165,7 +171,14 @@ bool InstrumentSession::RunStoreStep(const StoreStepTexts* texts, int kind, Stor
             Log(LoadResText(StoreFailedText, error));
         }
     } else if (texts && logs->UnreadRecords().empty()) {
-        AppendInfoText(LoadResText(texts->noData), NoData);
+        // "No Data" speaks of the whole area: after a read that left part of
+        // it unread, only what was read is told.
+        const QBitArray fetched = DumpFetchMap(m_dumpPath);
+        const MemoryArea& area = MemoryAreaOf(texts->area);
+        bool whole = true;
+        for (int b = area.FirstBlock(); b <= area.LastBlock() && whole; ++b)
+            whole = fetched.isEmpty() || (b < fetched.size() && fetched.testBit(b));
+        AppendInfoText(whole ? LoadResText(texts->noData) : LoadResText(PartlyReadText, LoadResText(kind)), NoData);
     }
     for (int i = 1; i <= n; ++i)
         logs->Item(i)->DropDecodedFiles();
@@ -238,9 +251,11 @@ bool InstrumentSession::StorePowerEvents()
     // the model's, which must be the read of the instrument that answered
     // right after its memory was transferred.
     if (m_storingTransfer && m_transferCheck != WireCheck::Same) {
-        // Why, as the check found it: another instrument, none, or nothing read.
+        // Why, as the check found it: another instrument, none, a refused
+        // read, or nothing read.
         const int text = m_transferCheck == WireCheck::Other ? NotTheOneReadPowerEventsText
             : m_transferCheck == WireCheck::NoAnswer         ? NoAnswerPowerEventsText
+            : m_transferCheck == WireCheck::Refused          ? RefusedPowerEventsText
                                                              : NotReadPowerEventsText;
         AppendInfoText(LoadResText(PowerEventTexts.start), Progress);
         const QString line = LoadResText(text, AdviceText(Advice::ReadThenDownload));
