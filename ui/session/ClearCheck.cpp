@@ -26,6 +26,8 @@ constexpr int CheckCanceledText = 22943;
 constexpr int SkippedDataText = 22949;
 constexpr int SkippedNotStoredText = 22950;
 constexpr int NotEveryRecordText = 22951;
+constexpr int ListsKeepText = 23255;
+constexpr int SkippedStoredListedText = 23258;
 constexpr int MemoryUnansweredClearText = 22682;
 // The progress text is painted at most this often: a block takes a few ms.
 constexpr int CheckShowMs = 100;
@@ -59,6 +61,7 @@ bool InstrumentSession::StoreSkippedBlocks(const QString& serial, MemoryNote& no
     // The download's image, now with what the check read, into its file:
     // the store steps decode it from there, as after a download.
     QString error;
+    QStringList listed; // set-aside lists that alone keep the instrument
     bool stored = ReplaceFileAside(m_dumpPath, note.image, &error);
     if (stored && !SetDumpFetchMap(m_dumpPath, note.fetched, &error))
         stored = false;
@@ -69,6 +72,8 @@ bool InstrumentSession::StoreSkippedBlocks(const QString& serial, MemoryNote& no
         m_storingTransfer = true;
         stored = StoreAllLogs();
         m_storingTransfer = false;
+        // (every record stored, and a set-aside list keeps the instrument: said so)
+        listed = StoredButListed() ? m_listsKeeping : QStringList();
         stored = stored && StoredLogsOnDisk();
         if (!stored)
             error = LoadResText(NotEveryRecordText);
@@ -76,8 +81,10 @@ bool InstrumentSession::StoreSkippedBlocks(const QString& serial, MemoryNote& no
     if (!stored) {
         // The memory is as downloaded: what is known of it stays.
         m_memoryCheck = MemoryCheck::Unstored;
-        TellClearRefusal(
-            LoadResText(SkippedNotStoredText, SerialShown(serial), error, AdviceText(Advice::DownloadThenClear)));
+        TellClearRefusal(listed.isEmpty()
+                ? LoadResText(SkippedNotStoredText, SerialShown(serial), error, AdviceText(Advice::DownloadThenClear))
+                : LoadResText(SkippedStoredListedText, SerialShown(serial),
+                    LoadResText(ListsKeepText, listed.join(QStringLiteral(", ")))));
         return false;
     }
     DumpImage image(note.image);

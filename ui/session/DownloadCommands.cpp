@@ -205,6 +205,7 @@ constexpr int RecordedMoreClearText = 22710;
 constexpr int RecordedMorePowerOffText = 22711;
 constexpr int ClearUnconfirmedText = 22684;
 constexpr int UnreadClearText = 22685;
+constexpr int ListedClearText = 23257;
 constexpr int ClearedClearText = 22686;
 constexpr int UnknownClearText = 22687;
 constexpr int ReadMixedText = 22690;
@@ -430,6 +431,8 @@ QString InstrumentSession::SecondClearQuestion() const
     case MemoryNote::State::Stored: return QString();
     case MemoryNote::State::StoredButUnread:
         return LoadResText(UnreadClearText, SerialShown(serial), QString::number(it->unread));
+    case MemoryNote::State::StoredButListed:
+        return LoadResText(ListedClearText, SerialShown(serial), it->lists.join(QStringLiteral(", ")));
     case MemoryNote::State::Cleared: return LoadResText(ClearedClearText, SerialShown(serial));
     case MemoryNote::State::ClearUnconfirmed: return LoadResText(UnknownClearText, SerialShown(serial));
     }
@@ -560,11 +563,15 @@ void InstrumentSession::RunCommand(int index)
         if (UploadCanceled()) {
             EndCanceledDownload();
         } else {
-            if (ok)
+            // (a download stored every log though a set-aside list keeps the instrument)
+            bool listed = false;
+            if (ok) {
                 ok = DownloadLogData();
+                listed = !ok && StoredButListed();
+            }
             if (UploadCanceled()) {
                 EndCanceledDownload();
-            } else if (ok) {
+            } else if (ok || listed) {
                 ReleaseAfterSuccess();
                 Log(LoadResText(5555, SessionNowText()));
                 emit LogsStored();
@@ -773,6 +780,8 @@ void InstrumentSession::RefreshInstrumentPanels()
 bool InstrumentSession::DownloadLogData()
 {
     BusyPointer busy;
+    // what kept the last store from counting as done is not this download's
+    m_listsKeeping.clear();
     uclZdif* link = &Context.Link();
     if (!link->Connected()) {
         AppendInfoText(LoadResText(5422), Failure);
@@ -820,9 +829,13 @@ bool InstrumentSession::DownloadLogData()
     m_storingTransfer = true;
     const bool stored = StoreAllLogs();
     m_storingTransfer = false;
-    if (ofTheOneRead && connection == m_connection && !note.proof.isEmpty() && (stored || m_unreadRecords > 0)) {
-        note.state = stored ? MemoryNote::State::Stored : MemoryNote::State::StoredButUnread;
+    if (ofTheOneRead && connection == m_connection && !note.proof.isEmpty()
+        && (stored || m_unreadRecords > 0 || !m_listsKeeping.isEmpty())) {
+        note.state = stored    ? MemoryNote::State::Stored
+            : m_unreadRecords > 0 ? MemoryNote::State::StoredButUnread
+                                  : MemoryNote::State::StoredButListed;
         note.unread = m_unreadRecords;
+        note.lists = m_listsKeeping;
         m_memory.insert(serial, note);
     }
     return stored;
