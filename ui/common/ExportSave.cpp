@@ -28,6 +28,8 @@ constexpr int kTitleExport = 5158;    // "Export"
 constexpr int kTextWriteFailed = 5716;
 constexpr int kTextOtherType = 22938;
 constexpr int kTextWritingPercent = 23056; // "Now Writing ~1 %"
+constexpr int kTextCancelledNone = 23057;
+constexpr int kTextCancelledKept = 23252;
 
 // Input to a window, dropped while a text is written: a click or a key there
 // must not start anything, and the window keeps its controls as they are
@@ -243,6 +245,8 @@ ExportSaveOutcome RunExportSave(const ExportSaveJob& job)
     if (!mayTakeTypesName(job.parent, typed, path, LoadResText(kTitleExport)) || !MayOverwrite(job.parent, path))
         return ExportSaveOutcome::Declined;
 
+    // (a cancel says whether a file of that name was kept)
+    const bool existed = QFileInfo::exists(path);
     QString error;
     bool ok = false;
     bool stopped = false;
@@ -258,9 +262,14 @@ ExportSaveOutcome RunExportSave(const ExportSaveJob& job)
         });
         stopped = !ok && busy.Cancelled();
     }
-    // cancelled: the user knows; the half file never took the name
-    if (stopped)
+    // cancelled: the half file never took the name, and an old one stays as it was
+    if (stopped) {
+        const bool kept = existed && QFileInfo::exists(path);
+        dialogs.MsgBox(job.parent,
+            kept ? LoadResText(kTextCancelledKept, QDir::toNativeSeparators(path)) : LoadResText(kTextCancelledNone),
+            int(vbOKOnly) | vbInformation, LoadResText(kTitleExport));
         return ExportSaveOutcome::Stopped;
+    }
     if (!ok) {
         dialogs.MsgBox(job.parent, ExportFailureText(path, error), int(vbOKOnly) | vbExclamation, LoadResText(kTitleExport));
         return ExportSaveOutcome::Failed;
