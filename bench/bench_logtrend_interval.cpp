@@ -2,12 +2,14 @@
 // through every page) and reloading it, plain and condensed; and storing the
 // longest quiet log the ring can hold (every record a run of 255 steady
 // readings: about 4 million samples, 117 MB of trend data), first into an
-// empty data folder and then a second time over its own trend file.
+// empty data folder and then a second time over its own trend file. And a
+// view's reader of such a file after a touch.
 #include "BenchSupport.h"
 #include "Database.h"
 #include "Globals.h"
 #include "clsInstrument.h"
 #include "clsInterval.h"
+#include "TrendDataFile.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -19,8 +21,11 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -158,6 +163,57 @@ void BM_StoreLongQuietLog(benchmark::State& state)
     }
 }
 BENCHMARK(BM_StoreLongQuietLog)->Iterations(1)->Unit(benchmark::kSecond);
+
+// A view of a 4.12-million-sample log (115 MB of trend data) that has read
+// its whole file, once the file was touched: its next read compares what it
+// read with the file again. Goal: no longer than a pass over the file (the
+// "pass_ms" counter: what the view's own reading of it costs).
+void BM_TouchedTrendFileCompared(benchmark::State& state)
+{
+    constexpr int64_t kRecords = 4120000;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("long.Dat"));
+    {
+        QFile f(path);
+        QByteArray piece(1 << 20, '\0');
+        for (qsizetype i = 0; i < piece.size(); ++i)
+            piece[i] = char(i * 7);
+        bool ok = f.open(QIODevice::WriteOnly);
+        for (int64_t left = kRecords * kTrendRecordSize; ok && left > 0; left -= piece.size())
+            ok = f.write(piece.constData(), std::min<int64_t>(left, piece.size())) > 0;
+        if (!ok) {
+            state.SkipWithError("the file could not be written");
+            return;
+        }
+    }
+    TrendFileReader reader;
+    QElapsedTimer clock;
+    clock.start();
+    if (!reader.Open(path) || !reader.ForEach(0, kRecords, [](int64_t, double, const float*) { return true; })) {
+        state.SkipWithError("the file could not be read");
+        return;
+    }
+    const double passMs = clock.nsecsElapsed() / 1e6;
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st {};
+    ::stat(name.constData(), &st);
+    timespec times[2] = { st.st_atim, st.st_mtim };
+    int64_t n = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        times[1].tv_sec += 1;
+        ::utimensat(AT_FDCWD, name.constData(), times, 0);
+        state.ResumeTiming();
+        double date = 0;
+        float values[kTrendGases];
+        // a record far from the last one read: read from the file, compared first
+        if (!reader.Read((n += 500000) % kRecords, date, values) || reader.Changed())
+            state.SkipWithError("the touched file was taken as changed");
+    }
+    state.counters["pass_ms"] = passMs;
+    state.counters["trend_MB"] = kRecords * kTrendRecordSize / 1e6;
+}
+BENCHMARK(BM_TouchedTrendFileCompared)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -49,17 +49,9 @@ QByteArray RecordText(const QString& path, bool sync)
     if (!ok)
         return {};
     const auto ns = [](const timespec& t) { return qint64(t.tv_sec) * 1000000000 + t.tv_nsec; };
-    if (sync) {
-        // The system stamps a change with its coarse clock: a write later in
-        // the same tick would leave the times as recorded. The record is
-        // made only once that tick is over, so every later change shows.
-        for (int waited = 0; waited < 100; ++waited) {
-            timespec now {};
-            if (::clock_gettime(CLOCK_REALTIME_COARSE, &now) != 0 || ns(now) > ns(st.st_ctim))
-                break;
-            ::usleep(1000);
-        }
-    }
+    // made only once the tick of its last change is over, so every later change shows
+    if (sync)
+        WaitPastFileTick(st.st_ctim);
     return QByteArrayLiteral("ZD4400 clean end\n") + "Database\t" + QFileInfo(path).absoluteFilePath().toUtf8()
         + "\nFile\t" + QByteArray::number(quint64(st.st_dev)) + ' ' + QByteArray::number(quint64(st.st_ino)) + ' '
         + QByteArray::number(qint64(st.st_size)) + ' ' + QByteArray::number(ns(st.st_mtim)) + ' '

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <ctime>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -99,6 +100,20 @@ bool ReadRegularFile(const QString& path, qint64 maxBytes, QByteArray& bytes, QS
         return false;
     }
     return true;
+}
+
+bool WaitPastFileTick(const timespec& changed)
+{
+    const auto ns = [](const timespec& t) { return qint64(t.tv_sec) * 1000000000 + t.tv_nsec; };
+    for (int waited = 0; waited < 100; ++waited) {
+        timespec now {};
+        if (::clock_gettime(CLOCK_REALTIME_COARSE, &now) != 0)
+            return false;
+        if (ns(now) > ns(changed))
+            return true;
+        ::usleep(1000);
+    }
+    return false;
 }
 
 QString NotRegularFileText(const QString& path)

@@ -9,6 +9,8 @@
 #include <QIODevice>
 #include <QString>
 
+#include <ctime>
+
 class QFile;
 
 enum class PathKind {
@@ -32,6 +34,12 @@ bool OpenRegularFile(QFile& file, const QString& path, QIODevice::OpenMode mode,
 // longer one is refused without being read. False, with the reason naming
 // the path, when it is missing, not a regular file, too long or unreadable.
 bool ReadRegularFile(const QString& path, qint64 maxBytes, QByteArray& bytes, QString* error = nullptr);
+
+// The system stamps a file's change with its coarse clock: a write later in
+// the same tick leaves the times as they were. Waits (about 100 ms at most)
+// until the tick of changed, a file's change time, is over, so that every
+// later write shows in the times; false when the clock did not pass it.
+bool WaitPastFileTick(const timespec& changed);
 
 // The user's text for a path that is not a regular file.
 QString NotRegularFileText(const QString& path);

@@ -535,9 +535,14 @@ bool TrendAsideListNames(const TrendAsideList& list, const QSet<QString>& target
 {
     if (!list.handle)
         return list.mayNameAny;
+    // one past the limit is not read at all (a sparse one of gigabytes
+    // would hold every download up): what it names is not known
+    struct stat st {};
+    if (::fstat(*list.handle, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kTrendAsideListLimit)
+        return true;
     bool names = false;
     TrendAsideName parsed;
-    const int failure = ReadLines(*list.handle, 0, [&](QByteArrayView line, qint64) {
+    const int failure = ReadLines(*list.handle, kTrendAsideListLimit, [&](QByteArrayView line, qint64) {
         if (ParseTrendAside(line, parsed)
             && targets.contains(QString::fromUtf8(parsed.year + '/' + parsed.month + '/' + parsed.name.left(parsed.targetEnd))))
             names = true;

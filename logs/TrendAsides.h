@@ -81,7 +81,8 @@ bool ReadTrendAsideLists(std::vector<TrendAsideList>& lists, QString* error = nu
 // nothing handed on.
 bool ForEachTrendAside(TrendAsideList& list, const std::function<void(const TrendAsideName&)>& each);
 // Whether an unusable list may name one of targets ("YY/MM/<file>.Dat"):
-// a list that cannot be read may name anything.
+// a list that cannot be read may name anything, and so may one larger than
+// the limit, which is not read at all.
 bool TrendAsideListNames(const TrendAsideList& list, const QSet<QString>& targets);
 
 // A month folder of the data folder, opened part by part without following

@@ -12,6 +12,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
+#include <QRandomGenerator>
 #include <QtEndian>
 
 #include <algorithm>
@@ -690,6 +692,15 @@ constexpr int64_t kDatesGapRecords = 1024;
 
 namespace {
 bool sameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+template <class Identity> bool sameTimes(const Identity& a, const Identity& b)
+{
+    return sameTime(a.modified, b.modified) && sameTime(a.changed, b.changed);
+}
+// Times that keep moving while what was read is compared (or read) are
+// given up on after this many rounds: the file is then taken as changed.
+constexpr int kSameAttempts = 4;
+// Digests of stretches read kept before the whole file's are taken instead.
+constexpr size_t kReadNotes = 1 << 16;
 // Cached pieces are served this long before the file is looked at again.
 constexpr qint64 kRecheckMs = 100;
 qint64 nowMs()
@@ -722,6 +733,11 @@ bool TrendFileReader::Open(const QString& path, QString* error)
         return false;
     }
     m_identity = { held.st_dev, held.st_ino, held.st_size, held.st_mtim, held.st_ctim };
+    m_read.clear();
+    m_readBytes = 0;
+    m_readWhole = false;
+    m_wholeAfter = 2 * static_cast<int64_t>(held.st_size);
+    m_seed = static_cast<size_t>(QRandomGenerator::global()->generate64());
     m_checkedAt = nowMs();
     if (!unchanged()) {
         if (error)
@@ -734,31 +750,119 @@ bool TrendFileReader::Open(const QString& path, QString* error)
     return true;
 }
 
-bool TrendFileReader::sameAsOpened() const
+TrendFileReader::Look TrendFileReader::look(const Identity& as, struct stat* seen) const
 {
     struct stat held {};
     struct stat named {};
     // a link inside the data folder names the file it leads to
-    const bool seen = ::lstat(m_name.constData(), &named) == 0
+    const bool found = ::lstat(m_name.constData(), &named) == 0
         && (!S_ISLNK(named.st_mode) || ::stat(m_name.constData(), &named) == 0);
-    return ::fstat(m_file.handle(), &held) == 0 && seen && held.st_dev == m_identity.device
-        && held.st_ino == m_identity.inode && held.st_size == m_identity.size
-        && sameTime(held.st_mtim, m_identity.modified) && sameTime(held.st_ctim, m_identity.changed)
-        && named.st_dev == held.st_dev && named.st_ino == held.st_ino;
+    if (::fstat(m_file.handle(), &held) != 0 || !found || held.st_dev != as.device || held.st_ino != as.inode
+        || held.st_size != as.size || named.st_dev != held.st_dev || named.st_ino != held.st_ino)
+        return Look::Other;
+    if (seen)
+        *seen = held;
+    // a touch, a link or a mode: the times move, what the file holds may not
+    return sameTime(held.st_mtim, as.modified) && sameTime(held.st_ctim, as.changed)
+        ? Look::Same
+        : Look::TimesMoved;
 }
 
 bool TrendFileReader::unchanged()
 {
     if (m_changed)
         return false;
-    const bool same = sameAsOpened();
-    m_checkedAt = nowMs();
-    if (same)
+    for (int attempt = 0;; ++attempt) {
+        struct stat held {};
+        const Look now = look(&held);
+        m_checkedAt = nowMs();
+        if (now == Look::Same)
+            return true;
+        // (a file whose times keep moving is not found the same)
+        if (now == Look::Other || attempt >= kSameAttempts) {
+            // the pieces stay until the reader is done with them: a read
+            // that fails here may be filling one
+            lostFile();
+            return false;
+        }
+        // What was read is compared once the clock has left the tick of
+        // the times seen: a write after that moves them again.
+        if (!WaitPastFileTick(held.st_ctim)) {
+            lostFile();
+            return false;
+        }
+        const int same = readStillSame();
+        if (same > 0) {
+            readFailed(same);
+            return false;
+        }
+        if (same < 0) {
+            lostFile();
+            return false;
+        }
+        struct stat after {};
+        if (look(&after) == Look::TimesMoved && sameTime(after.st_mtim, held.st_mtim)
+            && sameTime(after.st_ctim, held.st_ctim)) {
+            m_identity.modified = held.st_mtim;
+            m_identity.changed = held.st_ctim;
+        }
+    }
+}
+
+int TrendFileReader::readStillSame() const
+{
+    QByteArray bytes;
+    for (const auto& [stretch, digest] : m_read) {
+        if (const int failure = preadAt(stretch.first, stretch.second, bytes))
+            return failure;
+        if (noteOf(stretch.first, stretch.second, bytes).digest != digest)
+            return -1;
+    }
+    return 0;
+}
+
+TrendFileReader::ReadNote TrendFileReader::noteOf(int64_t first, int64_t count, const QByteArray& bytes) const
+{
+    return { first, count, qHashBits(bytes.constData(), static_cast<size_t>(bytes.size()), m_seed) };
+}
+
+bool TrendFileReader::keepRead(const ReadNote& note)
+{
+    if (m_readWhole || m_changed)
+        return !m_changed;
+    const auto [at, made] = m_read.try_emplace({ note.first, note.count }, note.digest);
+    if (!made) {
+        // the same stretch read twice, the file found the same each time
+        if (at->second != note.digest) {
+            lostFile();
+            return false;
+        }
         return true;
-    // the pieces stay until the reader is done with them: a read that fails
-    // here may be filling one
-    lostFile();
-    return false;
+    }
+    m_readBytes += note.count * kTrendRecordSize;
+    if (m_readBytes > m_wholeAfter || m_read.size() > kReadNotes)
+        keepWholeFile();
+    return true;
+}
+
+void TrendFileReader::keepWholeFile()
+{
+    // tried again only after as much more is read
+    m_wholeAfter = 2 * m_readBytes;
+    std::map<std::pair<int64_t, int64_t>, size_t> whole;
+    QByteArray bytes;
+    if (look() != Look::Same)
+        return;
+    for (int64_t first = 0; first < m_records; first += kPassPieceRecords) {
+        const int64_t count = std::min(kPassPieceRecords, m_records - first);
+        if (preadAt(first, count, bytes) != 0)
+            return;
+        whole.emplace(std::make_pair(first, count), noteOf(first, count, bytes).digest);
+    }
+    if (look() != Look::Same)
+        return;
+    m_read = std::move(whole);
+    m_readWhole = true;
 }
 
 void TrendFileReader::lostFile()
@@ -819,19 +923,28 @@ bool TrendFileReader::preadRecords(int64_t first, int64_t count, QByteArray& byt
 
 bool TrendFileReader::readRecords(int64_t first, int64_t count, QByteArray& bytes)
 {
-    if (!unchanged()) {
+    auto none = [&] {
         bytes.resize(count * kTrendRecordSize);
         std::memset(bytes.data(), 0, static_cast<size_t>(bytes.size()));
         return false;
+    };
+    for (int attempt = 0;; ++attempt) {
+        if (!unchanged())
+            return none();
+        const Identity before = m_identity;
+        if (!preadRecords(first, count, bytes))
+            return false;
+        // what was read is the file's as opened only while it still is
+        if (!unchanged())
+            return none();
+        if (sameTimes(before, m_identity))
+            return keepRead(noteOf(first, count, bytes)) || none();
+        // the times moved during the read: read again
+        if (attempt >= kSameAttempts) {
+            lostFile();
+            return none();
+        }
     }
-    if (!preadRecords(first, count, bytes))
-        return false;
-    // what was read is the file's as opened only while it still is
-    if (!unchanged()) {
-        std::memset(bytes.data(), 0, static_cast<size_t>(bytes.size()));
-        return false;
-    }
-    return true;
 }
 
 bool TrendFileReader::Read(int64_t n, double& date, float values[kTrendGases])
@@ -949,10 +1062,18 @@ bool TrendFileReader::ForEachPieceInParts(const std::vector<int64_t>& starts, in
     auto partTo = [&](int c) { return c + 1 < parts ? std::min(starts[c + 1], to) : to; };
     const int64_t total = std::max<int64_t>(to - partFrom(0), 0);
     std::atomic<int64_t> done { 0 };
+    // Per part: the stretches it read, and where it stopped when only the
+    // file's times moved (they are looked into here, after the parts).
+    std::vector<std::vector<ReadNote>> notes(static_cast<size_t>(parts));
+    std::vector<int64_t> stops(static_cast<size_t>(parts), 0);
+    constexpr int kTimesMoved = -2;
+    // (the parts compare with the file as found now: what may change
+    // meanwhile here is left alone on their threads)
+    const Identity as = m_identity;
     // A part's pieces in order, each read checked before and after; only
     // what never changes after Open is used here, so parts run at once.
     // The failure that ended it: an error number, -1 for a file no longer as
-    // opened, 0 for none.
+    // opened, kTimesMoved, 0 for none.
     auto pass = [&](int c) {
         QByteArray bytes;
         std::vector<double> dates;
@@ -960,12 +1081,17 @@ bool TrendFileReader::ForEachPieceInParts(const std::vector<int64_t>& starts, in
         const int64_t start = std::max(starts[c], partFrom(c));
         for (int64_t first = partFrom(c), end = partTo(c); first < end;) {
             const int64_t count = std::min(kPartPieceRecords, end - first);
-            if (!sameAsOpened())
-                return -1;
+            auto stopped = [&](Look seen) {
+                stops[static_cast<size_t>(c)] = first;
+                return seen == Look::Other ? -1 : kTimesMoved;
+            };
+            if (const Look seen = look(as); seen != Look::Same)
+                return stopped(seen);
             if (const int failure = preadAt(first, count, bytes))
                 return failure;
-            if (!sameAsOpened())
-                return -1;
+            if (const Look seen = look(as); seen != Look::Same)
+                return stopped(seen);
+            notes[static_cast<size_t>(c)].push_back(noteOf(first, count, bytes));
             decodePiece(bytes, count, dates, values);
             if (!each(c, first, count, dates.data(), values.data()))
                 return 0;
@@ -990,10 +1116,28 @@ bool TrendFileReader::ForEachPieceInParts(const std::vector<int64_t>& starts, in
     }
     if (progress && total > 0)
         progress(done, total);
+    for (const std::vector<ReadNote>& part : notes)
+        for (const ReadNote& note : part)
+            if (!keepRead(note))
+                return false;
     // in order: a part settled as far as it came; one to be read again is
-    // read here, as ForEachPiece reads
+    // read here, as ForEachPiece reads, and so is the rest of one that met
+    // the file's times moved
     for (int c = 0; c < parts; ++c) {
-        const int failure = failures[static_cast<size_t>(c)];
+        int failure = failures[static_cast<size_t>(c)];
+        if (failure == kTimesMoved) {
+            failure = 0;
+            const int64_t start = std::max(starts[c], partFrom(c));
+            const bool read = ForEachPiece(stops[static_cast<size_t>(c)], partTo(c),
+                [&](int64_t first, int64_t count, const double* dates, const float* values) {
+                    done += first + count - std::max(first, start);
+                    if (progress)
+                        progress(std::min<int64_t>(done, total), total);
+                    return each(c, first, count, dates, values);
+                });
+            if (!read)
+                return false;
+        }
         if (!settle(c)) {
             const int64_t before = std::min(std::max<int64_t>(starts[c], partFrom(0)), to) - partFrom(0);
             const int64_t from = partFrom(c);
@@ -1046,6 +1190,9 @@ bool TrendFileReader::ReadDates(const std::vector<int64_t>& records, std::vector
         pieces.push_back({ i, j, first, records[j - 1] - first + 1 });
         i = j;
     }
+    const size_t n = pieces.size();
+    const size_t stretches = std::clamp<size_t>(static_cast<size_t>(std::max(parts, 1)), 1, std::max<size_t>(n, 1));
+    std::vector<ReadNote> notes(n);
     // only what never changes after Open is used here, so stretches of
     // pieces are read at once
     auto read = [&](size_t from, size_t to) {
@@ -1054,28 +1201,42 @@ bool TrendFileReader::ReadDates(const std::vector<int64_t>& records, std::vector
             const Piece& piece = pieces[p];
             if (const int failure = preadAt(piece.first, piece.count, bytes))
                 return failure;
+            notes[p] = noteOf(piece.first, piece.count, bytes);
             for (size_t i = piece.from; i < piece.to; ++i)
                 dates[i] = qFromLittleEndian<double>(bytes.constData() + (records[i] - piece.first) * kTrendRecordSize);
         }
         return 0;
     };
-    const size_t n = pieces.size();
-    const size_t stretches = std::clamp<size_t>(static_cast<size_t>(std::max(parts, 1)), 1, std::max<size_t>(n, 1));
-    std::vector<std::future<int>> others;
-    for (size_t c = 1; c < stretches; ++c)
-        others.push_back(std::async(std::launch::async, read, n * c / stretches, n * (c + 1) / stretches));
-    int failure = read(0, n / stretches);
-    for (std::future<int>& other : others) {
-        const int f = other.get();
-        if (failure == 0)
-            failure = f;
-    }
-    // what was read is the file's as opened only while it still is
-    if (!readFailed(failure) || !unchanged()) {
+    auto none = [&] {
         std::fill(dates.begin(), dates.end(), 0.0);
         return false;
+    };
+    for (int attempt = 0;; ++attempt) {
+        const Identity before = m_identity;
+        std::vector<std::future<int>> others;
+        for (size_t c = 1; c < stretches; ++c)
+            others.push_back(std::async(std::launch::async, read, n * c / stretches, n * (c + 1) / stretches));
+        int failure = read(0, n / stretches);
+        for (std::future<int>& other : others) {
+            const int f = other.get();
+            if (failure == 0)
+                failure = f;
+        }
+        // what was read is the file's as opened only while it still is
+        if (!readFailed(failure) || !unchanged())
+            return none();
+        if (sameTimes(before, m_identity)) {
+            for (const ReadNote& note : notes)
+                if (!keepRead(note))
+                    return none();
+            return true;
+        }
+        // the times moved while the dates were read: read again
+        if (attempt >= kSameAttempts) {
+            lostFile();
+            return none();
+        }
     }
-    return true;
 }
 
 void DeleteTrendFolder(const QString& path)

@@ -203,9 +203,11 @@ using TrendPassProgress = std::function<void(int64_t done, int64_t total)>;
 // pieces kept (the rows in view, a graph's points), or a stretch of records
 // in order through one large piece. The record count is taken when the file
 // opens. Every read from the file first checks that the path still names the
-// file opened, unchanged (device, inode, size, modification and change
-// times): a file cut, extended, rewritten or replaced meanwhile is Changed
-// for good, and every later read fails (records read 0).
+// file opened, as it was: the same file (device and inode) of the same size.
+// Its times alone moving (a touch, a new link, a changed mode) change nothing
+// the reader read when every stretch it read still reads the same (a digest
+// of each is kept); otherwise a file cut, extended, rewritten or replaced
+// meanwhile is Changed for good, and every later read fails (records read 0).
 class TrendFileReader {
 public:
     TrendFileReader() = default;
@@ -262,17 +264,42 @@ private:
     int preadAt(int64_t first, int64_t count, QByteArray& bytes) const;
     // What a failure of preadAt makes of the reader; true for none.
     bool readFailed(int failure);
-    // The path names the file opened, as it was (the reader left as it is).
-    bool sameAsOpened() const;
+    // How the path and the file opened compare with the file as last found
+    // the same (the reader left as it is): the same; only its times moved
+    // (what was read must be read again to tell); another file or size.
+    enum class Look { Same, TimesMoved, Other };
+    struct Identity;
+    Look look(struct stat* held = nullptr) const { return look(m_identity, held); }
+    // The same against the file as found at another moment (a pass's start).
+    Look look(const Identity& as, struct stat* held = nullptr) const;
     // A read found short of the file as opened: Changed.
     void lostFile();
     // The path still names the file opened, as it was; Changed once not.
+    // Times that moved are taken as the file's when every stretch read
+    // still reads the same.
     bool unchanged();
+    // Whether every stretch read still reads the same: 0, -1 for one that
+    // does not, or the error number of a read that failed.
+    int readStillSame() const;
+    // A stretch read (count records from first, as read) while the file was
+    // found the same before and after: its digest is kept. False (Changed)
+    // when the same stretch read before read otherwise.
+    struct ReadNote {
+        int64_t first = 0;
+        int64_t count = 0;
+        size_t digest = 0;
+    };
+    ReadNote noteOf(int64_t first, int64_t count, const QByteArray& bytes) const;
+    bool keepRead(const ReadNote& note);
+    // Once the stretches read hold much more than the file, their digests
+    // give way to those of the whole file in pieces.
+    void keepWholeFile();
 
     struct Identity {
         dev_t device = 0;
         ino_t inode = 0;
         off_t size = 0;
+        // the times at which what was read was last found the same
         timespec modified {};
         timespec changed {};
     };
@@ -287,6 +314,12 @@ private:
     QByteArray m_name; // the path as the system takes it
     Identity m_identity;
     bool m_changed = false;
+    // the digests of the stretches read, by first record and count
+    std::map<std::pair<int64_t, int64_t>, size_t> m_read;
+    int64_t m_readBytes = 0;
+    bool m_readWhole = false; // m_read holds the whole file: nothing more is kept
+    int64_t m_wholeAfter = 0; // bytes read before the whole file is taken
+    size_t m_seed = 0;
     // Pieces kept serve reads without the file; the file is looked at again
     // after a little while all the same.
     qint64 m_checkedAt = 0;

@@ -373,9 +373,12 @@ bool finishRecorded(
                         const int why = errno;
                         if (!placed && !list.ownerRuns)
                             left << path;
+                        const QString failure = data + QString::fromUtf8(n.year + '/' + n.month + '/' + target)
+                            + QStringLiteral(": ") + systemText(why);
                         if (all)
-                            error = data + QString::fromUtf8(n.year + '/' + n.month + '/' + target) + QStringLiteral(": ")
-                                + systemText(why);
+                            error = failure;
+                        if (out.failure.isEmpty())
+                            out.failure = failure;
                         all = false;
                         out.targets.insert(QString::fromUtf8(n.year + '/' + n.month + '/') + fileName);
                     }
@@ -392,6 +395,8 @@ bool finishRecorded(
         });
         if (stopped) {
             out.other = true;
+            if (out.failure.isEmpty())
+                out.failure = error;
             return false;
         }
         if (!used) {
@@ -413,6 +418,8 @@ bool finishRecorded(
             error = kept;
         all = false;
         out.other = true;
+        if (out.failure.isEmpty())
+            out.failure = kept;
     }
     return all;
 }
@@ -442,8 +449,12 @@ bool FinishTrendPlacements(const QString& databasePath, QString& error, TrendFin
         error, faults);
 }
 
-bool TrendFinishBlocksClear(const QString& databasePath, const TrendFinishFaults& faults, const QString& serial)
+bool TrendFinishBlocksClear(const QString& databasePath, const TrendFinishFaults& faults, const QString& serial,
+    std::vector<bool>* listsNaming)
 {
+    // (what cannot be looked into may name anything)
+    if (listsNaming)
+        listsNaming->assign(faults.unusable.size(), true);
     if (faults.other)
         return true;
     if (faults.targets.isEmpty() && faults.unusable.empty())
@@ -465,11 +476,14 @@ bool TrendFinishBlocksClear(const QString& databasePath, const TrendFinishFaults
                 + QLatin1Char('/') + TrendFileName(q.value(1).toString()) + QStringLiteral(".Dat"));
         }
     }
+    bool blocks = false;
     for (const QString& target : faults.targets)
-        if (files.contains(target))
-            return true;
-    for (const TrendAsideList& list : faults.unusable)
-        if (TrendAsideListNames(list, files))
-            return true;
-    return false;
+        blocks = blocks || files.contains(target);
+    for (size_t i = 0; i < faults.unusable.size() && (listsNaming || !blocks); ++i) {
+        const bool names = TrendAsideListNames(faults.unusable[i], files);
+        if (listsNaming)
+            (*listsNaming)[i] = names;
+        blocks = blocks || names;
+    }
+    return blocks;
 }

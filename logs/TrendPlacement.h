@@ -101,12 +101,19 @@ struct TrendFinishFaults {
     QSet<QString> targets; // trend files ("YY/MM/<file>.Dat") whose waiting file could not be placed
     std::vector<TrendAsideList> unusable; // lists it could not use (left as they are)
     bool other = false; // the database or this process's list failed
+    // the first failure that is no unusable list (a file not placed, other)
+    QString failure;
+    // The finish failed only for lists it could not use: each is told on
+    // its own, and nothing it left undone is a failure of the store.
+    bool OnlyUnusableLists() const { return targets.isEmpty() && !other && !unusable.empty(); }
 };
 bool FinishTrendPlacements(const QString& databasePath, QString& error, TrendFinishFaults* faults = nullptr);
 // Whether what a finish left undone may concern a log stored from the
 // instrument of serial: such an instrument keeps its memory; one whose logs
-// it does not name may be cleared.
-bool TrendFinishBlocksClear(const QString& databasePath, const TrendFinishFaults& faults, const QString& serial);
+// it does not name may be cleared. listsNaming, when asked: for each list
+// of faults.unusable, whether it names (or may name) such a log.
+bool TrendFinishBlocksClear(const QString& databasePath, const TrendFinishFaults& faults, const QString& serial,
+    std::vector<bool>* listsNaming = nullptr);
 
 // The digest of the rows that describe the log of seqNo (its Log_Head row
 // and its events), as a waiting file's name carries it; empty when the log

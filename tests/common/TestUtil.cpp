@@ -2,6 +2,10 @@
 
 #include <QFile>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -72,6 +76,17 @@ bool ChangeFile(const QString& path, FileChange how)
     const QByteArray before = ReadAll(path);
     if (before.isEmpty())
         return false;
+    const QByteArray name = QFile::encodeName(path);
+    struct stat was {};
+    if (::stat(name.constData(), &was) != 0)
+        return false;
+    // file times move in clock ticks: one passes, so the change shows
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    auto moved = [&] {
+        struct stat now {};
+        return ::stat(name.constData(), &now) == 0
+            && (now.st_ctim.tv_sec != was.st_ctim.tv_sec || now.st_ctim.tv_nsec != was.st_ctim.tv_nsec);
+    };
     QByteArray other = before;
     for (char& c : other)
         c = static_cast<char>(c ^ 0x5A);
@@ -83,8 +98,6 @@ bool ChangeFile(const QString& path, FileChange how)
         return f.open(QIODevice::Append) && f.write(other.left(28 * 4)) == std::min<qsizetype>(other.size(), 28 * 4);
     }
     case FileChange::Rewritten: {
-        // file times move in clock ticks: one passes, so the change shows
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
         QFile f(path);
         return f.open(QIODevice::ReadWrite) && f.write(other) == other.size();
     }
@@ -92,6 +105,18 @@ bool ChangeFile(const QString& path, FileChange how)
         const QString beside = path + QStringLiteral(".other");
         return WriteAll(beside, other) && std::rename(QFile::encodeName(beside).constData(),
                                                QFile::encodeName(path).constData()) == 0;
+    }
+    case FileChange::Touched: {
+        const timespec times[2] = { was.st_atim, { was.st_mtim.tv_sec + 1, was.st_mtim.tv_nsec } };
+        return ::utimensat(AT_FDCWD, name.constData(), times, 0) == 0 && moved();
+    }
+    case FileChange::ModeChanged:
+        return ::chmod(name.constData(), (was.st_mode & 07777) ^ S_IWGRP) == 0 && moved();
+    case FileChange::Linked:
+        return ::link(name.constData(), (name + ".link").constData()) == 0 && moved();
+    case FileChange::RewrittenAlike: {
+        QFile f(path);
+        return f.open(QIODevice::ReadWrite) && f.write(before) == before.size() && f.flush() && moved();
     }
     }
     return false;

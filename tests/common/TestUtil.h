@@ -33,6 +33,12 @@ enum class FileChange {
     Extended,  // records added at its end, in place
     Rewritten, // other bytes of the same length, in place
     Replaced,  // another file of the same length renamed over its name
+    // what holds the same bytes: only the file's times (and links) move
+    Touched,      // its modification time set a second on
+    ModeChanged,  // its permissions changed
+    Linked,       // a second name made for it (a hard link beside it)
+    RewrittenAlike, // its own bytes written again over themselves, in place
 };
-// Changes the file at path as how says; false when it could not.
+// Changes the file at path as how says; false when it could not. The file's
+// change time has moved afterwards (a clock tick is let pass first).
 bool ChangeFile(const QString& path, FileChange how);

@@ -159,3 +159,25 @@ TEST(ResText, SummaryRowLabelsDiffer)
         }
     }
 }
+
+// The Japanese texts name a thing with the word the program uses for it
+// everywhere: 機器 for the instrument, 消去 for a clear, 一部のみ for a
+// partial log. (22980-22981 are being reworded on their own.)
+TEST(ResText, JapaneseTextsUseTheProgramsWords)
+{
+    const struct {
+        const char* avoided;
+        const char* used;
+    } words[] = { { "計器", "機器" }, { "クリア", "消去" }, { "部分的なログ", "一部のみ" } };
+    for (const auto& w : words) {
+        int uses = 0;
+        for (int id : ResTextIds(Language::Japanese)) {
+            const QString jp = *RawResText(id, Language::Japanese);
+            uses += jp.contains(QString::fromUtf8(w.used));
+            if (id != 22980 && id != 22981)
+                EXPECT_FALSE(jp.contains(QString::fromUtf8(w.avoided)))
+                    << id << " says " << w.avoided << " where the program says " << w.used;
+        }
+        EXPECT_GT(uses, 0) << w.used;
+    }
+}

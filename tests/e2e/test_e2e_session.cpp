@@ -2,6 +2,8 @@
 // the real window offscreen, its commands clicked as a user would.
 #include "BusyState.h"
 #include "Database.h"
+#include "EndedPid.h"
+#include "TrendAsides.h"
 #include "InstrumentSession.h"
 #include "IntervalImages.h"
 #include "EmulatorLink.h"
@@ -49,6 +51,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+
+#include <unistd.h>
 
 namespace {
 
@@ -604,6 +608,90 @@ TEST_F(SessionOnEmulator, AutomaticRemovalKeepsTheDataWhenAStoreFails)
     StartWindow(&emu, false);
     ASSERT_TRUE(PumpUntil([&] { return emu.PoweredOff() && !w->Session->Running(); }, 60000));
     ExpectKeptAndFailedInRed(memory);
+}
+
+// An unusable list of trend files set aside lying in the data folder at a
+// download is told on its own line, never as a failed store, and after the
+// steps, whether it keeps this instrument from being cleared (one past its
+// size limit is not read: it may name any). The automatic mode with removal
+// clears an instrument the list cannot concern; one it may concern keeps
+// its data, the run's last line saying every log was stored.
+TEST_F(SessionOnEmulator, AnUnusableSetAsideListIsToldOnItsOwnAndFailsNoDownload)
+{
+    const QByteArray memory = emu.Memory();
+    const QString serial = QString::fromLatin1(emu.Serial());
+    const QString list = QDir(DataFolder).filePath(QStringLiteral("ZD4400.%1.asides").arg(EndedPid()));
+    const struct {
+        const char* what;
+        bool sparse;
+        bool keeps;
+    } cases[] = {
+        { "past its limit, sparse", true, true },
+        { "a line not of the program's, and another instrument's file", false, false },
+    };
+    StayOffAfterPowerOff();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CloseWindow();
+        emu.SetMemory(memory);
+        emu.ClearFaults();
+        emu.SwitchOn();
+        ASSERT_TRUE(QDir().mkpath(DataFolder));
+        {
+            QFile f(list);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            ASSERT_GT(f.write("26/01/../x\n26/01/iv01000000_ZD999.Dat.77.new\n"), 0);
+            ASSERT_TRUE(f.flush());
+            if (c.sparse)
+                ASSERT_EQ(::ftruncate(f.handle(), qint64(4) << 30), 0);
+        }
+        const QString refused = LoadResText(23020, QDir::toNativeSeparators(list),
+            c.sparse ? LoadResText(23021, QString::number(kTrendAsideListLimit >> 20)) : LoadResText(23022, "1"));
+
+        StartWindow(&emu);
+        w->Download->cmdDown[0]->click();
+        QStringList expected { Line(5432), Line(5414), Line(5415), QString(), Line(5465), refused };
+        expected << StoreLines()
+                 << LoadResText(c.keeps ? 23253 : 23254, QDir::toNativeSeparators(list), serial);
+        EXPECT_EQ(InfoTexts(), expected);
+        for (const InfoLine& l : InfoLines()) {
+            EXPECT_FALSE(l.text.startsWith(Line(5472).left(20))) << l.text.toStdString();
+            if (l.text == refused || l.text.startsWith(LoadResText(23253).left(8)))
+                EXPECT_EQ(l.colour, l.text == refused || c.keeps ? Red : Green) << l.text.toStdString();
+        }
+        EXPECT_EQ(SerialLogCount(QStringLiteral("Update Database Failed")), 0);
+        ExpectLogHeadsOf(spec, [this](const QString& sql) { return Rows(sql); });
+        // Clear Logger Data: one question, or once more naming the list, No by default
+        ASSERT_TRUE(PumpUntil([&] { return w->Download->cmdDown[3]->isEnabled(); }));
+        dialogs.asked.clear();
+        dialogs.msgAnswers = { vbYes, vbNo };
+        w->Download->cmdDown[3]->click();
+        ASSERT_EQ(dialogs.asked.size(), c.keeps ? 2 : 1);
+        if (c.keeps) {
+            EXPECT_EQ(dialogs.asked[1].text, LoadResText(23257, serial, QDir::toNativeSeparators(list)));
+            EXPECT_EQ(dialogs.asked[1].style & vbDefaultButton2, int(vbDefaultButton2)) << "No by default";
+            EXPECT_EQ(emu.ReceivedCount("XC,W"), 0);
+            EXPECT_EQ(emu.Memory(), memory);
+        } else {
+            EXPECT_EQ(emu.ReceivedCount("XC,W"), 1) << "cleared, after the check";
+            emu.SetMemory(memory);
+        }
+
+        AutoLoad = AutoRemove = true;
+        RunAutomaticMode();
+        if (c.keeps) {
+            EXPECT_EQ(emu.ReceivedCount("XC,W"), 0);
+            EXPECT_EQ(emu.Memory(), memory) << "the instrument keeps its data";
+            EXPECT_EQ(InfoLines(), (QList<InfoLine> { { Line(23256, { serial, LoadResText(23255, QDir::toNativeSeparators(list)) }), Red },
+                                       { QString(), Red } }));
+        } else {
+            EXPECT_EQ(emu.ReceivedCount("XC,W"), 1);
+            EXPECT_EQ(InfoLines(), (QList<InfoLine> { { Line(22712, serial), QColor(32, 128, 0) }, { QString(), QColor(32, 128, 0) } }));
+        }
+        EXPECT_TRUE(QFileInfo::exists(list)) << "the list is left as it is";
+        AutoLoad = AutoRemove = false;
+        QFile::remove(list);
+    }
 }
 
 // A trend data file that cannot be written (Data/ full, a directory where the

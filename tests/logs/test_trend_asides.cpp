@@ -8,6 +8,7 @@
 #include "Globals.h"
 #include "ResText.h"
 #include "TestDatabase.h"
+#include "TestUtil.h"
 #include "TrendAsides.h"
 #include "TrendStore.h"
 
@@ -19,7 +20,9 @@
 
 #include <functional>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -182,22 +185,30 @@ TEST_F(TrendAsideLists, AListIsLeftOnlyToARunningCopyOfTheProgram)
 
 // A list that cannot be used keeps the memory of an instrument whose stored
 // logs it names, and only that: another instrument may be cleared. A list too
-// large is read for that without being used.
+// large is not read: it may name any, and keeps every instrument.
 TEST_F(TrendAsideLists, AListNotUsedKeepsOnlyTheInstrumentWhoseLogsItNames)
 {
     QByteArray large = "26/01/iv01000000_A1.Dat.0123456789abcdef0123.pending\n";
     while (large.size() <= kTrendAsideListLimit)
         large += "26/01/iv05000000_C3.Dat.step7.pending\n";
+    // (B2 has a stored log too)
+    {
+        DbConnection c(DatabasePath);
+        QSqlQuery q(c.db());
+        ASSERT_TRUE(q.exec("Insert Into Log_Head (SeqNo, Names, FolderID, SerialNo) "
+                           "Values (2, 'iv02000000_B2', '01/26', 'B2')"));
+    }
     const struct {
         const char* what;
         QByteArray lines;
         bool namesA1;
+        bool keepsB2;
     } cases[] = {
         { "a line not of the program's, then a stored log's file", "26/01/../x\n26/01/iv01000000_A1.Dat.77.new\n",
-            true },
-        { "a line not of the program's only", QByteArray("26/01/iv01000000_B2.Dat\0.77.new\n", 32), false },
-        { "too large, naming a stored log's file", large, true },
-        { "too large, naming another's", QByteArray(large).replace("_A1.", "_B2."), false },
+            true, false },
+        { "a line not of the program's only", QByteArray("26/01/iv01000000_B2.Dat\0.77.new\n", 32), false, false },
+        { "too large, naming a stored log's file", large, true, true },
+        { "too large, naming another's", QByteArray(large).replace("_A1.", "_B2."), true, true },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -208,10 +219,54 @@ TEST_F(TrendAsideLists, AListNotUsedKeepsOnlyTheInstrumentWhoseLogsItNames)
         EXPECT_FALSE(FinishTrendPlacements(DatabasePath, error, &faults));
         EXPECT_TRUE(error.contains(QDir::toNativeSeparators(list))) << error.toStdString();
         EXPECT_EQ(TrendFinishBlocksClear(DatabasePath, faults, "A1"), c.namesA1);
-        EXPECT_FALSE(TrendFinishBlocksClear(DatabasePath, faults, "B2"));
+        EXPECT_EQ(TrendFinishBlocksClear(DatabasePath, faults, "B2"), c.keepsB2);
+        std::vector<bool> naming;
+        EXPECT_EQ(TrendFinishBlocksClear(DatabasePath, faults, "A1", &naming), c.namesA1);
+        EXPECT_EQ(naming, std::vector<bool> { c.namesA1 });
         EXPECT_TRUE(QFileInfo::exists(month + "/iv01000000_A1.Dat"));
         QFile::remove(list);
     }
+}
+
+// The bytes this process has read from files so far.
+qint64 BytesRead()
+{
+    const QByteArray io = ReadAll("/proc/self/io");
+    for (const QByteArray& line : io.split('\n'))
+        if (line.startsWith("rchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    return -1;
+}
+
+// A list past the size limit is refused at the limit without being read, at
+// the start as at every download: a sparse list of 4 GiB costs nothing to
+// look at, and keeps every instrument (it may name any).
+TEST_F(TrendAsideLists, AListPastTheLimitIsRefusedUnread)
+{
+    const QString list = listOf(EndedPid());
+    {
+        QFile f(list);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.write("26/01/iv01000000_B2.Dat.77.new\n") > 0 && f.flush());
+        ASSERT_EQ(::ftruncate(f.handle(), qint64(4) << 30), 0) << std::strerror(errno);
+    }
+    const qint64 before = BytesRead();
+    ASSERT_GE(before, 0);
+    QString error;
+    TrendFinishFaults faults;
+    EXPECT_FALSE(FinishTrendPlacements(DatabasePath, error, &faults));
+    ASSERT_EQ(faults.unusable.size(), 1u);
+    const QString refused = LoadResText(23020, QDir::toNativeSeparators(list),
+        LoadResText(23021, QString::number(kTrendAsideListLimit >> 20)));
+    EXPECT_EQ(faults.unusable[0].unusable, refused);
+    EXPECT_EQ(error, refused);
+    EXPECT_TRUE(faults.OnlyUnusableLists());
+    std::vector<bool> naming;
+    EXPECT_TRUE(TrendFinishBlocksClear(DatabasePath, faults, "A1", &naming));
+    EXPECT_EQ(naming, std::vector<bool> { true });
+    EXPECT_LT(BytesRead() - before, kTrendAsideListLimit) << "the list was read";
+    EXPECT_EQ(QFileInfo(list).size(), qint64(4) << 30) << "left as it is";
+    QFile::remove(list);
 }
 
 } // namespace

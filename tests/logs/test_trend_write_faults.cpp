@@ -38,6 +38,9 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <chrono>
+#include <numeric>
+#include <thread>
 #include <functional>
 #include <tuple>
 
@@ -557,6 +560,213 @@ TEST_F(TrendReaders, ATrendFileChangedUnderItsReaderIsNoLongerRead)
         }
         EXPECT_TRUE(pass.Changed());
     }
+}
+
+namespace {
+
+// A file of records whose dates and first values tell each record apart.
+QByteArray NumberedRecords(int64_t records)
+{
+    QByteArray whole(records * kTrendRecordSize, '\0');
+    for (int64_t n = 0; n < records; ++n) {
+        qToLittleEndian<double>(40000.0 + static_cast<double>(n + 1) / 1440.0, whole.data() + n * kTrendRecordSize);
+        qToLittleEndian<float>(static_cast<float>(n % 97 + 1), whole.data() + n * kTrendRecordSize + 8);
+    }
+    return whole;
+}
+
+double NumberedDate(int64_t n) { return 40000.0 + static_cast<double>(n + 1) / 1440.0; }
+
+} // namespace
+
+// What identifies a trend file's contents for its reader: the same file
+// (device and inode), the same size, and what the reader read still reading
+// the same. Its times alone moving (a touch, a mode, a second name, its own
+// bytes written over themselves) change nothing it read, whichever way it
+// reads next; a file cut, extended, replaced or rewritten is Changed at the
+// next read, whichever way that is.
+TEST_F(TrendReaders, OnlyAChangeOfWhatWasReadIsAChangeOfTheFile)
+{
+    // more than a pass's piece, so that parts and passes read several
+    const int64_t records = 70000;
+    const QString path = db.filePath("identity.Dat");
+    const QByteArray whole = NumberedRecords(records);
+    const struct {
+        FileChange how;
+        bool changed;
+    } cases[] = { { FileChange::Touched, false }, { FileChange::ModeChanged, false }, { FileChange::Linked, false },
+        { FileChange::RewrittenAlike, false }, { FileChange::Cut, true }, { FileChange::Extended, true },
+        { FileChange::Replaced, true }, { FileChange::Rewritten, true } };
+    enum Next { OneRecord, Pass, Parts, Dates };
+    for (const auto& c : cases) {
+        for (const Next next : { OneRecord, Pass, Parts, Dates }) {
+            SCOPED_TRACE(QStringLiteral("change %1 read %2").arg(int(c.how)).arg(int(next)).toStdString());
+            QFile::remove(path + ".link");
+            ASSERT_TRUE(WriteAll(path, whole));
+            TrendFileReader reader;
+            ASSERT_TRUE(reader.Open(path));
+            // read whole once, as a view's digest reads it
+            int64_t seen = 0;
+            ASSERT_TRUE(reader.ForEach(0, records, [&](int64_t n, double date, const float*) {
+                seen += date == NumberedDate(n);
+                return true;
+            }));
+            ASSERT_EQ(seen, records);
+            ASSERT_TRUE(ChangeFile(path, c.how));
+
+            bool read = false;
+            int64_t right = 0; // records read as the file holds them
+            int64_t wanted = 0;
+            switch (next) {
+            case OneRecord: {
+                wanted = 2;
+                for (const int64_t n : { records - 1, int64_t(0) }) {
+                    double date = 0;
+                    float values[kTrendGases];
+                    read = reader.Read(n, date, values);
+                    right += date == NumberedDate(n) && values[0] == static_cast<float>(n % 97 + 1);
+                    if (!read)
+                        break;
+                }
+                break;
+            }
+            case Pass:
+                wanted = records;
+                read = reader.ForEachPiece(0, records, [&](int64_t first, int64_t count, const double* dates, const float*) {
+                    for (int64_t i = 0; i < count; ++i)
+                        right += dates[i] == NumberedDate(first + i);
+                    return true;
+                });
+                break;
+            case Parts: {
+                const std::vector<int64_t> starts { 0, records / 3, 2 * records / 3 };
+                wanted = records;
+                // (each part on a thread of its own)
+                std::vector<int64_t> next(starts.size(), -1);
+                std::vector<int64_t> rightOf(starts.size(), 0);
+                read = reader.ForEachPieceInParts(starts, records, 0,
+                    [&](int part, int64_t first, int64_t count, const double* dates, const float*) {
+                        // each part's records in order, each once
+                        if (next[size_t(part)] >= 0 && first != next[size_t(part)])
+                            return false;
+                        next[size_t(part)] = first + count;
+                        for (int64_t i = 0; i < count; ++i)
+                            rightOf[size_t(part)] += dates[i] == NumberedDate(first + i);
+                        return true;
+                    },
+                    [](int) { return true; });
+                for (const int64_t r : rightOf)
+                    right += r;
+                break;
+            }
+            case Dates: {
+                const std::vector<int64_t> named { 0, 1, 40000, records - 1 };
+                wanted = int64_t(named.size());
+                std::vector<double> dates;
+                read = reader.ReadDates(named, dates, 2);
+                for (size_t i = 0; i < named.size(); ++i)
+                    right += dates[i] == NumberedDate(named[i]);
+                break;
+            }
+            }
+            EXPECT_EQ(read, !c.changed);
+            EXPECT_EQ(reader.Changed(), c.changed);
+            EXPECT_EQ(right, c.changed ? 0 : wanted) << "what is read is the file's as it was, or nothing";
+            EXPECT_EQ(reader.ErrorString(),
+                c.changed ? LoadResText(23052, QDir::toNativeSeparators(path)) : QString());
+        }
+    }
+    QFile::remove(path + ".link");
+}
+
+// The times moving while a pass runs (in parts side by side or in one) do
+// not end it: each part gives each of its records once, in order, as the
+// file holds them. A stretch the reader never read may change under it: the
+// reader has shown nothing of it, and reads what the file holds then. Once
+// the stretches read hold the file many times over, the whole file's pieces
+// are what is compared: a touch still changes nothing, a rewrite anywhere is
+// a change.
+TEST_F(TrendReaders, TimesMovingUnderAPassChangeNothingItReads)
+{
+    const int64_t records = 70000;
+    const QString path = db.filePath("moving.Dat");
+    const QByteArray whole = NumberedRecords(records);
+    for (const int parts : { 1, 3 }) {
+        SCOPED_TRACE(parts);
+        ASSERT_TRUE(WriteAll(path, whole));
+        TrendFileReader reader;
+        ASSERT_TRUE(reader.Open(path));
+        std::vector<int64_t> starts;
+        for (int c = 0; c < parts; ++c)
+            starts.push_back(records * c / parts);
+        // (each part on a thread of its own)
+        std::vector<int64_t> next(starts.begin(), starts.end());
+        std::vector<int64_t> rightOf(size_t(parts), 0);
+        bool touched = false;
+        std::vector<char> wrong(size_t(parts), 0);
+        const bool read = reader.ForEachPieceInParts(starts, records, 0,
+            [&](int part, int64_t first, int64_t count, const double* dates, const float*) {
+                wrong[size_t(part)] = wrong[size_t(part)] || first != next[size_t(part)];
+                next[size_t(part)] = first + count;
+                for (int64_t i = 0; i < count; ++i)
+                    rightOf[size_t(part)] += dates[i] == NumberedDate(first + i);
+                return true;
+            },
+            [](int) { return true; },
+            [&](int64_t done, int64_t) {
+                // early on, told by the first part between its pieces
+                if (!touched && done > 0)
+                    touched = ChangeFile(path, FileChange::Touched);
+            });
+        EXPECT_TRUE(touched);
+        EXPECT_TRUE(read);
+        EXPECT_FALSE(reader.Changed());
+        EXPECT_EQ(std::accumulate(rightOf.begin(), rightOf.end(), int64_t(0)), records);
+        EXPECT_EQ(std::count(wrong.begin(), wrong.end(), 1), 0);
+    }
+
+    // a stretch never read
+    ASSERT_TRUE(WriteAll(path, whole));
+    TrendFileReader first;
+    ASSERT_TRUE(first.Open(path));
+    double date = 0;
+    float values[kTrendGases];
+    ASSERT_TRUE(first.Read(0, date, values));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite) && f.seek((records - 1) * kTrendRecordSize));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        char later[8];
+        qToLittleEndian<double>(50000.0, later);
+        ASSERT_EQ(f.write(later, 8), 8);
+    }
+    EXPECT_TRUE(first.Read(records - 1, date, values));
+    EXPECT_EQ(date, 50000.0);
+    EXPECT_TRUE(first.Read(0, date, values));
+    EXPECT_FALSE(first.Changed());
+
+    // passes over the first half from one start after another: far more read
+    // than the file holds
+    ASSERT_TRUE(WriteAll(path, whole));
+    TrendFileReader many;
+    ASSERT_TRUE(many.Open(path));
+    for (int64_t from = 0; from < 6; ++from)
+        ASSERT_TRUE(many.ForEach(from, records / 2, [](int64_t, double, const float*) { return true; }));
+    ASSERT_TRUE(ChangeFile(path, FileChange::Touched));
+    EXPECT_TRUE(many.Read(5, date, values));
+    EXPECT_EQ(date, NumberedDate(5));
+    EXPECT_FALSE(many.Changed());
+    {
+        // one record of the half no pass read, rewritten
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite) && f.seek((records * 3 / 4) * kTrendRecordSize));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        char later[8];
+        qToLittleEndian<double>(50000.0, later);
+        ASSERT_EQ(f.write(later, 8), 8);
+    }
+    EXPECT_FALSE(many.Read(5, date, values) && many.Read(records - 3, date, values));
+    EXPECT_TRUE(many.Changed());
 }
 
 // The dates of points far apart are read in pieces, side by side where asked:

@@ -267,8 +267,9 @@ TEST_F(ExportSaveRun, CancelAndNoWriteNothing)
 }
 
 // A long write tells how far it has come and offers Cancel; cancelled, it
-// leaves no file under the chosen name (an old one as it was) and says nothing
-// more; the window answers no click meanwhile, its controls not greyed.
+// leaves no file under the chosen name (an old one as it was) and says which:
+// no file written, or the old one kept; the window answers no click
+// meanwhile, its controls not greyed.
 TEST_F(ExportSaveRun, ALongWriteShowsHowFarAndCanBeCancelled)
 {
     for (const bool old : { false, true }) {
@@ -308,7 +309,11 @@ TEST_F(ExportSaveRun, ALongWriteShowsHowFarAndCanBeCancelled)
         if (old)
             EXPECT_EQ(ReadAll(path), QByteArray("old,contents\r\n"));
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), old ? 1 : 0) << "no half file aside";
-        EXPECT_EQ(dialogs.asked.size(), old ? 2 : 1) << "only the Save dialog and the overwrite question";
+        ASSERT_EQ(dialogs.asked.size(), old ? 3 : 2) << "the Save dialog, the overwrite question, the cancel told";
+        EXPECT_EQ(dialogs.asked.last().text,
+            old ? LoadResText(23252, QDir::toNativeSeparators(path)) : LoadResText(23057));
+        EXPECT_EQ(dialogs.asked.last().style, int(vbOKOnly) | vbInformation);
+        EXPECT_EQ(dialogs.asked.last().title, LoadResText(5158));
         EXPECT_EQ(BusyState(), 0);
         EXPECT_EQ(progressWindow(), nullptr);
         EXPECT_EQ(QApplication::overrideCursor(), nullptr);

@@ -1544,6 +1544,101 @@ TEST_F(LogBrowseTest, TrendFileChangedUnderTheOpenViewIsNeverTheLogs)
             EXPECT_EQ(table.Rows(), 1);
             QApplication::processEvents();
             EXPECT_EQ(dialogs.asked.size(), 1);
+            // and the panel says why both views are empty: in its heading, on
+            // the empty graph (no readout left on it), in the summary
+            EXPECT_TRUE(w->Browse->title().endsWith(QStringLiteral("  [") + LoadResText(23250) + u']'))
+                << w->Browse->title().toStdString();
+            w->Browse->optBrowse[1]->click();
+            uclZelGraph& graph = *w->Browse->zelGraph;
+            EXPECT_FALSE(graph.isHidden());
+            EXPECT_EQ(graph.SampleCount(), 0);
+            EXPECT_EQ(graph.CannotDraw(), LoadResText(23251));
+            // no readout and no cursor on it, the Cursor box ticked
+            if (!w->Browse->chkBrowse[6]->isChecked())
+                w->Browse->chkBrowse[6]->click();
+            EXPECT_TRUE(graph.lblMsg()->text().isEmpty()) << graph.lblMsg()->text().toStdString();
+            const QImage shown = graph.picGraph()->grab().toImage();
+            const QRgb cursor = QColor(graph.CursorColor() & 0xFF, (graph.CursorColor() >> 8) & 0xFF,
+                (graph.CursorColor() >> 16) & 0xFF).rgb();
+            int cursorPixels = 0;
+            for (int y = 0; y < shown.height(); ++y)
+                for (int x = 0; x < shown.width(); ++x)
+                    cursorPixels += shown.pixel(x, y) == cursor;
+            EXPECT_EQ(cursorPixels, 0);
+            int notes = 0;
+            for (int r = 1; r < w->Browse->vfgSummary->Rows(); ++r)
+                notes += w->Browse->vfgSummary->TextMatrix(r, 1) == LoadResText(23052, QDir::toNativeSeparators(file));
+            EXPECT_EQ(notes, 1);
+            w->Browse->chkEvent->click(); // a rebuild of the table shows no row of the file either
+            w->Browse->optBrowse[0]->click();
+            EXPECT_EQ(table.Rows(), 1);
+            EXPECT_EQ(dialogs.asked.size(), 1);
+            w->Browse->chkEvent->click();
+        }
+    }
+}
+
+// A trend file whose times alone move under the open view (a touch, a mode,
+// a second name, its own bytes written over themselves) is still the log's:
+// nothing is told, the table and the graph show every sample, and the export
+// writes them all.
+TEST_F(LogBrowseTest, TrendFileTouchedUnderTheOpenViewIsStillTheLogs)
+{
+    QList<float> values;
+    for (int i = 0; i < 3000; ++i)
+        values << static_cast<float>(i % 50);
+    const FileChange changes[] = {FileChange::Touched, FileChange::ModeChanged, FileChange::Linked,
+        FileChange::RewrittenAlike};
+    enum Use { Table, Graph, Export };
+    int store = 0;
+    for (const FileChange how : changes) {
+        for (const Use use : {Table, Graph, Export}) {
+            SCOPED_TRACE(QStringLiteral("change %1 use %2").arg(int(how)).arg(int(use)).toStdString());
+            const int32_t seq = StoreInterval(kStart + ++store, values, {});
+            const auto row = db.Rows("Select FolderID, Names From Log_Head Where SeqNo=?", {seq}).value(0);
+            const QString file = TrendFilePath(row.value(0).toString(), row.value(1).toString());
+            dialogs.asked.clear();
+            w->Browse->optBrowse[0]->setChecked(true);
+            Open(LogType::IntervalTrend, seq);
+            FlexGrid& table = *w->Browse->vfgBrowse;
+            ASSERT_EQ(table.Rows(), 3001);
+            const QString heading = w->Browse->title();
+            QByteArray exported;
+            if (use == Export) {
+                const QString before = db.filePath(QStringLiteral("before%1.csv").arg(store));
+                dialogs.fileAnswers = {before};
+                w->Browse->cmdBrowse[2]->click();
+                exported = ReadAll(before);
+                ASSERT_FALSE(exported.isEmpty());
+            }
+            ASSERT_TRUE(ChangeFile(file, how));
+            switch (use) {
+            case Table:
+                EXPECT_EQ(table.TextMatrix(2900, 2), QStringLiteral("%1 %LEL").arg(2899 % 50));
+                QApplication::processEvents();
+                EXPECT_EQ(table.Rows(), 3001);
+                break;
+            case Graph:
+                w->Browse->optBrowse[1]->click();
+                EXPECT_EQ(w->Browse->zelGraph->SampleCount(), 3000);
+                EXPECT_TRUE(w->Browse->zelGraph->CannotDraw().isEmpty());
+                break;
+            case Export: {
+                // the same text as the export before the change
+                const QString csv = db.filePath(QStringLiteral("touched%1.csv").arg(store));
+                dialogs.fileAnswers = {csv};
+                w->Browse->cmdBrowse[2]->click();
+                EXPECT_EQ(ReadAll(csv), exported);
+                EXPECT_EQ(QString::fromUtf8(ReadAll(csv)).count(QStringLiteral(" %LEL\r\n")), 3000);
+                break;
+            }
+            }
+            QApplication::processEvents();
+            // nothing told: the Save dialogs of the exports only
+            for (const auto& a : dialogs.asked)
+                EXPECT_EQ(a.style, -2) << a.text.toStdString();
+            EXPECT_EQ(w->Browse->title(), heading);
+            QFile::remove(file + ".link");
         }
     }
 }

@@ -48,6 +48,8 @@ public:
     // Both ranges 0: the control takes them from the data.
     virtual void setRanges(double minX, double maxX, double minY, double maxY) = 0;
     virtual void Refresh() = 0;
+    // Why the graph shows no points, in their place (after Clear).
+    virtual void setEmptyReason(const QString& /*why*/) { }
     // For the panel's handlers: the number of channels and the graph as last drawn.
     virtual int SampleDataCount() const = 0;
     virtual QImage Picture() const = 0;

@@ -3,6 +3,7 @@
 #include "BrowseCommands.h"
 #include "BrowseText.h"
 #include "DefaultLocale.h"
+#include "AlarmTrendGrids.h"
 #include "Dialogs.h"
 #include "Globals.h"
 #include "LogExport.h"
@@ -115,18 +116,30 @@ void LogBrowse::BuildBrowseGraph()
 void LogBrowse::TrendFileChanged()
 {
     const clsInterval* log = IntervalData();
-    if (m_changeTold || !log || !log->FileChanged()
+    if (!log || !log->FileChanged()
         || (Selection.type != LogType::IntervalTrend && Selection.type != LogType::BarHole))
         return;
-    m_changeTold = true;
-    // neither view shows or is rebuilt from the changed file
+    // neither view shows or is rebuilt from the changed file, and the panel
+    // says why they are empty, whichever view a rebuild left
     vfgBrowse->setRows(1);
     TableBuilt = true;
     if (Commands->Graph) {
         Commands->Graph->Clear();
+        Commands->Graph->setEmptyReason(LoadResText(23251));
         Commands->Graph->Refresh();
     }
     GraphBuilt = true;
+    const QString note = QStringLiteral("  [") + LoadResText(23250) + u']';
+    if (!title().endsWith(note))
+        setTitle(title() + note);
+    bool noted = false;
+    for (int r = 1; r < vfgSummary->Rows() && !noted; ++r)
+        noted = vfgSummary->TextMatrix(r, 1) == log->FileError();
+    if (!noted)
+        MarkSummaryTruncated(vfgSummary, log->FileError());
+    if (m_changeTold)
+        return;
+    m_changeTold = true;
     AppDialogs().MsgBox(&Context.Window(), LoadResText(23053, log->FileError()), vbOKOnly + vbExclamation,
         LoadResText(5151));
 }

@@ -10,6 +10,7 @@ public:
     {
     }
     void Clear() override { m_g->Clear(); }
+    void setEmptyReason(const QString& why) override { m_g->setEmptyReason(why); }
     void setCursorVisible(bool on) override { m_g->setCursorVisible(on); }
     void setFontBold(bool on) override
     {

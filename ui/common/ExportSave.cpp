@@ -21,6 +21,8 @@ constexpr int kTitleExport = 5158;    // "Export"
 constexpr int kTextWriteFailed = 5716;
 constexpr int kTextOtherType = 22938;
 constexpr int kTextWritingPercent = 23056; // "Now Writing ~1 %"
+constexpr int kTextCancelledNone = 23057;
+constexpr int kTextCancelledKept = 23252;
 
 // A name typed with the extension of another type the program writes (a
 // bitmap named x.csv) is not written under the chosen type's name in
@@ -147,6 +149,8 @@ ExportSaveOutcome RunExportSave(const ExportSaveJob& job)
     if (!mayTakeTypesName(job.parent, typed, path, LoadResText(kTitleExport)) || !MayOverwrite(job.parent, path))
         return ExportSaveOutcome::Declined;
 
+    // (a cancel says whether a file of that name was kept)
+    const bool existed = QFileInfo::exists(path);
     QString error;
     bool ok = false;
     bool stopped = false;
@@ -164,9 +168,14 @@ ExportSaveOutcome RunExportSave(const ExportSaveJob& job)
         });
         stopped = !ok && busy.Cancelled();
     }
-    // cancelled: the user knows; the half file never took the name
-    if (stopped)
+    // cancelled: the half file never took the name, and an old one stays as it was
+    if (stopped) {
+        const bool kept = existed && QFileInfo::exists(path);
+        dialogs.MsgBox(job.parent,
+            kept ? LoadResText(kTextCancelledKept, QDir::toNativeSeparators(path)) : LoadResText(kTextCancelledNone),
+            int(vbOKOnly) | vbInformation, LoadResText(kTitleExport));
         return ExportSaveOutcome::Stopped;
+    }
     if (!ok) {
         dialogs.MsgBox(job.parent, ExportFailureText(path, error), int(vbOKOnly) | vbExclamation, LoadResText(kTitleExport));
         return ExportSaveOutcome::Failed;

@@ -71,7 +71,7 @@ enum class ExportSaveOutcome {
     Declined,  // a question (another type's name, overwrite) was answered No
     Saved,
     Failed,    // the message has been shown; an old file is unchanged
-    Stopped,   // cancelled while written: no file under the name, an old one unchanged
+    Stopped,   // cancelled while written: no file under the name, an old one unchanged (said so)
 };
 
 ExportSaveOutcome RunExportSave(const ExportSaveJob& job);

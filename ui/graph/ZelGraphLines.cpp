@@ -57,6 +57,9 @@ void uclZelGraph::Clear()
     m_cursorPoint = 0;
     m_readoutOffset = 0;
     std::fill(m_globalFlags.begin(), m_globalFlags.end(), QString());
+    m_emptyReason.clear();
+    // no readout of the points gone stays on it
+    m_lblMsg->clear();
 }
 
 int32_t uclZelGraph::SampleDataCount() const { return static_cast<int32_t>(m_ch.size()) - 1; }

@@ -123,7 +123,7 @@ void uclZelGraph::Repaint()
     m_markShapes = 0;
     // A log (the feeders title it) that cannot be drawn says why; an
     // untitled control (empty, or the demonstration data) stays blank.
-    const bool log = !m_titleTop.isEmpty() || !m_titleBottom.isEmpty();
+    const bool log = !m_titleTop.isEmpty() || !m_titleBottom.isEmpty() || !m_emptyReason.isEmpty();
     if (m_sampleCount <= 0 && !log)
         return;
     Cls();
@@ -132,7 +132,7 @@ void uclZelGraph::Repaint()
         return;
     QString why;
     if (m_sampleCount <= 0) {
-        why = LoadResText(22720);
+        why = m_emptyReason.isEmpty() ? LoadResText(22720) : m_emptyReason;
     } else {
         try {
             SetLayout(t);

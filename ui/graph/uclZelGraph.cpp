@@ -33,7 +33,8 @@ protected:
         p.fillRect(rect(), vbColor(m_g->m_backColor));
         p.drawImage(0, 0, m_g->m_image);
         const auto& l = m_g->m_linCursor;
-        if (l.Visible) {
+        // a graph without points, or one that says why it cannot be drawn, has no cursor on it
+        if (l.Visible && m_g->m_sampleCount > 0 && m_g->m_cannotDraw.isEmpty()) {
             QPen pen(vbColor(m_g->m_cursorColor));
             pen.setStyle(l.BorderStyle == 1 ? Qt::SolidLine : Qt::DotLine);
             p.setPen(pen);
@@ -73,7 +74,8 @@ private:
 uclZelGraph::uclZelGraph(QWidget* parent) : QWidget(parent)
 {
     m_pic = new ZelPicture(this);
-    m_lblMsg = new QLabel(QStringLiteral("ALARM"), m_pic);
+    // the cursor's readout: empty until a cursor is drawn
+    m_lblMsg = new QLabel(m_pic);
     m_lblMsg->setObjectName(QStringLiteral("lblMsg"));
     m_lblMsg->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_lblMsg->setAutoFillBackground(false);

@@ -85,8 +85,9 @@ public:
     // slot's previous one. The channel's marks start hidden.
     int32_t AddSample(const QString& name, int32_t colour = 0, const QString& format = QString(),
                       float fullScale = 10);
-    // Empties channels, events and global flag texts; SampleCount, cursor and
-    // readout offset become 0. Keeps the points' dates and seconds, the
+    // Empties channels, events and global flag texts, the cursor's readout
+    // and the empty graph's reason; SampleCount, cursor and readout offset
+    // become 0. Keeps the points' dates and seconds, the
     // global flags' visibility, MinX/MaxX, Zoom, titles, colours, line widths,
     // the drawing rectangle and DrawObj.
     void Clear();
@@ -181,6 +182,9 @@ public:
     // Why the last repaint could not draw the graph ("" when it drew it or
     // had nothing to draw); shown on the graph when it has a title.
     QString CannotDraw() const { return m_cannotDraw; }
+    // Why a graph without points is empty (a log that is no longer read),
+    // shown in their place, titled or not; Clear forgets it.
+    void setEmptyReason(const QString& why) { m_emptyReason = why; }
 
     // ---- X axis, titles, layout ----
     float MinX() const { return m_minX; }
@@ -455,6 +459,7 @@ private:
     int32_t m_marksDrawn = 0, m_markShapes = 0;
     int32_t m_kindShapes[3] = {0, 0, 0};
     QString m_cannotDraw;
+    QString m_emptyReason;
 
     int m_appearance = 1, m_borderStyle = 1;
     QStringList m_changed;

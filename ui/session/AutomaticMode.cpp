@@ -28,6 +28,7 @@ constexpr int NotReadText = 9215;
 constexpr int AutoCompleteText = 22712;
 constexpr int AutoFailedText = 22713;
 constexpr int AutoFailedKeptText = 22714;
+constexpr int AutoStoredKeptText = 23256;
 
 // Why a run failed, in a few words, for its last line (which a batch keeps).
 enum Why : int {
@@ -49,6 +50,7 @@ enum Why : int {
     SkippedNotStoredWhy = 22952,
     FullRingWhy = 23303,
     SerialRefusedWhy = 23105,
+    ListsKeepWhy = 23255,
 };
 
 } // namespace
@@ -147,20 +149,27 @@ void InstrumentSession::RunAutomaticMode()
     // and only the instrument downloaded: another one on the cable now ends
     // the run with nothing more sent to it.
     bool refused = false;
+    // Every log stored, but a set-aside list that could not be used may name
+    // the instrument's: the run goes on without the clear.
+    QString keptByLists;
     if (ok) {
         ok = DownloadLogData();
         // The check after the transfer found another instrument, or none.
         refused = !ReadInThisConnection();
-        if (canceled())
+        if (canceled()) {
             ok = false;
-        else if (refused)
+        } else if (refused) {
             refusedOnWire();
-        else if (!ok)
+        } else if (!ok && StoredButListed()) {
+            ok = true;
+            keptByLists = LoadResText(ListsKeepWhy, m_listsKeeping.join(QStringLiteral(", ")));
+        } else if (!ok) {
             failed(m_unreadRecords > 0 ? UnreadRecordsWhy : m_fullRingNotes > 0 ? FullRingWhy : NotStoredWhy);
+        }
     }
     bool clearSent = false;
     bool cleared = false;
-    if (ok && AutoRemove) {
+    if (ok && AutoRemove && keptByLists.isEmpty()) {
         WaitInterTicks(20);
         if (!StoredLogsOnDisk()) {
             Log(LoadResText(5558));
@@ -203,7 +212,13 @@ void InstrumentSession::RunAutomaticMode()
         }
     }
 
-    if (ok) {
+    if (ok && AutoRemove && !keptByLists.isEmpty()) {
+        // not a failure of the download; the instrument is kept, as a failed run's is
+        const QString line = LoadResText(AutoStoredKeptText, shown, keptByLists);
+        AppendInfoText(line, Failure);
+        m_keptLines.append({ key, line });
+        Log(LoadResText(5510, SessionNowText()));
+    } else if (ok) {
         AppendInfoText(LoadResText(AutoCompleteText, shown), AutoResult);
         Log(LoadResText(5510, SessionNowText()));
     } else {

@@ -28,6 +28,8 @@ constexpr int CheckCanceledText = 22943;
 constexpr int SkippedDataText = 22949;
 constexpr int SkippedNotStoredText = 22950;
 constexpr int NotEveryRecordText = 22951;
+constexpr int ListsKeepText = 23255;
+constexpr int SkippedStoredListedText = 23258;
 constexpr int MemoryUnansweredClearText = 22682;
 // Why a skipped block could not be read: its first read came with data, or erased.
 constexpr int CameWithDataText = 22953;
@@ -66,6 +68,7 @@ bool InstrumentSession::StoreSkippedBlocks(const QString& serial, MemoryNote& no
     // The download's image, now with what the check read, into its file:
     // the store steps decode it from there, as after a download.
     QString error;
+    QStringList listed; // set-aside lists that alone keep the instrument
     bool stored = ReplaceFileAside(m_dumpPath, note.image, &error);
     if (stored && !SetDumpFetchMap(m_dumpPath, note.fetched, &error))
         stored = false;
@@ -78,6 +81,8 @@ bool InstrumentSession::StoreSkippedBlocks(const QString& serial, MemoryNote& no
         m_storingTransfer = true;
         stored = StoreAllLogs();
         m_storingTransfer = false;
+        // (every record stored, and a set-aside list keeps the instrument: said so)
+        listed = StoredButListed() ? m_listsKeeping : QStringList();
         stored = stored && StoredLogsOnDisk();
         state = StoredState(stored);
         if (!stored)
@@ -92,6 +97,7 @@ bool InstrumentSession::StoreSkippedBlocks(const QString& serial, MemoryNote& no
         note.state = *state;
         note.unread = stored ? 0 : m_unreadRecords;
         note.fullRing = stored ? 0 : m_fullRingNotes;
+        note.lists = stored ? QStringList() : m_listsKeeping;
         m_memory.insert(serial.trimmed(), note);
         emit LogsStored();
     }
@@ -101,8 +107,11 @@ bool InstrumentSession::StoreSkippedBlocks(const QString& serial, MemoryNote& no
         // anyway, which the next clear asks. Otherwise what is known of the
         // memory stays as downloaded.
         m_memoryCheck = MemoryCheck::Unstored;
-        TellClearRefusal(LoadResText(SkippedNotStoredText, SerialShown(serial), error,
-            AdviceText(state ? Advice::ClearAgain : Advice::DownloadThenClear)));
+        TellClearRefusal(listed.isEmpty()
+                ? LoadResText(SkippedNotStoredText, SerialShown(serial), error,
+                    AdviceText(state ? Advice::ClearAgain : Advice::DownloadThenClear))
+                : LoadResText(SkippedStoredListedText, SerialShown(serial),
+                    LoadResText(ListsKeepText, listed.join(QStringLiteral(", ")))));
         return false;
     }
     return true;

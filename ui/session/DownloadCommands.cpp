@@ -212,6 +212,7 @@ constexpr int RecordedMorePowerOffText = 22711;
 constexpr int ClearUnconfirmedText = 22684;
 constexpr int UnreadClearText = 22685;
 constexpr int FullRingClearText = 23306;
+constexpr int ListedClearText = 23257;
 constexpr int ClearedClearText = 22686;
 constexpr int UnknownClearText = 22687;
 constexpr int ReadMixedText = 22690;
@@ -336,6 +337,8 @@ std::optional<InstrumentSession::MemoryNote::State> InstrumentSession::StoredSta
         return MemoryNote::State::Stored;
     if (m_unreadRecords > 0 || m_fullRingNotes > 0)
         return MemoryNote::State::StoredButUnread;
+    if (!m_listsKeeping.isEmpty())
+        return MemoryNote::State::StoredButListed;
     return std::nullopt;
 }
 
@@ -456,6 +459,8 @@ QString InstrumentSession::SecondClearQuestion() const
         if (it->unread == 0 && it->fullRing > 0)
             return LoadResText(FullRingClearText, SerialShown(serial));
         return LoadResText(UnreadClearText, SerialShown(serial), QString::number(it->unread));
+    case MemoryNote::State::StoredButListed:
+        return LoadResText(ListedClearText, SerialShown(serial), it->lists.join(QStringLiteral(", ")));
     case MemoryNote::State::Cleared: return LoadResText(ClearedClearText, SerialShown(serial));
     case MemoryNote::State::ClearUnconfirmed: return LoadResText(UnknownClearText, SerialShown(serial));
     }
@@ -586,11 +591,15 @@ void InstrumentSession::RunCommand(int index)
         if (UploadCanceled()) {
             EndCanceledDownload();
         } else {
-            if (ok)
+            // (a download stored every log though a set-aside list keeps the instrument)
+            bool listed = false;
+            if (ok) {
                 ok = DownloadLogData();
+                listed = !ok && StoredButListed();
+            }
             if (UploadCanceled()) {
                 EndCanceledDownload();
-            } else if (ok) {
+            } else if (ok || listed) {
                 ReleaseAfterSuccess();
                 Log(LoadResText(5555, SessionNowText()));
                 emit LogsStored();
@@ -799,6 +808,8 @@ void InstrumentSession::RefreshInstrumentPanels()
 bool InstrumentSession::DownloadLogData()
 {
     BusyPointer busy;
+    // what kept the last store from counting as done is not this download's
+    m_listsKeeping.clear();
     uclZdif* link = &Context.Link();
     if (!link->Connected()) {
         AppendInfoText(LoadResText(5422), Failure);
@@ -856,6 +867,7 @@ bool InstrumentSession::DownloadLogData()
         note.state = *state;
         note.unread = m_unreadRecords;
         note.fullRing = m_fullRingNotes;
+        note.lists = m_listsKeeping;
         m_memory.insert(serial, note);
     }
     return stored;

@@ -285,6 +285,16 @@ private:
     int m_fullRingNotes = 0;
     // Their lines, shown again when the box was cleared before the run ended.
     QStringList m_unreadLines;
+    // The last store stored everything, and only these set-aside lists that
+    // could not be used (they name, or may name, the instrument's stored
+    // logs) keep the instrument from being cleared.
+    QStringList m_listsKeeping;
+    // The last store stored every log, and only such lists keep the
+    // instrument: a download that did is no failure.
+    bool StoredButListed() const
+    {
+        return m_unreadRecords == 0 && m_fullRingNotes == 0 && !m_listsKeeping.isEmpty();
+    }
 
     PanelContext& Context;
     QString m_dumpPath;
@@ -321,10 +331,11 @@ private:
     // the wire with it) in this connection; forgotten at every connect,
     // since an instrument away from the cable may log more.
     struct MemoryNote {
-        enum class State { Stored, StoredButUnread, Cleared, ClearUnconfirmed };
+        enum class State { Stored, StoredButUnread, StoredButListed, Cleared, ClearUnconfirmed };
         State state = State::Stored;
         int unread = 0;
         int fullRing = 0; // notes of an area full with no erased page
+        QStringList lists; // StoredButListed: the lists that keep it
         // A few blocks of the memory image as it was transferred (block,
         // bytes): the memory on the cable must still hold them; the places
         // where the instrument may write next come last.

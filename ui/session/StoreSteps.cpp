@@ -82,6 +82,10 @@ constexpr int UndecodedImageText = 22646;
 constexpr int NoAnswerPowerEventsText = 22688;
 constexpr int NotReadPowerEventsText = 22689;
 constexpr int RefusedPowerEventsText = 23106;
+// After the steps, for each set-aside list that could not be used: whether
+// it keeps the instrument read from being cleared.
+constexpr int ListKeepsInstrumentText = 23253;
+constexpr int ListKeepsNothingText = 23254;
 
 } // namespace
 
@@ -271,6 +275,7 @@ bool InstrumentSession::StoreAllLogs()
     m_unreadRecords = 0;
     m_fullRingNotes = 0;
     m_unreadLines.clear();
+    m_listsKeeping.clear();
     // Without a database in use (refused at start, or none made) no step
     // can store: told once for the download, not once per log kind.
     if (DatabasePath.isEmpty()) {
@@ -287,9 +292,16 @@ bool InstrumentSession::StoreAllLogs()
     QString unfinished;
     TrendFinishFaults faults;
     const bool finished = FinishTrendPlacements(DatabasePath, unfinished, &faults);
-    if (!finished) {
-        AppendInfoText(LoadResText(StoreFailedText, unfinished), Failure);
-        Log(LoadResText(StoreFailedText, unfinished));
+    // A list that cannot be used is told on its own line: it fails no store
+    // of this download (what it keeps is told after the steps).
+    for (const TrendAsideList& list : faults.unusable) {
+        AppendInfoText(list.unusable, Failure);
+        Log(list.unusable);
+    }
+    if (!finished && !faults.OnlyUnusableLists()) {
+        const QString failure = faults.failure.isEmpty() ? unfinished : faults.failure;
+        AppendInfoText(LoadResText(StoreFailedText, failure), Failure);
+        Log(LoadResText(StoreFailedText, failure));
     }
     // The list of the files the steps set aside is made once for them all.
     TrendAsideDownload asides;
@@ -307,5 +319,20 @@ bool InstrumentSession::StoreAllLogs()
     if (m_fullRingNotes > 0 && !m_autoRunning)
         AppendInfoText(LoadResText(FullRingKeptText), Failure);
     // What was left undone keeps only an instrument whose stored logs it may concern.
-    return ok && (finished || !TrendFinishBlocksClear(DatabasePath, faults, m_readSerial));
+    std::vector<bool> naming;
+    const bool blocks = !finished && TrendFinishBlocksClear(DatabasePath, faults, m_readSerial, &naming);
+    if (!m_readSerial.trimmed().isEmpty()) {
+        for (size_t i = 0; i < faults.unusable.size(); ++i) {
+            const QString line = LoadResText(naming[i] ? ListKeepsInstrumentText : ListKeepsNothingText,
+                QDir::toNativeSeparators(faults.unusable[i].file), SerialShown(m_readSerial));
+            AppendInfoText(line, naming[i] ? Failure : Progress);
+            Log(line);
+        }
+    }
+    // everything stored, and only such a list keeps the instrument
+    if (ok && blocks && faults.OnlyUnusableLists())
+        for (size_t i = 0; i < faults.unusable.size(); ++i)
+            if (naming[i])
+                m_listsKeeping << QDir::toNativeSeparators(faults.unusable[i].file);
+    return ok && !blocks;
 }
