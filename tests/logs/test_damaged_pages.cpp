@@ -42,12 +42,10 @@ struct Outcome {
     std::vector<UnreadRecord> named;
 };
 
-// Decodes the image into a fresh database and stores every log.
+// Decodes the image into db and stores every log.
 template <class Logs = clsIntervals>
-Outcome decodeAndStore(const QByteArray& image)
+Outcome decodeAndStoreIn(TestDatabase& db, const QByteArray& image)
 {
-    TestDatabase db;
-    EXPECT_TRUE(db.ok());
     clsInstrument instrument;
     instrument.setRomNumber(4711);
     const QString path = db.filePath("ZD4400.DAT");
@@ -74,6 +72,15 @@ Outcome decodeAndStore(const QByteArray& image)
         out.logs.insert(row[0].toString(), s);
     }
     return out;
+}
+
+// The same into a fresh database.
+template <class Logs = clsIntervals>
+Outcome decodeAndStore(const QByteArray& image)
+{
+    TestDatabase db;
+    EXPECT_TRUE(db.ok());
+    return decodeAndStoreIn<Logs>(db, image);
 }
 
 // A log of the given records: gas 0 and gas 1 in turn, one event; closed
@@ -133,7 +140,7 @@ QByteArray wrappedRing(int gap = 0x9F, int width = 1, int leftover = 90, int rec
 // page from over pages pages, as a writer that frees a page at a time
 // writes it: each page erased before it is written, its records filling
 // the last one.
-QByteArray newerLogOver(const QByteArray& memory, int from, int pages)
+QByteArray newerLogOver(const QByteArray& memory, int from, int pages, int day = 6)
 {
     ImageBuilder img;
     img.Bytes() = memory;
@@ -142,7 +149,7 @@ QByteArray newerLogOver(const QByteArray& memory, int from, int pages)
     const qint64 end = kArea + (from + pages) % kPages * kPage;
     RingWriter w { img, kArea + from * kPage };
     ImageHeader h = twoGasHeader();
-    h.date.day = 6;
+    h.date.day = day;
     w.Put(h.Bytes());
     w.Put(ImageBuilder::DataMarker());
     for (int i = 0; w.address != end; ++i)
@@ -806,6 +813,31 @@ TEST(DamagedPages, TheNewestLogOfAFullRingNeverRunsOnIntoAnOlderOne)
             return r.reason == UnreadReason::FullRingRest && r.address == rest;
         })) << "named from the page after its first";
     }
+}
+
+// That newest log, cut back to its first page, is brought up to date by a
+// later download in which the instrument recorded on and began a newer log
+// after it: its records then end where the newer one begins. One row, all
+// its samples, no second log.
+TEST(DamagedPages, TheNewestLogOfAFullRingIsBroughtUpToDateOnceANewerOneFollowsIt)
+{
+    const TmpInMemory inMemory;
+    TestDatabase db;
+    ASSERT_TRUE(db.ok());
+    const QByteArray first = overwrittenFullRing(0x00, 4, true);
+    const Outcome before = decodeAndStoreIn(db, first);
+    const QByteArray later = newerLogOver(newerLogOver(first, 0x00, 8), 0x08, 2, 7);
+    const Outcome alone = decodeAndStore(later);
+    const Outcome after = decodeAndStoreIn(db, later);
+    ASSERT_EQ(before.logs.size() + 1, after.logs.size()) << "the newer log, and no second row of the first";
+    // The log of the 6th, its first page stored before.
+    const auto cut = std::find_if(before.logs.keyBegin(), before.logs.keyEnd(),
+        [](const QString& name) { return name.startsWith(QStringLiteral("iv06")); });
+    ASSERT_NE(cut, before.logs.keyEnd());
+    EXPECT_NE(before.logs[*cut].lunchBreak & kPartialLogMark, 0);
+    EXPECT_GT(after.logs[*cut].dcount, before.logs[*cut].dcount);
+    EXPECT_EQ(after.logs[*cut].dcount, alone.logs[*cut].dcount);
+    EXPECT_EQ(after.logs[*cut].file, alone.logs[*cut].file);
 }
 
 // Bytes that only look like a log header (a record's word changed to
