@@ -65,38 +65,73 @@ int BlockOf(const QByteArray& frame)
     return at < 0 ? -1 : frame.mid(at + 5, 4).toInt(nullptr, 16);
 }
 
-void BM_ClearCheck(benchmark::State& state)
-{
-    const QByteArray memory = MemoryOf(int(state.range(0)));
-    QTemporaryDir dir;
-    if (!UseRunFolder(dir)) {
-        state.SkipWithError("no database");
-        return;
-    }
-    const QString before = QDir::currentPath();
-    QDir::setCurrent(dir.path());
-    ScriptedDialogs dialogs;
-    dialogs.defaultAnswer = vbYes;
-    SetAppDialogs(&dialogs);
-    SetInstanceLockPath(dir.filePath(QStringLiteral("instance.lock")));
-    AutoLoad = AutoRemove = CompletelyRead = false;
-    Zd4400Emulator emu;
-    // ZD_BENCH_BAUD: the emulator's replies paced at that line speed (the
-    // instrument's is 921600), else sent at once.
-    emu.SetBaudRate(qEnvironmentVariableIntValue("ZD_BENCH_BAUD"));
-    if (!emu.Start()) {
-        state.SkipWithError("emulator not reachable");
-        return;
-    }
-    qputenv("ZD4400_PORT", emu.PortPath().toLocal8Bit());
+// The main window connected to the emulator (replies paced at baud, 0: at
+// once) in a run folder of its own, every question answered Yes; what it
+// changed of the process is put back when it goes.
+class WindowOnEmulator {
+public:
+    explicit WindowOnEmulator(int baud)
     {
-        auto w = std::make_unique<frmMain>();
+        if (!UseRunFolder(m_dir)) {
+            error = "no database";
+            return;
+        }
+        QDir::setCurrent(m_dir.path());
+        m_dialogs.defaultAnswer = vbYes;
+        SetAppDialogs(&m_dialogs);
+        SetInstanceLockPath(m_dir.filePath(QStringLiteral("instance.lock")));
+        AutoLoad = AutoRemove = CompletelyRead = false;
+        emu.SetBaudRate(baud);
+        if (!emu.Start()) {
+            error = "emulator not reachable";
+            return;
+        }
+        qputenv("ZD4400_PORT", emu.PortPath().toLocal8Bit());
+        w = std::make_unique<frmMain>();
         if (!w->Load()) {
-            state.SkipWithError("window not loaded");
+            error = "window not loaded";
             return;
         }
         w->show();
         PumpUntil([&] { return w->uclZD4400->Connected() && w->uclZD4400->Status() == LinkCompleted; });
+    }
+    ~WindowOnEmulator()
+    {
+        if (w)
+            w->Unload();
+        w.reset();
+        ReleaseDatabaseLock();
+        ReleaseInstanceLock();
+        SetAppDialogs(nullptr);
+        qunsetenv("ZD4400_PORT");
+        QDir::setCurrent(m_before);
+    }
+    WindowOnEmulator(const WindowOnEmulator&) = delete;
+    WindowOnEmulator& operator=(const WindowOnEmulator&) = delete;
+
+    const char* error = nullptr;
+    Zd4400Emulator emu;
+    std::unique_ptr<frmMain> w;
+
+private:
+    const QString m_before = QDir::currentPath();
+    QTemporaryDir m_dir;
+    ScriptedDialogs m_dialogs;
+};
+
+void BM_ClearCheck(benchmark::State& state)
+{
+    const QByteArray memory = MemoryOf(int(state.range(0)));
+    // ZD_BENCH_BAUD: the emulator's replies paced at that line speed (the
+    // instrument's is 921600), else sent at once.
+    WindowOnEmulator run(qEnvironmentVariableIntValue("ZD_BENCH_BAUD"));
+    if (run.error) {
+        state.SkipWithError(run.error);
+        return;
+    }
+    Zd4400Emulator& emu = run.emu;
+    const std::unique_ptr<frmMain>& w = run.w;
+    {
         // The places the check reads last, by the memory's positions.
         QList<int> places, intervalPlaces;
         for (const MemoryArea& area : InstrumentMemoryMap) {
@@ -163,13 +198,7 @@ void BM_ClearCheck(benchmark::State& state)
             state.counters["window_ms"] = window / rounds;
             state.counters["interval_window_ms"] = intervalWindow / rounds;
         }
-        w->Unload();
     }
-    ReleaseDatabaseLock();
-    ReleaseInstanceLock();
-    SetAppDialogs(nullptr);
-    qunsetenv("ZD4400_PORT");
-    QDir::setCurrent(before);
 }
 
 // The automatic mode with removal, the fleet's everyday run, at the real
@@ -185,33 +214,14 @@ void BM_AutomaticRemoval(benchmark::State& state)
 {
     // An ordinary memory: a few logs of every kind, each area filled from its start.
     const QByteArray memory = state.range(0) == 1 ? RoadImage().Build() : MemoryOf(int(state.range(0)));
-    QTemporaryDir dir;
-    if (!UseRunFolder(dir)) {
-        state.SkipWithError("no database");
+    WindowOnEmulator run(921600);
+    if (run.error) {
+        state.SkipWithError(run.error);
         return;
     }
-    const QString before = QDir::currentPath();
-    QDir::setCurrent(dir.path());
-    ScriptedDialogs dialogs;
-    dialogs.defaultAnswer = vbYes;
-    SetAppDialogs(&dialogs);
-    SetInstanceLockPath(dir.filePath(QStringLiteral("instance.lock")));
-    AutoLoad = AutoRemove = CompletelyRead = false;
-    Zd4400Emulator emu;
-    if (!emu.Start()) {
-        state.SkipWithError("emulator not reachable");
-        return;
-    }
-    emu.SetBaudRate(921600);
-    qputenv("ZD4400_PORT", emu.PortPath().toLocal8Bit());
+    Zd4400Emulator& emu = run.emu;
+    const std::unique_ptr<frmMain>& w = run.w;
     {
-        auto w = std::make_unique<frmMain>();
-        if (!w->Load()) {
-            state.SkipWithError("window not loaded");
-            return;
-        }
-        w->show();
-        PumpUntil([&] { return w->uclZD4400->Connected() && w->uclZD4400->Status() == LinkCompleted; });
         QElapsedTimer clock;
         clock.start();
         qint64 firstBlock = -1, lastBlock = -1, checkStart = -1, clearAt = -1;
@@ -280,13 +290,7 @@ void BM_AutomaticRemoval(benchmark::State& state)
             state.counters["check_s"] = seconds / rounds;
             state.counters["stores"] = storeRuns / rounds;
         }
-        w->Unload();
     }
-    ReleaseDatabaseLock();
-    ReleaseInstanceLock();
-    SetAppDialogs(nullptr);
-    qunsetenv("ZD4400_PORT");
-    QDir::setCurrent(before);
 }
 
 } // namespace

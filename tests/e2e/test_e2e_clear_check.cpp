@@ -279,6 +279,31 @@ protected:
         questions.msgAnswers = std::move(answers);
         w->Download->cmdDown[command]->click();
     }
+    // Clear Logger Data with the other instrument swapped in at the check's
+    // first block read; false when no block was read.
+    bool ClearWithASwapAtTheFirstBlockRead()
+    {
+        bool swapped = false;
+        const auto hook = QObject::connect(&emu, &Zd4400Emulator::FrameReceived, &emu, [&](const QByteArray& f) {
+            if (!swapped && f.contains("EP,R")) {
+                swapped = true;
+                emu.SwapInstrument();
+            }
+        });
+        emu.ClearReceived();
+        w->Download->rtbLog->clear();
+        Click(3, { vbYes, vbYes });
+        QObject::disconnect(hook);
+        return swapped;
+    }
+    // The refusal naming the swapped-in instrument and the one read.
+    QString NotTheOneReadLine(const QByteArray& read) const
+    {
+        QString named = LoadResText(NotTheOneReadText, QString::fromLatin1(SerialB), QString::fromLatin1(read));
+        while (named.endsWith(QLatin1Char('\n')) || named.endsWith(QLatin1Char('\r')))
+            named.chop(1);
+        return named;
+    }
     // The instrument on again and connected, the box empty.
     void Ready()
     {
@@ -511,23 +536,9 @@ TEST_F(ClearCheck, TheRefusalNamesTheInstrumentThatAnswers)
 {
     const QByteArray SerialA = emu.Serial();
     Download(Base(Fill::NextBlock));
-    bool swapped = false;
-    const auto hook = QObject::connect(&emu, &Zd4400Emulator::FrameReceived, &emu, [&](const QByteArray& f) {
-        if (!swapped && f.contains("EP,R")) {
-            swapped = true;
-            emu.SwapInstrument();
-        }
-    });
-    emu.ClearReceived();
-    w->Download->rtbLog->clear();
-    Click(3, { vbYes, vbYes });
-    QObject::disconnect(hook);
-    ASSERT_TRUE(swapped);
+    ASSERT_TRUE(ClearWithASwapAtTheFirstBlockRead());
     EXPECT_EQ(emu.ReceivedCount("XC,W"), 0);
-    QString named = LoadResText(NotTheOneReadText, QString::fromLatin1(SerialB), QString::fromLatin1(SerialA));
-    while (named.endsWith(QLatin1Char('\n')) || named.endsWith(QLatin1Char('\r')))
-        named.chop(1);
-    EXPECT_TRUE(InfoLines().contains(InfoLine { named, Red })) << Trace();
+    EXPECT_TRUE(InfoLines().contains(InfoLine { NotTheOneReadLine(SerialA), Red })) << Trace();
     EXPECT_FALSE(Told(MemoryDiffersClearText)) << Trace();
     emu.SwapInstrument();
 }
@@ -1022,25 +1033,11 @@ TEST_F(ClearCheck, AnInstrumentSwappedInDuringTheCheckGetsNothingStored)
     emu.SetOtherInstrument(SerialB, WithSkippedRecord(memory, true));
     const int events = Rows(QStringLiteral("Select Count(*) From Power_Event"));
     const int heads = Rows(QStringLiteral("Select Count(*) From Log_Head"));
-    bool swapped = false;
-    const auto hook = QObject::connect(&emu, &Zd4400Emulator::FrameReceived, &emu, [&](const QByteArray& f) {
-        if (!swapped && f.contains("EP,R")) {
-            swapped = true;
-            emu.SwapInstrument();
-        }
-    });
-    emu.ClearReceived();
-    w->Download->rtbLog->clear();
-    Click(3, { vbYes, vbYes });
-    QObject::disconnect(hook);
-    ASSERT_TRUE(swapped);
+    ASSERT_TRUE(ClearWithASwapAtTheFirstBlockRead());
     EXPECT_EQ(emu.ReceivedCount("XC,W"), 0) << Trace();
     EXPECT_EQ(Rows(QStringLiteral("Select Count(*) From Power_Event")), events) << Trace();
     EXPECT_EQ(Rows(QStringLiteral("Select Count(*) From Log_Head")), heads) << Trace();
-    QString named = LoadResText(NotTheOneReadText, QString::fromLatin1(SerialB), QString::fromLatin1(serialA));
-    while (named.endsWith(QLatin1Char('\n')) || named.endsWith(QLatin1Char('\r')))
-        named.chop(1);
-    EXPECT_TRUE(InfoLines().contains(InfoLine { named, Red })) << Trace();
+    EXPECT_TRUE(InfoLines().contains(InfoLine { NotTheOneReadLine(serialA), Red })) << Trace();
     emu.SwapInstrument();
 }
 
