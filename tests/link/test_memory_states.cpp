@@ -201,14 +201,21 @@ QList<NamedMemory> FlashMemories()
 
 // The fast read stores what the complete read stores for every memory the
 // writer may leave: no area or run is taken as empty from a few erased
-// blocks where data may lie behind them.
-TEST_F(TransferLinkTest, FastReadStoresWhatTheCompleteReadStoresWhereverDataLies)
+// blocks where data may lie behind them. The table is run in shards (every
+// shard-th memory), so that it runs side by side rather than as one long test.
+constexpr int FlashShards = 8;
+
+class FastReadWhereverDataLies : public TransferLinkTest, public ::testing::WithParamInterface<int> { };
+
+TEST_P(FastReadWhereverDataLies, StoresWhatTheCompleteReadStores)
 {
     const TestDatabase db;
     ASSERT_TRUE(db.ok());
     const QString whole = dir.filePath("whole.DAT");
     const QString fast = dir.filePath("fast.DAT");
-    for (const NamedMemory& memory : FlashMemories()) {
+    const QList<NamedMemory> memories = FlashMemories();
+    for (qsizetype i = GetParam(); i < memories.size(); i += FlashShards) {
+        const NamedMemory& memory = memories[i];
         SCOPED_TRACE(memory.name);
         emu.SetMemory(memory.bytes);
         // What the complete read stores: the memory itself, every block sent.
@@ -224,3 +231,5 @@ TEST_F(TransferLinkTest, FastReadStoresWhatTheCompleteReadStoresWhereverDataLies
             EXPECT_TRUE(image.BlockFetched(qint64(b) * DumpBlockSize)) << "the check reads block " << b;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Shards, FastReadWhereverDataLies, ::testing::Range(0, FlashShards));
