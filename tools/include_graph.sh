@@ -20,7 +20,7 @@ folders=(core link logs ui/common ui/graph ui/print ui/dialogs ui/viewer ui/sess
 declare -A home
 for d in "${folders[@]}"; do
     for h in "$d"/*.h; do
-        [ -e "$h" ] && home[$(basename "$h")]=$d
+        [ -e "$h" ] && home[${h##*/}]=$d
     done
 done
 
@@ -48,22 +48,31 @@ allowed() { # from to
 
 declare -A count
 bad=0
+files=()
 for d in "${folders[@]}"; do
     for f in "$d"/*.cpp "$d"/*.h; do
-        [ -e "$f" ] || continue
-        while IFS= read -r name; do
-            name=${name##*/}
-            to=${home[$name]:-}
-            [ -n "$to" ] || continue
-            [ "$to" = "$d" ] && continue
-            count["$d -> $to"]=$((${count["$d -> $to"]:-0} + 1))
-            if ! allowed "$d" "$to"; then
-                echo "wrong way: $f includes $name ($to)"
-                bad=1
-            fi
-        done < <(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' "$f")
+        [ -e "$f" ] && files+=("$f")
     done
 done
+# One pass over every file ("file<TAB>included name" a line): a process per
+# file costs more than the whole check.
+while IFS=$'\t' read -r f name; do
+    d=${f%/*}
+    name=${name##*/}
+    to=${home[$name]:-}
+    [ -n "$to" ] || continue
+    [ "$to" = "$d" ] && continue
+    count["$d -> $to"]=$((${count["$d -> $to"]:-0} + 1))
+    if ! allowed "$d" "$to"; then
+        echo "wrong way: $f includes $name ($to)"
+        bad=1
+    fi
+done < <(awk '/^[[:space:]]*#[[:space:]]*include[[:space:]]*"[^"]*"/ {
+    s = $0
+    sub(/^[[:space:]]*#[[:space:]]*include[[:space:]]*"/, "", s)
+    sub(/".*/, "", s)
+    print FILENAME "\t" s
+}' "${files[@]}")
 if [ -z "$quiet" ]; then
     for arrow in "${!count[@]}"; do echo "$arrow (${count[$arrow]})"; done | sort
 fi

@@ -4,6 +4,7 @@
 // read stores.
 #include "MemoryStates.h"
 #include "TestDatabase.h"
+#include "TestUtil.h"
 #include "TransferLinkFixture.h"
 #include "modBinaryDump.h"
 
@@ -11,6 +12,11 @@
 #include <QFile>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -20,12 +26,6 @@ QList<int> CheckedBlocks(const DumpImage& image)
     for (const MemoryArea& area : InstrumentMemoryMap)
         blocks += MemoryCheckBlocks(image, area);
     return blocks;
-}
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 } // namespace
@@ -125,9 +125,11 @@ namespace {
 
 using Kind = MemoryAreaKind;
 
+// One memory of the table, built when its part runs.
 struct NamedMemory {
+    std::string part; // the test part that holds it
     std::string name;
-    QByteArray bytes;
+    std::function<QByteArray()> bytes;
 };
 
 // The records of kind at units, written in that order.
@@ -150,12 +152,36 @@ QList<int> Units(int from, int to, const QList<int>& leaveOut = {})
     return out;
 }
 
+// An area's name as a test part's name holds it.
+std::string PartName(Kind kind)
+{
+    switch (kind) {
+    case Kind::PowerEvents:
+        return "PowerEvents";
+    case Kind::AlarmTrends:
+        return "AlarmTrends";
+    case Kind::SnapShots:
+        return "SnapShots";
+    case Kind::IntervalTrends:
+        return "IntervalTrends";
+    case Kind::AlarmEvents:
+        return "AlarmEvents";
+    case Kind::TroubleEvents:
+        return "TroubleEvents";
+    case Kind::History:
+        return "History";
+    }
+    return "Unknown";
+}
+
 // Memories a writer on a flash of 4 KiB sectors leaves: a ring whose
 // erased run (1 to 32 pages) stands anywhere, across the area's end too;
 // data behind erased memory in every area (a run erased inside the data, a
 // writer gone on behind 3 KiB of erased memory, in either half); an alarm
 // slot whose first sector is erased while the others hold an older trend's
-// samples; every area full; an erased memory.
+// samples; every area full; an erased memory. The table is long: its parts
+// (a ring's erased runs of one length, an area's data behind erased memory)
+// run side by side.
 QList<NamedMemory> FlashMemories()
 {
     QList<NamedMemory> out;
@@ -163,54 +189,79 @@ QList<NamedMemory> FlashMemories()
         const int n = MemoryAreaOf(kind).Units();
         for (const int run : { 1, 2, 6, 8, 9, 16, 22, 32 })
             for (const int at : { 0, 1, 8, 15, 16, 100, 224, 240, 249, 250, 255 }) {
-                QList<int> units;
-                for (int k = run; k < n; ++k)
-                    units << (at + k) % n;
-                out << NamedMemory { std::string(MemoryAreaOf(kind).name) + ": " + std::to_string(run)
+                out << NamedMemory { PartName(kind) + "ErasedRunOf" + std::to_string(run),
+                    std::string(MemoryAreaOf(kind).name) + ": " + std::to_string(run)
                         + " page(s) erased from " + std::to_string(at),
-                    Written(kind, units) };
+                    [kind, n, run, at] {
+                        QList<int> units;
+                        for (int k = run; k < n; ++k)
+                            units << (at + k) % n;
+                        return Written(kind, units);
+                    } };
             }
     }
     for (const MemoryArea& area : InstrumentMemoryMap) {
         if (area.unit > DumpBlockSize)
             continue;
+        const std::string part = PartName(area.kind) + "DataBehindErasedMemory";
         const std::string name = area.name;
-        out << NamedMemory { name + ": units 10-15 erased inside 0-40", Written(area.kind, Units(0, 40, Units(10, 15))) };
-        out << NamedMemory { name + ": data behind 3 KiB of erased memory", Written(area.kind, Units(12, 30)) };
+        const Kind kind = area.kind;
+        out << NamedMemory { part, name + ": units 10-15 erased inside 0-40",
+            [kind] { return Written(kind, Units(0, 40, Units(10, 15))); } };
+        out << NamedMemory { part, name + ": data behind 3 KiB of erased memory",
+            [kind] { return Written(kind, Units(12, 30)); } };
         if (area.writer == MemoryWriter::Halves) {
             const int half = area.Units() / 2;
-            out << NamedMemory { name + ": data behind 3 KiB of erased memory in the second half",
-                Written(area.kind, Units(half + 12, half + 30)) };
+            out << NamedMemory { part, name + ": data behind 3 KiB of erased memory in the second half",
+                [kind, half] { return Written(kind, Units(half + 12, half + 30)); } };
         }
     }
-    {
-        QByteArray memory = Written(Kind::AlarmTrends, Units(0, 3));
-        const qint64 slot = MemoryAreaOf(Kind::AlarmTrends).UnitAt(3);
-        memory.replace(slot, FlashSectorSize, QByteArray(FlashSectorSize, char(0xFF)));
-        out << NamedMemory { "alarm trends: a slot whose first sector is erased", memory };
-    }
-    QByteArray full;
-    for (const MemoryArea& area : InstrumentMemoryMap)
-        full = Written(area.kind, Units(0, area.Units() - 1), full);
-    out << NamedMemory { "every area full", full };
-    out << NamedMemory { "erased", QByteArray(DumpImageSize, char(0xFF)) };
+    out << NamedMemory { "AlarmTrendsSlotWithItsFirstSectorErased",
+        "alarm trends: a slot whose first sector is erased", [] {
+            QByteArray memory = Written(Kind::AlarmTrends, Units(0, 3));
+            const qint64 slot = MemoryAreaOf(Kind::AlarmTrends).UnitAt(3);
+            memory.replace(slot, FlashSectorSize, QByteArray(FlashSectorSize, char(0xFF)));
+            return memory;
+        } };
+    out << NamedMemory { "EveryAreaFull", "every area full", [] {
+                            QByteArray full;
+                            for (const MemoryArea& area : InstrumentMemoryMap)
+                                full = Written(area.kind, Units(0, area.Units() - 1), full);
+                            return full;
+                        } };
+    out << NamedMemory { "ErasedMemory", "erased", [] { return QByteArray(DumpImageSize, char(0xFF)); } };
     return out;
 }
+
+// The parts of the table, in its order; every memory is in one.
+std::vector<std::string> FlashMemoryParts()
+{
+    std::vector<std::string> parts;
+    for (const NamedMemory& memory : FlashMemories())
+        if (std::find(parts.begin(), parts.end(), memory.part) == parts.end())
+            parts.push_back(memory.part);
+    return parts;
+}
+
+class FastReadWhereverDataLies : public TransferLinkTest,
+                                 public ::testing::WithParamInterface<std::string> { };
 
 } // namespace
 
 // The fast read stores what the complete read stores for every memory the
 // writer may leave: no area or run is taken as empty from a few erased
 // blocks where data may lie behind them.
-TEST_F(TransferLinkTest, FastReadStoresWhatTheCompleteReadStoresWhereverDataLies)
+TEST_P(FastReadWhereverDataLies, StoresWhatTheCompleteReadStores)
 {
     const TestDatabase db;
     ASSERT_TRUE(db.ok());
     const QString whole = dir.filePath("whole.DAT");
     const QString fast = dir.filePath("fast.DAT");
     for (const NamedMemory& memory : FlashMemories()) {
+        if (memory.part != GetParam())
+            continue;
         SCOPED_TRACE(memory.name);
-        emu.SetMemory(memory.bytes);
+        emu.SetMemory(memory.bytes());
         // What the complete read stores: the memory itself, every block sent.
         QFile f(whole);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -224,3 +275,6 @@ TEST_F(TransferLinkTest, FastReadStoresWhatTheCompleteReadStoresWhereverDataLies
             EXPECT_TRUE(image.BlockFetched(qint64(b) * DumpBlockSize)) << "the check reads block " << b;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(FlashMemories, FastReadWhereverDataLies, ::testing::ValuesIn(FlashMemoryParts()),
+    [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
