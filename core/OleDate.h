@@ -6,6 +6,9 @@
 
 #include <functional>
 
+// An OLE date counts days: a second is this fraction of one.
+inline constexpr double kSecondsPerDay = 86400.0;
+
 double DateToOle(const QDateTime& dt);
 double DateToOle(const QDate& d);
 // Builds the date from its parts; false when a part is out of range.

@@ -24,7 +24,7 @@ QString TextOr(const QVariant& v, const QString& fallback)
     return IsNull(v) ? fallback : v.toString();
 }
 
-double NumberOr(const QVariant& v, double fallback)
+double StoredNumberOr(const QVariant& v, double fallback)
 {
     return IsNull(v) ? fallback : v.toDouble();
 }
@@ -66,19 +66,19 @@ bool LoadStoredInstrument(clsInstrument& inst, int32_t seqNo, QString* error)
     inst.setUserID(FormatIdText(TextOr(col(QStringLiteral("UserID")), blank), IdKindUser));
     inst.setStationID(FormatIdText(TextOr(col(QStringLiteral("StationID")), blank), IdKindStation));
     inst.setSerialNo(FormatIdText(TextOr(col(QStringLiteral("SerialNo")), blank), IdKindSerial));
-    inst.setIntervals(int16_t(NumberOr(col(QStringLiteral("Interval")), 0)));
+    inst.setIntervals(int16_t(StoredNumberOr(col(QStringLiteral("Interval")), 0)));
     for (int i = 0; i < 5; ++i) {
         const QString g = QStringLiteral("Gas%1").arg(i + 1);
         auto gas = [&](const char* name) { return col(g + QLatin1String(name)); };
         inst.setGasName(i, FormatIdText(TextOr(gas("Name"), blank), IdKindOther));
-        inst.setGasDesit(i, float(NumberOr(gas("Desit"), 0)));
-        inst.setGasPoint(i, int16_t(NumberOr(gas("Point"), 0)));
+        inst.setGasDesit(i, float(StoredNumberOr(gas("Desit"), 0)));
+        inst.setGasPoint(i, int16_t(StoredNumberOr(gas("Point"), 0)));
         inst.setGasUnit(i, TextOr(gas("Unit"), blank));
-        inst.setGasFullScale(i, float(NumberOr(gas("Full"), 0)));
+        inst.setGasFullScale(i, float(StoredNumberOr(gas("Full"), 0)));
         inst.setGasEnabled(i, IsNull(gas("Enable")) || DbYesNoValue(gas("Enable")) ? -1 : 0);
-        inst.setLogMax(i, float(NumberOr(gas("Max"), kNoValue)));
-        inst.setLogMin(i, float(NumberOr(gas("Min"), kNoValue)));
-        inst.setLogAvr(i, float(NumberOr(gas("Avr"), kNoValue)));
+        inst.setLogMax(i, float(StoredNumberOr(gas("Max"), kNoValue)));
+        inst.setLogMin(i, float(StoredNumberOr(gas("Min"), kNoValue)));
+        inst.setLogAvr(i, float(StoredNumberOr(gas("Avr"), kNoValue)));
         inst.setLogMaxDate(i, DbDateValue(gas("MaxDate"), kNoValue));
         inst.setLogMinDate(i, DbDateValue(gas("MinDate"), kNoValue));
     }

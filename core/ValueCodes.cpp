@@ -93,7 +93,7 @@ bool isBlank(const QString& s)
     return true;
 }
 
-QString trimBlanks(const QString& s)
+QString trimFieldBlanks(const QString& s)
 {
     qsizetype b = 0;
     qsizetype e = s.size();
@@ -331,7 +331,7 @@ bool ParseGasInfoText(const QString& text, clsInstrument& instrument, int16_t ch
         instrument.setGasUnit(channel, QString());
         return true;
     }
-    instrument.setGasName(channel, trimBlanks(text.mid(0, 10)));
+    instrument.setGasName(channel, trimFieldBlanks(text.mid(0, 10)));
     instrument.setGasEnabled(channel, -1);
     bool overflow = false;
     const QString fullScaleField = text.mid(11, 5);
@@ -344,7 +344,7 @@ bool ParseGasInfoText(const QString& text, clsInstrument& instrument, int16_t ch
         return false;
     instrument.setGasDesit(channel, *step);
     instrument.setGasPoint(channel, CountDecimals(fullScaleField));
-    instrument.setGasUnit(channel, trimBlanks(text.mid(21, 4)));
+    instrument.setGasUnit(channel, trimFieldBlanks(text.mid(21, 4)));
     return true;
 }
 

@@ -169,8 +169,8 @@ bool eventLeadsInto(const int* codesA, bool commonSame, const int* codesB)
 // its values. A store writes a log's events under keys that follow each
 // other: read along the key they come in order, unsorted. False, with the
 // engine's words, when their span cannot be read.
-bool eventsInKeyOrder(QSqlDatabase& db, int32_t relNo, const QString& columns, QString& sql, QVariantList& values,
-    QString& error, qint64* rows = nullptr)
+bool eventsInKeyOrderQuery(QSqlDatabase& db, int32_t relNo, const QString& columns, QString& sql,
+    QVariantList& values, QString& error, qint64* rows = nullptr)
 {
     DbStatement span = DbFastPrepared(
         db, QStringLiteral("Select Min(SeqNo), Max(SeqNo), Count(*) From Interval_Event Where RelNo=?"));
@@ -196,7 +196,7 @@ bool readEvents(QSqlDatabase& db, int32_t relNo, std::vector<StoredEvent>& out, 
     QString sql;
     QVariantList values;
     // what the comparisons of events look at (they never look at the base date)
-    if (!eventsInKeyOrder(db, relNo,
+    if (!eventsInKeyOrderQuery(db, relNo,
             QStringLiteral("SeqNo,Datetimes,Gas1Event,Gas2Event,Gas3Event,Gas4Event,Gas5Event,CommonData"), sql,
             values, error))
         return false;
@@ -246,7 +246,7 @@ bool relateEvents(QSqlDatabase& db, int32_t relNo, const std::vector<TrendEventR
     QString sql;
     QVariantList values;
     // a code not written reads as "no value" (-101), as readEvents reads it
-    if (!eventsInKeyOrder(db, relNo,
+    if (!eventsInKeyOrderQuery(db, relNo,
             QStringLiteral("Datetimes,Coalesce(Gas1Event,-101),Coalesce(Gas2Event,-101),Coalesce(Gas3Event,-101),"
                            "Coalesce(Gas4Event,-101),Coalesce(Gas5Event,-101),CommonData"),
             sql, values, error, &r.stored))
@@ -491,8 +491,8 @@ QString cleanedNamePattern(const QString& base)
 }
 
 // The rows of folderID whose file is base (a name through the cleaner).
-bool rowsNamingFile(QSqlDatabase& db, const QString& folderID, const QString& base, std::vector<int32_t>& seqNos,
-    QString& error)
+bool readRowsNamingFile(QSqlDatabase& db, const QString& folderID, const QString& base,
+    std::vector<int32_t>& seqNos, QString& error)
 {
     seqNos.clear();
     DbStatement q
@@ -512,7 +512,7 @@ bool rowsNamingFile(QSqlDatabase& db, const QString& folderID, const QString& ba
 bool nameTaken(QSqlDatabase& db, const QString& folderID, const QString& name, bool& taken, QString& error)
 {
     std::vector<int32_t> rows;
-    if (!rowsNamingFile(db, folderID, TrendFileName(name), rows, error))
+    if (!readRowsNamingFile(db, folderID, TrendFileName(name), rows, error))
         return false;
     const QString path = TrendFilePath(folderID, name);
     const QFileInfo info(path);
@@ -552,13 +552,13 @@ bool placeAside(DecodedTrendLog& log, const QString& target, int32_t seqNo, Tren
 bool TrendStoreInternal::rowsNamingFile(QSqlDatabase& db, const QString& folderID, const QString& base,
     std::vector<int32_t>& seqNos, QString& error)
 {
-    return ::rowsNamingFile(db, folderID, base, seqNos, error);
+    return readRowsNamingFile(db, folderID, base, seqNos, error);
 }
 
 bool TrendStoreInternal::eventsInKeyOrder(QSqlDatabase& db, int32_t relNo, const QString& columns, QString& sql,
     QVariantList& values, QString& error)
 {
-    return ::eventsInKeyOrder(db, relNo, columns, sql, values, error);
+    return eventsInKeyOrderQuery(db, relNo, columns, sql, values, error);
 }
 
 // ------------------------------------------------------------ storing

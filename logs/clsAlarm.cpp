@@ -30,7 +30,7 @@
 
 namespace {
 
-constexpr int kSampleBytes = 16;
+constexpr int kAlarmSampleBytes = 16;
 
 } // namespace
 
@@ -99,13 +99,13 @@ bool clsAlarm::setDataByGas(const uint8_t* sample, TrendFileWriter& file, double
 bool clsAlarm::SetData(const QByteArray& block, int16_t& pos, TrendFileWriter& file, int16_t offset)
 {
     const int s = pos;
-    if (s < 0 || s + kSampleBytes > block.size())
+    if (s < 0 || s + kAlarmSampleBytes > block.size())
         return false;
     const auto* b = reinterpret_cast<const uint8_t*>(block.constData());
     const double date = m_head.Dates + static_cast<double>(offset) * m_head.Interval / 86400.0;
     if (!setDataByGas(b + s, file, date))
         return false;
-    pos = static_cast<int16_t>(s + kSampleBytes);
+    pos = static_cast<int16_t>(s + kAlarmSampleBytes);
     return true;
 }
 

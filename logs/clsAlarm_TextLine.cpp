@@ -1,5 +1,6 @@
 // The text-line form of the alarm trends.
 #include "Numeric.h"
+#include "OleDate.h"
 #include "RegularFile.h"
 #include "SerialLog.h"
 #include "SmallRoutines.h"
@@ -9,7 +10,6 @@
 #include "modRunLength.h"
 
 namespace {
-constexpr double kSecondsPerDay = 86400.0;
 constexpr int kAlarmMoment = 361;  // reading 361 of a gas is the alarm moment
 }
 

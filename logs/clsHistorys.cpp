@@ -6,7 +6,7 @@
 
 namespace {
 
-bool isMarker(const QByteArray& page, int at)
+bool isHistoryMarker(const QByteArray& page, int at)
 {
     return at + 1 < page.size() && static_cast<quint8>(page[at]) == 0xEE
         && static_cast<quint8>(page[at + 1]) == 0xEE;
@@ -28,7 +28,7 @@ bool clsHistorys::DecodePage(clsHistory& record, const QByteArray& page, int* re
     for (;;) {
         if (pos < 0 || pos + 1 >= page.size())
             return false; // the records run to the end of the page without FF
-        if (isMarker(page, pos)) {
+        if (isHistoryMarker(page, pos)) {
             pos = static_cast<int16_t>(pos + 2);
             if (pos >= page.size())
                 return false;
@@ -49,7 +49,7 @@ bool clsHistorys::DecodePage(clsHistory& record, const QByteArray& page, int* re
 bool clsHistorys::ReadBinaryLog(const QString& path)
 {
     const bool walked = ForEachDumpPage(path, MemoryAreaOf(MemoryAreaKind::History), [&](qint64 a, const QByteArray& page) {
-        if (!isMarker(page, 0)) {
+        if (!isHistoryMarker(page, 0)) {
             noteUnusedBlock(a, page);
             return true;
         }

@@ -36,7 +36,6 @@
 
 namespace {
 
-constexpr double kSecondsPerDay = 86400.0;
 constexpr int kStationCode = -182;
 
 double addSeconds(double ole, double seconds)
@@ -65,7 +64,7 @@ bool isFillPattern(int word)
     return word == 0xDDDD || word == 0xFEFE || word == 0xFFFF;
 }
 
-bool execOrFail(DbStatement& q, QString& error)
+bool execIntervalOrFail(DbStatement& q, QString& error)
 {
     if (q.exec())
         return true;
@@ -527,7 +526,7 @@ bool clsInterval::writeRows(QSqlDatabase& db, int32_t seq, bool fresh, QString& 
         q.addBindValue(DbDate(s.StartTime));
         for (int g = 0; g < 4; ++g)
             q.addBindValue(DbSingle(s.Value[g]));
-        if (!execOrFail(q, error))
+        if (!execIntervalOrFail(q, error))
             return false;
     }
     return true;

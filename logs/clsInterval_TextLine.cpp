@@ -10,12 +10,11 @@
 #include "modRunLength.h"
 
 #include "Numeric.h"
+#include "OleDate.h"
 
 #include <QDate>
 
 namespace {
-
-constexpr double kSecondsPerDay = 86400.0;
 
 // Year 2000 + yy, month mm, day dd, carrying a month or day beyond its range
 // into the following month or year.

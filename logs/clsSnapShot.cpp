@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr int kSampleBytes = 17;
+constexpr int kSnapShotSampleBytes = 17;
 
 // The SnapShot or Leak row of a sample.
 QString snapShotInsert(bool leak)
@@ -83,7 +83,7 @@ bool clsSnapShot::setGasEvent(int16_t gas, int32_t sample, const QVariant& value
 bool clsSnapShot::SetData(const QByteArray& block, int16_t& pos, int)
 {
     const int s = pos;
-    if (s < 0 || s + kSampleBytes > block.size())
+    if (s < 0 || s + kSnapShotSampleBytes > block.size())
         return false;
     const auto* b = reinterpret_cast<const uint8_t*>(block.constData());
     float values[5];
@@ -107,7 +107,7 @@ bool clsSnapShot::SetData(const QByteArray& block, int16_t& pos, int)
         m_samples[0].GasValue[g] = values[g];
         m_samples[0].GasEvent[g] = b[s + 3 * g + 2];
     }
-    pos = static_cast<int16_t>(s + kSampleBytes);
+    pos = static_cast<int16_t>(s + kSnapShotSampleBytes);
     return true;
 }
 

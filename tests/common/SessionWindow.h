@@ -30,6 +30,11 @@ struct InfoLine {
     }
 };
 
+// The colours the information box writes its lines in.
+inline const QColor Red(255, 0, 0);
+inline const QColor Green(0, 192, 0);
+inline const QColor Blue(0, 0, 255);
+
 class SessionWindowTest : public ::testing::Test {
 protected:
     void SetUp() override;

@@ -23,6 +23,16 @@ QString TestSourceDir()
 #endif
 }
 
+std::string S(const QString& s)
+{
+    return s.toStdString();
+}
+
+QString Pad(const QString& s, int n)
+{
+    return s.leftJustified(n, ' ');
+}
+
 QByteArray ReadAll(const QString& path)
 {
     QFile f(path);

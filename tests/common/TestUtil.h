@@ -4,8 +4,15 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <string>
+
 // The folder of the source tree's test data.
 QString TestSourceDir();
+
+// A text as a test's messages print it.
+std::string S(const QString& s);
+// The text filled with blanks to n characters, as a fixed-width field holds it.
+QString Pad(const QString& s, int n);
 
 // Reads a whole file; empty when missing.
 QByteArray ReadAll(const QString& path);

@@ -6,6 +6,7 @@
 #include "PowerOnPeriod.h"
 #include "StoredInstrument.h"
 #include "TestDatabase.h"
+#include "TestUtil.h"
 #include "clsInstrument.h"
 
 #include <QFileInfo>
@@ -15,11 +16,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-std::string S(const QString& s)
-{
-    return s.toStdString();
-}
 
 double Ole(int y, int mo, int d, int h = 0, int mi = 0, int s = 0)
 {

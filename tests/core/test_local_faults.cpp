@@ -29,11 +29,6 @@
 
 namespace {
 
-std::string S(const QString& s)
-{
-    return s.toStdString();
-}
-
 QString Native(const QString& path)
 {
     return QDir::toNativeSeparators(path);

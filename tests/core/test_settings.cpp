@@ -21,11 +21,6 @@
 
 namespace {
 
-std::string S(const QString& s)
-{
-    return s.toStdString();
-}
-
 // Every settings value back to a plain state, StartDir in a fresh folder and
 // a fresh window double.
 class SettingsFile : public ::testing::Test {

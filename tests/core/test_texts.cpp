@@ -11,9 +11,9 @@
 namespace {
 
 // Restores the language after a test that switches it.
-struct LanguageGuard {
+struct SavedLanguageGuard {
     Language saved = CurrentLanguage();
-    ~LanguageGuard() { SetCurrentLanguage(saved); }
+    ~SavedLanguageGuard() { SetCurrentLanguage(saved); }
 };
 
 QStringList paramsOf(const QString& text)
@@ -65,7 +65,7 @@ TEST(ResText, SubstitutionRules)
 
 TEST(ResText, LoadsByIdWithParameters)
 {
-    LanguageGuard guard;
+    SavedLanguageGuard guard;
     SetCurrentLanguage(Language::English);
     EXPECT_EQ(LoadResText(101), "EN");
     EXPECT_EQ(LoadResText(5638, 3), "Remaining 3 Day");

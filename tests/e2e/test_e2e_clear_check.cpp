@@ -32,8 +32,6 @@
 
 namespace {
 
-const QColor Red(255, 0, 0);
-const QColor Green(0, 192, 0);
 constexpr int MemoryDiffersClearText = 22680;
 constexpr int UnreadableClearText = 22682;
 constexpr int RecordedMoreClearText = 22710;

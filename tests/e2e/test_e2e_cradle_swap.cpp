@@ -29,8 +29,6 @@
 
 namespace {
 
-const QColor Green(0, 192, 0);
-const QColor Red(255, 0, 0);
 const QByteArray SerialA = "ZD4400-000123";
 const QByteArray SerialB = "ZD4400-000999";
 constexpr int NotStoredClearText = 22443;

@@ -30,8 +30,6 @@
 
 namespace {
 
-const QColor Red(255, 0, 0);
-
 class InstrumentAnswers : public SessionWindowTest {
 protected:
     void SetUp() override

@@ -27,8 +27,6 @@
 
 namespace {
 
-const QColor Red(255, 0, 0);
-const QColor Blue(0, 0, 255);
 const QColor LinkBlue(0, 0, 192);
 const QColor LampGreen(0, 255, 0);
 const QColor LampRed(254, 0, 0);

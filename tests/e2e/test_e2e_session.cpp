@@ -56,10 +56,6 @@
 
 namespace {
 
-const QColor Green(0, 192, 0);
-const QColor Red(255, 0, 0);
-const QColor Blue(0, 0, 255);
-
 class SessionOnEmulator : public SessionWindowTest {
 protected:
     void SetUp() override

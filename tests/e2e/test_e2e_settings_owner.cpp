@@ -249,8 +249,8 @@ TEST_F(SettingsOwner, ExitDuringADownloadWaitsForItsEnd)
 
 namespace {
 
-constexpr int NotTheOneReadText = 9212;
-const QByteArray SerialB = "ZD4400-000999";
+constexpr int OwnerNotTheOneReadText = 9212;
+const QByteArray InstrumentBSerial = "ZD4400-000999";
 
 class InstrumentSwap : public SettingsOwner {
 protected:
@@ -259,7 +259,7 @@ protected:
         SettingsOwner::SetUp();
         SetAppDialogs(&questions);
         memoryB = QByteArray(148093, 'B');
-        emu.SetOtherInstrument(SerialB, memoryB);
+        emu.SetOtherInstrument(InstrumentBSerial, memoryB);
         memoryB = emu.OtherMemory();
     }
 
@@ -277,7 +277,7 @@ protected:
     // The refusal line naming both serial numbers, in red.
     bool RefusalShown(const QString& onWire, const QString& read) const
     {
-        QString text = LoadResText(NotTheOneReadText, onWire, read);
+        QString text = LoadResText(OwnerNotTheOneReadText, onWire, read);
         while (text.endsWith(QLatin1Char('\n')) || text.endsWith(QLatin1Char('\r')))
             text.chop(1);
         return InfoLines().contains(InfoLine { text, InstrumentSession::Failure });
@@ -321,12 +321,13 @@ TEST_F(InstrumentSwap, AutomaticRemovalClearsNothingWhenTheCableMovedBeforeTheCl
     ASSERT_TRUE(PumpUntil([&] { return swapped && !w->Session->Running(); }, 60000));
     poll.stop();
 
-    EXPECT_EQ(emu.Serial(), SerialB);
+    EXPECT_EQ(emu.Serial(), InstrumentBSerial);
     EXPECT_EQ(emu.Memory(), memoryB) << "B's logs are kept";
     EXPECT_EQ(emu.OtherMemory(), memoryA) << "A was not cleared either";
     EXPECT_EQ(emu.ReceivedCount("XC,W"), 0);
     EXPECT_EQ(emu.ReceivedCount("RO,W"), 0);
-    EXPECT_TRUE(RefusalShown(QString::fromLatin1(SerialB), RoadImage::Serial())) << InfoTexts().join('|').toStdString();
+    EXPECT_TRUE(RefusalShown(QString::fromLatin1(InstrumentBSerial), RoadImage::Serial()))
+        << InfoTexts().join('|').toStdString();
     EXPECT_TRUE(InfoLines().contains(InfoLine { KeptLine(RoadImage::Serial(), 22925), InstrumentSession::Failure }));
     EXPECT_FALSE(InfoTexts().contains(Line(5434))) << "A is not told cleared";
     EXPECT_FALSE(InfoTexts().contains(Line(22712, RoadImage::Serial())));
@@ -385,7 +386,7 @@ TEST_F(InstrumentSwap, NothingReachesAnInstrumentSwappedWhileTheQuestionIsOpen)
             c.click(*w);
             questions.whileOpen = nullptr;
             ASSERT_GE(polls, 0) << "the question was asked";
-            ASSERT_EQ(emu.Serial(), SerialB);
+            ASSERT_EQ(emu.Serial(), InstrumentBSerial);
             EXPECT_TRUE(Writes().isEmpty()) << Writes().join(" | ").toStdString();
             EXPECT_EQ(emu.Memory(), memoryB);
             EXPECT_EQ(emu.Value("XZ,R,"), "USER-0999");
@@ -398,7 +399,8 @@ TEST_F(InstrumentSwap, NothingReachesAnInstrumentSwappedWhileTheQuestionIsOpen)
                 EXPECT_EQ(pollsWhileOpen, polls);
             } else {
                 EXPECT_EQ(Sent(), QStringList { "IN,R," }) << "one exchange: the check";
-                EXPECT_TRUE(RefusalShown(QString::fromLatin1(SerialB), QStringLiteral("ZD4400-000123")))
+                EXPECT_TRUE(
+                    RefusalShown(QString::fromLatin1(InstrumentBSerial), QStringLiteral("ZD4400-000123")))
                     << InfoTexts().join('|').toStdString();
             }
             // The cable back on A for the next case.
@@ -483,6 +485,7 @@ TEST_F(InstrumentSwap, PanelsShowNothingReadBeforeAReconnect)
 
     // B read: B's identity.
     w->Download->cmdDown[1]->click();
-    EXPECT_EQ(shownIds(), (QStringList { QString::fromLatin1(SerialB), "STATION-0999", "USER-0999" }));
-    EXPECT_EQ(w->Set->txtOption[0]->text(), QString::fromLatin1(SerialB));
+    EXPECT_EQ(
+        shownIds(), (QStringList { QString::fromLatin1(InstrumentBSerial), "STATION-0999", "USER-0999" }));
+    EXPECT_EQ(w->Set->txtOption[0]->text(), QString::fromLatin1(InstrumentBSerial));
 }

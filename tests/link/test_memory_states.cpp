@@ -4,6 +4,7 @@
 // read stores.
 #include "MemoryStates.h"
 #include "TestDatabase.h"
+#include "TestUtil.h"
 #include "TransferLinkFixture.h"
 #include "modBinaryDump.h"
 
@@ -20,12 +21,6 @@ QList<int> CheckedBlocks(const DumpImage& image)
     for (const MemoryArea& area : InstrumentMemoryMap)
         blocks += MemoryCheckBlocks(image, area);
     return blocks;
-}
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 } // namespace

@@ -29,7 +29,7 @@
 namespace {
 
 // A memory where block b is filled with one byte that names it.
-QByteArray PatternMemory()
+QByteArray DumpPatternMemory()
 {
     QByteArray m(DumpImageSize, char(0));
     for (int i = 0; i < m.size(); ++i)
@@ -80,7 +80,7 @@ public:
 
 TEST_F(TransferTest, CompleteReadIsByteIdenticalAndBlanksAnOldImage)
 {
-    emu.SetMemory(PatternMemory());
+    emu.SetMemory(DumpPatternMemory());
     QFile old(image);
     ASSERT_TRUE(old.open(QIODevice::WriteOnly));
     old.write(QByteArray(DumpImageSize, char(0x55)));
@@ -101,7 +101,7 @@ TEST_F(TransferTest, CompleteReadIsByteIdenticalAndBlanksAnOldImage)
 
 TEST_F(TransferTest, PartialReadKeepsTheRestOrStartsBlank)
 {
-    emu.SetMemory(PatternMemory());
+    emu.SetMemory(DumpPatternMemory());
     // No file yet: a blank image first.
     ASSERT_TRUE(link.GetBinDump(image, 2, 3));
     QByteArray expected(DumpImageSize, char(0xFF));
@@ -304,7 +304,7 @@ TEST_F(TransferTest, ReadBinDumpPassesTheCollectionResultOn)
 // blocks after it arrive.
 TEST_F(TransferTest, BlockEndedWithoutItsBytesIsNoSuccess)
 {
-    emu.SetMemory(PatternMemory());
+    emu.SetMemory(DumpPatternMemory());
     link.setTimerEnabled(false);
     emu.DropReplies("RC,R", -1);
     QObject::connect(&emu, &Zd4400Emulator::FrameReceived, [this](const QByteArray& f) {
@@ -417,7 +417,7 @@ TEST_F(TransferTest, FetchMapOutlivesARestart)
 // before or at the block that did not land; nothing reports it finished.
 TEST_F(TransferTest, ImageWriteFailureEndsTheTransfer)
 {
-    emu.SetMemory(PatternMemory());
+    emu.SetMemory(DumpPatternMemory());
     struct Case {
         const char* name;
         std::function<bool()> run;
@@ -454,7 +454,7 @@ TEST_F(TransferTest, FullDiskEndsTheTransfer)
 {
     SmallTmpfs fs(1 << 20);
     ZD_SKIP_UNLESS_MOUNTED(fs);
-    emu.SetMemory(PatternMemory());
+    emu.SetMemory(DumpPatternMemory());
     const QString onFull = fs.filePath("ZD4400.DAT");
 
     // No room for the blank image: no block is asked for, and the serial
@@ -489,7 +489,7 @@ TEST_F(TransferTest, FullDiskEndsTheTransfer)
 // more is asked for, and the serial log ends with the failure line.
 TEST_F(TransferTest, LostPortEndsTheTransferWithAFailureLine)
 {
-    emu.SetMemory(PatternMemory());
+    emu.SetMemory(DumpPatternMemory());
     for (const bool fast : { true, false }) {
         SCOPED_TRACE(fast ? "fast read" : "complete read");
         QFile::remove(SerialLogPath());

@@ -1,16 +1,13 @@
 #include "Globals.h"
 #include "OleDate.h"
 #include "TestDatabase.h"
+#include "TestUtil.h"
 #include "TrendDataFile.h"
 #include "clsAlarms.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-QString Pad(const QString& s, int n)
-{
-    return s.leftJustified(n, ' ');
-}
 const double kMoment = DateToOle(QDateTime(QDate(2013, 10, 5), QTime(14, 3, 9)));
 
 // A record named by BB and BD lines, with gas 1 named for readings.

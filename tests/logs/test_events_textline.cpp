@@ -10,10 +10,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-QString Pad(const QString& s, int n)
-{
-    return s.leftJustified(n, ' ');
-}
 
 // A gas line: slot 3 named over four pieces with full scale and step, slot 4 by its four characters.
 QString GasLine(const QString& head, const QString& name3, const QString& full3, const QString& step3,

@@ -22,14 +22,14 @@
 
 namespace {
 
-struct Outcome {
+struct LayoutOutcome {
     int rows = 0; // Log_Head rows the store added
     std::vector<qint64> named;
 };
 
 // Decodes the image saved at path and stores every record.
 template <class Logs, class Store>
-Outcome walkAndStore(TestDatabase& db, const QString& path, Store store)
+LayoutOutcome walkAndStore(TestDatabase& db, const QString& path, Store store)
 {
     clsInstrument instrument;
     instrument.setRomNumber(4400);
@@ -37,7 +37,7 @@ Outcome walkAndStore(TestDatabase& db, const QString& path, Store store)
     Logs logs;
     logs.setInstruments(&instrument);
     EXPECT_TRUE(logs.ReadBinaryLog(path)) << logs.DecodeError().toStdString();
-    Outcome out;
+    LayoutOutcome out;
     for (const UnreadRecord& r : logs.UnreadRecords())
         out.named.push_back(r.address);
     for (auto* r : logs) {
@@ -50,15 +50,15 @@ Outcome walkAndStore(TestDatabase& db, const QString& path, Store store)
 
 const auto update = [](auto& r) { return r.Update(); };
 
-struct Kind {
+struct LayoutKind {
     const char* name;
     qint64 header; // where the log's header stands
     bool tags32; // the area's layouts have tags 32-37 and end tags 38, 39
     std::function<void(ImageBuilder&, const ImageHeader&)> put;
-    std::function<Outcome(TestDatabase&, const QString&)> run;
+    std::function<LayoutOutcome(TestDatabase&, const QString&)> run;
 };
 
-const Kind kinds[] = {
+const LayoutKind kinds[] = {
     { "interval trend", 0x40000, false,
         [](ImageBuilder& img, const ImageHeader& h) {
             RingWriter w { img, 0x40000 };
@@ -107,7 +107,7 @@ TEST(HeaderLayouts, EachAreaReadsTheLayoutsItsLogsAreWrittenWith)
     ASSERT_TRUE(db.ok());
     const QString path = db.filePath("ZD4400.DAT");
     int n = 0;
-    for (const Kind& kind : kinds) {
+    for (const LayoutKind& kind : kinds) {
         for (const int group : { 0x02, 0x42, 0x22, 0x32 }) {
             for (const int end : { 0x08, 0x28, 0x48, 0x09, 0x29, 0x49, 0x38, 0x39, 0x3A, 0x00 }) {
                 SCOPED_TRACE(QStringLiteral("%1: gas tags %2, end tag %3")
@@ -127,7 +127,7 @@ TEST(HeaderLayouts, EachAreaReadsTheLayoutsItsLogsAreWrittenWith)
                 const bool listedEnd = end == 0x08 || end == 0x28 || end == 0x48 || end == 0x09 || end == 0x29
                     || end == 0x49 || (kind.tags32 && (end == 0x38 || end == 0x39));
                 const bool read = listedEnd && (group != 0x32 || kind.tags32);
-                const Outcome o = kind.run(db, path);
+                const LayoutOutcome o = kind.run(db, path);
                 if (read) {
                     EXPECT_EQ(o.rows, 1);
                     EXPECT_EQ(o.named, std::vector<qint64>());

@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr qint64 kArea = 0x70000;
+constexpr qint64 kHistoryArea = 0x70000;
 
 ImageHeader historyHeader(int flags = 0x11, int day = 5)
 {
@@ -79,17 +79,17 @@ TEST_F(HistoryTest, ARecordNoRowKeepsIsNamed)
 {
     ImageBuilder img;
     // header of one gas (94 bytes), two unread bytes, then the records
-    putPage(img, kArea, historyHeader(),
+    putPage(img, kHistoryArea, historyHeader(),
         QByteArray::fromHex("6000640050"
                             "6100100020"
                             "6500300040"));
     clsHistorys col;
     ASSERT_TRUE(decode(img, col));
     ASSERT_EQ(col.UnreadRecords().size(), 2u);
-    EXPECT_EQ(col.UnreadRecords()[0].address, kArea + 101);
+    EXPECT_EQ(col.UnreadRecords()[0].address, kHistoryArea + 101);
     EXPECT_EQ(col.UnreadRecords()[0].reason, UnreadReason::UnknownGas);
     EXPECT_EQ(col.UnreadRecords()[0].detail, "2");
-    EXPECT_EQ(col.UnreadRecords()[1].address, kArea + 106);
+    EXPECT_EQ(col.UnreadRecords()[1].address, kHistoryArea + 106);
     EXPECT_EQ(col.UnreadRecords()[1].reason, UnreadReason::UnkeptHistoryGas);
     EXPECT_EQ(col.UnreadRecords()[1].detail, "6");
     storeAll(col);
@@ -99,7 +99,7 @@ TEST_F(HistoryTest, ARecordNoRowKeepsIsNamed)
 TEST_F(HistoryTest, BumpRecordValuesAndKeys)
 {
     ImageBuilder img;
-    putPage(img, kArea, historyHeader(),
+    putPage(img, kHistoryArea, historyHeader(),
         QByteArray::fromHex("70006400"
                             "5A01"));
     putPage(img, 0x7FF00, historyHeader(0x11, 6),
@@ -132,16 +132,16 @@ TEST_F(HistoryTest, RecordsOfAPage)
     // Calibration of gases 1 and 2, a bump record for gas 0 (no header block:
     // passed over, yet its kind decides), EE EE skipped, then a second value
     // for gas 1 that stands.
-    putPage(img, kArea, two,
+    putPage(img, kHistoryArea, two,
         QByteArray::fromHex("6100010002"
                             "6200030004"
                             "700000000001"
                             "EEEE"
                             "6100050006"));
     // Sentinels whatever the decimals; a page with no record is a calibration.
-    putPage(img, kArea + 0x100, historyHeader(), QByteArray::fromHex("60FFFFFEFE"));
-    putPage(img, kArea + 0x200, historyHeader(), QByteArray());
-    img.PutBytes(kArea + 0x300,
+    putPage(img, kHistoryArea + 0x100, historyHeader(), QByteArray::fromHex("60FFFFFEFE"));
+    putPage(img, kHistoryArea + 0x200, historyHeader(), QByteArray());
+    img.PutBytes(kHistoryArea + 0x300,
         historyHeader().Bytes()
             + QByteArray::fromHex("0000"
                                   "60DDDD0000"
@@ -171,19 +171,20 @@ TEST_F(HistoryTest, RecordsOfAPage)
 TEST_F(HistoryTest, BadPageIsAnErrorAndTheWalkGoesOn)
 {
     ImageBuilder img;
-    putPage(img, kArea, historyHeader(),
+    putPage(img, kHistoryArea, historyHeader(),
         QByteArray::fromHex("6000640050"
                             "6600000000"));
-    putPage(img, kArea + 0x100, historyHeader(0x11, 7), QByteArray::fromHex("6000640050"));
+    putPage(img, kHistoryArea + 0x100, historyHeader(0x11, 7), QByteArray::fromHex("6000640050"));
     // Records that never meet FF before the page ends.
-    img.PutBytes(kArea + 0x200, historyHeader().Bytes());
-    img.Fill(kArea + 0x200 + historyHeader().Bytes().size(), 0x100 - historyHeader().Bytes().size(), 0x00);
-    putPage(img, kArea + 0x300, historyHeader(0x11, 8), QByteArray::fromHex("6000640050"));
+    img.PutBytes(kHistoryArea + 0x200, historyHeader().Bytes());
+    img.Fill(
+        kHistoryArea + 0x200 + historyHeader().Bytes().size(), 0x100 - historyHeader().Bytes().size(), 0x00);
+    putPage(img, kHistoryArea + 0x300, historyHeader(0x11, 8), QByteArray::fromHex("6000640050"));
     clsHistorys col;
     EXPECT_TRUE(decode(img, col)) << "a bad page costs only itself";
     ASSERT_EQ(col.UnreadRecords().size(), 2u);
-    EXPECT_EQ(col.UnreadRecords()[0].address, kArea);
-    EXPECT_EQ(col.UnreadRecords()[1].address, kArea + 0x200);
+    EXPECT_EQ(col.UnreadRecords()[0].address, kHistoryArea);
+    EXPECT_EQ(col.UnreadRecords()[1].address, kHistoryArea + 0x200);
     ASSERT_EQ(col.Count(), 4);
     EXPECT_TRUE(col.Item(1)->Error());
     EXPECT_FALSE(col.Item(2)->Error());
@@ -232,9 +233,9 @@ TEST_F(HistoryTest, CutLastRecordKeepsTheEntriesBeforeIt)
 TEST_F(HistoryTest, StoresOneRowPerInstrumentAndKindOnce)
 {
     ImageBuilder img;
-    putPage(img, kArea, historyHeader(0x11, 5), QByteArray::fromHex("6000640050"));
-    putPage(img, kArea + 0x100, historyHeader(0x11, 6), QByteArray::fromHex("6000650051"));
-    putPage(img, kArea + 0x200, historyHeader(0x11, 7), QByteArray::fromHex("700064005A01"));
+    putPage(img, kHistoryArea, historyHeader(0x11, 5), QByteArray::fromHex("6000640050"));
+    putPage(img, kHistoryArea + 0x100, historyHeader(0x11, 6), QByteArray::fromHex("6000650051"));
+    putPage(img, kHistoryArea + 0x200, historyHeader(0x11, 7), QByteArray::fromHex("700064005A01"));
     {
         clsHistorys col;
         ASSERT_TRUE(decode(img, col));
@@ -272,7 +273,7 @@ TEST_F(HistoryTest, AStepsRowIsTheLastStoredRecordsEvenAfterOneWentBack)
     ImageBuilder img;
     const int flags[] = { 0x11, 0x11, 0x12, 0x10, 0x10 }; // the decimals change the row
     for (int i = 0; i < 5; ++i)
-        putPage(img, kArea + i * 0x100, historyHeader(flags[i], 5 + i),
+        putPage(img, kHistoryArea + i * 0x100, historyHeader(flags[i], 5 + i),
             QByteArray::fromHex("60006400") + QByteArray(1, char(0x50 + i)));
     clsHistorys col;
     ASSERT_TRUE(decode(img, col));
@@ -329,7 +330,7 @@ TEST_F(HistoryTest, DetailRowNumbersAre32Bit)
         ASSERT_TRUE(q.exec("Insert Into cHistory (SeqNo, RelNo) Values (40000, 999)"));
     }
     ImageBuilder img;
-    putPage(img, kArea, historyHeader(), QByteArray::fromHex("6000640050"));
+    putPage(img, kHistoryArea, historyHeader(), QByteArray::fromHex("6000640050"));
     clsHistorys col;
     ASSERT_TRUE(decode(img, col));
     storeAll(col);
@@ -339,13 +340,13 @@ TEST_F(HistoryTest, DetailRowNumbersAre32Bit)
 TEST_F(HistoryTest, FailedStoreKeepsTheStoredRows)
 {
     ImageBuilder img;
-    putPage(img, kArea, historyHeader(0x11, 5), QByteArray::fromHex("6000640050"));
+    putPage(img, kHistoryArea, historyHeader(0x11, 5), QByteArray::fromHex("6000640050"));
     clsHistorys col;
     ASSERT_TRUE(decode(img, col));
     storeAll(col);
 
     ImageBuilder next;
-    putPage(next, kArea, historyHeader(0x11, 6), QByteArray::fromHex("6000640050"));
+    putPage(next, kHistoryArea, historyHeader(0x11, 6), QByteArray::fromHex("6000640050"));
     clsHistorys later;
     ASSERT_TRUE(decode(next, later));
     {
@@ -361,10 +362,10 @@ TEST_F(HistoryTest, FailedStoreKeepsTheStoredRows)
 TEST_F(HistoryTest, ReloadNewestFirstWithTitles)
 {
     ImageBuilder img;
-    putPage(img, kArea, historyHeader(0x11, 5), QByteArray::fromHex("6000640050"));
-    putPage(img, kArea + 0x100, historyHeader(0x11, 7), QByteArray::fromHex("6000650051"));
-    putPage(img, kArea + 0x200, historyHeader(0x11, 6), QByteArray::fromHex("6000660052"));
-    putPage(img, kArea + 0x300, historyHeader(0x11, 8), QByteArray::fromHex("700064005A01"));
+    putPage(img, kHistoryArea, historyHeader(0x11, 5), QByteArray::fromHex("6000640050"));
+    putPage(img, kHistoryArea + 0x100, historyHeader(0x11, 7), QByteArray::fromHex("6000650051"));
+    putPage(img, kHistoryArea + 0x200, historyHeader(0x11, 6), QByteArray::fromHex("6000660052"));
+    putPage(img, kHistoryArea + 0x300, historyHeader(0x11, 8), QByteArray::fromHex("700064005A01"));
     clsHistorys col;
     ASSERT_TRUE(decode(img, col));
     storeAll(col);
@@ -432,21 +433,21 @@ TEST_F(HistoryTest, APageWhoseHeaderIsBeingWrittenMakesNoRow)
     const int endTag = 60 + 3 * 26;
     ASSERT_EQ(static_cast<quint8>(page[endTag]), 0x09);
     ImageBuilder img;
-    putPage(img, kArea, historyHeader(), QByteArray::fromHex("6000640050"));
+    putPage(img, kHistoryArea, historyHeader(), QByteArray::fromHex("6000640050"));
     const QList<QVariantList> whole { { 3, 1, "ZD001" } };
     const QString rows = "Select Types, (Select Count(*) From cHistory Where RelNo=h.SeqNo) + (Select Count(*) "
                          "From Bump Where RelNo=h.SeqNo), SerialNo From Log_Head h Order By SeqNo";
     for (int written = 2; written <= endTag; ++written) {
         SCOPED_TRACE(written);
-        img.PutBytes(kArea + 0x100, page.left(written) + QByteArray(0x100 - written, char(0xFF)));
+        img.PutBytes(kHistoryArea + 0x100, page.left(written) + QByteArray(0x100 - written, char(0xFF)));
         clsHistorys col;
         ASSERT_TRUE(decode(img, col));
         ASSERT_EQ(col.UnreadRecords().size(), 1u);
-        EXPECT_EQ(col.UnreadRecords()[0].address, kArea + 0x100);
+        EXPECT_EQ(col.UnreadRecords()[0].address, kHistoryArea + 0x100);
         storeAll(col);
         ASSERT_EQ(db.Rows(rows), whole);
     }
-    img.PutBytes(kArea + 0x100, page);
+    img.PutBytes(kHistoryArea + 0x100, page);
     clsHistorys col;
     ASSERT_TRUE(decode(img, col));
     EXPECT_TRUE(col.UnreadRecords().empty());
@@ -502,7 +503,7 @@ TEST_F(HistoryTest, ARowNoHeaderOwnedGoesWhenAHistoryIsStored)
         }
     }
     ImageBuilder img;
-    putPage(img, kArea, historyHeader(), QByteArray::fromHex("700064005A01"));
+    putPage(img, kHistoryArea, historyHeader(), QByteArray::fromHex("700064005A01"));
     clsHistorys col;
     ASSERT_TRUE(decode(img, col));
     {

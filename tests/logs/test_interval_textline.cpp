@@ -9,11 +9,7 @@
 #include <gtest/gtest.h>
 
 namespace {
-QString Pad(const QString& s, int n)
-{
-    return s.leftJustified(n, ' ');
-}
-double At(int y, int mo, int d, int h, int mi, int s)
+double IntervalAt(int y, int mo, int d, int h, int mi, int s)
 {
     return DateToOle(QDateTime(QDate(y, mo, d), QTime(h, mi, s)));
 }
@@ -28,7 +24,7 @@ TEST(IntervalLines, HeaderLineNamesTheLog)
     clsInterval* r = logs.Item("01 L");
     ASSERT_NE(r, nullptr);
     EXPECT_FALSE(r->Error());
-    EXPECT_DOUBLE_EQ(r->HeadInfo().Dates, At(2013, 10, 5, 14, 3, 9));
+    EXPECT_DOUBLE_EQ(r->HeadInfo().Dates, IntervalAt(2013, 10, 5, 14, 3, 9));
     EXPECT_EQ(r->HeadInfo().Interval, 60);
     EXPECT_EQ(r->HeadInfo().Names, "iv05140309_SN77");
     EXPECT_EQ(r->HeadInfo().FolderID, "10/13");
@@ -42,7 +38,7 @@ TEST(IntervalLines, HeaderLineNamesTheLog)
     EXPECT_EQ(logs.Item("02 L")->HeadInfo().Names, "");
     clsInterval* late = logs.Item("03 L");
     EXPECT_TRUE(late->Error());
-    EXPECT_DOUBLE_EQ(late->HeadInfo().Dates, At(2013, 10, 5, 0, 0, 0));
+    EXPECT_DOUBLE_EQ(late->HeadInfo().Dates, IntervalAt(2013, 10, 5, 0, 0, 0));
     const QString log = QString::fromUtf8(ReadAll(StartDir + "/SerialLog.log"));
     EXPECT_EQ(log.count("<<< improper date in SetDataAD() >>> "), 2);
     // In test mode a bad header line marks the record but is no refused line.
@@ -76,7 +72,7 @@ TEST(IntervalLines, DataLinesEventsAndRuns)
     // An event line 30 s after the eleventh reading of gas 1.
     EXPECT_TRUE(logs.SetDatas("/" + Pad("01A102", 22) + "0030", false));
     ASSERT_EQ(r->EventCount(), 1);
-    EXPECT_NEAR(r->EventDateTimes(0), At(2013, 10, 5, 14, 3, 9) + (11 * 60 + 30) / 86400.0, 1e-9);
+    EXPECT_NEAR(r->EventDateTimes(0), IntervalAt(2013, 10, 5, 14, 3, 9) + (11 * 60 + 30) / 86400.0, 1e-9);
     EXPECT_EQ(r->GasEvent(0, 0).toInt(), -104);
     // A gas without a name takes no event.
     EXPECT_TRUE(logs.SetDatas("/" + Pad("01A202", 22) + "0030", false));
@@ -97,7 +93,7 @@ TEST(IntervalLines, StatisticsAndGasLines)
     clsInterval* r = logs.Item("01 L");
     EXPECT_FLOAT_EQ(r->GasSlot(0).Avr, 12.5f);
     EXPECT_FLOAT_EQ(r->GasSlot(0).Max, -107.0f);
-    EXPECT_DOUBLE_EQ(r->GasSlot(0).MaxDate, At(2013, 10, 5, 14, 3, 9));
+    EXPECT_DOUBLE_EQ(r->GasSlot(0).MaxDate, IntervalAt(2013, 10, 5, 14, 3, 9));
     EXPECT_FLOAT_EQ(r->GasSlot(0).Min, -101.0f);
     ASSERT_TRUE(logs.SetDatas("/  3.0  1.0************", false));
     EXPECT_FLOAT_EQ(r->GasSlot(0).Avr, 3.0f);
@@ -118,7 +114,7 @@ TEST(IntervalLines, StatisticsAndGasLines)
 TEST(IntervalLines, ValueRoutines)
 {
     clsInterval r;
-    const double d = At(2013, 10, 5, 14, 3, 9);
+    const double d = IntervalAt(2013, 10, 5, 14, 3, 9);
     EXPECT_EQ(r.AddValue(0, d, 1.0f), 0);
     EXPECT_EQ(r.AddValue(2, d, 3.0f), 0);
     EXPECT_EQ(r.DataCount(), 1);
@@ -148,7 +144,7 @@ TEST(IntervalLines, ValueRoutines)
 TEST(IntervalLines, StatisticsCodesFillTheirSlots)
 {
     TestDatabase db;
-    const double when = At(2013, 10, 5, 14, 3, 9);
+    const double when = IntervalAt(2013, 10, 5, 14, 3, 9);
     // The code picks the slot, whether 10-14 is the maximum or the minimum,
     // and what becomes of Min (7 before the line).
     struct Case {

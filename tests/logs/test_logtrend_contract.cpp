@@ -37,7 +37,7 @@ QByteArray ReadAllBytes(QFile& f)
     return f.readAll();
 }
 
-double ole(int y, int mo, int d, int h, int mi, int s)
+double oleDate(int y, int mo, int d, int h, int mi, int s)
 {
     double out = 0;
     DateSerialOle(y, mo, d, h, mi, s, out);
@@ -126,9 +126,9 @@ TEST(LogRecordContract, LetRules)
     EXPECT_FALSE(r.setGasBaseInfo(BaseInfoItem::Names, VariantNull()));
 
     r.setGasBaseInfo(BaseInfoItem::Dates, QStringLiteral("2013/10/05 14:03:09"));
-    EXPECT_EQ(r.HeadInfo().Dates, ole(2013, 10, 5, 14, 3, 9));
+    EXPECT_EQ(r.HeadInfo().Dates, oleDate(2013, 10, 5, 14, 3, 9));
     r.setGasBaseInfo(BaseInfoItem::Dates, QStringLiteral("not a date"));
-    EXPECT_EQ(r.HeadInfo().Dates, ole(2013, 10, 5, 14, 3, 9));
+    EXPECT_EQ(r.HeadInfo().Dates, oleDate(2013, 10, 5, 14, 3, 9));
     r.setGasBaseInfo(BaseInfoItem::LEL_lo, 10.5);
     EXPECT_EQ(r.HeadInfo().LEL_lo, 10);
 }
@@ -241,7 +241,7 @@ TEST_F(DataFolderTest, HeaderWithRangeWords)
     EXPECT_EQ(r.HeadInfo().ppm_lo, -121);
     EXPECT_EQ(r.HeadInfo().vol_hi, 105);
     EXPECT_EQ(r.HeadInfo().LunchBreak, 7);
-    EXPECT_EQ(r.HeadInfo().Dates, ole(2013, 10, 5, 14, 3, 9));
+    EXPECT_EQ(r.HeadInfo().Dates, oleDate(2013, 10, 5, 14, 3, 9));
     EXPECT_EQ(r.HeadInfo().Names, QStringLiteral("iv05140309_SN123"));
     EXPECT_EQ(r.HeadInfo().FolderID, QStringLiteral("10/13"));
     // The folder is made with the trend's file, not by the header.
@@ -359,7 +359,7 @@ TEST_F(DataFolderTest, TrendValuesAndRecordCount)
 {
     QFile f(dir.filePath("t.Dat"));
     ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-    const double d = ole(2013, 10, 5, 14, 3, 9);
+    const double d = oleDate(2013, 10, 5, 14, 3, 9);
     ASSERT_TRUE(PutTrendValue(3, f, 2, 0.0f, d));
     f.flush();
     const QByteArray bytes = ReadAllBytes(f);

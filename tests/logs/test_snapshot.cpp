@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr qint64 kArea = 0x30000;
+constexpr qint64 kSnapShotArea = 0x30000;
 
 ImageHeader snapHeader(int mode, ImageDate date = ImageDate { 13, 10, 5, 8, 3, 9 })
 {
@@ -48,7 +48,7 @@ void putBlock(ImageBuilder& img, qint64 address, const ImageHeader& h, const QBy
 
 const QByteArray kPlain = sample({ 0x04D2, 0, 0, 0, 0 });
 
-double oleOf(int y, int mo, int d, int h, int mi, int s)
+double snapOleOf(int y, int mo, int d, int h, int mi, int s)
 {
     double out = 0;
     DateSerialOle(y, mo, d, h, mi, s, out);
@@ -96,15 +96,15 @@ TEST_F(SnapShotTest, BlockDecoding)
     h.endTag = 0x08;
     h.range[0] = 0xDDDD;
     h.range[1] = 0xFFFF;
-    putBlock(img, kArea, h, sample({ 0xFFFF, 0xDDDD, 0xFEFE, 0, 0 }, { 0xFF, 1, 2, 3, 4 }));
-    img.PutBytes(kArea + 0x100, QByteArray("\xEE\x00", 2)); // passed over
+    putBlock(img, kSnapShotArea, h, sample({ 0xFFFF, 0xDDDD, 0xFEFE, 0, 0 }, { 0xFF, 1, 2, 3, 4 }));
+    img.PutBytes(kSnapShotArea + 0x100, QByteArray("\xEE\x00", 2)); // passed over
     ImageHeader last = snapHeader(2);
     last.gases[0].tag = 0x32;
     last.serialNo = QStringLiteral("ABCDEFGHIJKL\x03");
     putBlock(img, 0x3FF00, last, kPlain);
     ImageHeader other = snapHeader(7);
     other.gases[0].tag = 0x42;
-    putBlock(img, kArea + 0x200, other, kPlain);
+    putBlock(img, kSnapShotArea + 0x200, other, kPlain);
 
     clsSnapShots col;
     ASSERT_TRUE(decode(img, col));
@@ -122,7 +122,7 @@ TEST_F(SnapShotTest, BlockDecoding)
     EXPECT_FLOAT_EQ(r->GasEvent(4, 0).toFloat(), 4.0f);
     EXPECT_FALSE(r->GasValue(6).isValid());
     EXPECT_TRUE(IsVariantNull(r->GasBaseInfo(BaseInfoItem::Dcount)));
-    EXPECT_GT(r->HeadInfo().Last, oleOf(2020, 1, 1, 0, 0, 0));
+    EXPECT_GT(r->HeadInfo().Last, snapOleOf(2020, 1, 1, 0, 0, 0));
 
     clsSnapShot* lk = col.Item("261888 L");
     ASSERT_TRUE(lk);
@@ -141,20 +141,21 @@ TEST_F(SnapShotTest, BlockDecoding)
 TEST_F(SnapShotTest, BadBlockIsAnErrorAndTheWalkGoesOn)
 {
     ImageBuilder img;
-    putBlock(img, kArea, snapHeader(0), kPlain);
+    putBlock(img, kSnapShotArea, snapHeader(0), kPlain);
     // Gas 1 has no header block: a reading other than 0 cannot be scaled.
-    putBlock(img, kArea + 0x100, snapHeader(0, ImageDate { 13, 10, 5, 8, 4, 0 }), sample({ 1, 1, 0, 0, 0 }));
+    putBlock(img, kSnapShotArea + 0x100, snapHeader(0, ImageDate { 13, 10, 5, 8, 4, 0 }),
+        sample({ 1, 1, 0, 0, 0 }));
     // Gas blocks running to the end of the block.
-    img.PutBytes(kArea + 0x200, snapHeader(0).Bytes().left(60));
+    img.PutBytes(kSnapShotArea + 0x200, snapHeader(0).Bytes().left(60));
     for (int p = 60; p < 256; ++p)
-        img.PutByte(kArea + 0x200 + p, 0x02);
-    putBlock(img, kArea + 0x300, snapHeader(1, ImageDate { 13, 10, 5, 8, 5, 0 }), kPlain);
+        img.PutByte(kSnapShotArea + 0x200 + p, 0x02);
+    putBlock(img, kSnapShotArea + 0x300, snapHeader(1, ImageDate { 13, 10, 5, 8, 5, 0 }), kPlain);
     clsSnapShots col;
     EXPECT_TRUE(decode(img, col)) << "a bad block costs only itself";
     ASSERT_EQ(col.UnreadRecords().size(), 2u);
-    EXPECT_EQ(col.UnreadRecords()[0].address, kArea + 0x100);
+    EXPECT_EQ(col.UnreadRecords()[0].address, kSnapShotArea + 0x100);
     EXPECT_EQ(col.UnreadRecords()[0].reason, UnreadReason::Samples);
-    EXPECT_EQ(col.UnreadRecords()[1].address, kArea + 0x200);
+    EXPECT_EQ(col.UnreadRecords()[1].address, kSnapShotArea + 0x200);
     EXPECT_EQ(col.UnreadRecords()[1].reason, UnreadReason::Header);
     ASSERT_EQ(col.Count(), 4);
     EXPECT_FALSE(col.Item(1)->Error());
@@ -177,12 +178,12 @@ TEST_F(SnapShotTest, EachByteOfABlockChangedIsStoredOrNamed)
         for (int g = 0; g < 4; ++g)
             h.gases[g].tag = 0x02 + g;
         ImageBuilder img;
-        putBlock(img, kArea, h, kPlain);
-        ASSERT_EQ(static_cast<quint8>(img.Bytes()[kArea + 0xAB]), mode) << "the mode byte";
+        putBlock(img, kSnapShotArea, h, kPlain);
+        ASSERT_EQ(static_cast<quint8>(img.Bytes()[kSnapShotArea + 0xAB]), mode) << "the mode byte";
         for (int i = 0; i < 0x100; ++i) {
             SCOPED_TRACE(QStringLiteral("mode %1, byte +0x%2 changed").arg(mode).arg(i, 0, 16).toStdString());
             ImageBuilder damaged = img;
-            damaged.PutByte(kArea + i, ~static_cast<quint8>(img.Bytes()[kArea + i]) & 0xFF);
+            damaged.PutByte(kSnapShotArea + i, ~static_cast<quint8>(img.Bytes()[kSnapShotArea + i]) & 0xFF);
             clsSnapShots col;
             decode(damaged, col);
             storeAll(col);
@@ -198,11 +199,11 @@ TEST_F(SnapShotTest, EachByteOfABlockChangedIsStoredOrNamed)
 TEST_F(SnapShotTest, StoresEachSampleOnce)
 {
     ImageBuilder img;
-    putBlock(img, kArea, snapHeader(0), kPlain);
-    putBlock(img, kArea + 0x100, snapHeader(1), kPlain); // same date, same kind
-    putBlock(img, kArea + 0x200, snapHeader(2), kPlain); // leak check: its own row
-    putBlock(img, kArea + 0x300, snapHeader(3, ImageDate { 13, 10, 5, 8, 3, 10 }), kPlain);
-    putBlock(img, kArea + 0x400, snapHeader(4), kPlain); // neither
+    putBlock(img, kSnapShotArea, snapHeader(0), kPlain);
+    putBlock(img, kSnapShotArea + 0x100, snapHeader(1), kPlain); // same date, same kind
+    putBlock(img, kSnapShotArea + 0x200, snapHeader(2), kPlain); // leak check: its own row
+    putBlock(img, kSnapShotArea + 0x300, snapHeader(3, ImageDate { 13, 10, 5, 8, 3, 10 }), kPlain);
+    putBlock(img, kSnapShotArea + 0x400, snapHeader(4), kPlain); // neither
     {
         clsSnapShots col;
         ASSERT_TRUE(decode(img, col));
@@ -232,7 +233,7 @@ TEST_F(SnapShotTest, StoresEachSampleOnce)
 TEST_F(SnapShotTest, HeaderAndSampleRowAreStoredTogether)
 {
     ImageBuilder img;
-    putBlock(img, kArea, snapHeader(0), kPlain);
+    putBlock(img, kSnapShotArea, snapHeader(0), kPlain);
     clsSnapShots col;
     ASSERT_TRUE(decode(img, col));
     {
@@ -259,7 +260,7 @@ TEST_F(SnapShotTest, Reload)
     h.gases = { h.gases[0], h.gases[0] };
     h.gases[1].tag = 0x06;
     h.gases[1].name = "CO";
-    putBlock(img, kArea, h, sample({ 0x04D2, 0, 0, 0, 0x0010 }, { 0, 0, 0, 0, 9 }));
+    putBlock(img, kSnapShotArea, h, sample({ 0x04D2, 0, 0, 0, 0x0010 }, { 0, 0, 0, 0, 9 }));
     clsSnapShots col;
     ASSERT_TRUE(decode(img, col));
     storeAll(col);
@@ -318,7 +319,7 @@ TEST_F(SnapShotTest, LeakViewHoldsThePowerOnPeriod)
         ASSERT_TRUE(q.exec("Insert Into Log_Head (SeqNo, Types, SerialNo, StationID, UserID) "
                            "Values (100, 7, 'ABC', '----------------', '----------------')"));
     }
-    auto at = [](int h, int m) { return oleOf(2013, 10, 5, h, m, 0); };
+    auto at = [](int h, int m) { return snapOleOf(2013, 10, 5, h, m, 0); };
     addPower(db, 1, at(8, 0), true);
     addPower(db, 2, at(9, 30), true); // at exactly the log's date: no bound
     addPower(db, 3, at(11, 0), false);
@@ -329,7 +330,8 @@ TEST_F(SnapShotTest, LeakViewHoldsThePowerOnPeriod)
     int block = 0;
     for (auto [h, m, mode] :
         { std::tuple { 10, 0, 2 }, { 9, 30, 3 }, { 8, 0, 2 }, { 9, 0, 3 }, { 11, 0, 2 }, { 12, 30, 3 } })
-        putBlock(img, kArea + 0x100 * block++, snapHeader(mode, ImageDate { 13, 10, 5, h, m, 0 }), kPlain);
+        putBlock(
+            img, kSnapShotArea + 0x100 * block++, snapHeader(mode, ImageDate { 13, 10, 5, h, m, 0 }), kPlain);
     clsSnapShots col;
     ASSERT_TRUE(decode(img, col));
     storeAll(col);
@@ -380,14 +382,14 @@ TEST_F(SnapShotTest, LeakViewHoldsEverySampleOfTheDay)
                   "'PEAK', ?)");
         for (int i = 0; i < 300; ++i) {
             q.addBindValue(i + 1);
-            q.addBindValue(DbDate(oleOf(2013, 10, 5, 8, 30, 0) + i / 1440.0));
+            q.addBindValue(DbDate(snapOleOf(2013, 10, 5, 8, 30, 0) + i / 1440.0));
             q.addBindValue(i == 0 ? QVariant() : QVariant(i));
             ASSERT_TRUE(q.exec());
         }
         ASSERT_TRUE(tx.commit());
     }
-    addPower(db, 1, oleOf(2013, 10, 5, 8, 0, 0), true);
-    addPower(db, 2, oleOf(2013, 10, 5, 18, 0, 0), false);
+    addPower(db, 1, snapOleOf(2013, 10, 5, 8, 0, 0), true);
+    addPower(db, 2, snapOleOf(2013, 10, 5, 18, 0, 0), false);
     clsLeak view;
     view.setSeqNo(1);
     ASSERT_TRUE(view.ReLoad());
@@ -403,8 +405,8 @@ TEST_F(SnapShotTest, TextsWithQuotesAreStoredAsTheyStand)
     ImageHeader h = snapHeader(0);
     h.stationID = QStringLiteral("x' OR ''='");
     h.gases[0].name = QStringLiteral("O'2");
-    putBlock(img, kArea, h, kPlain);
-    putBlock(img, kArea + 0x100, snapHeader(0), kPlain); // same date and serial, other station
+    putBlock(img, kSnapShotArea, h, kPlain);
+    putBlock(img, kSnapShotArea + 0x100, snapHeader(0), kPlain); // same date and serial, other station
     for (int run = 0; run < 2; ++run) {
         clsSnapShots col;
         ASSERT_TRUE(decode(img, col));
@@ -448,13 +450,13 @@ TEST_F(SnapShotTest, EveryHeaderLayoutOfTheAreaIsRead)
                 h.range[0] = 1234;
                 h.range[5] = 4321;
                 ImageBuilder img;
-                putBlock(img, kArea, h, sample({ 0x04D2, 0x00D1, 0, 0, 0 }));
+                putBlock(img, kSnapShotArea, h, sample({ 0x04D2, 0x00D1, 0, 0, 0 }));
                 clsSnapShots col;
                 ASSERT_TRUE(decode(img, col));
                 EXPECT_TRUE(col.UnreadRecords().empty());
                 storeAll(col);
                 const QString table = mode == 0 ? QStringLiteral("SnapShot") : QStringLiteral("Leak");
-                const QVariant date = DbDate(oleOf(2013, 10, 5, 8, minute % 60, minute / 60));
+                const QVariant date = DbDate(snapOleOf(2013, 10, 5, 8, minute % 60, minute / 60));
                 const QList<QVariantList> rows
                     = db.Rows(QStringLiteral("Select h.Types, h.Sampling, h.LEL_lo, h.vol_hi, d.Dates, d.Gas1val, "
                                              "d.Gas2Name, d.Gas2val From Log_Head h Join %1 d On d.RelNo=h.SeqNo "
@@ -487,11 +489,11 @@ TEST_F(SnapShotTest, EveryHeaderLayoutOfTheAreaIsRead)
             h.gases[0].tag = group;
             h.endTag = tag;
             ImageBuilder img;
-            putBlock(img, kArea, h, kPlain);
+            putBlock(img, kSnapShotArea, h, kPlain);
             clsSnapShots col;
             ASSERT_TRUE(decode(img, col));
             ASSERT_EQ(col.UnreadRecords().size(), 1u);
-            EXPECT_EQ(col.UnreadRecords()[0].address, kArea);
+            EXPECT_EQ(col.UnreadRecords()[0].address, kSnapShotArea);
             storeAll(col);
             EXPECT_EQ(db.Count("Log_Head"), minute) << "no row of it";
         }
@@ -510,14 +512,14 @@ TEST_F(SnapShotTest, AHeaderWhoseEndTagChangedStoresNoRow)
         SCOPED_TRACE(tag);
         h.date.minute = tag % 60; // another snapshot each time
         ImageBuilder img;
-        putBlock(img, kArea, h, kPlain);
-        putBlock(img, kArea + 0x100, h, kPlain);
-        img.PutByte(kArea + 0x100 + 60 + 26, tag);
+        putBlock(img, kSnapShotArea, h, kPlain);
+        putBlock(img, kSnapShotArea + 0x100, h, kPlain);
+        img.PutByte(kSnapShotArea + 0x100 + 60 + 26, tag);
         clsSnapShots col;
         ASSERT_TRUE(decode(img, col));
         storeAll(col);
         ASSERT_EQ(col.UnreadRecords().size(), 1u);
-        EXPECT_EQ(col.UnreadRecords()[0].address, kArea + 0x100);
+        EXPECT_EQ(col.UnreadRecords()[0].address, kSnapShotArea + 0x100);
         ++stored;
         EXPECT_EQ(db.Count("Log_Head"), stored);
         EXPECT_EQ(db.Count("SnapShot"), stored);

@@ -109,7 +109,7 @@ struct LogSpec {
     int written = 720;
 };
 
-void putLog(Kind kind, ImageBuilder& img, RingWriter& ring, int slot, const LogSpec& l)
+void putTrendLog(Kind kind, ImageBuilder& img, RingWriter& ring, int slot, const LogSpec& l)
 {
     if (kind == Kind::Interval) {
         PutLog(ring, l.steps, l.ended, l.value, l.header);
@@ -129,7 +129,7 @@ QByteArray imageOf(Kind kind, const QList<LogSpec>& logs)
     ImageBuilder img;
     RingWriter ring { img, 0x40000 };
     for (int i = 0; i < logs.size(); ++i)
-        putLog(kind, img, ring, i, logs[i]);
+        putTrendLog(kind, img, ring, i, logs[i]);
     return img.Bytes();
 }
 

@@ -75,7 +75,7 @@ protected:
     clsInstrument model;
 };
 
-const QColor Red(255, 0, 0);
+const QColor MarkRed(255, 0, 0);
 const QColor White(255, 255, 255);
 
 } // namespace
@@ -171,10 +171,10 @@ TEST_F(DetailDialog, MarkedNamesRefuseOk)
     ASSERT_TRUE(ed->StartEdit(3, 1));
     ed->Editor()->setText(QStringLiteral("A,B"));
     ASSERT_TRUE(ed->Commit());
-    EXPECT_EQ(d->ListMark(0, 2), Red);
+    EXPECT_EQ(d->ListMark(0, 2), MarkRed);
     // 20 allowed characters are too many
     d->SetListName(0, 7, QStringLiteral("ABCDEFGHIJKLMNOPQRST"));
-    EXPECT_EQ(d->ListMark(0, 7), Red);
+    EXPECT_EQ(d->ListMark(0, 7), MarkRed);
     d->cmdOK_Click();
     EXPECT_NE(d->result(), QDialog::Accepted);
     ASSERT_EQ(dialogs.asked.size(), 1);
@@ -292,7 +292,7 @@ TEST_F(DetailDialog, ImportLineRules)
     d->ImportList(1);
     EXPECT_EQ(d->ListName(1, 0), "Name One");
     EXPECT_EQ(d->ListName(1, 1), "Two,Three,Four");
-    EXPECT_EQ(d->ListMark(1, 1), Red);
+    EXPECT_EQ(d->ListMark(1, 1), MarkRed);
     EXPECT_EQ(d->ListName(1, 2), "");
     EXPECT_EQ(d->ListMark(1, 2), White);
     EXPECT_EQ(d->ListName(1, 3), "U_3"); // rows after the file keep their text ...
@@ -406,7 +406,7 @@ TEST_F(DetailDialog, ImportedNamesAreJudgedAtOk)
         EXPECT_NE(d->result(), QDialog::Accepted);
         ASSERT_EQ(dialogs.asked.size(), 1);
         EXPECT_EQ(dialogs.asked[0].text, LoadResText(8056, LoadResText(8038)));
-        EXPECT_EQ(d->ListMark(0, row), Red);
+        EXPECT_EQ(d->ListMark(0, row), MarkRed);
         EXPECT_EQ(RaisedStationFlags(model), 0);
         EXPECT_EQ(model.StationList(row), QStringLiteral("ST %1").arg(row));
     }

@@ -11,7 +11,7 @@
 
 namespace {
 
-void Exec(const QString& sql)
+void ExecSql(const QString& sql)
 {
     DbConnection c;
     QSqlQuery q(c.db());
@@ -157,14 +157,15 @@ TEST_F(LibraryFixture, AlarmMomentAtRecord361)
 TEST_F(LibraryFixture, NullsLargeNumbersAndMissingTables)
 {
     // a SeqNo beyond 16 bits
-    Exec("Update Log_Head Set SeqNo=40000 Where SeqNo=8");
+    ExecSql("Update Log_Head Set SeqNo=40000 Where SeqNo=8");
     lib->ShowLogProperties(KeyOf(40000, 'K'));
     EXPECT_EQ(lib->Selection.seqNo, 40000);
     EXPECT_EQ(GridDump().value(9), "Value|52.0 %LEL");
     EXPECT_EQ(GridDump().value(1), "Name|al02000000_A123");
 
     // Null fields
-    Exec("Update Log_Head Set Gas1Avr=Null, Gas1MaxDate=Null, Dcount=Null, Last=Null, Gas1Point=Null Where SeqNo=1");
+    ExecSql("Update Log_Head Set Gas1Avr=Null, Gas1MaxDate=Null, Dcount=Null, Last=Null, Gas1Point=Null "
+            "Where SeqNo=1");
     lib->ShowLogProperties(KeyOf(1, 'G'));
     const QStringList g = GridDump();
     EXPECT_EQ(g.value(2), "Sampling Date/Time|4 Oct 2013"); // no end: no "to" either
@@ -174,8 +175,8 @@ TEST_F(LibraryFixture, NullsLargeNumbersAndMissingTables)
     EXPECT_EQ(g.value(11), "Max Date/Time|-----");
 
     // gas disabled; a reading above the full scale
-    Exec("Update Log_Head Set Gas1Enable=0 Where SeqNo=2");
-    Exec("Update Log_Head Set Gas1Max=150 Where SeqNo=14");
+    ExecSql("Update Log_Head Set Gas1Enable=0 Where SeqNo=2");
+    ExecSql("Update Log_Head Set Gas1Max=150 Where SeqNo=14");
     lib->ShowLogProperties(KeyOf(2, 'a'));
     EXPECT_EQ(GridDump().mid(8), (QStringList { "Gas(FullScale)|CH4(100.0%LEL)", "Avg|-----", "Max|-----",
                                       "Max Date/Time|-----", "Warning|-----", "Alarm|-----",
@@ -198,19 +199,19 @@ TEST_F(LibraryFixture, NullsLargeNumbersAndMissingTables)
 TEST_F(LibraryFixture, HistoryRowsShortAndFullForms)
 {
     // bump tests: the result -101 shows no unit and no judgement
-    Exec("Update Bump Set Gas1Before=-101 Where Dates='2013-10-09 00:13:00'");
-    Exec("Update cHistory Set Gas1After=-104 Where Dates='2013-10-08 00:10:00'");
+    ExecSql("Update Bump Set Gas1Before=-101 Where Dates='2013-10-09 00:13:00'");
+    ExecSql("Update cHistory Set Gas1After=-104 Where Dates='2013-10-08 00:10:00'");
     lib->ShowLogProperties(KeyOf(12, 'b'));
     EXPECT_EQ(GridDump().value(1), "9 Oct 2013 00:13:00|CH4(100.0%LEL)|----- |9.0 %LEL|-----");
     lib->ShowLogProperties(KeyOf(11, 'H'));
     EXPECT_EQ(GridDump().value(1), "8 Oct 2013 00:10:00|CH4(100.0%LEL)|10.0 %LEL|ALARM ");
     // a blank gas name in the log's row: every row in the short form
-    Exec("Update Log_Head Set Gas1Name=' ' Where SeqNo=12");
+    ExecSql("Update Log_Head Set Gas1Name=' ' Where SeqNo=12");
     lib->ShowLogProperties(KeyOf(12, 'b'));
     EXPECT_EQ(GridDump().value(1), "9 Oct 2013 00:13:00|----(---)|-----|-----|");
     // up to ten records: the title from each record, at the log's full scale
-    Exec("Update Log_Head Set Gas1Full=50 Where SeqNo=11");
-    Exec("Delete From cHistory Where Dates<'2013-10-08 00:05:00'");
+    ExecSql("Update Log_Head Set Gas1Full=50 Where SeqNo=11");
+    ExecSql("Delete From cHistory Where Dates<'2013-10-08 00:05:00'");
     lib->ShowLogProperties(KeyOf(11, 'H'));
     EXPECT_EQ(w->Library->vfgLog->Rows(), 7);
     EXPECT_EQ(GridDump().value(2), "8 Oct 2013 00:09:00|CH4(50.0%LEL)|10.0 %LEL|8.0 %LEL");
@@ -246,7 +247,7 @@ TEST_F(LibraryFixture, ATrendLogsGridSaysHowItEnded)
         SetCurrentLanguage(lang);
         for (const auto& c : cases) {
             SCOPED_TRACE(LoadResText(c.text).toStdString());
-            Exec(QStringLiteral("Update Log_Head Set LunchBreak=%1, Last='%2' Where SeqNo=%3")
+            ExecSql(QStringLiteral("Update Log_Head Set LunchBreak=%1, Last='%2' Where SeqNo=%3")
                      .arg(c.marks)
                      .arg(QLatin1String(c.last))
                      .arg(c.seq));
@@ -273,7 +274,7 @@ TEST_F(LibraryFixture, ATrendLogsGridSaysHowItEnded)
 // read whole at the grid's width, and the log's list row is marked as well.
 TEST_F(LibraryFixture, APartialLogIsMarkedWholeInItsGridAndOnItsListRow)
 {
-    Exec("Update Log_Head Set LunchBreak=LunchBreak+256 Where SeqNo In (1,2)");
+    ExecSql("Update Log_Head Set LunchBreak=LunchBreak+256 Where SeqNo In (1,2)");
     const QString note = LoadResText(22155);
     w->resize(1000, 700);
     w->show();
@@ -311,7 +312,7 @@ TEST_F(LibraryFixture, APartialLogIsMarkedWholeInItsGridAndOnItsListRow)
     }
     EXPECT_EQ(listed, 2);
 
-    Exec("Update Log_Head Set LunchBreak=255 Where SeqNo=1");
+    ExecSql("Update Log_Head Set LunchBreak=255 Where SeqNo=1");
     lib->ShowLogProperties(KeyOf(1, 'G'));
     EXPECT_EQ(GridDump().value(6), "Data Count|20") << "any byte of the header is no mark";
     EXPECT_FALSE(g->WrapRow(1));

@@ -42,8 +42,6 @@
 
 namespace {
 
-const QColor Green(0, 192, 0);
-const QColor Red(255, 0, 0);
 const QColor LinkBlue(0, 0, 192);
 
 class SessionPanel : public SessionWindowTest {

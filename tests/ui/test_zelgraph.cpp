@@ -26,7 +26,7 @@ namespace {
 
 // A drawing target that keeps what is drawn, with fixed text metrics: 100
 // twips a character, 240 a line.
-class RecordingTarget : public GraphTarget {
+class GraphRecordingTarget : public GraphTarget {
 public:
     struct Seg {
         QLineF line;
@@ -281,7 +281,7 @@ TEST(ZelGraphMath, TimeLabelsSkipOverlapsAndStayInside)
 TEST(ZelGraph, LayoutAndAutomaticScale)
 {
     uclZelGraph g;
-    RecordingTarget t;
+    GraphRecordingTarget t;
     g.setDrawObj(&t);
     g.setSetDrawLeft(100);
     g.setSetDrawTop(200);
@@ -343,7 +343,7 @@ TEST(ZelGraph, DrawingHeldIsDoneWhenTheLastHoldEnds)
             const uclZelGraph::DrawingHeld inner(&g);
             g.Refresh();
             EXPECT_FALSE(drawn());
-            RecordingTarget page;
+            GraphRecordingTarget page;
             g.setDrawObj(&page);
             g.Refresh();
             g.setDrawObj(nullptr);
@@ -357,7 +357,7 @@ TEST(ZelGraph, DrawingHeldIsDoneWhenTheLastHoldEnds)
 TEST(ZelGraph, GapsDrawTheThreeLines)
 {
     uclZelGraph g;
-    RecordingTarget t;
+    GraphRecordingTarget t;
     g.setDrawObj(&t);
     const float nv = uclZelGraph::NoValue();
     const float values[] = {5, nv, nv, 7};
@@ -392,7 +392,7 @@ TEST(ZelGraph, GapsDrawTheThreeLines)
 TEST(ZelGraph, TimeLabelsAndGrid)
 {
     uclZelGraph g;
-    RecordingTarget t;
+    GraphRecordingTarget t;
     g.setDrawObj(&t);
     g.setSetDrawWidth(12000);
     g.setSetDrawHeight(8000);
@@ -400,7 +400,7 @@ TEST(ZelGraph, TimeLabelsAndGrid)
     g.Refresh();
     // Labels are 1400 wide: none overlaps the one before, and the first and
     // the last stay whole inside the drawing instead of being cut or dropped.
-    std::vector<RecordingTarget::Text> labels;
+    std::vector<GraphRecordingTarget::Text> labels;
     for (const auto& tx : t.texts)
         if (tx.text.size() == 14)
             labels.push_back(tx);
@@ -435,7 +435,7 @@ TEST(ZelGraph, ValueLabelsStandClearOfTheFrame)
     for (const Case& k : {Case {"#0", 100, 50, 1}, Case {"#0", 5, 7, 1}, Case {"#0.00", 100, 1234, 4}}) {
         SCOPED_TRACE(k.format + std::to_string(k.channels));
         uclZelGraph g;
-        RecordingTarget t;
+        GraphRecordingTarget t;
         g.setDrawObj(&t);
         g.setSetDrawWidth(12000);
         g.setSetDrawHeight(8000);
@@ -474,7 +474,7 @@ TEST(ZelGraph, ValueLabelsStandClearOfTheFrame)
 TEST(ZelGraph, NearbyFlagsAreStaggeredOrLeftOut)
 {
     uclZelGraph g;
-    RecordingTarget t;
+    GraphRecordingTarget t;
     g.setDrawObj(&t);
     g.setSetDrawWidth(10000);
     g.setSetDrawHeight(6000);
@@ -514,7 +514,7 @@ TEST(ZelGraph, NearbyFlagsAreStaggeredOrLeftOut)
 struct KindCount {
     int alarm = 0, warning = 0, other = 0;
 };
-KindCount ShapesByKind(const RecordingTarget& t)
+KindCount ShapesByKind(const GraphRecordingTarget& t)
 {
     KindCount k;
     for (const auto& p : t.polys) {
@@ -529,7 +529,7 @@ KindCount ShapesByKind(const RecordingTarget& t)
     return k;
 }
 
-int TextsOf(const RecordingTarget& t, const char* text)
+int TextsOf(const GraphRecordingTarget& t, const char* text)
 {
     return int(std::count_if(t.texts.begin(), t.texts.end(), [&](const auto& tx) { return tx.text == text; }));
 }
@@ -540,7 +540,7 @@ int TextsOf(const RecordingTarget& t, const char* text)
 TEST(ZelGraph, EventsAfterTheLastSampleAreMarked)
 {
     uclZelGraph g;
-    RecordingTarget t;
+    GraphRecordingTarget t;
     g.setDrawObj(&t);
     g.setSetDrawWidth(10000);
     g.setSetDrawHeight(6000);
@@ -575,7 +575,7 @@ TEST(ZelGraph, EventsAfterTheLastSampleAreMarked)
 TEST(ZelGraph, DenseMarksShowEveryAlarm)
 {
     uclZelGraph g;
-    RecordingTarget t;
+    GraphRecordingTarget t;
     g.setDrawObj(&t);
     g.setSetDrawWidth(10000);
     g.setSetDrawHeight(6000);
@@ -599,11 +599,12 @@ TEST(ZelGraph, DenseMarksShowEveryAlarm)
     // each alarm drawn after (over) every other shape near it
     for (int a : alarms) {
         const double x = g.xPos(float(a * 60));
-        const auto it = std::find_if(t.polys.begin(), t.polys.end(), [&](const RecordingTarget::Poly& p) {
-            return std::fabs(p.corners[0].x() - x) < 15 && p.corners[2].x() - p.corners[1].x() > 100;
-        });
+        const auto it
+            = std::find_if(t.polys.begin(), t.polys.end(), [&](const GraphRecordingTarget::Poly& p) {
+                  return std::fabs(p.corners[0].x() - x) < 15 && p.corners[2].x() - p.corners[1].x() > 100;
+              });
         ASSERT_NE(it, t.polys.end()) << a;
-        EXPECT_TRUE(std::none_of(it + 1, t.polys.end(), [&](const RecordingTarget::Poly& p) {
+        EXPECT_TRUE(std::none_of(it + 1, t.polys.end(), [&](const GraphRecordingTarget::Poly& p) {
             return std::fabs(p.corners[0].x() - x) < 110 && p.corners[2].x() - p.corners[1].x() < 100;
         })) << a;
         // a click on it, nearer its neighbour's moment, finds the alarm
@@ -631,7 +632,7 @@ TEST(ZelGraph, LongTitleKeepsClearOfTheChannelName)
 {
     for (const int chars : {20, 80, 115, 200}) {
         uclZelGraph g;
-        RecordingTarget t;
+        GraphRecordingTarget t;
         Feed(g, 41, 100, [](int i) { return float(i); }, "CH4");
         g.setTitleTop(QString(chars, QChar('T')));
         g.setDrawObj(&t);
@@ -662,7 +663,7 @@ TEST(ZelGraph, LongTitleKeepsClearOfTheChannelName)
 TEST(ZelGraph, FlagTextsStayInsideTheFrameAndTheAlarmLabelIsReadable)
 {
     uclZelGraph g;
-    RecordingTarget t;
+    GraphRecordingTarget t;
     g.setDrawObj(&t);
     g.setSetDrawWidth(10000);
     g.setSetDrawHeight(6000);
@@ -719,7 +720,7 @@ TEST(ZelGraph, ReadoutKeepsOffTheMarks)
 TEST(ZelGraph, MarksAndSearchEvent)
 {
     uclZelGraph g;
-    RecordingTarget t;
+    GraphRecordingTarget t;
     g.setDrawObj(&t);
     g.setSetDrawWidth(10000);
     g.setSetDrawHeight(6000);
@@ -775,7 +776,7 @@ TEST(ZelGraph, MarksAndSearchEvent)
 TEST(ZelGraph, MarksDenseAtOneInstantAndBeyondAreAllDrawn)
 {
     uclZelGraph g;
-    RecordingTarget t;
+    GraphRecordingTarget t;
     g.setDrawObj(&t);
     g.setSetDrawWidth(10000);
     g.setSetDrawHeight(6000);
@@ -795,9 +796,9 @@ TEST(ZelGraph, MarksDenseAtOneInstantAndBeyondAreAllDrawn)
     // every event's moment has a shape on it
     for (const auto& [at, flag] : events) {
         const double x = g.xPos(float(at));
-        EXPECT_TRUE(std::any_of(t.polys.begin(), t.polys.end(),
-                                [&](const RecordingTarget::Poly& p) { return std::fabs(p.corners[0].x() - x) < 15; }))
-            << at;
+        EXPECT_TRUE(std::any_of(t.polys.begin(), t.polys.end(), [&](const GraphRecordingTarget::Poly& p) {
+            return std::fabs(p.corners[0].x() - x) < 15;
+        })) << at;
     }
     double date = 0;
     QString name;
@@ -818,7 +819,7 @@ TEST(ZelGraph, MarksDenseAtOneInstantAndBeyondAreAllDrawn)
 TEST(ZelGraph, ValueBeyondTheScaleSaysWhy)
 {
     uclZelGraph g;
-    RecordingTarget t;
+    GraphRecordingTarget t;
     g.setDrawObj(&t);
     g.setSetDrawWidth(10000);
     g.setSetDrawHeight(6000);
@@ -842,7 +843,7 @@ TEST(ZelGraph, ValueBeyondTheScaleSaysWhy)
 TEST(ZelGraph, SearchEventTieGoesToTheNearerRow)
 {
     uclZelGraph g;
-    RecordingTarget t;
+    GraphRecordingTarget t;
     g.setDrawObj(&t);
     Feed(g, 41, 100, [](int) { return 1.0f; });
     g.AddSample("O2", 0x00FF00, "#0.0");
@@ -1202,7 +1203,7 @@ TEST(ZelGraph, PaperGetsVisibleLinesAndInk)
     // A 1200 dpi page: a line of one printer dot is a hairline, bright green
     // vanishes on white. On paper lines are 0.3 mm or more and colours dark
     // enough; the screen keeps the user's colours and widths.
-    struct Paper : RecordingTarget {
+    struct Paper : GraphRecordingTarget {
         bool printer = true;
         bool IsPrinter() const override { return printer; }
         double DevicePixelTwips() const override { return printer ? 1.2 : 15; }
@@ -1210,12 +1211,12 @@ TEST(ZelGraph, PaperGetsVisibleLinesAndInk)
         void Lines(const QVector<QLineF>& ls, const QColor& c) override
         {
             widths.push_back(DrawWidth);
-            RecordingTarget::Lines(ls, c);
+            GraphRecordingTarget::Lines(ls, c);
         }
         void Polygon(const QVector<QPointF>& corners) override
         {
             widths.push_back(DrawWidth);
-            RecordingTarget::Polygon(corners);
+            GraphRecordingTarget::Polygon(corners);
         }
     };
     const QColor green(0, 255, 0);
@@ -1274,7 +1275,7 @@ TEST(ZelGraph, FlagsSpeakTheSessionsLanguage)
         SCOPED_TRACE(c.shown.join(' ').toStdString());
         SetCurrentLanguage(c.lang);
         uclZelGraph g;
-        RecordingTarget t;
+        GraphRecordingTarget t;
         g.setDrawObj(&t);
         g.setSetDrawWidth(12000);
         g.setSetDrawHeight(8000);
@@ -1305,7 +1306,7 @@ TEST(ZelGraph, FlagsSpeakTheSessionsLanguage)
 TEST(ZelGraph, UnreadStartShowsTimeSinceTheStart)
 {
     uclZelGraph g;
-    RecordingTarget t;
+    GraphRecordingTarget t;
     g.setDrawObj(&t);
     g.setSetDrawWidth(12000);
     g.setSetDrawHeight(8000);

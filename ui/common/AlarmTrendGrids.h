@@ -1,6 +1,8 @@
 #pragma once
 // The summary and table of an alarm trend, shared by the Log Browse panel and
 // the alarm-trend viewer so both show the same rows.
+#include <QString>
+
 class FlexGrid;
 class clsAlarm;
 

@@ -10,12 +10,12 @@ namespace ZelGraphMath {
 namespace {
 // The marker compared as the 32-bit float it is, so the marker itself is
 // neither below nor above itself.
-constexpr float kNoValue = -0.01f;
+constexpr float kNoAutoValue = -0.01f;
 } // namespace
 
 std::optional<float> AutoMinY(float m)
 {
-    if (!(m < kNoValue))
+    if (!(m < kNoAutoValue))
         return 0.0f;
     const auto r = ToInt32(-static_cast<double>(m));
     if (!r)
@@ -25,7 +25,7 @@ std::optional<float> AutoMinY(float m)
 
 std::optional<float> AutoMaxY(float M, float fullScale)
 {
-    if (M <= kNoValue)
+    if (M <= kNoAutoValue)
         return 0.0f;
     const int32_t a = fullScale >= 10 ? 10 : 1;
     const auto r = ToInt32(1.2 * static_cast<double>(M));

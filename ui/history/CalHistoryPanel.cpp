@@ -30,7 +30,7 @@
 namespace {
 
 constexpr int kStaleDownloadDays = 91;
-const QString kNoValue = QStringLiteral("-----");
+const QString kNoHistoryValue = QStringLiteral("-----");
 
 // What tells the two lists apart.
 struct HistorySource {
@@ -169,7 +169,7 @@ void fillDateView(FlexGrid* g, const std::vector<HistoryRow>& rows, bool dueOnly
             continue;
         g->setRows(++gridRow + 1);
         SetGridRowTexts(g, gridRow, 0, false,
-            idTexts(p, r) + QVariantList { r.enabled ? FormatValidDate(r.lastDate) : kNoValue,
+            idTexts(p, r) + QVariantList { r.enabled ? FormatValidDate(r.lastDate) : kNoHistoryValue,
                 FormatValidDate(r.writeDates) });
         if (r.enabled)
             setColor(g, gridRow, 4, due);
@@ -192,13 +192,13 @@ void fillRecordView(FlexGrid* g, const HistorySource& src, const std::vector<His
         const int row = int(p) + 1;
         SetGridRowTexts(g, row, 0, false, idTexts(p, r) + QVariantList { r.gasName });
         if (!r.enabled) {
-            SetGridRowTexts(g, row, 5, true, { kNoValue });
+            SetGridRowTexts(g, row, 5, true, { kNoHistoryValue });
             continue;
         }
         QVariantList texts;
         for (const std::optional<float>& v : r.values)
-            texts << (v ? FormatGasValue(*v, r.decimals) : kNoValue);
-        texts << (r.limit ? GetDueText(r.lastDate, *r.limit) : kNoValue);
+            texts << (v ? FormatGasValue(*v, r.decimals) : kNoHistoryValue);
+        texts << (r.limit ? GetDueText(r.lastDate, *r.limit) : kNoHistoryValue);
         SetGridRowTexts(g, row, 5, false, texts);
         setColor(g, row, cols - 1, dueColor(r, true));
     }

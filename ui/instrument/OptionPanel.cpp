@@ -22,9 +22,9 @@
 #include <functional>
 
 namespace {
-const QString Dashes = QStringLiteral("-----");
+const QString OptionDashes = QStringLiteral("-----");
 constexpr int IdLimits[3] = {20, 16, 16};
-const QColor Red(255, 0, 0);
+const QColor OptionRed(255, 0, 0);
 
 // Rows 0 and 1 and the gas title column are fixed cells.
 void PrepareOptionGrid(FlexGrid* g)
@@ -169,7 +169,7 @@ void SetPanel::FillOptionGridEmpty()
     SetGridRowTexts(g, 1, 0, false, Captions());
     const clsInstrument& d = DefaultInstrument();
     SetGridRowTexts(g, 2, 0, true,
-                    {MakeGasTitle(d.GasName(0), d.GasUnit(0), d.GasFullScale(0), d.GasPoint(0)), Dashes});
+        { MakeGasTitle(d.GasName(0), d.GasUnit(0), d.GasFullScale(0), d.GasPoint(0)), OptionDashes });
     PaintFixedCells(g, 1, 1);
     g->setCellAlignmentAt(0, 1, Qt::AlignCenter);
     LockStelTwa(g);
@@ -192,8 +192,8 @@ void SetPanel::FillOptionGridShown(clsInstrument& in)
     g->setCellAlignmentAt(0, 1, Qt::AlignCenter);
     LockStelTwa(g);
     if (!CheckAlarmOrder(in, 0)) {
-        g->setCellBackColorAt(2, 1, Red);
-        g->setCellBackColorAt(2, 2, Red);
+        g->setCellBackColorAt(2, 1, OptionRed);
+        g->setCellBackColorAt(2, 2, OptionRed);
     }
     g->Refresh();
 }
@@ -325,8 +325,8 @@ void SetPanel::MarkOptionGridErrors()
 {
     FlexGrid* g = vfgOption;
     const clsInstrument& in = Context.Instrument();
-    const QColor order = CheckAlarmOrder(in, 0) ? QColor() : Red;
+    const QColor order = CheckAlarmOrder(in, 0) ? QColor() : OptionRed;
     g->setCellBackColorAt(2, 1, order);
     g->setCellBackColorAt(2, 2, order);
-    g->setCellBackColorAt(2, 5, CheckAutoCalRange(in, 0, in.AutoCalib(0)) ? QColor() : Red);
+    g->setCellBackColorAt(2, 5, CheckAutoCalRange(in, 0, in.AutoCalib(0)) ? QColor() : OptionRed);
 }

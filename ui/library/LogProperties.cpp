@@ -52,7 +52,7 @@ QString TextOf(const QVariant& v)
 }
 
 // "General Date" of a stored date; "-----" for a Null or unreadable one.
-QString GeneralDate(const QVariant& v)
+QString StoredGeneralDate(const QVariant& v)
 {
     double d = 0;
     if (v.isNull() || !DbDateFromText(v.toString(), d))
@@ -65,7 +65,7 @@ QString NumberText(const QVariant& v)
     return v.isNull() ? kNone : v.toString();
 }
 
-bool IsNumberText(const QString& text)
+bool IsLocaleNumberText(const QString& text)
 {
     bool ok = false;
     QLocale().toDouble(text, &ok);
@@ -284,7 +284,7 @@ void LogLibrary::ShowEventLikeProperties(QSqlDatabase& db, const QString& value,
 
     for (int i = 0; i < rowOf.size() && i < records.size(); ++i) {
         const QSqlRecord& r = records[i];
-        QVariantList cells { GeneralDate(r.value(QStringLiteral("Dates"))) };
+        QVariantList cells { StoredGeneralDate(r.value(QStringLiteral("Dates"))) };
         switch (l.unicode()) {
         case 'P':
             cells << (DbYesNoValue(r.value(QStringLiteral("Power_Type"))) ? QStringLiteral("ON") : QStringLiteral("OFF"));
@@ -379,7 +379,7 @@ void LogLibrary::ShowTrendProperties(QSqlDatabase& db, const QString& value, QCh
         return; // only the header row
     const QSqlRecord& r = *head;
     const bool enabled = DbYesNoValue(r.value(QStringLiteral("Gas1Enable")));
-    QString dates = GeneralDate(r.value(QStringLiteral("Dates")));
+    QString dates = StoredGeneralDate(r.value(QStringLiteral("Dates")));
     const int16_t lunchBreak = static_cast<int16_t>(r.value(QStringLiteral("LunchBreak")).toInt());
     double end = kClearedDate;
     if (!alarm) {
@@ -444,7 +444,7 @@ void LogLibrary::ShowTrendProperties(QSqlDatabase& db, const QString& value, QCh
     // unit rows: 9 to 13 (alarm trend 9 to 11), except the date row
     for (int row = 9; row < rows; ++row) {
         const QString t = g->TextMatrix(row, 1);
-        if (IsNumberText(t))
+        if (IsLocaleNumberText(t))
             g->setTextMatrix(row, 1, t + QLatin1Char(' ') + gas.unit);
     }
     for (int row = 1; row <= 7; ++row)
@@ -490,7 +490,7 @@ void LogLibrary::ShowSampleProperties(QSqlDatabase& db, const QString& value, QC
             enabled = DbYesNoValue(r.value(QStringLiteral("Gas1Enable")));
             const QList<QVariantList> logRows = {
                 { LoadResText(5606), TextOf(r.value(QStringLiteral("Names"))) },
-                { LoadResText(5607), GeneralDate(r.value(QStringLiteral("Dates"))) },
+                { LoadResText(5607), StoredGeneralDate(r.value(QStringLiteral("Dates"))) },
                 { LoadResText(5608), FormatIdText(TextOf(r.value(QStringLiteral("SerialNo"))), IdKindSerial) },
                 { LoadResText(5609), FormatIdText(TextOf(r.value(QStringLiteral("StationID"))), IdKindStation) },
                 { LoadResText(5610), FormatIdText(TextOf(r.value(QStringLiteral("UserID"))), IdKindUser) },
@@ -514,7 +514,7 @@ void LogLibrary::ShowSampleProperties(QSqlDatabase& db, const QString& value, QC
         const QString reading = enabled ? gas.Reading(r.value(QStringLiteral("Gas1val"))) : kNone;
         SetGridRowTexts(g, 9, 0, false,
             { leak ? TextOf(r.value(QStringLiteral("Mode"))) : LoadResText(5680),
-                IsNumberText(reading) ? reading + QLatin1Char(' ') + gas.unit : reading });
+                IsLocaleNumberText(reading) ? reading + QLatin1Char(' ') + gas.unit : reading });
     }
     if (found || !leak) {
         for (int row = 1; row <= 7; ++row)

@@ -49,15 +49,15 @@ QString Txt(const QVariant& v)
     return s;
 }
 
-QString GeneralDate(double ole) { return ShownDate(ole); }
+QString PrintedDate(double ole) { return ShownDate(ole); }
 
-QString GeneralDate(const QVariant& v)
+QString PrintedDate(const QVariant& v)
 {
     double ole = 0;
-    return VariantDate(v, ole) ? GeneralDate(ole) : Txt(v);
+    return VariantDate(v, ole) ? PrintedDate(ole) : Txt(v);
 }
 
-double Num(const QVariant& v)
+double PrintedNum(const QVariant& v)
 {
     double d = 0;
     VariantNumber(v, d);
@@ -73,10 +73,10 @@ bool Flag(const QVariant& v)
 
 int16_t Decimals(const IGasListInfo* log)
 {
-    return ToInt16(Num(log->GasListInfo(0, GasInfoItem::Point))).value_or(0);
+    return ToInt16(PrintedNum(log->GasListInfo(0, GasInfoItem::Point))).value_or(0);
 }
 
-bool IsNumber(const QString& s) { return NumberFromText(s.trimmed()).has_value(); }
+bool IsPrintedNumber(const QString& s) { return NumberFromText(s.trimmed()).has_value(); }
 
 // A gas value as the tables print it, read back as a number; a text that is
 // no number (a raw sentinel, NaN) plots no value, as on the screen graph.
@@ -91,9 +91,9 @@ QString GasCell(const LogRecord* log, int item)
 {
     if (!Flag(log->GasListInfo(0, GasInfoItem::Enable)))
         return kDashes;
-    QString text = FormatGasValue(static_cast<float>(Num(log->GasListInfo(0, item))), Decimals(log));
-    text = CheckOverRange(text, static_cast<float>(Num(log->GasListInfo(0, GasInfoItem::FullScale))));
-    if (IsNumber(text))
+    QString text = FormatGasValue(static_cast<float>(PrintedNum(log->GasListInfo(0, item))), Decimals(log));
+    text = CheckOverRange(text, static_cast<float>(PrintedNum(log->GasListInfo(0, GasInfoItem::FullScale))));
+    if (IsPrintedNumber(text))
         text += QLatin1Char(' ') + Txt(log->GasListInfo(0, GasInfoItem::Unit));
     return text;
 }
@@ -187,8 +187,8 @@ void frmPrint::PrintLogInfo(PrintTarget& t)
         row(5606, Txt(log->GasBaseInfo(BaseInfoItem::Names)));
         double last = 0;
         VariantDate(log->GasBaseInfo(BaseInfoItem::Last), last);
-        row(5607, PeriodText(GeneralDate(log->GasBaseInfo(BaseInfoItem::Dates)),
-                             last == kClearedDate ? QString() : GeneralDate(last)));
+        row(5607, PeriodText(PrintedDate(log->GasBaseInfo(BaseInfoItem::Dates)),
+                             last == kClearedDate ? QString() : PrintedDate(last)));
         ids();
         if (trend) {
             // grouped as the locale groups it, as the notes below write counts
@@ -218,9 +218,10 @@ void frmPrint::PrintLogInfo(PrintTarget& t)
         row(5614, GasCell(log, GasInfoItem::Max));
         double maxDate = 0;
         VariantDate(log->GasListInfo(0, GasInfoItem::MaxDate), maxDate);
-        row(5663, Flag(log->GasListInfo(0, GasInfoItem::Enable))
-                      ? FormatPeakDate(static_cast<float>(Num(log->GasListInfo(0, GasInfoItem::Max))), maxDate)
-                      : kDashes);
+        row(5663,
+            Flag(log->GasListInfo(0, GasInfoItem::Enable)) ? FormatPeakDate(
+                static_cast<float>(PrintedNum(log->GasListInfo(0, GasInfoItem::Max))), maxDate)
+                                                           : kDashes);
         row(5642, GasCell(log, GasInfoItem::Warning));
         row(5643, GasCell(log, GasInfoItem::Alarm));
         Rule(t, 4);
@@ -228,13 +229,14 @@ void frmPrint::PrintLogInfo(PrintTarget& t)
     }
     case 11:
         row(5606, Txt(log->GasBaseInfo(BaseInfoItem::Names)));
-        row(5607, GeneralDate(log->GasBaseInfo(BaseInfoItem::Dates)));
+        row(5607, PrintedDate(log->GasBaseInfo(BaseInfoItem::Dates)));
         ids();
         Rule(t, 1);
         Rule(t, 4);
         break;
     case 13:
-        row(5607, GeneralDate(log->GasBaseInfo(4)) + QStringLiteral(" - ") + GeneralDate(log->GasBaseInfo(5)));
+        row(5607,
+            PrintedDate(log->GasBaseInfo(4)) + QStringLiteral(" - ") + PrintedDate(log->GasBaseInfo(5)));
         row(5608, Txt(log->GasBaseInfo(BaseInfoItem::SerialNo)));
         Rule(t, 1);
         Rule(t, 4);
@@ -243,8 +245,8 @@ void frmPrint::PrintLogInfo(PrintTarget& t)
         const auto* al = static_cast<clsAlarm*>(log);
         faultNotes({{al->Truncated(), 22103}, {al->SamplesMissing(), 22104}});
         row(5606, Txt(log->GasBaseInfo(BaseInfoItem::Names)));
-        row(Num(log->GasBaseInfo(BaseInfoItem::Sampling)) == 2 ? 5607 : 5616,
-            GeneralDate(log->GasBaseInfo(BaseInfoItem::Dates)));
+        row(PrintedNum(log->GasBaseInfo(BaseInfoItem::Sampling)) == 2 ? 5607 : 5616,
+            PrintedDate(log->GasBaseInfo(BaseInfoItem::Dates)));
         ids();
         row(5611, QLocale().toString(static_cast<qlonglong>(al->DataCount())));
         row(5612, Txt(log->GasBaseInfo(BaseInfoItem::Interval)));
@@ -277,7 +279,7 @@ void frmPrint::SetPrintGraph()
     const int16_t dec = Decimals(log);
     const QString format = QStringLiteral("#") + GetDecimalFormat(dec);
     const QString name = Txt(log->GasListInfo(0, GasInfoItem::Name));
-    const float fullScale = static_cast<float>(Num(log->GasListInfo(0, GasInfoItem::FullScale)));
+    const float fullScale = static_cast<float>(PrintedNum(log->GasListInfo(0, GasInfoItem::FullScale)));
     const bool enabled = Flag(log->GasListInfo(0, GasInfoItem::Enable));
     if (interval)
         g.AddSample(name, GasColors[0], format);
@@ -330,7 +332,7 @@ void frmPrint::SetPrintGraph()
         }
         int32_t k = 0;
         for (int32_t m = 0; m < iv.EventCount(); ++m) {
-            const int32_t code = static_cast<int32_t>(Num(iv.GasEvent(0, m)));
+            const int32_t code = static_cast<int32_t>(PrintedNum(iv.GasEvent(0, m)));
             if (code < -101 && code != -173 && code != -175) {
                 g.setEventX(0, k, iv.EventDateTimes(m));
                 g.setEventFlag(0, k, FormatGasValue(static_cast<float>(code), dec));
@@ -345,8 +347,8 @@ void frmPrint::SetPrintGraph()
         const int16_t count = al.DataCount();
         g.setTitleBottom(GraphPeriodTitle(al.DateTimes(0), al.DateTimes(count - 1), AlarmViewNote(al)));
         g.setFormatX(QStringLiteral("hh:nn:ss"));
-        const float fs4 = static_cast<float>(Num(log->GasListInfo(4, GasInfoItem::FullScale)));
-        const float ratio = static_cast<float>(Num(log->GasListInfo(0, GasInfoItem::Ratio)));
+        const float fs4 = static_cast<float>(PrintedNum(log->GasListInfo(4, GasInfoItem::FullScale)));
+        const float ratio = static_cast<float>(PrintedNum(log->GasListInfo(0, GasInfoItem::Ratio)));
         for (int16_t n = 0; n < count; ++n) {
             g.setValueX(n, al.DateTimes(n));
             const float v = al.value(0, n);
@@ -528,7 +530,7 @@ void frmPrint::PrintEventReport(PrintTarget& t)
 
     double last = 0;
     const QString lastText = !found ? QString()
-        : DbDateFromText(head.value(4).toString(), last) ? GeneralDate(last) : head.value(4).toString();
+        : DbDateFromText(head.value(4).toString(), last) ? PrintedDate(last) : head.value(4).toString();
     const QList<QStringList> block {{LoadResText(5608), QString(), found ? head.value(1).toString() : QString()},
                                     {LoadResText(5609), QString(), found ? head.value(2).toString() : QString()},
                                     {LoadResText(5610), QString(), found ? head.value(3).toString() : QString()},
@@ -557,7 +559,7 @@ void frmPrint::PrintEventReport(PrintTarget& t)
         while (q.next()) {
             QStringList c;
             double d = 0;
-            c << (DbDateFromText(q.value(0).toString(), d) ? GeneralDate(d) : q.value(0).toString());
+            c << (DbDateFromText(q.value(0).toString(), d) ? PrintedDate(d) : q.value(0).toString());
             switch (m_dataType) {
             case 5:
             case 6:
@@ -642,21 +644,22 @@ void frmPrint::PrintHistoryReport(PrintTarget& t)
         if (noGas)
             return kDashes;
         QString s = FormatGasValue(x, dec);
-        if (IsNumber(s))
+        if (IsPrintedNumber(s))
             s += QLatin1Char(' ') + unit;
         return s;
     };
 
     const bool bump = m_dataType != 3;
     const int32_t n = h.DataCount();
-    const QList<QStringList> block {{LoadResText(5608), QString(), Txt(h.GasBaseInfo(BaseInfoItem::SerialNo))},
-                                    {LoadResText(5609), QString(), Txt(h.GasBaseInfo(BaseInfoItem::StationID))},
-                                    {LoadResText(5610), QString(), Txt(h.GasBaseInfo(BaseInfoItem::UserID))},
-                                    {LoadResText(5668), QString(), GeneralDate(h.GasBaseInfo(BaseInfoItem::Dates))}};
+    const QList<QStringList> block { { LoadResText(5608), QString(),
+                                         Txt(h.GasBaseInfo(BaseInfoItem::SerialNo)) },
+        { LoadResText(5609), QString(), Txt(h.GasBaseInfo(BaseInfoItem::StationID)) },
+        { LoadResText(5610), QString(), Txt(h.GasBaseInfo(BaseInfoItem::UserID)) },
+        { LoadResText(5668), QString(), PrintedDate(h.GasBaseInfo(BaseInfoItem::Dates)) } };
     // The rows of entry i, newest first.
     auto entry = [&](int32_t i) {
         QList<QStringList> rows {
-            {QString::number(i + 1), GeneralDate(h.Dates(i)), LoadResText(5631), h.GasName(0, i)},
+            {QString::number(i + 1), PrintedDate(h.Dates(i)), LoadResText(5631), h.GasName(0, i)},
             {QString(), QString(), LoadResText(bump ? 5682 : 5633), value(h.Before(0, i))},
             {QString(), QString(), LoadResText(bump ? 5681 : 5634), value(h.After(0, i))}};
         if (bump) {

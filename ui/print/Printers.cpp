@@ -7,7 +7,7 @@
 namespace {
 
 std::optional<QList<PrinterEntry>> g_override;
-int g_current = -2; // -2: not chosen yet (the default printer)
+int g_currentPrinter = -2; // -2: not chosen yet (the default printer)
 
 QList<PrinterEntry> SystemPrinters()
 {
@@ -40,15 +40,15 @@ void SetPrinterListOverride(const QList<PrinterEntry>* list)
         g_override = *list;
     else
         g_override.reset();
-    g_current = -2;
+    g_currentPrinter = -2;
 }
 
 int CurrentPrinterIndex()
 {
     const QList<PrinterEntry> list = PrinterList();
-    if (g_current < 0 || g_current >= list.size())
-        g_current = DefaultIndex(list);
-    return g_current;
+    if (g_currentPrinter < 0 || g_currentPrinter >= list.size())
+        g_currentPrinter = DefaultIndex(list);
+    return g_currentPrinter;
 }
 
 QString CurrentPrinterName()
@@ -61,7 +61,7 @@ QString CurrentPrinterName()
 void SetCurrentPrinter(int index)
 {
     if (index >= 0 && index < PrinterList().size())
-        g_current = index;
+        g_currentPrinter = index;
 }
 
 int LastPrinterNamed(const QString& name)

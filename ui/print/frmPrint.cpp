@@ -55,7 +55,7 @@ double Num(const QVariant& v)
     return d;
 }
 
-bool IsNumber(const QString& s) { return NumberFromText(s.trimmed()).has_value(); }
+bool IsCellNumber(const QString& s) { return NumberFromText(s.trimmed()).has_value(); }
 
 // A printout of more pages than this asks before it starts (an alarm
 // trend's table, the one most printed, makes 13).
@@ -460,8 +460,8 @@ void frmPrint::PrintRow(PrintTarget& t, const QStringList& cells, const QList<QC
         switch (ColumnAligns[i]) {
         case 1: offset = (w - tw) / 2; break;
         case 2: offset = w - tw - 0.2 * w; break;
-        case 3: offset = IsNumber(s) ? w - tw - 0.2 * w : (w - tw) / 2; break;
-        case 4: offset = s.contains(QStringLiteral("---")) || IsNumber(s) ? (w - tw) / 2 : 0; break;
+        case 3: offset = IsCellNumber(s) ? w - tw - 0.2 * w : (w - tw) / 2; break;
+        case 4: offset = s.contains(QStringLiteral("---")) || IsCellNumber(s) ? (w - tw) / 2 : 0; break;
         default: break;
         }
         t.CurrentX = ColumnStops[i] + offset;

@@ -24,7 +24,7 @@ namespace {
 // A tick of the main timer is 100 ms; a wait that sees no tick (the timer
 // stopped) still ends after twice its time.
 constexpr int TickMs = 100;
-constexpr int NotReadText = 9215;
+constexpr int AutoNotReadText = 9215;
 constexpr int AutoCompleteText = 22712;
 constexpr int AutoFailedText = 22713;
 constexpr int AutoFailedKeptText = 22714;
@@ -136,7 +136,7 @@ void InstrumentSession::RunAutomaticMode()
     bool ok = DownloadInstrument();
     const QString serial = Context.Instrument().SerialNo();
     // The run's last line names the instrument it speaks of, or that none was read.
-    const QString shown = ok && ReadInThisConnection() ? SerialShown(serial) : LoadResText(NotReadText);
+    const QString shown = ok && ReadInThisConnection() ? SerialShown(serial) : LoadResText(AutoNotReadText);
     const QString key = ok ? serial.trimmed() : QString();
     // Its line of an earlier run gives way to this run's.
     if (!key.isEmpty())

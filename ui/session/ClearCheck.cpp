@@ -30,11 +30,11 @@ constexpr int SkippedNotStoredText = 22950;
 constexpr int NotEveryRecordText = 22951;
 constexpr int ListsKeepText = 23255;
 constexpr int SkippedStoredListedText = 23258;
-constexpr int MemoryUnansweredClearText = 22682;
+constexpr int CheckMemoryUnansweredText = 22682;
 // Why a skipped block could not be read: its first read came with data, or erased.
 constexpr int CameWithDataText = 22953;
 constexpr int CameErasedText = 23107;
-constexpr int BlockUnsteadyText = 22803;
+constexpr int CheckBlockUnsteadyText = 22803;
 constexpr int CheckTitleText = 23101;
 // The progress text is painted at most this often: a block takes a few ms.
 constexpr int CheckShowMs = 100;
@@ -137,7 +137,7 @@ bool InstrumentSession::ReadSkippedBlock(int block, QByteArray& bytes, MemoryChe
             return true;
     }
     failed = MemoryCheck::Unsteady;
-    m_blockFailure = LoadResText(BlockUnsteadyText);
+    m_blockFailure = LoadResText(CheckBlockUnsteadyText);
     return false;
 }
 
@@ -225,7 +225,7 @@ bool InstrumentSession::MemoryReadyForClear(const QString& serial, quint64 conne
             if (canceled() || !ConfirmInstrumentOnWire(serial, connection))
                 return end(false);
             m_memoryCheck = failed;
-            TellClearRefusal(LoadResText(MemoryUnansweredClearText, SerialShown(serial),
+            TellClearRefusal(LoadResText(CheckMemoryUnansweredText, SerialShown(serial),
                 QStringLiteral("%1").arg(b, 4, 16, QLatin1Char('0')).toUpper(), m_blockFailure,
                 AdviceText(Advice::CheckCable)));
             return end(false);

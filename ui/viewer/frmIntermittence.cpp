@@ -7,6 +7,7 @@
 #include "GasTable.h"
 #include "Dialogs.h"
 #include "ExportSave.h"
+#include "FormBuild.h"
 #include "PrintCommands.h"
 #include "Globals.h"
 #include "LogExport.h"
@@ -61,8 +62,6 @@ template <typename W> W* child(QWidget* parent, const QString& name, double w = 
     return c;
 }
 
-QString indexed(const char* name, int i) { return QStringLiteral("%1(%2)").arg(QLatin1String(name)).arg(i); }
-
 double twX(int px) { return PixelsToTwipsX(px); }
 double twY(int px) { return PixelsToTwipsY(px); }
 
@@ -93,7 +92,7 @@ void frmIntermittence::BuildControls()
     fraMenu = child<ShellFrame>(this, QStringLiteral("fraMenu")); // drawn as the main window's frames
     QWidget* f = fraMenu;
     for (int i = 0; i < 2; ++i) {
-        optBrowse[i] = child<QRadioButton>(f, indexed("optBrowse", i), 1000, 300);
+        optBrowse[i] = child<QRadioButton>(f, form::indexed("optBrowse", i), 1000, 300);
         connect(optBrowse[i], &QRadioButton::clicked, this, [this, i] { optBrowse_Click(i); });
     }
     chkEvent = child<QCheckBox>(f, QStringLiteral("chkEvent"), 1500, 300);
@@ -104,18 +103,18 @@ void frmIntermittence::BuildControls()
     zelGraph = child<uclZelGraph>(f, QStringLiteral("zelGraph"));
     const double checkWidths[7] = { 1815, 1875, 1995, 2415, 2415, 1515, 1092 };
     for (int i = 0; i < 7; ++i) {
-        chkBrowse[i] = child<QCheckBox>(f, indexed("chkBrowse", i), checkWidths[i], 252);
+        chkBrowse[i] = child<QCheckBox>(f, form::indexed("chkBrowse", i), checkWidths[i], 252);
         connect(chkBrowse[i], &QCheckBox::clicked, this, [this, i] { chkBrowse_Click(i); });
     }
     chkBrowse[4]->setText(QStringLiteral("Temp"));
     // An alarm trend has one gas: no channel stands behind boxes 1 to 4.
     for (int i = 1; i <= 4; ++i)
         chkBrowse[i]->hide();
-    lblTitle1 = child<QLabel>(f, indexed("lblTitle", 1));
+    lblTitle1 = child<QLabel>(f, form::indexed("lblTitle", 1));
     cmbBrowse = child<QComboBox>(f, QStringLiteral("cmbBrowse"), 1452, 345);
     connect(cmbBrowse, &QComboBox::activated, this, [this] { cmbBrowse_Click(); });
     for (int i = 0; i < 5; ++i) {
-        cmdBrowse[i] = child<QPushButton>(f, indexed("cmdBrowse", i), 1200, 300);
+        cmdBrowse[i] = child<QPushButton>(f, form::indexed("cmdBrowse", i), 1200, 300);
         connect(cmdBrowse[i], &QPushButton::clicked, this, [this, i] { cmdBrowse_Click(i); });
     }
     cmdBrowse[1]->hide(); // "To clipboard" is not offered here
