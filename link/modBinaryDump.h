@@ -151,6 +151,9 @@ public:
     // A read outside the image happened since Open (or ClearFailed).
     bool Failed() const { return failed_; }
     void ClearFailed() { failed_ = false; }
+    // The same image for a walk of its own (its bytes shared, not copied):
+    // nothing another walk met (Failed, MetUnfetched) carries over.
+    DumpImage ForWalk() const;
 
     // False for a block the transfer that wrote the image did not fetch: its
     // 0xFF bytes say nothing about the instrument's memory. True for every
@@ -214,6 +217,9 @@ std::optional<QByteArray> ReadDumpBytes(const QString& path, qint64 address, int
 // stretch of the area: the units between may hold records that the image
 // does not.
 bool ForEachDumpPage(const QString& path, const MemoryArea& area,
+    const std::function<bool(qint64 address, const QByteArray& unit)>& visit);
+// The same over an image already read (one that did not open: false).
+bool ForEachDumpPage(const DumpImage& image, const MemoryArea& area,
     const std::function<bool(qint64 address, const QByteArray& unit)>& visit);
 
 // Ring searches. start: the first address of the walk, or -1 when there is

@@ -379,11 +379,11 @@ int32_t EventKindLogHead(QSqlDatabase& db, const LogRecord& record, int types, c
     return rel;
 }
 
-bool WalkEventArea(const QString& path, MemoryAreaKind area,
+bool WalkEventArea(const DumpImage& image, MemoryAreaKind area,
                    const std::function<bool(qint64 address, const QByteArray& block)>& decode,
                    const std::function<void(qint64 address, const QByteArray& block)>& unused)
 {
-    return ForEachDumpPage(path, MemoryAreaOf(area), [&](qint64 b, const QByteArray& block) {
+    return ForEachDumpPage(image, MemoryAreaOf(area), [&](qint64 b, const QByteArray& block) {
         if (static_cast<quint8>(block.at(0)) != 0xEE || static_cast<quint8>(block.at(1)) != 0xEE) {
             unused(b, block);
             return true;

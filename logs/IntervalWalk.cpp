@@ -765,10 +765,9 @@ void IntervalWalk::pump()
     }
 }
 
-bool clsIntervals::readBinaryLog(const QString& path)
+bool clsIntervals::WalkImage(const DumpImage& image)
 {
-    DumpImage image;
-    if (!image.Open(path) || image.Size() != DumpImageSize) {
+    if (!image.IsOpen() || image.Size() != DumpImageSize) {
         setDecodeError(QStringLiteral("the memory image could not be read whole"));
         return false;
     }

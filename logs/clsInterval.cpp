@@ -1132,10 +1132,3 @@ int32_t clsInterval::SerchValue(double when) const
     const QString et = FormatOleDate(m_events[static_cast<size_t>(m)].Datetimes, pattern);
     return st >= et ? -(m + 1) : n + 1;
 }
-
-// ---------------------------------------------------------------- the walk
-
-bool clsIntervals::ReadBinaryLog(const QString& path)
-{
-    return readBinaryLog(path);
-}

@@ -201,10 +201,10 @@ bool clsPowerEvent::ReLoad()
     return true;
 }
 
-bool clsPowerEvents::ReadBinaryLog(const QString& path)
+bool clsPowerEvents::WalkImage(const DumpImage& image)
 {
     return ForEachDumpPage(
-        path, MemoryAreaOf(MemoryAreaKind::PowerEvents), [this](qint64 a, const QByteArray& block) {
+        image, MemoryAreaOf(MemoryAreaKind::PowerEvents), [this](qint64 a, const QByteArray& block) {
             if (static_cast<quint8>(block.at(0)) == 0xFF && static_cast<quint8>(block.at(1)) == 0xFF) {
                 // erased, or damage where the block begins erased
                 if (!DumpBytesErased(block, 0, block.size()))
