@@ -440,6 +440,12 @@ bool ForEachDumpPage(const DumpImage& image, const MemoryArea& area,
     for (qint64 a = area.first; a <= area.LastUnit(); a += area.unit) {
         if ((a - area.first) % area.StretchSize() == 0)
             unfetchedSince = -1;
+        // An erased unit holds nothing to visit: looked at where it lies.
+        if (DumpBytesErased(image.Bytes(), a, area.unit)) {
+            if (!image.BlockFetched(a) && unfetchedSince < 0)
+                unfetchedSince = a;
+            continue;
+        }
         const auto unit = ReadDumpBytes(image, a, int(area.unit));
         if (!unit)
             return false;

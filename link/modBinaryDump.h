@@ -210,7 +210,8 @@ std::optional<QByteArray> ReadDumpBytes(const DumpImage& image, qint64 address, 
 // The same straight from the file at path, without loading the whole image.
 std::optional<QByteArray> ReadDumpBytes(const QString& path, qint64 address, int count);
 
-// Calls visit(address, unit) for each unit of area in the image at path.
+// Calls visit(address, unit) for each unit of area in the image at path that
+// holds data (an erased unit holds no record and is passed over).
 // False when the image is missing or not whole (units past its end are no
 // data), a unit cannot be read, visit returns false (the walk stops there),
 // or a used unit follows one in a block that was not fetched in the same
