@@ -362,7 +362,7 @@ bool clsHistory::HistoryUpdate()
             if (stored)
                 continue;
             if (next == 0) {
-                next = NextSeqNo(db, table);
+                next = StepNextSeqNo(db, table);
                 if (next <= 0)
                     return fail(QStringLiteral("No row number for ") + table);
                 static const QString insertOf[2] = { detailInsert(false), detailInsert(true) };
@@ -390,6 +390,7 @@ bool clsHistory::HistoryUpdate()
             }
             if (!ins.exec())
                 return fail(DbEngineText(ins.lastError()));
+            StepSeqNoTaken(db, table, next);
             if (known)
                 known->dates.insert(date.toString());
             if (next == std::numeric_limits<int32_t>::max())
