@@ -96,7 +96,9 @@ inline void UseOffscreenUnlessNamed()
 // all different, or with run above 1 steady air (one reading for `run`
 // samples, as the instrument records value runs), and `events` warnings and
 // alarms among them, every 26 samples (spread over the whole log of steady
-// air). Its SeqNo, 0 when it was not stored.
+// air, or of a log too short for so many every 26 samples: more than one
+// a sample then, as a log of many events has them). Its SeqNo, 0 when it
+// was not stored.
 inline int32_t StoreLongIntervalTrend(int samples, int events, int run = 1)
 {
     const double start = DateToOle(QDateTime(QDate(2013, 10, 5), QTime(14, 0, 0)));
@@ -129,8 +131,11 @@ inline int32_t StoreLongIntervalTrend(int samples, int events, int run = 1)
     f.close();
     r.setSampleCounter(0, samples);
     const int every = run > 1 && events > 0 ? std::max(26, samples / events) : 26;
-    for (int m = 0; m < events; ++m)
-        r.AddEvents(0, start + (m * every + 5) * step, m % 2 ? -103 : -104, start, QString());
+    const bool crowded = static_cast<qint64>(events) * every > samples;
+    for (int m = 0; m < events; ++m) {
+        const double at = crowded ? static_cast<double>(m) * samples / events : m * every + 5;
+        r.AddEvents(0, start + at * step, m % 2 ? -103 : -104, start, QString());
+    }
     clsInstrument instrument;
     instrument.setRomNumber(7);
     r.setInstrument(&instrument);

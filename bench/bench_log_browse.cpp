@@ -289,9 +289,9 @@ constexpr char kViewDataRun[] = "ZD_BENCH_VIEW_DATA";
 struct ViewDataRig {
     QTemporaryDir dir;
     bool ok = false;
-    explicit ViewDataRig(int samples)
+    explicit ViewDataRig(int samples, int events = 2049, int run = 255)
     {
-        ok = UseRunFolder(dir) && StoreLongIntervalTrend(samples, 2049, 255) == 1;
+        ok = UseRunFolder(dir) && StoreLongIntervalTrend(samples, events, run) == 1;
     }
 };
 
@@ -390,6 +390,44 @@ void BM_ViewData(benchmark::State& state)
 BENCHMARK(BM_ViewData)
     ->ArgsProduct({ { 120000, 900000, 4170000 }, { 0, 1 } })
     ->Apply(UserWait);
+
+// The first open of a log of many events: 1,000 samples that all differ and
+// 14,000 warnings and alarms among them (more than one a sample), opened
+// as View Data opens it (Table or Graph) in a program of its own; its
+// floor, in the same rounds, the first open of a long log (4.12 M samples
+// of steady air, 2,049 events) with the same view. The open costs what its
+// shown rows and points cost, whatever the number of its events. Goal:
+// within 2 x the long log's ("ratio_to_floor").
+void BM_EventsLogFirstOpen(benchmark::State& state)
+{
+    static ViewDataRig* events = nullptr;
+    static ViewDataRig* longLog = nullptr;
+    if (!events) {
+        events = &KeepForTheRun(new ViewDataRig(1000, 14000, 1));
+        longLog = &KeepForTheRun(new ViewDataRig(4120000));
+    }
+    if (!events->ok || !longLog->ok) {
+        state.SkipWithError("the logs were not stored");
+        return;
+    }
+    qputenv("ZD_BENCH_VIEW_GRAPH", state.range(0) ? "1" : "0");
+    double peak = 0, stall = 0;
+    for (auto _ : state) {
+        const QList<double> open = RunFirstOfSession(kViewDataRun, events->dir.path());
+        const QList<double> floor = RunFirstOfSession(kViewDataRun, longLog->dir.path());
+        if (open.size() != 4 || floor.size() != 4) {
+            state.SkipWithError("a first open was not measured");
+            return;
+        }
+        ReportAgainstFloor(state, open[0] / 1e3, floor[0] / 1e3);
+        peak = std::max(peak, open[2]);
+        stall = std::max(stall, open[3]);
+    }
+    state.counters["peak_rss_mib"] = peak;
+    state.counters["max_stall_ms"] = stall;
+}
+// 0 Table, 1 Graph
+BENCHMARK(BM_EventsLogFirstOpen)->Arg(0)->Arg(1)->Apply(UserWait);
 
 } // namespace
 

@@ -314,6 +314,56 @@ int32_t NextSeqNo(QSqlDatabase& db, const QString& table)
     return int32_t(max < 0 ? 1 : max + 1);
 }
 
+namespace {
+
+// What the running step's records took of each table, for the step's epoch.
+struct StepSeqNos {
+    quint64 epoch = 0;
+    QHash<QString, int32_t> next; // by the table's name as asked
+};
+StepSeqNos& TheStepSeqNos()
+{
+    static StepSeqNos s;
+    return s;
+}
+
+} // namespace
+
+int32_t StepNextSeqNo(QSqlDatabase& db, const QString& table)
+{
+    const quint64 epoch = DbStoreStepEpoch(db);
+    StepSeqNos& s = TheStepSeqNos();
+    if (epoch == 0)
+        return NextSeqNo(db, table);
+    if (s.epoch != epoch) {
+        s.next.clear();
+        s.epoch = epoch;
+    }
+    if (const int32_t known = s.next.value(table, 0); known > 0)
+        return known;
+    const int32_t next = NextSeqNo(db, table);
+    if (next > 0)
+        s.next.insert(table, next);
+    return next;
+}
+
+void StepSeqNoTaken(QSqlDatabase& db, const QString& table, int32_t seqNo)
+{
+    const quint64 epoch = DbStoreStepEpoch(db);
+    StepSeqNos& s = TheStepSeqNos();
+    if (epoch == 0 || s.epoch != epoch)
+        return;
+    const auto it = s.next.find(table);
+    if (it == s.next.end())
+        return; // not counted on: read again next time
+    // past the last number a SeqNo can take: read again (and refused) next time
+    if (seqNo <= 0 || seqNo >= std::numeric_limits<int32_t>::max()) {
+        s.next.erase(it);
+        return;
+    }
+    it.value() = std::max(it.value(), seqNo + 1);
+}
+
 QVariant DbText(const QString& text)
 {
     return text.isNull() ? QVariant(QStringLiteral("")) : QVariant(text);

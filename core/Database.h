@@ -123,6 +123,13 @@ QString LockFilePathFor(const QString& databasePath);
 // Max(SeqNo) + 1 of a table of the schema (1 when empty); 0 on an engine error,
 // an unknown table name, or when the next number has no 32-bit value.
 int32_t NextSeqNo(QSqlDatabase& db, const QString& table);
+// The same for a table that, within a running store step, only the step's
+// records of one kind write (a kind's detail rows, never Log_Head): read
+// once while no record went back, then counted on from the SeqNos the
+// records took (each row inserted told by StepSeqNoTaken). Outside a step,
+// NextSeqNo.
+int32_t StepNextSeqNo(QSqlDatabase& db, const QString& table);
+void StepSeqNoTaken(QSqlDatabase& db, const QString& table, int32_t seqNo);
 
 // Value forms of the database.
 inline QVariant DbYesNo(bool v)

@@ -254,11 +254,15 @@ QString MoveToFreeName(const QString& path, const QString& tail, QString* reason
 void RemoveStaleAsides(const QString& folder, const std::function<bool(const QString& base)>& isBase,
     const QStringList& tails, bool deep)
 {
-    QDirIterator it(folder, { QStringLiteral("*.new*") }, QDir::Files | QDir::System | QDir::Hidden,
+    // every tail holds ".new": names without it are passed over at once
+    // (no pattern is built for a listing each download)
+    QDirIterator it(folder, QDir::Files | QDir::System | QDir::Hidden,
         deep ? QDirIterator::Subdirectories : QDirIterator::NoIteratorFlags);
     while (it.hasNext()) {
         const QString path = it.next();
         const QString name = it.fileName();
+        if (!name.contains(QLatin1String(".new"), Qt::CaseInsensitive))
+            continue;
         for (const QString& tail : tails) {
             if (!name.endsWith(tail))
                 continue;

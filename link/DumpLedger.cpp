@@ -71,7 +71,26 @@ std::vector<DumpLedger::Run> DumpLedger::Unaccounted() const
         std::memcpy(&word, m_bytes.constData() + a, sizeof word);
         return word == ~quint64(0);
     };
+    // The same for 64 bytes at once: an erased area is passed over quickly.
+    const auto erasedAndFree64 = [&](qint64 i) {
+        const qint64 a = m_first + i;
+        if (i + 64 > m_size || a < 0 || a + 64 > m_bytes.size())
+            return false;
+        quint64 bits[2];
+        std::memcpy(&bits[0], accounted + i / 8, sizeof(quint64));
+        std::memcpy(&bits[1], namedBits + i / 8, sizeof(quint64));
+        if ((bits[0] | bits[1]) != 0)
+            return false;
+        quint64 words[8];
+        std::memcpy(words, m_bytes.constData() + a, sizeof words);
+        quint64 all = ~quint64(0);
+        for (const quint64 w : words)
+            all &= w;
+        return all == ~quint64(0);
+    };
     for (qint64 i = 0; i < m_size; ++i) {
+        while (i % 64 == 0 && erasedAndFree64(i))
+            i += 64;
         while (i % 8 == 0 && erasedAndFree(i))
             i += 8;
         if (i >= m_size)

@@ -233,6 +233,14 @@ void DumpImage::Close()
     unfetched_ = false;
 }
 
+DumpImage DumpImage::ForWalk() const
+{
+    DumpImage walk(*this);
+    walk.failed_ = false;
+    walk.unfetched_ = false;
+    return walk;
+}
+
 bool DumpImage::BlockFetched(qint64 address) const
 {
     return blockFetched(fetched_, address);
@@ -419,12 +427,25 @@ bool ForEachDumpPage(const QString& path, const MemoryArea& area,
     const std::function<bool(qint64 address, const QByteArray& unit)>& visit)
 {
     DumpImage image;
-    if (!image.Open(path))
+    image.Open(path);
+    return ForEachDumpPage(image, area, visit);
+}
+
+bool ForEachDumpPage(const DumpImage& image, const MemoryArea& area,
+    const std::function<bool(qint64 address, const QByteArray& unit)>& visit)
+{
+    if (!image.IsOpen())
         return false;
     qint64 unfetchedSince = -1; // first unit not fetched in the current stretch
     for (qint64 a = area.first; a <= area.LastUnit(); a += area.unit) {
         if ((a - area.first) % area.StretchSize() == 0)
             unfetchedSince = -1;
+        // An erased unit holds nothing to visit: looked at where it lies.
+        if (DumpBytesErased(image.Bytes(), a, area.unit)) {
+            if (!image.BlockFetched(a) && unfetchedSince < 0)
+                unfetchedSince = a;
+            continue;
+        }
         const auto unit = ReadDumpBytes(image, a, int(area.unit));
         if (!unit)
             return false;

@@ -151,6 +151,9 @@ public:
     // A read outside the image happened since Open (or ClearFailed).
     bool Failed() const { return failed_; }
     void ClearFailed() { failed_ = false; }
+    // The same image for a walk of its own (its bytes shared, not copied):
+    // nothing another walk met (Failed, MetUnfetched) carries over.
+    DumpImage ForWalk() const;
 
     // False for a block the transfer that wrote the image did not fetch: its
     // 0xFF bytes say nothing about the instrument's memory. True for every
@@ -207,13 +210,17 @@ std::optional<QByteArray> ReadDumpBytes(const DumpImage& image, qint64 address, 
 // The same straight from the file at path, without loading the whole image.
 std::optional<QByteArray> ReadDumpBytes(const QString& path, qint64 address, int count);
 
-// Calls visit(address, unit) for each unit of area in the image at path.
+// Calls visit(address, unit) for each unit of area in the image at path that
+// holds data (an erased unit holds no record and is passed over).
 // False when the image is missing or not whole (units past its end are no
 // data), a unit cannot be read, visit returns false (the walk stops there),
 // or a used unit follows one in a block that was not fetched in the same
 // stretch of the area: the units between may hold records that the image
 // does not.
 bool ForEachDumpPage(const QString& path, const MemoryArea& area,
+    const std::function<bool(qint64 address, const QByteArray& unit)>& visit);
+// The same over an image already read (one that did not open: false).
+bool ForEachDumpPage(const DumpImage& image, const MemoryArea& area,
     const std::function<bool(qint64 address, const QByteArray& unit)>& visit);
 
 // Ring searches. start: the first address of the walk, or -1 when there is

@@ -119,10 +119,29 @@ QString EventLogRecord::EventGasName(int gasNo) const
 }
 
 namespace {
-// A stored entry as its detail row tells it: gas, date, event.
-QString EventRowKey(const EventEntry& e)
+// A stored entry as its detail row tells it: gas, date (its stored text), event.
+QString EventRowKey(const EventEntry& e, const QString& date)
 {
-    return QString::number(e.GasNo) + u'|' + DbDate(e.Dates).toString() + u'|' + QString::number(e.Events);
+    return QString::number(e.GasNo) + u'|' + date + u'|' + QString::number(e.Events);
+}
+
+// The statements of a kind's detail table, made once for the run: the
+// step keeps a prepared statement by the buffer of its text.
+struct EventTableTexts {
+    QString rows, exists, insert;
+};
+const EventTableTexts& TextsOf(const QString& table)
+{
+    static QHash<QString, EventTableTexts> made;
+    auto it = made.find(table);
+    if (it == made.end())
+        it = made.insert(table,
+            { QStringLiteral("Select GasNo, Dates, Alarm_Type From ") + table + QStringLiteral(" Where RelNo=?;"),
+                QStringLiteral("Select SeqNo From ") + table
+                    + QStringLiteral(" Where RelNo=? And GasNo=? And Dates=? And Alarm_Type=?;"),
+                QStringLiteral("Insert Into ") + table
+                    + QStringLiteral("(SeqNo,RelNo,GasNo,GasName,Alarm_Type,Dates) Values (?,?,?,?,?,?);") });
+    return it.value();
 }
 } // namespace
 
@@ -135,9 +154,12 @@ bool EventLogRecord::Update()
     // this second, writes nothing and takes no savepoint (a memory stored
     // again); the step's other records look their entries up in what it read.
     static StepHeadMemo<StepEventRows> known;
-    QStringList keys;
-    for (int32_t i = 0; i < m_dataCount && i < kEventEntries; ++i)
-        keys << EventRowKey(entry(i));
+    // each entry's date text, made once for its key and its row
+    QStringList keys, dates;
+    for (int32_t i = 0; i < m_dataCount && i < kEventEntries; ++i) {
+        dates << DbDateText(entry(i).Dates);
+        keys << EventRowKey(entry(i), dates.back());
+    }
     if (m_instrument && EventRowsAllKnown(known, m_databasePath, m_kind.types, LogIdsOf(*this), keys))
         return true;
     // One record is stored whole or not at all.
@@ -157,26 +179,31 @@ bool EventLogRecord::Update()
         return true;
 
     const QString table = QString::fromLatin1(m_kind.eventTable);
+    const EventTableTexts& texts = TextsOf(table);
     StepEventRows* rows = nullptr;
-    if (!KnownEventRows(known, db, m_kind.types, LogIdsOf(*this), rel,
-            QStringLiteral("Select GasNo, Dates, Alarm_Type From ") + table + QStringLiteral(" Where RelNo=?;"), rows,
-            &error)) {
+    if (!KnownEventRows(known, db, m_kind.types, LogIdsOf(*this), rel, texts.rows, rows, &error)) {
         setLastError(error);
         return false;
     }
     // Prepared once per store step (DbPrepared keeps them on its connection).
-    DbStatement exists = DbFastPrepared(db, QStringLiteral("Select SeqNo From ") + table
-            + QStringLiteral(" Where RelNo=? And GasNo=? And Dates=? And Alarm_Type=?;"));
-    DbStatement insert = DbFastPrepared(db, QStringLiteral("Insert Into ") + table
-            + QStringLiteral("(SeqNo,RelNo,GasNo,GasName,Alarm_Type,Dates) Values (?,?,?,?,?,?);"));
+    DbStatement exists = DbFastPrepared(db, texts.exists);
+    DbStatement insert = DbFastPrepared(db, texts.insert);
+    // a gas's name as its rows keep it, made once for the record
+    QString gasNames[kEventBodyGasNo + 2];
+    auto gasName = [&](int gasNo) -> const QString& {
+        QString& name = gasNames[gasNo >= 0 && gasNo <= kEventBodyGasNo ? gasNo : kEventBodyGasNo + 1];
+        if (name.isNull())
+            name = EventGasName(gasNo);
+        return name;
+    };
     const bool testDuplicates = !(newHead && m_kind.skipsDuplicateTestOnNewHead);
     // Max + 1 once: the rows that follow are this transaction's own.
     int32_t seq = 0;
     for (int32_t i = 0; i < m_dataCount && i < kEventEntries; ++i) {
         const EventEntry& e = entry(i);
         if (testDuplicates) {
-            const std::optional<bool> stored
-                = EventRowStored(rows, keys[i], exists, { rel, e.GasNo, DbDate(e.Dates), e.Events }, &error);
+            const std::optional<bool> stored = EventRowStored(rows, keys[i], exists,
+                rows ? QVariantList() : QVariantList { rel, e.GasNo, dates[i], e.Events }, &error);
             if (!stored) {
                 setLastError(error);
                 return false;
@@ -185,7 +212,7 @@ bool EventLogRecord::Update()
                 continue;
         }
         if (seq == 0) {
-            seq = NextSeqNo(db, table);
+            seq = StepNextSeqNo(db, table);
             if (seq <= 0) {
                 setLastError(DbEngineText(db.lastError()));
                 return false;
@@ -199,13 +226,14 @@ bool EventLogRecord::Update()
         insert.addBindValue(seq);
         insert.addBindValue(rel);
         insert.addBindValue(e.GasNo);
-        insert.addBindValue(EventGasName(e.GasNo));
+        insert.addBindValue(gasName(e.GasNo));
         insert.addBindValue(e.Events);
-        insert.addBindValue(DbDate(e.Dates));
+        insert.addBindValue(dates[i]);
         if (!insert.exec()) {
             setLastError(DbEngineText(insert.lastError()));
             return false;
         }
+        StepSeqNoTaken(db, table, seq);
         // a failure from here on goes back with the record's savepoint, which
         // moves the step's epoch on (and forgets these keys)
         if (rows)
@@ -379,11 +407,11 @@ int32_t EventKindLogHead(QSqlDatabase& db, const LogRecord& record, int types, c
     return rel;
 }
 
-bool WalkEventArea(const QString& path, MemoryAreaKind area,
+bool WalkEventArea(const DumpImage& image, MemoryAreaKind area,
                    const std::function<bool(qint64 address, const QByteArray& block)>& decode,
                    const std::function<void(qint64 address, const QByteArray& block)>& unused)
 {
-    return ForEachDumpPage(path, MemoryAreaOf(area), [&](qint64 b, const QByteArray& block) {
+    return ForEachDumpPage(image, MemoryAreaOf(area), [&](qint64 b, const QByteArray& block) {
         if (static_cast<quint8>(block.at(0)) != 0xEE || static_cast<quint8>(block.at(1)) != 0xEE) {
             unused(b, block);
             return true;

@@ -107,7 +107,9 @@ template <typename T>
 class EventLogCollection : public LogCollection<T> {
 public:
     explicit EventLogCollection(MemoryAreaKind area) : m_area(area) {}
-    bool ReadBinaryLog(const QString& path) override;
+
+protected:
+    bool WalkImage(const DumpImage& image) override;
 
 private:
     MemoryAreaKind m_area;
@@ -155,7 +157,7 @@ bool TakeEventLine(const QString& line, bool testFlag, QString& failLine,
 // The walk's body, shared by the two kinds: calls decode(address, block) for
 // each block that begins with a record, unused(address, block) for every
 // other; false when the image cannot be read whole or decode fails.
-bool WalkEventArea(const QString& path, MemoryAreaKind area,
+bool WalkEventArea(const DumpImage& image, MemoryAreaKind area,
                    const std::function<bool(qint64 address, const QByteArray& block)>& decode,
                    const std::function<void(qint64 address, const QByteArray& block)>& unused);
 // Header, the two skipped bytes and the events of one block into record.
@@ -166,9 +168,9 @@ bool DecodeEventBlock(EventLogRecord& record, const QByteArray& block, int* fail
                       int* reason = nullptr);
 
 template <typename T>
-bool EventLogCollection<T>::ReadBinaryLog(const QString& path)
+bool EventLogCollection<T>::WalkImage(const DumpImage& image)
 {
-    return WalkEventArea(path, m_area, [this](qint64 address, const QByteArray& block) {
+    return WalkEventArea(image, m_area, [this](qint64 address, const QByteArray& block) {
         T* record = this->RecordOf(LogCollectionBase::LogKey(address));
         if (!record)
             return false;

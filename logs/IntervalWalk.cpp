@@ -75,11 +75,15 @@ struct RingShape {
 
     explicit RingShape(const DumpImage& image)
     {
+        // each page looked at where it lies, not copied
         const QByteArray& bytes = image.Bytes();
         for (int i = 0; i < pages; ++i) {
-            const QByteArray page = bytes.mid(static_cast<int>(pageAddress(i)), static_cast<int>(ring().unit));
-            erased.setBit(i, DumpBytesErased(page, 0, page.size()));
-            damagedPage = damagedPage || DumpUnitDamaged(page);
+            const qint64 at = qMin<qint64>(pageAddress(i), bytes.size());
+            const qint64 unit = qMin<qint64>(bytes.size() - at, ring().unit);
+            const bool whole = DumpBytesErased(bytes, at, unit);
+            erased.setBit(i, whole);
+            // (DumpUnitDamaged: four erased bytes first, data further on)
+            damagedPage = damagedPage || (!whole && unit >= 4 && DumpBytesErased(bytes, at, 4));
         }
         for (int i = 0; i < pages; ++i)
             if (erased.testBit(i) && !erased.testBit((i + pages - 1) % pages))
@@ -765,10 +769,9 @@ void IntervalWalk::pump()
     }
 }
 
-bool clsIntervals::readBinaryLog(const QString& path)
+bool clsIntervals::WalkImage(const DumpImage& image)
 {
-    DumpImage image;
-    if (!image.Open(path) || image.Size() != DumpImageSize) {
+    if (!image.IsOpen() || image.Size() != DumpImageSize) {
         setDecodeError(QStringLiteral("the memory image could not be read whole"));
         return false;
     }

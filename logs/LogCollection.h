@@ -2,8 +2,8 @@
 // The keyed, ordered list of log records that each log kind's collection is:
 // items by key text or 1-based position, in the order of adding. A kind's
 // collection derives from LogCollection<itsRecord> and implements
-// ReadBinaryLog (and may adjust Add through OnAdd and Clear through
-// KeepsUnkeyedOnClear).
+// WalkImage, its walk over the memory image (and may adjust Add through
+// OnAdd and Clear through KeepsUnkeyedOnClear).
 #include "LogCollectionContract.h"
 #include "LogRecord.h"
 #include "modBinaryDump.h"
@@ -19,6 +19,19 @@ class clsInstrument;
 // What every collection holds besides its items.
 class LogCollectionBase : public ILogCollection {
 public:
+    // Reads the image file at path whole, then walks it.
+    bool ReadBinaryLog(const QString& path) override
+    {
+        DumpImage image;
+        image.Open(path);
+        return WalkImage(image);
+    }
+    // Decodes every log of the kind from an image already read: a download
+    // reads its memory once, and each kind walks that image (what another
+    // walk of it met does not carry over). An image that did not open fails
+    // as a file that cannot be read.
+    bool ReadImage(const DumpImage& image) { return WalkImage(image.ForWalk()); }
+
     clsInstrument* Instruments() const { return m_instruments; }
     void setInstruments(clsInstrument* instrument) { m_instruments = instrument; }
     QString MessageString() const { return m_messageString; }
@@ -30,6 +43,10 @@ public:
     static QString LogKey(qint64 address) { return QString::number(address) + QStringLiteral(" L"); }
 
 protected:
+    // The kind's walk over the image (its own: a read outside it marks it
+    // Failed), as ReadBinaryLog's contract tells.
+    virtual bool WalkImage(const DumpImage& image) = 0;
+
     // A block the walk passes over because no record begins in it: erased,
     // or named (as damage where it begins erased, else as a record whose
     // header cannot be read). Every byte of an area is read or named.

@@ -447,8 +447,13 @@ bool ReadTrendAsideLists(std::vector<TrendAsideList>& lists, QString* error)
     // a list rewritten aside by a process that did not get to its rename
     RemoveStaleAsides(DataFolder, [](const QString& base) { return ListPid(base) > 0; }, { QStringLiteral(".new") });
     bool all = true;
-    // (a pipe or the like under a list's name is none of ours)
-    for (const QString& name : folder.entryList({ QStringLiteral("ZD4400.*.asides") }, QDir::Files)) {
+    // (a pipe or the like under a list's name is none of ours); the names
+    // "ZD4400.*.asides" in any case, matched without a pattern built each time
+    const QLatin1String head("ZD4400."), tail(".asides");
+    for (const QString& name : folder.entryList(QDir::Files)) {
+        if (name.size() < head.size() + tail.size() || !name.startsWith(head, Qt::CaseInsensitive)
+            || !name.endsWith(tail, Qt::CaseInsensitive))
+            continue;
         const qint64 pid = ListPid(name);
         if (pid == 0)
             continue;

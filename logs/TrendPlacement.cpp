@@ -8,6 +8,7 @@
 #include "FileNames.h"
 #include "Globals.h"
 #include "ResText.h"
+#include "TrendStore.h"
 #include "TrendStoreInternal.h"
 
 #include <QCryptographicHash>
@@ -308,7 +309,7 @@ QString TrendRowsDigest(QSqlDatabase& db, int32_t seqNo)
         return QString();
     QString sql, error;
     QVariantList values;
-    if (!eventsInKeyOrder(db, seqNo, QStringLiteral("*"), sql, values, error) || !add(sql, values))
+    if (!TrendEventsInKeyOrder(db, seqNo, QStringLiteral("*"), sql, values, error) || !add(sql, values))
         return QString();
     return QString::fromLatin1(hash.result().toHex().left(20));
 }

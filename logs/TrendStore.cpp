@@ -170,7 +170,7 @@ bool eventLeadsInto(const int* codesA, bool commonSame, const int* codesB)
 // other: read along the key they come in order, unsorted. False, with the
 // engine's words, when their span cannot be read.
 bool eventsInKeyOrderQuery(QSqlDatabase& db, int32_t relNo, const QString& columns, QString& sql,
-    QVariantList& values, QString& error, qint64* rows = nullptr)
+    QVariantList& values, QString& error, qint64* rows = nullptr, const QString& also = QString())
 {
     DbStatement span = DbFastPrepared(
         db, QStringLiteral("Select Min(SeqNo), Max(SeqNo), Count(*) From Interval_Event Where RelNo=?"));
@@ -185,7 +185,7 @@ bool eventsInKeyOrderQuery(QSqlDatabase& db, int32_t relNo, const QString& colum
         *rows = count;
     sql = QStringLiteral("Select ") + columns + QStringLiteral(" From Interval_Event Where ")
         + (together ? QStringLiteral("SeqNo Between ? And ? And +RelNo=?") : QStringLiteral("RelNo=?"))
-        + QStringLiteral(" Order By SeqNo");
+        + (also.isEmpty() ? QString() : QStringLiteral(" And ") + also) + QStringLiteral(" Order By SeqNo");
     values = together ? QVariantList { first, last, relNo } : QVariantList { relNo };
     return true;
 }
@@ -555,10 +555,10 @@ bool TrendStoreInternal::rowsNamingFile(QSqlDatabase& db, const QString& folderI
     return readRowsNamingFile(db, folderID, base, seqNos, error);
 }
 
-bool TrendStoreInternal::eventsInKeyOrder(QSqlDatabase& db, int32_t relNo, const QString& columns, QString& sql,
-    QVariantList& values, QString& error)
+bool TrendEventsInKeyOrder(QSqlDatabase& db, int32_t relNo, const QString& columns, QString& sql,
+    QVariantList& values, QString& error, qint64* rows, const QString& also)
 {
-    return eventsInKeyOrderQuery(db, relNo, columns, sql, values, error);
+    return eventsInKeyOrderQuery(db, relNo, columns, sql, values, error, rows, also);
 }
 
 // ------------------------------------------------------------ storing

@@ -90,6 +90,15 @@ enum class TrendStored { Nothing, New, Refreshed };
 bool StoreTrendLog(QSqlDatabase& db, LogRecord& record, DecodedTrendLog& log, TrendStored& outcome,
     TrendPlacement& placement, QString& error);
 
+// The query that reads columns of the events stored under relNo (and
+// meeting also, whose values the caller binds after values) in key order,
+// and its values: along the table's key where the store wrote them under
+// keys that follow each other, so they come unsorted. rows: the events
+// stored under relNo. False, with the engine's words, when their span
+// cannot be read.
+bool TrendEventsInKeyOrder(QSqlDatabase& db, int32_t relNo, const QString& columns, QString& sql,
+    QVariantList& values, QString& error, qint64* rows = nullptr, const QString& also = QString());
+
 // The events of a log stored for the first time, as rows of seqNo.
 bool InsertTrendEvents(QSqlDatabase& db, int32_t seqNo, const std::vector<TrendEventRow>& events, QString& error);
 

@@ -19,9 +19,4 @@ void stepDone(const char* step);
 bool rowsNamingFile(QSqlDatabase& db, const QString& folderID, const QString& base, std::vector<int32_t>& seqNos,
     QString& error);
 
-// The query that reads the columns of a log's events in key order, with its
-// values; false, with the engine's words, when their span cannot be read.
-bool eventsInKeyOrder(QSqlDatabase& db, int32_t relNo, const QString& columns, QString& sql, QVariantList& values,
-    QString& error);
-
 } // namespace TrendStoreInternal

@@ -85,15 +85,9 @@ bool decodeTrend(clsAlarm& record, const QByteArray& block, qint64 a, const Dump
 
 } // namespace
 
-bool clsAlarms::ReadBinaryLog(const QString& path)
+bool clsAlarms::WalkImage(const DumpImage& image)
 {
-    return readBinaryLog(path);
-}
-
-bool clsAlarms::readBinaryLog(const QString& path)
-{
-    DumpImage image;
-    if (!image.Open(path) || image.Size() != DumpImageSize) {
+    if (!image.IsOpen() || image.Size() != DumpImageSize) {
         setDecodeError(QStringLiteral("the memory image could not be read whole"));
         return false;
     }

@@ -9,6 +9,11 @@ class TrendFolderSync;
 
 class clsAlarms : public LogCollection<clsAlarm> {
 public:
+    // Takes one text line (codes BD, B1-B6, BC, BB, BA; slash lines carry their
+    // id and code, continuation lines a run of readings).
+    bool SetDatas(const QString& line, bool testFlag);
+
+protected:
     // False when the ring holds nothing, the image is missing or short, or a
     // trend data file could not be written. A trend that cannot be read whole
     // (its header, a log number that names no slot of the ring, its samples)
@@ -16,14 +21,9 @@ public:
     // unread, and the walk goes on. A slot that holds data without a trend
     // header (one whose header begins erased) is noted as unread, also where
     // no trend begins in the ring at all.
-    bool ReadBinaryLog(const QString& path) override;
-    // Takes one text line (codes BD, B1-B6, BC, BB, BA; slash lines carry their
-    // id and code, continuation lines a run of readings).
-    bool SetDatas(const QString& line, bool testFlag);
+    bool WalkImage(const DumpImage& image) override;
 
 private:
-    bool readBinaryLog(const QString& path);
-
     QString m_prevLogId;
     QString m_prevCode;
 };

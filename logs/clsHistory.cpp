@@ -259,14 +259,21 @@ bool clsHistory::HistoryUpdate()
     };
     // A record whose row and entries the running step already holds as they
     // stand writes nothing, and takes no savepoint (a memory stored again).
+    // The row it would write, made once for the record.
+    std::optional<LogHeadRowSource> made;
+    bool madeSame = false; // the step's row is the one made
     if (m_instrument) {
         const Written* known = written.Find(written.KeyIn(m_databasePath, types, LogIdsOf(*this)));
-        if (known && SameLogHeadRow(known->source, sourceAt(known->rel))) {
-            bool all = true;
-            for (int32_t i = 0; all && i < m_dcount; ++i)
-                all = known->dates.contains(DbDate(Dates(i)).toString());
-            if (all)
-                return true;
+        if (known) {
+            made = sourceAt(known->rel);
+            madeSame = SameLogHeadRow(known->source, *made);
+            if (madeSame) {
+                bool all = true;
+                for (int32_t i = 0; all && i < m_dcount; ++i)
+                    all = known->dates.contains(DbDate(Dates(i)).toString());
+                if (all)
+                    return true;
+            }
         }
     }
 
@@ -293,8 +300,10 @@ bool clsHistory::HistoryUpdate()
         if (rel <= 0)
             return fail(QStringLiteral("No row number for Log_Head"));
     }
-    LogHeadRowSource source = sourceAt(rel);
-    if (!known || !SameLogHeadRow(known->source, source)) {
+    // made before under the row number the step knows: the same row now
+    const bool reused = made && made->row.seqNo == rel;
+    LogHeadRowSource source = reused ? std::move(*made) : sourceAt(rel);
+    if (!known || !(reused ? madeSame : SameLogHeadRow(known->source, source))) {
         if (*found > 0) {
             DbStatement del = DbFastPrepared(db, QStringLiteral("Delete From Log_Head Where SeqNo=?"));
             del.addBindValue(rel);
@@ -353,7 +362,7 @@ bool clsHistory::HistoryUpdate()
             if (stored)
                 continue;
             if (next == 0) {
-                next = NextSeqNo(db, table);
+                next = StepNextSeqNo(db, table);
                 if (next <= 0)
                     return fail(QStringLiteral("No row number for ") + table);
                 static const QString insertOf[2] = { detailInsert(false), detailInsert(true) };
@@ -381,6 +390,7 @@ bool clsHistory::HistoryUpdate()
             }
             if (!ins.exec())
                 return fail(DbEngineText(ins.lastError()));
+            StepSeqNoTaken(db, table, next);
             if (known)
                 known->dates.insert(date.toString());
             if (next == std::numeric_limits<int32_t>::max())

@@ -46,9 +46,9 @@ bool clsHistorys::DecodePage(clsHistory& record, const QByteArray& page, int* re
     }
 }
 
-bool clsHistorys::ReadBinaryLog(const QString& path)
+bool clsHistorys::WalkImage(const DumpImage& image)
 {
-    const bool walked = ForEachDumpPage(path, MemoryAreaOf(MemoryAreaKind::History), [&](qint64 a, const QByteArray& page) {
+    const bool walked = ForEachDumpPage(image, MemoryAreaOf(MemoryAreaKind::History), [&](qint64 a, const QByteArray& page) {
         if (!isHistoryMarker(page, 0)) {
             noteUnusedBlock(a, page);
             return true;

@@ -6,11 +6,6 @@
 
 class clsHistorys : public LogCollection<clsHistory> {
 public:
-    // Walks the pages of its area. A page that cannot be read to its end
-    // marks its record in error, keeps the entries decoded before the fault,
-    // is noted as unread, and the walk goes on. False for a missing or short
-    // image or a page the transfer did not fetch.
-    bool ReadBinaryLog(const QString& path) override;
 
     // Decodes one page into record: header, two unread bytes, records up to FF.
     // reason, when the page does not decode whole: an UnreadReason.
@@ -20,4 +15,11 @@ public:
     // collection is empty). False for a line of 20 characters or fewer, or
     // when the collection holds records but none under "01 L".
     bool SetDatas(int16_t gasNo, const QString& line, bool testFlag);
+
+protected:
+    // Walks the pages of its area. A page that cannot be read to its end
+    // marks its record in error, keeps the entries decoded before the fault,
+    // is noted as unread, and the walk goes on. False for a missing or short
+    // image or a page the transfer did not fetch.
+    bool WalkImage(const DumpImage& image) override;
 };

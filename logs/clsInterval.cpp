@@ -605,36 +605,43 @@ bool clsInterval::ReLoad()
         m_valueCount = stored;
         m_storedSamples = records;
 
-        QSqlQuery q(db);
-        q.prepare(
-            QStringLiteral("Select * From Interval_Event Where RelNo=? And BaseDate=? Order By SeqNo;"));
-        q.addBindValue(m_seqNo);
+        // The events are read once, straight from the engine, along the
+        // key they were stored under (unsorted), only the columns a view
+        // shows: a log of many events opens as fast as a long one.
+        QString sql;
+        QVariantList values;
+        qint64 rows = 0;
+        if (!TrendEventsInKeyOrder(db, m_seqNo, QStringLiteral("SeqNo,Datetimes,Gas1Event,CommonData"), sql, values,
+                error, &rows, QStringLiteral("BaseDate=?"))) {
+            setLastError(error);
+            return false;
+        }
+        DbStatement q(db, sql);
+        for (const QVariant& v : values)
+            q.addBindValue(v);
         q.addBindValue(DbDate(m_head.Dates));
         if (!q.exec()) {
             setLastError(DbEngineText(q.lastError()));
             return false;
         }
-        const QSqlRecord columns = q.record(); // the columns looked up once, not per row
-        const int seqNoColumn = columns.indexOf(QStringLiteral("SeqNo")),
-                  datesColumn = columns.indexOf(QStringLiteral("Datetimes")),
-                  codeColumn = columns.indexOf(QStringLiteral("Gas1Event")),
-                  commonColumn = columns.indexOf(QStringLiteral("CommonData"));
-        while (q.next()) {
+        m_events.reserve(static_cast<size_t>(std::clamp<qint64>(rows, 0, kIntervalEventCapacity)));
+        const double now = OleNow();
+        for (bool row = q.next(); row; row = q.next()) {
             IntervalEvent* e = EventEntry(eventsRead);
             if (!e) {
                 m_truncated = true;
                 break;
             }
-            e->SeqNo = q.value(seqNoColumn).toInt();
-            e->Datetimes = DbDateValue(q.value(datesColumn), OleNow());
-            const QVariant code = q.value(codeColumn);
-            e->Code[0] = code.isNull() ? kNoValue : static_cast<float>(code.toDouble());
+            e->SeqNo = q.intValue(0);
+            e->Datetimes = DbDateValue(q.value(1), now);
+            e->Code[0] = q.isNullValue(2) ? kNoValue : static_cast<float>(q.value(2).toDouble());
             for (int g = 1; g < kGasSlots; ++g)
                 e->Code[g] = kNoValue;
             e->BaseDate = m_head.Dates;
-            e->CommonData = RowText(q.value(commonColumn), QString());
+            e->CommonData = RowText(q.value(3), QString());
             ++eventsRead;
         }
+        q.finish();
         if (eventsRead > 0)
             m_eventCount = eventsRead;
         // The stored count says how many samples the file must hold: a
@@ -1123,11 +1130,4 @@ int32_t clsInterval::SerchValue(double when) const
     const QString st = FormatOleDate(sampleDate, pattern);
     const QString et = FormatOleDate(m_events[static_cast<size_t>(m)].Datetimes, pattern);
     return st >= et ? -(m + 1) : n + 1;
-}
-
-// ---------------------------------------------------------------- the walk
-
-bool clsIntervals::ReadBinaryLog(const QString& path)
-{
-    return readBinaryLog(path);
 }

@@ -312,7 +312,15 @@ private:
 
 class clsIntervals : public LogCollection<clsInterval> {
 public:
-    // Walks the interval-trend ring of the image at path and decodes every log,
+    // Takes one text line (slash lines carry an id and code, continuation lines
+    // a run of readings for the previous line's log and code).
+    bool SetDatas(const QString& line, bool testFlag);
+    // A level text: a number, or OVE/WAR/ALR/STE/TWA/MAX/MIN of the record's
+    // gas; 0 otherwise and for a gas outside 0 to 4.
+    static float LevelFromText(const clsInterval& record, int16_t gasNo, const QString& text);
+
+protected:
+    // Walks the interval-trend ring of the image and decodes every log,
     // each log's samples into a fresh trend data file that Update puts in its
     // place. A log whose header cannot be read is marked in error (not
     // stored, its old file kept) and noted as unread. A data record that
@@ -332,22 +340,12 @@ public:
     // is partial. False when
     // the ring holds nothing, the image cannot serve the walk, or a file
     // cannot be written.
-    bool ReadBinaryLog(const QString& path) override;
-
-    // Takes one text line (slash lines carry an id and code, continuation lines
-    // a run of readings for the previous line's log and code).
-    bool SetDatas(const QString& line, bool testFlag);
-    // A level text: a number, or OVE/WAR/ALR/STE/TWA/MAX/MIN of the record's
-    // gas; 0 otherwise and for a gas outside 0 to 4.
-    static float LevelFromText(const clsInterval& record, int16_t gasNo, const QString& text);
-
-protected:
+    bool WalkImage(const DumpImage& image) override;
     void OnAdd(clsInterval& record) override { record.setError(false); }
     bool KeepsUnkeyedOnClear() const override { return true; }
 
 private:
     friend class IntervalWalk;
-    bool readBinaryLog(const QString& path);
 
     QString m_prevLogId;
     QString m_prevCode;

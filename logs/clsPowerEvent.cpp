@@ -156,7 +156,7 @@ bool clsPowerEvent::Update()
         if (*stored)
             continue;
         if (next == 0) {
-            next = NextSeqNo(db, QStringLiteral("Power_Event"));
+            next = StepNextSeqNo(db, QStringLiteral("Power_Event"));
             if (next <= 0) {
                 setLastError(DbEngineText(db.lastError()));
                 return false;
@@ -175,7 +175,8 @@ bool clsPowerEvent::Update()
             return false;
         }
         // a failure from here on goes back with the record's savepoint, which
-        // moves the step's epoch on (and forgets these keys)
+        // moves the step's epoch on (and forgets these keys and numbers)
+        StepSeqNoTaken(db, QStringLiteral("Power_Event"), next);
         if (rows)
             rows->keys.insert(keys[i]);
         ++next;
@@ -201,10 +202,10 @@ bool clsPowerEvent::ReLoad()
     return true;
 }
 
-bool clsPowerEvents::ReadBinaryLog(const QString& path)
+bool clsPowerEvents::WalkImage(const DumpImage& image)
 {
     return ForEachDumpPage(
-        path, MemoryAreaOf(MemoryAreaKind::PowerEvents), [this](qint64 a, const QByteArray& block) {
+        image, MemoryAreaOf(MemoryAreaKind::PowerEvents), [this](qint64 a, const QByteArray& block) {
             if (static_cast<quint8>(block.at(0)) == 0xFF && static_cast<quint8>(block.at(1)) == 0xFF) {
                 // erased, or damage where the block begins erased
                 if (!DumpBytesErased(block, 0, block.size()))

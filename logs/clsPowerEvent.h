@@ -68,7 +68,9 @@ private:
 
 class clsPowerEvents : public LogCollection<clsPowerEvent> {
 public:
-    bool ReadBinaryLog(const QString& path) override;
     // Code FD; any other code is taken as it is.
     bool SetDatas(const QString& line, bool testFlag);
+
+protected:
+    bool WalkImage(const DumpImage& image) override;
 };

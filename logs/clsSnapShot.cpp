@@ -183,7 +183,7 @@ bool clsSnapShot::Update()
     if (!inserted)
         return true;
 
-    const int32_t detail = NextSeqNo(db, table);
+    const int32_t detail = StepNextSeqNo(db, table);
     if (detail <= 0)
         return fail(QStringLiteral("No row number for ") + table);
     static const QString sqlOf[2] = { snapShotInsert(false), snapShotInsert(true) };
@@ -213,6 +213,8 @@ bool clsSnapShot::Update()
     }
     if (!ins.exec())
         return fail(DbEngineText(ins.lastError()));
+    // (a failure from here on goes back with the record's savepoint and the numbers with it)
+    StepSeqNoTaken(db, table, detail);
     if (!tx->commit())
         return fail(DbEngineText(db.lastError()));
     return true;

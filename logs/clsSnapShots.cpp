@@ -3,10 +3,10 @@
 #include "BinaryLogHeader.h"
 #include "modBinaryDump.h"
 
-bool clsSnapShots::ReadBinaryLog(const QString& path)
+bool clsSnapShots::WalkImage(const DumpImage& image)
 {
     const bool walked
-        = ForEachDumpPage(path, MemoryAreaOf(MemoryAreaKind::SnapShots), [&](qint64 a, const QByteArray& block) {
+        = ForEachDumpPage(image, MemoryAreaOf(MemoryAreaKind::SnapShots), [&](qint64 a, const QByteArray& block) {
               if (static_cast<quint8>(block.at(0)) != 0xEE || static_cast<quint8>(block.at(1)) != 0xEE) {
                   noteUnusedBlock(a, block);
                   return true;

@@ -5,10 +5,10 @@
 #include "clsSnapShot.h"
 
 class clsSnapShots : public LogCollection<clsSnapShot> {
-public:
+protected:
     // Walks the blocks of its area. A block whose header or sample cannot
     // be read marks its record in error (it is not stored), is noted as
     // unread, and the walk goes on. False for a missing or short image or a
     // block the transfer did not fetch.
-    bool ReadBinaryLog(const QString& path) override;
+    bool WalkImage(const DumpImage& image) override;
 };

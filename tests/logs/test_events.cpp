@@ -1,4 +1,5 @@
 #include "Database.h"
+#include "DbStatement.h"
 #include "Globals.h"
 #include "ImageBuilder.h"
 #include "OleDate.h"
@@ -413,4 +414,45 @@ TEST(EventStore, StepForgetsTheRowOfARecordThatWentBack)
     EXPECT_EQ(db.Count("Alarm_Event"), 2);
     EXPECT_EQ(db.Rows("Select Count(*) From Alarm_Event Where RelNo Not In (Select SeqNo From Log_Head)")[0][0].toInt(), 0)
         << "every row stands under a stored head";
+}
+
+// The numbers a step's records take are counted on from the step's own rows:
+// a record that took one and went back leaves no gap, the next takes it.
+TEST(EventStore, ARecordThatWentBackLeavesNoGapInTheNumbers)
+{
+    TestDatabase db;
+    clsInstrument instrument;
+    ImageBuilder image;
+    ImageHeader h;
+    image.PutBytes(0x50000, ImageBuilder::EventBlock(h, {{0x70, 2}}));
+    ImageHeader later = h;
+    later.date.hour = 15;
+    image.PutBytes(0x50100, ImageBuilder::EventBlock(later, {{0x70, 5}}));
+    clsAlarmEvents events;
+    events.setInstruments(&instrument);
+    ASSERT_TRUE(events.ReadBinaryLog(SaveImage(db, image)));
+    ASSERT_EQ(events.Count(), 2);
+    {
+        DbStoreStep step;
+        ASSERT_TRUE(step.isOpen());
+        EXPECT_TRUE(events.Item(1)->Update()) << events.Item(1)->LastError().toStdString();
+        {
+            // a record that wrote a row under the next number, then failed:
+            // its savepoint goes back
+            DbConnection c;
+            DbTransaction tx(c.db());
+            const int32_t seq = StepNextSeqNo(c.db(), QStringLiteral("Alarm_Event"));
+            EXPECT_EQ(seq, 2);
+            DbStatement insert(c.db(), QStringLiteral("Insert Into Alarm_Event(SeqNo,RelNo) Values (?,0)"));
+            insert.addBindValue(seq);
+            EXPECT_TRUE(insert.exec());
+            StepSeqNoTaken(c.db(), QStringLiteral("Alarm_Event"), seq);
+        }
+        EXPECT_TRUE(events.Item(2)->Update()) << events.Item(2)->LastError().toStdString();
+        EXPECT_TRUE(step.commit());
+    }
+    const auto rows = db.Rows("Select SeqNo From Alarm_Event Order By SeqNo");
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0][0].toInt(), 1);
+    EXPECT_EQ(rows[1][0].toInt(), 2) << "the number the record gave back is taken again";
 }

@@ -24,10 +24,10 @@ public:
 
 class PlainCollection : public LogCollection<PlainRecord> {
 public:
-    bool ReadBinaryLog(const QString&) override { return true; }
     bool keepUnkeyed = false;
 
 protected:
+    bool WalkImage(const DumpImage&) override { return true; }
     bool KeepsUnkeyedOnClear() const override { return keepUnkeyed; }
 };
 

@@ -15,9 +15,11 @@
 #include "TestDatabase.h"
 #include "TestUtil.h"
 #include "TrendDataFile.h"
+#include "clsAlarms.h"
 #include "clsInstrument.h"
 #include "clsInterval.h"
 
+#include <QBitArray>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -315,6 +317,35 @@ TEST_F(IntervalTest, ErasedAreaAndHostileSerial)
     ASSERT_TRUE(q.exec("Select Names, SerialNo From Log_Head"));
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.value(0).toString(), QStringLiteral("iv05140309_../x"));  // the real name
+}
+
+// A download reads its image once and each kind walks it: what one walk
+// met (a page the fast read did not fetch) is no fault of the next walk
+// over the same image, which reads it as it would read it alone.
+TEST_F(IntervalTest, EachKindWalksTheImageReadOnceAsIfItWereReadAlone)
+{
+    ImageBuilder img;
+    RingWriter w{img, 0x40000};
+    PutLog(w, 100, true); // across the ring's first five pages
+    ASSERT_GT(w.address, 0x40400);
+    DumpImage image(img.Bytes());
+    QBitArray fetched(DumpBlockCount, true);
+    fetched.clearBit(0x40200 / DumpBlockSize);
+    image.SetFetchMap(fetched);
+
+    clsIntervals intervals;
+    EXPECT_FALSE(intervals.ReadImage(image)) << "a log runs on into a page never fetched";
+    EXPECT_FALSE(intervals.AreaEmpty());
+    // the erased alarm ring of the same image is no data, as it is alone
+    clsAlarms alarms;
+    EXPECT_FALSE(alarms.ReadImage(image));
+    EXPECT_TRUE(alarms.AreaEmpty());
+    EXPECT_TRUE(alarms.UnreadRecords().empty());
+    DumpImage alone(img.Bytes());
+    alone.SetFetchMap(fetched);
+    clsAlarms alarmsAlone;
+    EXPECT_FALSE(alarmsAlone.ReadImage(alone));
+    EXPECT_TRUE(alarmsAlone.AreaEmpty());
 }
 
 // A log whose header cannot be read is named as unread and kept out of the

@@ -489,6 +489,9 @@ bool LogLibrary::ListRowSelected(int row) const
 
 void LogLibrary::ShowLogList(const QString& key)
 {
+    // The last listing goes before the new one is read: a list of many
+    // nodes or logs is never held twice.
+    m_list->Release();
     m_listedKey = key;
     const QString letter = Letter(key);
     if (IsGroupLetter(letter))

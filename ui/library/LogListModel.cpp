@@ -48,6 +48,21 @@ void LogListModel::Reset(const QStringList& headings, std::vector<Row> rows, Col
         emit headerDataChanged(Qt::Horizontal, 0, static_cast<int>(m_headings.size()) - 1);
 }
 
+void LogListModel::Release()
+{
+    if (m_rows.empty() && m_own.empty() && m_conditions.isEmpty())
+        return;
+    beginResetModel();
+    // their room too: a long listing is let go whole
+    std::vector<Row>().swap(m_rows);
+    std::vector<int>().swap(m_order);
+    m_conditions.clear();
+    m_shared.clear();
+    std::vector<OwnTerm>().swap(m_own);
+    m_keyPrefix.clear();
+    endResetModel();
+}
+
 int LogListModel::ImageIndex(const QString& key)
 {
     int i = static_cast<int>(m_imageKeys.indexOf(key));

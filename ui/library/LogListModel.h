@@ -59,6 +59,9 @@ public:
     // leaves it, so the view lays out and reads the rows it shows once.
     void Reset(const QStringList& headings, std::vector<Row> rows, Column4 column4, QChar leaf, int logType,
         QHash<QString, LogCondition> conditions, bool sorted = false);
+    // No rows (the headings stay): a new listing is read without the last
+    // one held beside it.
+    void Release();
     QString Heading(int column) const { return m_headings.value(column); }
     // Image keys in use; a row's image is an index in them.
     int ImageIndex(const QString& key);

@@ -319,11 +319,10 @@ QList<QPair<int, QByteArray>> InstrumentSession::MemoryProof(const DumpImage& im
     return proof;
 }
 
-InstrumentSession::MemoryNote InstrumentSession::NoteOfImage(const QString& path)
+InstrumentSession::MemoryNote InstrumentSession::NoteOfImage(const DumpImage& image)
 {
     MemoryNote note;
-    DumpImage image;
-    if (!image.Open(path))
+    if (!image.IsOpen())
         return note;
     note.proof = MemoryProof(image, &note.places);
     note.image = image.Bytes();
@@ -856,11 +855,14 @@ bool InstrumentSession::DownloadLogData()
     m_transferCheck = m_wireCheck;
     const QString serial = m_readSerial.trimmed();
     const quint64 connection = m_connection;
-    // The memory as transferred, to be found again on the cable before a clear.
-    MemoryNote note = NoteOfImage(m_dumpPath);
+    // The memory as transferred, to be found again on the cable before a
+    // clear; the store steps walk the same image, read once.
+    DumpImage image;
+    image.Open(m_dumpPath);
+    MemoryNote note = NoteOfImage(image);
     m_memory.remove(serial);
     m_storingTransfer = true;
-    const bool stored = StoreAllLogs();
+    const bool stored = StoreAllLogs(&image);
     m_storingTransfer = false;
     const std::optional<MemoryNote::State> state = StoredState(stored);
     if (ofTheOneRead && connection == m_connection && !note.proof.isEmpty() && state) {

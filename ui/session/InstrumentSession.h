@@ -171,8 +171,10 @@ public:
     bool StoreTroubleEvents();
     bool StoreCalHistory();
     bool StorePowerEvents();
-    // The seven in their order; true when every one stored everything.
-    bool StoreAllLogs();
+    // The seven in their order; true when every one stored everything. Each
+    // walks the memory image read once for them all: image when given (read
+    // from the image file's path), else the file read here.
+    bool StoreAllLogs(const DumpImage* image = nullptr);
 
     // ---- automatic mode ----
     void RunAutomaticMode();
@@ -278,6 +280,9 @@ private:
     // kind: the text naming the kind in the line of a record left unread.
     template <class Collection, class Store>
     bool RunStoreStep(const StoreStepTexts* texts, int kind, Store store);
+    // The image the running StoreAllLogs read for its steps (none outside it:
+    // a step then reads the file itself).
+    const DumpImage* m_storeImage = nullptr;
     // Records the store steps of this run could not read (the instrument keeps them).
     int m_unreadRecords = 0;
     // What they left of an area full with no erased page (no damage: kept
@@ -357,9 +362,9 @@ private:
     // the blocks where the instrument writes next.
     // places: how many of the blocks, at its end, are the writer's places.
     static QList<QPair<int, QByteArray>> MemoryProof(const DumpImage& image, int* places = nullptr);
-    // The memory as the transfer left it at path, to be found on the cable
-    // before a clear (an empty note when the image cannot be read).
-    static MemoryNote NoteOfImage(const QString& path);
+    // The memory as the transfer left it in image, to be found on the cable
+    // before a clear (an empty note when the image could not be read).
+    static MemoryNote NoteOfImage(const DumpImage& image);
     // What the store steps just run leave known of the memory they stored:
     // stored whole, stored with records unread, or nothing (not stored).
     std::optional<MemoryNote::State> StoredState(bool stored) const;

@@ -25,6 +25,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QScopeGuard>
 
 #include <memory>
 
@@ -102,10 +103,16 @@ bool InstrumentSession::RunStoreStep(const StoreStepTexts* texts, int kind, Stor
     clsInstrument& inst = Context.Instrument();
     auto logs = std::make_shared<Collection>();
     logs->setInstruments(&inst);
+    // The image the download read once for its steps (outside a download,
+    // the file read now).
+    DumpImage ownImage;
+    if (!m_storeImage)
+        ownImage.Open(m_dumpPath);
+    const DumpImage& image = m_storeImage ? *m_storeImage : ownImage;
     // An erased area reads as no data. Anything else the decoder could not
     // decode (or write into a trend data file) fails the step, and nothing of
     // the kind is stored: the instrument must keep it.
-    const bool decoded = m_decoder.ReadBinDump(m_dumpPath, logs);
+    const bool decoded = m_decoder.ReadBinDump(image, logs);
     const bool decodeFailed = !decoded && !logs->AreaEmpty();
     const int n = logs->Count();
     bool ok = true;
@@ -176,8 +183,8 @@ bool InstrumentSession::RunStoreStep(const StoreStepTexts* texts, int kind, Stor
         }
     } else if (texts && logs->UnreadRecords().empty()) {
         // "No Data" speaks of the whole area: after a read that left part of
-        // it unread, only what was read is told.
-        const QBitArray fetched = DumpFetchMap(m_dumpPath);
+        // it unread, only what was read is told (the image's fetch map).
+        const QBitArray& fetched = image.FetchMap();
         const MemoryArea& area = MemoryAreaOf(texts->area);
         bool whole = true;
         for (int b = area.FirstBlock(); b <= area.LastBlock() && whole; ++b)
@@ -270,7 +277,7 @@ bool InstrumentSession::StorePowerEvents()
     return RunStoreStep<clsPowerEvents>(&PowerEventTexts, PowerEventKind, Update);
 }
 
-bool InstrumentSession::StoreAllLogs()
+bool InstrumentSession::StoreAllLogs(const DumpImage* image)
 {
     m_unreadRecords = 0;
     m_fullRingNotes = 0;
@@ -305,6 +312,14 @@ bool InstrumentSession::StoreAllLogs()
     }
     // The list of the files the steps set aside is made once for them all.
     TrendAsideDownload asides;
+    // The memory is read once: every step walks its area of that one image.
+    DumpImage ownImage;
+    if (!image) {
+        ownImage.Open(m_dumpPath);
+        image = &ownImage;
+    }
+    m_storeImage = image;
+    const auto unset = qScopeGuard([this] { m_storeImage = nullptr; });
     // Every step runs, whatever the one before it met.
     bool ok = StoreIntervalTrends();
     ok = StoreSnapShots() && ok;
