@@ -40,10 +40,18 @@ for n in 120000 900000 4170000; do
   run bench_log_browse "BM_ViewData/$n/0/" "view_${n}_table"
   run bench_log_browse "BM_ViewData/$n/1/" "view_${n}_graph"
 done
+run bench_log_browse 'BM_EventsLogFirstOpen/0/' events_open_table
+run bench_log_browse 'BM_EventsLogFirstOpen/1/' events_open_graph
 run bench_decode 'BM_StoreAgainstShell' store
 run bench_decode 'BM_StoreAndAgain/0/0/' store_road
 run bench_decode 'BM_StoreAndAgain/1/0/' store_runs
 run bench_decode 'BM_StoreAndAgain/2/0/' store_events
+run bench_decode 'BM_StoreAndAgain/3/0/' store_kind_alarm_trends
+run bench_decode 'BM_StoreAndAgain/4/0/' store_kind_snapshots
+run bench_decode 'BM_StoreAndAgain/5/0/' store_kind_event_logs
+run bench_decode 'BM_StoreAndAgain/6/0/' store_kind_power_events
+run bench_decode 'BM_StoreAndAgain/7/0/' store_kind_histories
+run bench_decode 'BM_StoreAndAgain/8/0/' store_kind_interval_trends
 run bench_decode 'BM_StoreAndAgain/0/1/' store_full_folder
 run bench_decode 'BM_StoreAndAgain/0/2/' store_full_folder_files
 run bench_library 'BM_LongSessionPeak/' long_session
@@ -76,10 +84,19 @@ rows = [
     ("view_900000_graph", "View Data, 900,000 samples, Graph", "<= 500 ms, < 100 MiB"),
     ("view_4170000_table", "View Data, 4.17 M samples, Table", "<= 500 ms, < 100 MiB"),
     ("view_4170000_graph", "View Data, 4.17 M samples, Graph", "<= 500 ms, < 100 MiB"),
+    ("events_open_table", "first open, 1,000 samples and 14,000 events, Table (floor: 4.12 M samples)",
+     "<= 2 x floor"),
+    ("events_open_graph", "the same, Graph (floor: the long log's Graph)", "<= 2 x floor"),
     ("store", "decode + store of the road image, empty database", "<= 120 ms (floor: shell)"),
-    ("store_road", "road image stored (floor: durable replay, same syncs)", "<= 2 x floor"),
+    ("store_road", "road image stored (floor: durable replay, same syncs)", "<= 2 x floor, wire share <= 0.006"),
     ("store_runs", "one log of 4.1 M samples stored (same floor)", "<= 2 x floor"),
     ("store_events", "one log of 15,000 events stored (same floor)", "<= 2 x floor"),
+    ("store_kind_alarm_trends", "the road's alarm trends alone (same floor)", "<= 2 x floor"),
+    ("store_kind_snapshots", "the road's snapshots and leak checks alone (same floor)", "<= 2 x floor"),
+    ("store_kind_event_logs", "the road's alarm and trouble events alone (same floor)", "<= 2 x floor"),
+    ("store_kind_power_events", "the road's power events alone (same floor)", "<= 2 x floor"),
+    ("store_kind_histories", "the road's calibration and bump histories alone (same floor)", "<= 2 x floor"),
+    ("store_kind_interval_trends", "the road's sixteen interval trends alone (same floor)", "<= 2 x floor"),
     ("store_full_folder", "road image, month folder of 100,000 logs (same floor)", "<= 2 x floor"),
     ("store_full_folder_files", "the same, with their 100,000 trend files (same floor)", "<= 2 x floor"),
     ("long_session", "long session (100,000 logs, 120,000-sample log), seconds", "peak < 100 MiB"),
@@ -130,7 +147,12 @@ extras = {"store": [("replay_ms", "min", "in-process replay ms"), ("replay_ms", 
           "first_54k": [("rows", "median", "rows")],
           "table_54k": [("rows", "median", "rows")]}
 peak = ("peak_rss_mib", "max", "peak MiB (< 100)")
-for key in ("store_road", "store_runs", "store_events", "store_full_folder", "store_full_folder_files"):
+for key in ("store_kind_alarm_trends", "store_kind_snapshots", "store_kind_event_logs", "store_kind_power_events",
+            "store_kind_histories", "store_kind_interval_trends"):
+    extras[key] = []
+for key in ("store_road", "store_runs", "store_events", "store_full_folder", "store_full_folder_files",
+            "store_kind_alarm_trends", "store_kind_snapshots", "store_kind_event_logs", "store_kind_power_events",
+            "store_kind_histories", "store_kind_interval_trends"):
     extras[key] += [peak, ("again_peak_rss_mib", "max", "same memory again: peak MiB (< 100)")]
 for n in ("120000", "900000", "4170000"):
     for view in ("table", "graph"):
@@ -140,6 +162,8 @@ for key in ("data_10k", "data_10k_serial", "data_100k", "data_100k_serial", "ser
             "list_10k", "list_100k",
             "first_click_100k", "first_data_click_100k", "first_54k", "table_54k"):
     extras[key].append(peak)
+for key in ("events_open_table", "events_open_graph"):
+    extras[key] = [peak]
 
 def agg(data, name):
     return {b["aggregate_name"]: b for b in data["benchmarks"]

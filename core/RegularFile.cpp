@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <ctime>
@@ -75,7 +76,11 @@ bool OpenRegularFile(QFile& file, const QString& path, QIODevice::OpenMode mode,
 
 bool ReadRegularFile(const QString& path, qint64 maxBytes, QByteArray& bytes, QString* error)
 {
-    bytes.clear();
+    // The bytes' own room is read into when they hold it alone: a file read
+    // again and again takes no fresh memory each time.
+    if (!bytes.isDetached())
+        bytes = QByteArray();
+    bytes.resize(0);
     QFile file;
     if (!OpenRegularFile(file, path, QIODevice::ReadOnly, error))
         return false;
@@ -85,8 +90,23 @@ bool ReadRegularFile(const QString& path, qint64 maxBytes, QByteArray& bytes, QS
             *error = FileTooLongText(path, size, maxBytes);
         return false;
     }
-    // One byte more than allowed tells a file that grew meanwhile.
-    bytes = file.read(maxBytes + 1);
+    // One byte more than allowed tells a file that grew meanwhile: read to
+    // its end, or to that byte.
+    const qint64 most = maxBytes + 1;
+    qint64 got = 0;
+    bytes.resize(std::min(size, maxBytes) + 1);
+    while (file.error() == QFileDevice::NoError) {
+        if (got == bytes.size()) {
+            if (got >= most)
+                break;
+            bytes.resize(std::min(most, got * 2));
+        }
+        const qint64 n = file.read(bytes.data() + got, bytes.size() - got);
+        if (n <= 0)
+            break;
+        got += n;
+    }
+    bytes.resize(got);
     if (file.error() != QFileDevice::NoError) {
         if (error)
             *error = nativePath(path) + QStringLiteral(": ") + file.errorString();

@@ -12,14 +12,17 @@
 #include "SafeSave.h"
 
 #include <QCryptographicHash>
+#include <QMutex>
 #include <QFile>
 #include <QFileInfo>
 #include <QDir>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -198,11 +201,41 @@ DumpImage::DumpImage(QByteArray bytes)
 {
 }
 
+namespace {
+
+// The room the last image was read into: the next read takes it once no
+// image holds it any more, so a download faults no fresh memory for its
+// 512 KiB.
+QByteArray& LastImageRoom()
+{
+    static QByteArray room;
+    return room;
+}
+QMutex& LastImageRoomLock()
+{
+    static QMutex lock;
+    return lock;
+}
+
+} // namespace
+
 bool DumpImage::Open(const QString& path)
 {
     Close();
+    {
+        const QMutexLocker locked(&LastImageRoomLock());
+        QByteArray& room = LastImageRoom();
+        // (shared while an image of it lives: then it stays theirs)
+        if (room.isDetached())
+            data_ = std::exchange(room, QByteArray());
+    }
     QString error;
-    if (!ReadRegularFile(path, DumpImageSize, data_, &error) || data_.size() != DumpImageSize) {
+    const bool read = ReadRegularFile(path, DumpImageSize, data_, &error);
+    if (read && data_.size() == DumpImageSize) {
+        const QMutexLocker locked(&LastImageRoomLock());
+        LastImageRoom() = data_;
+    }
+    if (!read || data_.size() != DumpImageSize) {
         m_openError = error.isEmpty() ? QDir::toNativeSeparators(path) + QStringLiteral(": %1 bytes, not %2")
                                                                            .arg(data_.size())
                                                                            .arg(DumpImageSize)
@@ -761,7 +794,16 @@ std::optional<QString> DumpText(const QByteArray& buffer, int position, int coun
 {
     if (position < 0 || count < 0 || position > buffer.size() || count > buffer.size() - position)
         return std::nullopt;
-    QByteArray bytes = buffer.mid(position, count);
+    // Mostly ASCII, which every code page keeps as it is: made where it lies.
+    const char* const from = buffer.constData() + position;
+    if (std::all_of(from, from + count, [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        QString text(count, Qt::Uninitialized);
+        QChar* to = text.data();
+        for (int i = 0; i < count; ++i)
+            to[i] = QLatin1Char(from[i] ? from[i] : ' ');
+        return text;
+    }
+    QByteArray bytes(from, count);
     bytes.replace('\0', ' ');
     return InstrumentDecode(bytes);
 }
