@@ -378,6 +378,23 @@ TEST(PowerEvents, WalkAndStore)
     EXPECT_EQ(shown.DataCount(), 0);
 }
 
+namespace {
+
+// Two alarm-event records of one log, read from a memory image.
+void ReadTwoAlarmEvents(TestDatabase& db, clsAlarmEvents& events)
+{
+    ImageBuilder image;
+    ImageHeader h;
+    image.PutBytes(0x50000, ImageBuilder::EventBlock(h, {{0x70, 2}}));
+    ImageHeader later = h;
+    later.date.hour = 15;
+    image.PutBytes(0x50100, ImageBuilder::EventBlock(later, {{0x70, 5}}));
+    ASSERT_TRUE(events.ReadBinaryLog(SaveImage(db, image)));
+    ASSERT_EQ(events.Count(), 2);
+}
+
+} // namespace
+
 // Within a store step the records of one log share what they learnt of their
 // Log_Head row, but not past a record that went back: the row it made went
 // with it, and the next record makes it anew.
@@ -385,16 +402,9 @@ TEST(EventStore, StepForgetsTheRowOfARecordThatWentBack)
 {
     TestDatabase db;
     clsInstrument instrument;
-    ImageBuilder image;
-    ImageHeader h;
-    image.PutBytes(0x50000, ImageBuilder::EventBlock(h, {{0x70, 2}}));
-    ImageHeader later = h;
-    later.date.hour = 15;
-    image.PutBytes(0x50100, ImageBuilder::EventBlock(later, {{0x70, 5}}));
     clsAlarmEvents events;
     events.setInstruments(&instrument);
-    ASSERT_TRUE(events.ReadBinaryLog(SaveImage(db, image)));
-    ASSERT_EQ(events.Count(), 2);
+    ASSERT_NO_FATAL_FAILURE(ReadTwoAlarmEvents(db, events));
     {
         DbStoreStep step;
         ASSERT_TRUE(step.isOpen());
@@ -422,16 +432,9 @@ TEST(EventStore, ARecordThatWentBackLeavesNoGapInTheNumbers)
 {
     TestDatabase db;
     clsInstrument instrument;
-    ImageBuilder image;
-    ImageHeader h;
-    image.PutBytes(0x50000, ImageBuilder::EventBlock(h, {{0x70, 2}}));
-    ImageHeader later = h;
-    later.date.hour = 15;
-    image.PutBytes(0x50100, ImageBuilder::EventBlock(later, {{0x70, 5}}));
     clsAlarmEvents events;
     events.setInstruments(&instrument);
-    ASSERT_TRUE(events.ReadBinaryLog(SaveImage(db, image)));
-    ASSERT_EQ(events.Count(), 2);
+    ASSERT_NO_FATAL_FAILURE(ReadTwoAlarmEvents(db, events));
     {
         DbStoreStep step;
         ASSERT_TRUE(step.isOpen());
