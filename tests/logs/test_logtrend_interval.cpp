@@ -584,6 +584,69 @@ TEST_F(IntervalTest, LongLogIsHeldWholeUnlessCondensed)
     CondensedView = false;
 }
 
+// A reload reads its log's events, in the order they were stored, whatever
+// the table holds around them: other logs' events between its own (read
+// along the key) or far from them, and rows of its number under another
+// start.
+TEST_F(IntervalTest, ReloadReadsItsOwnEventsInTheirOrder)
+{
+    struct Row {
+        int seqNo;
+        int relNo;
+        bool ownStart;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Row> rows;
+        std::vector<int> expected;
+    };
+    std::vector<Row> far { { 1, 1, true } };
+    for (int seq = 2; seq < 30; ++seq)
+        far.push_back({ seq, 2, true });
+    far.push_back({ 30, 1, true });
+    const Case cases[] = {
+        { "others' events between its own", { { 1, 1, true }, { 2, 2, true }, { 3, 1, true }, { 4, 2, true },
+                                                { 5, 1, false }, { 6, 1, true } },
+            { 1, 3, 6 } },
+        { "others' events far between its own", far, { 1, 30 } },
+        { "a row of its number under another start last", { { 7, 1, true }, { 8, 1, true }, { 9, 1, false } },
+            { 7, 8 } },
+    };
+    const double start = ole(2013, 10, 5, 14, 3, 9);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            DbConnection conn(DatabasePath);
+            QSqlQuery q(conn.db());
+            ASSERT_TRUE(q.exec("Delete From Log_Head"));
+            ASSERT_TRUE(q.exec("Delete From Interval_Event"));
+        }
+        writeLog(DatabasePath, { 1, 2, 3 }, 3 + static_cast<int>(c.expected.size()));
+        DbConnection conn(DatabasePath);
+        QSqlQuery q(conn.db());
+        for (const Row& r : c.rows) {
+            q.prepare("Insert Into Interval_Event(SeqNo,RelNo,Datetimes,BaseDate,Gas1Event) Values (?,?,?,?,?)");
+            q.addBindValue(r.seqNo);
+            q.addBindValue(r.relNo);
+            q.addBindValue(DbDate(start + r.seqNo / 1440.0));
+            q.addBindValue(DbDate(r.ownStart ? start : start - 1));
+            q.addBindValue(-100 - r.seqNo);
+            ASSERT_TRUE(q.exec());
+        }
+        clsInterval log;
+        log.setSeqNo(1);
+        ASSERT_TRUE(log.ReLoad()) << log.LastError().toStdString();
+        EXPECT_FALSE(log.SamplesMissing());
+        ASSERT_EQ(log.EventCount(), static_cast<int32_t>(c.expected.size()));
+        for (size_t m = 0; m < c.expected.size(); ++m) {
+            const int32_t i = static_cast<int32_t>(m);
+            EXPECT_EQ(log.EventEntry(i)->SeqNo, c.expected[m]);
+            EXPECT_DOUBLE_EQ(log.EventDateTimes(i), start + c.expected[m] / 1440.0);
+            EXPECT_EQ(log.GasEvent(0, i).toInt(), -100 - c.expected[m]);
+        }
+    }
+}
+
 TEST_F(IntervalTest, RawDataCopy)
 {
     writeLog(DatabasePath, {1, 2, 3});
