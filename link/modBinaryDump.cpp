@@ -119,6 +119,34 @@ void fullAlarmRing(const RingArea& r, const DumpImage& image, qint64& start, qin
     }
 }
 
+// An interval ring without an erased page is a ring all the same: its walk
+// goes round from a header, across the area's end, back to that header, so
+// a log that crosses the end is read whole. It begins at the oldest log
+// where the writer's stop shows it (the first header behind the stop),
+// else at the first header of the area.
+void fullIntervalRing(const RingArea& r, const DumpImage& image, qint64& start, qint64& end, int& mode)
+{
+    const RingWriterStop stop = FullRingWriterStop(image);
+    qint64 h = -1;
+    if (stop.Shown()) {
+        h = FindLogHeader(image, stop.next, r.last + r.unit - 1);
+        if (h < 0 && stop.next > r.base)
+            h = FindLogHeader(image, r.base, stop.next - 1);
+    } else {
+        h = FindLogHeader(image, r.base, r.last + r.unit - 1);
+    }
+    if (h < 0) {
+        // no log: the walk goes over every page, so what it holds is named
+        start = r.base;
+        end = r.endWhenGapIsLast;
+        mode = RingLinear;
+        return;
+    }
+    start = h;
+    end = h - (h - r.base) % r.unit;
+    mode = RingWrapped;
+}
+
 void findRing(const RingArea& r, const DumpImage& image, qint64& start, qint64& end, int& mode)
 {
     if (!image.IsOpen() || image.Size() < DumpImageSize) {
@@ -145,9 +173,7 @@ void findRing(const RingArea& r, const DumpImage& image, qint64& start, qint64& 
 
     if (gap < 0) {
         if (r.interval) {
-            start = r.base;
-            end = r.endWhenGapIsLast;
-            mode = RingLinear;
+            fullIntervalRing(r, image, start, end, mode);
         } else {
             fullAlarmRing(r, image, start, end, mode);
         }
@@ -602,6 +628,68 @@ QList<int> unitsWhereDatesGoBack(const DumpImage& image, const MemoryArea& area)
 
 } // namespace
 
+namespace {
+
+// The address after the interval summary whose marker is at pos in page
+// (gas blocks up to the end tag, then the end date); -1 when none reads.
+int summaryEnd(const QByteArray& page, int pos)
+{
+    const auto byte = [&](int i) { return i >= 0 && i < page.size() ? int(quint8(page[i])) : -1; };
+    if (byte(pos) != 0xEE || byte(pos + 1) != 0xEE)
+        return -1;
+    const int kind = byte(pos + 4);
+    if (!((kind >= 0x20 && kind <= 0x25) || (kind >= 0x60 && kind <= 0x65)))
+        return -1;
+    for (int p = pos + 4; byte(p) >= 0; p += 19) {
+        const int tag = byte(p);
+        if (tag == 0x26 || tag == 0x66)
+            return p + 7 <= page.size() ? p + 7 : -1;
+        if (!((tag >= 0x20 && tag <= 0x25) || (tag >= 0x60 && tag <= 0x65)))
+            return -1;
+    }
+    return -1;
+}
+
+} // namespace
+
+RingWriterStop FullRingWriterStop(const DumpImage& image)
+{
+    const MemoryArea& area = MemoryAreaOf(MemoryAreaKind::IntervalTrends);
+    RingWriterStop found;
+    if (!image.IsOpen() || !image.Contains(area.first, area.Size()))
+        return found;
+    const int n = area.Units();
+    const int unit = int(area.unit);
+    for (int i = 0; i < n; ++i)
+        if (unitErased(image, area.UnitAt(i), area.unit))
+            return found;
+    const QByteArray& bytes = image.Bytes();
+    int stops = 0;
+    for (int i = 0; i < n; ++i) {
+        const qint64 at = area.UnitAt(i);
+        const qint64 nextAt = area.UnitAt((i + 1) % n);
+        const QByteArray next = bytes.mid(nextAt, unit);
+        // the next page holds what is left of an older log, not a log's start
+        if (isHeaderAt(next) || DumpBytesErased(next, 0, 4))
+            continue;
+        const QByteArray page = bytes.mid(at, unit);
+        int used = unit;
+        while (used > 0 && quint8(page[used - 1]) == 0xFF)
+            --used;
+        bool summary = false;
+        for (int m = 0; m + 1 < used && !summary; ++m)
+            summary = summaryEnd(page, m) == used;
+        // An erased rest longer than any record is no padding, unless a
+        // summary (longer than a record) begins the next page: the log's own.
+        if (!summary && (unit - used < LongestTrendRecord || summaryEnd(next, 0) > 0))
+            continue;
+        if (++stops > 1)
+            return {};
+        found = { at, at + used, nextAt, summary };
+    }
+    return found;
+}
+
 QList<MemoryWritePlace> MemoryWritePlaces(const DumpImage& image, const MemoryArea& area)
 {
     // Both writers go round: a ring from its last unit to its first, a full
@@ -626,6 +714,9 @@ QList<MemoryWritePlace> MemoryWritePlaces(const DumpImage& image, const MemoryAr
         const int step = int(area.StretchSize() / area.unit);
         for (int i = step - 1; i < n; i += step)
             places.append({ area.UnitAt(i), area.UnitAt(after(i)) });
+    } else if (all && area.kind == MemoryAreaKind::IntervalTrends && FullRingWriterStop(image).Shown()) {
+        const RingWriterStop stop = FullRingWriterStop(image);
+        places.append({ stop.page, stop.next });
     } else if (all) {
         // A full ring: its positions do not show the newest unit, so every
         // unit may be the next (this holds the sector starts a writer that

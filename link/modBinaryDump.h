@@ -233,6 +233,26 @@ void FindAlarmTrendArea(const DumpImage& image, qint64& start, qint64& end, int&
 void FindIntervalTrendArea(const QString& path, qint64& start, qint64& end, int& mode);
 void FindIntervalTrendArea(const DumpImage& image, qint64& start, qint64& end, int& mode);
 
+// The longest record of an interval trend log (a station event and its
+// text): the writer pads a page only where the next record does not fit, so
+// a longer erased rest is no padding.
+constexpr int LongestTrendRecord = 20;
+
+// Where an interval ring with no erased page shows its writer stopped: a
+// page whose data ends with a log's summary or with an erased rest longer
+// than any record, and a next page that begins headless (what is left of
+// the log the writer went over). Exactly one such page shows the writer;
+// none or more show nothing. The walk and the check before a clear both
+// take it from here.
+struct RingWriterStop {
+    qint64 page = -1; // the page the writer wrote last
+    qint64 end = -1; // the address after its last written byte
+    qint64 next = -1; // the page after it, which begins headless
+    bool afterSummary = false; // the page's data ends with a log's summary
+    bool Shown() const { return page >= 0; }
+};
+RingWriterStop FullRingWriterStop(const DumpImage& image);
+
 // Where the instrument may write next in an area, by the positions of used
 // and erased units, never by a date alone: the unit of the newest record
 // (-1: none) and the unit written next. Where one used unit meets an erased

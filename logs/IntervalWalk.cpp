@@ -103,6 +103,7 @@ public:
         : m_logs(logs)
         , m_image(image)
         , m_shape(image)
+        , m_stop(m_shape.erasedRuns == 0 ? FullRingWriterStop(image) : RingWriterStop())
         , m_ledger(image, ring())
     {
     }
@@ -133,16 +134,19 @@ private:
     bool cutLog(qint64 address, int reason, const QString& detail = QString());
     void headerLost(qint64 address);
     void name(qint64 address, int reason, const QString& detail = QString());
-    // A ring without an erased unit: the newest log may run on into what is
-    // left of older ones.
+    // A ring without an erased unit: the walk goes round, from a log's
+    // header back to it. Where the memory does not show where its writer
+    // stopped, the newest log may run on into what is left of older ones.
     bool fullRing() const { return m_shape.erasedRuns == 0; }
+    bool atWalkStart() const;
+    bool atWriterStop() const;
     void markOwnPart();
-    bool ranIntoOlder(std::optional<double> date, qint64 at);
+    bool cannotTell(qint64 at);
     bool walkAgainToOwnPart();
     bool ownPartEnds();
     // After the walk.
     void exemptLeftover();
-    void nameFullRing();
+    void exemptFrom(qint64 from);
     qint64 leftoverEnd(qint64 from);
     // True when a run lies after from in the walk's order.
     bool nameWhatNoLogRead(qint64 from = -1);
@@ -165,6 +169,7 @@ private:
     clsIntervals& m_logs;
     const DumpImage& m_image;
     const RingShape m_shape;
+    const RingWriterStop m_stop;
     DumpLedger m_ledger;
     qint64 m_start = -1;
     qint64 m_end = 0;
@@ -178,6 +183,8 @@ private:
     bool m_restNamed = false;
     bool m_markerDue = false; // a header was read: its data marker comes next
     bool m_fatal = false;
+    bool m_walkedRound = false; // a full ring's walk came back to its first header
+    bool m_stopSummaryRead = false; // the summary before the writer's stop was a log's own
     qint64 m_firstHeader = -1; // the first header met, read or not
     qint64 m_currentAt = -1; // the header of the log read last
     clsInterval* m_current = nullptr;
@@ -221,18 +228,19 @@ bool IntervalWalk::Run()
     m_pos = static_cast<int>(start - m_page);
     m_pumped.start();
     for (;;) {
+        m_walkedRound = false;
         if (!walk() || m_fatal || m_image.Failed())
             return false;
-        // The walk's end is the ring's wrap: the open log runs on at the
-        // area's start, before the first header. One older than it there
-        // means it ran on into older data.
-        if (!m_open || !m_current || !fullRing() || m_firstHeader < 0 || m_firstHeader == m_currentAt)
+        // Round the full ring: the open log met the first log's header.
+        if (!m_walkedRound || !m_open || !m_current)
             break;
-        const auto first = ReadDumpBytes(m_image, m_firstHeader, static_cast<int>(ring().last + 1 - m_firstHeader));
-        if (!first || !ranIntoOlder(LogHeaderClockDate(*first, 0), ring().last + 1))
-            break;
-        if (m_fatal)
-            return false;
+        if (cannotTell(m_start)) {
+            if (m_fatal)
+                return false;
+            continue;
+        }
+        m_current->setEnded();
+        break;
     }
     exemptLeftover();
     // Data after the open log that nothing read: its end is no end for it.
@@ -259,6 +267,10 @@ bool IntervalWalk::step()
 {
     if (ownPartEnds() && m_fatal)
         return false;
+    if (atWalkStart()) {
+        m_walkedRound = true;
+        return false;
+    }
     if (m_pos == 0 && DumpUnitDamaged(m_buffer))
         return onDamagedPage();
     if (!isMarkerAt(m_buffer, m_pos)) {
@@ -315,7 +327,7 @@ bool IntervalWalk::onHeader()
             return fail();
         return toNextHeader();
     }
-    if (m_open && ranIntoOlder(LogHeaderClockDate(m_buffer, m_pos), at))
+    if (m_open && cannotTell(at))
         return !m_fatal;
     if (m_open) {
         // The next log began before this one's closing summary.
@@ -366,7 +378,8 @@ bool IntervalWalk::onTrailer()
 {
     bool going = true;
     if (m_open && m_current
-        && ranIntoOlder(m_current->TrailerClockDate(m_buffer, static_cast<int16_t>(m_pos)), m_page + m_pos))
+        && !m_current->TrailerAgrees(m_buffer, static_cast<int16_t>(m_pos), m_currentClock)
+        && cannotTell(m_page + m_pos))
         return !m_fatal;
     if (m_open && m_current) {
         int16_t p = static_cast<int16_t>(m_pos);
@@ -378,6 +391,7 @@ bool IntervalWalk::onTrailer()
         } else {
             m_ledger.Read(m_page + m_pos, p - m_pos);
             m_pos = p;
+            m_stopSummaryRead = m_stopSummaryRead || (m_stop.afterSummary && m_page + m_pos == m_stop.end);
             if (!endLog())
                 return fail();
         }
@@ -465,6 +479,13 @@ IntervalWalk::Record IntervalWalk::record(TrendFileWriter& writer)
 // erased bytes stand where a record was, and the log ends there as partial.
 IntervalWalk::Record IntervalWalk::padding()
 {
+    if (atWriterStop()) {
+        // the newest log, still being recorded: its records end where the writer stopped
+        m_open = false;
+        if (!endLog())
+            return fatal();
+        return nextPage() ? Record::Leave : Record::End;
+    }
     const qint64 at = m_page + m_pos;
     const int room = static_cast<int>(m_buffer.size()) - m_pos;
     if (!nextPage())
@@ -615,21 +636,34 @@ void IntervalWalk::markOwnPart()
     m_ownUnread = m_logs.UnreadRecords().size();
 }
 
-// The open log met, beyond its own part, a summary or header (at) dated
-// before its start: older data, so where the log ends is not known. It is
-// walked again from its header and stored as partial with its own part;
-// the rest is named and kept on the instrument. A date not of the clock
-// tells nothing; within its own page a date going back is the clock set
-// back. True when the walk goes on from the log's header.
-bool IntervalWalk::ranIntoOlder(std::optional<double> date, qint64 at)
+// A full ring that does not show where its writer stopped: the open log,
+// past its header's page, met a header, or a summary that is not its own by
+// its dates (at). Any log may be the newest, run on into what is left of an
+// older one; the clock may have been set back, so the other logs' dates
+// cannot tell. Where it ends is not known: it is walked again from its
+// header and stored as partial with its own part; the rest is named and
+// kept on the instrument. True when the walk goes on from the log's header.
+bool IntervalWalk::cannotTell(qint64 at)
 {
-    if (!fullRing() || !m_open || !m_current || m_ownEnd < 0 || m_againAt == m_currentAt || !date
-        || !m_currentClock || *date >= *m_currentClock)
+    if (!fullRing() || m_stop.Shown() || !m_open || !m_current || m_ownEnd < 0 || m_againAt == m_currentAt)
         return false;
     m_olderAt = at;
     if (!walkAgainToOwnPart())
         fail();
     return true;
+}
+
+// Round a full ring, the walk is back at the first log's header.
+bool IntervalWalk::atWalkStart() const
+{
+    const qint64 startPage = m_start - (m_start - ring().first) % ring().unit;
+    return fullRing() && m_mode == RingPastWrap && m_page == startPage && m_page + m_pos >= m_start;
+}
+
+// The erased rest of the page where a full ring shows its writer stopped.
+bool IntervalWalk::atWriterStop() const
+{
+    return m_stop.Shown() && !m_stop.afterSummary && m_open && m_page == m_stop.page && m_page + m_pos >= m_stop.end;
 }
 
 bool IntervalWalk::walkAgainToOwnPart()
@@ -641,6 +675,9 @@ bool IntervalWalk::walkAgainToOwnPart()
     m_againAt = m_currentAt;
     m_againEnd = m_ownEnd;
     m_page = m_currentAt - (m_currentAt - ring().first) % ring().unit;
+    // a header before the area's end is walked again before the walk goes round
+    if (m_mode == RingPastWrap && m_page >= m_start - (m_start - ring().first) % ring().unit)
+        m_mode = RingWrapped;
     const auto page = ReadDumpBytes(m_image, m_page, static_cast<int>(ring().unit));
     if (!page)
         return false;
@@ -655,8 +692,11 @@ bool IntervalWalk::ownPartEnds()
 {
     if (m_againAt < 0 || !m_open || m_currentAt != m_againAt || m_page + m_pos < m_againEnd)
         return false;
-    if (!cutLog(m_againEnd, UnreadReason::FullRingRest, QString::number(m_olderAt - m_againEnd)))
+    const qint64 rest = (m_olderAt - m_againEnd + ring().Size()) % ring().Size();
+    if (!cutLog(m_againEnd, UnreadReason::FullRingRest, QString::number(rest)))
         fail();
+    // what it met there (an older summary) is part of that rest, no record of its own
+    m_ledger.Named(m_olderAt);
     m_restNamed = true;
     return true;
 }
@@ -667,18 +707,17 @@ bool IntervalWalk::ownPartEnds()
 // ring whose one erased run, wherever it stands and whatever its length up
 // to the longest run a writer leaves, is the writer's gap. A longer run is
 // the erased part of a ring that never went round, whose first log begins
-// right after it: data there is a log that lost its header, and is named. A
-// ring without a gap shows neither where its writer stands nor whether the
-// bytes before its first header end the newest log or are left of the
-// oldest: they are named, and each log that does not end with its summary
-// may run on into them and is partial.
+// right after it: data there is a log that lost its header, and is named. In
+// a ring without a gap, the one headless stretch directly behind the newest
+// log's own summary is that leftover; any other is named.
 void IntervalWalk::exemptLeftover()
 {
     if (m_firstHeader < 0)
         return;
     const MemoryArea& area = ring();
-    if (m_shape.erasedRuns == 0) {
-        nameFullRing();
+    if (fullRing()) {
+        if (m_stopSummaryRead)
+            exemptFrom(m_stop.next);
         return;
     }
     if (!m_shape.Sound())
@@ -691,31 +730,21 @@ void IntervalWalk::exemptLeftover()
     int gap = 0;
     for (int k = (i + pages - 1) % pages; gap < pages && m_shape.erased.testBit(k); k = (k + pages - 1) % pages)
         ++gap;
-    const qint64 from = pageAddress(i);
     if (gap > writerGapPages())
         return;
+    exemptFrom(pageAddress(i));
+}
+
+// The leftover from from up to the first log the walk met.
+void IntervalWalk::exemptFrom(qint64 from)
+{
+    const MemoryArea& area = ring();
     const qint64 to = leftoverEnd(from);
     if (to >= from) {
         m_ledger.Exempt(from, to - from);
     } else {
         m_ledger.Exempt(from, area.last + 1 - from);
         m_ledger.Exempt(area.first, to - area.first);
-    }
-}
-
-// A ring without an erased page: the bytes before its first header are
-// named, and each log that does not end with its summary is partial and
-// named where it begins.
-void IntervalWalk::nameFullRing()
-{
-    const MemoryArea& area = ring();
-    if (m_firstHeader > area.first)
-        name(area.first, UnreadReason::FullRing, QString::number(m_firstHeader - area.first));
-    for (const auto& [log, at] : m_headers) {
-        if (log->Error() || log->Partial() || (log->HeadInfo().LunchBreak & kClosedLogMark) != 0)
-            continue;
-        log->setPartial();
-        m_logs.noteUnread(at, UnreadReason::FullRingLog);
     }
 }
 

@@ -347,6 +347,39 @@ std::optional<double> clsInterval::TrailerClockDate(const QByteArray& bytes, int
     return readTrailer(bytes, pos, t) ? t.clockLast : std::nullopt;
 }
 
+bool clsInterval::TrailerAgrees(const QByteArray& bytes, int16_t pos, std::optional<double> start) const
+{
+    TrailerRead t;
+    if (!readTrailer(bytes, pos, t))
+        return true;
+    if (!start)
+        return !t.clockLast;
+    if (!t.clockLast)
+        return true;
+    // a clock ticks on whole seconds; a log may stop a moment after its last sample
+    const double slack = 120.0 / 86400.0;
+    const double end = *t.clockLast;
+    if (end < *start - slack)
+        return false;
+    if (m_head.Interval > 0) {
+        int32_t samples = 0;
+        for (int g = 0; g < kServedGases; ++g)
+            samples = qMax(samples, m_sampleCounter[g]);
+        if (end > addSeconds(*start, (static_cast<double>(samples) + 1) * m_head.Interval) + slack)
+            return false;
+    }
+    for (int g = 0; g < kGasSlots; ++g) {
+        for (const double peak : { t.gases[g].MaxDate, t.gases[g].MinDate }) {
+            // no date (DD DD), or bytes that make none, tell nothing
+            if (peak <= kDateNotRead + 1.0)
+                continue;
+            if (peak < *start - slack || peak > end + slack)
+                return false;
+        }
+    }
+    return true;
+}
+
 // ---------------------------------------------------------------- storing
 
 int clsInterval::LogTypeOfLog() const

@@ -75,6 +75,12 @@ public:
     // taking the trailer; nullopt for none (DD DD, bytes that make no date)
     // or a trailer that cannot be read.
     std::optional<double> TrailerClockDate(const QByteArray& bytes, int16_t pos) const;
+    // Whether the trailer at pos can be this log's own summary by what its
+    // header says: its end not before start (the header's clock date), no
+    // later than the samples decoded so far reach at the log's interval,
+    // its peak dates inside the log. A header without a clock date agrees
+    // only with a trailer without one. What cannot be read proves nothing.
+    bool TrailerAgrees(const QByteArray& bytes, int16_t pos, std::optional<double> start) const;
     // Records the event of one gas (0 to 5); the index of the entry used, or
     // -1 when the list is full (the event is dropped) or the gas is out of range.
     int16_t AddEvents(int16_t gas, double when, int32_t code, double baseDate, const QString& commonData);

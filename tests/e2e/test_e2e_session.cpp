@@ -1173,8 +1173,8 @@ TEST_F(SessionOnEmulator, AFullRingWithoutAnErasedPageIsToldAsWhatItIs)
         ring.Put(ImageBuilder::ValueRun(i % 2, 1, 100)); // before the first header
     ImageHeader closed = twoGasHeader();
     closed.serialNo = QString::fromLatin1(emu.Serial());
-    closed.date.minute = 10;
-    PutLog(ring, 1000, true, 100, closed);
+    PutLog(ring, 1000, true, 100, closed); // its summary's dates inside it
+    const qint64 newest = ring.address;
     ImageHeader open = twoGasHeader();
     open.serialNo = QString::fromLatin1(emu.Serial());
     open.date.minute = 20;
@@ -1190,9 +1190,9 @@ TEST_F(SessionOnEmulator, AFullRingWithoutAnErasedPageIsToldAsWhatItIs)
     w->Download->cmdDown[0]->click();
     const QStringList texts = InfoTexts();
     const QString kind = LoadResText(22111);
-    EXPECT_TRUE(texts.contains(LoadResText(23301, kind, "0x40000", LoadResText(22980, "360"))))
-        << texts.join('|').toStdString();
-    EXPECT_TRUE(texts.filter(LoadResText(23301, kind, "0x", "").left(20)).size() >= 2) << "the newest log's rest too";
+    // the open newest log, round the area's end up to the first log: its own page stored, the rest kept
+    const QString rest = LoadResText(23301, kind, "0x" + QString::number((newest | 0xFF) + 1, 16).toUpper(), "~");
+    EXPECT_EQ(texts.filter(rest.left(rest.indexOf('~'))).size(), 1) << texts.join('|').toStdString();
     EXPECT_TRUE(texts.filter(LoadResText(22110, kind, "", "").left(10)).filter("could not be read").isEmpty())
         << "no record told as unreadable";
     EXPECT_TRUE(texts.contains(LoadResText(23302)));

@@ -83,6 +83,26 @@ Outcome decodeAndStore(const QByteArray& image)
     return decodeAndStoreIn<Logs>(db, image);
 }
 
+// A two-gas log's own summary: peaks at its start, its end when its records
+// (gas 0 and gas 1 in turn, a minute apart) end, or end when given.
+QByteArray ownSummary(const ImageDate& start, int records, std::optional<ImageDate> end = std::nullopt)
+{
+    ImageTrailerGas g0, g1;
+    g0.maxDate = g0.minDate = g1.maxDate = g1.minDate = start.Bytes();
+    g1.tag = 0x21;
+    ImageDate last = start;
+    if (end) {
+        last = *end;
+    } else {
+        last.minute += records / 2;
+        last.hour += last.minute / 60;
+        last.minute %= 60;
+        last.day += last.hour / 24;
+        last.hour %= 24;
+    }
+    return ImageBuilder::Trailer({ g0, g1 }, last.Bytes());
+}
+
 // A log of the given records: gas 0 and gas 1 in turn, one event; closed
 // with its summary unless open.
 void putLog(RingWriter& w, int minute, int records, bool closed)
@@ -97,7 +117,7 @@ void putLog(RingWriter& w, int minute, int records, bool closed)
             w.Put(ImageBuilder::Event(0, 2, 10));
     }
     if (closed)
-        w.Put(trailer());
+        w.Put(ownSummary(h.date, records));
 }
 
 // Two logs in the first 8 pages, the newest still open.
@@ -826,7 +846,9 @@ TEST(DamagedPages, TheNewestLogOfAFullRingIsBroughtUpToDateOnceANewerOneFollowsI
     ASSERT_TRUE(db.ok());
     const QByteArray first = overwrittenFullRing(0x00, 4, true);
     const Outcome before = decodeAndStoreIn(db, first);
-    const QByteArray later = newerLogOver(newerLogOver(first, 0x00, 8), 0x08, 2, 7);
+    QByteArray later = newerLogOver(newerLogOver(first, 0x00, 8), 0x08, 2, 7);
+    // the newer one still being recorded: the rest of its page not yet written
+    later.replace(static_cast<int>(kArea + 0x0A * kPage - 40), 40, QByteArray(40, char(0xFF)));
     const Outcome alone = decodeAndStore(later);
     const Outcome after = decodeAndStoreIn(db, later);
     ASSERT_EQ(before.logs.size() + 1, after.logs.size()) << "the newer log, and no second row of the first";
@@ -921,5 +943,149 @@ TEST(DamagedPages, AnAlarmHeaderThatCannotBeReadStoresNoRow)
         EXPECT_FALSE(o.named.empty());
         EXPECT_EQ(strangeLogs(reference, o), QStringList());
         EXPECT_EQ(o.logs.size(), 1);
+    }
+}
+
+namespace {
+
+// The writer that frees one page at a time: each page is erased right
+// before its first byte is written, so a ring that went round keeps no
+// erased page, only the erased rest of the page it writes in.
+struct FreeingWriter {
+    ImageBuilder& image;
+    qint64 address;
+
+    void Put(const QByteArray& bytes)
+    {
+        if (address + bytes.size() > (address | 0xFF) + 1)
+            address = (address | 0xFF) + 1;
+        if (address >= kArea + kPages * kPage)
+            address = kArea;
+        if (address % kPage == 0)
+            image.Fill(address, kPage, 0xFF);
+        image.PutBytes(address, bytes);
+        address += bytes.size();
+        if (address >= kArea + kPages * kPage)
+            address = kArea;
+    }
+};
+
+// One two-gas log as the writer writes it: its header dated date, records
+// runs of each gas in turn, and when closed its own summary.
+struct RingLog {
+    ImageDate date;
+    int records = 0;
+    bool closed = true;
+    std::optional<ImageDate> end;
+    // where the writer put it, filled as it is written
+    qint64 at = -1;
+
+    void WriteWith(FreeingWriter& w)
+    {
+        ImageHeader h = twoGasHeader();
+        h.date = date;
+        at = w.address;
+        w.Put(h.Bytes());
+        w.Put(ImageBuilder::DataMarker());
+        for (int i = 0; i < records; ++i)
+            w.Put(ImageBuilder::ValueRun(i % 2, 1, i % 2 ? 209 : 100 + (i / 40) % 7));
+        if (closed)
+            w.Put(ownSummary(date, records, end));
+    }
+};
+
+} // namespace
+
+// Full rings as a writer that frees one page at a time leaves them: logs
+// written round the ring, the newest closed (its summary, then the rest of
+// its page erased and what is left of the log it went over), open with the
+// rest of its page erased, or open up to a page's end; written from several
+// places, so that logs cross the area's end, one ending on its last page; the
+// newest dated as the clock left it. Every log whose header is left is
+// stored as it alone would be, sample by sample, the one across the end too;
+// no log is ever longer than its own or closed by another's summary; a
+// ring that shows its writer names nothing but the stretch behind an open
+// log.
+TEST(FullRings, EveryLogIsStoredAsItsOwnWhateverTheClockDid)
+{
+    const TmpInMemory inMemory;
+    enum Newest { Closed, OpenMidPage, OpenToPageEnd };
+    const struct Clock {
+        const char* what;
+        ImageDate date;
+        std::optional<ImageDate> end; // the newest log's summary end, when closed
+    } clocks[] = {
+        { "the clock right", { 13, 10, 9, 8, 0, 0 }, std::nullopt },
+        { "set back a day", { 13, 10, 7, 20, 0, 0 }, std::nullopt },
+        { "set back before the older logs", { 12, 1, 2, 3, 4, 5 }, std::nullopt },
+        { "reset to 2000", { 0, 1, 1, 0, 0, 0 }, std::nullopt },
+        { "reset to zero bytes", { 0, 0, 0, 0, 0, 0 }, ImageDate { 0, 0, 0, 0, 30, 0 } },
+        { "set back during the log", { 13, 10, 9, 8, 0, 0 }, ImageDate { 13, 10, 9, 7, 0, 0 } },
+    };
+    for (const int from : { 0x00, 0x37, 0xE9 }) {
+        for (const Newest newest : { Closed, OpenMidPage, OpenToPageEnd }) {
+            for (const Clock& clock : clocks) {
+                SCOPED_TRACE(QStringLiteral("written from page 0x%1, newest %2, %3")
+                                 .arg(from, 0, 16)
+                                 .arg(newest == Closed ? "closed" : newest == OpenMidPage ? "open" : "open to a page's end")
+                                 .arg(QLatin1String(clock.what))
+                                 .toStdString());
+                ImageBuilder img;
+                FreeingWriter w { img, kArea + from * kPage };
+                std::vector<RingLog> logs;
+                // older logs, a day apart, until the ring has gone round
+                for (int n = 0; n < 9; ++n) {
+                    RingLog log { ImageDate { 13, 9, 20 + n, 10, 0, 0 }, 1700 + 90 * n, n % 3 != 1 };
+                    log.WriteWith(w);
+                    logs.push_back(log);
+                }
+                // the newest, over the oldest
+                RingLog last { clock.date, 300, newest == Closed, clock.end };
+                if (newest == OpenToPageEnd) {
+                    last.records = 0;
+                    last.WriteWith(w);
+                    for (int i = 0; w.address % kPage != 0 || i < 300; ++i, ++last.records)
+                        w.Put(ImageBuilder::ValueRun(i % 2, 1, i % 2 ? 209 : 100 + (i / 40) % 7));
+                } else {
+                    last.WriteWith(w);
+                }
+                logs.push_back(last);
+                ASSERT_EQ(usedPages(img.Bytes()), kPages) << "the ring went round";
+                if (newest == OpenMidPage)
+                    ASSERT_GE(kPage - (w.address - kArea) % kPage, 20) << "its page's rest is erased";
+
+                const Outcome o = decodeAndStore(img.Bytes());
+                // each log whose header the newest left, alone in an erased ring
+                for (size_t k = 0; k < logs.size(); ++k) {
+                    const RingLog& log = logs[k];
+                    if (img.Bytes().mid(static_cast<int>(log.at), 2) != QByteArray("\xEE\xEE", 2))
+                        continue;
+                    ImageBuilder blank;
+                    FreeingWriter again { blank, log.at };
+                    RingLog copy = log;
+                    copy.WriteWith(again);
+                    const Outcome alone = decodeAndStore(blank.Bytes());
+                    ASSERT_EQ(alone.logs.size(), 1);
+                    const QString name = alone.logs.firstKey();
+                    SCOPED_TRACE(name.toStdString());
+                    ASSERT_TRUE(o.logs.contains(name));
+                    const StoredLog& own = alone.logs.first();
+                    const StoredLog& got = o.logs[name];
+                    EXPECT_LE(got.dcount, own.dcount) << "samples not its own";
+                    EXPECT_TRUE(own.file.startsWith(got.file)) << "samples not its own";
+                    if ((own.lunchBreak & kClosedLogMark) == 0)
+                        EXPECT_EQ(got.lunchBreak & kClosedLogMark, 0) << "another log's summary";
+                    const bool whole = got == own || (got.dcount == own.dcount && got.file == own.file);
+                    if (k + 1 < logs.size() || newest != OpenToPageEnd)
+                        EXPECT_TRUE(whole) << got.dcount << " of " << own.dcount << " samples";
+                    else if (!whole)
+                        EXPECT_NE(got.lunchBreak & kPartialLogMark, 0) << "cut, and not told";
+                }
+                if (newest == Closed)
+                    EXPECT_TRUE(o.named.empty()) << "0x" << std::hex
+                                                 << (o.named.empty() ? 0 : o.named.front().address) << " named";
+                EXPECT_LE(o.logs.size(), logs.size());
+            }
+        }
     }
 }
