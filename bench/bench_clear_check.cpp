@@ -1,14 +1,19 @@
 // The check before a data clear as the user waits for it: the main window
-// against the instrument emulator, a fast download (Complete Download) and
-// then Clear Logger Data. Memories: 0 erased, 1 ordinary (every area in
+// against the instrument emulator, a download (Complete Download; the fast
+// read, or the complete read when the second argument is 1) and then Clear
+// Logger Data, five rounds. Memories: 0 erased, 1 ordinary (every area in
 // use), 2 full (every area full, no erased unit in the rings), 3 the worst
 // (every area full with every other unit erased). Figures: "fast_blocks",
-// the blocks the fast read fetched; "check_blocks" and "check_s", the blocks
-// the check read and its time from Yes to the clear sent; "window_ms", the
+// the blocks the download fetched; "check_blocks" and "check_s", the blocks
+// the check read and its time from Yes to the clear sent; "total_blocks"
+// and the time reported, the download and the check together (the click on
+// Complete Download to the clear sent); "window_ms", the
 // time between the last read of a place where the instrument may write next
 // (of any area) and the clear; "interval_window_ms" the same for the
 // interval trends. Goal: the window within a few block reads (under 100
-// ms), the check at most a complete read's time.
+// ms), the check at most a complete read's time, and the fast read with
+// its check no more blocks and no more time than the complete read with its
+// check.
 #include "BenchSupport.h"
 #include "Dialogs.h"
 #include "DownloadPanel.h"
@@ -122,6 +127,7 @@ private:
 void BM_ClearCheck(benchmark::State& state)
 {
     const QByteArray memory = MemoryOf(int(state.range(0)));
+    const bool complete = state.range(1) == 1;
     // ZD_BENCH_BAUD: the emulator's replies paced at that line speed (the
     // instrument's is 921600), else sent at once.
     WindowOnEmulator run(qEnvironmentVariableIntValue("ZD_BENCH_BAUD"));
@@ -173,7 +179,10 @@ void BM_ClearCheck(benchmark::State& state)
             emu.SetMemory(memory);
             emu.ClearReceived();
             checking = false;
+            CompletelyRead = complete;
+            const qint64 download = clock.nsecsElapsed();
             w->Download->cmdDown[0]->click();
+            CompletelyRead = false;
             fast += emu.ReceivedCount("EP,R");
             clearAt = lastPlace = lastInterval = firstCheck = -1;
             checkBlocks = 0;
@@ -187,6 +196,7 @@ void BM_ClearCheck(benchmark::State& state)
             }
             blocks += checkBlocks;
             seconds += (clearAt - yes) / 1e9;
+            state.SetIterationTime((clearAt - download) / 1e9);
             window += lastPlace < 0 ? 0 : (clearAt - lastPlace) / 1e6;
             intervalWindow += lastInterval < 0 ? 0 : (clearAt - lastInterval) / 1e6;
             ++rounds;
@@ -195,6 +205,7 @@ void BM_ClearCheck(benchmark::State& state)
             state.counters["fast_blocks"] = fast / rounds;
             state.counters["check_blocks"] = blocks / rounds;
             state.counters["check_s"] = seconds / rounds;
+            state.counters["total_blocks"] = (fast + blocks) / rounds;
             state.counters["window_ms"] = window / rounds;
             state.counters["interval_window_ms"] = intervalWindow / rounds;
         }
@@ -295,8 +306,8 @@ void BM_AutomaticRemoval(benchmark::State& state)
 
 } // namespace
 
-// memory: 0 erased, 1 ordinary, 2 full, 3 worst
-BENCHMARK(BM_ClearCheck)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Iterations(1)->Unit(benchmark::kMillisecond);
+// memory: 0 erased, 1 ordinary, 2 full, 3 worst; read: 0 fast, 1 complete
+BENCHMARK(BM_ClearCheck)->ArgsProduct({ { 0, 1, 2, 3 }, { 0, 1 } })->Apply(UserWait);
 // memory: 0 erased, 1 ordinary, 2 full
 BENCHMARK(BM_AutomaticRemoval)
     ->Arg(0)

@@ -856,6 +856,7 @@ constexpr int SerialRefusedText = 23103;
 constexpr int SkippedNotStoredText = 22950;
 constexpr int UnreadClearQuestion = 22685;
 constexpr int UnreadKeptAutomaticText = 22119;
+constexpr int UnreadKeptText = 22118;
 constexpr int PowerEventsStart = 5457;
 
 // Every unit of every area written: no erased unit anywhere.
@@ -974,11 +975,12 @@ TEST_F(ClearCheck, CancelLeavesTheConnectionAsItWas)
     const struct {
         const char* name;
         bool inDownload;
-        int at; // the block read canceled at
+        int at; // the block read canceled at (0: the serial-number read after the check's block reads)
     } cases[] = {
         { "the download's transfer", true, 20 },
         { "the check, reading the blocks that prove the memory", false, 1 },
         { "the check, reading what the fast read skipped", false, 40 },
+        { "the check, reading the serial number", false, 0 },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -986,7 +988,8 @@ TEST_F(ClearCheck, CancelLeavesTheConnectionAsItWas)
         emu.SetMemory(memory);
         int reads = 0;
         const auto cancelAt = [&](const QByteArray& f) {
-            if (!f.contains("EP,R") || ++reads != c.at)
+            reads += f.contains("EP,R");
+            if (c.at == 0 ? !(reads > 0 && f.contains("IN,R")) : !(f.contains("EP,R") && reads == c.at))
                 return;
             if (frmUpload* upload = w->Session->Upload())
                 upload->cmdUpload->click();
@@ -998,6 +1001,7 @@ TEST_F(ClearCheck, CancelLeavesTheConnectionAsItWas)
             hook = QObject::connect(&emu, &Zd4400Emulator::FrameReceived, &emu, cancelAt);
             Click(3, { vbYes, vbYes });
             ASSERT_TRUE(InfoLines().contains(InfoLine { Line(22943), Red })) << Trace();
+            EXPECT_FALSE(InfoTexts().join('|').contains(noInstrument)) << Trace();
         } else {
             QObject::disconnect(hook);
             Click(1);
@@ -1041,7 +1045,8 @@ TEST_F(ClearCheck, AnInstrumentSwappedInDuringTheCheckGetsNothingStored)
 
 // Blocks the fast read skipped hold a record that cannot be stored: the
 // refusal says what works, and following it clears. Manual: the memory is
-// now read whole, Clear Logger Data again asks whether to clear anyway
+// now read whole, the refusal alone says how to clear anyway: Instrument
+// Information, then Clear Logger Data, which asks whether to clear anyway
 // (also when the user had already agreed to leave a record the download
 // could not read). Automatic: every block is read at the download, the
 // instrument is kept and switched off as any other kept one, and its
@@ -1072,9 +1077,15 @@ TEST_F(ClearCheck, ARecordThatCannotBeStoredIsToldAWayToClear)
         ASSERT_EQ(questions.asked.size(), c.firstAnswers.size()) << Trace();
         ASSERT_EQ(emu.ReceivedCount("XC,W"), 0) << Trace();
         EXPECT_TRUE(ToldLine(SkippedNotStoredText).endsWith(LoadResText(ClearAgainAdvice))) << Trace();
-        // As told: Clear Logger Data again.
+        // The check's refusal gives the one way to clear anyway: the store
+        // inside it adds no other.
+        const QStringList box = InfoTexts();
+        EXPECT_FALSE(box.mid(box.indexOf(Line(22942))).contains(LoadResText(UnreadKeptText, QStringLiteral("1"))))
+            << Trace();
+        // As told: Instrument Information, then Clear Logger Data.
         emu.ClearReceived();
         w->Download->rtbLog->clear();
+        Click(1);
         Click(3, { vbYes, vbYes });
         ASSERT_EQ(questions.asked.size(), 2) << Trace();
         EXPECT_TRUE(questions.asked[1].text.startsWith(
@@ -1109,7 +1120,8 @@ TEST_F(ClearCheck, ARecordThatCannotBeStoredIsToldAWayToClear)
 // "No Data" stands only for an area read whole that holds none. After a fast
 // read that did not read an area whole (its only record lying behind erased
 // memory, or all of it erased), the line says the part read holds none and
-// the rest was not read; after a complete read, an erased area is "No Data".
+// that the clear reads the rest first, as a step that went well (green);
+// after a complete read, an erased area is "No Data".
 TEST_F(ClearCheck, NoDataOnlyForAnAreaReadWhole)
 {
     const struct {
@@ -1149,7 +1161,8 @@ TEST_F(ClearCheck, NoDataOnlyForAnAreaReadWhole)
         for (const auto& k : kinds) {
             SCOPED_TRACE(LoadResText(k.kindText).toStdString());
             EXPECT_EQ(InfoTexts().contains(Line(k.noData)), c.complete) << Trace();
-            EXPECT_EQ(InfoTexts().contains(Line(PartlyReadText, LoadResText(k.kindText))), !c.complete) << Trace();
+            EXPECT_EQ(InfoLines().contains(InfoLine { Line(PartlyReadText, LoadResText(k.kindText)), Green }), !c.complete)
+                << Trace();
         }
     }
 }
@@ -1195,7 +1208,7 @@ TEST_F(ClearCheck, ALogBegunAfterTheDownloadOverAFetchedAndASkippedBlockIsRecord
 // A serial-number read the instrument refuses (NAK) right before the clear
 // is told as refused, not as another instrument of no serial number; the
 // same refusal right after the memory transfer keeps the power events, told
-// as such.
+// as such; at the Instrument Information, the read failed as refused.
 TEST_F(ClearCheck, ARefusedSerialNumberReadIsToldAsRefused)
 {
     const QByteArray refusal = Zd4400Emulator::Frame(QByteArray("IN,R,") + char(21), 4);
@@ -1234,6 +1247,15 @@ TEST_F(ClearCheck, ARefusedSerialNumberReadIsToldAsRefused)
     emu.ClearFaults();
     EXPECT_TRUE(InfoTexts().join('|').contains(Line(23106, QStringLiteral("@")).section('@', 0, 0))) << Trace();
     EXPECT_FALSE(InfoTexts().join('|').contains(dashes)) << Trace();
+
+    // The Instrument Information: refused, with the reason.
+    Ready();
+    emu.ReplaceReply("IN,R", refusal, -1);
+    Click(1);
+    emu.ClearFaults();
+    EXPECT_TRUE(InfoLines().contains(InfoLine { Line(23110, { LoadResText(23105), LoadResText(22914) }), Red }))
+        << Trace();
+    EXPECT_FALSE(InfoTexts().contains(Line(5416))) << "failed with no reason";
 }
 
 // The check's window is titled for the check, and its count never goes
@@ -1280,26 +1302,92 @@ TEST_F(ClearCheck, TheChecksWindowIsTitledForItAndCountsWithinItsTotal)
     QObject::disconnect(hook);
 }
 
-// A block the fast read skipped counts as erased only as data does, when
-// two reads agree: one reply of erased bytes for a block that holds a
-// record does not let the clear erase the record unread.
-TEST_F(ClearCheck, ASkippedBlockReadErasedOnceIsReadAgain)
+// A block the fast read skipped counts on one whole reply, as a block of the
+// complete read does: Download Logger Data and Clear Logger Data read no
+// more blocks after the fast read than after the complete read (each block
+// of the memory once, then the check's own).
+TEST_F(ClearCheck, TheClearAfterAFastReadReadsNoMoreThanAfterACompleteRead)
 {
-    const QByteArray memory = WithSkippedRecord(Base(Fill::NextBlock), true);
-    Ready();
-    emu.SetMemory(memory);
-    Click(0);
-    bool faulted = false;
-    const auto hook = QObject::connect(&emu, &Zd4400Emulator::FrameReceived, &emu, [&](const QByteArray& f) {
-        if (!faulted && f.contains("EP,R,0014")) {
-            faulted = true;
-            emu.ReplaceReply("EP,R", QByteArray(DumpBlockSize, char(0xFF)));
+    const struct {
+        const char* name;
+        QByteArray memory;
+    } cases[] = {
+        { "an erased memory", QByteArray(Zd4400Emulator::MemorySize, char(0xFF)) },
+        { "an ordinary memory", Base(Fill::NextBlock) },
+        { "a full memory", FullMemory() },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int reads[2] = {};
+        for (const bool complete : { false, true }) {
+            Ready();
+            emu.SetMemory(c.memory);
+            CompletelyRead = complete;
+            Click(0);
+            CompletelyRead = false;
+            Click(3, { vbYes, vbYes });
+            int clearAt = -1;
+            const QList<int> read = BlocksReadBeforeClear(emu, &clearAt);
+            ASSERT_GE(clearAt, 0) << Trace();
+            EXPECT_EQ(UnreadAreaBlocks(read), QList<int>());
+            reads[complete] = clearAt;
         }
-    });
-    Click(3, { vbYes, vbYes });
-    QObject::disconnect(hook);
-    ASSERT_TRUE(faulted);
-    EXPECT_EQ(Rows(QStringLiteral("Select Count(*) From Power_Event Where Dates = '%1'").arg(SkippedEventDate)), 1)
-        << Trace();
-    EXPECT_EQ(emu.ReceivedCount("XC,W"), 1) << Trace();
+        EXPECT_LE(reads[0], reads[1]) << "blocks read: fast " << reads[0] << ", complete " << reads[1];
+    }
+}
+
+// Data the check finds in a block the download fetched erased was recorded
+// since the download, in any area and at any place: told so, with the advice
+// to download again, never as data no log read nor with a way to clear
+// anyway, and nothing is erased. An erased memory read fast; then an
+// interval log at 0x42000-0x423FF (its header in the fetched block 0x210,
+// the rest in the skipped 0x211), and in each area bytes begun in a fetched
+// block going on into a skipped one, or the other way round.
+TEST_F(ClearCheck, DataInABlockFetchedErasedIsRecordedSinceTheDownload)
+{
+    const QByteArray erased(Zd4400Emulator::MemorySize, char(0xFF));
+    Ready();
+    emu.SetMemory(erased);
+    Click(0);
+    const QList<int> read = BlocksReadBeforeClear(emu);
+    const QSet<int> fetched(read.begin(), read.end());
+    ASSERT_TRUE(fetched.contains(0x210) && !fetched.contains(0x211)) << Trace();
+    QList<QPair<std::string, QByteArray>> cases;
+    {
+        ImageBuilder img;
+        img.Bytes() = erased;
+        PutIntervalLog(img, 0x42000, 4, 0, true);
+        cases.append({ "an interval log at 0x42000", img.Bytes() });
+    }
+    for (const MemoryArea& area : InstrumentMemoryMap) {
+        // a fetched block a quarter into the area, the fast read skipped both its neighbours
+        int f = -1;
+        for (int b = area.FirstBlock() + (area.LastBlock() - area.FirstBlock()) / 4; b < area.LastBlock() && f < 0; ++b)
+            if (fetched.contains(b) && !fetched.contains(b - 1) && !fetched.contains(b + 1))
+                f = b;
+        ASSERT_GE(f, 0) << area.name;
+        for (const bool intoSkipped : { true, false }) {
+            QByteArray grown = erased;
+            grown.replace(qint64(intoSkipped ? f + 1 : f) * DumpBlockSize - 16, 32, QByteArray(32, 0x5A));
+            cases.append({ std::string(area.name) + (intoSkipped ? ", begun in the fetched block" : ", begun in the skipped block"),
+                grown });
+        }
+    }
+    const QString notRead = LoadResText(22110, { QStringLiteral("@"), QStringLiteral("@"), QStringLiteral("@") })
+                                .section(QLatin1Char('@'), 2, 2);
+    for (const auto& [name, grown] : std::as_const(cases)) {
+        SCOPED_TRACE(name);
+        Ready();
+        emu.SetMemory(erased);
+        Click(0);
+        emu.SetMemory(grown);
+        emu.ClearReceived();
+        w->Download->rtbLog->clear();
+        Click(3, { vbYes, vbYes });
+        EXPECT_EQ(emu.ReceivedCount("XC,W"), 0) << Trace();
+        EXPECT_EQ(emu.Memory(), grown);
+        EXPECT_TRUE(ToldLine(RecordedMoreClearText).endsWith(LoadResText(ManualAdvice))) << Trace();
+        EXPECT_FALSE(InfoTexts().join('|').contains(notRead)) << Trace();
+        EXPECT_FALSE(InfoTexts().join('|').contains(LoadResText(ClearAgainAdvice))) << Trace();
+    }
 }

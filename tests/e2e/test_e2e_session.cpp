@@ -611,7 +611,8 @@ TEST_F(SessionOnEmulator, AutomaticRemovalKeepsTheDataWhenAStoreFails)
 // steps, whether it keeps this instrument from being cleared (one past its
 // size limit is not read: it may name any). The automatic mode with removal
 // clears an instrument the list cannot concern; one it may concern keeps
-// its data, the run's last line saying every log was stored.
+// its data, the run's last line (in view after the power-off) saying every
+// log was stored, why the list cannot be used and what to do about it.
 TEST_F(SessionOnEmulator, AnUnusableSetAsideListIsToldOnItsOwnAndFailsNoDownload)
 {
     const QByteArray memory = emu.Memory();
@@ -678,8 +679,9 @@ TEST_F(SessionOnEmulator, AnUnusableSetAsideListIsToldOnItsOwnAndFailsNoDownload
         if (c.keeps) {
             EXPECT_EQ(emu.ReceivedCount("XC,W"), 0);
             EXPECT_EQ(emu.Memory(), memory) << "the instrument keeps its data";
-            EXPECT_EQ(InfoLines(), (QList<InfoLine> { { Line(23256, { serial, LoadResText(23255, QDir::toNativeSeparators(list)) }), Red },
+            EXPECT_EQ(InfoLines(), (QList<InfoLine> { { Line(23256, { serial, LoadResText(23255, QDir::toNativeSeparators(list)), refused }), Red },
                                        { QString(), Red } }));
+            EXPECT_TRUE(InfoTexts().value(0).contains(refused)) << "why, and what to do, in view after the power-off";
         } else {
             EXPECT_EQ(emu.ReceivedCount("XC,W"), 1);
             EXPECT_EQ(InfoLines(), (QList<InfoLine> { { Line(22712, serial), QColor(32, 128, 0) }, { QString(), QColor(32, 128, 0) } }));

@@ -213,8 +213,11 @@ void InstrumentSession::RunAutomaticMode()
     }
 
     if (ok && AutoRemove && !keptByLists.isEmpty()) {
-        // not a failure of the download; the instrument is kept, as a failed run's is
-        const QString line = LoadResText(AutoStoredKeptText, shown, keptByLists);
+        // not a failure of the download; the instrument is kept, as a failed
+        // run's is, and the line kept in view after the power-off says why
+        // each list cannot be used and what to do about it
+        const QString line
+            = LoadResText(AutoStoredKeptText, shown, keptByLists, m_listsKeepingWhy.join(QLatin1Char(' ')));
         AppendInfoText(line, Failure);
         m_keptLines.append({ key, line });
         Log(LoadResText(5510, SessionNowText()));

@@ -19,6 +19,7 @@
 #include <QLabel>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -31,10 +32,6 @@ constexpr int NotEveryRecordText = 22951;
 constexpr int ListsKeepText = 23255;
 constexpr int SkippedStoredListedText = 23258;
 constexpr int CheckMemoryUnansweredText = 22682;
-// Why a skipped block could not be read: its first read came with data, or erased.
-constexpr int CameWithDataText = 22953;
-constexpr int CameErasedText = 23107;
-constexpr int CheckBlockUnsteadyText = 22803;
 constexpr int CheckTitleText = 23101;
 // The progress text is painted at most this often: a block takes a few ms.
 constexpr int CheckShowMs = 100;
@@ -79,8 +76,10 @@ bool InstrumentSession::StoreSkippedBlocks(const QString& serial, MemoryNote& no
         // The caller read the serial number on the wire right before.
         m_transferCheck = WireCheck::Same;
         m_storingTransfer = true;
+        m_storingSkipped = true;
         stored = StoreAllLogs();
         m_storingTransfer = false;
+        m_storingSkipped = false;
         // (every record stored, and a set-aside list keeps the instrument: said so)
         listed = StoredButListed() ? m_listsKeeping : QStringList();
         stored = stored && StoredLogsOnDisk();
@@ -117,28 +116,27 @@ bool InstrumentSession::StoreSkippedBlocks(const QString& serial, MemoryNote& no
     return true;
 }
 
-bool InstrumentSession::ReadSkippedBlock(int block, QByteArray& bytes, MemoryCheck& failed)
+QList<int> InstrumentSession::BlocksAroundSkippedData(const MemoryNote& downloaded, const QList<int>& data)
 {
-    if (!ReadCheckBlock(block, bytes, failed))
-        return false;
-    // A block counts as read, data or erased, only as two reads in a row
-    // bring it alike: a byte garbled on the way, or a reply of erased bytes,
-    // is not the memory.
-    const bool erased = DumpBytesErased(bytes, 0, bytes.size());
-    for (int again = 0; again < 2; ++again) {
-        QByteArray next;
-        if (!ReadCheckBlock(block, next, failed)) {
-            m_blockFailure = LoadResText(erased && again == 0 ? CameErasedText : CameWithDataText, m_blockFailure);
-            return false;
+    // A record runs on from block to block: one found where the fast read
+    // skipped may have begun in the block before it, or go on into the one
+    // after it. Where the download fetched those, they are read again (a
+    // ring's ends as neighbours, and the halves' too: a place more to read
+    // is never a record missed).
+    QList<int> around;
+    for (const int b : data) {
+        for (const MemoryArea& area : MemoryAreas()) {
+            if (b < area.FirstBlock() || b > area.LastBlock())
+                continue;
+            const int count = area.LastBlock() - area.FirstBlock() + 1;
+            for (const int step : { -1, 1 }) {
+                const int n = area.FirstBlock() + (b - area.FirstBlock() + step + count) % count;
+                if (n != b && n < downloaded.fetched.size() && downloaded.fetched.testBit(n) && !around.contains(n))
+                    around << n;
+            }
         }
-        const bool steady = next == bytes;
-        bytes = next;
-        if (steady)
-            return true;
     }
-    failed = MemoryCheck::Unsteady;
-    m_blockFailure = LoadResText(CheckBlockUnsteadyText);
-    return false;
+    return around;
 }
 
 bool InstrumentSession::MemoryReadyForClear(const QString& serial, quint64 connection)
@@ -174,11 +172,14 @@ bool InstrumentSession::MemoryReadyForClear(const QString& serial, quint64 conne
     int total = int(unread.size() + note.proof.size());
     int done = 0;
     ShowCheckProgress(0, total);
+    bool canceledTold = false;
     const auto canceled = [&] {
         if (!CheckCanceled())
             return false;
-        AppendInfoText(LoadResText(CheckCanceledText), Failure);
-        Log(LoadResText(CheckCanceledText));
+        if (!std::exchange(canceledTold, true)) {
+            AppendInfoText(LoadResText(CheckCanceledText), Failure);
+            Log(LoadResText(CheckCanceledText));
+        }
         return true;
     };
     const auto end = [&](bool ready) {
@@ -201,7 +202,16 @@ bool InstrumentSession::MemoryReadyForClear(const QString& serial, quint64 conne
         const bool same = MemoryOnWireIs(serial, connection, of, false);
         m_proofStep = nullptr;
         done = from + int(of.proof.size());
-        return same && !canceled();
+        // (a cancel during the serial-number read of a refusal is told here)
+        const bool stopped = canceled();
+        return same && !stopped;
+    };
+    // The serial number on the wire; a cancel during its read is a cancel.
+    const auto confirm = [&] {
+        if (ConfirmInstrumentOnWire(serial, connection))
+            return true;
+        canceled();
+        return false;
     };
     // The blocks that tell this memory from another first (another memory
     // is found in a few reads), then what the download skipped, then the
@@ -215,14 +225,15 @@ bool InstrumentSession::MemoryReadyForClear(const QString& serial, quint64 conne
     if (!onWire(part(note, false)))
         return end(false);
     // What the download skipped.
-    int grown = 0;
+    QList<int> withData;
     for (const int b : std::as_const(unread)) {
         if (canceled())
             return end(false);
         QByteArray bytes;
         MemoryCheck failed = MemoryCheck::NoAnswer;
-        if (!ReadSkippedBlock(b, bytes, failed)) {
-            if (canceled() || !ConfirmInstrumentOnWire(serial, connection))
+        // One whole reply counts, as for a block of the complete read.
+        if (!ReadCheckBlock(b, bytes, failed)) {
+            if (canceled() || !confirm())
                 return end(false);
             m_memoryCheck = failed;
             TellClearRefusal(LoadResText(CheckMemoryUnansweredText, SerialShown(serial),
@@ -232,30 +243,37 @@ bool InstrumentSession::MemoryReadyForClear(const QString& serial, quint64 conne
         }
         ShowCheckProgress(++done, total);
         if (!DumpBytesErased(bytes, 0, bytes.size()))
-            ++grown;
+            withData << b;
         note.image.replace(qsizetype(b) * DumpBlockSize, DumpBlockSize, bytes);
         note.fetched.setBit(b);
     }
     // Data where the download fetched nothing: first whether the instrument
     // recorded since the download (told as such, download again). Where it
     // may have written shows in the download's blocks, and in the memory
-    // with what the check read: a record begun after the download where the
-    // download fetched erased bytes and going on into a skipped block
-    // changed a block that only the second shows. If not, the fast read
-    // skipped it, and it is stored before the clear, once the instrument on
-    // the wire is the one read.
-    if (grown > 0) {
+    // with what the check read; and a block the download fetched erased that
+    // holds data now was written since, wherever it lies: a record found in
+    // a skipped block may have begun in the fetched block before it or gone
+    // on into the one after it, so those are compared too. If none changed,
+    // the fast read skipped the data, and it is stored before the clear,
+    // once the instrument on the wire is the one read.
+    if (!withData.isEmpty()) {
         MemoryNote since = downloaded;
         DumpImage read(note.image);
         read.SetFetchMap(note.fetched);
+        const auto known = [&](int b) {
+            return std::any_of(since.proof.cbegin(), since.proof.cend(),
+                [&](const QPair<int, QByteArray>& block) { return block.first == b; });
+        };
         for (const auto& block : MemoryProof(read))
-            if (std::none_of(since.proof.cbegin(), since.proof.cend(),
-                    [&](const QPair<int, QByteArray>& known) { return known.first == block.first; }))
+            if (!known(block.first))
                 since.proof.append(block);
+        for (const int b : BlocksAroundSkippedData(downloaded, withData))
+            if (!known(b))
+                since.proof.append({ b, note.image.mid(qsizetype(b) * DumpBlockSize, DumpBlockSize) });
         total += int(since.proof.size());
-        if (!onWire(since) || !ConfirmInstrumentOnWire(serial, connection))
+        if (!onWire(since) || !confirm())
             return end(false);
-        if (!StoreSkippedBlocks(serial, note, grown))
+        if (!StoreSkippedBlocks(serial, note, int(withData.size())))
             return end(false);
         // The places of the memory as stored now.
         total = done + note.places;
@@ -263,5 +281,6 @@ bool InstrumentSession::MemoryReadyForClear(const QString& serial, quint64 conne
     // The writer's places last; then the serial number.
     if (!onWire(part(note, true)))
         return end(false);
-    return end(ConfirmInstrumentOnWire(serial, connection));
+    // (a cancel that came as the serial number answered still counts)
+    return end(confirm() && !canceled());
 }

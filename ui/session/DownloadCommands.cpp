@@ -196,6 +196,9 @@ constexpr int ConnectionChangedAfterClearText = 9467;
 // The instrument refused the serial-number read (NAK): it answers, but is not known.
 constexpr int SerialRefusedText = 23103;
 constexpr int SerialRefusedAfterClearText = 23104;
+// The same refusal at the Instrument Information: the read failed, and why.
+constexpr int InfoSerialRefusedText = 23110;
+constexpr int SerialRefusedWhyText = 23105;
 constexpr int ClearRunningText = 9469;
 constexpr int NotStoredClearText = 22443;
 // The Power Off button's lines (the automatic mode's speak of an automatic power-off).
@@ -232,6 +235,12 @@ bool InstrumentSession::ConfirmInstrumentOnWire(const QString& expected, quint64
         wireShown = answered ? SerialShown(onWire) : LoadResText(NoSerialAnswerText);
         // A hang-up or reconnect during the exchange counts as another connection.
         answered = answered && link->Connected();
+    }
+    // The user's cancel dropped the answer: nothing is known against the
+    // instrument, and the caller tells the cancel.
+    if (!answered && !refused && m_upload && m_upload->Canceled()) {
+        m_wireCheck = WireCheck::NoAnswer;
+        return false;
     }
     const bool sameConnection = connection != 0 && connection == m_connection;
     if (answered && sameConnection && onWire.trimmed() == expected.trimmed()) {
@@ -747,7 +756,8 @@ bool InstrumentSession::DownloadInstrument()
     // request and after the last one.
     QString before;
     link->setCancel(false);
-    const bool opened = link->ReadSerialOnWire(before);
+    bool refused = false;
+    const bool opened = link->ReadSerialOnWire(before, &refused);
     QString after;
     bool latest = false;
     if (opened && link->GetInstrument(&inst)) {
@@ -757,7 +767,7 @@ bool InstrumentSession::DownloadInstrument()
     } else {
         after = QStringLiteral("-"); // the read failed: no end to check
     }
-    if (after.isNull() && link->ReadSerialOnWire(after)) {
+    if (after.isNull() && link->ReadSerialOnWire(after, &refused)) {
         const QString read = inst.SerialNo().trimmed();
         if (before.trimmed() != read || after.trimmed() != read) {
             const QString line = LoadResText(ReadMixedText, SerialShown(before),
@@ -784,8 +794,14 @@ bool InstrumentSession::DownloadInstrument()
         Log(LoadResText(5589, SessionNowText()));
         return false;
     }
-    // A read that failed is never shown as complete, whoever answered last.
-    AppendInfoText(LoadResText(5416), Failure);
+    // A read that failed is never shown as complete, whoever answered last;
+    // a refused serial-number read is told as such, as the check tells it.
+    const QString failed = refused
+        ? LoadResText(InfoSerialRefusedText, LoadResText(SerialRefusedWhyText), AdviceText(Advice::ReadAgain))
+        : LoadResText(5416);
+    AppendInfoText(failed, Failure);
+    if (refused)
+        Log(failed);
     Log(LoadResText(5520));
     if (inst.FailLine() == QLatin1String("HC,R"))
         AppendInfoText(LoadResText(5590), Failure);
@@ -809,6 +825,7 @@ bool InstrumentSession::DownloadLogData()
     BusyPointer busy;
     // what kept the last store from counting as done is not this download's
     m_listsKeeping.clear();
+    m_listsKeepingWhy.clear();
     uclZdif* link = &Context.Link();
     if (!link->Connected()) {
         AppendInfoText(LoadResText(5422), Failure);

@@ -294,6 +294,8 @@ private:
     // could not be used (they name, or may name, the instrument's stored
     // logs) keep the instrument from being cleared.
     QStringList m_listsKeeping;
+    // Why each cannot be used and what to do about it (its own line).
+    QStringList m_listsKeepingWhy;
     // The last store stored every log, and only such lists keep the
     // instrument: a download that did is no failure.
     bool StoredButListed() const
@@ -369,10 +371,11 @@ private:
     // stored whole, stored with records unread, or nothing (not stored).
     std::optional<MemoryNote::State> StoredState(bool stored) const;
     // The check before a clear: every block of the areas the download did
-    // not fetch is read (one that holds data has its logs stored first, once
-    // the places where the instrument may have written since were found as
-    // downloaded and the serial number on the wire is the one read; or the
-    // clear is refused), then the proof, the places where the instrument
+    // not fetch is read, once, as the complete read reads it (one that holds
+    // data has its logs stored first, once the places where the instrument
+    // may have written since and the fetched blocks around that data were
+    // found as downloaded and the serial number on the wire is the one
+    // read; or the clear is refused), then the proof, the places where the instrument
     // may write next last, then the serial number once more. Shows its
     // progress and can be canceled. False: told, nothing sent.
     bool MemoryReadyForClear(const QString& serial, quint64 connection);
@@ -404,9 +407,10 @@ private:
     // One block read for the check, once more when the read fails; what
     // happened on each failed read is in m_blockFailure.
     bool ReadCheckBlock(int block, QByteArray& bytes, MemoryCheck& failed);
-    // One block the fast read skipped, read until two reads in a row agree
-    // (at most three reads): false, with what happened, when none did.
-    bool ReadSkippedBlock(int block, QByteArray& bytes, MemoryCheck& failed);
+    // The blocks the download fetched next to the skipped blocks in data
+    // (found holding data by the check): a record there may have begun or
+    // gone on in one of them since the download.
+    static QList<int> BlocksAroundSkippedData(const MemoryNote& downloaded, const QList<int>& data);
     // What happened on the failed reads of the last check of a block.
     QString m_blockFailure;
     // What the last refusal of MemoryOnWireIs found.
@@ -424,6 +428,9 @@ private:
     // what they store under the model's identity needs the instrument read
     // to be the one that answered right after the transfer.
     bool m_storingTransfer = false;
+    // The store steps run inside the check before a clear, whose refusal
+    // gives the way to clear anyway.
+    bool m_storingSkipped = false;
     // The program switched the instrument off: until it connects again, the
     // link's running out of connect polls is no news.
     bool m_switchedOff = false;

@@ -189,7 +189,11 @@ bool InstrumentSession::RunStoreStep(const StoreStepTexts* texts, int kind, Stor
         bool whole = true;
         for (int b = area.FirstBlock(); b <= area.LastBlock() && whole; ++b)
             whole = fetched.isEmpty() || (b < fetched.size() && fetched.testBit(b));
-        AppendInfoText(whole ? LoadResText(texts->noData) : LoadResText(PartlyReadText, LoadResText(kind)), NoData);
+        // A part read is no fault of the instrument: not in the no-data colour.
+        if (whole)
+            AppendInfoText(LoadResText(texts->noData), NoData);
+        else
+            AppendInfoText(LoadResText(PartlyReadText, LoadResText(kind)), Progress);
     }
     for (int i = 1; i <= n; ++i)
         logs->Item(i)->DropDecodedFiles();
@@ -283,6 +287,7 @@ bool InstrumentSession::StoreAllLogs(const DumpImage* image)
     m_fullRingNotes = 0;
     m_unreadLines.clear();
     m_listsKeeping.clear();
+    m_listsKeepingWhy.clear();
     // Without a database in use (refused at start, or none made) no step
     // can store: told once for the download, not once per log kind.
     if (DatabasePath.isEmpty()) {
@@ -328,10 +333,12 @@ bool InstrumentSession::StoreAllLogs(const DumpImage* image)
     ok = StoreTroubleEvents() && ok;
     ok = StoreCalHistory() && ok;
     ok = StorePowerEvents() && ok;
-    // The automatic mode tells it at its end, with its own advice.
-    if (m_unreadRecords > 0 && !m_autoRunning)
+    // The automatic mode tells it at its end, with its own advice, and the
+    // check before a clear in its refusal: one way to clear anyway in the box.
+    const bool adviceHere = !m_autoRunning && !m_storingSkipped;
+    if (m_unreadRecords > 0 && adviceHere)
         AppendInfoText(LoadResText(UnreadKeptText, QString::number(m_unreadRecords)), Failure);
-    if (m_fullRingNotes > 0 && !m_autoRunning)
+    if (m_fullRingNotes > 0 && adviceHere)
         AppendInfoText(LoadResText(FullRingKeptText), Failure);
     // What was left undone keeps only an instrument whose stored logs it may concern.
     std::vector<bool> naming;
@@ -347,7 +354,9 @@ bool InstrumentSession::StoreAllLogs(const DumpImage* image)
     // everything stored, and only such a list keeps the instrument
     if (ok && blocks && faults.OnlyUnusableLists())
         for (size_t i = 0; i < faults.unusable.size(); ++i)
-            if (naming[i])
+            if (naming[i]) {
                 m_listsKeeping << QDir::toNativeSeparators(faults.unusable[i].file);
+                m_listsKeepingWhy << faults.unusable[i].unusable;
+            }
     return ok && !blocks;
 }
