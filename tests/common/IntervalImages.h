@@ -9,9 +9,13 @@
 // Writes segments and records into the interval ring one after another:
 // nothing crosses a page end (the rest of the page stays FF), and the ring
 // wraps from its last page to its first.
+// freesPages: the writer frees one page at a time, each erased right before
+// its first byte is written, so a ring that went round keeps no erased page,
+// only the erased rest of the page it writes in.
 struct RingWriter {
     ImageBuilder& image;
     qint64 address;
+    bool freesPages = false;
 
     void Put(const QByteArray& bytes)
     {
@@ -20,6 +24,8 @@ struct RingWriter {
             address = pageEnd;
         if (address >= 0x50000)
             address = 0x40000;
+        if (freesPages && address % 0x100 == 0)
+            image.Fill(address, 0x100, 0xFF);
         image.PutBytes(address, bytes);
         address += bytes.size();
         if (address >= 0x50000)

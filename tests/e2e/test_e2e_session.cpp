@@ -1176,11 +1176,11 @@ TEST_F(SessionOnEmulator, AFullRingWithoutAnErasedPageIsToldAsWhatItIs)
     ImageHeader closed = twoGasHeader();
     closed.serialNo = QString::fromLatin1(emu.Serial());
     PutLog(ring, 1000, true, 100, closed); // its summary's dates inside it
-    const qint64 newest = ring.address;
     ImageHeader open = twoGasHeader();
     open.serialNo = QString::fromLatin1(emu.Serial());
     open.date.minute = 20;
     ring.Put(open.Bytes());
+    const qint64 newest = ring.address - 1;
     ring.Put(ImageBuilder::DataMarker());
     while (ring.address != 0x40000)
         ring.Put(ImageBuilder::ValueRun(0, 1, 101));

@@ -948,28 +948,6 @@ TEST(DamagedPages, AnAlarmHeaderThatCannotBeReadStoresNoRow)
 
 namespace {
 
-// The writer that frees one page at a time: each page is erased right
-// before its first byte is written, so a ring that went round keeps no
-// erased page, only the erased rest of the page it writes in.
-struct FreeingWriter {
-    ImageBuilder& image;
-    qint64 address;
-
-    void Put(const QByteArray& bytes)
-    {
-        if (address + bytes.size() > (address | 0xFF) + 1)
-            address = (address | 0xFF) + 1;
-        if (address >= kArea + kPages * kPage)
-            address = kArea;
-        if (address % kPage == 0)
-            image.Fill(address, kPage, 0xFF);
-        image.PutBytes(address, bytes);
-        address += bytes.size();
-        if (address >= kArea + kPages * kPage)
-            address = kArea;
-    }
-};
-
 // One two-gas log as the writer writes it: its header dated date, records
 // runs of each gas in turn, and when closed its own summary.
 struct RingLog {
@@ -980,7 +958,7 @@ struct RingLog {
     // where the writer put it, filled as it is written
     qint64 at = -1;
 
-    void WriteWith(FreeingWriter& w)
+    void WriteWith(RingWriter& w)
     {
         ImageHeader h = twoGasHeader();
         h.date = date;
@@ -1031,7 +1009,7 @@ TEST(FullRings, EveryLogIsStoredAsItsOwnWhateverTheClockDid)
                                  .arg(QLatin1String(clock.what))
                                  .toStdString());
                 ImageBuilder img;
-                FreeingWriter w { img, kArea + from * kPage };
+                RingWriter w { img, kArea + from * kPage, true };
                 std::vector<RingLog> logs;
                 // older logs, a day apart, until the ring has gone round
                 for (int n = 0; n < 9; ++n) {
@@ -1061,7 +1039,7 @@ TEST(FullRings, EveryLogIsStoredAsItsOwnWhateverTheClockDid)
                     if (img.Bytes().mid(static_cast<int>(log.at), 2) != QByteArray("\xEE\xEE", 2))
                         continue;
                     ImageBuilder blank;
-                    FreeingWriter again { blank, log.at };
+                    RingWriter again { blank, log.at, true };
                     RingLog copy = log;
                     copy.WriteWith(again);
                     const Outcome alone = decodeAndStore(blank.Bytes());
