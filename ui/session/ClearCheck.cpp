@@ -65,8 +65,10 @@ void InstrumentSession::TellClearRefusal(const QString& line)
 bool InstrumentSession::StoreSkippedBlocks(const QString& serial, MemoryNote& note, int grown)
 {
     AppendInfoText(LoadResText(SkippedDataText, QString::number(grown)), Progress);
-    // The download's image, now with what the check read, into its file:
-    // the store steps decode it from there, as after a download.
+    // The download's image, now with what the check read: into its file,
+    // and the store steps decode it, as after a download.
+    DumpImage image(note.image);
+    image.SetFetchMap(note.fetched);
     QString error;
     QStringList listed; // set-aside lists that alone keep the instrument
     bool stored = ReplaceFileAside(m_dumpPath, note.image, &error);
@@ -79,7 +81,7 @@ bool InstrumentSession::StoreSkippedBlocks(const QString& serial, MemoryNote& no
         // The caller read the serial number on the wire right before.
         m_transferCheck = WireCheck::Same;
         m_storingTransfer = true;
-        stored = StoreAllLogs();
+        stored = StoreAllLogs(&image);
         m_storingTransfer = false;
         // (every record stored, and a set-aside list keeps the instrument: said so)
         listed = StoredButListed() ? m_listsKeeping : QStringList();
@@ -91,8 +93,6 @@ bool InstrumentSession::StoreSkippedBlocks(const QString& serial, MemoryNote& no
     if (state) {
         // Every block is read now: what is known of the memory is what a
         // complete read would have left.
-        DumpImage image(note.image);
-        image.SetFetchMap(note.fetched);
         note.proof = MemoryProof(image, &note.places);
         note.state = *state;
         note.unread = stored ? 0 : m_unreadRecords;
@@ -182,7 +182,6 @@ bool InstrumentSession::MemoryReadyForClear(const QString& serial, quint64 conne
         return true;
     };
     const auto end = [&](bool ready) {
-        m_proofStep = nullptr;
         if (ownWindow)
             UnloadUpload();
         else if (m_upload)
@@ -192,14 +191,12 @@ bool InstrumentSession::MemoryReadyForClear(const QString& serial, quint64 conne
     // A part of the proof on the wire, its blocks counted from done.
     const auto onWire = [&](const MemoryNote& of) {
         const int from = done;
-        m_proofStep = [&, from](int i) {
+        const bool same = MemoryOnWireIs(serial, connection, of, false, [&, from](int i) {
             if (canceled())
                 return false;
             ShowCheckProgress(from + i, total);
             return true;
-        };
-        const bool same = MemoryOnWireIs(serial, connection, of, false);
-        m_proofStep = nullptr;
+        });
         done = from + int(of.proof.size());
         return same && !canceled();
     };
