@@ -679,7 +679,7 @@ QList<MemoryWritePlace> fullAreaByRecordOrder(const DumpImage& image, const Memo
 
 // A full interval ring: every unit may be the next; where its logs' dates
 // go back the writer most likely stands, so those are read last.
-QList<MemoryWritePlace> fullIntervalRing(const DumpImage& image, const MemoryArea& area)
+QList<MemoryWritePlace> fullIntervalRingPlaces(const DumpImage& image, const MemoryArea& area)
 {
     const int n = area.Units();
     const QList<int> back = unitsWhereDatesGoBack(image, area);
@@ -696,7 +696,7 @@ QList<MemoryWritePlace> fullIntervalRing(const DumpImage& image, const MemoryAre
 QList<MemoryWritePlace> fullAreaPlaces(const DumpImage& image, const MemoryArea& area)
 {
     if (area.kind == MemoryAreaKind::IntervalTrends)
-        return fullIntervalRing(image, area);
+        return fullIntervalRingPlaces(image, area);
     return fullAreaByRecordOrder(image, area);
 }
 
