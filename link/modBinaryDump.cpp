@@ -12,7 +12,6 @@
 #include "SafeSave.h"
 
 #include <QCryptographicHash>
-#include <QMutex>
 #include <QFile>
 #include <QFileInfo>
 #include <QDir>
@@ -227,40 +226,11 @@ DumpImage::DumpImage(QByteArray bytes)
 {
 }
 
-namespace {
-
-// The room the last image was read into: the next read takes it once no
-// image holds it any more, so a download faults no fresh memory for its
-// 512 KiB.
-QByteArray& LastImageRoom()
-{
-    static QByteArray room;
-    return room;
-}
-QMutex& LastImageRoomLock()
-{
-    static QMutex lock;
-    return lock;
-}
-
-} // namespace
-
 bool DumpImage::Open(const QString& path)
 {
     Close();
-    {
-        const QMutexLocker locked(&LastImageRoomLock());
-        QByteArray& room = LastImageRoom();
-        // (shared while an image of it lives: then it stays theirs)
-        if (room.isDetached())
-            data_ = std::exchange(room, QByteArray());
-    }
     QString error;
     const bool read = ReadRegularFile(path, DumpImageSize, data_, &error);
-    if (read && data_.size() == DumpImageSize) {
-        const QMutexLocker locked(&LastImageRoomLock());
-        LastImageRoom() = data_;
-    }
     if (!read || data_.size() != DumpImageSize) {
         m_openError = error.isEmpty() ? QDir::toNativeSeparators(path) + QStringLiteral(": %1 bytes, not %2")
                                                                            .arg(data_.size())
@@ -650,6 +620,136 @@ int summaryEnd(const QByteArray& page, int pos)
     return -1;
 }
 
+// What a record of a full area says of its place in the writer's order: a
+// number that counts up record by record (a header's log number, the power
+// events' log counter; none where the log number names a slot) and its
+// date. nullopt where a unit holds no record that reads as the area's.
+struct RecordOrder {
+    std::optional<int> count;
+    std::optional<double> date;
+};
+
+int bigEndianWord(const QByteArray& bytes, qint64 at)
+{
+    return static_cast<quint8>(bytes[at]) * 256 + static_cast<quint8>(bytes[at + 1]);
+}
+
+std::optional<RecordOrder> recordOrderAt(const DumpImage& image, const MemoryArea& area, int i)
+{
+    const QByteArray& bytes = image.Bytes();
+    const qint64 at = area.UnitAt(i);
+    if (!image.Contains(at, qMin<qint64>(area.unit, 0x100)))
+        return std::nullopt;
+    RecordOrder order;
+    if (area.kind == MemoryAreaKind::PowerEvents) {
+        // An event block: its log counter, then its date.
+        if (DumpBytesErased(bytes, at, 2))
+            return std::nullopt;
+        order.count = bigEndianWord(bytes, at);
+        order.date = clockDate(bytes, at + 2);
+        return order;
+    }
+    const QByteArray head = bytes.mid(at, int(qMin<qint64>(area.unit, 0x100)));
+    if (static_cast<quint8>(head[0]) != 0xEE || static_cast<quint8>(head[1]) != 0xEE)
+        return std::nullopt;
+    // An alarm trend's log number is its slot: it says nothing of the order.
+    if (area.kind != MemoryAreaKind::AlarmTrends)
+        order.count = bigEndianWord(head, 2);
+    const int date = LogHeaderLayoutOf(area.kind).DateAt(head, 0);
+    if (date >= 0)
+        order.date = clockDate(head, date);
+    return order;
+}
+
+// Where one key of a full area's records goes back, in unit order round the
+// area (the writer's order: a ring and the two halves alike): the units
+// from the one after a record to the next record carrying the key whose
+// key is lower. every: each unit carries the key.
+struct KeyGoesBack {
+    bool every = true;
+    QList<int> next;
+};
+
+template <class Key>
+KeyGoesBack whereKeyGoesBack(const std::vector<std::optional<RecordOrder>>& orders, Key key)
+{
+    const int n = int(orders.size());
+    KeyGoesBack out;
+    QList<int> carrying;
+    for (int i = 0; i < n; ++i) {
+        if (orders[size_t(i)] && key(*orders[size_t(i)]))
+            carrying << i;
+        else
+            out.every = false;
+    }
+    for (qsizetype k = 0; k < carrying.size() && carrying.size() > 1; ++k) {
+        const int a = carrying[k];
+        const int b = carrying[(k + 1) % carrying.size()];
+        if (!(*key(*orders[size_t(b)]) < *key(*orders[size_t(a)])))
+            continue;
+        for (int u = (a + 1) % n;; u = (u + 1) % n) {
+            out.next << u;
+            if (u == b)
+                break;
+        }
+    }
+    return out;
+}
+
+// A full area whose units each hold one record (or one slot): where its
+// records' counts and dates both go back once, at the same unit, that unit
+// holds the newest record and the writer takes the next; that one place is
+// shown. Anything else (no count, a clock set back or reset, a count that
+// went round or began again, a unit that reads as no record) does not show
+// the writer: every unit is a candidate, those where a count or a date
+// goes back read last.
+QList<MemoryWritePlace> fullAreaByRecordOrder(const DumpImage& image, const MemoryArea& area)
+{
+    const int n = area.Units();
+    const auto after = [&](int i) { return (i + 1) % n; };
+    std::vector<std::optional<RecordOrder>> orders;
+    for (int i = 0; i < n; ++i)
+        orders.push_back(recordOrderAt(image, area, i));
+    const KeyGoesBack counts = whereKeyGoesBack(orders, [](const RecordOrder& o) { return o.count; });
+    const KeyGoesBack dates = whereKeyGoesBack(orders, [](const RecordOrder& o) { return o.date; });
+    if (counts.every && dates.every && counts.next.size() == 1 && counts.next == dates.next) {
+        const int next = counts.next.first();
+        return { { area.UnitAt((next + n - 1) % n), area.UnitAt(next) } };
+    }
+    QList<MemoryWritePlace> places;
+    for (int i = 0; i < n; ++i)
+        places.append(
+            { area.UnitAt(i), area.UnitAt(after(i)), counts.next.contains(after(i)) || dates.next.contains(after(i)) });
+    return places;
+}
+
+// A full interval ring: where it shows its writer's stop (the walk reads
+// the same), that one place; else every unit may be the next, and where
+// its logs' dates go back the writer most likely stands, so those are read
+// last.
+QList<MemoryWritePlace> fullIntervalRingPlaces(const DumpImage& image, const MemoryArea& area)
+{
+    if (const RingWriterStop stop = FullRingWriterStop(image); stop.Shown())
+        return { { stop.page, stop.next } };
+    const int n = area.Units();
+    const QList<int> back = unitsWhereDatesGoBack(image, area);
+    QList<MemoryWritePlace> places;
+    for (int i = 0; i < n; ++i)
+        places.append({ area.UnitAt(i), area.UnitAt((i + 1) % n), back.contains((i + 1) % n) });
+    return places;
+}
+
+// Where the writer may stand in an area with no erased unit: a writer that
+// frees one unit at a time may stand at any unit, in the two-half areas as
+// in the rings (this holds the half ends and the sector starts the other
+// writers go on at).
+QList<MemoryWritePlace> fullAreaPlaces(const DumpImage& image, const MemoryArea& area)
+{
+    if (area.kind == MemoryAreaKind::IntervalTrends)
+        return fullIntervalRingPlaces(image, area);
+    return fullAreaByRecordOrder(image, area);
+}
+
 } // namespace
 
 RingWriterStop FullRingWriterStop(const DumpImage& image)
@@ -703,29 +803,14 @@ QList<MemoryWritePlace> MemoryWritePlaces(const DumpImage& image, const MemoryAr
         any = any || used[size_t(i)];
         all = all && used[size_t(i)];
     }
+    if (!any)
+        return { { -1, area.first } };
+    if (all)
+        return fullAreaPlaces(image, area);
     QList<MemoryWritePlace> places;
     for (int i = 0; i < n; ++i)
         if (used[size_t(i)] && !used[size_t(after(i))])
             places.append({ area.UnitAt(i), area.UnitAt(after(i)) });
-    if (!any) {
-        places.append({ -1, area.first });
-    } else if (all && area.writer == MemoryWriter::Halves) {
-        // Full: a half is taken on from its start only.
-        const int step = int(area.StretchSize() / area.unit);
-        for (int i = step - 1; i < n; i += step)
-            places.append({ area.UnitAt(i), area.UnitAt(after(i)) });
-    } else if (all && area.kind == MemoryAreaKind::IntervalTrends && FullRingWriterStop(image).Shown()) {
-        const RingWriterStop stop = FullRingWriterStop(image);
-        places.append({ stop.page, stop.next });
-    } else if (all) {
-        // A full ring: its positions do not show the newest unit, so every
-        // unit may be the next (this holds the sector starts a writer that
-        // erases sectors goes on at). Where its records' dates go back, the
-        // writer most likely stands: those are read last.
-        const QList<int> back = unitsWhereDatesGoBack(image, area);
-        for (int i = 0; i < n; ++i)
-            places.append({ area.UnitAt(i), area.UnitAt(after(i)), back.contains(after(i)) });
-    }
     return places;
 }
 

@@ -41,6 +41,20 @@ constexpr int DumpBlockCount = 1024;
 // a time and keep up to four sectors erased ahead of the one it writes in.
 // The program is sound under both: the sector model may add places to check
 // or bytes to name, never remove them.
+//
+// In an area with no erased unit the writer may stand at any unit, in the
+// two-half areas as in the rings. A record there says where it lies in the
+// writer's order by its date and, but for an alarm trend (whose log number
+// names its slot) and an interval page, by a number that the writer counts
+// up record by record: the log number of its header, the power events' log
+// counter. Where both go back once round the area, at the same unit, the
+// newest record lies there and the writer takes the unit after it. A clock
+// set back or reset, a count gone round 65535 or begun again, a record that
+// reads as none: the order does not show the writer, every unit may be next
+// (dates only choose which are read last). An interval ring's pages carry
+// no such number: it shows its writer where the newest log's summary, or
+// the erased rest of its page, meets what is left of the log it went over
+// (FullRingWriterStop), else nothing.
 constexpr qint64 FlashSectorSize = 0x1000;
 constexpr int SectorBlocks = int(FlashSectorSize / DumpBlockSize);
 constexpr int EraseAheadSectors = 4;
@@ -258,15 +272,16 @@ RingWriterStop FullRingWriterStop(const DumpImage& image);
 // (-1: none) and the unit written next. Where one used unit meets an erased
 // one (in the writer's order: a ring and the two halves go round), the
 // writer stands there. Where that does not show it (more than one such
-// place, a full area), each is a candidate: every used unit meeting an
-// erased one, and in a full area every unit the writer could take next (a
-// full half's end, the other half's start; in a full ring every unit, since
-// a writer that frees one unit at a time leaves none erased wherever it
-// stands). An erased area is written from its start.
+// place), each is a candidate. In a full area the writer stands where its
+// records' order shows it (see the writer above: one place; a full interval
+// ring, where it shows its writer's stop); where the
+// order does not show it, every unit is a candidate. An erased area is
+// written from its start.
 //
 // shown: the memory shows the writer stands here (a used unit meeting an
-// erased one, or in a full ring where the dates of its records go back), so
-// the check reads it last of all; the other candidates are read before it.
+// erased one, the place a full area's order shows, or in a full area whose
+// order shows nothing, where a count or a date goes back), so the check
+// reads it last of all; the other candidates are read before it.
 struct MemoryWritePlace {
     qint64 newest = -1;
     qint64 next = -1;

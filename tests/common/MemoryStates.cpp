@@ -31,9 +31,12 @@ ImageDate DateOf(int day, int i)
     return ImageDate { 13, 10, day, (i / 60) % 24, i % 60, i % 60 };
 }
 
-ImageHeader Head(const ImageDate& date)
+// A header as the instrument writes it: its log number counts the records
+// of the area up (index from 0).
+ImageHeader Head(const ImageDate& date, int index = 0)
 {
     ImageHeader h;
+    h.logNo = (index + 1) & 0xFFFF;
     h.serialNo = QStringLiteral("ZD001");
     h.stationID = QStringLiteral("ST-1");
     h.userID = QStringLiteral("U-1");
@@ -63,35 +66,36 @@ QByteArray IntervalLog(int index)
     return page.Bytes();
 }
 
+// The record numbered index at unit, dated date (else by its index).
 void PutRecord(ImageBuilder& img, Kind kind, int unit, int index, std::optional<ImageDate> date = std::nullopt)
 {
     const qint64 at = UnitAt(kind, unit);
+    const auto dated = [&](int day) { return date.value_or(DateOf(day, index)); };
     switch (kind) {
-    case Kind::PowerEvents:
-        img.PutBytes(at, ImageBuilder::PowerEvent(index, DateOf(1, index), index % 2 == 0));
-        break;
+    case Kind::PowerEvents: img.PutBytes(at, ImageBuilder::PowerEvent(index, dated(1), index % 2 == 0)); break;
     case Kind::AlarmTrends: {
-        ImageHeader h = Head(date.value_or(DateOf(2, index)));
+        // An alarm trend's log number names its slot.
+        ImageHeader h = Head(dated(2));
         h.logNo = unit;
         img.PutAlarmTrend(unit, h);
         break;
     }
     case Kind::SnapShots: {
-        ImageHeader h = Head(DateOf(3, index));
+        ImageHeader h = Head(dated(3), index);
         h.lunchBreak = index % 2 == 0 ? 0 : 2; // a snapshot or a leak check
         img.PutBytes(img.PutLogHeader(at, h), ImageBuilder::Sample(index));
         break;
     }
     case Kind::IntervalTrends: img.PutBytes(at, IntervalLog(index)); break;
     case Kind::AlarmEvents:
-        img.PutBytes(at, ImageBuilder::EventBlock(Head(DateOf(5, index)), { { 0x70, 2 }, { 0x70, 1 } }));
+        img.PutBytes(at, ImageBuilder::EventBlock(Head(dated(5), index), { { 0x70, 2 }, { 0x70, 1 } }));
         break;
     case Kind::TroubleEvents:
-        img.PutBytes(at, ImageBuilder::EventBlock(Head(DateOf(6, index)), { { 0x71, 16 } }));
+        img.PutBytes(at, ImageBuilder::EventBlock(Head(dated(6), index), { { 0x71, 16 } }));
         break;
     case Kind::History:
         img.PutBytes(at,
-            ImageBuilder::HistoryBlock(Head(DateOf(7, index)),
+            ImageBuilder::HistoryBlock(Head(dated(7), index),
                 index % 2 == 0 ? QByteArray::fromHex("6000640050") : QByteArray::fromHex("700064005A01")));
         break;
     }
@@ -103,6 +107,17 @@ void PutUnits(ImageBuilder& img, Kind kind, const QList<int>& units, int first =
     for (int k = 0; k < units.size(); ++k)
         PutRecord(img, kind, units[k], first + k);
 }
+
+// The same, the last `after` records written after the clock went to date
+// (set back, or reset to all-zero bytes).
+void PutUnitsClockAt(ImageBuilder& img, Kind kind, const QList<int>& units, int after, const ImageDate& date)
+{
+    for (int k = 0; k < units.size(); ++k)
+        PutRecord(img, kind, units[k], k, k >= units.size() - after ? std::optional(date) : std::nullopt);
+}
+
+constexpr ImageDate SetBack { 12, 1, 1, 0, 0, 0 };
+constexpr ImageDate ZeroDate { 0, 0, 0, 0, 0, 0 };
 
 QList<int> Range(int from, int to)
 {
@@ -131,6 +146,23 @@ QList<AreaState> TwoHalfStates(Kind k)
         { "the second half full", k, [=](ImageBuilder& i) { PutUnits(i, k, Range(half, n - 1)); }, { 0 } },
         { "both halves full", k, [=](ImageBuilder& i) { PutUnits(i, k, Range(half, n - 1) + Range(0, half - 1)); },
             { 0, half } },
+        // A writer that frees one unit at a time rewrites a full half unit
+        // after unit: the newest lies inside it, the oldest right after.
+        { "both halves full, the writer inside the second half", k,
+            [=](ImageBuilder& i) { PutUnits(i, k, Range(half, n - 1) + Range(0, half - 1) + Range(half, half + 11)); },
+            { half + 12 } },
+        { "both halves full, the writer inside the first half", k,
+            [=](ImageBuilder& i) { PutUnits(i, k, Range(0, n - 1) + Range(0, 39)); }, { 40 } },
+        // The newest dated before all the others: the dates go back at the
+        // half's start, the records' counts at the writer.
+        { "both halves full, the writer inside the second half, the clock set back", k,
+            [=](ImageBuilder& i) {
+                PutUnitsClockAt(i, k, Range(half, n - 1) + Range(0, half - 1) + Range(half, half + 11), 12, SetBack);
+            },
+            { half + 12, half, 0 } },
+        { "both halves full, the writer inside the first half, the clock reset", k,
+            [=](ImageBuilder& i) { PutUnitsClockAt(i, k, Range(0, n - 1) + Range(0, 39), 40, ZeroDate); },
+            { 40, 0, half } },
         { "an erased unit inside the data", k,
             [=](ImageBuilder& i) { PutUnits(i, k, QList<int> { 0 } + Range(2, 9)); }, { 1, 10 } },
         { "an erased block inside the data", k,
@@ -183,14 +215,25 @@ QList<AreaState> RingStates(Kind k)
             [=](ImageBuilder& i) { PutUnits(i, k, Range(101, n - 1) + Range(0, 99)); }, { 100 } },
         // Nothing shows where the writer stands: a writer that frees a unit
         // at a time may take any unit next.
+        // Where a snapshot's log number and date agree, they show the
+        // newest; an interval ring's pages show nothing of the kind.
         { "gone round, no erased unit", k, [=](ImageBuilder& i) { PutUnits(i, k, Range(10, n - 1) + Range(0, 9)); },
-            Every(k) },
+            k == Kind::SnapShots ? QList<int> { 10 } : Every(k) },
         { "gone round, no erased unit, the newest at unit 100", k,
-            [=](ImageBuilder& i) { PutUnits(i, k, Range(101, n - 1) + Range(0, 100)); }, Every(k) },
+            [=](ImageBuilder& i) { PutUnits(i, k, Range(101, n - 1) + Range(0, 100)); },
+            k == Kind::SnapShots ? QList<int> { 101 } : Every(k) },
     };
-    if (k == Kind::SnapShots)
+    if (k == Kind::SnapShots) {
         out << AreaState { "an erased unit inside the data", k,
             [=](ImageBuilder& i) { PutUnits(i, k, Range(0, 2) + Range(4, 9)); }, { 3, 10 } };
+        // Dates that go back elsewhere than the log numbers show nothing.
+        out << AreaState { "gone round, no erased unit, the newest at unit 100, the clock set back", k,
+            [=](ImageBuilder& i) { PutUnitsClockAt(i, k, Range(101, n - 1) + Range(0, 100), 20, SetBack); },
+            Every(k) };
+        out << AreaState { "gone round, no erased unit, the newest at unit 100, the clock reset", k,
+            [=](ImageBuilder& i) { PutUnitsClockAt(i, k, Range(101, n - 1) + Range(0, 100), 20, ZeroDate); },
+            Every(k) };
+    }
     return out;
 }
 

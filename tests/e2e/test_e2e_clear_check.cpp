@@ -221,7 +221,7 @@ const QList<QList<Trial>> PositionMemories = {
     },
     {
         { MemoryAreaKind::AlarmTrends, "full, the newest trend's date bytes all 00", { 5 } },
-        { MemoryAreaKind::SnapShots, "gone round, no erased unit", { 10, 16, 240 } },
+        { MemoryAreaKind::SnapShots, "gone round, no erased unit", { 10 } },
         { MemoryAreaKind::TroubleEvents, "the second half full, the writer on in the first", { 3 } },
         { MemoryAreaKind::AlarmEvents, "an erased block inside the data", { 4, 12 } },
         { MemoryAreaKind::IntervalTrends, "gone round, an erased unit ahead of the newest", { 100 } },
@@ -232,6 +232,24 @@ const QList<QList<Trial>> PositionMemories = {
         { MemoryAreaKind::SnapShots, "gone round, no erased unit, the newest at unit 100", { 101 } },
         { MemoryAreaKind::IntervalTrends, "gone round, no erased unit, the newest at unit 100", { 101 } },
         { MemoryAreaKind::History, "both halves full", { 0, 128 } },
+    },
+    {
+        // Two-half areas both full, a writer that frees one unit at a time
+        // standing inside a half: it writes the unit after its newest.
+        { MemoryAreaKind::AlarmEvents, "both halves full, the writer inside the second half", { 140 } },
+        { MemoryAreaKind::PowerEvents, "both halves full, the writer inside the second half", { 140 } },
+        { MemoryAreaKind::History, "both halves full, the writer inside the second half, the clock set back",
+            { 140, 128 } },
+        { MemoryAreaKind::TroubleEvents, "both halves full, the writer inside the first half", { 40 } },
+        { MemoryAreaKind::SnapShots, "gone round, no erased unit, the newest at unit 100, the clock set back",
+            { 101, 81 } },
+    },
+    {
+        { MemoryAreaKind::History, "both halves full, the writer inside the second half", { 140 } },
+        { MemoryAreaKind::PowerEvents, "both halves full, the writer inside the first half, the clock reset", { 40 } },
+        { MemoryAreaKind::AlarmEvents, "both halves full, the writer inside the first half", { 40 } },
+        { MemoryAreaKind::TroubleEvents, "both halves full, the writer inside the second half, the clock set back",
+            { 140 } },
     },
 };
 

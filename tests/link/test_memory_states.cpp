@@ -50,32 +50,56 @@ TEST(ClearCheckBlocks, ARecordWhereverTheWriterMayGoNextChangesABlockTheCheckRea
     }
 }
 
-// In a full ring the place its records' dates show (where they go back:
-// the unit after the newest) is read last of all, after every other unit
-// of the ring, so a record written there during the check is missed only
-// in the time of the last reads.
-TEST(ClearCheckBlocks, AFullRingsDatedPlaceIsReadLast)
+// In an area with no erased unit, the place its records' order shows (the
+// unit after the one where the log numbers, or the power events' log
+// counter, and the dates go back together) is read last, right before the
+// clear, and alone: the area is not read whole. Where the dates go back
+// elsewhere (a clock set back), or cannot be read (a clock reset to zero
+// bytes), or there is no count (an interval ring's pages), every block of
+// the area is read, the places the dates or counts show last.
+TEST(ClearCheckBlocks, AFullAreasShownPlaceIsReadLastAndAloneWhereItsRecordsAgree)
 {
-    for (const MemoryAreaKind kind : { MemoryAreaKind::SnapShots, MemoryAreaKind::IntervalTrends }) {
-        const MemoryArea& area = MemoryAreaOf(kind);
-        for (const AreaState& s : MemoryStates::Of(kind)) {
-            if (!QByteArray(s.name).startsWith("gone round, no erased unit"))
-                continue;
-            SCOPED_TRACE(std::string(area.name) + ", " + s.name);
-            const QByteArray base = MemoryStates::Build({ s });
-            const QList<int> blocks = MemoryWriteBlocks(DumpImage(base), area);
-            const int newest = QByteArray(s.name).endsWith("100") ? 100 : 9;
-            const QByteArray grown
-                = MemoryStates::WithRecord(base, kind, newest + 1, MemoryStates::Erase::Unit);
-            int last = -1;
-            for (int i = 0; i < blocks.size(); ++i)
-                if (grown.mid(blocks[i] * DumpBlockSize, DumpBlockSize)
-                    != base.mid(blocks[i] * DumpBlockSize, DumpBlockSize))
-                    last = i;
-            ASSERT_GE(last, 0);
-            EXPECT_GE(last, blocks.size() - 3) << "read " << blocks.size() - last << " blocks before the end";
-            EXPECT_EQ(blocks.size(), area.Size() / DumpBlockSize) << "every block of a full ring";
-        }
+    using Kind = MemoryAreaKind;
+    const struct {
+        Kind area;
+        const char* state;
+        int newest;
+        bool whole;
+    } cases[] = {
+        { Kind::SnapShots, "gone round, no erased unit", 9, false },
+        { Kind::SnapShots, "gone round, no erased unit, the newest at unit 100", 100, false },
+        { Kind::SnapShots, "gone round, no erased unit, the newest at unit 100, the clock set back", 100, true },
+        { Kind::SnapShots, "gone round, no erased unit, the newest at unit 100, the clock reset", 100, true },
+        { Kind::IntervalTrends, "gone round, no erased unit", 9, true },
+        { Kind::IntervalTrends, "gone round, no erased unit, the newest at unit 100", 100, true },
+        { Kind::AlarmEvents, "both halves full, the writer inside the second half", 139, false },
+        { Kind::PowerEvents, "both halves full, the writer inside the second half", 139, false },
+        { Kind::TroubleEvents, "both halves full, the writer inside the first half", 39, false },
+        { Kind::History, "both halves full", 127, false },
+        { Kind::History, "both halves full, the writer inside the second half, the clock set back", 139, true },
+        { Kind::PowerEvents, "both halves full, the writer inside the first half, the clock reset", 39, true },
+    };
+    for (const auto& c : cases) {
+        const MemoryArea& area = MemoryAreaOf(c.area);
+        SCOPED_TRACE(std::string(area.name) + ", " + c.state);
+        QList<AreaState> states = MemoryStates::Of(c.area);
+        states.removeIf([&](const AreaState& s) { return QByteArray(s.name) != c.state; });
+        ASSERT_EQ(states.size(), 1);
+        const QByteArray base = MemoryStates::Build(states);
+        const QList<int> blocks = MemoryWriteBlocks(DumpImage(base), area);
+        const QByteArray grown
+            = MemoryStates::WithRecord(base, c.area, (c.newest + 1) % area.Units(), MemoryStates::Erase::Unit);
+        int last = -1;
+        for (int i = 0; i < blocks.size(); ++i)
+            if (grown.mid(blocks[i] * DumpBlockSize, DumpBlockSize)
+                != base.mid(blocks[i] * DumpBlockSize, DumpBlockSize))
+                last = i;
+        ASSERT_GE(last, 0);
+        EXPECT_GE(last, blocks.size() - 3) << "read " << blocks.size() - last << " blocks before the end";
+        if (c.whole)
+            EXPECT_EQ(blocks.size(), area.Size() / DumpBlockSize) << "every block of the area";
+        else
+            EXPECT_LE(blocks.size(), 3) << "the shown place alone";
     }
 }
 

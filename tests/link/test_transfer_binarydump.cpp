@@ -599,8 +599,18 @@ TEST(BinaryDumpWritePlaces, BlocksOfTheNewestRecordAndTheNextUnit)
             [&](QByteArray& img) { used(img, 0x50000, 0x8000); }, { 703, 704 } },
         { "history filling the second half: the first half's start", MemoryAreaKind::History,
             [&](QByteArray& img) { used(img, 0x78000, 0x8000); }, { 1023, 896 } },
-        { "power events in both halves full: either half's start", MemoryAreaKind::PowerEvents,
-            [&](QByteArray& img) { used(img, 0, 0x10000); }, { 63, 64, 127, 0 } },
+        { "power events in both halves full, their log counter and dates going back after unit 140: the unit "
+          "after it",
+            MemoryAreaKind::PowerEvents,
+            [&](QByteArray& img) {
+                for (int u = 0; u < 256; ++u) {
+                    const int k = u <= 140 ? u + 256 : u; // units 0-140 written last
+                    const char event[] = { char(k >> 8), char(k & 0xFF), 13, 10, char(1 + k / 24), char(k % 24), 0,
+                        0, 1 };
+                    img.replace(u * 0x100, int(sizeof event), QByteArray(event, int(sizeof event)));
+                }
+            },
+            { 70, 71 } },
         { "trouble events erased", MemoryAreaKind::TroubleEvents, [](QByteArray&) {}, { 768 } },
     };
     for (const auto& c : cases) {
@@ -609,4 +619,14 @@ TEST(BinaryDumpWritePlaces, BlocksOfTheNewestRecordAndTheNextUnit)
         c.build(img);
         EXPECT_EQ(MemoryWriteBlocks(DumpImage(img), MemoryAreaOf(c.area)), c.blocks);
     }
+    // A full area whose records show no order (here no date, one count):
+    // every block of it.
+    QByteArray img = erasedImage();
+    fill(img, 0x60000, 0x10000, 0x00);
+    QList<int> blocks = MemoryWriteBlocks(DumpImage(img), MemoryAreaOf(MemoryAreaKind::TroubleEvents));
+    std::sort(blocks.begin(), blocks.end());
+    QList<int> every;
+    for (int b = 768; b < 896; ++b)
+        every << b;
+    EXPECT_EQ(blocks, every);
 }

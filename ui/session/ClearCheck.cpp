@@ -62,8 +62,10 @@ void InstrumentSession::TellClearRefusal(const QString& line)
 bool InstrumentSession::StoreSkippedBlocks(const QString& serial, MemoryNote& note, int grown)
 {
     AppendInfoText(LoadResText(SkippedDataText, QString::number(grown)), Progress);
-    // The download's image, now with what the check read, into its file:
-    // the store steps decode it from there, as after a download.
+    // The download's image, now with what the check read: into its file,
+    // and the store steps decode it, as after a download.
+    DumpImage image(note.image);
+    image.SetFetchMap(note.fetched);
     QString error;
     QStringList listed; // set-aside lists that alone keep the instrument
     bool stored = ReplaceFileAside(m_dumpPath, note.image, &error);
@@ -77,7 +79,7 @@ bool InstrumentSession::StoreSkippedBlocks(const QString& serial, MemoryNote& no
         m_transferCheck = WireCheck::Same;
         m_storingTransfer = true;
         m_storingSkipped = true;
-        stored = StoreAllLogs();
+        stored = StoreAllLogs(&image);
         m_storingTransfer = false;
         m_storingSkipped = false;
         // (every record stored, and a set-aside list keeps the instrument: said so)
@@ -90,8 +92,6 @@ bool InstrumentSession::StoreSkippedBlocks(const QString& serial, MemoryNote& no
     if (state) {
         // Every block is read now: what is known of the memory is what a
         // complete read would have left.
-        DumpImage image(note.image);
-        image.SetFetchMap(note.fetched);
         note.proof = MemoryProof(image, &note.places);
         note.state = *state;
         note.unread = stored ? 0 : m_unreadRecords;
@@ -183,7 +183,6 @@ bool InstrumentSession::MemoryReadyForClear(const QString& serial, quint64 conne
         return true;
     };
     const auto end = [&](bool ready) {
-        m_proofStep = nullptr;
         if (ownWindow)
             UnloadUpload();
         else if (m_upload)
@@ -193,14 +192,12 @@ bool InstrumentSession::MemoryReadyForClear(const QString& serial, quint64 conne
     // A part of the proof on the wire, its blocks counted from done.
     const auto onWire = [&](const MemoryNote& of) {
         const int from = done;
-        m_proofStep = [&, from](int i) {
+        const bool same = MemoryOnWireIs(serial, connection, of, false, [&, from](int i) {
             if (canceled())
                 return false;
             ShowCheckProgress(from + i, total);
             return true;
-        };
-        const bool same = MemoryOnWireIs(serial, connection, of, false);
-        m_proofStep = nullptr;
+        });
         done = from + int(of.proof.size());
         // (a cancel during the serial-number read of a refusal is told here)
         const bool stopped = canceled();

@@ -411,18 +411,18 @@ InstrumentSession::MemoryCheck InstrumentSession::CheckMemoryBlock(int block, co
     return onWire.size() == downloaded.size() ? MemoryCheck::RecordedMore : MemoryCheck::Other;
 }
 
-bool InstrumentSession::MemoryOnWireIs(
-    const QString& serial, quint64 connection, const MemoryNote& note, bool powerOff)
+bool InstrumentSession::MemoryOnWireIs(const QString& serial, quint64 connection, const MemoryNote& note,
+    bool powerOff, const std::function<bool(int)>& step)
 {
     for (int i = 0; i < note.proof.size(); ++i) {
         const auto& [block, bytes] = note.proof[i];
         // Inside the check before a clear: its progress, and the user's cancel.
-        if (m_proofStep && !m_proofStep(i))
+        if (step && !step(i))
             return false;
         const MemoryCheck check = CheckMemoryBlock(block, bytes);
         if (check == MemoryCheck::Same)
             continue;
-        if (m_proofStep && !m_proofStep(i + 1))
+        if (step && !step(i + 1))
             return false;
         // The refusal names the instrument that answers now: another one
         // (or none) is told as such.

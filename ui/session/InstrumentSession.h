@@ -163,14 +163,15 @@ public:
     // automatic mode off as running).
     int AskDuringOperation(QWidget* parent, const QString& text, int style, const QString& title);
 
-    // ---- store steps (each one store transaction; true when all stored) ----
-    bool StoreIntervalTrends();
-    bool StoreSnapShots();
-    bool StoreAlarmTrends();
-    bool StoreAlarmEvents();
-    bool StoreTroubleEvents();
-    bool StoreCalHistory();
-    bool StorePowerEvents();
+    // ---- store steps (each one store transaction; true when all stored),
+    // each walking its area of image ----
+    bool StoreIntervalTrends(const DumpImage& image);
+    bool StoreSnapShots(const DumpImage& image);
+    bool StoreAlarmTrends(const DumpImage& image);
+    bool StoreAlarmEvents(const DumpImage& image);
+    bool StoreTroubleEvents(const DumpImage& image);
+    bool StoreCalHistory(const DumpImage& image);
+    bool StorePowerEvents(const DumpImage& image);
     // The seven in their order; true when every one stored everything. Each
     // walks the memory image read once for them all: image when given (read
     // from the image file's path), else the file read here.
@@ -279,10 +280,7 @@ private:
     // One store step of a kind with its texts (null texts: the history step);
     // kind: the text naming the kind in the line of a record left unread.
     template <class Collection, class Store>
-    bool RunStoreStep(const StoreStepTexts* texts, int kind, Store store);
-    // The image the running StoreAllLogs read for its steps (none outside it:
-    // a step then reads the file itself).
-    const DumpImage* m_storeImage = nullptr;
+    bool RunStoreStep(const DumpImage& image, const StoreStepTexts* texts, int kind, Store store);
     // Records the store steps of this run could not read (the instrument keeps them).
     int m_unreadRecords = 0;
     // What they left of an area full with no erased page (no damage: kept
@@ -389,13 +387,13 @@ private:
     // Tells a refusal of the check (in red, in the serial log).
     void TellClearRefusal(const QString& line);
     QElapsedTimer m_checkShown;
-    // The proof's progress while MemoryOnWireIs runs inside the check.
-    std::function<bool(int)> m_proofStep;
     // Reads the proof's blocks on the wire and compares them: false (told in
     // red, naming the instrument that answers, nothing sent after it) when
     // one differs or cannot be read. powerOff: what would not be sent is the
-    // power-off, not the clear.
-    bool MemoryOnWireIs(const QString& serial, quint64 connection, const MemoryNote& note, bool powerOff);
+    // power-off, not the clear. step (inside the check before a clear): told
+    // of each block i read, false ends the reads.
+    bool MemoryOnWireIs(const QString& serial, quint64 connection, const MemoryNote& note, bool powerOff,
+        const std::function<bool(int)>& step = {});
     // One block of the proof on the wire: the same as downloaded; grown by
     // what the instrument recorded since; another memory's; or not read (a
     // failed read and a difference are each read once more), and why: no

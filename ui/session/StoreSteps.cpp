@@ -25,7 +25,6 @@
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QScopeGuard>
 
 #include <memory>
 
@@ -91,7 +90,7 @@ constexpr int ListKeepsNothingText = 23254;
 } // namespace
 
 template <class Collection, class Store>
-bool InstrumentSession::RunStoreStep(const StoreStepTexts* texts, int kind, Store store)
+bool InstrumentSession::RunStoreStep(const DumpImage& image, const StoreStepTexts* texts, int kind, Store store)
 {
     if (texts) {
         AppendInfoText(LoadResText(texts->start), Progress);
@@ -103,12 +102,6 @@ bool InstrumentSession::RunStoreStep(const StoreStepTexts* texts, int kind, Stor
     clsInstrument& inst = Context.Instrument();
     auto logs = std::make_shared<Collection>();
     logs->setInstruments(&inst);
-    // The image the download read once for its steps (outside a download,
-    // the file read now).
-    DumpImage ownImage;
-    if (!m_storeImage)
-        ownImage.Open(m_dumpPath);
-    const DumpImage& image = m_storeImage ? *m_storeImage : ownImage;
     // An erased area reads as no data. Anything else the decoder could not
     // decode (or write into a trend data file) fails the step, and nothing of
     // the kind is stored: the instrument must keep it.
@@ -229,38 +222,38 @@ namespace {
 const auto Update = [](auto& record) { return record.Update(); };
 }
 
-bool InstrumentSession::StoreIntervalTrends()
+bool InstrumentSession::StoreIntervalTrends(const DumpImage& image)
 {
-    return RunStoreStep<clsIntervals>(&IntervalTexts, IntervalKind, Update);
+    return RunStoreStep<clsIntervals>(image, &IntervalTexts, IntervalKind, Update);
 }
 
-bool InstrumentSession::StoreSnapShots()
+bool InstrumentSession::StoreSnapShots(const DumpImage& image)
 {
-    return RunStoreStep<clsSnapShots>(&SnapShotTexts, SnapShotKind, Update);
+    return RunStoreStep<clsSnapShots>(image, &SnapShotTexts, SnapShotKind, Update);
 }
 
-bool InstrumentSession::StoreAlarmTrends()
+bool InstrumentSession::StoreAlarmTrends(const DumpImage& image)
 {
-    return RunStoreStep<clsAlarms>(&AlarmTrendTexts, AlarmTrendKind, Update);
+    return RunStoreStep<clsAlarms>(image, &AlarmTrendTexts, AlarmTrendKind, Update);
 }
 
-bool InstrumentSession::StoreAlarmEvents()
+bool InstrumentSession::StoreAlarmEvents(const DumpImage& image)
 {
-    return RunStoreStep<clsAlarmEvents>(&AlarmEventTexts, AlarmEventKind, Update);
+    return RunStoreStep<clsAlarmEvents>(image, &AlarmEventTexts, AlarmEventKind, Update);
 }
 
-bool InstrumentSession::StoreTroubleEvents()
+bool InstrumentSession::StoreTroubleEvents(const DumpImage& image)
 {
-    return RunStoreStep<clsTroubleEvents>(&TroubleEventTexts, TroubleEventKind, Update);
+    return RunStoreStep<clsTroubleEvents>(image, &TroubleEventTexts, TroubleEventKind, Update);
 }
 
-bool InstrumentSession::StoreCalHistory()
+bool InstrumentSession::StoreCalHistory(const DumpImage& image)
 {
     return RunStoreStep<clsHistorys>(
-        nullptr, HistoryKind, [](clsHistory& record) { return record.HistoryUpdate(); });
+        image, nullptr, HistoryKind, [](clsHistory& record) { return record.HistoryUpdate(); });
 }
 
-bool InstrumentSession::StorePowerEvents()
+bool InstrumentSession::StorePowerEvents(const DumpImage& image)
 {
     // The power events carry no identity of their own: they are filed under
     // the model's, which must be the read of the instrument that answered
@@ -278,7 +271,7 @@ bool InstrumentSession::StorePowerEvents()
         Log(line);
         return false;
     }
-    return RunStoreStep<clsPowerEvents>(&PowerEventTexts, PowerEventKind, Update);
+    return RunStoreStep<clsPowerEvents>(image, &PowerEventTexts, PowerEventKind, Update);
 }
 
 bool InstrumentSession::StoreAllLogs(const DumpImage* image)
@@ -323,16 +316,14 @@ bool InstrumentSession::StoreAllLogs(const DumpImage* image)
         ownImage.Open(m_dumpPath);
         image = &ownImage;
     }
-    m_storeImage = image;
-    const auto unset = qScopeGuard([this] { m_storeImage = nullptr; });
     // Every step runs, whatever the one before it met.
-    bool ok = StoreIntervalTrends();
-    ok = StoreSnapShots() && ok;
-    ok = StoreAlarmTrends() && ok;
-    ok = StoreAlarmEvents() && ok;
-    ok = StoreTroubleEvents() && ok;
-    ok = StoreCalHistory() && ok;
-    ok = StorePowerEvents() && ok;
+    bool ok = StoreIntervalTrends(*image);
+    ok = StoreSnapShots(*image) && ok;
+    ok = StoreAlarmTrends(*image) && ok;
+    ok = StoreAlarmEvents(*image) && ok;
+    ok = StoreTroubleEvents(*image) && ok;
+    ok = StoreCalHistory(*image) && ok;
+    ok = StorePowerEvents(*image) && ok;
     // The automatic mode tells it at its end, with its own advice, and the
     // check before a clear in its refusal: one way to clear anyway in the box.
     const bool adviceHere = !m_autoRunning && !m_storingSkipped;
