@@ -1161,6 +1161,40 @@ TEST_F(SessionOnEmulator, SoundRingWithItsGapAtTheAreasEndIsStoredAndCleared)
     }
 }
 
+// An interval ring full with no erased page as a writer that frees a page
+// at a time leaves it, its newest log closed: every log left is stored
+// whole, what lies behind the newest summary passes as what is left of the
+// log written over, and the automatic mode clears it. Written so that logs
+// cross the area's end.
+TEST_F(SessionOnEmulator, AFullRingWhoseLogsAreWholeIsClearedAutomatically)
+{
+    AutoLoad = AutoRemove = true;
+    StayOffAfterPowerOff();
+    ImageBuilder img;
+    img.Bytes() = spec.Build();
+    img.Fill(0x40000, 0x10000, 0xFF);
+    RingWriter ring { img, 0x40000 + 0x37 * 0x100, true };
+    for (int n = 0; n < 11; ++n) {
+        ImageHeader h = twoGasHeader();
+        h.serialNo = QString::fromLatin1(emu.Serial());
+        h.date.day = 1 + n;
+        PutLog(ring, 600 + 7 * n, true, 100, h);
+    }
+    int left = 0;
+    const DumpImage image(img.Bytes());
+    for (qint64 a = 0x40000; (a = FindLogHeader(image, a, 0x4FFFF)) >= 0; a += 2)
+        ++left;
+    ASSERT_LT(left, 11) << "the ring went round";
+    emu.SetMemory(img.Bytes());
+    RunAutomaticMode();
+    EXPECT_EQ(emu.ReceivedCount("XC,W"), 1) << InfoTexts().join('|').toStdString();
+    EXPECT_EQ(InfoLines().value(0).text.toStdString(), Line(22712, QString::fromLatin1(emu.Serial())).toStdString());
+    const auto rows = db.Rows("Select LunchBreak From Log_Head Where Types=1");
+    EXPECT_EQ(rows.size(), left);
+    EXPECT_TRUE(std::all_of(rows.begin(), rows.end(), [](const QVariantList& r) { return r[0].toInt() == 0x200; }))
+        << "each closed, none partial";
+}
+
 // An interval ring full with no erased page (a writer that frees a page at
 // a time and has not yet freed the next): what it keeps back is told as
 // what it is, no damage, in the box, the clear's question and the automatic

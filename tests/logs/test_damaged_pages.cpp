@@ -1032,6 +1032,16 @@ TEST(FullRings, EveryLogIsStoredAsItsOwnWhateverTheClockDid)
                 if (newest == OpenMidPage)
                     ASSERT_GE(kPage - (w.address - kArea) % kPage, 20) << "its page's rest is erased";
 
+                // where the check before a clear reads: the writer's stop, where it shows
+                const QList<MemoryWritePlace> places
+                    = MemoryWritePlaces(DumpImage(img.Bytes()), MemoryAreaOf(MemoryAreaKind::IntervalTrends));
+                if (newest == OpenToPageEnd) {
+                    EXPECT_EQ(places.size(), kPages) << "every page may be the next";
+                } else {
+                    const qint64 page = (w.address - 1) & ~(kPage - 1);
+                    EXPECT_EQ(places, QList<MemoryWritePlace>({ { page, kArea + (page + kPage - kArea) % (kPages * kPage) } }));
+                }
+
                 const Outcome o = decodeAndStore(img.Bytes());
                 // each log whose header the newest left, alone in an erased ring
                 for (size_t k = 0; k < logs.size(); ++k) {
