@@ -1428,9 +1428,11 @@ TEST_P(StepStoreTest, AFullDiskAtAnyPointOfAWholeMemoryLeavesEachStepWholeOrNoth
 // download stores it.
 TEST_P(StepStoreTest, RowNumbersThatWouldPassTheTopAreRefusedNeverWrapped)
 {
-    const QByteArray memory = RoadImage().Build();
-    QString failure;
-    ASSERT_TRUE(downloadAll(memory, &failure)) << failure.toStdString();
+    // every kind; two interval trends of 3 and 4 events
+    const std::pair<const char*, QByteArray> memories[] = { { "every kind", RoadImage().Build() },
+        { "interval events",
+            imageOf(Kind::Interval,
+                { { headerOf(Kind::Interval, "ZD-1"), 100, 3 }, { headerOf(Kind::Interval, "ZD-2"), 100, 4 } }) } };
     // each log's rows in each table, by its kind and name
     const auto rowsPerLog = [] {
         std::map<QString, std::map<QString, qint64>> out;
@@ -1445,34 +1447,43 @@ TEST_P(StepStoreTest, RowNumbersThatWouldPassTheTopAreRefusedNeverWrapped)
         }
         return out;
     };
-    const auto clean = rowsPerLog();
-    std::map<QString, qint64> written;
-    for (const QVariantList& r : perStep())
-        written[r[0].toString()] += r[2].toLongLong();
-    ASSERT_GE(written.size(), 8u);
-    for (const auto& [table, count] : written) {
-        SCOPED_TRACE(table.toStdString());
+    for (const auto& [what, memory] : memories) {
+        SCOPED_TRACE(what);
         clearEverything();
-        {
-            DbConnection c(DatabasePath);
-            QSqlQuery q(c.db());
-            ASSERT_TRUE(q.prepare("Insert Into " + table + " (SeqNo) Values (?)"));
-            q.addBindValue(qint64(std::numeric_limits<int32_t>::max()) - (count > 1 ? 1 : 0));
-            ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+        QString failure;
+        ASSERT_TRUE(downloadAll(memory, &failure)) << failure.toStdString();
+        const auto clean = rowsPerLog();
+        std::map<QString, qint64> written;
+        for (const QVariantList& r : perStep())
+            written[r[0].toString()] += r[2].toLongLong();
+        for (const auto& [table, count] : written) {
+            SCOPED_TRACE(table.toStdString());
+            clearEverything();
+            {
+                DbConnection c(DatabasePath);
+                QSqlQuery q(c.db());
+                ASSERT_TRUE(q.prepare("Insert Into " + table + " (SeqNo) Values (?)"));
+                q.addBindValue(qint64(std::numeric_limits<int32_t>::max()) - (count > 1 ? 1 : 0));
+                ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+            }
+            failure.clear();
+            EXPECT_FALSE(downloadAll(memory, &failure));
+            EXPECT_TRUE(failure.startsWith(
+                QStringLiteral("Table %1 has no row number (SeqNo) left: its numbers stand at ").arg(table)))
+                << failure.toStdString();
+            for (const QString& t : DatabaseTableNames())
+                EXPECT_EQ(rows("Select Count(*) From " + t + " Where SeqNo < 1 Or SeqNo > 2147483647"),
+                    (QList<QVariantList> { { 0 } }))
+                    << t.toStdString();
+            const auto topped = rowsPerLog();
+            EXPECT_LT(topped.size(), clean.size());
+            for (const auto& [log, tables] : topped) {
+                ASSERT_TRUE(clean.count(log)) << log.toStdString();
+                EXPECT_EQ(tables, clean.at(log)) << "nothing of a log, or all of it: " << log.toStdString();
+            }
         }
-        failure.clear();
-        EXPECT_FALSE(downloadAll(memory, &failure));
-        EXPECT_TRUE(failure.startsWith(QStringLiteral("Table %1 has no row number (SeqNo) left: its numbers stand at ")
-                                           .arg(table)))
-            << failure.toStdString();
-        for (const QString& t : DatabaseTableNames())
-            EXPECT_EQ(rows("Select Count(*) From " + t + " Where SeqNo < 1 Or SeqNo > 2147483647"),
-                (QList<QVariantList> { { 0 } }))
-                << t.toStdString();
-        const auto topped = rowsPerLog();
-        EXPECT_LT(topped.size(), clean.size());
-        for (const auto& [log, tables] : topped)
-            EXPECT_EQ(tables, clean.at(log)) << "nothing of a log, or all of it: " << log.toStdString();
+        if (std::string(what) == "interval events")
+            EXPECT_EQ(written.count(QStringLiteral("Interval_Event")), 1u);
     }
 }
 
