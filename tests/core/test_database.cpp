@@ -279,7 +279,7 @@ TEST(DatabaseUpgrade, FolderListNeedsNoSort)
     }
 }
 
-TEST(DatabaseAccess, NextSeqNoIsMaxPlusOneIn32Bits)
+TEST(DatabaseAccess, SeqNosAreMaxPlusOneIn32BitsAndNeverWrap)
 {
     QTemporaryDir dir;
     const QString path = dir.path() + "/ZD4400.mdb";
@@ -308,17 +308,9 @@ TEST(DatabaseAccess, NextSeqNoIsMaxPlusOneIn32Bits)
         // rolled back when t ends
     }
     EXPECT_EQ(NextSeqNo(c.db(), "Power_Event"), 1);
-}
 
-// A run of row numbers that reaches the top of the 32-bit range takes the
-// last number and then refuses, with the cause, every next one: it never wraps.
-TEST(DatabaseAccess, SeqNoRunStopsAtTheTop)
-{
-    QTemporaryDir dir;
-    const QString path = dir.path() + "/ZD4400.mdb";
-    ASSERT_TRUE(CreateDatabase(path));
-    DbConnection c(path);
-    ASSERT_TRUE(c.isOpen());
+    // A run of row numbers that reaches the top of the 32-bit range takes the
+    // last number and then refuses, with the cause, every next one: it never wraps.
     QSqlQuery q(c.db());
     ASSERT_TRUE(q.exec("Insert Into Interval_Event (SeqNo, RelNo) Values (2147483645, 1)"));
     for (const SeqNoRun::Start start : { SeqNoRun::Start::Table, SeqNoRun::Start::Step }) {

@@ -436,11 +436,11 @@ TEST_F(LogBrowseTest, TableCutByItsRuleSaysWhereAndWhy)
     } cases[] = {
         {Language::English,
             "The table ends at row 11 (%1): the failure event Fail(ALK.) in row 11 ends it, since the "
-            "table leaves out what the instrument recorded after a failure. The graph and the export hold the whole log.",
+            "table leaves out what the instrument recorded after a failure. The graph and the export go on to the log's end.",
             "11 up to where the table ends (the log holds 14,700)", "  [table ends at row 11 (Fail(ALK.))]"},
         {Language::Japanese,
             "表は 11 行目 (%1) で終わります: 11 行目の故障イベント Fail(ALK.) で打ち切っています。"
-            "機器が故障の後に記録したデータは表に載せないためです。グラフとエクスポートにはログ全体があります。",
+            "機器が故障の後に記録したデータは表に載せないためです。グラフとエクスポートはログの終わりまであります。",
             "11 (表の終わりまで。ログ全体では 14,700)", "  [表は 11 行目 (Fail(ALK.)) まで]"},
     };
     for (const auto& c : cases) {
@@ -484,7 +484,7 @@ TEST_F(LogBrowseTest, TableCutAtTheLastDateItShows)
     EXPECT_EQ(w->Browse->vfgBrowse->Rows(), 4);
     EXPECT_EQ(w->Browse->vfgSummary->TextMatrix(1, 1),
         QStringLiteral("The table ends at row 3 (1/1/99): what follows is dated past 2099/01/01, which the "
-                       "table does not show. The graph and the export hold the whole log."));
+                       "table does not show. The graph and the export go on to the log's end."));
     EXPECT_TRUE(w->fraMenu[3]->title().endsWith(QStringLiteral("[table ends at row 3 (1/1/99)]")))
         << w->fraMenu[3]->title().toStdString();
 }
