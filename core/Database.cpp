@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QLocale>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -285,14 +286,19 @@ bool CreateDatabase(const QString& path, QString* error)
     return ok || QFileInfo::exists(path);
 }
 
-int32_t NextSeqNo(QSqlDatabase& db, const QString& table)
+int32_t NextSeqNo(QSqlDatabase& db, const QString& table, QString* why)
 {
+    const auto fail = [why](const QString& text) {
+        if (why)
+            *why = text;
+        return 0;
+    };
     // Only a table of the schema: its name goes into the statement text.
     const QStringList& tables = DatabaseTableNames();
     const auto it = std::find_if(tables.begin(), tables.end(),
         [&](const QString& t) { return SameSqlName(t, table); });
     if (it == tables.end())
-        return 0;
+        return fail(QStringLiteral("%1 is no table of the database").arg(table));
     // one text per table, so the step's statement is found without building it anew
     static const QList<QString> texts = [&] {
         QList<QString> t;
@@ -302,16 +308,46 @@ int32_t NextSeqNo(QSqlDatabase& db, const QString& table)
     }();
     DbStatement q = DbFastPrepared(db, texts.at(it - tables.begin()));
     if (!q.exec() || !q.next())
-        return 0;
+        return fail(DbEngineText(q.lastError()));
     const QVariant v = q.value(0);
     q.finish();
     if (v.isNull())
         return 1;
     bool ok = false;
     const qint64 max = v.toLongLong(&ok);
-    if (!ok || max >= std::numeric_limits<int32_t>::max())
-        return 0;
+    if (!ok)
+        return fail(DbEngineText(QStringLiteral("Max(SeqNo) of %1 reads %2, no number").arg(table, v.toString())));
+    if (max >= std::numeric_limits<int32_t>::max())
+        return fail(SeqNoTopText(*it, max));
     return int32_t(max < 0 ? 1 : max + 1);
+}
+
+QString SeqNoTopText(const QString& table, qint64 standsAt)
+{
+    const QLocale grouped;
+    return LoadResText(23290, table, grouped.toString(standsAt),
+        grouped.toString(static_cast<qlonglong>(std::numeric_limits<int32_t>::max())));
+}
+
+SeqNoRun::SeqNoRun(QSqlDatabase& db, QString table, Start start)
+    : m_db(db)
+    , m_table(std::move(table))
+    , m_start(start)
+{
+}
+
+int32_t SeqNoRun::Take(QString* why)
+{
+    if (m_last == 0) {
+        m_last = m_start == Start::Step ? StepNextSeqNo(m_db, m_table, why) : NextSeqNo(m_db, m_table, why);
+        return m_last;
+    }
+    if (m_last >= std::numeric_limits<int32_t>::max()) {
+        if (why)
+            *why = SeqNoTopText(m_table, m_last);
+        return 0;
+    }
+    return ++m_last;
 }
 
 namespace {
@@ -329,19 +365,19 @@ StepSeqNos& TheStepSeqNos()
 
 } // namespace
 
-int32_t StepNextSeqNo(QSqlDatabase& db, const QString& table)
+int32_t StepNextSeqNo(QSqlDatabase& db, const QString& table, QString* why)
 {
     const quint64 epoch = DbStoreStepEpoch(db);
     StepSeqNos& s = TheStepSeqNos();
     if (epoch == 0)
-        return NextSeqNo(db, table);
+        return NextSeqNo(db, table, why);
     if (s.epoch != epoch) {
         s.next.clear();
         s.epoch = epoch;
     }
     if (const int32_t known = s.next.value(table, 0); known > 0)
         return known;
-    const int32_t next = NextSeqNo(db, table);
+    const int32_t next = NextSeqNo(db, table, why);
     if (next > 0)
         s.next.insert(table, next);
     return next;

@@ -121,15 +121,37 @@ QString DatabasePathFor(const QString& dataLocation);
 QString LockFilePathFor(const QString& databasePath);
 
 // Max(SeqNo) + 1 of a table of the schema (1 when empty); 0 on an engine error,
-// an unknown table name, or when the next number has no 32-bit value.
-int32_t NextSeqNo(QSqlDatabase& db, const QString& table);
+// an unknown table name, or when the next number has no 32-bit value, with
+// why in *why (SeqNoTopText for the last).
+int32_t NextSeqNo(QSqlDatabase& db, const QString& table, QString* why = nullptr);
 // The same for a table that, within a running store step, only the step's
 // records of one kind write (a kind's detail rows, never Log_Head): read
 // once while no record went back, then counted on from the SeqNos the
 // records took (each row inserted told by StepSeqNoTaken). Outside a step,
 // NextSeqNo.
-int32_t StepNextSeqNo(QSqlDatabase& db, const QString& table);
+int32_t StepNextSeqNo(QSqlDatabase& db, const QString& table, QString* why = nullptr);
 void StepSeqNoTaken(QSqlDatabase& db, const QString& table, int32_t seqNo);
+// Why table gets no new row: its SeqNos stand at standsAt, and the next
+// would pass the top of the 32-bit range.
+QString SeqNoTopText(const QString& table, qint64 standsAt);
+
+// The SeqNos that the new rows of one table take, one after the other: the
+// first is Max + 1 (Start::Step: StepNextSeqNo's), each next one more. Every
+// writer that numbers rows takes them here, so no number ever wraps: one that
+// would pass 2,147,483,647 is refused with that cause (SeqNoTopText).
+class SeqNoRun {
+public:
+    enum class Start { Table, Step };
+    SeqNoRun(QSqlDatabase& db, QString table, Start start = Start::Table);
+    // The next number; 0 with why in *why.
+    int32_t Take(QString* why);
+
+private:
+    QSqlDatabase& m_db;
+    QString m_table;
+    Start m_start;
+    int32_t m_last = 0;
+};
 
 // Value forms of the database.
 inline QVariant DbYesNo(bool v)

@@ -42,12 +42,9 @@ bool ReplaceRow(QSqlDatabase& db, const QString& table, const Ids& ids, const QS
     if (!del.exec())
         return Fail(del, error);
 
-    const int32_t seq = NextSeqNo(db, table);
-    if (seq <= 0) {
-        if (error)
-            *error = QStringLiteral("No row number left in %1").arg(table);
+    const int32_t seq = NextSeqNo(db, table, error);
+    if (seq <= 0)
         return false;
-    }
     QStringList cols { QStringLiteral("SeqNo"), QStringLiteral("UserID"), QStringLiteral("SerialNo"),
         QStringLiteral("StationID"), QStringLiteral("WriteDates") };
     cols += columns;

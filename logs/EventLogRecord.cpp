@@ -198,7 +198,7 @@ bool EventLogRecord::Update()
     };
     const bool testDuplicates = !(newHead && m_kind.skipsDuplicateTestOnNewHead);
     // Max + 1 once: the rows that follow are this transaction's own.
-    int32_t seq = 0;
+    SeqNoRun seqNos(db, table, SeqNoRun::Start::Step);
     for (int32_t i = 0; i < m_dataCount && i < kEventEntries; ++i) {
         const EventEntry& e = entry(i);
         if (testDuplicates) {
@@ -211,17 +211,10 @@ bool EventLogRecord::Update()
             if (*stored)
                 continue;
         }
-        if (seq == 0) {
-            seq = StepNextSeqNo(db, table);
-            if (seq <= 0) {
-                setLastError(DbEngineText(db.lastError()));
-                return false;
-            }
-        } else if (seq == std::numeric_limits<int32_t>::max()) {
-            setLastError(QStringLiteral("No row number for ") + table);
+        const int32_t seq = seqNos.Take(&error);
+        if (seq <= 0) {
+            setLastError(error);
             return false;
-        } else {
-            ++seq;
         }
         insert.addBindValue(seq);
         insert.addBindValue(rel);
@@ -386,12 +379,9 @@ int32_t EventKindLogHead(QSqlDatabase& db, const LogRecord& record, int types, c
     // A record that a failed text line marked has no row of its own to go under.
     if (record.Error())
         return -1;
-    const int32_t rel = NextSeqNo(db, QStringLiteral("Log_Head"));
-    if (rel <= 0) {
-        if (error)
-            *error = DbEngineText(db.lastError());
+    const int32_t rel = NextSeqNo(db, QStringLiteral("Log_Head"), error);
+    if (rel <= 0)
         return 0;
-    }
     LogHeadRowValues row = LogHeadRowFromRecord(record, types);
     row.seqNo = rel;
     row.names = name;

@@ -224,12 +224,9 @@ bool InsertLogHeadOnce(
         return false;
     if (*found > 0)
         return true;
-    row.seqNo = NextSeqNo(db, QStringLiteral("Log_Head"));
-    if (row.seqNo <= 0) {
-        if (error)
-            *error = QStringLiteral("No row number for Log_Head");
+    row.seqNo = NextSeqNo(db, QStringLiteral("Log_Head"), error);
+    if (row.seqNo <= 0)
         return false;
-    }
     if (!InsertLogHeadRow(db, record, row, error))
         return false;
     inserted = true;

@@ -313,17 +313,16 @@ bool writeEvents(QSqlDatabase& db, int32_t seqNo, const std::vector<TrendEventRo
     }
     if (decoded.size() <= stored.size())
         return true;
-    int32_t next = NextSeqNo(db, QStringLiteral("Interval_Event"));
-    if (next <= 0) {
-        error = DbEngineText(db.lastError());
-        return false;
-    }
+    SeqNoRun seqNos(db, QStringLiteral("Interval_Event"));
     DbStatement q = DbFastPrepared(db,
         QStringLiteral("Insert Into Interval_Event(SeqNo,RelNo,Datetimes,BaseDate,Gas1Event,Gas2Event,"
                        "Gas3Event,Gas4Event,Gas5Event,CommonData) Values (?,?,?,?,?,?,?,?,?,?);"));
     for (size_t i = stored.size(); i < decoded.size(); ++i) {
         const TrendEventRow& e = decoded[i];
-        q.addBindValue(next++);
+        const int32_t next = seqNos.Take(&error);
+        if (next <= 0)
+            return false;
+        q.addBindValue(next);
         q.addBindValue(seqNo);
         q.addBindValue(e.when);
         q.addBindValue(e.baseDate);
@@ -729,11 +728,9 @@ bool StoreTrendLog(QSqlDatabase& db, LogRecord& record, DecodedTrendLog& log, Tr
         name = base + QStringLiteral("~%1").arg(n);
     }
     head.Names = name;
-    const int32_t seq = NextSeqNo(db, QStringLiteral("Log_Head"));
-    if (seq <= 0) {
-        error = DbEngineText(db.lastError());
+    const int32_t seq = NextSeqNo(db, QStringLiteral("Log_Head"), &error);
+    if (seq <= 0)
         return false;
-    }
     record.setSeqNo(seq);
     if (!log.writeRows(db, seq, true, error) || !writeEvents(db, seq, log.events, {}, error))
         return false;

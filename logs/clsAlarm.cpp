@@ -234,17 +234,16 @@ bool clsAlarm::writeSamples(QSqlDatabase& db, int32_t seq, QString& error)
 {
     if (m_dataCount <= 0)
         return true;
-    int32_t next = NextSeqNo(db, QStringLiteral("Alarm_Data"));
-    if (next <= 0) {
-        error = QStringLiteral("No row number for Alarm_Data");
-        return false;
-    }
+    SeqNoRun seqNos(db, QStringLiteral("Alarm_Data"));
     DbStatement ins = DbFastPrepared(db,
         QStringLiteral("Insert Into Alarm_Data(SeqNo,RelNo,Datetimes,Gas1Value,Gas2Value,Gas3Value,"
                        "Gas4Value,Gas5Value) Values (?,?,?,?,?,?,?,?)"));
     for (int i = 0; i < m_dataCount; ++i) {
         const AlarmSample& s = m_samples[i];
-        ins.addBindValue(next++);
+        const int32_t next = seqNos.Take(&error);
+        if (next <= 0)
+            return false;
+        ins.addBindValue(next);
         ins.addBindValue(seq);
         ins.addBindValue(DbDate(s.DateTimes));
         for (int g = 0; g < 4; ++g)

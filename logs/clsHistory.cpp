@@ -296,9 +296,9 @@ bool clsHistory::HistoryUpdate()
         return fail(err);
     int32_t rel = *found;
     if (rel < 0) {
-        rel = NextSeqNo(db, QStringLiteral("Log_Head"));
+        rel = NextSeqNo(db, QStringLiteral("Log_Head"), &err);
         if (rel <= 0)
-            return fail(QStringLiteral("No row number for Log_Head"));
+            return fail(err);
     }
     // made before under the row number the step knows: the same row now
     const bool reused = made && made->row.seqNo == rel;
@@ -334,9 +334,9 @@ bool clsHistory::HistoryUpdate()
     }
 
     if (m_dcount > 0) {
-        // The row number, the insert and the time are taken at the first entry
-        // not stored yet: a memory stored again has none.
-        int32_t next = 0;
+        // The row numbers, the insert and the time are taken from the first
+        // entry not stored yet: a memory stored again takes none.
+        SeqNoRun seqNos(db, table, SeqNoRun::Start::Step);
         DbStatement ins;
         double now = 0;
         DbStatement exists;
@@ -361,10 +361,10 @@ bool clsHistory::HistoryUpdate()
             }
             if (stored)
                 continue;
-            if (next == 0) {
-                next = StepNextSeqNo(db, table);
-                if (next <= 0)
-                    return fail(QStringLiteral("No row number for ") + table);
+            const int32_t next = seqNos.Take(&err);
+            if (next <= 0)
+                return fail(err);
+            if (!ins.isValid()) {
                 static const QString insertOf[2] = { detailInsert(false), detailInsert(true) };
                 ins = DbFastPrepared(db, insertOf[bump ? 1 : 0]);
                 now = OleNow();
@@ -393,9 +393,6 @@ bool clsHistory::HistoryUpdate()
             StepSeqNoTaken(db, table, next);
             if (known)
                 known->dates.insert(date.toString());
-            if (next == std::numeric_limits<int32_t>::max())
-                return fail(QStringLiteral("No row number for ") + table);
-            ++next;
         }
     }
     if (!tx->commit())

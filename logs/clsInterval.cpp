@@ -451,7 +451,7 @@ bool clsInterval::Update()
         }
         if (exists)
             return true;
-        const int32_t seq = NextSeqNo(db, QStringLiteral("Log_Head"));
+        const int32_t seq = NextSeqNo(db, QStringLiteral("Log_Head"), &error);
         if (seq <= 0 || !checkFileCount(TrendFilePath(m_head.FolderID, m_head.Names))
             || !writeRows(db, seq, true, error) || !InsertTrendEvents(db, seq, eventRows(), error)) {
             setLastError(!error.isEmpty()    ? error
@@ -543,17 +543,16 @@ bool clsInterval::writeRows(QSqlDatabase& db, int32_t seq, bool fresh, QString& 
     const int32_t samples = qBound<int32_t>(0, m_dataCount, static_cast<int32_t>(m_samples.size()));
     if (!fresh || samples <= 0)
         return true;
-    int32_t dataSeq = NextSeqNo(db, QStringLiteral("Interval_Data"));
-    if (dataSeq <= 0) {
-        error = DbEngineText(db.lastError());
-        return false;
-    }
+    SeqNoRun seqNos(db, QStringLiteral("Interval_Data"));
     DbStatement q = DbFastPrepared(db,
         QStringLiteral("Insert Into Interval_Data(SeqNo,RelNo,Datetimes,EvtTime,"
                        "Gas1Value,Gas2Value,Gas3Value,Gas4Value) Values (?,?,?,?,?,?,?,?);"));
     for (int32_t n = 0; n < samples; ++n) {
         const IntervalSample& s = m_samples[static_cast<size_t>(n)];
-        q.addBindValue(dataSeq++);
+        const int32_t dataSeq = seqNos.Take(&error);
+        if (dataSeq <= 0)
+            return false;
+        q.addBindValue(dataSeq);
         q.addBindValue(seq);
         q.addBindValue(DbDate(s.Datetimes));
         q.addBindValue(DbDate(s.StartTime));

@@ -142,7 +142,7 @@ bool clsPowerEvent::Update()
     }
     // The row number is taken at the first entry not stored yet: a memory
     // stored again has none.
-    int32_t next = 0;
+    SeqNoRun seqNos(db, QStringLiteral("Power_Event"), SeqNoRun::Start::Step);
     DbStatement exists = DbFastPrepared(db, QStringLiteral("Select SeqNo From Power_Event Where RelNo=? And Dates=?;"));
     DbStatement insert = DbFastPrepared(
         db, QStringLiteral("Insert Into Power_Event(SeqNo,RelNo,LogCnt,Dates,Power_Type) Values (?,?,?,?,?);"));
@@ -155,14 +155,9 @@ bool clsPowerEvent::Update()
         }
         if (*stored)
             continue;
-        if (next == 0) {
-            next = StepNextSeqNo(db, QStringLiteral("Power_Event"));
-            if (next <= 0) {
-                setLastError(DbEngineText(db.lastError()));
-                return false;
-            }
-        } else if (next == std::numeric_limits<int32_t>::max()) {
-            setLastError(QStringLiteral("No row number for Power_Event"));
+        const int32_t next = seqNos.Take(&error);
+        if (next <= 0) {
+            setLastError(error);
             return false;
         }
         insert.addBindValue(next);
@@ -179,7 +174,6 @@ bool clsPowerEvent::Update()
         StepSeqNoTaken(db, QStringLiteral("Power_Event"), next);
         if (rows)
             rows->keys.insert(keys[i]);
-        ++next;
     }
     if (!transaction->commit()) {
         setLastError(DbEngineText(db.lastError()));

@@ -183,9 +183,9 @@ bool clsSnapShot::Update()
     if (!inserted)
         return true;
 
-    const int32_t detail = StepNextSeqNo(db, table);
+    const int32_t detail = StepNextSeqNo(db, table, &err);
     if (detail <= 0)
-        return fail(QStringLiteral("No row number for ") + table);
+        return fail(err);
     static const QString sqlOf[2] = { snapShotInsert(false), snapShotInsert(true) };
     DbStatement ins = DbFastPrepared(db, sqlOf[leak ? 1 : 0]);
     auto orBlank = [](const QString& t) { return t.isEmpty() ? QStringLiteral(" ") : t; };

@@ -279,7 +279,7 @@ TEST(DatabaseUpgrade, FolderListNeedsNoSort)
     }
 }
 
-TEST(DatabaseAccess, NextSeqNoIsMaxPlusOneIn32Bits)
+TEST(DatabaseAccess, SeqNosAreMaxPlusOneIn32BitsAndNeverWrap)
 {
     QTemporaryDir dir;
     const QString path = dir.path() + "/ZD4400.mdb";
@@ -295,16 +295,37 @@ TEST(DatabaseAccess, NextSeqNoIsMaxPlusOneIn32Bits)
         int32_t next;
     };
     for (const Case& k : { Case { 5, 6 }, Case { 32767, 32768 }, Case { 40000, 40001 },
-             Case { 2147483646, 2147483647 }, Case { 2147483647, 0 } }) {
+             Case { 2147483646, 2147483647 }, Case { 2147483647, 0 }, Case { 5000000000, 0 } }) {
         DbTransaction t(c.db());
         QSqlQuery q(c.db());
         ASSERT_TRUE(q.prepare("Insert Into power_event (SeqNo, RelNo) Values (:s, 1)"));
         q.bindValue(":s", k.max);
         ASSERT_TRUE(q.exec());
-        EXPECT_EQ(NextSeqNo(c.db(), "power_event"), k.next) << k.max;
+        QString why;
+        EXPECT_EQ(NextSeqNo(c.db(), "power_event", &why), k.next) << k.max;
+        // past the top: that cause, not an engine failure without words
+        EXPECT_EQ(why, k.next ? QString() : SeqNoTopText(QStringLiteral("Power_Event"), k.max)) << k.max;
         // rolled back when t ends
     }
     EXPECT_EQ(NextSeqNo(c.db(), "Power_Event"), 1);
+
+    // A run of row numbers that reaches the top of the 32-bit range takes the
+    // last number and then refuses, with the cause, every next one: it never wraps.
+    QSqlQuery q(c.db());
+    ASSERT_TRUE(q.exec("Insert Into Interval_Event (SeqNo, RelNo) Values (2147483645, 1)"));
+    for (const SeqNoRun::Start start : { SeqNoRun::Start::Table, SeqNoRun::Start::Step }) {
+        SeqNoRun run(c.db(), QStringLiteral("Interval_Event"), start);
+        QString why;
+        EXPECT_EQ(run.Take(&why), 2147483646);
+        EXPECT_EQ(run.Take(&why), 2147483647);
+        EXPECT_EQ(why, QString());
+        for (int more = 0; more < 2; ++more) {
+            EXPECT_EQ(run.Take(&why), 0);
+            EXPECT_EQ(why.toStdString(), SeqNoTopText(QStringLiteral("Interval_Event"), 2147483647).toStdString());
+        }
+    }
+    EXPECT_TRUE(SeqNoTopText(QStringLiteral("Leak"), 2147483647)
+                    .startsWith(QStringLiteral("Table Leak has no row number (SeqNo) left: its numbers stand at ")));
 }
 
 TEST(DatabaseAccess, ConnectionNeverCreatesAFile)

@@ -1420,5 +1420,72 @@ TEST_P(StepStoreTest, AFullDiskAtAnyPointOfAWholeMemoryLeavesEachStepWholeOrNoth
     EXPECT_GT(failed, 0);
 }
 
+// A library whose row numbers (SeqNo) stand one below the top of their range
+// in any table a download writes (edited by another tool; at the top where
+// the download writes one row there): the first row takes the last number,
+// and a log whose rows would pass it is refused with that cause, nothing of
+// it stored; no number wraps. Every log stored is whole, as one clean
+// download stores it.
+TEST_P(StepStoreTest, RowNumbersThatWouldPassTheTopAreRefusedNeverWrapped)
+{
+    // every kind; two interval trends of 3 and 4 events
+    const std::pair<const char*, QByteArray> memories[] = { { "every kind", RoadImage().Build() },
+        { "interval events",
+            imageOf(Kind::Interval,
+                { { headerOf(Kind::Interval, "ZD-1"), 100, 3 }, { headerOf(Kind::Interval, "ZD-2"), 100, 4 } }) } };
+    // each log's rows in each table, by its kind and name
+    const auto rowsPerLog = [] {
+        std::map<QString, std::map<QString, qint64>> out;
+        for (const QVariantList& r : rows("Select SeqNo, Types, Names From Log_Head Where Names Is Not Null"))
+            out[r[1].toString() + '|' + r[2].toString()];
+        for (const QString& t : DatabaseTableNames()) {
+            if (!TableDefinition(t).contains(QStringLiteral("RelNo")))
+                continue;
+            for (const QVariantList& r : rows("Select h.Types, h.Names, Count(*) From " + t
+                     + " d Join Log_Head h On d.RelNo = h.SeqNo Group By h.SeqNo"))
+                out[r[0].toString() + '|' + r[1].toString()][t] = r[2].toLongLong();
+        }
+        return out;
+    };
+    for (const auto& [what, memory] : memories) {
+        SCOPED_TRACE(what);
+        clearEverything();
+        QString failure;
+        ASSERT_TRUE(downloadAll(memory, &failure)) << failure.toStdString();
+        const auto clean = rowsPerLog();
+        std::map<QString, qint64> written;
+        for (const QVariantList& r : perStep())
+            written[r[0].toString()] += r[2].toLongLong();
+        for (const auto& [table, count] : written) {
+            SCOPED_TRACE(table.toStdString());
+            clearEverything();
+            {
+                DbConnection c(DatabasePath);
+                QSqlQuery q(c.db());
+                ASSERT_TRUE(q.prepare("Insert Into " + table + " (SeqNo) Values (?)"));
+                q.addBindValue(qint64(std::numeric_limits<int32_t>::max()) - (count > 1 ? 1 : 0));
+                ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+            }
+            failure.clear();
+            EXPECT_FALSE(downloadAll(memory, &failure));
+            EXPECT_TRUE(failure.startsWith(
+                QStringLiteral("Table %1 has no row number (SeqNo) left: its numbers stand at ").arg(table)))
+                << failure.toStdString();
+            for (const QString& t : DatabaseTableNames())
+                EXPECT_EQ(rows("Select Count(*) From " + t + " Where SeqNo < 1 Or SeqNo > 2147483647"),
+                    (QList<QVariantList> { { 0 } }))
+                    << t.toStdString();
+            const auto topped = rowsPerLog();
+            EXPECT_LT(topped.size(), clean.size());
+            for (const auto& [log, tables] : topped) {
+                ASSERT_TRUE(clean.count(log)) << log.toStdString();
+                EXPECT_EQ(tables, clean.at(log)) << "nothing of a log, or all of it: " << log.toStdString();
+            }
+        }
+        if (std::string(what) == "interval events")
+            EXPECT_EQ(written.count(QStringLiteral("Interval_Event")), 1u);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, StepStoreTest, ::testing::Values(Kind::Interval),
     [](const auto&) { return std::string("EveryKind"); });

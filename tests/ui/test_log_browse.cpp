@@ -14,6 +14,7 @@
 #include "IntervalImages.h"
 #include "Language.h"
 #include "LogBrowse.h"
+#include "LogGridRows.h"
 #include "LogExport.h"
 #include "LogLibrary.h"
 #include "OleDate.h"
@@ -67,6 +68,8 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+using LogGridRows::captionRow;
 
 namespace {
 
@@ -382,7 +385,8 @@ TEST_F(LogBrowseTest, IntervalTrendDumps)
     // a gas with a ratio: samples after the -174 range event read ppm
     const int32_t seq = StoreInterval(kStart, values, IntervalEvents(), false, true, 1.0f);
     Open(LogType::IntervalTrend, seq);
-    EXPECT_EQ(w->fraMenu[3]->title(), QStringLiteral("Data View(Interval Trend)"));
+    // the fixture's table ends at its RAM failure
+    EXPECT_EQ(w->fraMenu[3]->title(), QStringLiteral("Data View(Interval Trend)  [table ends at row 11 (Fail(RAM))]"));
     EXPECT_TRUE(w->Browse->optBrowse[1]->isEnabled());
     EXPECT_TRUE(w->Browse->chkOutline->isEnabled());
     EXPECT_TRUE(w->Browse->TableBuilt);
@@ -400,6 +404,117 @@ TEST_F(LogBrowseTest, IntervalTrendDumps)
     DebugMode = true;
     Open(LogType::IntervalTrend, seq);
     ExpectGolden(QStringLiteral("interval_debug"), Dump());
+}
+
+// A table cut by its rule says where and why: in the summary (above its rows,
+// which may not all be in view) and in the panel's heading (the summary may be
+// hidden), in both languages; the Data Count says that it counts up to the
+// cut and what the log holds. A log its rule does not cut says nothing.
+TEST_F(LogBrowseTest, TableCutByItsRuleSaysWhereAndWhy)
+{
+    // 10 samples, a Fail(ALK.) 10 s after the 10th, then 14,688 more and an
+    // alarm: 14,700 stored
+    QList<float> values;
+    for (int n = 0; n < 14698; ++n)
+        values << static_cast<float>(n % 30);
+    const double failure = kStart + 10 * kMinute + 10 * kSecond;
+    const int32_t cut = StoreInterval(kStart, values, {{failure, -150, {}}, {kStart + 20 * kMinute, -104, {}}});
+    // the failure the last thing recorded: nothing after it to leave out
+    const int32_t whole = StoreInterval(kStart + 1, {5, 6, 7, 8, 9}, {{kStart + 1 + 5 * kMinute, -150, {}}});
+    const FlexGrid& s = *w->Browse->vfgSummary;
+    const auto summaryText = [&s] {
+        QStringList rows;
+        for (int r = 1; r < s.Rows(); ++r)
+            rows << s.TextMatrix(r, 0) + u'=' + s.TextMatrix(r, 1);
+        return rows.join(u'\n');
+    };
+    const struct {
+        Language lang;
+        const char* note;
+        const char* count;
+        const char* heading;
+    } cases[] = {
+        {Language::English,
+            "The table ends at row 11 (%1): the failure event Fail(ALK.) in row 11 ends it, since the "
+            "table leaves out what the instrument recorded after a failure. The graph and the export go on to the log's end.",
+            "11 up to where the table ends (the log holds 14,700)", "  [table ends at row 11 (Fail(ALK.))]"},
+        {Language::Japanese,
+            "表は 11 行目 (%1) で終わります: 11 行目の故障イベント Fail(ALK.) で打ち切っています。"
+            "機器が故障の後に記録したデータは表に載せないためです。グラフとエクスポートはログの終わりまであります。",
+            "11 (表の終わりまで。ログ全体では 14,700)", "  [表は 11 行目 (Fail(ALK.)) まで]"},
+    };
+    for (const auto& c : cases) {
+        SetCurrentLanguage(c.lang);
+        Open(LogType::IntervalTrend, cut);
+        EXPECT_EQ(w->Browse->vfgBrowse->Rows(), 12);
+        EXPECT_EQ(s.TextMatrix(1, 0), LoadResText(5695));
+        EXPECT_EQ(s.TextMatrix(1, 1), QString::fromUtf8(c.note).arg(GeneralDate(failure))) << summaryText().toStdString();
+        EXPECT_EQ(s.TextMatrix(captionRow(&s, 5611, 0), 1), QString::fromUtf8(c.count));
+        EXPECT_TRUE(w->fraMenu[3]->title().endsWith(QString::fromUtf8(c.heading))) << w->fraMenu[3]->title().toStdString();
+
+        Open(LogType::IntervalTrend, whole);
+        EXPECT_FALSE(w->Browse->TableEnd);
+        EXPECT_EQ(s.TextMatrix(captionRow(&s, 5611, 0), 1), QStringLiteral("6"));
+        EXPECT_FALSE(summaryText().contains(LoadResText(5695))) << summaryText().toStdString();
+        EXPECT_FALSE(w->fraMenu[3]->title().contains(u'['));
+    }
+    SetCurrentLanguage(Language::English);
+
+    // Rebuilt under Event Only, the table tells its own end, once; the
+    // graph, which plots the whole log, leaves the note standing as true.
+    Open(LogType::IntervalTrend, cut);
+    w->Browse->chkEvent->click();
+    ASSERT_TRUE(w->Browse->TableEnd);
+    EXPECT_EQ(w->Browse->TableEnd->LastRow, 1);
+    EXPECT_EQ(w->Browse->TableEnd->EventRow, 1);
+    EXPECT_EQ(w->fraMenu[3]->title().count(u'['), 1) << w->fraMenu[3]->title().toStdString();
+    EXPECT_TRUE(w->fraMenu[3]->title().endsWith(QStringLiteral("[table ends at row 1 (Fail(ALK.))]")));
+    EXPECT_EQ(s.TextMatrix(captionRow(&s, 5611, 0), 1), QStringLiteral("11 up to where the table ends (the log holds 14,700)"));
+    w->Browse->chkEvent->click();
+    w->Browse->optBrowse[1]->click();
+    EXPECT_TRUE(s.TextMatrix(1, 1).startsWith(QStringLiteral("The table ends at row 11 ")));
+    EXPECT_EQ(w->fraMenu[3]->title().count(u'['), 1);
+}
+
+// A table that ends past 2099/01/01, with no failure event, says so as that.
+TEST_F(LogBrowseTest, TableCutAtTheLastDateItShows)
+{
+    const double start = ole(2098, 12, 31, 23, 57, 0);
+    Open(LogType::IntervalTrend, StoreInterval(start, {1, 2, 3, 4, 5}, {}));
+    EXPECT_EQ(w->Browse->vfgBrowse->Rows(), 4);
+    EXPECT_EQ(w->Browse->vfgSummary->TextMatrix(1, 1),
+        QStringLiteral("The table ends at row 3 (1/1/99): what follows is dated past 2099/01/01, which the "
+                       "table does not show. The graph and the export go on to the log's end."));
+    EXPECT_TRUE(w->fraMenu[3]->title().endsWith(QStringLiteral("[table ends at row 3 (1/1/99)]")))
+        << w->fraMenu[3]->title().toStdString();
+}
+
+// The printed table ends where the shown one does and says so, as the summary
+// does; the printed graph, which holds the whole log, counts the whole log.
+TEST_F(LogBrowseTest, PrintedTableCutByItsRuleSaysWhereAndWhy)
+{
+    UsePdfPrinter();
+    const int32_t seq = StoreInterval(kStart, {5, 6, 7, 8, 9, 10}, {{kStart + 2 * kMinute + 10 * kSecond, -153, {}}});
+    w->Browse->optBrowse[0]->setChecked(true);
+    Open(LogType::IntervalTrend, seq);
+    const QString table = db.filePath(QStringLiteral("table.pdf"));
+    dialogs.fileAnswers = {table};
+    w->Browse->cmdBrowse[0]->click();
+    const QString tableText = PdfPages(table).join(u' ').simplified();
+    EXPECT_TRUE(tableText.contains(QStringLiteral("The table ends at row 3 (10/5/13 2:02:10 PM): the failure event "
+                                                  "Fail(RAM) in row 3 ends it")))
+        << tableText.toStdString();
+    EXPECT_TRUE(tableText.contains(LoadResText(5611) + QStringLiteral(" 3 up to where the table ends (the log holds 7)")))
+        << tableText.toStdString();
+    EXPECT_FALSE(tableText.contains(QStringLiteral("2:03:00 PM")));
+
+    w->Browse->optBrowse[1]->click();
+    const QString graph = db.filePath(QStringLiteral("graph.pdf"));
+    dialogs.fileAnswers = {graph};
+    w->Browse->cmdBrowse[0]->click();
+    const QString graphText = PdfPages(graph).join(u' ').simplified();
+    EXPECT_FALSE(graphText.contains(QStringLiteral("table ends"))) << graphText.toStdString();
+    EXPECT_TRUE(graphText.contains(LoadResText(5611) + QStringLiteral(" 7 "))) << graphText.toStdString();
 }
 
 // Samples of gas 0 that count: a reading of 0 or more, or -107.

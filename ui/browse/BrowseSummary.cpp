@@ -204,3 +204,13 @@ void LogBrowse::LeakSummary()
 // more row, in red, says so.
 void LogBrowse::MarkTruncated() { MarkSummaryTruncated(vfgSummary); }
 
+// The summary may be hidden: the heading says it too, in brief.
+void LogBrowse::NoteTableEnd()
+{
+    if (!TableEnd)
+        return;
+    AddSummaryNote(vfgSummary, TableEndNote(*TableEnd));
+    m_tableEndHeading = QStringLiteral("  [") + TableEndNote(*TableEnd, true) + u']';
+    setTitle(title() + m_tableEndHeading);
+}
+

@@ -185,6 +185,7 @@ void LogBrowse::IntervalTable()
     const int32_t samples = digest->Samples;
     const auto events = static_cast<int32_t>(digest->EventPlaces.size());
     int32_t next = 0; // the next sample
+    IntervalTableEnd tableEnd; // the failure event that moved the cut-off first
     for (int32_t m = 0; m <= events && !cut; ++m) {
         const int32_t end = m < events ? digest->EventPlaces[static_cast<size_t>(m)] : samples;
         const qint64 limit = OleWholeSeconds(cutOff);
@@ -240,17 +241,20 @@ void LogBrowse::IntervalTable()
             continue;
         }
         rows->Events.emplace_back(rowCounter + 1, m);
-        if (!fix001(static_cast<int16_t>(code), sampleRows))
+        if (!fix001(static_cast<int16_t>(code), sampleRows)) {
+            if (tableEnd.EventRow == 0) {
+                tableEnd.EventRow = rowCounter + 1;
+                tableEnd.Event = FormatGasValue(static_cast<float>(code), rows->Decimals);
+            }
             cutOff = when;
+        }
         ++rowCounter;
         ++visited;
     }
     rows->Rows = rowCounter;
 
-    // a partial log's count is marked as in the Data panel; grouped as the
-    // locale groups it, as the summary's notes write counts
-    const auto countText = [&log](qint64 n) {
-        const QString count = QLocale().toString(n);
+    // a partial log's count is marked as in the Data panel
+    const auto countCell = [&log](const QString& count) {
         return QVariant(log.Partial() ? LoadResText(22156, count) : count);
     };
     if (cut) {
@@ -258,13 +262,23 @@ void LogBrowse::IntervalTable()
             SetGridRowTexts(summary, captionRow(summary, 5607, 2), 0, true,
                 {LoadResText(5607), PeriodText(GeneralDate(log.HeadInfo().Dates), GeneralDate(cutOff))});
         // Only what the table holds: the rows written, and as the data count
-        // the samples and events before the cut-off.
-        SetGridRowTexts(summary, captionRow(summary, 5611, 6), 0, true, {LoadResText(5611), countText(visited)});
+        // the samples and events before the cut-off, said as such beside the
+        // log's own count; where the table ends and why is said above it.
+        tableEnd.LastRow = rowCounter;
+        tableEnd.At = cutOff;
+        tableEnd.Counted = visited;
+        tableEnd.Stored = log.SampleTotal() + log.EventCount();
+        TableEnd = tableEnd;
+        SetGridRowTexts(summary, captionRow(summary, 5611, 6), 0, true,
+            {LoadResText(5611), countCell(TableEndCountText(tableEnd))});
+        NoteTableEnd();
         g->setRows(rowCounter + 1);
     } else {
-        // The stored count, also when the table holds the change points only.
+        // The stored count, also when the table holds the change points only;
+        // grouped as the locale groups it, as the summary's notes write counts.
         const qint64 all = log.SampleTotal() + log.EventCount() - hiddenRange;
-        SetGridRowTexts(summary, captionRow(summary, 5611, 6), 0, true, {LoadResText(5611), countText(all)});
+        SetGridRowTexts(
+            summary, captionRow(summary, 5611, 6), 0, true, {LoadResText(5611), countCell(QLocale().toString(all))});
         g->setRows(static_cast<int>((eventOnly ? 0 : log.DataCount()) + log.EventCount() - hiddenRange + 1));
     }
 

@@ -63,6 +63,7 @@ void LogBrowse::PrintCommand()
     logs.Alarm = AlarmData();
     logs.Snap = SnapData();
     logs.Leak = LeakData();
+    logs.TableEnd = TableEnd ? &*TableEnd : nullptr;
     PrintBrowsedLog(&Context.Window(), Selection.type, Selection.seqNo, optBrowse[0]->isChecked(), logs);
     Commands->FinalStep();
 }
@@ -361,6 +362,14 @@ void LogBrowse::BuildBrowseTable()
     WaitCursor hourglass;
     ReadingProgress reading(&Context.Window(), IntervalLog().Progress);
     const DefaultLocalePin oneLocale; // one look-up for the table, not one per value
+    // the last table's end is no longer told: this build tells its own
+    TableEnd.reset();
+    if (!m_tableEndHeading.isEmpty()) {
+        QString heading = title();
+        if (const qsizetype at = heading.lastIndexOf(m_tableEndHeading); at >= 0)
+            setTitle(heading.remove(at, m_tableEndHeading.size()));
+        m_tableEndHeading.clear();
+    }
     BuildSummary();
     FlexGrid* grid = vfgBrowse;
     const int kind = Selection.type;

@@ -2,6 +2,7 @@
 // The Log Browse panel (fraMenu(3)): its controls, captions and layout, and
 // its behaviour: opening a log into the summary, the table and the graph, and
 // the panel's view handlers.
+#include "BrowseText.h"
 #include "LogSelection.h"
 #include "ShellPanel.h"
 
@@ -10,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 class FlexGrid;
 class QCheckBox;
@@ -90,6 +92,10 @@ public:
     bool GraphBuilt = false;
     // The open trend's reason for offering no graph; "" when it offers one.
     QString NoGraph;
+    // Where the interval trend's table, as last built, stops short of the
+    // log (none when it holds the whole log or no table was built): the
+    // summary, the heading and a printout of the table say so.
+    std::optional<IntervalTableEnd> TableEnd;
 
     // The graph handlers and the Export command; its Logs are the panel's
     // loaded log objects.
@@ -142,6 +148,8 @@ private:
     void LeakSummary();
     const class LogRecord& SummaryRecord();
     void MarkTruncated();
+    // Says where and why the table ends (TableEnd): in the summary and the heading.
+    void NoteTableEnd();
     // tables
     void IntervalTable();
     void AlarmTable();
@@ -157,6 +165,7 @@ private:
     void BuildControls();
 
     QString m_tableError;
+    QString m_tableEndHeading; // the heading's note of TableEnd, while it stands there
     bool m_changeTold = false;
     std::unique_ptr<clsInterval> m_interval;
     std::unique_ptr<clsAlarm> m_alarm;

@@ -40,21 +40,25 @@ void FillAlarmTrendSummary(FlexGrid* g, const clsAlarm& log)
 
 void MarkSummaryTruncated(FlexGrid* g, int textId) { MarkSummaryTruncated(g, LoadResText(textId)); }
 
-void MarkSummaryTruncated(FlexGrid* g, const QString& text)
+void MarkSummaryTruncated(FlexGrid* g, const QString& text) { AddSummaryNote(g, text, true); }
+
+void AddSummaryNote(FlexGrid* g, const QString& text, bool red)
 {
     const int r = g->Rows();
     g->setRows(r + 1);
     const QString caption = LoadResText(5695);
     propertyRow(g, r, 5695, text);
     g->setMergeRow(r, true);
-    const QColor red = ColorFromVb(VbRgb(255, 0, 0));
-    g->setRangeBackColor(r, 1, r, g->Cols() - 1, red);
+    const QColor redBack = ColorFromVb(VbRgb(255, 0, 0));
+    if (red)
+        g->setRangeBackColor(r, 1, r, g->Cols() - 1, redBack);
     g->setRangeAlignment(r, 0, r, g->Cols() - 1, kAlignLeft);
     g->setWrapRow(r, true);
-    // Under the caption row, after the notes before it: a summary taller
-    // than its view still shows it without scrolling.
+    // Under the caption row, after the notes before it (a red one before
+    // every other): a summary taller than its view still shows it without
+    // scrolling.
     int top = 1;
-    while (top < r && g->TextMatrix(top, 0) == caption && g->CellBackColorAt(top, 1) == red)
+    while (top < r && g->TextMatrix(top, 0) == caption && (!red || g->CellBackColorAt(top, 1) == redBack))
         ++top;
     g->MoveRow(r, top);
 }

@@ -24,3 +24,6 @@ void CentreAlarmRow(FlexGrid* grid);
 // goes to the top, after the red notes already there.
 void MarkSummaryTruncated(FlexGrid* grid, int textId = 5696);
 void MarkSummaryTruncated(FlexGrid* grid, const QString& text);
+// The same note row, wrapped whole at the top, without the red: what the view
+// shows of a whole log (it stands below the red notes).
+void AddSummaryNote(FlexGrid* grid, const QString& text, bool red = false);

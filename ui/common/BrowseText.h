@@ -3,6 +3,8 @@
 #include <QString>
 #include <Qt>
 
+#include <cstdint>
+
 constexpr Qt::Alignment kAlignLeft = Qt::AlignLeft | Qt::AlignVCenter;
 constexpr Qt::Alignment kAlignCentre = Qt::AlignCenter;
 
@@ -18,3 +20,19 @@ QString NoGraphReason(int valid, bool brief = false);
 // The same for a condensed view: it keeps `kept` of the log's `total`
 // samples (the change points), `valid` of them holding a reading.
 QString CondensedNoGraphReason(int kept, qint64 total, int valid, bool brief = false);
+
+// Where an interval trend's table stops short of its log: the table's rule
+// ends it at a failure event (or at a date past those it shows), while the
+// graph and the export go on to the log's end.
+struct IntervalTableEnd {
+    int32_t LastRow = 0; // the table's last row
+    double At = 0; // the cut-off moment
+    QString Event; // the text of the failure event that ended it; "" for a late date
+    int32_t EventRow = 0; // that event's row
+    qint64 Counted = 0; // samples and events up to the cut-off
+    qint64 Stored = 0; // samples and events of the log
+};
+// The Data Count of a cut table: what it counts and what the log holds.
+QString TableEndCountText(const IntervalTableEnd& end);
+// Where the table ends and why; brief: the few words of a heading.
+QString TableEndNote(const IntervalTableEnd& end, bool brief = false);

@@ -18,6 +18,8 @@ void PrintBrowsedLog(QWidget* caller, int32_t logType, int32_t seqNo, bool table
     case 13: form.setLeakData(logs.Leak); break;
     default: break; // the reports read the database by SeqNo
     }
+    // a table printed as the window shows it ends where that one ends
+    form.setTableEnd(tableChosen && logs.TableEnd ? std::optional(*logs.TableEnd) : std::nullopt);
     form.Load();
     form.frmObj = caller;
     // The chooser is a dialog: the user needs the normal pointer there.

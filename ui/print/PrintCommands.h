@@ -1,6 +1,8 @@
 #pragma once
 // The Print command of a browse window: the log it shows, as a table or as
 // its graph, through the print window.
+#include "BrowseText.h"
+
 #include <QWidget>
 
 #include <cstdint>
@@ -16,6 +18,8 @@ struct BrowsedLogs {
     clsAlarm* Alarm = nullptr;
     clsSnapShot* Snap = nullptr;
     clsLeak* Leak = nullptr;
+    // where the shown interval trend's table stops short of the log, if it does
+    const IntervalTableEnd* TableEnd = nullptr;
 };
 
 // Prints the log of logType / seqNo shown in caller (whose vfgBrowse is the

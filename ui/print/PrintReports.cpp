@@ -193,8 +193,13 @@ void frmPrint::PrintLogInfo(PrintTarget& t)
         if (trend) {
             // grouped as the locale groups it, as the notes below write counts
             const QLocale loc;
-            const QString count = loc.toString(static_cast<qlonglong>(iv->SampleTotal() + iv->EventCount()));
+            // a printed table cut by its rule counts and says as the summary does
+            const bool tableEnds = m_printType == 0 && m_tableEnd;
+            const QString count = tableEnds ? TableEndCountText(*m_tableEnd)
+                                            : loc.toString(static_cast<qlonglong>(iv->SampleTotal() + iv->EventCount()));
             row(5611, iv->Partial() ? LoadResText(22156, count) : count);
+            if (tableEnds)
+                noteRow(TableEndNote(*m_tableEnd));
             // A log held condensed must not pass for a whole one.
             if (iv->Condensed()) {
                 noteRow(LoadResText(22151, loc.toString(static_cast<qlonglong>(iv->DataCount())),

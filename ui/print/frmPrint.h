@@ -10,6 +10,7 @@
 // history, 4 last calibration, 5 alarm events, 6 trouble events, 7 power
 // events, 8 sensor change history, 9 bar hole, 10 bump-test history,
 // 11 snapshot, 12 last bump test, 13 leak check.
+#include "BrowseText.h"
 #include "ColumnFit.h"
 #include "PrintTarget.h"
 
@@ -19,6 +20,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 class QPushButton;
 class FlexGrid;
@@ -52,6 +54,9 @@ public:
     clsSnapShot* SnapData() const { return m_snap; }
     void setSnapData(clsSnapShot* d) { m_snap = d; }
     void setLeakData(clsLeak* d) { m_leak = d; }
+    // Where the interval trend's table (frmObj's vfgBrowse) stops short of
+    // the log: its printout says so. None: the table holds the whole log.
+    void setTableEnd(std::optional<IntervalTableEnd> end) { m_tableEnd = std::move(end); }
     // The calling window: its vfgBrowse is the trend table's source.
     QWidget* frmObj = nullptr;
     // The main window: its vfgHistory / vfgBumpHistory feed the last
@@ -121,6 +126,7 @@ private:
     clsAlarm* m_alarm = nullptr;
     clsSnapShot* m_snap = nullptr;
     clsLeak* m_leak = nullptr;
+    std::optional<IntervalTableEnd> m_tableEnd;
     int32_t m_remembered = -1;
     // The column fits of the count, kept for the print that follows it.
     ColumnFits m_fits;
