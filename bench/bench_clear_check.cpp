@@ -20,6 +20,7 @@
 #include "EmulatorLink.h"
 #include "Globals.h"
 #include "InstrumentSession.h"
+#include "IntervalImages.h"
 #include "Database.h"
 #include "frmOpen.h"
 #include "MemoryStates.h"
@@ -61,7 +62,20 @@ QByteArray MemoryOf(int kind)
     QByteArray memory(DumpImageSize, char(0xFF));
     for (const MemoryArea& area : InstrumentMemoryMap)
         memory = Written(area.kind, kind == 2 ? 1 : 2, memory);
-    return memory;
+    if (kind != 2)
+        return memory;
+    // The interval ring as a writer that frees a page at a time leaves it,
+    // logs of many pages gone round, the newest closed: it shows its writer.
+    ImageBuilder img;
+    img.Bytes() = memory;
+    img.Fill(0x40000, 0x10000, 0xFF);
+    RingWriter ring { img, 0x43700, true };
+    for (int n = 0; n < 11; ++n) {
+        ImageHeader h = twoGasHeader();
+        h.date.day = 1 + n;
+        PutLog(ring, 600 + 7 * n, true, 100, h);
+    }
+    return img.Bytes();
 }
 
 int BlockOf(const QByteArray& frame)

@@ -114,6 +114,8 @@ struct RoadImage {
             g.average = 120;
             g.maximum = 149;
             g.minimum = 100;
+            // peaks inside the log, as the instrument dates them
+            g.maxDate = g.minDate = DateOf(4, l).Bytes();
             put(ImageBuilder::Trailer({ g }, DateOf(4, l).Bytes()));
             Q_ASSERT(a <= end);
             Q_UNUSED(end);
