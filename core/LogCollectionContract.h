@@ -39,9 +39,7 @@ enum : int {
     ErasedRecord = 22604, // erased bytes where a record begins, with data after them in its page
     SampleMode = 22830, // its mode byte (detail) names neither a snapshot nor a leak check
     UnkeptHistoryGas = 22831, // a history record of gas channel (detail) that no column keeps
-    FullRing = 22980, // bytes (detail) before the first log of a full ring with no erased page
-    FullRingLog = 22981, // a log of such a ring that does not end with its summary
-    FullRingRest = 23300, // bytes (detail) after the first page of a log of such a ring that ran on into older data
+    FullRingRest = 23300, // bytes (detail) after the first page of a log of a full ring with no erased page that may have run on into older data
 };
 }
 
@@ -49,8 +47,7 @@ enum : int {
 // instrument keeps until it erases ahead of its newest log.
 inline bool FullRingReason(int reason)
 {
-    return reason == UnreadReason::FullRing || reason == UnreadReason::FullRingLog
-        || reason == UnreadReason::FullRingRest;
+    return reason == UnreadReason::FullRingRest;
 }
 
 // A record a walk could not read: where it begins in the memory and why (a

@@ -185,6 +185,7 @@ private:
     bool m_fatal = false;
     bool m_walkedRound = false; // a full ring's walk came back to its first header
     bool m_stopSummaryRead = false; // the summary before the writer's stop was a log's own
+    bool m_stopRecordsRead = false; // the newest log's records ended at the writer's stop
     qint64 m_firstHeader = -1; // the first header met, read or not
     qint64 m_currentAt = -1; // the header of the log read last
     clsInterval* m_current = nullptr;
@@ -482,6 +483,7 @@ IntervalWalk::Record IntervalWalk::padding()
     if (atWriterStop()) {
         // the newest log, still being recorded: its records end where the writer stopped
         m_open = false;
+        m_stopRecordsRead = true;
         if (!endLog())
             return fatal();
         return nextPage() ? Record::Leave : Record::End;
@@ -708,15 +710,17 @@ bool IntervalWalk::ownPartEnds()
 // to the longest run a writer leaves, is the writer's gap. A longer run is
 // the erased part of a ring that never went round, whose first log begins
 // right after it: data there is a log that lost its header, and is named. In
-// a ring without a gap, the one headless stretch directly behind the newest
-// log's own summary is that leftover; any other is named.
+// a ring without a gap, the one headless stretch directly behind the place
+// where the writer stopped (the newest log's own summary, or the erased rest
+// of the page of a log still being recorded) is that leftover; any other is
+// named.
 void IntervalWalk::exemptLeftover()
 {
     if (m_firstHeader < 0)
         return;
     const MemoryArea& area = ring();
     if (fullRing()) {
-        if (m_stopSummaryRead)
+        if (m_stopSummaryRead || m_stopRecordsRead)
             exemptFrom(m_stop.next);
         return;
     }

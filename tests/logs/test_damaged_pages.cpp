@@ -982,8 +982,8 @@ struct RingLog {
 // newest dated as the clock left it. Every log whose header is left is
 // stored as it alone would be, sample by sample, the one across the end too;
 // no log is ever longer than its own or closed by another's summary; a
-// ring that shows its writer names nothing but the stretch behind an open
-// log.
+// ring that shows its writer names nothing, and the check before a clear
+// reads there alone.
 TEST(FullRings, EveryLogIsStoredAsItsOwnWhateverTheClockDid)
 {
     const TmpInMemory inMemory;
@@ -1069,7 +1069,7 @@ TEST(FullRings, EveryLogIsStoredAsItsOwnWhateverTheClockDid)
                     else if (!whole)
                         EXPECT_NE(got.lunchBreak & kPartialLogMark, 0) << "cut, and not told";
                 }
-                if (newest == Closed)
+                if (newest != OpenToPageEnd)
                     EXPECT_TRUE(o.named.empty()) << "0x" << std::hex
                                                  << (o.named.empty() ? 0 : o.named.front().address) << " named";
                 EXPECT_LE(o.logs.size(), logs.size());
