@@ -77,11 +77,7 @@ bool InstrumentSession::StoreSkippedBlocks(const QString& serial, MemoryNote& no
     if (stored) {
         // The caller read the serial number on the wire right before.
         m_transferCheck = WireCheck::Same;
-        m_storingTransfer = true;
-        m_storingSkipped = true;
-        stored = StoreAllLogs(&image);
-        m_storingTransfer = false;
-        m_storingSkipped = false;
+        stored = StoreAllLogs(&image, StoreRun::Check);
         // (every record stored, and a set-aside list keeps the instrument: said so)
         listed = StoredButListed() ? m_listsKeeping : QStringList();
         stored = stored && StoredLogsOnDisk();

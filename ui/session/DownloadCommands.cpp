@@ -878,9 +878,7 @@ bool InstrumentSession::DownloadLogData()
     image.Open(m_dumpPath);
     MemoryNote note = NoteOfImage(image);
     m_memory.remove(serial);
-    m_storingTransfer = true;
-    const bool stored = StoreAllLogs(&image);
-    m_storingTransfer = false;
+    const bool stored = StoreAllLogs(&image, StoreRun::Transfer);
     const std::optional<MemoryNote::State> state = StoredState(stored);
     if (ofTheOneRead && connection == m_connection && !note.proof.isEmpty() && state) {
         note.state = *state;

@@ -171,11 +171,18 @@ public:
     bool StoreAlarmEvents(const DumpImage& image);
     bool StoreTroubleEvents(const DumpImage& image);
     bool StoreCalHistory(const DumpImage& image);
-    bool StorePowerEvents(const DumpImage& image);
+    // transferred: the memory was just transferred (not an imported file),
+    // so the power events are filed under the instrument read only when it
+    // answered right after the transfer.
+    bool StorePowerEvents(const DumpImage& image, bool transferred);
+    // What the store steps run on: an image file the user imports, a memory
+    // just transferred, or the blocks the check before a clear read (whose
+    // refusal gives the way to clear anyway).
+    enum class StoreRun { File, Transfer, Check };
     // The seven in their order; true when every one stored everything. Each
     // walks the memory image read once for them all: image when given (read
     // from the image file's path), else the file read here.
-    bool StoreAllLogs(const DumpImage* image = nullptr);
+    bool StoreAllLogs(const DumpImage* image = nullptr, StoreRun run = StoreRun::File);
 
     // ---- automatic mode ----
     void RunAutomaticMode();
@@ -422,13 +429,6 @@ private:
     enum class WireCheck { Same, Other, NoAnswer, Refused, NotRead };
     WireCheck m_wireCheck = WireCheck::Same;
     WireCheck m_transferCheck = WireCheck::Same;
-    // The store steps run on a memory just transferred (not an imported file):
-    // what they store under the model's identity needs the instrument read
-    // to be the one that answered right after the transfer.
-    bool m_storingTransfer = false;
-    // The store steps run inside the check before a clear, whose refusal
-    // gives the way to clear anyway.
-    bool m_storingSkipped = false;
     // The program switched the instrument off: until it connects again, the
     // link's running out of connect polls is no news.
     bool m_switchedOff = false;

@@ -253,12 +253,12 @@ bool InstrumentSession::StoreCalHistory(const DumpImage& image)
         image, nullptr, HistoryKind, [](clsHistory& record) { return record.HistoryUpdate(); });
 }
 
-bool InstrumentSession::StorePowerEvents(const DumpImage& image)
+bool InstrumentSession::StorePowerEvents(const DumpImage& image, bool transferred)
 {
     // The power events carry no identity of their own: they are filed under
     // the model's, which must be the read of the instrument that answered
     // right after its memory was transferred.
-    if (m_storingTransfer && m_transferCheck != WireCheck::Same) {
+    if (transferred && m_transferCheck != WireCheck::Same) {
         // Why, as the check found it: another instrument, none, a refused
         // read, or nothing read.
         const int text = m_transferCheck == WireCheck::Other ? NotTheOneReadPowerEventsText
@@ -274,7 +274,7 @@ bool InstrumentSession::StorePowerEvents(const DumpImage& image)
     return RunStoreStep<clsPowerEvents>(image, &PowerEventTexts, PowerEventKind, Update);
 }
 
-bool InstrumentSession::StoreAllLogs(const DumpImage* image)
+bool InstrumentSession::StoreAllLogs(const DumpImage* image, StoreRun run)
 {
     m_unreadRecords = 0;
     m_fullRingNotes = 0;
@@ -323,10 +323,10 @@ bool InstrumentSession::StoreAllLogs(const DumpImage* image)
     ok = StoreAlarmEvents(*image) && ok;
     ok = StoreTroubleEvents(*image) && ok;
     ok = StoreCalHistory(*image) && ok;
-    ok = StorePowerEvents(*image) && ok;
+    ok = StorePowerEvents(*image, run != StoreRun::File) && ok;
     // The automatic mode tells it at its end, with its own advice, and the
     // check before a clear in its refusal: one way to clear anyway in the box.
-    const bool adviceHere = !m_autoRunning && !m_storingSkipped;
+    const bool adviceHere = !m_autoRunning && run != StoreRun::Check;
     if (m_unreadRecords > 0 && adviceHere)
         AppendInfoText(LoadResText(UnreadKeptText, QString::number(m_unreadRecords)), Failure);
     if (m_fullRingNotes > 0 && adviceHere)
