@@ -39,6 +39,7 @@ enum : int {
     ErasedRecord = 22604, // erased bytes where a record begins, with data after them in its page
     SampleMode = 22830, // its mode byte (detail) names neither a snapshot nor a leak check
     UnkeptHistoryGas = 22831, // a history record of gas channel (detail) that no column keeps
+    FullRingBehindRecording = 22980, // bytes (detail) behind a log still being recorded in a full ring with no erased page
     FullRingRest = 23300, // bytes (detail) after the first page of a log of a full ring with no erased page that may have run on into older data
 };
 }
@@ -47,7 +48,7 @@ enum : int {
 // instrument keeps until it erases ahead of its newest log.
 inline bool FullRingReason(int reason)
 {
-    return reason == UnreadReason::FullRingRest;
+    return reason == UnreadReason::FullRingRest || reason == UnreadReason::FullRingBehindRecording;
 }
 
 // A record a walk could not read: where it begins in the memory and why (a

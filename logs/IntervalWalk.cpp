@@ -147,6 +147,7 @@ private:
     // After the walk.
     void exemptLeftover();
     void exemptFrom(qint64 from);
+    void nameBehindRecording();
     qint64 leftoverEnd(qint64 from);
     // True when a run lies after from in the walk's order.
     bool nameWhatNoLogRead(qint64 from = -1);
@@ -710,18 +711,19 @@ bool IntervalWalk::ownPartEnds()
 // to the longest run a writer leaves, is the writer's gap. A longer run is
 // the erased part of a ring that never went round, whose first log begins
 // right after it: data there is a log that lost its header, and is named. In
-// a ring without a gap, the one headless stretch directly behind the place
-// where the writer stopped (the newest log's own summary, or the erased rest
-// of the page of a log still being recorded) is that leftover; any other is
-// named.
+// a ring without a gap, the one headless stretch directly behind the newest
+// log's own summary is that leftover; one behind a log still being recorded
+// is not proven so and is named as such; any other is named as unread.
 void IntervalWalk::exemptLeftover()
 {
     if (m_firstHeader < 0)
         return;
     const MemoryArea& area = ring();
     if (fullRing()) {
-        if (m_stopSummaryRead || m_stopRecordsRead)
+        if (m_stopSummaryRead)
             exemptFrom(m_stop.next);
+        else if (m_stopRecordsRead)
+            nameBehindRecording();
         return;
     }
     if (!m_shape.Sound())
@@ -750,6 +752,17 @@ void IntervalWalk::exemptFrom(qint64 from)
         m_ledger.Exempt(from, area.last + 1 - from);
         m_ledger.Exempt(area.first, to - area.first);
     }
+}
+
+// The headless stretch behind a log still being recorded, up to the first
+// log: most likely what is left of the log the writer went over, but no
+// summary of the newest log proves where it ends: named as a full ring's
+// note and kept on the instrument.
+void IntervalWalk::nameBehindRecording()
+{
+    const qint64 to = leftoverEnd(m_stop.next);
+    name(m_stop.next, UnreadReason::FullRingBehindRecording,
+        QString::number((to - m_stop.next + ring().Size()) % ring().Size()));
 }
 
 // Where the leftover from from ends: at the first header met, or before a

@@ -162,7 +162,7 @@ TEST(ResText, SummaryRowLabelsDiffer)
 
 // The Japanese texts name a thing with the word the program uses for it
 // everywhere: 機器 for the instrument, 消去 for a clear, 一部のみ for a
-// partial log. (22980-22981 are being reworded on their own.)
+// partial log.
 TEST(ResText, JapaneseTextsUseTheProgramsWords)
 {
     const struct {
@@ -174,9 +174,8 @@ TEST(ResText, JapaneseTextsUseTheProgramsWords)
         for (int id : ResTextIds(Language::Japanese)) {
             const QString jp = *RawResText(id, Language::Japanese);
             uses += jp.contains(QString::fromUtf8(w.used));
-            if (id != 22980 && id != 22981)
-                EXPECT_FALSE(jp.contains(QString::fromUtf8(w.avoided)))
-                    << id << " says " << w.avoided << " where the program says " << w.used;
+            EXPECT_FALSE(jp.contains(QString::fromUtf8(w.avoided)))
+                << id << " says " << w.avoided << " where the program says " << w.used;
         }
         EXPECT_GT(uses, 0) << w.used;
     }

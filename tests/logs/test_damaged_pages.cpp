@@ -103,23 +103,41 @@ QByteArray ownSummary(const ImageDate& start, int records, std::optional<ImageDa
     return ImageBuilder::Trailer({ g0, g1 }, last.Bytes());
 }
 
-// A log of the given records: gas 0 and gas 1 in turn, one event; closed
-// with its summary unless open.
+// One two-gas log as the writer writes it: its header dated date, records
+// of gas 0 and gas 1 in turn and one event, and when closed its own summary.
+struct RingLog {
+    ImageDate date;
+    int records = 0;
+    bool closed = true;
+    std::optional<ImageDate> end;
+    // where its header landed, filled as it is written
+    qint64 at = -1;
+
+    void WriteWith(RingWriter& w)
+    {
+        ImageHeader h = twoGasHeader();
+        h.date = date;
+        const QByteArray header = h.Bytes();
+        w.Put(header);
+        at = w.address - header.size();
+        w.Put(ImageBuilder::DataMarker());
+        for (int i = 0; i < records; ++i) {
+            w.Put(ImageBuilder::ValueRun(i % 2, 1, i % 2 ? 209 : 100 + (i / 40) % 7));
+            if (i == 5)
+                w.Put(ImageBuilder::Event(0, 2, 10));
+        }
+        if (closed)
+            w.Put(ownSummary(date, records, end));
+    }
+};
+
+// A log of the given records, started at minute past the hour.
 void putLog(RingWriter& w, int minute, int records, bool closed)
 {
-    ImageHeader h = twoGasHeader();
-    h.date.minute = minute;
-    w.Put(h.Bytes());
-    w.Put(ImageBuilder::DataMarker());
-    for (int i = 0; i < records; ++i) {
-        w.Put(ImageBuilder::ValueRun(i % 2, 1, i % 2 ? 209 : 100 + (i / 40) % 7));
-        if (i == 5)
-            w.Put(ImageBuilder::Event(0, 2, 10));
-    }
-    if (closed)
-        w.Put(ownSummary(h.date, records));
+    ImageDate date;
+    date.minute = minute;
+    RingLog { date, records, closed }.WriteWith(w);
 }
-
 // Two logs in the first 8 pages, the newest still open.
 QByteArray twoLogMemory()
 {
@@ -946,34 +964,6 @@ TEST(DamagedPages, AnAlarmHeaderThatCannotBeReadStoresNoRow)
     }
 }
 
-namespace {
-
-// One two-gas log as the writer writes it: its header dated date, records
-// runs of each gas in turn, and when closed its own summary.
-struct RingLog {
-    ImageDate date;
-    int records = 0;
-    bool closed = true;
-    std::optional<ImageDate> end;
-    // where the writer put it, filled as it is written
-    qint64 at = -1;
-
-    void WriteWith(RingWriter& w)
-    {
-        ImageHeader h = twoGasHeader();
-        h.date = date;
-        at = w.address;
-        w.Put(h.Bytes());
-        w.Put(ImageBuilder::DataMarker());
-        for (int i = 0; i < records; ++i)
-            w.Put(ImageBuilder::ValueRun(i % 2, 1, i % 2 ? 209 : 100 + (i / 40) % 7));
-        if (closed)
-            w.Put(ownSummary(date, records, end));
-    }
-};
-
-} // namespace
-
 // Full rings as a writer that frees one page at a time leaves them: logs
 // written round the ring, the newest closed (its summary, then the rest of
 // its page erased and what is left of the log it went over), open with the
@@ -981,9 +971,9 @@ struct RingLog {
 // places, so that logs cross the area's end, one ending on its last page; the
 // newest dated as the clock left it. Every log whose header is left is
 // stored as it alone would be, sample by sample, the one across the end too;
-// no log is ever longer than its own or closed by another's summary; a
-// ring that shows its writer names nothing, and the check before a clear
-// reads there alone.
+// no log is ever longer than its own or closed by another's summary. Where
+// the ring shows its writer, the check before a clear reads there alone, and
+// nothing is named but what lies behind a log still being recorded.
 TEST(FullRings, EveryLogIsStoredAsItsOwnWhateverTheClockDid)
 {
     const TmpInMemory inMemory;
@@ -1060,18 +1050,29 @@ TEST(FullRings, EveryLogIsStoredAsItsOwnWhateverTheClockDid)
                     const StoredLog& own = alone.logs.first();
                     const StoredLog& got = o.logs[name];
                     EXPECT_LE(got.dcount, own.dcount) << "samples not its own";
-                    EXPECT_TRUE(own.file.startsWith(got.file)) << "samples not its own";
+                    // (a log cut back may end on a sample of which one gas was read)
+                    EXPECT_TRUE(own.file.startsWith(got.file.chopped(qMin<qsizetype>(got.file.size(), kTrendRecordSize))))
+                        << "samples not its own";
                     if ((own.lunchBreak & kClosedLogMark) == 0)
                         EXPECT_EQ(got.lunchBreak & kClosedLogMark, 0) << "another log's summary";
                     const bool whole = got == own || (got.dcount == own.dcount && got.file == own.file);
-                    if (k + 1 < logs.size() || newest != OpenToPageEnd)
+                    // Where the ring does not show its writer, any log without its
+                    // summary may be the newest, run on: it may be cut, and says so.
+                    if (log.closed || newest != OpenToPageEnd)
                         EXPECT_TRUE(whole) << got.dcount << " of " << own.dcount << " samples";
                     else if (!whole)
                         EXPECT_NE(got.lunchBreak & kPartialLogMark, 0) << "cut, and not told";
                 }
-                if (newest != OpenToPageEnd)
+                if (newest == Closed)
                     EXPECT_TRUE(o.named.empty()) << "0x" << std::hex
                                                  << (o.named.empty() ? 0 : o.named.front().address) << " named";
+                if (newest == OpenMidPage) {
+                    // what lies behind a log still being recorded: kept, no damage
+                    const qint64 behind = kArea + (((w.address - 1) & ~(kPage - 1)) + kPage - kArea) % (kPages * kPage);
+                    ASSERT_EQ(o.named.size(), 1u);
+                    EXPECT_EQ(o.named.front().reason, UnreadReason::FullRingBehindRecording);
+                    EXPECT_EQ(o.named.front().address, behind);
+                }
                 EXPECT_LE(o.logs.size(), logs.size());
             }
         }
