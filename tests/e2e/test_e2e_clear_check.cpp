@@ -6,6 +6,7 @@
 #include "EmulatorLink.h"
 #include "DownloadPanel.h"
 #include "ImageBuilder.h"
+#include "IntervalImages.h"
 #include "InstrumentSession.h"
 #include "Language.h"
 #include "MemoryStates.h"
@@ -617,6 +618,74 @@ TEST_F(ClearCheck, ARecordWhereTheWriterMayGoByPositionKeepsTheInstrumentInTheAu
         Automatic({});
         EXPECT_EQ(emu.ReceivedCount("XC,W"), 1) << Trace();
         EXPECT_TRUE(emu.PoweredOff()) << Trace();
+    }
+}
+
+// An interval ring full with no erased page that shows where its writer
+// stopped (the newest log's summary, or the erased rest of the page of a log
+// still being recorded): the check reads there alone, so a record written
+// after the download where the writer goes on (in the rest of that page, or
+// on over the next page, which it frees first) keeps the instrument, at
+// Clear Logger Data (also when clearing anyway) and in the automatic mode.
+// The same memory with nothing added clears.
+TEST_F(ClearCheck, ARecordWrittenWhereAFullRingsWriterStoppedKeepsTheInstrument)
+{
+    for (const bool closed : { true, false }) {
+        SCOPED_TRACE(closed ? "the newest log closed" : "the newest log still being recorded");
+        ImageBuilder img;
+        img.Bytes() = Base(Fill::NextBlock);
+        img.Fill(0x40000, 0x10000, 0xFF);
+        RingWriter ring { img, 0x43700, true };
+        for (int n = 0; n < 11; ++n) {
+            ImageHeader h = twoGasHeader();
+            h.serialNo = RoadImage::Serial();
+            h.date.day = 1 + n;
+            PutLog(ring, 600 + 7 * n, n < 10 || closed, 100, h);
+        }
+        const QByteArray base = img.Bytes();
+        const RingWriterStop stop = FullRingWriterStop(DumpImage(base));
+        ASSERT_TRUE(stop.Shown());
+        ASSERT_EQ(stop.afterSummary, closed);
+        const struct {
+            const char* what;
+            int records; // after a new log's header where the newest is closed
+        } additions[] = { { "in the rest of its page", 1 }, { "on over the next page", 120 } };
+        for (const auto& a : additions) {
+            SCOPED_TRACE(a.what);
+            ImageBuilder more;
+            more.Bytes() = base;
+            RingWriter w { more, stop.end, true };
+            if (closed) {
+                ImageHeader h = twoGasHeader();
+                h.serialNo = RoadImage::Serial();
+                h.date.day = 20;
+                w.Put(h.Bytes());
+                w.Put(ImageBuilder::DataMarker());
+            }
+            for (int i = 0; i < a.records; ++i)
+                w.Put(ImageBuilder::ValueRun(i % 2, 1, 150));
+            const QByteArray grown = more.Bytes();
+            ASSERT_NE(grown, base);
+
+            Ready();
+            emu.SetMemory(base);
+            Click(0);
+            emu.SetMemory(grown);
+            ManualClear();
+            EXPECT_EQ(emu.ReceivedCount("XC,W"), 0) << Trace();
+            EXPECT_EQ(emu.Memory(), grown);
+            EXPECT_TRUE(Told(RecordedMoreClearText) || Told(MemoryDiffersClearText)) << Trace();
+
+            emu.SetMemory(base);
+            Automatic([&] { emu.SetMemory(grown); });
+            EXPECT_EQ(emu.ReceivedCount("XC,W"), 0) << Trace();
+            EXPECT_EQ(emu.Memory(), grown);
+        }
+        Ready();
+        emu.SetMemory(base);
+        Click(0);
+        ManualClear();
+        EXPECT_EQ(emu.ReceivedCount("XC,W"), 1) << Trace();
     }
 }
 

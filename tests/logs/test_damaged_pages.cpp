@@ -1078,3 +1078,42 @@ TEST(FullRings, EveryLogIsStoredAsItsOwnWhateverTheClockDid)
         }
     }
 }
+
+// In a full ring that shows its writer, the newest log still being recorded
+// at one download and closed at the next: one row, stored whole both times,
+// closed at the second.
+TEST(FullRings, ALogOpenAtOneDownloadAndClosedAtTheNextIsOneRow)
+{
+    const TmpInMemory inMemory;
+    TestDatabase db;
+    ASSERT_TRUE(db.ok());
+    ImageBuilder img;
+    RingWriter w { img, kArea + 0x37 * kPage, true };
+    for (int n = 0; n < 9; ++n)
+        RingLog { ImageDate { 13, 9, 20 + n, 10, 0, 0 }, 1700 + 90 * n }.WriteWith(w);
+    RingLog newest { ImageDate { 13, 10, 9, 8, 0, 0 }, 300, false };
+    newest.WriteWith(w);
+    ASSERT_TRUE(FullRingWriterStop(DumpImage(img.Bytes())).Shown());
+    const Outcome open = decodeAndStoreIn(db, img.Bytes());
+
+    // the instrument records on and closes it
+    RingWriter on { img, w.address, true };
+    newest.records = 340;
+    for (int i = 300; i < newest.records; ++i)
+        on.Put(ImageBuilder::ValueRun(i % 2, 1, i % 2 ? 209 : 100 + (i / 40) % 7));
+    on.Put(ownSummary(newest.date, newest.records));
+    const Outcome closed = decodeAndStoreIn(db, img.Bytes());
+
+    ImageBuilder blank;
+    RingWriter alone { blank, newest.at, true };
+    newest.closed = true;
+    newest.WriteWith(alone);
+    const Outcome own = decodeAndStore(blank.Bytes());
+    ASSERT_EQ(own.logs.size(), 1);
+    const QString name = own.logs.firstKey();
+    ASSERT_TRUE(open.logs.contains(name));
+    EXPECT_NE(open.logs[name].lunchBreak & kRecordingLogMark, 0);
+    EXPECT_EQ(open.logs[name].lunchBreak & kPartialLogMark, 0);
+    EXPECT_EQ(closed.logs.size(), open.logs.size()) << "no second row";
+    EXPECT_EQ(closed.logs[name], own.logs.first());
+}
