@@ -47,6 +47,18 @@ qint64 pageAddress(int i)
     return ring().UnitAt(i);
 }
 
+// The page that holds address.
+qint64 pageOf(qint64 address)
+{
+    return address - (address - ring().first) % ring().unit;
+}
+
+// How far to lies after from, round the ring.
+qint64 ringDistance(qint64 from, qint64 to)
+{
+    return (to - from + ring().Size()) % ring().Size();
+}
+
 // The longest erased run the writer leaves between its newest data and its
 // oldest, in pages.
 int writerGapPages()
@@ -165,7 +177,7 @@ private:
         return Record::End;
     }
     // Where x lies in the walk's order, counted from its start.
-    qint64 walkOrder(qint64 x) const { return (x - m_start + ring().Size()) % ring().Size(); }
+    qint64 walkOrder(qint64 x) const { return ringDistance(m_start, x); }
 
     clsIntervals& m_logs;
     const DumpImage& m_image;
@@ -222,7 +234,7 @@ bool IntervalWalk::Run()
     }
     // A start inside a page: read the whole page and begin at the offset, so
     // the next page read does not cover the same bytes again.
-    m_page = start - (start - ring().first) % ring().unit;
+    m_page = pageOf(start);
     auto first = ReadDumpBytes(m_image, m_page, static_cast<int>(ring().unit));
     if (!first)
         return false;
@@ -632,7 +644,7 @@ void IntervalWalk::markOwnPart()
 {
     if (!fullRing() || !m_open || !m_current || m_ownEnd >= 0 || m_currentAt < 0)
         return;
-    const qint64 headerPage = m_currentAt - (m_currentAt - ring().first) % ring().unit;
+    const qint64 headerPage = pageOf(m_currentAt);
     if (m_page != headerPage)
         return;
     m_ownEnd = headerPage + ring().unit;
@@ -659,8 +671,7 @@ bool IntervalWalk::cannotTell(qint64 at)
 // Round a full ring, the walk is back at the first log's header.
 bool IntervalWalk::atWalkStart() const
 {
-    const qint64 startPage = m_start - (m_start - ring().first) % ring().unit;
-    return fullRing() && m_mode == RingPastWrap && m_page == startPage && m_page + m_pos >= m_start;
+    return fullRing() && m_mode == RingPastWrap && m_page == pageOf(m_start) && m_page + m_pos >= m_start;
 }
 
 // The erased rest of the page where a full ring shows its writer stopped.
@@ -677,9 +688,9 @@ bool IntervalWalk::walkAgainToOwnPart()
     m_open = false;
     m_againAt = m_currentAt;
     m_againEnd = m_ownEnd;
-    m_page = m_currentAt - (m_currentAt - ring().first) % ring().unit;
+    m_page = pageOf(m_currentAt);
     // a header before the area's end is walked again before the walk goes round
-    if (m_mode == RingPastWrap && m_page >= m_start - (m_start - ring().first) % ring().unit)
+    if (m_mode == RingPastWrap && m_page >= pageOf(m_start))
         m_mode = RingWrapped;
     const auto page = ReadDumpBytes(m_image, m_page, static_cast<int>(ring().unit));
     if (!page)
@@ -695,8 +706,7 @@ bool IntervalWalk::ownPartEnds()
 {
     if (m_againAt < 0 || !m_open || m_currentAt != m_againAt || m_page + m_pos < m_againEnd)
         return false;
-    const qint64 rest = (m_olderAt - m_againEnd + ring().Size()) % ring().Size();
-    if (!cutLog(m_againEnd, UnreadReason::FullRingRest, QString::number(rest)))
+    if (!cutLog(m_againEnd, UnreadReason::FullRingRest, QString::number(ringDistance(m_againEnd, m_olderAt))))
         fail();
     // what it met there (an older summary) is part of that rest, no record of its own
     m_ledger.Named(m_olderAt);
@@ -762,7 +772,7 @@ void IntervalWalk::nameBehindRecording()
 {
     const qint64 to = leftoverEnd(m_stop.next);
     name(m_stop.next, UnreadReason::FullRingBehindRecording,
-        QString::number((to - m_stop.next + ring().Size()) % ring().Size()));
+        QString::number(ringDistance(m_stop.next, to)));
 }
 
 // Where the leftover from from ends: at the first header met, or before a
@@ -795,7 +805,7 @@ bool IntervalWalk::nameWhatNoLogRead(qint64 from)
     bool after = false;
     for (const DumpLedger::Run& r : m_ledger.Unaccounted()) {
         after = after || (from >= 0 && walkOrder(r.address) > walkOrder(from));
-        const qint64 page = r.address - (r.address - ring().first) % ring().unit;
+        const qint64 page = pageOf(r.address);
         const auto bytes = ReadDumpBytes(m_image, page, static_cast<int>(ring().unit));
         if (bytes && DumpUnitDamaged(*bytes) && r.address - page < ring().unit)
             name(page, UnreadReason::ErasedStart);
