@@ -1,5 +1,6 @@
 #include "modBinaryDump.h"
 
+#include "IntervalRing.h"
 #include "LogHeaderLayout.h"
 
 #include "Language.h"
@@ -121,16 +122,19 @@ void fullAlarmRing(const RingArea& r, const DumpImage& image, qint64& start, qin
 // An interval ring without an erased page is a ring all the same: its walk
 // goes round from a header, across the area's end, back to that header, so
 // a log that crosses the end is read whole. It begins at the oldest log
-// where the writer's stop shows it (the first header behind the stop),
-// else at the first header of the area.
+// where the memory shows which that is (the first header behind the
+// writer's stop, else the logs' own numbers), else at the area's first header.
 void fullIntervalRing(const RingArea& r, const DumpImage& image, qint64& start, qint64& end, int& mode)
 {
-    const RingWriterStop stop = FullRingWriterStop(image);
+    const std::vector<RingLogHead> heads = IntervalRingHeads(image);
+    const RingWriterStop stop = FullRingWriterStop(image, heads);
     qint64 h = -1;
     if (stop.Shown()) {
         h = FindLogHeader(image, stop.next, r.last + r.unit - 1);
         if (h < 0 && stop.next > r.base)
             h = FindLogHeader(image, r.base, stop.next - 1);
+    } else if (const RingOrder order = FullRingOrder(heads); order.Shown()) {
+        h = order.oldest;
     } else {
         h = FindLogHeader(image, r.base, r.last + r.unit - 1);
     }
@@ -522,103 +526,8 @@ bool unitUsed(const DumpImage& image, qint64 address, qint64 unit)
 
 } // namespace
 
-namespace {
-
-// A date as the instrument's clock writes one: nullopt for bytes that make
-// none (a clock never set, a header cut), which tell nothing of the order.
-std::optional<double> clockDate(const QByteArray& bytes, qint64 at)
-{
-    if (at < 0 || at + 6 > bytes.size())
-        return std::nullopt;
-    auto b = [&](int i) { return static_cast<int>(static_cast<quint8>(bytes[at + i])); };
-    double out = 0;
-    if (!DateSerialOle(2000 + b(0) % 100, b(1), b(2), b(3), b(4), b(5), out))
-        return std::nullopt;
-    return out;
-}
-
-// The start date of the log header at address when it reads as one of
-// the area's and lies inside it.
-std::optional<double> headerClockDate(const QByteArray& bytes, qint64 address, const MemoryArea& area)
-{
-    if (!area.Holds(address))
-        return std::nullopt;
-    const QByteArray header = bytes.mid(address, int(qMin<qint64>(area.last + 1 - address, 0x100)));
-    if (!isHeaderAt(header))
-        return std::nullopt;
-    const int date = LogHeaderLayoutOf(area.kind).DateAt(header, 0);
-    return date < 0 ? std::nullopt : clockDate(header, date);
-}
-
-// The units where the dates of a full ring's records go back, in the
-// writer's order: there the newest record meets the oldest, and the unit
-// after the newest is one of them. Every log header of the area counts (a
-// log of pages runs over many units; a unit of the other rings holds one
-// record). Where no date goes back, or none can be read, the dates show
-// nothing: none.
-QList<int> unitsWhereDatesGoBack(const DumpImage& image, const MemoryArea& area)
-{
-    struct Dated {
-        int unit;
-        double date;
-    };
-    std::vector<Dated> dated;
-    const QByteArray& bytes = image.Bytes();
-    if (area.kind == MemoryAreaKind::IntervalTrends) {
-        for (qint64 a = area.first; a <= area.last;) {
-            const qint64 h = FindLogHeader(image, a, area.last);
-            if (h < 0)
-                break;
-            if (const auto d = headerClockDate(bytes, h, area))
-                dated.push_back({ int((h - area.first) / area.unit), *d });
-            a = h + 2;
-        }
-    } else {
-        for (int i = 0; i < area.Units(); ++i)
-            if (const auto d = headerClockDate(bytes, area.UnitAt(i), area))
-                dated.push_back({ i, *d });
-    }
-    QList<int> out;
-    const int n = area.Units();
-    for (size_t k = 0; k < dated.size() && dated.size() > 1; ++k) {
-        const Dated& a = dated[k];
-        const Dated& b = dated[(k + 1) % dated.size()];
-        if (b.date >= a.date)
-            continue;
-        // The newest lies from a to the unit before b, the next unit after a up to b.
-        for (int u = (a.unit + 1) % n;; u = (u + 1) % n) {
-            if (!out.contains(u))
-                out << u;
-            if (u == b.unit)
-                break;
-        }
-    }
-    return out;
-}
-
-} // namespace
 
 namespace {
-
-// The address after the interval summary whose marker is at pos in page
-// (gas blocks up to the end tag, then the end date); -1 when none reads.
-int summaryEnd(const QByteArray& page, int pos)
-{
-    const auto byte = [&](int i) { return i >= 0 && i < page.size() ? int(quint8(page[i])) : -1; };
-    if (byte(pos) != 0xEE || byte(pos + 1) != 0xEE)
-        return -1;
-    const int kind = byte(pos + 4);
-    if (!((kind >= 0x20 && kind <= 0x25) || (kind >= 0x60 && kind <= 0x65)))
-        return -1;
-    for (int p = pos + 4; byte(p) >= 0; p += 19) {
-        const int tag = byte(p);
-        if (tag == 0x26 || tag == 0x66)
-            return p + 7 <= page.size() ? p + 7 : -1;
-        if (!((tag >= 0x20 && tag <= 0x25) || (tag >= 0x60 && tag <= 0x65)))
-            return -1;
-    }
-    return -1;
-}
 
 // What a record of a full area says of its place in the writer's order: a
 // number that counts up record by record (a header's log number, the power
@@ -646,7 +555,7 @@ std::optional<RecordOrder> recordOrderAt(const DumpImage& image, const MemoryAre
         if (DumpBytesErased(bytes, at, 2))
             return std::nullopt;
         order.count = bigEndianWord(bytes, at);
-        order.date = clockDate(bytes, at + 2);
+        order.date = DumpClockDate(bytes, at + 2);
         return order;
     }
     const QByteArray head = bytes.mid(at, int(qMin<qint64>(area.unit, 0x100)));
@@ -657,7 +566,7 @@ std::optional<RecordOrder> recordOrderAt(const DumpImage& image, const MemoryAre
         order.count = bigEndianWord(head, 2);
     const int date = LogHeaderLayoutOf(area.kind).DateAt(head, 0);
     if (date >= 0)
-        order.date = clockDate(head, date);
+        order.date = DumpClockDate(head, date);
     return order;
 }
 
@@ -724,18 +633,43 @@ QList<MemoryWritePlace> fullAreaByRecordOrder(const DumpImage& image, const Memo
 }
 
 // A full interval ring: where it shows its writer's stop (the walk reads
-// the same), that one place; else every unit may be the next, and where
-// its logs' dates go back the writer most likely stands, so those are read
-// last.
+// the same), that one place. Else every page may be the next; where the
+// logs' numbers show the newest, the writer stands from its header's page
+// up to the oldest log's, and those are read last, in the writer's order;
+// else where the logs' numbers or dates go back.
 QList<MemoryWritePlace> fullIntervalRingPlaces(const DumpImage& image, const MemoryArea& area)
 {
-    if (const RingWriterStop stop = FullRingWriterStop(image); stop.Shown())
+    const std::vector<RingLogHead> heads = IntervalRingHeads(image);
+    if (const RingWriterStop stop = FullRingWriterStop(image, heads); stop.Shown())
         return { { stop.page, stop.next } };
     const int n = area.Units();
-    const QList<int> back = unitsWhereDatesGoBack(image, area);
+    const auto unitOf = [&](qint64 a) { return int((a - area.first) / area.unit); };
+    QList<int> likely;
+    if (const RingOrder order = FullRingOrder(heads); order.Shown()) {
+        for (int u = unitOf(order.newest);; u = (u + 1) % n) {
+            likely << u;
+            if (u == unitOf(order.oldest))
+                break;
+        }
+    } else {
+        for (size_t k = 0; k < heads.size() && heads.size() > 1; ++k) {
+            const RingLogHead& a = heads[k];
+            const RingLogHead& b = heads[(k + 1) % heads.size()];
+            const bool back = b.number < a.number || (a.start && b.start && *b.start < *a.start);
+            for (int u = unitOf(a.at); back; u = (u + 1) % n) {
+                if (!likely.contains(u))
+                    likely << u;
+                if (u == unitOf(b.at))
+                    break;
+            }
+        }
+    }
     QList<MemoryWritePlace> places;
     for (int i = 0; i < n; ++i)
-        places.append({ area.UnitAt(i), area.UnitAt((i + 1) % n), back.contains((i + 1) % n) });
+        if (!likely.contains(i))
+            places.append({ area.UnitAt(i), area.UnitAt((i + 1) % n), false });
+    for (const int i : likely)
+        places.append({ area.UnitAt(i), area.UnitAt((i + 1) % n), true });
     return places;
 }
 
@@ -751,44 +685,6 @@ QList<MemoryWritePlace> fullAreaPlaces(const DumpImage& image, const MemoryArea&
 }
 
 } // namespace
-
-RingWriterStop FullRingWriterStop(const DumpImage& image)
-{
-    const MemoryArea& area = MemoryAreaOf(MemoryAreaKind::IntervalTrends);
-    RingWriterStop found;
-    if (!image.IsOpen() || !image.Contains(area.first, area.Size()))
-        return found;
-    const int n = area.Units();
-    const int unit = int(area.unit);
-    for (int i = 0; i < n; ++i)
-        if (unitErased(image, area.UnitAt(i), area.unit))
-            return found;
-    const QByteArray& bytes = image.Bytes();
-    int stops = 0;
-    for (int i = 0; i < n; ++i) {
-        const qint64 at = area.UnitAt(i);
-        const qint64 nextAt = area.UnitAt((i + 1) % n);
-        const QByteArray next = bytes.mid(nextAt, unit);
-        // the next page holds what is left of an older log, not a log's start
-        if (isHeaderAt(next) || DumpBytesErased(next, 0, 4))
-            continue;
-        const QByteArray page = bytes.mid(at, unit);
-        int used = unit;
-        while (used > 0 && quint8(page[used - 1]) == 0xFF)
-            --used;
-        bool summary = false;
-        for (int m = 0; m + 1 < used && !summary; ++m)
-            summary = summaryEnd(page, m) == used;
-        // An erased rest longer than any record is no padding, unless a
-        // summary (longer than a record) begins the next page: the log's own.
-        if (!summary && (unit - used < LongestTrendRecord || summaryEnd(next, 0) > 0))
-            continue;
-        if (++stops > 1)
-            return {};
-        found = { at, at + used, nextAt, summary };
-    }
-    return found;
-}
 
 QList<MemoryWritePlace> MemoryWritePlaces(const DumpImage& image, const MemoryArea& area)
 {
@@ -1022,4 +918,15 @@ bool DumpBytesErased(const QByteArray& bytes, qint64 from, qint64 count)
 bool DumpUnitDamaged(const QByteArray& unit)
 {
     return DumpBytesErased(unit, 0, 4) && !DumpBytesErased(unit, 0, unit.size());
+}
+
+std::optional<double> DumpClockDate(const QByteArray& bytes, qint64 at)
+{
+    if (at < 0 || at + 6 > bytes.size())
+        return std::nullopt;
+    auto b = [&](int i) { return static_cast<int>(static_cast<quint8>(bytes[at + i])); };
+    double out = 0;
+    if (!DateSerialOle(2000 + b(0) % 100, b(1), b(2), b(3), b(4), b(5), out))
+        return std::nullopt;
+    return out;
 }

@@ -54,7 +54,8 @@ constexpr int DumpBlockCount = 1024;
 // (dates only choose which are read last). An interval ring's pages carry
 // no such number: it shows its writer where the newest log's summary, or
 // the erased rest of its page, meets what is left of the log it went over
-// (FullRingWriterStop), else nothing.
+// (FullRingWriterStop, IntervalRing.h), or the logs' own numbers show which
+// log is the newest (FullRingOrder), else nothing.
 constexpr qint64 FlashSectorSize = 0x1000;
 constexpr int SectorBlocks = int(FlashSectorSize / DumpBlockSize);
 constexpr int EraseAheadSectors = 4;
@@ -247,25 +248,10 @@ void FindAlarmTrendArea(const DumpImage& image, qint64& start, qint64& end, int&
 void FindIntervalTrendArea(const QString& path, qint64& start, qint64& end, int& mode);
 void FindIntervalTrendArea(const DumpImage& image, qint64& start, qint64& end, int& mode);
 
-// The longest record of an interval trend log (a station event and its
-// text): the writer pads a page only where the next record does not fit, so
-// a longer erased rest is no padding.
-constexpr int LongestTrendRecord = 20;
-
-// Where an interval ring with no erased page shows its writer stopped: a
-// page whose data ends with a log's summary or with an erased rest longer
-// than any record, and a next page that begins headless (what is left of
-// the log the writer went over). Exactly one such page shows the writer;
-// none or more show nothing. The walk and the check before a clear both
-// take it from here.
-struct RingWriterStop {
-    qint64 page = -1; // the page the writer wrote last
-    qint64 end = -1; // the address after its last written byte
-    qint64 next = -1; // the page after it, which begins headless
-    bool afterSummary = false; // the page's data ends with a log's summary
-    bool Shown() const { return page >= 0; }
-};
-RingWriterStop FullRingWriterStop(const DumpImage& image);
+// The date of the six bytes at at as the instrument's clock writes one:
+// nullopt for bytes that make none (a clock never set, a record cut), which
+// tell nothing of an order.
+std::optional<double> DumpClockDate(const QByteArray& bytes, qint64 at);
 
 // Where the instrument may write next in an area, by the positions of used
 // and erased units, never by a date alone: the unit of the newest record

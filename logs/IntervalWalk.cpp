@@ -6,6 +6,7 @@
 
 #include "BinaryLogHeader.h"
 #include "DumpLedger.h"
+#include "IntervalRing.h"
 #include "TrendDataFile.h"
 #include "TrendStore.h"
 #include "modBinaryDump.h"
@@ -28,18 +29,17 @@ const MemoryArea& ring()
 
 bool isMarkerAt(const QByteArray& b, int pos)
 {
-    return pos >= 0 && pos + 1 < b.size() && static_cast<quint8>(b[pos]) == 0xEE
-        && static_cast<quint8>(b[pos + 1]) == 0xEE;
+    return IntervalMarkerAt(b, pos);
 }
 
 bool isHeaderKind(int kind)
 {
-    return kind == 0x00 || kind == 0x40;
+    return IntervalHeaderKind(kind);
 }
 
 bool isTrailerKind(int kind)
 {
-    return (kind >= 0x20 && kind <= 0x25) || (kind >= 0x60 && kind <= 0x65);
+    return IntervalSummaryKind(kind);
 }
 
 qint64 pageAddress(int i)
@@ -115,7 +115,9 @@ public:
         : m_logs(logs)
         , m_image(image)
         , m_shape(image)
-        , m_stop(m_shape.erasedRuns == 0 ? FullRingWriterStop(image) : RingWriterStop())
+        , m_heads(m_shape.erasedRuns == 0 ? IntervalRingHeads(image) : std::vector<RingLogHead>())
+        , m_stop(m_shape.erasedRuns == 0 ? FullRingWriterStop(image, m_heads) : RingWriterStop())
+        , m_newest(m_stop.Shown() ? m_stop.log : FullRingOrder(m_heads).newest)
         , m_ledger(image, ring())
     {
     }
@@ -150,8 +152,13 @@ private:
     // header back to it. Where the memory does not show where its writer
     // stopped, the newest log may run on into what is left of older ones.
     bool fullRing() const { return m_shape.erasedRuns == 0; }
+    bool mayBeNewest() const { return m_newest < 0 || m_currentAt == m_newest; }
     bool atWalkStart() const;
     bool atWriterStop() const;
+    bool stopAtWriter();
+    bool summaryIsOwn() const;
+    bool clockShownRight() const;
+    bool endsBeforeOldest(qint64 leftPage);
     void markOwnPart();
     bool cannotTell(qint64 at);
     bool walkAgainToOwnPart();
@@ -159,7 +166,8 @@ private:
     // After the walk.
     void exemptLeftover();
     void exemptFrom(qint64 from);
-    void nameBehindRecording();
+    void nameBehindRecording(qint64 from);
+    void nameStretch(qint64 from, qint64 to, int reason);
     qint64 leftoverEnd(qint64 from);
     // True when a run lies after from in the walk's order.
     bool nameWhatNoLogRead(qint64 from = -1);
@@ -182,7 +190,12 @@ private:
     clsIntervals& m_logs;
     const DumpImage& m_image;
     const RingShape m_shape;
+    const std::vector<RingLogHead> m_heads; // a full ring's
     const RingWriterStop m_stop;
+    // A full ring's newest log, where the memory shows which it is (the log
+    // that ends at the writer's stop, else the logs' own numbers); -1: any
+    // log may be. Only the newest can have run on into older data.
+    const qint64 m_newest;
     DumpLedger m_ledger;
     qint64 m_start = -1;
     qint64 m_end = 0;
@@ -210,6 +223,14 @@ private:
     // page, written after that page was erased. Where it ends, and what the
     // walk had named, as the walk leaves that page.
     std::optional<double> m_currentClock; // the open log's start, as the clock wrote it
+    std::optional<double> m_currentEnd; // its end, as its summary's clock wrote it
+    // Each log the walk ended, in its order: its start and end as the clock wrote them.
+    struct Dated {
+        qint64 at;
+        std::optional<double> start, end;
+    };
+    std::vector<Dated> m_dated;
+    qint64 m_behindFrom = -1; // the newest log ended before the oldest log's page: what lies there after it
     qint64 m_ownEnd = -1;
     size_t m_ownUnread = 0;
     // The log walked again up to the end of its own part, where it is cut;
@@ -268,8 +289,13 @@ bool IntervalWalk::walk()
     for (;;) {
         if (!step())
             return !m_fatal;
-        if (atPageEnd() && !nextPage())
-            return !m_fatal;
+        if (atPageEnd()) {
+            // a log whose header alone the writer wrote before it stopped
+            if (atWriterStop() && !stopAtWriter())
+                return false;
+            if (!nextPage())
+                return !m_fatal;
+        }
         if (m_image.Failed())
             return false;
         pump();
@@ -292,6 +318,8 @@ bool IntervalWalk::step()
             // The records of a log begin right after its header: the log
             // ends here, as partial.
             m_markerDue = false;
+            if (cannotTell(m_page + m_pos))
+                return !m_fatal;
             const int reason = DumpBytesErased(m_buffer, m_pos, 4) ? UnreadReason::ErasedRecord : UnreadReason::Header;
             if (!cutLog(m_page + m_pos, reason))
                 return fail();
@@ -302,6 +330,8 @@ bool IntervalWalk::step()
     const int kind = byteAt(m_pos + 4);
     if (kind < 0) {
         // a segment running past the page
+        if (cannotTell(m_page + m_pos))
+            return !m_fatal;
         if (!cutLog(m_page + m_pos, UnreadReason::PastPage))
             return fail();
         return nextPage();
@@ -319,6 +349,8 @@ bool IntervalWalk::step()
 // ends before it as partial, and a log that begins inside it is read.
 bool IntervalWalk::onDamagedPage()
 {
+    if (cannotTell(m_page))
+        return !m_fatal;
     if (!cutLog(m_page, UnreadReason::ErasedStart))
         return fail();
     const int header = headerInPage(m_buffer, 4);
@@ -337,6 +369,8 @@ bool IntervalWalk::onHeader()
     if (!LogHeaderReadable(m_buffer, m_pos)) {
         // Bytes that only look like a header (a record changed to EE EE, an
         // end tag changed): no log of them, the open log cut there.
+        if (cannotTell(at))
+            return !m_fatal;
         if (!cutLog(at, UnreadReason::Header))
             return fail();
         return toNextHeader();
@@ -353,6 +387,7 @@ bool IntervalWalk::onHeader()
     m_cut = false;
     m_ownEnd = -1;
     m_currentClock = LogHeaderClockDate(m_buffer, m_pos);
+    m_currentEnd.reset();
     // Keyed by the header's own address: two short logs that begin in one
     // page are two logs, not one overwriting the other.
     const QString key = clsIntervals::LogKey(at);
@@ -391,13 +426,14 @@ bool IntervalWalk::onHeader()
 bool IntervalWalk::onTrailer()
 {
     bool going = true;
-    if (m_open && m_current
-        && !m_current->TrailerAgrees(m_buffer, static_cast<int16_t>(m_pos), m_currentClock)
-        && cannotTell(m_page + m_pos))
+    if (m_open && m_current && !summaryIsOwn() && cannotTell(m_page + m_pos))
         return !m_fatal;
     if (m_open && m_current) {
         int16_t p = static_cast<int16_t>(m_pos);
+        const auto end = IntervalSummaryClockEnd(m_buffer, m_pos);
         if (!m_current->SetTrailer(m_buffer, p)) {
+            if (cannotTell(m_page + m_pos))
+                return !m_fatal;
             // the log as far as it was read, without its summary
             if (!cutLog(m_page + m_pos, UnreadReason::Trailer))
                 return fail();
@@ -405,6 +441,7 @@ bool IntervalWalk::onTrailer()
         } else {
             m_ledger.Read(m_page + m_pos, p - m_pos);
             m_pos = p;
+            m_currentEnd = end;
             m_stopSummaryRead = m_stopSummaryRead || (m_stop.afterSummary && m_page + m_pos == m_stop.end);
             if (!endLog())
                 return fail();
@@ -459,6 +496,8 @@ IntervalWalk::Record IntervalWalk::record(TrendFileWriter& writer)
     if (m_pos + 4 > m_buffer.size()) {
         // A record cut by the page's end: what it holds is not known, so the
         // log ends before it.
+        if (cannotTell(m_page + m_pos))
+            return m_fatal ? Record::End : Record::Leave;
         if (!cutLog(m_page + m_pos, UnreadReason::PastPage))
             return fatal();
         return nextPage() ? Record::Leave : Record::End;
@@ -468,6 +507,8 @@ IntervalWalk::Record IntervalWalk::record(TrendFileWriter& writer)
     if (!m_current->SetData(m_buffer, p, writer) && m_current->DataFault().reason != 0) {
         const UnreadRecord& fault = m_current->DataFault();
         if (m_current->DataCutsLog()) {
+            if (cannotTell(m_page + at))
+                return m_fatal ? Record::End : Record::Leave;
             if (!cutLog(m_page + at, fault.reason, fault.detail))
                 return fatal();
             m_pos = p;
@@ -494,10 +535,7 @@ IntervalWalk::Record IntervalWalk::record(TrendFileWriter& writer)
 IntervalWalk::Record IntervalWalk::padding()
 {
     if (atWriterStop()) {
-        // the newest log, still being recorded: its records end where the writer stopped
-        m_open = false;
-        m_stopRecordsRead = true;
-        if (!endLog())
+        if (!stopAtWriter())
             return fatal();
         return nextPage() ? Record::Leave : Record::End;
     }
@@ -508,6 +546,8 @@ IntervalWalk::Record IntervalWalk::padding()
     const bool record = !isMarkerAt(m_buffer, 0) && !DumpBytesErased(m_buffer, 0, 4);
     if (room < 4 || !record || clsInterval::DataSize(m_buffer, 0) > room)
         return Record::Next;
+    if (cannotTell(at))
+        return m_fatal ? Record::End : Record::Leave;
     if (!cutLog(at, UnreadReason::ErasedRecord))
         return fatal();
     return Record::Leave;
@@ -530,6 +570,8 @@ IntervalWalk::Record IntervalWalk::erasedPageInLog()
 // its rest.
 IntervalWalk::Record IntervalWalk::erasedRecordInLog()
 {
+    if (cannotTell(m_page + m_pos))
+        return m_fatal ? Record::End : Record::Leave;
     if (!cutLog(m_page + m_pos, UnreadReason::ErasedRecord))
         return fatal();
     m_pos += 4;
@@ -561,6 +603,7 @@ bool IntervalWalk::toNextHeader()
 bool IntervalWalk::nextPage()
 {
     markOwnPart();
+    const qint64 left = m_page;
     int readPosition = 0;
     // Erased pages inside the written area end no walk: it goes on to its
     // end address over them.
@@ -569,6 +612,8 @@ bool IntervalWalk::nextPage()
     const bool go = NextTrendPage(
         m_mode, m_image, m_end, m_page, readPosition, static_cast<int>(ring().unit), m_buffer, m_erasedRun);
     m_pos = readPosition;
+    if (go && !m_image.Failed() && !endsBeforeOldest(left))
+        return fail();
     return go && !m_image.Failed();
 }
 
@@ -595,6 +640,15 @@ bool IntervalWalk::endLog()
     int32_t samples = 0;
     for (int g = 0; g < kServedGases; ++g)
         samples = qMax(samples, m_current->SampleCounter(g));
+    // its end as the clock wrote it: its summary's, else as far as its samples reach
+    Dated dated { m_currentAt, m_currentClock, m_currentEnd };
+    const int interval = m_current->HeadInfo().Interval;
+    if (!dated.end && dated.start && (m_current->HeadInfo().LunchBreak & kPartialLogMark) == 0 && interval > 0)
+        dated.end = *dated.start + static_cast<double>(samples) * interval / 86400.0;
+    if (!m_dated.empty() && m_dated.back().at == m_currentAt)
+        m_dated.back() = dated;
+    else
+        m_dated.push_back(dated);
     const bool ok = (m_fresh->IsOpen() || m_fresh->Open()) && m_fresh->Finish(samples);
     if (!ok)
         m_logs.setDecodeError(m_fresh->ErrorString());
@@ -651,21 +705,87 @@ void IntervalWalk::markOwnPart()
     m_ownUnread = m_logs.UnreadRecords().size();
 }
 
-// A full ring that does not show where its writer stopped: the open log,
-// past its header's page, met a header, or a summary that is not its own by
-// its dates (at). Any log may be the newest, run on into what is left of an
-// older one; the clock may have been set back, so the other logs' dates
-// cannot tell. Where it ends is not known: it is walked again from its
-// header and stored as partial with its own part; the rest is named and
-// kept on the instrument. True when the walk goes on from the log's header.
+// A full ring: the open log, past its header's page, met a header, a
+// summary that it may not take as its own, or a record that cannot be
+// placed (at). Where it may be the newest log, it may have run on into what
+// is left of an older one, and where it ends is not known: it is walked
+// again from its header and stored as partial with its own part; the rest
+// is named and kept on the instrument. A log that the memory shows is not
+// the newest ends there as it would in any ring. True when the walk goes on
+// from the log's header.
 bool IntervalWalk::cannotTell(qint64 at)
 {
-    if (!fullRing() || m_stop.Shown() || !m_open || !m_current || m_ownEnd < 0 || m_againAt == m_currentAt)
+    if (!fullRing() || !m_open || !m_current || m_ownEnd < 0 || m_againAt == m_currentAt || !mayBeNewest())
+        return false;
+    // inside its own part: its own
+    if (ringDistance(m_currentAt, at) < ringDistance(m_currentAt, m_ownEnd))
         return false;
     m_olderAt = at;
     if (!walkAgainToOwnPart())
         fail();
     return true;
+}
+
+// Whether the open log takes the summary at pos as its own. A log that the
+// memory shows is not the newest does (its summary closes it whatever its
+// clock did), and so does any log in its header's page. Past it, a log that
+// may be the newest, run on into an older log, takes only a summary its own
+// header agrees with, and only where the memory shows the log ends there:
+// at the writer's stop, or where its clock is shown right.
+bool IntervalWalk::summaryIsOwn() const
+{
+    if (!fullRing() || !mayBeNewest() || m_ownEnd < 0)
+        return true;
+    if (!m_current->TrailerAgrees(m_buffer, static_cast<int16_t>(m_pos), m_currentClock))
+        return false;
+    return m_stop.Shown() || clockShownRight();
+}
+
+// The logs' dates, from the oldest to the newest, each start at or after the
+// end of the log before, and the summary at pos ends after the newest log's
+// start: no clock set back or reset, and a date to order by. Only where the
+// logs' numbers show which log is the newest (the walk began at the oldest).
+bool IntervalWalk::clockShownRight() const
+{
+    if (m_newest < 0 || m_currentAt != m_newest || !m_currentClock)
+        return false;
+    const auto end = IntervalSummaryClockEnd(m_buffer, m_pos);
+    if (!end || *end < *m_currentClock - kLogClockSlack)
+        return false;
+    std::optional<double> before;
+    for (const Dated& log : m_dated) {
+        if (log.at == m_currentAt)
+            break;
+        if (!log.start || !log.end || (before && *log.start < *before - kLogClockSlack))
+            return false;
+        before = log.end;
+    }
+    return !before || *m_currentClock >= *before - kLogClockSlack;
+}
+
+// A page that still holds the oldest log's header was not freed by the
+// writer after the newest log began: the newest log, run on from its
+// header's page (its own) into it, ends before it, as recorded so far; what
+// lies there before the oldest log is what is left of the log it went over.
+// Beyond its own part nothing shows that its records are its own: the walk
+// meets the oldest log's header and cannot tell. False when the log's file
+// cannot be written.
+bool IntervalWalk::endsBeforeOldest(qint64 leftPage)
+{
+    if (!fullRing() || !m_open || !m_current || m_newest < 0 || m_currentAt != m_newest || m_stop.Shown()
+        || m_page != pageOf(m_start) || leftPage != pageOf(m_currentAt) || m_currentAt == m_start)
+        return true;
+    m_open = false;
+    m_behindFrom = m_page;
+    return endLog();
+}
+
+// The newest log, still being recorded, ends where the writer stopped.
+bool IntervalWalk::stopAtWriter()
+{
+    m_open = false;
+    m_stopRecordsRead = true;
+    return endLog();
 }
 
 // Round a full ring, the walk is back at the first log's header.
@@ -677,7 +797,8 @@ bool IntervalWalk::atWalkStart() const
 // The erased rest of the page where a full ring shows its writer stopped.
 bool IntervalWalk::atWriterStop() const
 {
-    return m_stop.Shown() && !m_stop.afterSummary && m_open && m_page == m_stop.page && m_page + m_pos >= m_stop.end;
+    return m_stop.Shown() && !m_stop.afterSummary && m_open && m_currentAt == m_stop.log && m_page == m_stop.page
+        && m_page + m_pos >= m_stop.end;
 }
 
 bool IntervalWalk::walkAgainToOwnPart()
@@ -706,10 +827,14 @@ bool IntervalWalk::ownPartEnds()
 {
     if (m_againAt < 0 || !m_open || m_currentAt != m_againAt || m_page + m_pos < m_againEnd)
         return false;
-    if (!cutLog(m_againEnd, UnreadReason::FullRingRest, QString::number(ringDistance(m_againEnd, m_olderAt))))
+    const qint64 own = m_againEnd;
+    if (!cutLog(own, UnreadReason::FullRingRest, QString::number(ringDistance(own, m_olderAt))))
         fail();
     // what it met there (an older summary) is part of that rest, no record of its own
     m_ledger.Named(m_olderAt);
+    // the rest, up to the next log, goes on from the area's start
+    if (FindLogHeader(m_image, own, ring().last) < 0)
+        m_ledger.Named(ring().first);
     m_restNamed = true;
     return true;
 }
@@ -733,7 +858,9 @@ void IntervalWalk::exemptLeftover()
         if (m_stopSummaryRead)
             exemptFrom(m_stop.next);
         else if (m_stopRecordsRead)
-            nameBehindRecording();
+            nameBehindRecording(m_stop.next);
+        else if (m_behindFrom >= 0)
+            nameBehindRecording(m_behindFrom);
         return;
     }
     if (!m_shape.Sound())
@@ -767,12 +894,21 @@ void IntervalWalk::exemptFrom(qint64 from)
 // The headless stretch behind a log still being recorded, up to the first
 // log: most likely what is left of the log the writer went over, but no
 // summary of the newest log proves where it ends: named as a full ring's
-// note and kept on the instrument.
-void IntervalWalk::nameBehindRecording()
+// note and kept on the instrument. Nothing where the next log follows it.
+void IntervalWalk::nameBehindRecording(qint64 from)
 {
-    const qint64 to = leftoverEnd(m_stop.next);
-    name(m_stop.next, UnreadReason::FullRingBehindRecording,
-        QString::number(ringDistance(m_stop.next, to)));
+    const qint64 to = leftoverEnd(from);
+    if (to != from)
+        nameStretch(from, to, UnreadReason::FullRingBehindRecording);
+}
+
+// A stretch named once as a whole, also where it goes on from the area's
+// start.
+void IntervalWalk::nameStretch(qint64 from, qint64 to, int reason)
+{
+    name(from, reason, QString::number(ringDistance(from, to)));
+    if (to < from)
+        m_ledger.Named(ring().first);
 }
 
 // Where the leftover from from ends: at the first header met, or before a

@@ -1,5 +1,7 @@
 #include "clsInterval.h"
 
+#include "IntervalRing.h"
+
 #include "BinaryLogHeader.h"
 #include "Database.h"
 #include "DateFormat.h"
@@ -164,10 +166,7 @@ void clsInterval::indexOpenEvents(int32_t used)
 
 int clsInterval::DataSize(const QByteArray& bytes, int pos)
 {
-    int b2 = 0, b3 = 0;
-    if (!ReadByteAt(bytes, pos + 2, b2) || !ReadByteAt(bytes, pos + 3, b3) || (b2 & 0x80))
-        return 4;
-    return DecodeStatusCode(QString::number(b3)) == kStationCode ? 20 : 4;
+    return IntervalRecordSize(bytes, pos);
 }
 
 bool clsInterval::SetData(const QByteArray& bytes, int16_t& pos, TrendFileWriter& trendFile)
@@ -269,6 +268,9 @@ bool clsInterval::readTrailer(const QByteArray& bytes, int16_t pos, TrailerRead&
     for (int g = 0; g < kGasSlots; ++g)
         out.gases[g] = m_gas[g];
     out.hasValues = m_hasValues;
+    // the summary's shape as every reader of the ring takes it
+    if (IntervalSummaryEnd(bytes, pos) < 0)
+        return false;
     int p = pos + 4;
     int gas = 0;
     for (;;) {
@@ -349,35 +351,16 @@ std::optional<double> clsInterval::TrailerClockDate(const QByteArray& bytes, int
 
 bool clsInterval::TrailerAgrees(const QByteArray& bytes, int16_t pos, std::optional<double> start) const
 {
-    TrailerRead t;
-    if (!readTrailer(bytes, pos, t))
-        return true;
-    if (!start)
-        return !t.clockLast;
-    if (!t.clockLast)
-        return true;
-    // a clock ticks on whole seconds; a log may stop a moment after its last sample
-    const double slack = 120.0 / 86400.0;
-    const double end = *t.clockLast;
-    if (end < *start - slack)
+    if (!IntervalSummaryDatesAgree(bytes, pos, start))
         return false;
-    if (m_head.Interval > 0) {
-        int32_t samples = 0;
-        for (int g = 0; g < kServedGases; ++g)
-            samples = qMax(samples, m_sampleCounter[g]);
-        if (end > addSeconds(*start, (static_cast<double>(samples) + 1) * m_head.Interval) + slack)
-            return false;
-    }
-    for (int g = 0; g < kGasSlots; ++g) {
-        for (const double peak : { t.gases[g].MaxDate, t.gases[g].MinDate }) {
-            // no date (DD DD), or bytes that make none, tell nothing
-            if (peak <= kDateNotRead + 1.0)
-                continue;
-            if (peak < *start - slack || peak > end + slack)
-                return false;
-        }
-    }
-    return true;
+    const auto end = IntervalSummaryClockEnd(bytes, pos);
+    if (!start || !end || m_head.Interval <= 0)
+        return true;
+    // no later than its samples reach
+    int32_t samples = 0;
+    for (int g = 0; g < kServedGases; ++g)
+        samples = qMax(samples, m_sampleCounter[g]);
+    return *end <= addSeconds(*start, (static_cast<double>(samples) + 1) * m_head.Interval) + kLogClockSlack;
 }
 
 // ---------------------------------------------------------------- storing

@@ -5,6 +5,7 @@
 #include "ImageBuilder.h"
 
 #include <QByteArray>
+#include <QDateTime>
 
 // Writes segments and records into the interval ring one after another:
 // nothing crosses a page end (the rest of the page stays FF), and the ring
@@ -82,6 +83,26 @@ inline void PutLog(RingWriter& w, int steps, bool ended, int value = 100, const 
     }
     if (ended)
         w.Put(trailer());
+}
+
+// A two-gas log as the instrument writes it: numbered as the writer counts,
+// closed by its own summary (its peaks at its start, its end where its
+// samples end).
+inline void PutOwnLog(RingWriter& w, int steps, bool ended, int number, ImageHeader header = twoGasHeader())
+{
+    header.logNo = number;
+    PutLog(w, steps, false, 100, header);
+    if (!ended)
+        return;
+    const ImageDate& d = header.date;
+    const QDateTime start(QDate(2000 + d.year, d.month, d.day), QTime(d.hour, d.minute, d.second));
+    const QDateTime end = start.addSecs(qint64(2) * steps * header.interval);
+    const ImageDate last { end.date().year() - 2000, end.date().month(), end.date().day(), end.time().hour(),
+        end.time().minute(), end.time().second() };
+    ImageTrailerGas g0, g1;
+    g0.maxDate = g0.minDate = g1.maxDate = g1.minDate = d.Bytes();
+    g1.tag = 0x21;
+    w.Put(ImageBuilder::Trailer({ g0, g1 }, last.Bytes()));
 }
 
 inline QByteArray LogImage(int steps, bool ended, int value = 100, const ImageHeader& header = twoGasHeader())

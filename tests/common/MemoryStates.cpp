@@ -50,7 +50,7 @@ ImageHeader Head(const ImageDate& date, int index = 0)
 QByteArray IntervalLog(int index)
 {
     ImageBuilder page(0x100);
-    qint64 a = page.PutLogHeader(0, Head(DateOf(4, index)));
+    qint64 a = page.PutLogHeader(0, Head(DateOf(4, index), index));
     const auto put = [&](const QByteArray& b) {
         page.PutBytes(a, b);
         a += b.size();

@@ -7,6 +7,7 @@
 #include "DownloadPanel.h"
 #include "ImageBuilder.h"
 #include "IntervalImages.h"
+#include "IntervalRing.h"
 #include "InstrumentSession.h"
 #include "Language.h"
 #include "MemoryStates.h"
@@ -640,7 +641,7 @@ TEST_F(ClearCheck, ARecordWrittenWhereAFullRingsWriterStoppedKeepsTheInstrument)
             ImageHeader h = twoGasHeader();
             h.serialNo = RoadImage::Serial();
             h.date.day = 1 + n;
-            PutLog(ring, 600 + 7 * n, n < 10 || closed, 100, h);
+            PutOwnLog(ring, 600 + 7 * n, n < 10 || closed, 1 + n, h);
         }
         const QByteArray base = img.Bytes();
         const RingWriterStop stop = FullRingWriterStop(DumpImage(base));

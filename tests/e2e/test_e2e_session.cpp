@@ -1178,7 +1178,7 @@ TEST_F(SessionOnEmulator, AFullRingWhoseLogsAreWholeIsClearedAutomatically)
         ImageHeader h = twoGasHeader();
         h.serialNo = QString::fromLatin1(emu.Serial());
         h.date.day = 1 + n;
-        PutLog(ring, 600 + 7 * n, true, 100, h);
+        PutOwnLog(ring, 600 + 7 * n, true, 1 + n, h);
     }
     int left = 0;
     const DumpImage image(img.Bytes());

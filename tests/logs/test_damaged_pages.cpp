@@ -11,6 +11,7 @@
 #include "clsAlarms.h"
 #include "clsInstrument.h"
 #include "clsInterval.h"
+#include "IntervalRing.h"
 #include "modBinaryDump.h"
 
 #include <QDir>
@@ -110,6 +111,7 @@ struct RingLog {
     int records = 0;
     bool closed = true;
     std::optional<ImageDate> end;
+    int number = 1; // its log number, as the writer counts them
     // where its header landed, filled as it is written
     qint64 at = -1;
 
@@ -117,6 +119,7 @@ struct RingLog {
     {
         ImageHeader h = twoGasHeader();
         h.date = date;
+        h.logNo = number;
         const QByteArray header = h.Bytes();
         w.Put(header);
         at = w.address - header.size();
@@ -1004,11 +1007,16 @@ TEST(FullRings, EveryLogIsStoredAsItsOwnWhateverTheClockDid)
                 // older logs, a day apart, until the ring has gone round
                 for (int n = 0; n < 9; ++n) {
                     RingLog log { ImageDate { 13, 9, 20 + n, 10, 0, 0 }, 1700 + 90 * n, n % 3 != 1 };
+                    log.number = 101 + n;
                     log.WriteWith(w);
                     logs.push_back(log);
                 }
                 // the newest, over the oldest
                 RingLog last { clock.date, 300, newest == Closed, clock.end };
+                last.number = 110;
+                // its own summary disproves its header: the memory cannot show it ends there
+                const bool disproved = newest == Closed && clock.end && clock.end->month != 0;
+                const bool stopShows = newest == OpenMidPage || (newest == Closed && !disproved);
                 if (newest == OpenToPageEnd) {
                     last.records = 0;
                     last.WriteWith(w);
@@ -1025,11 +1033,14 @@ TEST(FullRings, EveryLogIsStoredAsItsOwnWhateverTheClockDid)
                 // where the check before a clear reads: the writer's stop, where it shows
                 const QList<MemoryWritePlace> places
                     = MemoryWritePlaces(DumpImage(img.Bytes()), MemoryAreaOf(MemoryAreaKind::IntervalTrends));
-                if (newest == OpenToPageEnd) {
+                const qint64 page = (w.address - 1) & ~(kPage - 1);
+                const qint64 next = kArea + (page + kPage - kArea) % (kPages * kPage);
+                if (!stopShows) {
                     EXPECT_EQ(places.size(), kPages) << "every page may be the next";
+                    // the logs' numbers show the newest: where it may end is read last
+                    EXPECT_TRUE(places.contains(MemoryWritePlace { page, next, true }));
                 } else {
-                    const qint64 page = (w.address - 1) & ~(kPage - 1);
-                    EXPECT_EQ(places, QList<MemoryWritePlace>({ { page, kArea + (page + kPage - kArea) % (kPages * kPage) } }));
+                    EXPECT_EQ(places, QList<MemoryWritePlace>({ { page, next } }));
                 }
 
                 const Outcome o = decodeAndStore(img.Bytes());
@@ -1056,14 +1067,16 @@ TEST(FullRings, EveryLogIsStoredAsItsOwnWhateverTheClockDid)
                     if ((own.lunchBreak & kClosedLogMark) == 0)
                         EXPECT_EQ(got.lunchBreak & kClosedLogMark, 0) << "another log's summary";
                     const bool whole = got == own || (got.dcount == own.dcount && got.file == own.file);
-                    // Where the ring does not show its writer, any log without its
-                    // summary may be the newest, run on: it may be cut, and says so.
-                    if (log.closed || newest != OpenToPageEnd)
+                    // Where the ring does not show its writer, the newest may have
+                    // run on: it may be cut, and says so. The others are whole.
+                    if (k + 1 < logs.size() || stopShows)
                         EXPECT_TRUE(whole) << got.dcount << " of " << own.dcount << " samples";
                     else if (!whole)
                         EXPECT_NE(got.lunchBreak & kPartialLogMark, 0) << "cut, and not told";
+                    if (!whole)
+                        EXPECT_FALSE(o.named.empty()) << "cut, and nothing kept";
                 }
-                if (newest == Closed)
+                if (newest == Closed && stopShows)
                     EXPECT_TRUE(o.named.empty()) << "0x" << std::hex
                                                  << (o.named.empty() ? 0 : o.named.front().address) << " named";
                 if (newest == OpenMidPage) {

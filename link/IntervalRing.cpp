@@ -1,0 +1,332 @@
+#include "IntervalRing.h"
+
+#include "LogHeaderLayout.h"
+#include "ValueCodes.h"
+
+#include <QString>
+
+namespace {
+
+constexpr int kStationCode = -182;
+
+int byteAt(const QByteArray& bytes, int i)
+{
+    return i >= 0 && i < bytes.size() ? static_cast<quint8>(bytes[i]) : -1;
+}
+
+const MemoryArea& ring()
+{
+    return MemoryAreaOf(MemoryAreaKind::IntervalTrends);
+}
+
+qint64 pageOf(qint64 address)
+{
+    return address - (address - ring().first) % ring().unit;
+}
+
+qint64 pageAfter(qint64 page)
+{
+    return page + ring().unit > ring().LastUnit() ? ring().first : page + ring().unit;
+}
+
+bool endTag(int tag)
+{
+    return tag == 0x26 || tag == 0x66;
+}
+
+// The clock dates of the summary at pos: its end, and its peaks (each
+// nullopt where the bytes make none or say none, DD DD).
+struct SummaryDates {
+    std::optional<double> end;
+    std::vector<double> peaks;
+};
+
+std::optional<SummaryDates> summaryDates(const QByteArray& bytes, int pos)
+{
+    if (IntervalSummaryEnd(bytes, pos) < 0)
+        return std::nullopt;
+    const auto dated = [&](int at) -> std::optional<double> {
+        if (byteAt(bytes, at) == 0xDD && byteAt(bytes, at + 1) == 0xDD)
+            return std::nullopt;
+        return DumpClockDate(bytes, at);
+    };
+    SummaryDates out;
+    int p = pos + 4;
+    for (; !endTag(byteAt(bytes, p)); p += 19) {
+        for (const int at : { p + 5, p + 13 })
+            if (const auto d = dated(at))
+                out.peaks.push_back(*d);
+    }
+    out.end = dated(p + 1);
+    return out;
+}
+
+// What begins the page after a log whose bytes end room bytes before its
+// page's end (the rest erased), as that log's.
+enum class Then {
+    NextLog, // a header: the next log began
+    GoesOn, // what may be the log's own, going on
+    NotItsOwn, // what the log would have written in the room it left, or records before its data began
+    Doubt, // a page that begins erased but holds data: damage
+};
+
+Then whatFollows(const QByteArray& next, int room, bool dataBegun)
+{
+    if (IntervalHeaderAt(next, 0))
+        return Then::NextLog;
+    if (DumpBytesErased(next, 0, 4))
+        return Then::Doubt;
+    // its data may begin on the page after its header, and a log may have
+    // several data segments
+    if (IntervalDataMarkerAt(next, 0))
+        return Then::GoesOn;
+    if (IntervalSummaryAt(next, 0)) {
+        const int size = IntervalSummaryEnd(next, 0);
+        if (size < 0)
+            return Then::Doubt;
+        return size <= room ? Then::NotItsOwn : Then::GoesOn;
+    }
+    if (IntervalMarkerAt(next, 0))
+        return Then::Doubt;
+    if (!dataBegun)
+        return Then::NotItsOwn;
+    return IntervalRecordSize(next, 0) <= room ? Then::NotItsOwn : Then::GoesOn;
+}
+
+// Where the log whose header is head ends its own walk with the erased rest
+// of its page and a next page that cannot be its own: a writer's stop. None
+// where its walk ends at another log's header, at a summary its header
+// disproves, or in anything that does not read.
+std::optional<RingWriterStop> ownWalkEnd(const DumpImage& image, const RingLogHead& head)
+{
+    const MemoryArea& area = ring();
+    const QByteArray& bytes = image.Bytes();
+    const int unit = static_cast<int>(area.unit);
+    qint64 page = pageOf(head.at);
+    int pos = static_cast<int>(head.end - page);
+    bool data = false;
+    for (int pages = 0; pages <= area.Units(); ) {
+        const QByteArray buf = bytes.mid(page, unit);
+        if (pos >= unit || DumpBytesErased(buf, pos, unit - pos)) {
+            const qint64 nextAt = pageAfter(page);
+            const int room = qMax(0, unit - pos);
+            switch (whatFollows(bytes.mid(nextAt, unit), room, data)) {
+            case Then::GoesOn:
+                page = nextAt;
+                pos = 0;
+                ++pages;
+                continue;
+            case Then::NotItsOwn:
+                return RingWriterStop { head.at, page, page + qMin(pos, unit), nextAt, false };
+            case Then::NextLog:
+            case Then::Doubt:
+                return std::nullopt;
+            }
+        }
+        if (IntervalMarkerAt(buf, pos)) {
+            const int kind = byteAt(buf, pos + 4);
+            if (kind < 0 || IntervalHeaderKind(kind))
+                return std::nullopt;
+            if (IntervalSummaryKind(kind)) {
+                const int end = IntervalSummaryEnd(buf, pos);
+                if (end < 0 || !IntervalSummaryDatesAgree(buf, pos, head.start))
+                    return std::nullopt;
+                // the rest of its page erased, and no log's start next
+                if (end < unit && !DumpBytesErased(buf, end, unit - end))
+                    return std::nullopt;
+                const qint64 nextAt = pageAfter(page);
+                const QByteArray next = bytes.mid(nextAt, unit);
+                if (IntervalHeaderAt(next, 0) || DumpBytesErased(next, 0, 4))
+                    return std::nullopt;
+                return RingWriterStop { head.at, page, page + end, nextAt, true };
+            }
+            data = true;
+            pos += 2;
+            continue;
+        }
+        // records before its data began, an erased record inside a page, a
+        // record past the page's end: damage
+        if (!data || DumpBytesErased(buf, pos, qMin(4, unit - pos)))
+            return std::nullopt;
+        const int size = IntervalRecordSize(buf, pos);
+        if (pos + size > unit)
+            return std::nullopt;
+        pos += size;
+    }
+    return std::nullopt;
+}
+
+bool ringFull(const DumpImage& image)
+{
+    const MemoryArea& area = ring();
+    if (!image.IsOpen() || !image.Contains(area.first, area.Size()))
+        return false;
+    for (int i = 0; i < area.Units(); ++i)
+        if (DumpBytesErased(image.Bytes(), area.UnitAt(i), area.unit))
+            return false;
+    return true;
+}
+
+} // namespace
+
+bool IntervalMarkerAt(const QByteArray& bytes, int pos)
+{
+    return byteAt(bytes, pos) == 0xEE && byteAt(bytes, pos + 1) == 0xEE;
+}
+
+bool IntervalHeaderKind(int kind)
+{
+    return kind == 0x00 || kind == 0x40;
+}
+
+bool IntervalSummaryKind(int kind)
+{
+    return (kind >= 0x20 && kind <= 0x25) || (kind >= 0x60 && kind <= 0x65);
+}
+
+bool IntervalHeaderAt(const QByteArray& bytes, int pos)
+{
+    return IntervalMarkerAt(bytes, pos) && IntervalHeaderKind(byteAt(bytes, pos + 4));
+}
+
+bool IntervalSummaryAt(const QByteArray& bytes, int pos)
+{
+    return IntervalMarkerAt(bytes, pos) && IntervalSummaryKind(byteAt(bytes, pos + 4));
+}
+
+bool IntervalDataMarkerAt(const QByteArray& bytes, int pos)
+{
+    const int kind = byteAt(bytes, pos + 4);
+    return IntervalMarkerAt(bytes, pos) && kind >= 0 && !IntervalHeaderKind(kind) && !IntervalSummaryKind(kind);
+}
+
+int IntervalRecordSize(const QByteArray& bytes, int pos)
+{
+    const int b2 = byteAt(bytes, pos + 2);
+    const int b3 = byteAt(bytes, pos + 3);
+    if (b2 < 0 || b3 < 0 || (b2 & 0x80))
+        return 4;
+    return DecodeStatusCode(QString::number(b3)) == kStationCode ? 20 : 4;
+}
+
+int IntervalSummaryEnd(const QByteArray& bytes, int pos)
+{
+    if (!IntervalSummaryAt(bytes, pos))
+        return -1;
+    int p = pos + 4;
+    for (; !endTag(byteAt(bytes, p)); p += 19) {
+        // a block's values and dates, up to its minimum's date
+        if (byteAt(bytes, p) < 0 || p + 19 > bytes.size())
+            return -1;
+    }
+    return p + 7 <= bytes.size() ? p + 7 : -1;
+}
+
+std::optional<double> IntervalSummaryClockEnd(const QByteArray& bytes, int pos)
+{
+    const auto dates = summaryDates(bytes, pos);
+    return dates ? dates->end : std::nullopt;
+}
+
+bool IntervalSummaryDatesAgree(const QByteArray& bytes, int pos, std::optional<double> start)
+{
+    const auto dates = summaryDates(bytes, pos);
+    if (!dates)
+        return true;
+    if (!start)
+        return !dates->end;
+    if (!dates->end)
+        return true;
+    const double end = *dates->end;
+    if (end < *start - kLogClockSlack)
+        return false;
+    for (const double peak : dates->peaks)
+        if (peak < *start - kLogClockSlack || peak > end + kLogClockSlack)
+            return false;
+    return true;
+}
+
+std::vector<RingLogHead> IntervalRingHeads(const DumpImage& image)
+{
+    const MemoryArea& area = ring();
+    std::vector<RingLogHead> heads;
+    if (!image.IsOpen() || !image.Contains(area.first, area.Size()))
+        return heads;
+    const QByteArray& bytes = image.Bytes();
+    const LogHeaderLayout& layout = LogHeaderLayoutOf(area.kind);
+    for (qint64 a = area.first; a < area.last;) {
+        const qint64 h = FindLogHeader(image, a, area.last);
+        if (h < 0)
+            break;
+        a = h + 2;
+        // read inside its page, as the walk reads it
+        const qint64 page = pageOf(h);
+        const QByteArray buf = bytes.mid(page, static_cast<int>(area.unit));
+        const int at = static_cast<int>(h - page);
+        const int date = layout.DateAt(buf, at);
+        if (date < 0)
+            continue;
+        RingLogHead head;
+        head.at = h;
+        head.number = byteAt(buf, at + 2) * 256 + byteAt(buf, at + 3);
+        head.start = DumpClockDate(buf, date);
+        head.end = page + date + 7;
+        heads.push_back(head);
+    }
+    return heads;
+}
+
+RingOrder FullRingOrder(const std::vector<RingLogHead>& heads)
+{
+    const size_t n = heads.size();
+    if (n < 2)
+        return {};
+    size_t breaks = 0, newest = 0;
+    for (size_t k = 0; k < n; ++k) {
+        if ((heads[k].number + 1) % 0x10000 != heads[(k + 1) % n].number) {
+            ++breaks;
+            newest = k;
+        }
+    }
+    if (breaks != 1)
+        return {};
+    // the logs from the oldest up to the one before the newest, in order
+    const size_t oldest = (newest + 1) % n;
+    std::optional<double> before;
+    for (size_t k = oldest; k != newest; k = (k + 1) % n) {
+        const auto& start = heads[k].start;
+        if (start && before && *start < *before)
+            return {};
+        if (start)
+            before = start;
+    }
+    return { heads[newest].at, heads[oldest].at };
+}
+
+RingOrder FullRingOrder(const DumpImage& image)
+{
+    if (!ringFull(image))
+        return {};
+    return FullRingOrder(IntervalRingHeads(image));
+}
+
+RingWriterStop FullRingWriterStop(const DumpImage& image, const std::vector<RingLogHead>& heads)
+{
+    if (!ringFull(image))
+        return {};
+    RingWriterStop found;
+    for (const RingLogHead& head : heads) {
+        const auto stop = ownWalkEnd(image, head);
+        if (!stop)
+            continue;
+        if (found.Shown())
+            return {};
+        found = *stop;
+    }
+    return found;
+}
+
+RingWriterStop FullRingWriterStop(const DumpImage& image)
+{
+    return FullRingWriterStop(image, IntervalRingHeads(image));
+}
