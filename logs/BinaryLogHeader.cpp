@@ -1,5 +1,7 @@
 #include "BinaryLogHeader.h"
 
+#include "IntervalRing.h"
+
 #include "DateFormat.h"
 #include "FileNames.h"
 #include "Globals.h"
@@ -98,6 +100,9 @@ bool LogHeaderLayoutAt(const QByteArray& bytes, int position, MemoryAreaKind are
     if (!ReadByteAt(bytes, h, b0) || !ReadByteAt(bytes, h + 1, b1) || !ReadByteAt(bytes, h + 4, kind))
         return false;
     if (b0 != 0xEE && b1 != 0xEE && kind != 0x00 && kind != 0x40)
+        return false;
+    // an interval log's summary, whole, is what it reads as: no header
+    if (area == MemoryAreaKind::IntervalTrends && IntervalSummaryEnd(bytes, h) >= 0)
         return false;
     const int date = LogHeaderLayoutOf(area).DateAt(bytes, h);
     if (date < 0)

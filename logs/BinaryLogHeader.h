@@ -37,8 +37,9 @@ bool DecodeBinaryLogHeader(const QByteArray& block, int16_t& position, LogRecord
 // byte may be damaged: one of the two marker bytes or the kind byte (00 or
 // 40) is there, and what follows reads as a header's layout of area (gas
 // blocks up to an end tag, then a start date as the instrument writes one),
-// the whole of it inside bytes. A walk that knows a header by its marker and
-// kind passes such a header over.
+// the whole of it inside bytes, and (in the interval area) it does not read
+// whole as a summary. A walk that knows a header by its marker and kind
+// passes such a header over.
 bool LogHeaderLayoutAt(
     const QByteArray& bytes, int position, MemoryAreaKind area = MemoryAreaKind::IntervalTrends);
 

@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <iostream>
 
 namespace {
@@ -1129,4 +1130,268 @@ TEST(FullRings, ALogOpenAtOneDownloadAndClosedAtTheNextIsOneRow)
     EXPECT_EQ(open.logs[name].lunchBreak & kPartialLogMark, 0);
     EXPECT_EQ(closed.logs.size(), open.logs.size()) << "no second row";
     EXPECT_EQ(closed.logs[name], own.logs.first());
+}
+
+namespace {
+
+ImageDate imageDate(const QDateTime& t)
+{
+    return { t.date().year() - 2000, t.date().month(), t.date().day(), t.time().hour(), t.time().minute(),
+        t.time().second() };
+}
+
+QDateTime dateTimeOf(const ImageDate& d)
+{
+    return QDateTime(QDate(2000 + d.year, d.month, d.day), QTime(d.hour, d.minute, d.second));
+}
+
+// A two-gas log laid out as the format allows it: its data on its header's
+// page or on the next, one sample a record at any interval, its own summary
+// (moved on to the next page only where it does not fit), numbered as the
+// writer counts.
+struct LaidLog {
+    ImageDate date;
+    int records = 0;
+    bool closed = true;
+    int number = 1;
+    int interval = 60;
+    bool dataOnNextPage = false;
+    bool newPage = false; // its header begins a page
+    std::optional<ImageDate> end; // the summary's end where the clock moved during the log
+    qint64 at = -1;
+
+    QByteArray Header() const
+    {
+        ImageHeader h = twoGasHeader();
+        h.date = date;
+        h.logNo = number;
+        h.interval = interval;
+        // a name of its own whatever its clock did
+        h.serialNo = QStringLiteral("SN%1").arg(number);
+        return h.Bytes();
+    }
+    // the data marker goes with the first record: its kind byte is the record's
+    QByteArray Record(int i) const
+    {
+        const QByteArray record = ImageBuilder::ValueRun(i % 2, 1, i % 2 ? 209 : 100 + (i / 40) % 7);
+        return i == 0 ? ImageBuilder::DataMarker() + record : record;
+    }
+    QByteArray Summary() const
+    {
+        ImageTrailerGas g0, g1;
+        g0.maxDate = g0.minDate = g1.maxDate = g1.minDate = date.Bytes();
+        g1.tag = 0x21;
+        const QDateTime start = dateTimeOf(date);
+        const ImageDate last = end ? *end
+            : start.isValid()      ? imageDate(start.addSecs(qint64(records + 1) / 2 * interval))
+                                   : date;
+        return ImageBuilder::Trailer({ g0, g1 }, last.Bytes());
+    }
+    void Begin(RingWriter& w)
+    {
+        const QByteArray header = Header();
+        if (newPage && w.address % kPage)
+            w.NextPage();
+        w.Put(header);
+        at = w.address - header.size();
+        if (dataOnNextPage)
+            w.NextPage();
+    }
+    void WriteWith(RingWriter& w)
+    {
+        Begin(w);
+        for (int i = 0; i < records; ++i)
+            w.Put(Record(i));
+        if (closed)
+            w.Put(Summary());
+    }
+};
+
+} // namespace
+
+// Full rings whose newest log is read as its writer left it, in layouts the
+// format allows and under clocks that cannot order the logs: no log is
+// stored with another's samples or summary; a log cut is partial and what
+// is cut is kept; where the memory can tell, every log is whole and nothing
+// but what lies behind a log still being recorded is named; the place the
+// writer takes next is read by the check, and where a stop shows it is the
+// true one; downloaded again as the writer goes on, one row per log.
+TEST(FullRings, TheNewestLogIsReadAsItsWriterLeftItInEveryLayout)
+{
+    const TmpInMemory inMemory;
+    using Page = std::function<bool(const QByteArray& image, qint64 address)>;
+    const QDateTime dayOne(QDate(2013, 9, 1), QTime(10, 0, 0));
+    struct Case {
+        const char* what;
+        int from; // the page the first log is written at
+        std::function<void(LaidLog& log, int n)> older; // the older logs, n from 0
+        std::function<void(LaidLog& log)> newest;
+        // where the newest stops: after its own records end when this holds
+        Page stopWhen;
+        bool canTell; // every log whole, nothing named but behind a recording log
+        std::function<void(QByteArray& image, qint64 writer)> damage = nullptr;
+    };
+    const auto dated = [&](LaidLog& log, int n) {
+        log.date = imageDate(dayOne.addDays(n));
+        log.records = 600 + 37 * n;
+        log.number = 1 + n;
+    };
+    // 0 to 3 bytes left: no record fits
+    const auto pageFull = [](const QByteArray&, qint64 a) { return a % kPage == 0 || kPage - a % kPage < 4; };
+    const auto movedSummaryNext = [](const QByteArray& image, qint64 a) {
+        const QByteArray next = image.mid(static_cast<int>(((a | 0xFF) + 1 - kArea) % (kPages * kPage) + kArea), 5);
+        return a % kPage == 12 && next.startsWith("\xEE\xEE") && (next[4] & 0xF0) == 0x20;
+    };
+    const Case cases[] = {
+        { "data on the page after its header, the newest recording to a page's end", 0x21,
+            [&](LaidLog& l, int n) { dated(l, n); l.dataOnNextPage = n % 3 == 0; },
+            [&](LaidLog& l) { l.closed = false; }, pageFull, false },
+        { "the newest recording, its summary would have fitted before an older log's moved on summary", 0x30,
+            [&](LaidLog& l, int n) { dated(l, n); l.records = 641 + 12 * n; },
+            [&](LaidLog& l) { l.closed = false; }, movedSummaryNext, true },
+        { "every log dated zero bytes, the newest recording to a page's end", 0x10,
+            [&](LaidLog& l, int n) { dated(l, n); l.date = ImageDate { 0, 0, 0, 0, 0, 0 }; },
+            [&](LaidLog& l) { l.closed = false; }, pageFull, false },
+        { "every log started at 2000-01-01, the newest recording to a page's end", 0x10,
+            [&](LaidLog& l, int n) { dated(l, n); l.date = ImageDate { 0, 1, 1, 0, 0, 0 }; },
+            [&](LaidLog& l) { l.closed = false; }, pageFull, false },
+        { "the newest set back before the log it went over, at 900 s, its page full", 0x44,
+            [&](LaidLog& l, int n) { dated(l, n); l.interval = 900; },
+            [&](LaidLog& l) { l.closed = false; l.interval = 900; l.date = imageDate(dayOne.addDays(-2)); },
+            pageFull, false },
+        { "a record damaged in the older data behind the newest", 0x05,
+            [&](LaidLog& l, int n) { dated(l, n); },
+            [&](LaidLog& l) { l.closed = false; }, pageFull, false,
+            [](QByteArray& image, qint64 writer) { image.replace(int(writer + 3 * kPage + 40), 4, QByteArray(4, char(0xFF))); } },
+        { "an older log whose clock moved an hour during it, the newest recording to a page's end", 0x60,
+            [&](LaidLog& l, int n) {
+                dated(l, n);
+                if (n == 8)
+                    l.end = imageDate(dateTimeOf(l.date).addSecs(qint64(l.records) / 2 * 60 + 3600));
+            },
+            [&](LaidLog& l) { l.closed = false; }, pageFull, false },
+        { "a log whose data begins on the page after its header, the newest closed", 0x21,
+            [&](LaidLog& l, int n) { dated(l, n); l.dataOnNextPage = n % 3 == 0; },
+            [&](LaidLog&) {}, nullptr, true },
+        { "the newest recording with 4 to 16 bytes left in its page", 0x37,
+            [&](LaidLog& l, int n) { dated(l, n); },
+            [&](LaidLog& l) { l.closed = false; },
+            [](const QByteArray& image, qint64 a) {
+                const qint64 next = ((a | 0xFF) + 1 - kArea) % (kPages * kPage) + kArea;
+                return a % kPage >= 240 && a % kPage <= 252 && image.at(int(next)) != char(0xEE);
+            },
+            true },
+        { "the newest recording, what lies behind it across the area's end", 0xC0,
+            [&](LaidLog& l, int n) { dated(l, n); },
+            [&](LaidLog& l) { l.closed = false; },
+            [](const QByteArray&, qint64 a) { return a >= 0x4FE00 && a % kPage == 128; }, true },
+        { "the newest filling its one page up to the next log's header", 0x00,
+            [&](LaidLog& l, int n) {
+                dated(l, n);
+                l.records = 8;
+                l.newPage = true;
+            },
+            [&](LaidLog& l) { l.closed = false; }, pageFull, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ImageBuilder img;
+        RingWriter w { img, kArea + c.from * kPage, true };
+        std::vector<LaidLog> logs;
+        for (int n = 0; usedPages(img.Bytes()) < kPages || n < 8; ++n) {
+            LaidLog log;
+            c.older(log, n);
+            log.WriteWith(w);
+            logs.push_back(log);
+        }
+        LaidLog newest;
+        c.older(newest, int(logs.size()));
+        c.newest(newest);
+        newest.records = 0;
+        newest.Begin(w);
+        const int most = 20000;
+        if (c.stopWhen) {
+            while (newest.records < most && !(newest.records > 2 && c.stopWhen(img.Bytes(), w.address)))
+                w.Put(newest.Record(newest.records++));
+        } else {
+            for (; newest.records < 300; ++newest.records)
+                w.Put(newest.Record(newest.records));
+        }
+        ASSERT_LT(newest.records, most) << "the layout never came about";
+        if (newest.closed)
+            w.Put(newest.Summary());
+        logs.push_back(newest);
+        ASSERT_EQ(usedPages(img.Bytes()), kPages) << "the ring is full";
+        if (c.damage)
+            c.damage(img.Bytes(), w.address);
+
+        // the check reads where the writer goes on; a stop that shows is the true one
+        const DumpImage image(img.Bytes());
+        const MemoryArea& area = MemoryAreaOf(MemoryAreaKind::IntervalTrends);
+        // (a page whose rest no record fits in is left for the next)
+        const qint64 nextWrite = kPage - w.address % kPage < 4 ? kArea + ((w.address | 0xFF) + 1 - kArea) % (kPages * kPage) : w.address;
+        const int nextBlock = int(nextWrite / DumpBlockSize);
+        const QList<int> blocks = MemoryWriteBlocks(image, area);
+        EXPECT_TRUE(blocks.contains(nextBlock)) << "the block the writer writes next is read";
+        const QList<MemoryWritePlace> places = MemoryWritePlaces(image, area);
+        if (places.size() == 1)
+            EXPECT_EQ(places.front().next, w.address % kPage ? (w.address | 0xFF) + 1 - (w.address >= 0x4FF00 ? 0x10000 : 0) : w.address)
+                << "a false stop";
+        else
+            EXPECT_GE(blocks.indexOf(nextBlock), blocks.size() - 64) << "read among the last";
+
+        TestDatabase db;
+        ASSERT_TRUE(db.ok());
+        const Outcome o = decodeAndStoreIn(db, img.Bytes());
+        if (qEnvironmentVariableIsSet("DBG")) {
+            std::cerr << "writer 0x" << std::hex << w.address << " newest at 0x" << newest.at << std::dec << "\n";
+            for (auto it = o.logs.begin(); it != o.logs.end(); ++it)
+                std::cerr << it.key().toStdString() << " " << it->dcount << " lb " << std::hex << it->lunchBreak << std::dec << "\n";
+            for (const UnreadRecord& r : o.named)
+                std::cerr << "named 0x" << std::hex << r.address << std::dec << " " << r.reason << " " << r.detail.toStdString() << "\n";
+            for (const LaidLog& l : logs) std::cerr << " log at 0x" << std::hex << l.at << std::dec << " n " << l.number << "\n";
+        }
+        bool allWhole = true;
+        for (const LaidLog& log : logs) {
+            if (img.Bytes().mid(static_cast<int>(log.at), log.Header().size()) != log.Header())
+                continue;
+            ImageBuilder blank;
+            RingWriter again { blank, log.at, true };
+            LaidLog copy = log;
+            copy.WriteWith(again);
+            const Outcome alone = decodeAndStore(blank.Bytes());
+            ASSERT_EQ(alone.logs.size(), 1);
+            const QString name = alone.logs.firstKey();
+            SCOPED_TRACE(name.toStdString());
+            ASSERT_TRUE(o.logs.contains(name));
+            const StoredLog& own = alone.logs.first();
+            const StoredLog& got = o.logs[name];
+            EXPECT_LE(got.dcount, own.dcount) << "samples not its own";
+            EXPECT_TRUE(own.file.startsWith(got.file.chopped(qMin<qsizetype>(got.file.size(), kTrendRecordSize))))
+                << "samples not its own";
+            if ((own.lunchBreak & kClosedLogMark) == 0)
+                EXPECT_EQ(got.lunchBreak & kClosedLogMark, 0) << "another log's summary";
+            const bool whole = got.dcount == own.dcount && got.file == own.file;
+            allWhole = allWhole && whole;
+            if (!whole) {
+                EXPECT_NE(got.lunchBreak & kPartialLogMark, 0) << got.dcount << " of " << own.dcount << ", not told";
+                EXPECT_FALSE(o.named.empty()) << "cut, and nothing kept";
+            }
+            if (c.canTell)
+                EXPECT_TRUE(whole) << got.dcount << " of " << own.dcount << " samples";
+        }
+        for (const UnreadRecord& r : o.named)
+            if (c.canTell)
+                EXPECT_EQ(r.reason, UnreadReason::FullRingBehindRecording) << "0x" << std::hex << r.address;
+        if (c.canTell)
+            EXPECT_LE(o.named.size(), 1u) << "named once";
+
+        // the writer goes on and closes the newest: one row a log
+        RingWriter on { img, w.address, true };
+        for (int i = 0; i < 40; ++i)
+            on.Put(newest.Record(newest.records++));
+        on.Put(newest.Summary());
+        const Outcome later = decodeAndStoreIn(db, img.Bytes());
+        EXPECT_EQ(later.logs.size(), o.logs.size()) << "no second row";
+    }
 }
