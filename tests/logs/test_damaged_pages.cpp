@@ -1157,6 +1157,7 @@ struct LaidLog {
     int interval = 60;
     bool dataOnNextPage = false;
     bool newPage = false; // its header begins a page
+    bool oddTag = false; // its summary's second block tag names no gas
     std::optional<ImageDate> end; // the summary's end where the clock moved during the log
     qint64 at = -1;
 
@@ -1180,7 +1181,7 @@ struct LaidLog {
     {
         ImageTrailerGas g0, g1;
         g0.maxDate = g0.minDate = g1.maxDate = g1.minDate = date.Bytes();
-        g1.tag = 0x21;
+        g1.tag = oddTag ? 0x33 : 0x21;
         const QDateTime start = dateTimeOf(date);
         const ImageDate last = end ? *end
             : start.isValid()      ? imageDate(start.addSecs(qint64(records + 1) / 2 * interval))
@@ -1230,6 +1231,8 @@ TEST(FullRings, TheNewestLogIsReadAsItsWriterLeftItInEveryLayout)
         Page stopWhen;
         bool canTell; // every log whole, nothing named but behind a recording log
         std::function<void(QByteArray& image, qint64 writer)> damage = nullptr;
+        // the logs' numbers show the newest: only it may be cut
+        bool olderWhole = true;
     };
     const auto dated = [&](LaidLog& log, int n) {
         log.date = imageDate(dayOne.addDays(n));
@@ -1262,7 +1265,8 @@ TEST(FullRings, TheNewestLogIsReadAsItsWriterLeftItInEveryLayout)
         { "a record damaged in the older data behind the newest", 0x05,
             [&](LaidLog& l, int n) { dated(l, n); },
             [&](LaidLog& l) { l.closed = false; }, pageFull, false,
-            [](QByteArray& image, qint64 writer) { image.replace(int(writer + 3 * kPage + 40), 4, QByteArray(4, char(0xFF))); } },
+            [](QByteArray& image, qint64 writer) { image.replace(int(writer + 3 * kPage + 40), 4, QByteArray(4, char(0xFF))); },
+            false },
         { "an older log whose clock moved an hour during it, the newest recording to a page's end", 0x60,
             [&](LaidLog& l, int n) {
                 dated(l, n);
@@ -1270,6 +1274,9 @@ TEST(FullRings, TheNewestLogIsReadAsItsWriterLeftItInEveryLayout)
                     l.end = imageDate(dateTimeOf(l.date).addSecs(qint64(l.records) / 2 * 60 + 3600));
             },
             [&](LaidLog& l) { l.closed = false; }, pageFull, false },
+        { "summaries with a block tag of no gas, moved on where they did not fit, the newest recording to a page's end",
+            0x4A, [&](LaidLog& l, int n) { dated(l, n); l.oddTag = true; }, [&](LaidLog& l) { l.closed = false; },
+            pageFull, false },
         { "a log whose data begins on the page after its header, the newest closed", 0x21,
             [&](LaidLog& l, int n) { dated(l, n); l.dataOnNextPage = n % 3 == 0; },
             [&](LaidLog&) {}, nullptr, true },
@@ -1377,7 +1384,7 @@ TEST(FullRings, TheNewestLogIsReadAsItsWriterLeftItInEveryLayout)
                 EXPECT_NE(got.lunchBreak & kPartialLogMark, 0) << got.dcount << " of " << own.dcount << ", not told";
                 EXPECT_FALSE(o.named.empty()) << "cut, and nothing kept";
             }
-            if (c.canTell)
+            if (c.canTell || (c.olderWhole && log.at != newest.at))
                 EXPECT_TRUE(whole) << got.dcount << " of " << own.dcount << " samples";
         }
         for (const UnreadRecord& r : o.named)
