@@ -3,7 +3,10 @@
 // read, or the complete read when the second argument is 1) and then Clear
 // Logger Data, five rounds. Memories: 0 erased, 1 ordinary (every area in
 // use), 2 full (every area full, no erased unit in the rings), 3 the worst
-// (every area full with every other unit erased). Figures: "fast_blocks",
+// (every area full with every other unit erased), 5 full without the interval
+// ring's stop (memory 2, its newest log recording up to a page's end, so
+// that the memory does not show where the writer stopped; the logs' numbers
+// show which log is the newest). Figures: "fast_blocks",
 // the blocks the download fetched; "check_blocks" and "check_s", the blocks
 // the check read and its time from Yes to the clear sent; "total_blocks"
 // and the time reported, the download and the check together (the click on
@@ -62,10 +65,11 @@ QByteArray MemoryOf(int kind)
     QByteArray memory(DumpImageSize, char(0xFF));
     for (const MemoryArea& area : InstrumentMemoryMap)
         memory = Written(area.kind, kind == 2 ? 1 : 2, memory);
-    if (kind != 2)
+    if (kind == 3)
         return memory;
     // The interval ring as a writer that frees a page at a time leaves it,
-    // logs of many pages gone round, the newest closed: it shows its writer.
+    // logs of many pages gone round: the newest closed shows its writer; the
+    // newest recording up to a page's end does not.
     ImageBuilder img;
     img.Bytes() = memory;
     img.Fill(0x40000, 0x10000, 0xFF);
@@ -73,7 +77,14 @@ QByteArray MemoryOf(int kind)
     for (int n = 0; n < 11; ++n) {
         ImageHeader h = twoGasHeader();
         h.date.day = 1 + n;
-        PutLog(ring, 600 + 7 * n, true, 100, h);
+        const bool newest = n == 10;
+        PutOwnLog(ring, 600 + 7 * n, !newest || kind == 2, 1 + n, h);
+        if (newest && kind == 5) {
+            // up to its page's end: no record fits in what is left
+            do
+                ring.Put(ImageBuilder::ValueRun(0, 1, 100));
+            while (ring.address % 0x100 != 0 && 0x100 - ring.address % 0x100 >= 4);
+        }
     }
     return img.Bytes();
 }
@@ -198,6 +209,9 @@ void BM_ClearCheck(benchmark::State& state)
             w->Download->cmdDown[0]->click();
             CompletelyRead = false;
             fast += emu.ReceivedCount("EP,R");
+            // What a full ring keeps back is cleared anyway only this way.
+            if (state.range(0) == 5)
+                w->Download->cmdDown[1]->click();
             clearAt = lastPlace = lastInterval = firstCheck = -1;
             checkBlocks = 0;
             checking = true;
@@ -320,8 +334,8 @@ void BM_AutomaticRemoval(benchmark::State& state)
 
 } // namespace
 
-// memory: 0 erased, 1 ordinary, 2 full, 3 worst; read: 0 fast, 1 complete
-BENCHMARK(BM_ClearCheck)->ArgsProduct({ { 0, 1, 2, 3 }, { 0, 1 } })->Apply(UserWait);
+// memory: 0 erased, 1 ordinary, 2 full, 3 worst, 5 full without the interval ring's stop; read: 0 fast, 1 complete
+BENCHMARK(BM_ClearCheck)->ArgsProduct({ { 0, 1, 2, 3, 5 }, { 0, 1 } })->Apply(UserWait);
 // memory: 0 erased, 1 ordinary, 2 full
 BENCHMARK(BM_AutomaticRemoval)
     ->Arg(0)
