@@ -880,8 +880,133 @@ QStringList Families()
         "across_end", "oldest_behind_leftover", "not_full", "odd_header_tags", "odd_summary_tags",
         "odd_records", "long_runs", "bar_hole", "ee_in_values", "older_unclosed", "numbers_wrap",
         "numbers_repeat", "clock_jump_older", "clock_jump_newest", "clock_set_back", "clock_zero",
-        "clock_reset", "clock_month_32", "clock_mixed" };
+        "clock_reset", "clock_month_32", "clock_mixed",
+        // clocks that cannot order the logs over layouts that bait a walk
+        "clock_reset+newest_page_full", "clock_zero+newest_page_full",
+        "long_runs+clock_set_back+newest_page_full", "clock_month_32+oldest_behind_leftover",
+        "clock_reset+one_log_data_next_page" };
 }
+
+namespace {
+
+    // Bytes left in the newest's page worth aiming at: a page full, less than a
+    // record, a station event, a summary of one to six blocks, and more.
+    constexpr int kRooms[] = { 0, 1, 2, 3, 4, 8, 12, 16, 19, 20, 21, 29, 31, 48, 50, 67, 69, 86, 88, 105, 107,
+        124, 126, 200, 252 };
+
+    // The family's own knobs on a drawn recipe.
+    void Tweak(RingRecipe& r, const QString& family, quint32 seed, const std::function<int(int, int)>& pick)
+    {
+        if (family == "old_layout") {
+            r.headers = HeaderPlace::PageStart;
+            r.data = DataPlace::HeaderPage;
+            r.stations = r.segments = false;
+        } else if (family == "header_after_summary") {
+            r.headers = HeaderPlace::AfterSummary;
+            r.data = DataPlace::HeaderPage;
+        } else if (family == "data_next_page") {
+            r.data = DataPlace::NextPage;
+        } else if (family == "newest_room") {
+            r.newestClosed = false;
+            r.newestRoom = int((seed * 37) % 253);
+        } else if (family == "newest_page_full") {
+            r.newestClosed = false;
+            r.newestRoom = int(seed % 4);
+        } else if (family == "one_log_data_next_page") {
+            // every log as the old layout but one, the newest's page full
+            r.headers = HeaderPlace::PageStart;
+            r.data = DataPlace::HeaderPage;
+            r.stations = false;
+            r.dataNextPageLog = pick(1, 6);
+            r.newestClosed = false;
+            r.newestRoom = int(seed % 4);
+        } else if (family == "newest_closed") {
+            r.newestClosed = true;
+            r.newestRoom = kRooms[pick(0, int(std::size(kRooms)) - 1)];
+        } else if (family == "one_page_logs") {
+            r.minLogPages = r.maxLogPages = 1;
+            r.newestPages = 1;
+        } else if (family == "long_logs") {
+            r.minLogPages = 20;
+            r.maxLogPages = 60;
+            r.newestPages = pick(10, 80);
+        } else if (family == "across_end") {
+            // the newest log across the area's end: its header some pages before it
+            r.newestPages = pick(2, 8);
+            RingRecipe probe = r;
+            probe.startPage = 0;
+            const RingScenario dry(probe);
+            const int header = int((PageOf(dry.Newest().header) - kAreaFirst) / kPageSize);
+            const int span = int((PageOf(dry.LastByte()) - PageOf(dry.Newest().header) + kAreaSize)
+                                 % kAreaSize / kPageSize)
+                + 1;
+            r.startPage = ((kPages - pick(1, std::max(1, span - 1)) - header) % kPages + kPages) % kPages;
+        } else if (family == "oldest_behind_leftover") {
+            // the page after the writer's holds an overwritten log's last bytes,
+            // then the oldest header standing
+            r.headers = HeaderPlace::AfterSummary;
+            r.maxLogPages = 3;
+            for (int more = 0; more < 8; ++more) {
+                RingRecipe probe = r;
+                probe.newestPages = r.newestPages + more;
+                const RingScenario dry(probe);
+                const qint64 behind = NextPage(PageOf(dry.LastByte()));
+                const bool found
+                    = std::any_of(dry.Logs().begin(), dry.Logs().end(), [&](const WrittenLog& log) {
+                          return dry.Survives(log) && PageOf(log.header) == behind
+                              && log.header % kPageSize != 0;
+                      });
+                if (found) {
+                    r.newestPages = probe.newestPages;
+                    break;
+                }
+            }
+        } else if (family == "not_full") {
+            r.pagesWritten = pick(10, 250);
+        } else if (family == "odd_header_tags") {
+            r.oddHeader = true;
+        } else if (family == "odd_summary_tags") {
+            r.oddSummary = true;
+        } else if (family == "odd_records") {
+            r.oddRecords = true;
+        } else if (family == "long_runs") {
+            r.longRuns = true;
+            r.intervals = { 1, 60, 300, 600, 900 };
+        } else if (family == "bar_hole") {
+            r.barHole = true;
+        } else if (family == "ee_in_values") {
+            r.markerishValues = true;
+        } else if (family == "older_unclosed") {
+            r.olderUnclosed = 300;
+        } else if (family == "numbers_wrap") {
+            r.numbers = Numbers::Wrapping;
+        } else if (family == "numbers_repeat") {
+            r.numbers = Numbers::Repeating;
+        } else if (family == "clock_jump_older") {
+            r.clock = Clock(pick(int(Clock::Jump3Min), int(Clock::JumpYear)));
+            r.clockLog = pick(1, 4);
+        } else if (family == "clock_jump_newest") {
+            r.clock = Clock(pick(int(Clock::Jump3Min), int(Clock::JumpYear)));
+            r.clockLog = 0;
+        } else if (family == "clock_set_back") {
+            r.clock = Clock(pick(int(Clock::SetBackDay), int(Clock::SetBackBeforeOlder)));
+            r.clockLog = pick(0, 3);
+            r.intervals = { 60, 300, 900 };
+            r.longRuns = pick(0, 1) == 1;
+        } else if (family == "clock_zero") {
+            r.clock = Clock::Zero;
+            r.clockLog = seed % 3 == 0 ? pick(0, 3) : -1;
+        } else if (family == "clock_reset") {
+            r.clock = Clock::ResetEachStart;
+        } else if (family == "clock_month_32") {
+            r.clock = Clock::BadMonth;
+            r.clockLog = seed % 2 ? pick(0, 3) : -1;
+        } else if (family == "clock_mixed") {
+            r.mixedClocks = true;
+        }
+    }
+
+} // namespace
 
 RingRecipe MakeRecipe(const QString& family, quint32 seed)
 {
@@ -891,119 +1016,15 @@ RingRecipe MakeRecipe(const QString& family, quint32 seed)
     r.family = family;
     r.seed = seed;
     r.startPage = pick(0, kPages - 1);
-    r.pagesWritten = pick(290, 700);
+    r.pagesWritten = pick(270, 520);
     static const int longest[] = { 3, 8, 20, 40 };
     r.maxLogPages = longest[pick(0, 3)];
     r.newestPages = pick(1, 12);
     r.newestClosed = pick(0, 1) == 1;
-    static const int rooms[] = { 0, 1, 2, 3, 4, 8, 12, 16, 19, 20, 21, 29, 31, 48, 50, 67, 69, 86, 88, 105,
-        107, 124, 126, 200, 252 };
-    r.newestRoom = pick(0, 1) ? -1 : rooms[pick(0, int(std::size(rooms)) - 1)];
-    if (family == "old_layout") {
-        r.headers = HeaderPlace::PageStart;
-        r.data = DataPlace::HeaderPage;
-        r.stations = r.segments = false;
-    } else if (family == "header_after_summary") {
-        r.headers = HeaderPlace::AfterSummary;
-        r.data = DataPlace::HeaderPage;
-    } else if (family == "data_next_page") {
-        r.data = DataPlace::NextPage;
-    } else if (family == "newest_room") {
-        r.newestClosed = false;
-        r.newestRoom = int((seed * 37) % 253);
-    } else if (family == "newest_page_full") {
-        r.newestClosed = false;
-        r.newestRoom = int(seed % 4);
-    } else if (family == "one_log_data_next_page") {
-        // every log as the old layout but one, the newest's page full
-        r.headers = HeaderPlace::PageStart;
-        r.data = DataPlace::HeaderPage;
-        r.stations = false;
-        r.dataNextPageLog = pick(1, 6);
-        r.newestClosed = false;
-        r.newestRoom = int(seed % 4);
-    } else if (family == "newest_closed") {
-        r.newestClosed = true;
-        r.newestRoom = rooms[pick(0, int(std::size(rooms)) - 1)];
-    } else if (family == "one_page_logs") {
-        r.minLogPages = r.maxLogPages = 1;
-        r.newestPages = 1;
-    } else if (family == "long_logs") {
-        r.minLogPages = 20;
-        r.maxLogPages = 60;
-        r.newestPages = pick(10, 80);
-    } else if (family == "across_end") {
-        // the newest log across the area's end: its header some pages before it
-        r.newestPages = pick(2, 8);
-        RingRecipe probe = r;
-        probe.startPage = 0;
-        const RingScenario dry(probe);
-        const int header = int((PageOf(dry.Newest().header) - kAreaFirst) / kPageSize);
-        const int span
-            = int((PageOf(dry.LastByte()) - PageOf(dry.Newest().header) + kAreaSize) % kAreaSize / kPageSize)
-            + 1;
-        r.startPage = ((kPages - pick(1, std::max(1, span - 1)) - header) % kPages + kPages) % kPages;
-    } else if (family == "oldest_behind_leftover") {
-        // the page after the writer's holds an overwritten log's last bytes,
-        // then the oldest header standing
-        r.headers = HeaderPlace::AfterSummary;
-        r.maxLogPages = 3;
-        for (int more = 0; more < 8; ++more) {
-            RingRecipe probe = r;
-            probe.newestPages = r.newestPages + more;
-            const RingScenario dry(probe);
-            const qint64 behind = NextPage(PageOf(dry.LastByte()));
-            const bool found = std::any_of(dry.Logs().begin(), dry.Logs().end(), [&](const WrittenLog& log) {
-                return dry.Survives(log) && PageOf(log.header) == behind && log.header % kPageSize != 0;
-            });
-            if (found) {
-                r.newestPages = probe.newestPages;
-                break;
-            }
-        }
-    } else if (family == "not_full") {
-        r.pagesWritten = pick(10, 250);
-    } else if (family == "odd_header_tags") {
-        r.oddHeader = true;
-    } else if (family == "odd_summary_tags") {
-        r.oddSummary = true;
-    } else if (family == "odd_records") {
-        r.oddRecords = true;
-    } else if (family == "long_runs") {
-        r.longRuns = true;
-        r.intervals = { 1, 60, 300, 600, 900 };
-    } else if (family == "bar_hole") {
-        r.barHole = true;
-    } else if (family == "ee_in_values") {
-        r.markerishValues = true;
-    } else if (family == "older_unclosed") {
-        r.olderUnclosed = 300;
-    } else if (family == "numbers_wrap") {
-        r.numbers = Numbers::Wrapping;
-    } else if (family == "numbers_repeat") {
-        r.numbers = Numbers::Repeating;
-    } else if (family == "clock_jump_older") {
-        r.clock = Clock(pick(int(Clock::Jump3Min), int(Clock::JumpYear)));
-        r.clockLog = pick(1, 4);
-    } else if (family == "clock_jump_newest") {
-        r.clock = Clock(pick(int(Clock::Jump3Min), int(Clock::JumpYear)));
-        r.clockLog = 0;
-    } else if (family == "clock_set_back") {
-        r.clock = Clock(pick(int(Clock::SetBackDay), int(Clock::SetBackBeforeOlder)));
-        r.clockLog = pick(0, 3);
-        r.intervals = { 60, 300, 900 };
-        r.longRuns = pick(0, 1) == 1;
-    } else if (family == "clock_zero") {
-        r.clock = Clock::Zero;
-        r.clockLog = seed % 3 == 0 ? pick(0, 3) : -1;
-    } else if (family == "clock_reset") {
-        r.clock = Clock::ResetEachStart;
-    } else if (family == "clock_month_32") {
-        r.clock = Clock::BadMonth;
-        r.clockLog = seed % 2 ? pick(0, 3) : -1;
-    } else if (family == "clock_mixed") {
-        r.mixedClocks = true;
-    }
+    r.newestRoom = pick(0, 1) ? -1 : kRooms[pick(0, int(std::size(kRooms)) - 1)];
+    // "a+b": the tweaks of a, then those of b
+    for (const QString& part : family.split(QLatin1Char('+')))
+        Tweak(r, part, seed, pick);
     return r;
 }
 

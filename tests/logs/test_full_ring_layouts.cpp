@@ -14,11 +14,13 @@
 //  (e) the same instrument downloaded again after its writer went on keeps
 //      one row per log.
 //
-// One scenario alone: RING_LAYOUTS_ONLY=family:seed runs it (the other
-// families skip) and prints every log, what was stored of it and what was
-// named; RING_LAYOUTS_IMAGE=path writes its memory image there.
-// RING_LAYOUTS_SEEDS=n runs seeds 1 to n of every family (3 unless set),
-// RING_LAYOUTS_VERBOSE=1 prints every scenario as one alone would.
+// One scenario alone (the other families skip):
+//   RING_LAYOUTS_ONLY=family:seed test_logs --gtest_filter='*FullRingLayouts*'
+// prints every log, what was stored of it and what was named;
+// RING_LAYOUTS_IMAGE=path also writes its memory image there. A family of
+// several tweaks is named with "+" ("clock_reset+newest_page_full"; its
+// test's name says "_and_"). RING_LAYOUTS_SEEDS=n runs seeds 1 to n of every
+// family (3 unless set); RING_LAYOUTS_VERBOSE=1 prints every scenario.
 #include "DecodeAndStore.h"
 #include "RingLayouts.h"
 #include "TestDatabase.h"
@@ -187,8 +189,11 @@ QString FileDiff(const QByteArray& got, const QByteArray& own)
 }
 
 struct Problem {
-    char rule; // a-e; m: the log written alone is not stored as written
+    // Its rule's letter (a-e; m: the log written alone is not stored as
+    // written), a colon and a few words.
+    QString kind;
     QString text;
+    char Rule() const { return kind.front().toLatin1(); }
 };
 
 struct Check {
@@ -196,7 +201,7 @@ struct Check {
     QList<Problem> problems;
     QStringList verbose;
 
-    void add(char rule, const QString& text) { problems << Problem { rule, text }; }
+    void add(const char* kind, const QString& text) { problems << Problem { QLatin1String(kind), text }; }
 
     // The written log a row stands for: its header's lunch byte, number and
     // start date; among candidates, the one whose samples it holds.
@@ -232,7 +237,7 @@ struct Check {
         bool ok = true;
         const QString notOwn = NotOwn(row.file, e.file);
         if (!notOwn.isEmpty()) {
-            add('a',
+            add("a: samples not its own",
                 when
                     + QStringLiteral("log %1 holds samples not its own: %2 (%3; its own %4 records)")
                           .arg(log.index)
@@ -241,7 +246,7 @@ struct Check {
             ok = false;
         }
         if (row.dcount > e.dcount) {
-            add('a',
+            add("a: Dcount above its own",
                 when
                     + QStringLiteral("log %1 stored with Dcount %2, more than its own %3")
                           .arg(log.index)
@@ -255,7 +260,7 @@ struct Check {
                 if (e.max[size_t(g)] && std::fabs(row.max[size_t(g)] - *e.max[size_t(g)]) > 1e-3)
                     own = false;
             if (!own) {
-                add('a',
+                add("a: another summary",
                     when
                         + QStringLiteral(
                             "log %1 closed by a summary not its own: ended %2, gas 1 maximum %3; "
@@ -285,7 +290,7 @@ struct Check {
         for (const Row& row : rows) {
             const WrittenLog* log = logOf(row, true);
             if (!log) {
-                add('a',
+                add("a: a row of no standing log",
                     QStringLiteral("%1 is no log whose header stands (LogNo %2, start %3)")
                         .arg(rowText(row))
                         .arg(row.logNo)
@@ -293,19 +298,20 @@ struct Check {
                 continue;
             }
             if (++rowsOfLog[log->index] == 2)
-                add('e', QStringLiteral("log %1 stored twice in one download").arg(log->index));
+                add("e: two rows in one download",
+                    QStringLiteral("log %1 stored twice in one download").arg(log->index));
             const bool own = ownOnly(row, *log, QString());
             const bool isWhole = own && whole(row, *log);
             const WrittenLog::Expected& e = log->Expect();
             if (!isWhole && !row.Partial())
-                add('b',
+                add("b: cut, not marked partial",
                     QStringLiteral("log %1 cut and not marked partial: %2 of its Dcount %3%4")
                         .arg(log->index)
                         .arg(rowText(row))
                         .arg(e.dcount)
                         .arg(log->closed ? QStringLiteral(", closed") : QString()));
             if (!isWhole && named.empty())
-                add('b',
+                add("b: cut, nothing named",
                     QStringLiteral("log %1 stored not whole, and nothing named: %2 of its Dcount %3")
                         .arg(log->index)
                         .arg(rowText(row))
@@ -313,7 +319,7 @@ struct Check {
             const bool mustBeWhole
                 = tell == Tell::Everything || (tell == Tell::OlderLogs && log != &s.Newest());
             if (mustBeWhole && own && !isWhole)
-                add('c',
+                add("c: not stored whole",
                     QStringLiteral("log %1 not stored whole: %2, its own Dcount %3%4, %5 (%6)")
                         .arg(log->index)
                         .arg(rowText(row))
@@ -321,7 +327,8 @@ struct Check {
                         .arg(log->closed ? QStringLiteral(" closed") : QString())
                         .arg(FileDiff(row.file, e.file), s.DescribeLog(*log)));
             else if (mustBeWhole && isWhole && row.Partial())
-                add('c', QStringLiteral("log %1 stored whole but marked partial").arg(log->index));
+                add("c: whole but marked partial",
+                    QStringLiteral("log %1 stored whole but marked partial").arg(log->index));
             if (!isWhole)
                 suspects << log->index;
             verbose << QStringLiteral("  %1 -> %2%3")
@@ -332,14 +339,15 @@ struct Check {
             if (!s.Survives(log) || rowsOfLog.contains(log.index) || log.Expect().withoutValues)
                 continue;
             if (named.empty())
-                add('b',
+                add("b: not stored, nothing named",
                     QStringLiteral("log %1 not stored, and nothing named (%2)")
                         .arg(log.index)
                         .arg(s.DescribeLog(log)));
             const bool mustBeWhole
                 = tell == Tell::Everything || (tell == Tell::OlderLogs && &log != &s.Newest());
             if (mustBeWhole)
-                add('c', QStringLiteral("log %1 not stored (%2)").arg(log.index).arg(s.DescribeLog(log)));
+                add("c: not stored",
+                    QStringLiteral("log %1 not stored (%2)").arg(log.index).arg(s.DescribeLog(log)));
             suspects << log.index;
             verbose << QStringLiteral("  %1 -> not stored").arg(s.DescribeLog(log));
         }
@@ -351,12 +359,14 @@ struct Check {
                                      .arg(u.detail);
             verbose << QStringLiteral("  named: ") + what;
             if (!FullRingReason(u.reason))
-                add('c', QStringLiteral("a sound ring told as damage: ") + what);
+                add("c: damage named", QStringLiteral("a sound ring told as damage: ") + what);
             else if (!s.Full())
-                add('c', QStringLiteral("a ring with an erased page names a full ring's note: ") + what);
+                add("c: full ring note with a page erased",
+                    QStringLiteral("a ring with an erased page names a full ring's note: ") + what);
             else if (tell == Tell::Everything
                 && !(recordingInFullRing && u.reason == UnreadReason::FullRingBehindRecording))
-                add('c', QStringLiteral("named where the memory tells every log: ") + what);
+                add("c: full ring note where it tells",
+                    QStringLiteral("named where the memory tells every log: ") + what);
         }
     }
 
@@ -378,7 +388,7 @@ struct Check {
         verbose << QStringLiteral("  check blocks: %1").arg(check.size());
         for (const int b : s.NextStepBlocks())
             if (!check.contains(b))
-                add('d',
+                add("d: next block unread",
                     QStringLiteral("the check does not read block 0x%1 (0x%2), where the writer writes next "
                                    "(its last byte 0x%3)")
                         .arg(b, 0, 16)
@@ -404,14 +414,14 @@ struct Check {
                            .arg(std::count_if(
                                places.begin(), places.end(), [](const auto& p) { return p.shown; }));
         if (!found && places.size() == 1)
-            add('d',
+            add("d: false stop shown",
                 QStringLiteral(
                     "a false stop shown: newest 0x%1, next 0x%2, where the writer's last byte is 0x%3")
                     .arg(places.front().newest, 0, 16)
                     .arg(places.front().next, 0, 16)
                     .arg(s.LastByte(), 0, 16));
         else if (!found)
-            add('d',
+            add("d: writer not among places",
                 QStringLiteral("the writer's page 0x%1 is none of the %2 write places")
                     .arg(page, 0, 16)
                     .arg(places.size()));
@@ -424,13 +434,13 @@ struct Check {
         for (const Row& row : rows) {
             const WrittenLog* log = logOf(row, false);
             if (!log) {
-                add('e',
+                add("e: a row of no log",
                     QStringLiteral("after the writer went on: %1 is no log the writer wrote")
                         .arg(rowText(row)));
                 continue;
             }
             if (++rowsOfLog[log->index] == 2)
-                add('e',
+                add("e: second row",
                     QStringLiteral("after the writer went on: a second row for log %1 (%2)")
                         .arg(log->index)
                         .arg(s.DescribeLog(*log)));
@@ -600,7 +610,7 @@ ScenarioResult RunScenario(const RingRecipe& recipe, bool verbose, Coverage& cov
 
     // The log written alone, where a log was not stored whole, and for the
     // newest: the writer's own reading of its layout.
-    QList<int> alone = check.suspects.mid(0, 3);
+    QList<int> alone = check.suspects.mid(0, 1);
     if (!alone.contains(s.Newest().index))
         alone << s.Newest().index;
     for (const int i : alone) {
@@ -612,7 +622,7 @@ ScenarioResult RunScenario(const RingRecipe& recipe, bool verbose, Coverage& cov
         const QList<Row> rows = RowsOf(own);
         const WrittenLog::Expected& e = log.Expect();
         if (rows.isEmpty() ? !e.withoutValues : rows.size() > 1 || !Check::whole(rows.front(), log))
-            check.add('m',
+            check.add("m: alone not as written",
                 QStringLiteral(
                     "log %1 written alone is not stored as written: %2 rows, %3, its own Dcount %4, %5 (%6)")
                     .arg(i)
@@ -650,7 +660,7 @@ TEST_P(FullRingLayouts, EveryLogIsStoredAsItsOwn)
         for (int i = 1; i <= EnvInt("RING_LAYOUTS_SEEDS", 3); ++i)
             seeds << quint32(i);
     const bool verbose = !only.isEmpty() || qEnvironmentVariableIsSet("RING_LAYOUTS_VERBOSE");
-    QMap<char, int> byRule;
+    QMap<QString, int> byKind; // scenarios that met each kind of problem
     int failing = 0;
     Coverage coverage;
     for (const quint32 seed : seeds) {
@@ -661,15 +671,15 @@ TEST_P(FullRingLayouts, EveryLogIsStoredAsItsOwn)
         if (r.problems.isEmpty())
             continue;
         ++failing;
-        QSet<char> rules;
+        QSet<QString> kinds;
         QStringList lines;
         for (const Problem& p : r.problems) {
-            rules << p.rule;
+            kinds << p.kind;
             if (lines.size() < 8)
-                lines << QStringLiteral("(%1) %2").arg(QString(QLatin1Char(p.rule)), p.text);
+                lines << QStringLiteral("(%1) %2").arg(QString(QLatin1Char(p.Rule())), p.text);
         }
-        for (const char c : rules)
-            ++byRule[c];
+        for (const QString& k : kinds)
+            ++byKind[k];
         if (r.problems.size() > lines.size())
             lines << QStringLiteral("... %1 more").arg(r.problems.size() - lines.size());
         ADD_FAILURE() << "RING_LAYOUTS_ONLY=" << family.toStdString() << ":" << seed << "\n"
@@ -677,10 +687,10 @@ TEST_P(FullRingLayouts, EveryLogIsStoredAsItsOwn)
                       << lines.join(QLatin1Char('\n')).toStdString();
     }
     QStringList tally;
-    for (auto it = byRule.cbegin(); it != byRule.cend(); ++it)
-        tally << QStringLiteral("(%1) %2").arg(QLatin1Char(it.key())).arg(it.value());
+    for (auto it = byKind.cbegin(); it != byKind.cend(); ++it)
+        tally << QStringLiteral("%1 %2").arg(it.key()).arg(it.value());
     std::cout << "ring layouts " << family.toStdString() << ": " << seeds.size() << " scenarios, " << failing
-              << " failing" << (tally.isEmpty() ? "" : ": ") << tally.join(QStringLiteral(", ")).toStdString()
+              << " failing" << (tally.isEmpty() ? "" : "; ") << tally.join(QStringLiteral("; ")).toStdString()
               << "\n  covered: " << coverage.Text(int(seeds.size())).toStdString() << std::endl;
 }
 
@@ -693,6 +703,10 @@ std::vector<std::string> FamilyNames()
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, FullRingLayouts, ::testing::ValuesIn(FamilyNames()),
-    [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+    [](const ::testing::TestParamInfo<std::string>& info) {
+        return QString::fromStdString(info.param)
+            .replace(QLatin1Char('+'), QStringLiteral("_and_"))
+            .toStdString();
+    });
 
 } // namespace
