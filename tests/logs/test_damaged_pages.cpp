@@ -1,7 +1,7 @@
 // Damaged memories: erased bytes where records were written. Every used page
 // of the trend areas is read by a log or named; a damaged memory never stores
 // as if it were whole.
-#include "Database.h"
+#include "DecodeAndStore.h"
 #include "Globals.h"
 #include "ImageBuilder.h"
 #include "IntervalImages.h"
@@ -30,60 +30,6 @@ namespace {
 constexpr qint64 kArea = 0x40000;
 constexpr qint64 kPage = 0x100;
 constexpr int kPages = 256;
-
-// What a store left of one log: its row and its file.
-struct StoredLog {
-    int dcount = 0;
-    int lunchBreak = 0;
-    QByteArray file;
-    bool operator==(const StoredLog&) const = default;
-};
-
-struct Outcome {
-    QMap<QString, StoredLog> logs; // by name
-    std::vector<UnreadRecord> named;
-};
-
-// Decodes the image into db and stores every log.
-template <class Logs = clsIntervals>
-Outcome decodeAndStoreIn(TestDatabase& db, const QByteArray& image)
-{
-    clsInstrument instrument;
-    instrument.setRomNumber(4711);
-    const QString path = db.filePath("ZD4400.DAT");
-    QFile f(path);
-    EXPECT_TRUE(f.open(QIODevice::WriteOnly) && f.write(image) == image.size());
-    f.close();
-    Logs logs;
-    logs.setInstruments(&instrument);
-    const bool read = logs.ReadBinaryLog(path);
-    EXPECT_TRUE(read || logs.AreaEmpty()) << logs.DecodeError().toStdString();
-    Outcome out;
-    out.named = logs.UnreadRecords();
-    for (auto* r : logs) {
-        r->setInstrument(&instrument);
-        EXPECT_TRUE(r->Update()) << r->LastError().toStdString();
-    }
-    for (const QVariantList& row : db.Rows("Select Names, Dcount, LunchBreak, FolderID From Log_Head")) {
-        StoredLog s;
-        s.dcount = row[1].toInt();
-        s.lunchBreak = row[2].toInt();
-        QFile t(TrendFilePath(row[3].toString(), row[0].toString()));
-        if (t.open(QIODevice::ReadOnly))
-            s.file = t.readAll();
-        out.logs.insert(row[0].toString(), s);
-    }
-    return out;
-}
-
-// The same into a fresh database.
-template <class Logs = clsIntervals>
-Outcome decodeAndStore(const QByteArray& image)
-{
-    TestDatabase db;
-    EXPECT_TRUE(db.ok());
-    return decodeAndStoreIn<Logs>(db, image);
-}
 
 // A two-gas log's own summary: peaks at its start, its end when its records
 // (gas 0 and gas 1 in turn, a minute apart) end, or end when given.
@@ -321,23 +267,6 @@ struct Tally {
         for (auto it = why.cbegin(); it != why.cend(); ++it)
             std::cout << ", " << it.value() << " " << it.key().toStdString();
         std::cout << ")" << std::endl;
-    }
-};
-
-// Stores in memory where the machine has a memory file system.
-struct TmpInMemory {
-    QByteArray tmp = qgetenv("TMPDIR");
-    TmpInMemory()
-    {
-        if (QFileInfo(QStringLiteral("/dev/shm")).isWritable())
-            qputenv("TMPDIR", "/dev/shm");
-    }
-    ~TmpInMemory()
-    {
-        if (tmp.isNull())
-            qunsetenv("TMPDIR");
-        else
-            qputenv("TMPDIR", tmp);
     }
 };
 
