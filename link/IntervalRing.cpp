@@ -61,38 +61,6 @@ std::optional<SummaryDates> summaryDates(const QByteArray& bytes, int pos)
     return out;
 }
 
-// What begins the page after a log whose bytes end room bytes before its
-// page's end (the rest erased), as that log's.
-enum class Then {
-    NextLog, // a header: the next log began
-    GoesOn, // what may be the log's own, going on
-    NotItsOwn, // what the log would have written in the room it left, or records before its data began
-    Doubt, // a page that begins erased but holds data: damage
-};
-
-Then whatFollows(const QByteArray& next, int room, bool dataBegun)
-{
-    if (IntervalHeaderAt(next, 0))
-        return Then::NextLog;
-    if (DumpBytesErased(next, 0, 4))
-        return Then::Doubt;
-    // its data may begin on the page after its header, and a log may have
-    // several data segments
-    if (IntervalDataMarkerAt(next, 0))
-        return Then::GoesOn;
-    if (IntervalSummaryAt(next, 0)) {
-        const int size = IntervalSummaryEnd(next, 0);
-        if (size < 0)
-            return Then::Doubt;
-        return size <= room ? Then::NotItsOwn : Then::GoesOn;
-    }
-    if (IntervalMarkerAt(next, 0))
-        return Then::Doubt;
-    if (!dataBegun)
-        return Then::NotItsOwn;
-    return IntervalRecordSize(next, 0) <= room ? Then::NotItsOwn : Then::GoesOn;
-}
-
 // Where the log whose header is head ends its own walk with the erased rest
 // of its page and a next page that cannot be its own: a writer's stop. None
 // where its walk ends at another log's header, at a summary its header
@@ -110,16 +78,16 @@ std::optional<RingWriterStop> ownWalkEnd(const DumpImage& image, const RingLogHe
         if (pos >= unit || DumpBytesErased(buf, pos, unit - pos)) {
             const qint64 nextAt = pageAfter(page);
             const int room = qMax(0, unit - pos);
-            switch (whatFollows(bytes.mid(nextAt, unit), room, data)) {
-            case Then::GoesOn:
+            switch (IntervalWhatFollows(bytes.mid(nextAt, unit), room, data)) {
+            case IntervalThen::GoesOn:
                 page = nextAt;
                 pos = 0;
                 ++pages;
                 continue;
-            case Then::NotItsOwn:
+            case IntervalThen::NotItsOwn:
                 return RingWriterStop { head.at, page, page + qMin(pos, unit), nextAt, false };
-            case Then::NextLog:
-            case Then::Doubt:
+            case IntervalThen::NextLog:
+            case IntervalThen::Doubt:
                 return std::nullopt;
             }
         }
@@ -198,6 +166,29 @@ bool IntervalDataMarkerAt(const QByteArray& bytes, int pos)
 {
     const int kind = byteAt(bytes, pos + 4);
     return IntervalMarkerAt(bytes, pos) && kind >= 0 && !IntervalHeaderKind(kind) && !IntervalSummaryKind(kind);
+}
+
+IntervalThen IntervalWhatFollows(const QByteArray& next, int room, bool dataBegun)
+{
+    if (IntervalHeaderAt(next, 0))
+        return IntervalThen::NextLog;
+    if (DumpBytesErased(next, 0, 4))
+        return IntervalThen::Doubt;
+    // a log's data may begin on the page after its header; a data segment
+    // the log goes on with begins there only where it did not fit
+    if (IntervalDataMarkerAt(next, 0))
+        return !dataBegun || 2 + IntervalRecordSize(next, 2) > room ? IntervalThen::GoesOn : IntervalThen::NotItsOwn;
+    if (IntervalSummaryAt(next, 0)) {
+        const int size = IntervalSummaryEnd(next, 0);
+        if (size < 0)
+            return IntervalThen::Doubt;
+        return size <= room ? IntervalThen::NotItsOwn : IntervalThen::GoesOn;
+    }
+    if (IntervalMarkerAt(next, 0))
+        return IntervalThen::Doubt;
+    if (!dataBegun)
+        return IntervalThen::NotItsOwn;
+    return IntervalRecordSize(next, 0) <= room ? IntervalThen::NotItsOwn : IntervalThen::GoesOn;
 }
 
 int IntervalRecordSize(const QByteArray& bytes, int pos)

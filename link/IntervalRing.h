@@ -29,6 +29,17 @@ bool IntervalDataMarkerAt(const QByteArray& bytes, int pos);
 // text, else 4.
 int IntervalRecordSize(const QByteArray& bytes, int pos);
 
+// What begins the page after a log whose bytes end room bytes before its
+// page's end (the rest erased), as that log's: what the writer pads a page
+// for goes on at the next page's start only where it did not fit.
+enum class IntervalThen {
+    NextLog, // a header: the next log began
+    GoesOn, // what may be the log's own, going on
+    NotItsOwn, // what the log would have written in the room it left, or records before its data began
+    Doubt, // a page that begins erased but holds data, or a marker of no kind: damage
+};
+IntervalThen IntervalWhatFollows(const QByteArray& next, int room, bool dataBegun);
+
 // The position after the summary whose marker is at pos: 19-byte gas blocks
 // (a tag that is no end tag opens one, whatever gas it names) up to the end
 // tag 26 or 66, then the end date. -1 when it does not end inside bytes.

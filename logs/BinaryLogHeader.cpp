@@ -99,7 +99,12 @@ bool LogHeaderLayoutAt(const QByteArray& bytes, int position, MemoryAreaKind are
     int b0 = 0, b1 = 0, kind = 0;
     if (!ReadByteAt(bytes, h, b0) || !ReadByteAt(bytes, h + 1, b1) || !ReadByteAt(bytes, h + 4, kind))
         return false;
-    if (b0 != 0xEE && b1 != 0xEE && kind != 0x00 && kind != 0x40)
+    // One byte changed leaves two of the three; bytes erased over it leave
+    // the others as they were. Records that hold a 00 by chance hold no EE
+    // or erased marker beside it.
+    const bool marker0 = b0 == 0xEE, marker1 = b1 == 0xEE, header = kind == 0x00 || kind == 0x40;
+    const bool erasedOver = (marker0 || b0 == 0xFF) && (marker1 || b1 == 0xFF) && (header || kind == 0xFF);
+    if (int(marker0) + int(marker1) + int(header) < (erasedOver ? 1 : 2))
         return false;
     // an interval log's summary, whole, is what it reads as: no header
     if (area == MemoryAreaKind::IntervalTrends && IntervalSummaryEnd(bytes, h) >= 0)

@@ -34,8 +34,8 @@ bool DecodeBinaryLogHeader(const QByteArray& block, int16_t& position, LogRecord
                            const HeaderDecodeOptions& options);
 
 // Whether a log header stands at position of bytes whose marker or kind
-// byte may be damaged: one of the two marker bytes or the kind byte (00 or
-// 40) is there, and what follows reads as a header's layout of area (gas
+// byte may be damaged: two of the two marker bytes and the kind byte (00 or
+// 40) are there, or one with the others erased, and what follows reads as a header's layout of area (gas
 // blocks up to an end tag, then a start date as the instrument writes one),
 // the whole of it inside bytes, and (in the interval area) it does not read
 // whole as a summary. A walk that knows a header by its marker and kind

@@ -530,8 +530,9 @@ IntervalWalk::Record IntervalWalk::record(TrendFileWriter& writer)
 
 // Erased bytes to the page's end: the page's padding, and the segment goes
 // on in the next page. Records never cross a page end, so the writer pads
-// only where the next record does not fit: where it would have fitted, the
-// erased bytes stand where a record was, and the log ends there as partial.
+// only where the next record (a new segment, its summary) does not fit:
+// where it would have fitted, the erased bytes stand where a record was,
+// and the log ends there as partial.
 IntervalWalk::Record IntervalWalk::padding()
 {
     if (atWriterStop()) {
@@ -543,8 +544,7 @@ IntervalWalk::Record IntervalWalk::padding()
     const int room = static_cast<int>(m_buffer.size()) - m_pos;
     if (!nextPage())
         return Record::End;
-    const bool record = !isMarkerAt(m_buffer, 0) && !DumpBytesErased(m_buffer, 0, 4);
-    if (room < 4 || !record || clsInterval::DataSize(m_buffer, 0) > room)
+    if (IntervalWhatFollows(m_buffer, room, true) != IntervalThen::NotItsOwn)
         return Record::Next;
     if (cannotTell(at))
         return m_fatal ? Record::End : Record::Leave;
@@ -701,7 +701,8 @@ void IntervalWalk::markOwnPart()
     const qint64 headerPage = pageOf(m_currentAt);
     if (m_page != headerPage)
         return;
-    m_ownEnd = headerPage + ring().unit;
+    // the page after it round the ring
+    m_ownEnd = ring().first + ringDistance(ring().first, headerPage + ring().unit);
     m_ownUnread = m_logs.UnreadRecords().size();
 }
 
@@ -825,7 +826,8 @@ bool IntervalWalk::walkAgainToOwnPart()
 // what it ran on over up to the older data is named once.
 bool IntervalWalk::ownPartEnds()
 {
-    if (m_againAt < 0 || !m_open || m_currentAt != m_againAt || m_page + m_pos < m_againEnd)
+    if (m_againAt < 0 || !m_open || m_currentAt != m_againAt
+        || ringDistance(m_againAt, m_page + m_pos) < ringDistance(m_againAt, m_againEnd))
         return false;
     const qint64 own = m_againEnd;
     if (!cutLog(own, UnreadReason::FullRingRest, QString::number(ringDistance(own, m_olderAt))))

@@ -55,6 +55,40 @@ const char* TellName(Tell t)
                                  : "the memory cannot tell";
 }
 
+// Where a full ring's newest log still being recorded ends shows only
+// where the room left in its last page would have held what begins the
+// next page (a record, a data segment, a summary: the writer moves each on
+// only where it does not fit): else those bytes may be its own, and what
+// lies between its header's page and the oldest log may be what is left of
+// the log it went over.
+bool NewestEndShows(const RingScenario& s)
+{
+    const WrittenLog& newest = s.Newest();
+    if (newest.closed)
+        return true;
+    const QByteArray& image = s.Image();
+    const int room = s.RoomLeft();
+    const qint64 page = s.LastByte() - s.LastByte() % kPageSize;
+    const qint64 next = page + kPageSize > 0x4FF00 ? 0x40000 : page + kPageSize;
+    const auto byte = [&](qint64 a) { return int(quint8(image[int(a)])); };
+    const bool marker = byte(next) == 0xEE && byte(next + 1) == 0xEE;
+    const int kind = byte(next + 4);
+    if (!marker) {
+        // a station event's record takes 20 bytes, any other 4
+        const bool station = (byte(next + 2) & 0x80) == 0 && byte(next + 3) == 60;
+        return (station ? 20 : 4) <= room;
+    }
+    if (kind == 0x00 || kind == 0x40)
+        return false;
+    if ((kind >= 0x20 && kind <= 0x25) || (kind >= 0x60 && kind <= 0x65)) {
+        qint64 p = next + 4;
+        while (byte(p) != 0x26 && byte(p) != 0x66 && p < next + kPageSize)
+            p += 19;
+        return p + 7 - next <= room;
+    }
+    return 6 <= room;
+}
+
 // A ring with an erased page shows its writer; a full one through the logs'
 // numbers, counted as the writer counts, and dates in the writer's order.
 Tell TellOf(const RingScenario& s)
@@ -75,7 +109,9 @@ Tell TellOf(const RingScenario& s)
         if (logs[i].plan.startClock < std::max(end, before.plan.startClock))
             return Tell::Nothing;
     }
-    return s.Newest().clock == Clock::Right ? Tell::Everything : Tell::OlderLogs;
+    if (s.Newest().clock != Clock::Right || !NewestEndShows(s))
+        return Tell::OlderLogs;
+    return Tell::Everything;
 }
 
 struct Row {
