@@ -1070,7 +1070,8 @@ bool DumpUnitDamaged(const QByteArray& unit)
 bool PowerCounterAllOnesAt(const DumpImage& image, qint64 address)
 {
     const MemoryArea& area = MemoryAreaOf(MemoryAreaKind::PowerEvents);
-    if (!area.Holds(address) || (address - area.first) % area.unit != 0 || !image.Contains(address, area.unit))
+    if (!area.Holds(address) || (address - area.first) % area.unit != 0
+        || !image.Contains(address, area.unit))
         return false;
     const QByteArray& bytes = image.Bytes();
     const auto event = [&](qint64 at) { return clockDate(bytes, at + 2).has_value(); };

@@ -187,7 +187,7 @@ QList<AreaState> TwoHalfStates(Kind k)
 {
     const int half = UnitsOf(k) / 2;
     const int n = 2 * half;
-    return QList<AreaState> {
+    return {
         { "not full", k, [=](ImageBuilder& i) { PutUnits(i, k, Range(0, 3)); }, { 4 } },
         { "the first half full, the writer on in the second", k,
             [=](ImageBuilder& i) { PutUnits(i, k, Range(0, half + 3)); }, { half + 4 } },
@@ -220,7 +220,7 @@ QList<AreaState> TwoHalfStates(Kind k)
             [=](ImageBuilder& i) { PutUnits(i, k, Range(0, 3) + Range(6, 11)); }, { 4, 12 } },
         { "the first block erased, data after it", k, [=](ImageBuilder& i) { PutUnits(i, k, Range(2, 9)); },
             { 10 } },
-    } + RestartStates(k);
+    };
 }
 
 QList<AreaState> AlarmStates()
@@ -284,7 +284,6 @@ QList<AreaState> RingStates(Kind k)
         out << AreaState { "gone round, no erased unit, the newest at unit 100, the clock reset", k,
             [=](ImageBuilder& i) { PutUnitsClockAt(i, k, Range(101, n - 1) + Range(0, 100), 20, ZeroDate); },
             Every(k) };
-        out += RestartStates(k);
     }
     return out;
 }
@@ -297,9 +296,9 @@ QList<AreaState> Of(MemoryAreaKind area)
 {
     switch (area) {
     case Kind::AlarmTrends: return AlarmStates();
-    case Kind::SnapShots:
+    case Kind::SnapShots: return RingStates(area) + RestartStates(area);
     case Kind::IntervalTrends: return RingStates(area);
-    default: return TwoHalfStates(area);
+    default: return TwoHalfStates(area) + RestartStates(area);
     }
 }
 

@@ -84,11 +84,13 @@ TEST(ClearCheckBlocks, AFullAreasShownPlaceIsReadLastAndAloneWhereItsRecordsAgre
     // A clock and a count that started again together go back at the
     // restart and on at the writer: every block, the end of the restart's
     // records last.
-    for (const Kind area : { Kind::PowerEvents, Kind::SnapShots, Kind::AlarmEvents, Kind::TroubleEvents, Kind::History })
+    for (const Kind area :
+        { Kind::PowerEvents, Kind::SnapShots, Kind::AlarmEvents, Kind::TroubleEvents, Kind::History }) {
+        const int n = MemoryAreaOf(area).Units();
         for (const AreaState& s : MemoryStates::Of(area))
             if (QByteArray(s.name).contains("started again"))
-                cases.append({ area, s.name, (s.next.first() + MemoryAreaOf(area).Units() - 1) % MemoryAreaOf(area).Units(),
-                    true });
+                cases.append({ area, s.name, (s.next.first() + n - 1) % n, true });
+    }
     for (const auto& c : cases) {
         const MemoryArea& area = MemoryAreaOf(c.area);
         SCOPED_TRACE(std::string(area.name) + ", " + c.state);

@@ -325,7 +325,8 @@ TEST(PowerEvents, ALogCounterOfFFFFAmongCountedEventsIsAnEvent)
                 img.PutBytes(allOnes + 0x100, ImageBuilder::PowerBlock(0x2345, dated(101), 0));
             } },
         { "its date does not read", [&](ImageBuilder& img) { img.PutBytes(allOnes + 3, QByteArray(1, char(13))); } },
-        { "its flag is neither on nor off", [&](ImageBuilder& img) { img.PutBytes(allOnes + 8, QByteArray(1, char(7))); } },
+        { "its flag is neither on nor off",
+            [&](ImageBuilder& img) { img.PutBytes(allOnes + 8, QByteArray(1, char(7))); } },
     };
     for (const auto& c : named) {
         SCOPED_TRACE(c.name);
