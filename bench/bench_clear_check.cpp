@@ -3,10 +3,12 @@
 // read, or the complete read when the second argument is 1) and then Clear
 // Logger Data, five rounds. Memories: 0 erased, 1 ordinary (every area in
 // use), 2 full (every area full, no erased unit in the rings), 3 the worst
-// (every area full with every other unit erased), 5 full without the interval
-// ring's stop (memory 2, its newest log recording up to a page's end, so
-// that the memory does not show where the writer stopped; the logs' numbers
-// show which log is the newest). Figures: "fast_blocks",
+// (every area full with every other unit erased), 4 full with a restart
+// (memory 2, every one-record area's clock and count started again 50
+// units before its newest record), 5 full without the interval ring's stop
+// (memory 2, its newest log recording up to a page's end, so that the
+// memory does not show where the writer stopped; the logs' numbers show
+// which log is the newest). Figures: "fast_blocks",
 // the blocks the download fetched; "check_blocks" and "check_s", the blocks
 // the check read and its time from Yes to the clear sent; "total_blocks"
 // and the time reported, the download and the check together (the click on
@@ -62,9 +64,20 @@ QByteArray MemoryOf(int kind)
         return QByteArray(DumpImageSize, char(0xFF));
     if (kind == 1)
         return RoadImage::Full().Build();
+    if (kind == 4) {
+        ImageBuilder img;
+        img.Bytes() = MemoryOf(2);
+        for (const MemoryArea& area : InstrumentMemoryMap)
+            for (const AreaState& s : MemoryStates::Of(area.kind))
+                if (QLatin1String(s.name) == QLatin1String(MemoryStates::Restarted50)) {
+                    img.Fill(area.first, area.Size(), 0xFF);
+                    s.build(img);
+                }
+        return img.Bytes();
+    }
     QByteArray memory(DumpImageSize, char(0xFF));
     for (const MemoryArea& area : InstrumentMemoryMap)
-        memory = Written(area.kind, kind == 2 ? 1 : 2, memory);
+        memory = Written(area.kind, kind == 3 ? 2 : 1, memory);
     if (kind == 3)
         return memory;
     // The interval ring as a writer that frees a page at a time leaves it,
@@ -334,8 +347,9 @@ void BM_AutomaticRemoval(benchmark::State& state)
 
 } // namespace
 
-// memory: 0 erased, 1 ordinary, 2 full, 3 worst, 5 full without the interval ring's stop; read: 0 fast, 1 complete
-BENCHMARK(BM_ClearCheck)->ArgsProduct({ { 0, 1, 2, 3, 5 }, { 0, 1 } })->Apply(UserWait);
+// memory: 0 erased, 1 ordinary, 2 full, 3 worst, 4 full with a restart, 5 full without the interval
+// ring's stop; read: 0 fast, 1 complete
+BENCHMARK(BM_ClearCheck)->ArgsProduct({ { 0, 1, 2, 3, 4, 5 }, { 0, 1 } })->Apply(UserWait);
 // memory: 0 erased, 1 ordinary, 2 full
 BENCHMARK(BM_AutomaticRemoval)
     ->Arg(0)

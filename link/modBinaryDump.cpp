@@ -552,7 +552,7 @@ std::optional<RecordOrder> recordOrderAt(const DumpImage& image, const MemoryAre
     RecordOrder order;
     if (area.kind == MemoryAreaKind::PowerEvents) {
         // An event block: its log counter, then its date.
-        if (DumpBytesErased(bytes, at, 2))
+        if (DumpBytesErased(bytes, at, 2) && !PowerCounterAllOnesAt(image, at))
             return std::nullopt;
         order.count = bigEndianWord(bytes, at);
         order.date = DumpClockDate(bytes, at + 2);
@@ -605,13 +605,50 @@ KeyGoesBack whereKeyGoesBack(const std::vector<std::optional<RecordOrder>>& orde
     return out;
 }
 
+// Whether the instrument started again (a flat battery, a service reset):
+// per unit, a record whose date is none or lies in the year its clock
+// starts from, or that lies in a count begun at its start (0 or 1) that
+// does not count the whole area up from there (a first round does).
+std::vector<char> unitsStartedAgain(const std::vector<std::optional<RecordOrder>>& orders)
+{
+    static const double clockYearEnd = [] {
+        double out = 0;
+        DateSerialOle(2001, 1, 1, 0, 0, 0, out);
+        return out;
+    }();
+    const int n = int(orders.size());
+    const auto count = [&](int i) { return orders[size_t(i)] ? orders[size_t(i)]->count : std::nullopt; };
+    std::vector<char> again(size_t(n), 0);
+    for (int i = 0; i < n; ++i) {
+        const auto& o = orders[size_t(i)];
+        if (o && (!o->date || *o->date < clockYearEnd))
+            again[size_t(i)] = 1;
+    }
+    for (int s = 0; s < n; ++s) {
+        if (!count(s) || *count(s) > 1)
+            continue;
+        int end = s, length = 1;
+        while (length < n && count((end + 1) % n) && *count((end + 1) % n) == *count(end) + 1) {
+            end = (end + 1) % n;
+            ++length;
+        }
+        if (length == n)
+            continue;
+        for (int k = 0, u = s; k < length; ++k, u = (u + 1) % n)
+            again[size_t(u)] = 1;
+    }
+    return again;
+}
+
 // A full area whose units each hold one record (or one slot): where its
-// records' counts and dates both go back once, at the same unit, that unit
-// holds the newest record and the writer takes the next; that one place is
-// shown. Anything else (no count, a clock set back or reset, a count that
-// went round or began again, a unit that reads as no record) does not show
-// the writer: every unit is a candidate, those where a count or a date
-// goes back read last.
+// records' counts and dates both go back once, at the same unit, and no
+// record says the instrument started again, that unit holds the newest
+// record and the writer takes the next; that one place is shown. Anything
+// else (no count, a clock set back or reset, a count that went round or
+// began again, a unit that reads as no record) does not show the writer:
+// every unit is a candidate. Read last: where the restart's records end
+// (the writer went on from the restart), else where a count or a date
+// goes back.
 QList<MemoryWritePlace> fullAreaByRecordOrder(const DumpImage& image, const MemoryArea& area)
 {
     const int n = area.Units();
@@ -621,14 +658,20 @@ QList<MemoryWritePlace> fullAreaByRecordOrder(const DumpImage& image, const Memo
         orders.push_back(recordOrderAt(image, area, i));
     const KeyGoesBack counts = whereKeyGoesBack(orders, [](const RecordOrder& o) { return o.count; });
     const KeyGoesBack dates = whereKeyGoesBack(orders, [](const RecordOrder& o) { return o.date; });
-    if (counts.every && dates.every && counts.next.size() == 1 && counts.next == dates.next) {
+    const std::vector<char> again = unitsStartedAgain(orders);
+    const bool restarted = std::find(again.begin(), again.end(), 1) != again.end();
+    if (!restarted && counts.every && dates.every && counts.next.size() == 1 && counts.next == dates.next) {
         const int next = counts.next.first();
         return { { area.UnitAt((next + n - 1) % n), area.UnitAt(next) } };
     }
+    const auto restartEnds = [&](int i) { return again[size_t(i)] && !again[size_t(after(i))]; };
+    bool anyEnd = false;
+    for (int i = 0; i < n && !anyEnd; ++i)
+        anyEnd = restartEnds(i);
     QList<MemoryWritePlace> places;
     for (int i = 0; i < n; ++i)
-        places.append(
-            { area.UnitAt(i), area.UnitAt(after(i)), counts.next.contains(after(i)) || dates.next.contains(after(i)) });
+        places.append({ area.UnitAt(i), area.UnitAt(after(i)),
+            anyEnd ? restartEnds(i) : counts.next.contains(after(i)) || dates.next.contains(after(i)) });
     return places;
 }
 
@@ -929,4 +972,20 @@ std::optional<double> DumpClockDate(const QByteArray& bytes, qint64 at)
     if (!DateSerialOle(2000 + b(0) % 100, b(1), b(2), b(3), b(4), b(5), out))
         return std::nullopt;
     return out;
+}
+
+bool PowerCounterAllOnesAt(const DumpImage& image, qint64 address)
+{
+    const MemoryArea& area = MemoryAreaOf(MemoryAreaKind::PowerEvents);
+    if (!area.Holds(address) || (address - area.first) % area.unit != 0
+        || !image.Contains(address, area.unit))
+        return false;
+    const QByteArray& bytes = image.Bytes();
+    const auto event = [&](qint64 at) { return DumpClockDate(bytes, at + 2).has_value(); };
+    if (bigEndianWord(bytes, address) != 0xFFFF || !event(address) || quint8(bytes[address + 8]) > 1)
+        return false;
+    const qint64 before = address == area.first ? area.LastUnit() : address - area.unit;
+    const qint64 next = address == area.LastUnit() ? area.first : address + area.unit;
+    return (event(before) && bigEndianWord(bytes, before) == 0xFFFE)
+        || (event(next) && bigEndianWord(bytes, next) <= 1);
 }

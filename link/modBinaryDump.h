@@ -51,7 +51,15 @@ constexpr int DumpBlockCount = 1024;
 // newest record lies there and the writer takes the unit after it. A clock
 // set back or reset, a count gone round 65535 or begun again, a record that
 // reads as none: the order does not show the writer, every unit may be next
-// (dates only choose which are read last). An interval ring's pages carry
+// (dates only choose which are read last). A restart (a flat battery, a
+// service reset) starts the clock and the count again together: both go
+// back at the restart and up at the writer, so their agreeing proves
+// nothing once the instrument may have started again. A record dated in
+// the year the clock starts from (2000, from 2000-01-01 00:00:00 on) or
+// with no date, or a count at its start (0 or 1) that does not count the
+// whole area up from there, says it did: then every unit is read, the end
+// of the restart's records (where the writer most likely stands) last. A
+// restart never narrows the writer's place. An interval ring's pages carry
 // no such number: it shows its writer where the newest log's summary, or
 // the erased rest of its page, meets what is left of the log it went over
 // (FullRingWriterStop, IntervalRing.h), or the logs' own numbers show which
@@ -266,8 +274,9 @@ std::optional<double> DumpClockDate(const QByteArray& bytes, qint64 at);
 //
 // shown: the memory shows the writer stands here (a used unit meeting an
 // erased one, the place a full area's order shows, or in a full area whose
-// order shows nothing, where a count or a date goes back), so the check
-// reads it last of all; the other candidates are read before it.
+// order shows nothing, where the restart's records end, else where a count
+// or a date goes back), so the check reads it last of all; the other
+// candidates are read before it.
 struct MemoryWritePlace {
     qint64 newest = -1;
     qint64 next = -1;
@@ -324,3 +333,8 @@ bool DumpBytesErased(const QByteArray& bytes, qint64 from, qint64 count);
 // A unit (a page or slot) that begins with four erased bytes but holds data
 // further on: damage, never an erased unit.
 bool DumpUnitDamaged(const QByteArray& unit);
+// The power event block at address counts 65535: its log counter's FF FF
+// is the counter's own value, not erased bytes, where the block reads as an
+// event (a clock date, an on/off flag) and a neighbour counts to it (FFFE
+// before it, 0000 or 0001 after it, in the writer's order round the area).
+bool PowerCounterAllOnesAt(const DumpImage& image, qint64 address);

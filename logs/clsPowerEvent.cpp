@@ -199,9 +199,11 @@ bool clsPowerEvent::ReLoad()
 bool clsPowerEvents::WalkImage(const DumpImage& image)
 {
     return ForEachDumpPage(
-        image, MemoryAreaOf(MemoryAreaKind::PowerEvents), [this](qint64 a, const QByteArray& block) {
-            if (static_cast<quint8>(block.at(0)) == 0xFF && static_cast<quint8>(block.at(1)) == 0xFF) {
-                // erased, or damage where the block begins erased
+        image, MemoryAreaOf(MemoryAreaKind::PowerEvents), [this, &image](qint64 a, const QByteArray& block) {
+            if (static_cast<quint8>(block.at(0)) == 0xFF && static_cast<quint8>(block.at(1)) == 0xFF
+                && !PowerCounterAllOnesAt(image, a)) {
+                // erased, or damage where the block begins erased (a log
+                // counter of 65535 among counted events is neither)
                 if (!DumpBytesErased(block, 0, block.size()))
                     noteUnread(a, UnreadReason::ErasedStart);
                 return true;

@@ -118,6 +118,57 @@ void PutUnitsClockAt(ImageBuilder& img, Kind kind, const QList<int>& units, int 
 
 constexpr ImageDate SetBack { 12, 1, 1, 0, 0, 0 };
 constexpr ImageDate ZeroDate { 0, 0, 0, 0, 0, 0 };
+constexpr ImageDate ClockReset { 0, 1, 1, 0, 0, 0 }; // where a flat battery starts the clock again
+
+// A full area whose instrument started again (a flat battery, a service
+// reset) and wrote `after` records since, the newest at unit newest: the
+// older round counted on from 1000, the records since counted from the
+// start again, dated from date on (its seconds running; zero bytes stay
+// zero).
+void PutUnitsRestarted(ImageBuilder& img, Kind kind, int newest, int after, const ImageDate& date)
+{
+    const int n = UnitsOf(kind);
+    for (int k = 0; k < n - after; ++k)
+        PutRecord(img, kind, (newest + 1 + k) % n, 1000 + k);
+    for (int k = 0; k < after; ++k) {
+        ImageDate d = date;
+        if (d.month != 0) {
+            d.minute = k / 60;
+            d.second = k % 60;
+        }
+        PutRecord(img, kind, (newest - after + 1 + k + n) % n, k, d);
+    }
+}
+
+// Full areas whose clock and count started again together: both go back at
+// the restart and on at the writer. The restart before the newest record,
+// at it, and after its unit (the records since running over the area's
+// end); the restart's dates the clock's reset value, or zero bytes.
+struct Restart {
+    const char* name;
+    int newest;
+    int after;
+    ImageDate date;
+};
+constexpr Restart Restarts[] = {
+    { MemoryStates::Restarted50, 200, 51, ClockReset },
+    { MemoryStates::RestartedAt, 200, 1, ClockReset },
+    { MemoryStates::RestartedAfter, 20, 47, ClockReset },
+    { "full, the clock and the count started again 50 units before the newest at unit 200, no dates", 200, 51,
+        ZeroDate },
+    { "full, the clock and the count started again at the newest, unit 200, no date", 200, 1, ZeroDate },
+    { "full, the clock and the count started again at unit 230, after the newest at unit 20, no dates", 20, 47,
+        ZeroDate },
+};
+
+QList<AreaState> RestartStates(Kind k)
+{
+    QList<AreaState> out;
+    for (const Restart& r : Restarts)
+        out << AreaState { r.name, k, [=](ImageBuilder& i) { PutUnitsRestarted(i, k, r.newest, r.after, r.date); },
+            { (r.newest + 1) % UnitsOf(k) } };
+    return out;
+}
 
 QList<int> Range(int from, int to)
 {
@@ -245,9 +296,9 @@ QList<AreaState> Of(MemoryAreaKind area)
 {
     switch (area) {
     case Kind::AlarmTrends: return AlarmStates();
-    case Kind::SnapShots:
+    case Kind::SnapShots: return RingStates(area) + RestartStates(area);
     case Kind::IntervalTrends: return RingStates(area);
-    default: return TwoHalfStates(area);
+    default: return TwoHalfStates(area) + RestartStates(area);
     }
 }
 

@@ -24,6 +24,16 @@ struct AreaState {
 
 namespace MemoryStates {
 
+// States of a full one-record area whose clock and count started again
+// together (a flat battery), the restart dated 2000-01-01: before the
+// newest record, at it, and after its unit (over the area's end).
+inline constexpr const char* Restarted50
+    = "full, the clock and the count started again 50 units before the newest at unit 200";
+inline constexpr const char* RestartedAt
+    = "full, the clock and the count started again at the newest, unit 200";
+inline constexpr const char* RestartedAfter
+    = "full, the clock and the count started again at unit 230, after the newest at unit 20";
+
 // Every state of every area.
 QList<AreaState> All();
 // The states of one area.

@@ -214,6 +214,9 @@ struct Trial {
     const char* state;
     QList<int> units;
 };
+using MemoryStates::Restarted50;
+using MemoryStates::RestartedAfter;
+using MemoryStates::RestartedAt;
 const QList<QList<Trial>> PositionMemories = {
     {
         { MemoryAreaKind::PowerEvents, "the first half full, the writer on in the second", { 132 } },
@@ -252,6 +255,38 @@ const QList<QList<Trial>> PositionMemories = {
         { MemoryAreaKind::AlarmEvents, "both halves full, the writer inside the first half", { 40 } },
         { MemoryAreaKind::TroubleEvents, "both halves full, the writer inside the second half, the clock set back",
             { 140 } },
+    },
+    // Full areas whose clock and count started again together (a flat
+    // battery): they go back at the restart and on at the writer, which
+    // goes on after the restart's newest record.
+    {
+        { MemoryAreaKind::PowerEvents, Restarted50, { 201 } },
+        { MemoryAreaKind::AlarmEvents, RestartedAt, { 201 } },
+        { MemoryAreaKind::TroubleEvents, RestartedAfter, { 21 } },
+        { MemoryAreaKind::History, Restarted50, { 201 } },
+        { MemoryAreaKind::SnapShots, RestartedAt, { 201 } },
+    },
+    {
+        { MemoryAreaKind::PowerEvents, RestartedAt, { 201 } },
+        { MemoryAreaKind::AlarmEvents, RestartedAfter, { 21 } },
+        { MemoryAreaKind::TroubleEvents, Restarted50, { 201 } },
+        { MemoryAreaKind::History, RestartedAt, { 201 } },
+        { MemoryAreaKind::SnapShots, RestartedAfter, { 21 } },
+    },
+    {
+        { MemoryAreaKind::PowerEvents, RestartedAfter, { 21 } },
+        { MemoryAreaKind::AlarmEvents, Restarted50, { 201 } },
+        { MemoryAreaKind::TroubleEvents, RestartedAt, { 201 } },
+        { MemoryAreaKind::History, RestartedAfter, { 21 } },
+        { MemoryAreaKind::SnapShots, Restarted50, { 201 } },
+    },
+    {
+        { MemoryAreaKind::PowerEvents, "full, the clock and the count started again at the newest, unit 200, no date",
+            { 201 } },
+        { MemoryAreaKind::AlarmEvents,
+            "full, the clock and the count started again 50 units before the newest at unit 200, no dates", { 201 } },
+        { MemoryAreaKind::History,
+            "full, the clock and the count started again at unit 230, after the newest at unit 20, no dates", { 21 } },
     },
 };
 
@@ -335,12 +370,15 @@ protected:
         emu.ClearReceived();
         w->Download->rtbLog->clear();
     }
-    // Complete Download of memory, stored whole.
-    void Download(const QByteArray& memory)
+    // Complete Download of memory (by the fast read, or the complete read),
+    // stored whole.
+    void Download(const QByteArray& memory, bool complete = false)
     {
         Ready();
         emu.SetMemory(memory);
+        CompletelyRead = complete;
         Click(0);
+        CompletelyRead = false;
         ASSERT_TRUE(InfoTexts().contains(Line(5415))) << Trace();
         const QList<InfoLine> lines = InfoLines();
         ASSERT_FALSE(std::any_of(
@@ -562,34 +600,38 @@ TEST_F(ClearCheck, TheRefusalNamesTheInstrumentThatAnswers)
 }
 
 // Where the memory does not show the writer's place, or its dates disagree
-// with the positions, a record written after the download at a unit the
-// writer may take next by position refuses Clear Logger Data; the same
-// memory with nothing added clears.
+// with the positions, or its clock and count started again, a record
+// written after the download at a unit the writer may take next by
+// position refuses Clear Logger Data, after the fast read and after the
+// complete read; the same memory with nothing added clears.
 TEST_F(ClearCheck, ARecordWhereTheWriterMayGoByPositionRefusesTheManualClear)
 {
-    for (const QList<Trial>& trials : PositionMemories) {
-        const QByteArray base = Build(trials);
-        Download(base);
-        for (const Trial& t : trials) {
-            for (const int unit : t.units) {
-                SCOPED_TRACE(Named(t, unit));
-                const QByteArray grown = MemoryStates::WithRecord(base, t.area, unit);
-                emu.SetMemory(grown);
-                ManualClear();
-                EXPECT_EQ(emu.ReceivedCount("XC,W"), 0) << Trace();
-                EXPECT_EQ(emu.Memory(), grown);
-                // A unit written over holds other data than the download.
-                const bool other = Told(MemoryDiffersClearText);
-                EXPECT_TRUE(Told(RecordedMoreClearText) || other) << Trace();
-                if (other)
-                    Download(base);
+    for (const bool complete : { false, true }) {
+        SCOPED_TRACE(complete ? "complete read" : "fast read");
+        for (const QList<Trial>& trials : PositionMemories) {
+            const QByteArray base = Build(trials);
+            Download(base, complete);
+            for (const Trial& t : trials) {
+                for (const int unit : t.units) {
+                    SCOPED_TRACE(Named(t, unit));
+                    const QByteArray grown = MemoryStates::WithRecord(base, t.area, unit);
+                    emu.SetMemory(grown);
+                    ManualClear();
+                    EXPECT_EQ(emu.ReceivedCount("XC,W"), 0) << Trace();
+                    EXPECT_EQ(emu.Memory(), grown);
+                    // A unit written over holds other data than the download.
+                    const bool other = Told(MemoryDiffersClearText);
+                    EXPECT_TRUE(Told(RecordedMoreClearText) || other) << Trace();
+                    if (other)
+                        Download(base, complete);
+                }
             }
+            emu.SetMemory(base);
+            ManualClear();
+            EXPECT_EQ(questions.asked.size(), 1) << "the memory counts as stored";
+            EXPECT_EQ(emu.ReceivedCount("XC,W"), 1) << Trace();
+            EXPECT_EQ(emu.Memory(), QByteArray(Zd4400Emulator::MemorySize, char(0xFF)));
         }
-        emu.SetMemory(base);
-        ManualClear();
-        EXPECT_EQ(questions.asked.size(), 1) << "the memory counts as stored";
-        EXPECT_EQ(emu.ReceivedCount("XC,W"), 1) << Trace();
-        EXPECT_EQ(emu.Memory(), QByteArray(Zd4400Emulator::MemorySize, char(0xFF)));
     }
 }
 

@@ -55,17 +55,19 @@ TEST(ClearCheckBlocks, ARecordWhereverTheWriterMayGoNextChangesABlockTheCheckRea
 // counter, and the dates go back together) is read last, right before the
 // clear, and alone: the area is not read whole. Where the dates go back
 // elsewhere (a clock set back), or cannot be read (a clock reset to zero
-// bytes), or there is no count (an interval ring's pages), every block of
-// the area is read, the places the dates or counts show last.
+// bytes), or there is no count (an interval ring's pages), or the clock
+// and the count started again, every block of the area is read, the places
+// the dates or counts show (the end of the restart's records) last.
 TEST(ClearCheckBlocks, AFullAreasShownPlaceIsReadLastAndAloneWhereItsRecordsAgree)
 {
     using Kind = MemoryAreaKind;
-    const struct {
+    struct Case {
         Kind area;
         const char* state;
         int newest;
         bool whole;
-    } cases[] = {
+    };
+    QList<Case> cases = {
         { Kind::SnapShots, "gone round, no erased unit", 9, false },
         { Kind::SnapShots, "gone round, no erased unit, the newest at unit 100", 100, false },
         { Kind::SnapShots, "gone round, no erased unit, the newest at unit 100, the clock set back", 100, true },
@@ -79,6 +81,16 @@ TEST(ClearCheckBlocks, AFullAreasShownPlaceIsReadLastAndAloneWhereItsRecordsAgre
         { Kind::History, "both halves full, the writer inside the second half, the clock set back", 139, true },
         { Kind::PowerEvents, "both halves full, the writer inside the first half, the clock reset", 39, true },
     };
+    // A clock and a count that started again together go back at the
+    // restart and on at the writer: every block, the end of the restart's
+    // records last.
+    for (const Kind area :
+        { Kind::PowerEvents, Kind::SnapShots, Kind::AlarmEvents, Kind::TroubleEvents, Kind::History }) {
+        const int n = MemoryAreaOf(area).Units();
+        for (const AreaState& s : MemoryStates::Of(area))
+            if (QByteArray(s.name).contains("started again"))
+                cases.append({ area, s.name, (s.next.first() + n - 1) % n, true });
+    }
     for (const auto& c : cases) {
         const MemoryArea& area = MemoryAreaOf(c.area);
         SCOPED_TRACE(std::string(area.name) + ", " + c.state);

@@ -619,14 +619,53 @@ TEST(BinaryDumpWritePlaces, BlocksOfTheNewestRecordAndTheNextUnit)
         c.build(img);
         EXPECT_EQ(MemoryWriteBlocks(DumpImage(img), MemoryAreaOf(c.area)), c.blocks);
     }
-    // A full area whose records show no order (here no date, one count):
-    // every block of it.
-    QByteArray img = erasedImage();
-    fill(img, 0x60000, 0x10000, 0x00);
-    QList<int> blocks = MemoryWriteBlocks(DumpImage(img), MemoryAreaOf(MemoryAreaKind::TroubleEvents));
-    std::sort(blocks.begin(), blocks.end());
-    QList<int> every;
-    for (int b = 768; b < 896; ++b)
-        every << b;
-    EXPECT_EQ(blocks, every);
+    // A full area whose records show no order (here no date, one count), or
+    // whose clock and log counter started again together (a flat battery:
+    // both go back at the restart, unit 150, and on after the writer's
+    // newest, unit 200): every block of it, the end of the restart's
+    // records last.
+    const auto power = [](QByteArray& img, int u, int count, QByteArray date) {
+        img.replace(u * 0x100, 9, QByteArray(1, char(count >> 8)) + char(count & 0xFF) + date + char(1));
+    };
+    // year (from 2000), month, day, then k minutes and seconds on from midnight
+    const auto at = [](int year, int month, int k) {
+        return QByteArray(1, char(year)) + char(month) + char(1) + char(0) + char(k / 60) + char(k % 60);
+    };
+    const auto restarted = [=](QByteArray& img, bool zero) {
+        for (int u = 0; u < 256; ++u) {
+            if (u > 200)
+                power(img, u, 1001 + u - 201, at(24, 5, u));
+            else if (u >= 150)
+                power(img, u, 1 + u - 150, zero ? QByteArray(6, 0) : at(0, 1, u - 150));
+            else
+                power(img, u, 1056 + u, at(24, 6, u));
+        }
+    };
+    const struct {
+        const char* name;
+        MemoryAreaKind area;
+        std::function<void(QByteArray&)> build;
+        QList<int> last;
+    } unordered[] = {
+        { "no date, one count", MemoryAreaKind::TroubleEvents,
+            [](QByteArray& img) { fill(img, 0x60000, 0x10000, 0x00); }, {} },
+        { "a restart dated 2000-01-01", MemoryAreaKind::PowerEvents, [=](QByteArray& img) { restarted(img, false); },
+            { 100, 101 } },
+        { "a restart whose dates are zero bytes", MemoryAreaKind::PowerEvents,
+            [=](QByteArray& img) { restarted(img, true); }, { 100, 101 } },
+    };
+    for (const auto& c : unordered) {
+        SCOPED_TRACE(c.name);
+        QByteArray img = erasedImage();
+        c.build(img);
+        const MemoryArea& area = MemoryAreaOf(c.area);
+        QList<int> blocks = MemoryWriteBlocks(DumpImage(img), area);
+        if (!c.last.isEmpty())
+            EXPECT_EQ(blocks.mid(blocks.size() - c.last.size()), c.last);
+        std::sort(blocks.begin(), blocks.end());
+        QList<int> every;
+        for (int b = area.FirstBlock(); b <= area.LastBlock(); ++b)
+            every << b;
+        EXPECT_EQ(blocks, every);
+    }
 }

@@ -294,6 +294,53 @@ TEST(EventAccessors, RangesOfTheEntryTables)
     EXPECT_FALSE(a.SetData(block, pos));
 }
 
+// A full power area whose log counter went round 65535: the event counted
+// FF FF is an event, not erased bytes, where its neighbours count to it.
+// Without them (or without a date), a block that begins FF FF is named.
+TEST(PowerEvents, ALogCounterOfFFFFAmongCountedEventsIsAnEvent)
+{
+    TestDatabase db;
+    const auto dated = [](int k) { return ImageDate { 24, 6, 1 + k / 24, k % 24, 0, 0 }; };
+    ImageBuilder image;
+    // counted 65,435 up to 65,535 and on from 0, the newest at unit 59
+    for (int k = 0; k < 256; ++k)
+        image.PutBytes((60 + k) % 256 * 0x100, ImageBuilder::PowerBlock((65435 + k) & 0xFFFF, dated(k), k % 2));
+    const qint64 allOnes = (60 + 100) % 256 * 0x100;
+    {
+        clsPowerEvents power;
+        ASSERT_TRUE(power.ReadBinaryLog(SaveImage(db, image)));
+        EXPECT_EQ(power.Count(), 256);
+        EXPECT_TRUE(power.UnreadRecords().empty());
+        const clsPowerEvent* event = power.Item(QString::number(allOnes) + " L");
+        ASSERT_TRUE(event);
+        EXPECT_EQ(event->LogCnt(0), 65535);
+    }
+    const struct {
+        const char* name;
+        std::function<void(ImageBuilder&)> change;
+    } named[] = {
+        { "no neighbour counts to it",
+            [&](ImageBuilder& img) {
+                img.PutBytes(allOnes - 0x100, ImageBuilder::PowerBlock(0x1234, dated(99), 0));
+                img.PutBytes(allOnes + 0x100, ImageBuilder::PowerBlock(0x2345, dated(101), 0));
+            } },
+        { "its date does not read", [&](ImageBuilder& img) { img.PutBytes(allOnes + 3, QByteArray(1, char(13))); } },
+        { "its flag is neither on nor off",
+            [&](ImageBuilder& img) { img.PutBytes(allOnes + 8, QByteArray(1, char(7))); } },
+    };
+    for (const auto& c : named) {
+        SCOPED_TRACE(c.name);
+        ImageBuilder changed = image;
+        c.change(changed);
+        clsPowerEvents power;
+        EXPECT_TRUE(power.ReadBinaryLog(SaveImage(db, changed)));
+        EXPECT_EQ(power.Count(), 255);
+        ASSERT_EQ(power.UnreadRecords().size(), 1u);
+        EXPECT_EQ(power.UnreadRecords()[0].address, allOnes);
+        EXPECT_EQ(power.UnreadRecords()[0].reason, UnreadReason::ErasedStart);
+    }
+}
+
 TEST(PowerEvents, WalkAndStore)
 {
     TestDatabase db;
