@@ -922,6 +922,25 @@ void clsInterval::ForEachSamplePiece(int32_t from, int32_t to,
     }
 }
 
+int64_t clsInterval::StoredSamplesUpTo(qint64 lastSecond, bool every) const
+{
+    int64_t n = 0;
+    const auto count = [&](int64_t, int64_t pieceCount, const double* dates, const float*) {
+        for (int64_t i = 0; i < pieceCount; ++i) {
+            if (OleWholeSeconds(dates[i]) <= lastSecond)
+                ++n;
+            else if (!every)
+                return false;
+        }
+        return true;
+    };
+    if (m_condensed && m_file)
+        m_file->ForEachPiece(0, m_file->Records(), count, Progress);
+    else
+        ForEachSamplePiece(0, OrderedSamples(), count);
+    return n;
+}
+
 bool clsInterval::ForEachSamplePieceInParts(const std::vector<int32_t>& starts, int32_t lead,
     const std::function<bool(int part, int32_t first, int32_t count, const double* dates, const float* values)>& each,
     const std::function<bool(int part)>& settle) const
