@@ -543,7 +543,7 @@ bool clsInterval::writeRows(QSqlDatabase& db, int32_t seq, bool fresh, QString& 
     const int32_t samples = qBound<int32_t>(0, m_dataCount, static_cast<int32_t>(m_samples.size()));
     if (!fresh || samples <= 0)
         return true;
-    SeqNoRun seqNos(db, QStringLiteral("Interval_Data"));
+    SeqNoRun seqNos(db, QStringLiteral("Interval_Data"), SeqNoRun::Start::Table, samples);
     DbStatement q = DbFastPrepared(db,
         QStringLiteral("Insert Into Interval_Data(SeqNo,RelNo,Datetimes,EvtTime,"
                        "Gas1Value,Gas2Value,Gas3Value,Gas4Value) Values (?,?,?,?,?,?,?,?);"));
