@@ -151,6 +151,32 @@ QByteArray Base(Fill fill)
     return img.Bytes();
 }
 
+// Base's interval ring replaced by a full one written by a writer that
+// frees a page at a time: eleven logs round the ring, the newest closed or
+// still being recorded (its writer's stop shown either way).
+QByteArray FullRingMemory(bool newestClosed)
+{
+    ImageBuilder img;
+    img.Bytes() = Base(Fill::NextBlock);
+    img.Fill(0x40000, 0x10000, 0xFF);
+    RingWriter ring { img, 0x43700, true };
+    for (int n = 0; n < 11; ++n) {
+        ImageHeader h = twoGasHeader();
+        h.serialNo = RoadImage::Serial();
+        h.date.day = 1 + n;
+        PutLog(ring, 600 + 7 * n, n < 10 || newestClosed, 100, h);
+    }
+    return img.Bytes();
+}
+
+// The memory with an alarm event unit of bytes that are none after its used
+// ones: a record the download reads and cannot store.
+QByteArray WithUnreadableAlarmEvent(QByteArray memory)
+{
+    memory.replace(0x50400, 0x100, QByteArray(4, char(0xFF)) + QByteArray(0xFC, char(0x5A)));
+    return memory;
+}
+
 // One record written where the instrument writes next.
 struct Addition {
     const char* name;
@@ -633,17 +659,7 @@ TEST_F(ClearCheck, ARecordWrittenWhereAFullRingsWriterStoppedKeepsTheInstrument)
 {
     for (const bool closed : { true, false }) {
         SCOPED_TRACE(closed ? "the newest log closed" : "the newest log still being recorded");
-        ImageBuilder img;
-        img.Bytes() = Base(Fill::NextBlock);
-        img.Fill(0x40000, 0x10000, 0xFF);
-        RingWriter ring { img, 0x43700, true };
-        for (int n = 0; n < 11; ++n) {
-            ImageHeader h = twoGasHeader();
-            h.serialNo = RoadImage::Serial();
-            h.date.day = 1 + n;
-            PutLog(ring, 600 + 7 * n, n < 10 || closed, 100, h);
-        }
-        const QByteArray base = img.Bytes();
+        const QByteArray base = FullRingMemory(closed);
         const RingWriterStop stop = FullRingWriterStop(DumpImage(base));
         ASSERT_TRUE(stop.Shown());
         ASSERT_EQ(stop.afterSummary, closed);
@@ -697,8 +713,7 @@ TEST_F(ClearCheck, ARecordWrittenWhereAFullRingsWriterStoppedKeepsTheInstrument)
 TEST_F(ClearCheck, ABatchKeepsTheLineOfTheInstrumentKeptUncleared)
 {
     const QString serialA = QString::fromLatin1(emu.Serial());
-    QByteArray unreadable = Base(Fill::NextBlock);
-    unreadable.replace(0x50400, 0x100, QByteArray(4, char(0xFF)) + QByteArray(0xFC, char(0x5A)));
+    const QByteArray unreadable = WithUnreadableAlarmEvent(Base(Fill::NextBlock));
     const struct {
         const char* what;
         QByteArray memory;
@@ -1181,8 +1196,7 @@ TEST_F(ClearCheck, ARecordThatCannotBeStoredIsToldAWayToClear)
     // A record the download reads and cannot store as well, in another area
     // (the fast read reads the rest of an area where it meets one): an
     // alarm event unit of bytes that are none.
-    QByteArray both = damaged;
-    both.replace(0x50400, 0x100, QByteArray(4, char(0xFF)) + QByteArray(0xFC, char(0x5A)));
+    const QByteArray both = WithUnreadableAlarmEvent(damaged);
     const struct {
         const char* name;
         QByteArray memory;
@@ -1247,18 +1261,7 @@ TEST_F(ClearCheck, ARecordThatCannotBeStoredIsToldAWayToClear)
 // and each kept line says what lies there, as the note above it does.
 TEST_F(ClearCheck, AFullRingsKeptStretchAndAnUnreadRecordAreBothNamed)
 {
-    ImageBuilder img;
-    img.Bytes() = Base(Fill::NextBlock);
-    img.Fill(0x40000, 0x10000, 0xFF);
-    RingWriter ring { img, 0x43700, true };
-    for (int n = 0; n < 11; ++n) {
-        ImageHeader h = twoGasHeader();
-        h.serialNo = RoadImage::Serial();
-        h.date.day = 1 + n;
-        PutLog(ring, 600 + 7 * n, n < 10, 100, h); // the newest still being recorded
-    }
-    QByteArray memory = img.Bytes();
-    memory.replace(0x50400, 0x100, QByteArray(4, char(0xFF)) + QByteArray(0xFC, char(0x5A)));
+    const QByteArray memory = WithUnreadableAlarmEvent(FullRingMemory(false));
     const QString serial = QString::fromLatin1(emu.Serial());
     const QString behindHead = LoadResText(22980, QStringLiteral("@")).section(QLatin1Char('@'), 0, 0);
     // the bytes behind the recording log, as its note in the box names them

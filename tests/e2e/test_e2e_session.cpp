@@ -43,6 +43,7 @@
 #include <QRadioButton>
 #include <QTreeView>
 #include <QDir>
+#include <QTimer>
 #include <QDirIterator>
 #include <QSqlQuery>
 
@@ -940,7 +941,17 @@ TEST_F(SessionOnEmulator, PowerOffReinitialisesAndTheNextConnectWorks)
     StartWindow(&emu);
     w->uclZD4400->AddLog(QStringLiteral("before"));
     dialogs.msgAnswers = { vbYes };
+    const auto lamps = [&] {
+        return QList<QColor> { w->Download->shpStatus[0]->FillColor(), w->Download->shpStatus[1]->FillColor() };
+    };
+    // while the link waits with the port taken down after the power-off
+    QList<QColor> whileDown;
+    QObject::connect(&emu, &Zd4400Emulator::FrameReceived, w.get(), [&](const QByteArray& f) {
+        if (f.contains("RO,W"))
+            QTimer::singleShot(1500, w.get(), [&] { whileDown = lamps(); });
+    });
     w->Download->cmdDown[4]->click();
+    EXPECT_EQ(whileDown, (QList<QColor> { QColor(254, 0, 0), QColor(160, 160, 160) })) << "the port down, no instrument";
     EXPECT_TRUE(emu.PoweredOff() || emu.ReceivedCount("RO,W") == 1);
     EXPECT_FALSE(InfoTexts().contains(Line(5432))) << "the box was emptied";
     EXPECT_FALSE(InfoTexts().contains(Line(5407)));
@@ -950,9 +961,6 @@ TEST_F(SessionOnEmulator, PowerOffReinitialisesAndTheNextConnectWorks)
     EXPECT_FALSE(w->Instrument().CommFlags());
     EXPECT_EQ(w->VisiblePanel(), 0);
     // The lamps show it: the port open, the instrument off (also a while later).
-    const auto lamps = [&] {
-        return QList<QColor> { w->Download->shpStatus[0]->FillColor(), w->Download->shpStatus[1]->FillColor() };
-    };
     const QList<QColor> off { QColor(0, 255, 0), QColor(160, 160, 160) };
     EXPECT_EQ(lamps(), off);
     EXPECT_FALSE(PumpUntil([&] { return lamps() != off; }, 1500));

@@ -323,6 +323,15 @@ protected:
         w->Browse->OpenLogBrowse();
     }
     QString Dump() { return DumpGrid(*w->Browse->vfgSummary) + QStringLiteral("----\n") + DumpGrid(*w->Browse->vfgBrowse); }
+    // The window shown at its smallest, the summary in view.
+    void ShowSummaryAtTheSmallest()
+    {
+        w->resize(w->minimumSize());
+        w->show();
+        w->Browse->vfgSummary->show();
+        w->Context().Relayout();
+        QApplication::processEvents();
+    }
 
     TestDatabase db;
     ScriptedDialogs dialogs;
@@ -595,6 +604,12 @@ TEST_F(LogBrowseTest, ACutTableSaysTheSameOnScreenAndPaper)
             const QString period = s.TextMatrix(captionRow(&s, 5607, 0), 1);
             const QString count = s.TextMatrix(captionRow(&s, 5611, 0), 1);
             const QString note = c.lastRow >= 0 ? s.TextMatrix(1, 1) : QString();
+            if (c.lastRow >= 0) {
+                // whole on screen, the window at its smallest
+                ShowSummaryAtTheSmallest();
+                for (const int caption : { 5695, 5607, 5611 })
+                    EXPECT_TRUE(ShownWhole(*w->Browse->vfgSummary, captionRow(&s, caption, 0), 1)) << caption;
+            }
             if (lang == Language::English) {
                 const QString logPeriod = PeriodText(GeneralDate(c.start), GeneralDate(end));
                 if (c.lastRow < 0) {
@@ -699,11 +714,7 @@ TEST_F(LogBrowseTest, TrendWithoutItsGraphSaysWhy)
             EXPECT_TRUE(DumpGrid(*w->Browse->vfgSummary).contains(why));
         // whole, at the smallest window the program allows
         if (c.valid >= 0) {
-            w->resize(w->minimumSize());
-            w->show();
-            w->Browse->vfgSummary->show();
-            w->Context().Relayout();
-            QApplication::processEvents();
+            ShowSummaryAtTheSmallest();
             FlexGrid& summary = *w->Browse->vfgSummary;
             int note = 0;
             for (int r = 1; r < summary.Rows(); ++r)

@@ -278,10 +278,13 @@ void LogBrowse::IntervalTable()
         tableEnd.Start = log.HeadInfo().Dates;
         tableEnd.LogEnd = log.HeadInfo().Last;
         TableEnd = tableEnd;
-        SetGridRowTexts(summary, captionRow(summary, 5607, 2), 0, true,
-            {LoadResText(5607), TableEndPeriodText(tableEnd)});
-        SetGridRowTexts(summary, captionRow(summary, 5611, 6), 0, true,
-            {LoadResText(5611), countCell(TableEndCountText(tableEnd))});
+        // whole, on as many lines as they take, as the note is
+        const int periodRow = captionRow(summary, 5607, 2);
+        const int countRow = captionRow(summary, 5611, 6);
+        SetGridRowTexts(summary, periodRow, 0, true, {LoadResText(5607), TableEndPeriodText(tableEnd)});
+        SetGridRowTexts(summary, countRow, 0, true, {LoadResText(5611), countCell(TableEndCountText(tableEnd))});
+        summary->setWrapRow(periodRow, true);
+        summary->setWrapRow(countRow, true);
         NoteTableEnd();
         g->setRows(rowCounter + 1);
     } else {

@@ -575,7 +575,21 @@ bool InstrumentSession::SendPowerOff(int doneText, bool lineInView)
     uclZdif* link = &Context.Link();
     // The power-off waits on the link's tick: it must be running.
     link->setTimerEnabled(true);
+    // Once it is sent the link takes the port down and waits a few seconds:
+    // the lamps show that at once (the port closed, no instrument), not the
+    // connection that was.
+    QTimer lamps;
+    lamps.setInterval(100);
+    connect(&lamps, &QTimer::timeout, this, [&] {
+        if (link->PortOpen())
+            return;
+        SetLamp(0, Lamp::Red);
+        SetLamp(1, Lamp::Grey);
+        lamps.stop();
+    });
+    lamps.start();
     const bool accepted = link->BodyPowerOff();
+    lamps.stop();
     if (accepted) {
         m_switchedOff = true;
         ReinitAfterPowerOff(doneText, lineInView);
