@@ -34,7 +34,7 @@ constexpr int AutoStoredKeptText = 23256;
 enum Why : int {
     NotReadWhy = 22920,
     NotStoredWhy = 22921,
-    UnreadRecordsWhy = 22922,
+    UnreadRecordsWhy = 22922, // said with what a full ring keeps (NotStoredText)
     CanceledWhy = 22923,
     NotSafeOnDiskWhy = 22924,
     OtherInstrumentWhy = 22925,
@@ -223,8 +223,8 @@ void InstrumentSession::RunAutomaticMode()
         AppendInfoText(LoadResText(AutoCompleteText, shown), AutoResult);
         Log(LoadResText(5510, SessionNowText()));
     } else {
-        // With removal on, a run that did not clear says the data stays.
-        // what was not stored, all of it, as the question before a clear names it
+        // With removal on, a run that did not clear says the data stays; what
+        // was not stored is named whole, as the question before a clear names it.
         const QString reason = why == UnreadRecordsWhy ? NotStoredText(m_unreadRecords, m_fullRingNotes)
                                                        : LoadResText(why != 0 ? why : NotStoredWhy);
         const QString line = LoadResText(AutoRemove && !cleared ? AutoFailedKeptText : AutoFailedText, shown, reason);
