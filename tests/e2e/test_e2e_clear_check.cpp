@@ -1272,8 +1272,8 @@ TEST_F(ClearCheck, AFullRingsKeptStretchAndAnUnreadRecordAreBothNamed)
         return qlonglong(-1);
     };
     const auto notStored = [&](qlonglong bytes) {
-        return LoadResText(22922, QStringLiteral("1")) + LoadResText(23343)
-            + LoadResText(23340, QLocale().toString(bytes));
+        return LoadResText(
+            23343, LoadResText(22922, QStringLiteral("1")), LoadResText(23340, QLocale().toString(bytes)));
     };
     const QString noEnd = QStringLiteral("the memory does not show where the newest log ends");
 

@@ -249,7 +249,11 @@ QString InstrumentSession::NotStoredText(int unread, const QList<UnreadRecord>& 
         if (!parts.contains(part))
             parts << part;
     }
-    return parts.join(LoadResText(23343));
+    // one after the other, as the language lists them
+    QString text = parts.value(0);
+    for (qsizetype i = 1; i < parts.size(); ++i)
+        text = LoadResText(23343, text, parts[i]);
+    return text;
 }
 
 QString InstrumentSession::FullRingKeptLine(int text, const QList<UnreadRecord>& fullRing)
