@@ -322,31 +322,43 @@ int32_t NextSeqNo(QSqlDatabase& db, const QString& table, QString* why)
     return int32_t(max < 0 ? 1 : max + 1);
 }
 
-QString SeqNoTopText(const QString& table, qint64 standsAt)
+QString SeqNoTopText(const QString& table, qint64 highest, qint64 needed)
 {
     const QLocale grouped;
-    return LoadResText(23290, table, grouped.toString(standsAt),
-        grouped.toString(static_cast<qlonglong>(std::numeric_limits<int32_t>::max())));
+    const qint64 top = std::numeric_limits<int32_t>::max();
+    const QStringList values { table, grouped.toString(highest), grouped.toString(std::max<qint64>(0, top - highest)),
+        grouped.toString(top) };
+    return needed > 0 ? LoadResText(23290, values + QStringList { grouped.toString(needed) })
+                      : LoadResText(23289, values);
 }
 
-SeqNoRun::SeqNoRun(QSqlDatabase& db, QString table, Start start)
+SeqNoRun::SeqNoRun(QSqlDatabase& db, QString table, Start start, qint64 rows)
     : m_db(db)
     , m_table(std::move(table))
     , m_start(start)
+    , m_rows(rows)
 {
 }
 
 int32_t SeqNoRun::Take(QString* why)
 {
+    // The highest number when the run began: what its refusal speaks of.
+    const auto refuse = [&](qint64 needed) {
+        if (why)
+            *why = SeqNoTopText(m_table, qint64(m_first) - 1, needed);
+        return 0;
+    };
     if (m_last == 0) {
-        m_last = m_start == Start::Step ? StepNextSeqNo(m_db, m_table, why) : NextSeqNo(m_db, m_table, why);
+        m_first = m_start == Start::Step ? StepNextSeqNo(m_db, m_table, why) : NextSeqNo(m_db, m_table, why);
+        if (m_first > 0 && qint64(m_first) + m_rows - 1 > std::numeric_limits<int32_t>::max()) {
+            refuse(m_rows);
+            m_first = 0;
+        }
+        m_last = m_first;
         return m_last;
     }
-    if (m_last >= std::numeric_limits<int32_t>::max()) {
-        if (why)
-            *why = SeqNoTopText(m_table, m_last);
-        return 0;
-    }
+    if (m_last >= std::numeric_limits<int32_t>::max())
+        return refuse(0);
     return ++m_last;
 }
 

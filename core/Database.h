@@ -131,9 +131,10 @@ int32_t NextSeqNo(QSqlDatabase& db, const QString& table, QString* why = nullptr
 // NextSeqNo.
 int32_t StepNextSeqNo(QSqlDatabase& db, const QString& table, QString* why = nullptr);
 void StepSeqNoTaken(QSqlDatabase& db, const QString& table, int32_t seqNo);
-// Why table gets no new row: its SeqNos stand at standsAt, and the next
-// would pass the top of the 32-bit range.
-QString SeqNoTopText(const QString& table, qint64 standsAt);
+// Why table gets no new rows: its highest SeqNo, the numbers that leaves up
+// to the top of the 32-bit range, and the rows needed (0: more than that,
+// how many more not known).
+QString SeqNoTopText(const QString& table, qint64 highest, qint64 needed = 0);
 
 // The SeqNos that the new rows of one table take, one after the other: the
 // first is Max + 1 (Start::Step: StepNextSeqNo's), each next one more. Every
@@ -142,7 +143,9 @@ QString SeqNoTopText(const QString& table, qint64 standsAt);
 class SeqNoRun {
 public:
     enum class Start { Table, Step };
-    SeqNoRun(QSqlDatabase& db, QString table, Start start = Start::Table);
+    // rows: how many numbers the run will take, when known (0: not known);
+    // a run that cannot have them all is refused before its first.
+    SeqNoRun(QSqlDatabase& db, QString table, Start start = Start::Table, qint64 rows = 0);
     // The next number; 0 with why in *why.
     int32_t Take(QString* why);
 
@@ -150,6 +153,8 @@ private:
     QSqlDatabase& m_db;
     QString m_table;
     Start m_start;
+    qint64 m_rows = 0;
+    int32_t m_first = 0;
     int32_t m_last = 0;
 };
 

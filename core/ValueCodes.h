@@ -24,6 +24,8 @@ constexpr int16_t NoReadingDD = -121; // a two-byte field holding DD DD
 constexpr int16_t RangeLel = -173;
 constexpr int16_t RangePpm = -174;
 constexpr int16_t RangeVol = -175;
+// An event that changes the unit range of a gas with a ratio.
+constexpr bool IsRangeCode(double code) { return code == RangeLel || code == RangePpm || code == RangeVol; }
 } // namespace ValueCode
 
 // Class of the value last formatted by FormatGasValue: 0 a number, 1 a gas

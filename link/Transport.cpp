@@ -4,6 +4,7 @@
 #include "modBinaryDump.h"
 #include "RegularFile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSerialPortInfo>
 
@@ -328,9 +329,16 @@ QStringList FindUsbSerialPort(quint16 vendorId, quint16 productId)
     return ports;
 }
 
-QString ChooseLinkPort()
+QString PortFromEnvironment()
 {
     const QString env = qEnvironmentVariable("ZD4400_PORT");
+    // a bare name is a file here, not a device the serial port names for us
+    return env.isEmpty() ? QString() : QDir::current().absoluteFilePath(env);
+}
+
+QString ChooseLinkPort()
+{
+    const QString env = PortFromEnvironment();
     if (!env.isEmpty())
         return env;
     const QStringList ports = FindUsbSerialPort();

@@ -155,6 +155,9 @@ private:
 
 // The ports of the USB serial converter with the given ids.
 QStringList FindUsbSerialPort(quint16 vendorId = 0x10C4, quint16 productId = 0xEA60);
+// ZD4400_PORT, a path used as given (a relative one from the current
+// directory); empty when it is not set.
+QString PortFromEnvironment();
 // The port the link uses: ZD4400_PORT when set, else the one converter port;
 // empty when there is none or more than one.
 QString ChooseLinkPort();

@@ -514,7 +514,7 @@ bool uclZdif::GetFastBinDump(const QString& path)
 
 void uclZdif::LogTransferEnd(const QDateTime& start)
 {
-    // The serial log tells the end of a transfer that failed or was canceled
+    // The serial log tells the end of a transfer that failed or was cancelled
     // as it tells one that finished.
     AddLog(LoadResText(Cancel() ? 22171 : 22170, QDateTime::currentDateTime(), ElapsedSince(start)));
 }

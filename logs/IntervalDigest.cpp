@@ -295,8 +295,10 @@ void DigestInterval(const clsInterval& log, IntervalDigest& d)
         bool ok = false;
         const double d64 = log.GasEvent(0, m).toDouble(&ok);
         const float code = ok ? static_cast<float>(d64) : 0.0f;
-        if (code == ValueCode::RangeLel || code == ValueCode::RangePpm || code == ValueCode::RangeVol)
+        if (ValueCode::IsRangeCode(code)) {
             ev.range[static_cast<size_t>(m)] = static_cast<int16_t>(code);
+            ++d.RangeEvents;
+        }
     }
     d.Samples = count;
     d.EventPlaces.assign(static_cast<size_t>(ev.count), count);

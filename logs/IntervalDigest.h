@@ -16,6 +16,9 @@ struct IntervalDigest {
     int32_t Samples = 0; // as the time-ordered merge gives them
     // Per event: the samples before it in the merge (getOrder).
     std::vector<int32_t> EventPlaces;
+    // Events of gas 0 that change the unit range (which the table and the
+    // export leave out unless DebugMode).
+    int32_t RangeEvents = 0;
     // Per stretch of samples, the one before event m (the last: after the
     // last event): the latest of their whole seconds; the lowest value
     // when the stretch is empty.

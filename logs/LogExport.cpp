@@ -406,7 +406,7 @@ QString LogExport::intervalLike(QChar sep, QIODevice* device, bool barHole)
         {
             const int32_t m = -k - 1;
             const float code = single(r.GasEvent(0, m));
-            const bool range = code == ValueCode::RangeLel || code == ValueCode::RangePpm || code == ValueCode::RangeVol;
+            const bool range = ValueCode::IsRangeCode(code);
             if (range)
                 rangeCode = static_cast<int16_t>(code);
             if (range && !DebugMode)

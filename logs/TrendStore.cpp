@@ -313,7 +313,7 @@ bool writeEvents(QSqlDatabase& db, int32_t seqNo, const std::vector<TrendEventRo
     }
     if (decoded.size() <= stored.size())
         return true;
-    SeqNoRun seqNos(db, QStringLiteral("Interval_Event"));
+    SeqNoRun seqNos(db, QStringLiteral("Interval_Event"), SeqNoRun::Start::Table, qint64(decoded.size() - stored.size()));
     DbStatement q = DbFastPrepared(db,
         QStringLiteral("Insert Into Interval_Event(SeqNo,RelNo,Datetimes,BaseDate,Gas1Event,Gas2Event,"
                        "Gas3Event,Gas4Event,Gas5Event,CommonData) Values (?,?,?,?,?,?,?,?,?,?);"));

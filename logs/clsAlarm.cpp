@@ -234,7 +234,7 @@ bool clsAlarm::writeSamples(QSqlDatabase& db, int32_t seq, QString& error)
 {
     if (m_dataCount <= 0)
         return true;
-    SeqNoRun seqNos(db, QStringLiteral("Alarm_Data"));
+    SeqNoRun seqNos(db, QStringLiteral("Alarm_Data"), SeqNoRun::Start::Table, m_dataCount);
     DbStatement ins = DbFastPrepared(db,
         QStringLiteral("Insert Into Alarm_Data(SeqNo,RelNo,Datetimes,Gas1Value,Gas2Value,Gas3Value,"
                        "Gas4Value,Gas5Value) Values (?,?,?,?,?,?,?,?)"));

@@ -526,7 +526,7 @@ bool clsInterval::writeRows(QSqlDatabase& db, int32_t seq, bool fresh, QString& 
     const int32_t samples = qBound<int32_t>(0, m_dataCount, static_cast<int32_t>(m_samples.size()));
     if (!fresh || samples <= 0)
         return true;
-    SeqNoRun seqNos(db, QStringLiteral("Interval_Data"));
+    SeqNoRun seqNos(db, QStringLiteral("Interval_Data"), SeqNoRun::Start::Table, samples);
     DbStatement q = DbFastPrepared(db,
         QStringLiteral("Insert Into Interval_Data(SeqNo,RelNo,Datetimes,EvtTime,"
                        "Gas1Value,Gas2Value,Gas3Value,Gas4Value) Values (?,?,?,?,?,?,?,?);"));
@@ -903,6 +903,25 @@ void clsInterval::ForEachSamplePiece(int32_t from, int32_t to,
         if (Progress)
             Progress(n - from, to - from);
     }
+}
+
+int64_t clsInterval::StoredSamplesUpTo(qint64 lastSecond, bool every) const
+{
+    int64_t n = 0;
+    const auto count = [&](int64_t, int64_t pieceCount, const double* dates, const float*) {
+        for (int64_t i = 0; i < pieceCount; ++i) {
+            if (OleWholeSeconds(dates[i]) <= lastSecond)
+                ++n;
+            else if (!every)
+                return false;
+        }
+        return true;
+    };
+    if (m_condensed && m_file)
+        m_file->ForEachPiece(0, m_file->Records(), count, Progress);
+    else
+        ForEachSamplePiece(0, OrderedSamples(), count);
+    return n;
 }
 
 bool clsInterval::ForEachSamplePieceInParts(const std::vector<int32_t>& starts, int32_t lead,

@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QSqlError>
+#include <QLocale>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
@@ -305,14 +306,24 @@ TEST(DatabaseAccess, SeqNosAreMaxPlusOneIn32BitsAndNeverWrap)
         EXPECT_EQ(NextSeqNo(c.db(), "power_event", &why), k.next) << k.max;
         // past the top: that cause, not an engine failure without words
         EXPECT_EQ(why, k.next ? QString() : SeqNoTopText(QStringLiteral("Power_Event"), k.max)) << k.max;
+        if (!k.next)
+            EXPECT_TRUE(why.contains(QStringLiteral("its highest is %1, which leaves 0 up to 2,147,483,647")
+                                         .arg(QLocale().toString(k.max))))
+                << why.toStdString();
         // rolled back when t ends
     }
     EXPECT_EQ(NextSeqNo(c.db(), "Power_Event"), 1);
 
     // A run of row numbers that reaches the top of the 32-bit range takes the
-    // last number and then refuses, with the cause, every next one: it never wraps.
+    // last number and then refuses, with the cause, every next one: it never
+    // wraps. Its refusal gives the table's highest number, how many were
+    // left, and how many the rows need where the run knows it (then it is
+    // refused before it takes any).
     QSqlQuery q(c.db());
     ASSERT_TRUE(q.exec("Insert Into Interval_Event (SeqNo, RelNo) Values (2147483645, 1)"));
+    const QString left = QStringLiteral("Table Interval_Event has too few row numbers (SeqNo) left: its highest is "
+                                        "2,147,483,645, which leaves 2 up to 2,147,483,647, the highest a row number "
+                                        "can be, and the rows to store need %1. Nothing of it was stored.");
     for (const SeqNoRun::Start start : { SeqNoRun::Start::Table, SeqNoRun::Start::Step }) {
         SeqNoRun run(c.db(), QStringLiteral("Interval_Event"), start);
         QString why;
@@ -321,11 +332,15 @@ TEST(DatabaseAccess, SeqNosAreMaxPlusOneIn32BitsAndNeverWrap)
         EXPECT_EQ(why, QString());
         for (int more = 0; more < 2; ++more) {
             EXPECT_EQ(run.Take(&why), 0);
-            EXPECT_EQ(why.toStdString(), SeqNoTopText(QStringLiteral("Interval_Event"), 2147483647).toStdString());
+            EXPECT_EQ(why.toStdString(), left.arg(QStringLiteral("more than that")).toStdString());
+        }
+        for (const qint64 rows : { 2, 5 }) {
+            SeqNoRun counted(c.db(), QStringLiteral("Interval_Event"), start, rows);
+            why.clear();
+            EXPECT_EQ(counted.Take(&why), rows == 2 ? 2147483646 : 0) << rows;
+            EXPECT_EQ(why.toStdString(), rows == 2 ? std::string() : left.arg(rows).toStdString());
         }
     }
-    EXPECT_TRUE(SeqNoTopText(QStringLiteral("Leak"), 2147483647)
-                    .startsWith(QStringLiteral("Table Leak has no row number (SeqNo) left: its numbers stand at ")));
 }
 
 TEST(DatabaseAccess, ConnectionNeverCreatesAFile)

@@ -163,6 +163,18 @@ TEST(ResText, SummaryRowLabelsDiffer)
 // The Japanese texts name a thing with the word the program uses for it
 // everywhere: 機器 for the instrument, 消去 for a clear, 一部のみ for a
 // partial log.
+// The English table spells a word one way: British "cancelled", never beside "canceled".
+TEST(ResText, EnglishTextsSpellAWordOneWay)
+{
+    int uses = 0;
+    for (int id : ResTextIds(Language::English)) {
+        const QString en = *RawResText(id, Language::English);
+        uses += en.contains(QStringLiteral("cancelled"), Qt::CaseInsensitive);
+        EXPECT_FALSE(en.contains(QStringLiteral("canceled"), Qt::CaseInsensitive)) << id << ": " << en.toStdString();
+    }
+    EXPECT_GT(uses, 0);
+}
+
 TEST(ResText, JapaneseTextsUseTheProgramsWords)
 {
     const struct {

@@ -22,6 +22,7 @@
 
 #include <QCoreApplication>
 #include <QLabel>
+#include <QLocale>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSet>
@@ -149,6 +150,32 @@ QByteArray Base(Fill fill)
     }
     img.PutBytes(0x40000, WrappedRing().bytes);
     return img.Bytes();
+}
+
+// Base's interval ring replaced by a full one written by a writer that
+// frees a page at a time: eleven logs round the ring, the newest closed or
+// still being recorded (its writer's stop shown either way).
+QByteArray FullRingMemory(bool newestClosed)
+{
+    ImageBuilder img;
+    img.Bytes() = Base(Fill::NextBlock);
+    img.Fill(0x40000, 0x10000, 0xFF);
+    RingWriter ring { img, 0x43700, true };
+    for (int n = 0; n < 11; ++n) {
+        ImageHeader h = twoGasHeader();
+        h.serialNo = RoadImage::Serial();
+        h.date.day = 1 + n;
+        PutOwnLog(ring, 600 + 7 * n, n < 10 || newestClosed, 1 + n, h);
+    }
+    return img.Bytes();
+}
+
+// The memory with an alarm event unit of bytes that are none after its used
+// ones: a record the download reads and cannot store.
+QByteArray WithUnreadableAlarmEvent(QByteArray memory)
+{
+    memory.replace(0x50400, 0x100, QByteArray(4, char(0xFF)) + QByteArray(0xFC, char(0x5A)));
+    return memory;
 }
 
 // One record written where the instrument writes next.
@@ -675,17 +702,7 @@ TEST_F(ClearCheck, ARecordWrittenWhereAFullRingsWriterStoppedKeepsTheInstrument)
 {
     for (const bool closed : { true, false }) {
         SCOPED_TRACE(closed ? "the newest log closed" : "the newest log still being recorded");
-        ImageBuilder img;
-        img.Bytes() = Base(Fill::NextBlock);
-        img.Fill(0x40000, 0x10000, 0xFF);
-        RingWriter ring { img, 0x43700, true };
-        for (int n = 0; n < 11; ++n) {
-            ImageHeader h = twoGasHeader();
-            h.serialNo = RoadImage::Serial();
-            h.date.day = 1 + n;
-            PutOwnLog(ring, 600 + 7 * n, n < 10 || closed, 1 + n, h);
-        }
-        const QByteArray base = img.Bytes();
+        const QByteArray base = FullRingMemory(closed);
         const RingWriterStop stop = FullRingWriterStop(DumpImage(base));
         ASSERT_TRUE(stop.Shown());
         ASSERT_EQ(stop.afterSummary, closed);
@@ -733,24 +750,58 @@ TEST_F(ClearCheck, ARecordWrittenWhereAFullRingsWriterStoppedKeepsTheInstrument)
 }
 
 // A batch in the automatic mode: the instrument kept uncleared stays named
-// in the box after the next one was downloaded, cleared and switched off.
+// in the box after the next one was downloaded, cleared and switched off,
+// with every line its run ended with: the records it could not read and the
+// way to clear it anyway.
 TEST_F(ClearCheck, ABatchKeepsTheLineOfTheInstrumentKeptUncleared)
 {
     const QString serialA = QString::fromLatin1(emu.Serial());
-    emu.SetMemory(Base(Fill::NextBlock));
-    const QByteArray grown = Added(Fill::NextBlock, Additions[1]);
-    Automatic([&] { emu.SetMemory(grown); });
-    ASSERT_EQ(emu.ReceivedCount("XC,W"), 0) << Trace();
+    const QByteArray unreadable = WithUnreadableAlarmEvent(Base(Fill::NextBlock));
+    const struct {
+        const char* what;
+        QByteArray memory;
+        QByteArray grown; // the memory once the logs are stored ("": as it was)
+        int lines; // the lines its run ended with (blank lines aside)
+    } cases[] = {
+        { "it recorded more", Base(Fill::NextBlock), Added(Fill::NextBlock, Additions[1]), 1 },
+        { "a record it could not read", unreadable, {}, 3 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        emu.SetMemory(c.memory);
+        Automatic([&] {
+            if (!c.grown.isEmpty())
+                emu.SetMemory(c.grown);
+        });
+        ASSERT_EQ(emu.ReceivedCount("XC,W"), 0) << Trace();
+        // the run's last lines, as shown when it ended
+        const QList<InfoLine> ended = InfoLines();
+        qsizetype first = -1;
+        for (qsizetype i = 0; i < ended.size() && first < 0; ++i)
+            if (ended[i].text.startsWith(Line(22714, { serialA, QStringLiteral("@") }).section(u'@', 0, 0)))
+                first = i;
+        ASSERT_GE(first, 0) << Trace();
+        QList<InfoLine> kept = ended.mid(first);
+        while (!kept.isEmpty() && kept.last().text.isEmpty())
+            kept.removeLast();
+        EXPECT_EQ(kept.size() - kept.count(InfoLine { QString(), Red }), c.lines) << Trace();
 
-    // The next detector in the cradle.
-    emu.SetOtherInstrument(SerialB, Base(Fill::WithinBlock));
-    emu.SwapInstrument();
-    Automatic({});
-    ASSERT_TRUE(emu.PoweredOff()) << Trace();
-    const QList<InfoLine> lines = InfoLines();
-    EXPECT_TRUE(lines.contains(InfoLine { KeptLine(serialA, RecordedMoreWhy), Red })) << Trace();
-    EXPECT_TRUE(lines.contains(InfoLine { Line(AutoCompleteText, QString::fromLatin1(SerialB)), QColor(32, 128, 0) }))
-        << Trace();
+        // The next detector in the cradle.
+        emu.SetOtherInstrument(SerialB, Base(Fill::WithinBlock));
+        emu.SwapInstrument();
+        Automatic({});
+        ASSERT_TRUE(emu.PoweredOff()) << Trace();
+        const QList<InfoLine> lines = InfoLines();
+        const qsizetype at = lines.indexOf(kept.value(0));
+        ASSERT_GE(at, 0) << Trace();
+        EXPECT_EQ(lines.mid(at, kept.size()), kept) << Trace();
+        EXPECT_TRUE(lines.contains(InfoLine { Line(AutoCompleteText, QString::fromLatin1(SerialB)), QColor(32, 128, 0) }))
+            << Trace();
+        if (c.lines > 1)
+            EXPECT_EQ(kept.last(), (InfoLine { Line(22119, QStringLiteral("1")), Red })) << Trace();
+        // back to the first
+        emu.SwapInstrument();
+    }
 }
 
 namespace {
@@ -1105,7 +1156,7 @@ TEST_F(ClearCheck, CancelLeavesTheConnectionAsItWas)
     const struct {
         const char* name;
         bool inDownload;
-        int at; // the block read canceled at (0: the serial-number read after the check's block reads)
+        int at; // the block read cancelled at (0: the serial-number read after the check's block reads)
     } cases[] = {
         { "the download's transfer", true, 20 },
         { "the check, reading the blocks that prove the memory", false, 1 },
@@ -1188,8 +1239,7 @@ TEST_F(ClearCheck, ARecordThatCannotBeStoredIsToldAWayToClear)
     // A record the download reads and cannot store as well, in another area
     // (the fast read reads the rest of an area where it meets one): an
     // alarm event unit of bytes that are none.
-    QByteArray both = damaged;
-    both.replace(0x50400, 0x100, QByteArray(4, char(0xFF)) + QByteArray(0xFC, char(0x5A)));
+    const QByteArray both = WithUnreadableAlarmEvent(damaged);
     const struct {
         const char* name;
         QByteArray memory;
@@ -1245,6 +1295,53 @@ TEST_F(ClearCheck, ARecordThatCannotBeStoredIsToldAWayToClear)
     Click(3, { vbYes, vbYes });
     EXPECT_EQ(emu.ReceivedCount("XC,W"), 1) << Trace();
     EXPECT_EQ(emu.Memory(), QByteArray(Zd4400Emulator::MemorySize, char(0xFF)));
+}
+
+// A full ring whose writer stops inside a log still being recorded, and a
+// record the download cannot read in another area: the clear's second
+// question and the automatic mode's last line name both, in the download's
+// words (the bytes kept behind the recording log as the box named them),
+// and each kept line says what lies there, as the note above it does.
+TEST_F(ClearCheck, AFullRingsKeptStretchAndAnUnreadRecordAreBothNamed)
+{
+    const QByteArray memory = WithUnreadableAlarmEvent(FullRingMemory(false));
+    const QString serial = QString::fromLatin1(emu.Serial());
+    const QString behindHead = LoadResText(22980, QStringLiteral("@")).section(QLatin1Char('@'), 0, 0);
+    // the bytes behind the recording log, as its note in the box names them
+    const auto keptBytes = [&] {
+        for (const QString& l : InfoTexts())
+            if (const qsizetype at = l.indexOf(behindHead); at >= 0)
+                return l.mid(at + behindHead.size()).section(QLatin1Char(' '), 0, 0).toLongLong();
+        return qlonglong(-1);
+    };
+    const auto notStored = [&](qlonglong bytes) {
+        return LoadResText(
+            23343, LoadResText(22922, QStringLiteral("1")), LoadResText(23340, QLocale().toString(bytes)));
+    };
+    const QString noEnd = QStringLiteral("the memory does not show where the newest log ends");
+
+    Ready();
+    emu.SetMemory(memory);
+    Click(0);
+    const qlonglong bytes = keptBytes();
+    ASSERT_GT(bytes, 0) << Trace();
+    EXPECT_TRUE(InfoTexts().contains(Line(22118, QStringLiteral("1")))) << Trace();
+    EXPECT_TRUE(InfoTexts().contains(Line(23302, LoadResText(23342)))) << Trace();
+    EXPECT_FALSE(InfoTexts().join(u'|').contains(noEnd)) << Trace();
+    Click(1);
+    Click(3, { vbYes, vbNo });
+    ASSERT_EQ(questions.asked.size(), 2) << Trace();
+    EXPECT_EQ(questions.asked[1].text.toStdString(), LoadResText(23306, serial, notStored(bytes)).toStdString());
+    EXPECT_EQ(emu.ReceivedCount("XC,W"), 0) << Trace();
+
+    emu.SetMemory(memory);
+    Automatic({});
+    EXPECT_EQ(emu.ReceivedCount("XC,W"), 0) << Trace();
+    ASSERT_TRUE(emu.PoweredOff()) << Trace();
+    EXPECT_EQ(InfoTexts().value(0).toStdString(), Line(22714, { serial, notStored(bytes) }).toStdString());
+    EXPECT_TRUE(InfoTexts().contains(Line(22119, QStringLiteral("1")))) << Trace();
+    EXPECT_TRUE(InfoTexts().contains(Line(23304, LoadResText(23342)))) << Trace();
+    EXPECT_FALSE(InfoTexts().join(u'|').contains(noEnd)) << Trace();
 }
 
 // "No Data" stands only for an area read whole that holds none. After a fast
@@ -1389,7 +1486,8 @@ TEST_F(ClearCheck, ARefusedSerialNumberReadIsToldAsRefused)
 }
 
 // The check's window is titled for the check, and its count never goes
-// past its total, also when what it stores adds blocks to read.
+// past its total, also when what it stores adds blocks to read; while the
+// serial number is read it says so.
 TEST_F(ClearCheck, TheChecksWindowIsTitledForItAndCountsWithinItsTotal)
 {
     const QRegularExpression count(
@@ -1398,10 +1496,13 @@ TEST_F(ClearCheck, TheChecksWindowIsTitledForItAndCountsWithinItsTotal)
             .replace(QStringLiteral("TOTALZZ"), QStringLiteral("(\\d+)")));
     QStringList titles;
     QList<QPair<int, int>> shown;
-    const auto hook = QObject::connect(&emu, &Zd4400Emulator::FrameReceived, &emu, [&](const QByteArray&) {
+    QStringList whileSerialRead; // what the check's window says while the serial number is read
+    const auto hook = QObject::connect(&emu, &Zd4400Emulator::FrameReceived, &emu, [&](const QByteArray& f) {
         frmUpload* upload = w->Session->Upload();
         if (!upload)
             return;
+        if (f.contains("IN,R") && upload->windowTitle() == LoadResText(CheckTitleText))
+            whileSerialRead << upload->lblUpload->text();
         const QRegularExpressionMatch m = count.match(upload->lblUpload->text());
         if (!m.hasMatch())
             return;
@@ -1412,6 +1513,7 @@ TEST_F(ClearCheck, TheChecksWindowIsTitledForItAndCountsWithinItsTotal)
         SCOPED_TRACE(automatic ? "automatic" : "manual");
         shown.clear();
         titles.clear();
+        whileSerialRead.clear();
         const QByteArray memory = WithSkippedRecord(Base(Fill::NextBlock), true);
         if (automatic) {
             emu.SetMemory(memory);
@@ -1428,6 +1530,9 @@ TEST_F(ClearCheck, TheChecksWindowIsTitledForItAndCountsWithinItsTotal)
             EXPECT_LE(done, total);
         titles.removeDuplicates();
         EXPECT_EQ(titles, QStringList { LoadResText(CheckTitleText) });
+        ASSERT_FALSE(whileSerialRead.isEmpty());
+        whileSerialRead.removeDuplicates();
+        EXPECT_EQ(whileSerialRead, QStringList { LoadResText(23344) });
     }
     QObject::disconnect(hook);
 }

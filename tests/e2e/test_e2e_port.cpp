@@ -15,6 +15,8 @@
 #include "uclZdif.h"
 
 #include <QFile>
+#include <QScopeGuard>
+#include <QDir>
 #include <QSerialPort>
 #include <QTemporaryDir>
 #include <QTextEdit>
@@ -154,6 +156,34 @@ TEST_F(PortStates, ABusyOrForbiddenPortSaysWhy)
         EXPECT_EQ(InfoLines(), (QList<InfoLine> { { LoadResText(20022, emu.PortPath(), c.advice), Red } }));
     }
     EXPECT_TRUE(LoadResText(20024, QStringLiteral("tty")).contains(QLatin1String("usermod -aG tty")));
+}
+
+// A relative path in ZD4400_PORT is a path like any other, used as given
+// from the current directory: a bare name too, not refused as no port name
+// nor looked for among the system's devices.
+TEST_F(PortStates, ARelativePortPathIsUsedFromTheCurrentDirectory)
+{
+    ASSERT_TRUE(dir.isValid());
+    Zd4400Emulator emu;
+    ASSERT_TRUE(emu.Start());
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("sub")));
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    const auto back = qScopeGuard([&] { QDir::setCurrent(before); });
+    for (const QString name : { QStringLiteral("rel.port"), QStringLiteral("sub/rel.port") }) {
+        SCOPED_TRACE(name.toStdString());
+        ASSERT_TRUE(QFile::link(emu.PortPath(), dir.filePath(name)));
+        qputenv("ZD4400_PORT", name.toLocal8Bit());
+        StartWindow();
+        ASSERT_TRUE(PumpUntil([&] { return w->uclZD4400->Connected(); })) << InfoTexts().join(u'|').toStdString();
+        EXPECT_EQ(Lamp(0), LampGreen);
+        EXPECT_EQ(w->uclZD4400->CommPort(), dir.filePath(name));
+        EXPECT_EQ(InfoLines(), (QList<InfoLine> { { Line(5432), Blue } }));
+        w->Unload();
+        w.reset();
+        ReleaseDatabaseLock();
+        ReleaseInstanceLock();
+    }
 }
 
 TEST_F(PortStates, AHungUpPortIsShownLostAndReopenedWhenItReturns)

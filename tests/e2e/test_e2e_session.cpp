@@ -43,6 +43,7 @@
 #include <QRadioButton>
 #include <QTreeView>
 #include <QDir>
+#include <QTimer>
 #include <QDirIterator>
 #include <QSqlQuery>
 
@@ -679,9 +680,11 @@ TEST_F(SessionOnEmulator, AnUnusableSetAsideListIsToldOnItsOwnAndFailsNoDownload
         if (c.keeps) {
             EXPECT_EQ(emu.ReceivedCount("XC,W"), 0);
             EXPECT_EQ(emu.Memory(), memory) << "the instrument keeps its data";
-            EXPECT_EQ(InfoLines(), (QList<InfoLine> { { Line(23256, { serial, LoadResText(23255, QDir::toNativeSeparators(list)), refused }), Red },
-                                       { QString(), Red } }));
+            EXPECT_EQ(InfoLines(), (QList<InfoLine> { { Line(23256, { serial, refused }), Red }, { QString(), Red } }));
             EXPECT_TRUE(InfoTexts().value(0).contains(refused)) << "why, and what to do, in view after the power-off";
+            // the list named once; not told as complete, in red
+            EXPECT_EQ(InfoTexts().value(0).count(QDir::toNativeSeparators(list)), 1) << InfoTexts().value(0).toStdString();
+            EXPECT_FALSE(InfoTexts().value(0).contains(QStringLiteral("Complete")));
         } else {
             EXPECT_EQ(emu.ReceivedCount("XC,W"), 1);
             EXPECT_EQ(InfoLines(), (QList<InfoLine> { { Line(22712, serial), QColor(32, 128, 0) }, { QString(), QColor(32, 128, 0) } }));
@@ -938,7 +941,17 @@ TEST_F(SessionOnEmulator, PowerOffReinitialisesAndTheNextConnectWorks)
     StartWindow(&emu);
     w->uclZD4400->AddLog(QStringLiteral("before"));
     dialogs.msgAnswers = { vbYes };
+    const auto lamps = [&] {
+        return QList<QColor> { w->Download->shpStatus[0]->FillColor(), w->Download->shpStatus[1]->FillColor() };
+    };
+    // while the link waits with the port taken down after the power-off
+    QList<QColor> whileDown;
+    QObject::connect(&emu, &Zd4400Emulator::FrameReceived, w.get(), [&](const QByteArray& f) {
+        if (f.contains("RO,W"))
+            QTimer::singleShot(1500, w.get(), [&] { whileDown = lamps(); });
+    });
     w->Download->cmdDown[4]->click();
+    EXPECT_EQ(whileDown, (QList<QColor> { QColor(254, 0, 0), QColor(160, 160, 160) })) << "the port down, no instrument";
     EXPECT_TRUE(emu.PoweredOff() || emu.ReceivedCount("RO,W") == 1);
     EXPECT_FALSE(InfoTexts().contains(Line(5432))) << "the box was emptied";
     EXPECT_FALSE(InfoTexts().contains(Line(5407)));
@@ -947,10 +960,15 @@ TEST_F(SessionOnEmulator, PowerOffReinitialisesAndTheNextConnectWorks)
     EXPECT_TRUE(w->cmdInst[5]->isEnabled());
     EXPECT_FALSE(w->Instrument().CommFlags());
     EXPECT_EQ(w->VisiblePanel(), 0);
+    // The lamps show it: the port open, the instrument off (also a while later).
+    const QList<QColor> off { QColor(0, 255, 0), QColor(160, 160, 160) };
+    EXPECT_EQ(lamps(), off);
+    EXPECT_FALSE(PumpUntil([&] { return lamps() != off; }, 1500));
     // The instrument is switched on again: the re-opened port connects it.
     emu.SwitchOn();
     ASSERT_TRUE(PumpUntil([&] { return w->Download->cmdDown[0]->isEnabled(); }));
     EXPECT_EQ(InfoTexts().count(Line(5432)), 1);
+    EXPECT_EQ(lamps(), (QList<QColor> { QColor(0, 255, 0), QColor(0, 255, 0) }));
 }
 
 TEST_F(SessionOnEmulator, RefusedPowerOffSaysSoAndTheInstrumentConnectsAgain)
@@ -1231,7 +1249,7 @@ TEST_F(SessionOnEmulator, AFullRingWithoutAnErasedPageIsToldAsWhatItIs)
     EXPECT_EQ(texts.filter(rest.left(rest.indexOf('~'))).size(), 1) << texts.join('|').toStdString();
     EXPECT_TRUE(texts.filter(LoadResText(22110, kind, "", "").left(10)).filter("could not be read").isEmpty())
         << "no record told as unreadable";
-    EXPECT_TRUE(texts.contains(LoadResText(23302)));
+    EXPECT_TRUE(texts.contains(LoadResText(23302, LoadResText(23341))));
     EXPECT_FALSE(texts.contains(LoadResText(22118, "1"))) << texts.join('|').toStdString();
     // As the line says: Instrument Information, then Clear Logger Data.
     w->Download->cmdDown[1]->click();
@@ -1240,7 +1258,7 @@ TEST_F(SessionOnEmulator, AFullRingWithoutAnErasedPageIsToldAsWhatItIs)
     dialogs.msgAnswers = { vbYes, vbNo };
     w->Download->cmdDown[3]->click();
     ASSERT_EQ(dialogs.asked.size(), 2);
-    EXPECT_EQ(dialogs.asked[1].text, LoadResText(23306, QString::fromLatin1(emu.Serial())));
+    EXPECT_EQ(dialogs.asked[1].text, LoadResText(23306, QString::fromLatin1(emu.Serial()), LoadResText(23303)));
     EXPECT_EQ(emu.ReceivedCount("XC,W"), 0);
 
     AutoLoad = AutoRemove = true;

@@ -212,7 +212,7 @@ TEST_F(SettingsOwner, CommandsDuringTheAutomaticModeAreRefused)
     EXPECT_TRUE(sent[proof - 3].startsWith("EP,R"));
 }
 
-// Exit (the close box) during a download: the transfer is canceled, the lock
+// Exit (the close box) during a download: the transfer is cancelled, the lock
 // is held until nothing more is written, and then the window goes.
 TEST_F(SettingsOwner, ExitDuringADownloadWaitsForItsEnd)
 {
@@ -241,7 +241,7 @@ TEST_F(SettingsOwner, ExitDuringADownloadWaitsForItsEnd)
     ASSERT_TRUE(PumpUntil([&] { return w->Unloaded(); }));
     EXPECT_FALSE(w->isVisible());
     EXPECT_FALSE(QFileInfo::exists(lock));
-    EXPECT_EQ(Rows("Select Count(*) From Log_Head"), 0) << "the canceled transfer stored nothing";
+    EXPECT_EQ(Rows("Select Count(*) From Log_Head"), 0) << "the cancelled transfer stored nothing";
     EXPECT_EQ(dialogs.asked.size(), 1) << "End ? once";
 }
 

@@ -1469,7 +1469,7 @@ TEST_P(StepStoreTest, RowNumbersThatWouldPassTheTopAreRefusedNeverWrapped)
             failure.clear();
             EXPECT_FALSE(downloadAll(memory, &failure));
             EXPECT_TRUE(failure.startsWith(
-                QStringLiteral("Table %1 has no row number (SeqNo) left: its numbers stand at ").arg(table)))
+                QStringLiteral("Table %1 has too few row numbers (SeqNo) left: its highest is ").arg(table)))
                 << failure.toStdString();
             for (const QString& t : DatabaseTableNames())
                 EXPECT_EQ(rows("Select Count(*) From " + t + " Where SeqNo < 1 Or SeqNo > 2147483647"),

@@ -60,6 +60,7 @@
 #include <QImage>
 #include <QLocale>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QSqlQuery>
 
 #include <QApplication>
@@ -322,6 +323,15 @@ protected:
         w->Browse->OpenLogBrowse();
     }
     QString Dump() { return DumpGrid(*w->Browse->vfgSummary) + QStringLiteral("----\n") + DumpGrid(*w->Browse->vfgBrowse); }
+    // The window shown at its smallest, the summary in view.
+    void ShowSummaryAtTheSmallest()
+    {
+        w->resize(w->minimumSize());
+        w->show();
+        w->Browse->vfgSummary->show();
+        w->Context().Relayout();
+        QApplication::processEvents();
+    }
 
     TestDatabase db;
     ScriptedDialogs dialogs;
@@ -517,6 +527,139 @@ TEST_F(LogBrowseTest, PrintedTableCutByItsRuleSaysWhereAndWhy)
     EXPECT_TRUE(graphText.contains(LoadResText(5611) + QStringLiteral(" 7 "))) << graphText.toStdString();
 }
 
+// A cut table's period, count and note are the same on screen and on paper,
+// in both languages: the period and the count say which is the table's and
+// which is the log's, the count counts the log's samples and events up to
+// where the table ends (a condensed view's too) beside all of them, range
+// events left out of both as the table leaves them out; the note's row is
+// grouped as the counts are, and its date is that row's. A failure that is
+// the last thing recorded cuts nothing.
+TEST_F(LogBrowseTest, ACutTableSaysTheSameOnScreenAndPaper)
+{
+    UsePdfPrinter();
+    QList<float> ten;
+    for (int n = 0; n < 10; ++n)
+        ten << static_cast<float>(n + 1);
+    QList<float> longer; // two runs of equal readings, a condensed view keeps few samples
+    for (int n = 0; n < 100; ++n)
+        longer << (n < 40 ? 5.0f : 6.0f);
+    QList<float> many;
+    for (int n = 0; n < 2000; ++n)
+        many << static_cast<float>(n % 30);
+    // each log on a day of its own (its trend file's name is its start)
+    const double late = ole(2098, 12, 31, 23, 57, 30);
+    struct Mark {
+        int minutes, seconds, code;
+    };
+    const struct Case {
+        const char* name;
+        double start;
+        QList<float> values;
+        QList<Mark> events;
+        bool eventOnly = false;
+        bool condensed = false;
+        int lastRow = -1; // -1: not cut
+        Mark lastRowAt {}; // that row's date, from the start
+        const char* event = ""; // the failure that cuts it, and its row
+        int eventRow = 0;
+        qint64 counted = 0, stored = 0;
+    } cases[] = {
+        { "a failure before the first sample", kStart, ten, { { 0, 0, -153 } }, false, false, 1, { 0, 0, 0 },
+            "Fail(RAM)", 1, 1, 11 },
+        { "a failure with the last sample", kStart + 1, ten, { { 10, 0, -153 } }, false, false, -1, {}, "", 0, 0, 11 },
+        { "two failures in one second, a third later", kStart + 2, ten,
+            { { 3, 10, -153 }, { 3, 10, -150 }, { 6, 10, -151 } }, false, false, 5, { 3, 10, 0 }, "Fail(RAM)", 4, 5,
+            13 },
+        { "a failure inside an alarm", kStart + 3, ten, { { 2, 10, -104 }, { 4, 10, -153 }, { 6, 10, -102 } }, false,
+            false, 6, { 4, 10, 0 }, "Fail(RAM)", 6, 6, 13 },
+        { "range events left out", kStart + 4, ten, { { 1, 30, -174 }, { 3, 10, -153 }, { 8, 30, -175 } }, false,
+            false, 4, { 3, 10, 0 }, "Fail(RAM)", 4, 4, 11 },
+        { "a failure past row 1,000", kStart + 5, many, { { 1234, 10, -153 } }, false, false, 1235, { 1234, 10, 0 },
+            "Fail(RAM)", 1235, 1235, 2001 },
+        { "condensed", kStart + 6, longer, { { 60, 10, -153 } }, false, true, 4, { 60, 10, 0 }, "Fail(RAM)", 4, 61,
+            101 },
+        { "dated past 2099/01/01", late, { 1, 2, 3, 4, 5 }, {}, false, false, 2, { 2, 0, 0 }, "", 0, 2, 5 },
+        { "Event Only, emptied by the date cut", late - 1, { 1, 2, 3, 4, 5 }, { { 1443, 30, -104 } }, true, false, 0,
+            {}, "", 0, 5, 6 },
+    };
+    const FlexGrid& s = *w->Browse->vfgSummary;
+    const QLocale grouped;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto at = [&c](const Mark& m) { return c.start + m.minutes * kMinute + m.seconds * kSecond; };
+        QList<Ev> events;
+        for (const Mark& m : c.events)
+            events.append({ at(m), m.code, {} });
+        const int32_t seq = StoreInterval(c.start, c.values, events);
+        const double end = c.start + c.values.size() * kMinute;
+        const double lastRowAt = at(c.lastRowAt);
+        for (const Language lang : { Language::English, Language::Japanese }) {
+            SCOPED_TRACE(lang == Language::English ? "EN" : "JP");
+            SetCurrentLanguage(lang);
+            CondensedView = c.condensed;
+            w->Browse->chkEvent->setChecked(c.eventOnly);
+            w->Browse->optBrowse[0]->setChecked(true);
+            Open(LogType::IntervalTrend, seq);
+            ASSERT_EQ(w->Browse->TableEnd.has_value(), c.lastRow >= 0) << Dump().toStdString();
+            const QString period = s.TextMatrix(captionRow(&s, 5607, 0), 1);
+            const QString count = s.TextMatrix(captionRow(&s, 5611, 0), 1);
+            const QString note = c.lastRow >= 0 ? s.TextMatrix(1, 1) : QString();
+            if (c.lastRow >= 0) {
+                // whole on screen, the window at its smallest
+                ShowSummaryAtTheSmallest();
+                for (const int caption : { 5695, 5607, 5611 })
+                    EXPECT_TRUE(ShownWhole(*w->Browse->vfgSummary, captionRow(&s, caption, 0), 1)) << caption;
+            }
+            if (lang == Language::English) {
+                const QString logPeriod = PeriodText(GeneralDate(c.start), GeneralDate(end));
+                if (c.lastRow < 0) {
+                    EXPECT_EQ(period, logPeriod);
+                    EXPECT_EQ(count, grouped.toString(c.stored));
+                    continue;
+                }
+                EXPECT_EQ(period.toStdString(),
+                    (c.lastRow == 0 ? logPeriod
+                                    : PeriodText(GeneralDate(c.start), GeneralDate(lastRowAt)) + " in the table (the log: "
+                                         + logPeriod + ")")
+                        .toStdString());
+                EXPECT_EQ(count.toStdString(),
+                    QStringLiteral("%1 up to where the table ends (the log holds %2)")
+                        .arg(grouped.toString(c.counted), grouped.toString(c.stored))
+                        .toStdString());
+                const QString row = grouped.toString(c.lastRow);
+                const QString expected = c.lastRow == 0
+                    ? QStringLiteral("The table shows no row: every row it would show is dated past 2099/01/01")
+                    : *c.event ? QStringLiteral("The table ends at row %1 (%2): the failure event %3 in row %4 ends it")
+                                    .arg(row, GeneralDate(lastRowAt), QLatin1String(c.event), grouped.toString(c.eventRow))
+                               : QStringLiteral("The table ends at row %1 (%2): what follows is dated past 2099/01/01")
+                                    .arg(row, GeneralDate(lastRowAt));
+                EXPECT_TRUE(note.startsWith(expected)) << note.toStdString() << "\n" << expected.toStdString();
+                EXPECT_FALSE(w->fraMenu[3]->title().contains(QStringLiteral("row 0")));
+            } else if (c.lastRow > 0) {
+                EXPECT_TRUE(period.contains(QStringLiteral("表の範囲"))) << period.toStdString();
+            }
+            if (c.lastRow < 0)
+                continue;
+            // the printed table says the same
+            const QString pdf = db.filePath(QStringLiteral("cut.pdf"));
+            dialogs.fileAnswers = { pdf };
+            dialogs.defaultAnswer = vbYes; // a long table: "print its pages?"
+            w->Browse->cmdBrowse[0]->click();
+            const QString paper = PdfPages(pdf).join(u' ').simplified();
+            // (compared without the blanks a wrapped line adds; a dash drawn as its look-alike)
+            const auto bare = [](QString text) {
+                text.remove(QRegularExpression(QStringLiteral("\\s")));
+                return text.replace(QChar(0xFF5E), QChar(0x301C));
+            };
+            for (const QString& said : { period, count, note })
+                EXPECT_TRUE(bare(paper).contains(bare(said))) << said.toStdString() << "\n" << paper.toStdString();
+            QFile::remove(pdf);
+        }
+    }
+    SetCurrentLanguage(Language::English);
+    w->Browse->chkEvent->setChecked(false);
+}
+
 // Samples of gas 0 that count: a reading of 0 or more, or -107.
 TEST_F(LogBrowseTest, GraphOfferedFromFiveValidSamples)
 {
@@ -571,11 +714,7 @@ TEST_F(LogBrowseTest, TrendWithoutItsGraphSaysWhy)
             EXPECT_TRUE(DumpGrid(*w->Browse->vfgSummary).contains(why));
         // whole, at the smallest window the program allows
         if (c.valid >= 0) {
-            w->resize(w->minimumSize());
-            w->show();
-            w->Browse->vfgSummary->show();
-            w->Context().Relayout();
-            QApplication::processEvents();
+            ShowSummaryAtTheSmallest();
             FlexGrid& summary = *w->Browse->vfgSummary;
             int note = 0;
             for (int r = 1; r < summary.Rows(); ++r)

@@ -901,7 +901,8 @@ TEST_F(ShellWindow, SplashShowsThePartNumberOfTheLanguage)
 }
 
 // The texts of the splash stand clear of the product picture and inside the
-// frame in both languages (the company name sets the window's width).
+// frame in both languages (the company name sets the window's width); none
+// says the program is for Windows.
 TEST_F(ShellWindow, SplashTextsClearThePicture)
 {
     for (Language lang : {Language::English, Language::Japanese}) {
@@ -912,12 +913,15 @@ TEST_F(ShellWindow, SplashTextsClearThePicture)
         const QWidget* frame = splash.findChild<QWidget*>(QStringLiteral("fraOpen"));
         const QLabel* picture = splash.findChild<QLabel*>(QStringLiteral("imgPlumeo"));
         ASSERT_TRUE(frame && picture);
-        for (const char* name : {"lblTitle", "lblTM", "lblPCs", "lblVersion", "lblCompany", "lblCopyright"}) {
+        for (const char* name : {"lblTitle", "lblTM", "lblVersion", "lblCompany", "lblCopyright"}) {
             const QLabel* l = splash.findChild<QLabel*>(QLatin1String(name));
             ASSERT_TRUE(l) << name;
             EXPECT_FALSE(l->geometry().intersects(picture->geometry())) << name;
             EXPECT_TRUE(QRect(QPoint(0, 0), frame->size()).contains(l->geometry())) << name;
         }
+        // no line names a platform this program is not made for
+        for (const QLabel* l : splash.findChildren<QLabel*>())
+            EXPECT_FALSE(!l->isHidden() && l->text().contains(QStringLiteral("Windows"))) << l->objectName().toStdString();
         ReleaseInstanceLock();
     }
 }

@@ -178,7 +178,9 @@ void LogBrowse::IntervalTable()
     int32_t rowCounter = 0;
     int32_t sampleRows = 0;
     int32_t hiddenRange = 0;
-    int32_t visited = 0; // samples and events before a cut-off, hidden range events aside
+    // samples and events before a cut-off, hidden range events aside
+    qint64 visitedSamples = 0;
+    qint64 visitedEvents = 0;
     const double initialCutOff = 72686.0; // 2099-01-01 00:00:00
     double cutOff = initialCutOff;
     bool cut = false;
@@ -207,12 +209,12 @@ void LogBrowse::IntervalTable()
             }
             if (eventOnly) {
                 // skipped without a row; counted while before any cut-off
-                visited += inTime;
+                visitedSamples += inTime;
             } else {
                 const int32_t shown = firstLate - next;
                 rowCounter += shown;
                 sampleRows += shown;
-                visited += shown;
+                visitedSamples += shown;
                 if (firstLate < end) {
                     cut = true;
                     break;
@@ -230,7 +232,7 @@ void LogBrowse::IntervalTable()
         const int32_t code = static_cast<int32_t>(std::lround(log.GasEvent(0, m).toDouble()));
         bool rangeEvent = false;
         bool shown = false;
-        if (code == ValueCode::RangeLel || code == ValueCode::RangePpm || code == ValueCode::RangeVol) {
+        if (ValueCode::IsRangeCode(code)) {
             rows->Ranges.emplace_back(digest->EventPlaces[static_cast<size_t>(m)], static_cast<int16_t>(code));
             rangeEvent = !DebugMode;
         } else if (code < -101) {
@@ -249,7 +251,7 @@ void LogBrowse::IntervalTable()
             cutOff = when;
         }
         ++rowCounter;
-        ++visited;
+        ++visitedEvents;
     }
     rows->Rows = rowCounter;
 
@@ -257,28 +259,38 @@ void LogBrowse::IntervalTable()
     const auto countCell = [&log](const QString& count) {
         return QVariant(log.Partial() ? LoadResText(22156, count) : count);
     };
+    // The log's count as the table counts: without the range events it
+    // leaves out; grouped as the locale groups it, as the summary's notes
+    // write counts.
+    const qint64 stored = log.SampleTotal() + log.EventCount() - (DebugMode ? 0 : digest->RangeEvents);
     if (cut) {
-        if (log.HeadInfo().Last != kClearedDate)
-            SetGridRowTexts(summary, captionRow(summary, 5607, 2), 0, true,
-                {LoadResText(5607), PeriodText(GeneralDate(log.HeadInfo().Dates), GeneralDate(cutOff))});
         // Only what the table holds: the rows written, and as the data count
-        // the samples and events before the cut-off, said as such beside the
-        // log's own count; where the table ends and why is said above it.
+        // the log's samples and events up to where it ends, said as such
+        // beside the log's own count, and its period beside the log's;
+        // where the table ends and why is said above it. A condensed view
+        // counts the samples its file stores, as the whole view would.
         tableEnd.LastRow = rowCounter;
-        tableEnd.At = cutOff;
-        tableEnd.Counted = visited;
-        tableEnd.Stored = log.SampleTotal() + log.EventCount();
+        if (rowCounter > 0)
+            tableEnd.At = rows->Date(rowCounter).toDouble();
+        tableEnd.Counted = visitedEvents
+            + (log.Condensed() ? log.StoredSamplesUpTo(OleWholeSeconds(cutOff), eventOnly) : visitedSamples);
+        tableEnd.Stored = stored;
+        tableEnd.Start = log.HeadInfo().Dates;
+        tableEnd.LogEnd = log.HeadInfo().Last;
         TableEnd = tableEnd;
-        SetGridRowTexts(summary, captionRow(summary, 5611, 6), 0, true,
-            {LoadResText(5611), countCell(TableEndCountText(tableEnd))});
+        // whole, on as many lines as they take, as the note is
+        const int periodRow = captionRow(summary, 5607, 2);
+        const int countRow = captionRow(summary, 5611, 6);
+        SetGridRowTexts(summary, periodRow, 0, true, {LoadResText(5607), TableEndPeriodText(tableEnd)});
+        SetGridRowTexts(summary, countRow, 0, true, {LoadResText(5611), countCell(TableEndCountText(tableEnd))});
+        summary->setWrapRow(periodRow, true);
+        summary->setWrapRow(countRow, true);
         NoteTableEnd();
         g->setRows(rowCounter + 1);
     } else {
-        // The stored count, also when the table holds the change points only;
-        // grouped as the locale groups it, as the summary's notes write counts.
-        const qint64 all = log.SampleTotal() + log.EventCount() - hiddenRange;
+        // The stored count, also when the table holds the change points only.
         SetGridRowTexts(
-            summary, captionRow(summary, 5611, 6), 0, true, {LoadResText(5611), countCell(QLocale().toString(all))});
+            summary, captionRow(summary, 5611, 6), 0, true, {LoadResText(5611), countCell(QLocale().toString(stored))});
         g->setRows(static_cast<int>((eventOnly ? 0 : log.DataCount()) + log.EventCount() - hiddenRange + 1));
     }
 

@@ -34,12 +34,24 @@ QString TableEndCountText(const IntervalTableEnd& end)
     return LoadResText(23291, grouped.toString(end.Counted), grouped.toString(end.Stored));
 }
 
+QString TableEndPeriodText(const IntervalTableEnd& end)
+{
+    const QString log = SamplingPeriodText(end.Start, end.LogEnd);
+    if (end.LastRow == 0 || end.LogEnd == kClearedDate)
+        return log;
+    return LoadResText(23297, SamplingPeriodText(end.Start, end.At), log);
+}
+
 QString TableEndNote(const IntervalTableEnd& end, bool brief)
 {
-    const QString row = QString::number(end.LastRow);
+    // grouped as the counts beside it are
+    const QLocale grouped;
+    if (end.LastRow == 0)
+        return LoadResText(brief ? 23296 : 23295);
+    const QString row = grouped.toString(end.LastRow);
     if (brief)
         return LoadResText(23294, row, end.Event.isEmpty() ? GeneralDate(end.At) : end.Event);
     if (end.Event.isEmpty())
         return LoadResText(23293, row, GeneralDate(end.At));
-    return LoadResText(23292, QStringList { row, GeneralDate(end.At), end.Event, QString::number(end.EventRow) });
+    return LoadResText(23292, QStringList { row, GeneralDate(end.At), end.Event, grouped.toString(end.EventRow) });
 }

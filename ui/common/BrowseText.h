@@ -25,14 +25,23 @@ QString CondensedNoGraphReason(int kept, qint64 total, int valid, bool brief = f
 // ends it at a failure event (or at a date past those it shows), while the
 // graph and the export go on to the log's end.
 struct IntervalTableEnd {
-    int32_t LastRow = 0; // the table's last row
-    double At = 0; // the cut-off moment
+    int32_t LastRow = 0; // the table's last row (0: it shows none)
+    double At = 0; // that row's date
     QString Event; // the text of the failure event that ended it; "" for a late date
     int32_t EventRow = 0; // that event's row
-    qint64 Counted = 0; // samples and events up to the cut-off
-    qint64 Stored = 0; // samples and events of the log
+    // The log's samples and events up to where the table ends, and all of
+    // them, counted alike: range events the table leaves out are left out
+    // of both, and a condensed view counts the samples its file stores.
+    qint64 Counted = 0;
+    qint64 Stored = 0;
+    double Start = 0; // the log's start
+    double LogEnd = 0; // the log's end (1900-01-01: none)
 };
 // The Data Count of a cut table: what it counts and what the log holds.
 QString TableEndCountText(const IntervalTableEnd& end);
+// The Sampling Date/Time of a cut table: the table's period and the log's,
+// each said as such (the log's alone where the table shows no row or the
+// log has no end), on screen and on paper alike.
+QString TableEndPeriodText(const IntervalTableEnd& end);
 // Where the table ends and why; brief: the few words of a heading.
 QString TableEndNote(const IntervalTableEnd& end, bool brief = false);

@@ -579,7 +579,7 @@ bool frmMain::QueryUnload()
         return false;
     if (Session->Running()) {
         // The request came in while a download (or another link operation)
-        // waits: its transfer is canceled, a store step ends its transaction,
+        // waits: its transfer is cancelled, a store step ends its transaction,
         // and only then are the settings saved and the lock released.
         m_closePending = true;
         Session->CancelForExit();

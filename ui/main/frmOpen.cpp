@@ -175,7 +175,9 @@ frmOpen::frmOpen(QWidget* parent)
         p.setColor(QPalette::Window, i == 0 ? Qt::white : Qt::black);
         lblBorder[i]->setPalette(p);
     }
-    lblPCs = label(fraOpen, "lblPCs", QStringLiteral("for Windows"), 13.5, true);
+    // The platform line names no platform: the program is not one for Windows.
+    lblPCs = label(fraOpen, "lblPCs", QString(), 13.5, true);
+    lblPCs->hide();
     lblVersion = label(fraOpen, "lblVersion", QString(), 13.5, true);
     lblCompany = label(fraOpen, "lblCompany", QString(), 13.5, true);
     lblCopyright = label(fraOpen, "lblCopyright", QStringLiteral("Copyright (C) 2026 All rights reserved."), 9, true);
@@ -225,8 +227,9 @@ void frmOpen::LayoutSplash()
     s.TitleWidth = PixelsToTwipsX(lblTitle->width());
     s.TitleHeight = PixelsToTwipsY(lblTitle->height());
     s.TMWidth = PixelsToTwipsX(lblTM->width());
-    s.PcsWidth = PixelsToTwipsX(lblPCs->width());
-    s.PcsHeight = PixelsToTwipsY(lblPCs->height());
+    // an empty platform line takes no room
+    s.PcsWidth = lblPCs->text().isEmpty() ? 0 : PixelsToTwipsX(lblPCs->width());
+    s.PcsHeight = lblPCs->text().isEmpty() ? 0 : PixelsToTwipsY(lblPCs->height());
     s.VersionWidth = PixelsToTwipsX(lblVersion->width());
     s.CompanyWidth = PixelsToTwipsX(lblCompany->width());
     s.CompanyHeight = PixelsToTwipsY(lblCompany->height());

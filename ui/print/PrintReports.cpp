@@ -185,16 +185,20 @@ void frmPrint::PrintLogInfo(PrintTarget& t)
             t.ForeColor = Qt::black;
         }
         row(5606, Txt(log->GasBaseInfo(BaseInfoItem::Names)));
+        // a printed table cut by its rule gives its period, counts and says
+        // as the summary does
+        const bool tableEnds = trend && m_printType == 0 && m_tableEnd;
         double last = 0;
         VariantDate(log->GasBaseInfo(BaseInfoItem::Last), last);
-        row(5607, PeriodText(PrintedDate(log->GasBaseInfo(BaseInfoItem::Dates)),
-                             last == kClearedDate ? QString() : PrintedDate(last)));
+        if (tableEnds)
+            PrintNoteRow(t, LoadResText(5607), TableEndPeriodText(*m_tableEnd));
+        else
+            row(5607, PeriodText(PrintedDate(log->GasBaseInfo(BaseInfoItem::Dates)),
+                                 last == kClearedDate ? QString() : PrintedDate(last)));
         ids();
         if (trend) {
             // grouped as the locale groups it, as the notes below write counts
             const QLocale loc;
-            // a printed table cut by its rule counts and says as the summary does
-            const bool tableEnds = m_printType == 0 && m_tableEnd;
             const QString count = tableEnds ? TableEndCountText(*m_tableEnd)
                                             : loc.toString(static_cast<qlonglong>(iv->SampleTotal() + iv->EventCount()));
             row(5611, iv->Partial() ? LoadResText(22156, count) : count);

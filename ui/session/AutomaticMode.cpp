@@ -34,7 +34,7 @@ constexpr int AutoStoredKeptText = 23256;
 enum Why : int {
     NotReadWhy = 22920,
     NotStoredWhy = 22921,
-    UnreadRecordsWhy = 22922,
+    UnreadRecordsWhy = 22922, // said with what a full ring keeps (NotStoredText)
     CanceledWhy = 22923,
     NotSafeOnDiskWhy = 22924,
     OtherInstrumentWhy = 22925,
@@ -48,9 +48,7 @@ enum Why : int {
     PowerOffRefusedWhy = 22933,
     PowerOffUnconfirmedWhy = 22934,
     SkippedNotStoredWhy = 22952,
-    FullRingWhy = 23303,
     SerialRefusedWhy = 23105,
-    ListsKeepWhy = 23255,
 };
 
 } // namespace
@@ -89,7 +87,7 @@ void InstrumentSession::RunAutomaticMode()
     m_running = true;
     m_autoRunning = true;
     m_unreadRecords = 0;
-    m_fullRingNotes = 0;
+    m_fullRingNotes.clear();
     m_unreadLines.clear();
     uclZdif* link = &Context.Link();
 
@@ -151,7 +149,7 @@ void InstrumentSession::RunAutomaticMode()
     bool refused = false;
     // Every log stored, but a set-aside list that could not be used may name
     // the instrument's: the run goes on without the clear.
-    QString keptByLists;
+    bool keptByLists = false;
     if (ok) {
         ok = DownloadLogData();
         // The check after the transfer found another instrument, or none.
@@ -162,21 +160,21 @@ void InstrumentSession::RunAutomaticMode()
             refusedOnWire();
         } else if (!ok && StoredButListed()) {
             ok = true;
-            keptByLists = LoadResText(ListsKeepWhy, m_listsKeeping.join(QStringLiteral(", ")));
+            keptByLists = true;
         } else if (!ok) {
-            failed(m_unreadRecords > 0 ? UnreadRecordsWhy : m_fullRingNotes > 0 ? FullRingWhy : NotStoredWhy);
+            failed(m_unreadRecords > 0 || !m_fullRingNotes.isEmpty() ? UnreadRecordsWhy : NotStoredWhy);
         }
     }
     bool clearSent = false;
     bool cleared = false;
-    if (ok && AutoRemove && keptByLists.isEmpty()) {
+    if (ok && AutoRemove && !keptByLists) {
         WaitInterTicks(20);
         if (!StoredLogsOnDisk()) {
             Log(LoadResText(5558));
             ok = false;
             failed(NotSafeOnDiskWhy);
         } else if (!ConfirmInstrumentOnWire(serial, connection) || !MemoryReadyForClear(serial, connection)) {
-            // Another instrument or memory, or none, or the check canceled:
+            // Another instrument or memory, or none, or the check cancelled:
             // nothing more is sent.
             Log(LoadResText(5558));
             ok = false;
@@ -212,39 +210,48 @@ void InstrumentSession::RunAutomaticMode()
         }
     }
 
-    if (ok && AutoRemove && !keptByLists.isEmpty()) {
-        // not a failure of the download; the instrument is kept, as a failed
-        // run's is, and the line kept in view after the power-off says why
-        // each list cannot be used and what to do about it
-        const QString line
-            = LoadResText(AutoStoredKeptText, shown, keptByLists, m_listsKeepingWhy.join(QLatin1Char(' ')));
+    if (ok && AutoRemove && keptByLists) {
+        // not a failure of the download, nor complete: the instrument is
+        // kept, as a failed run's is, and the line kept in view after the
+        // power-off says why each list (named once, there) cannot be used
+        // and what to do about it
+        const QString line = LoadResText(AutoStoredKeptText, shown, m_listsKeepingWhy.join(QLatin1Char(' ')));
         AppendInfoText(line, Failure);
-        m_keptLines.append({ key, line });
+        m_keptLines.append({ key, { line } });
         Log(LoadResText(5510, SessionNowText()));
     } else if (ok) {
         AppendInfoText(LoadResText(AutoCompleteText, shown), AutoResult);
         Log(LoadResText(5510, SessionNowText()));
     } else {
-        // With removal on, a run that did not clear says the data stays.
-        const QString reason = why == UnreadRecordsWhy ? LoadResText(why, QString::number(m_unreadRecords))
+        // With removal on, a run that did not clear says the data stays; what
+        // was not stored is named whole, as the question before a clear names it.
+        const QString reason = why == UnreadRecordsWhy ? NotStoredText(m_unreadRecords, m_fullRingNotes)
                                                        : LoadResText(why != 0 ? why : NotStoredWhy);
         const QString line = LoadResText(AutoRemove && !cleared ? AutoFailedKeptText : AutoFailedText, shown, reason);
         AppendInfoText(line, Failure);
-        m_keptLines.append({ key, line });
+        QStringList kept { line };
         // Records that could not be read stay on the instrument: say which,
         // also when the power-off's fresh start cleared the box (by then the
         // instrument is off and the serial log is the only other place).
-        if (m_unreadRecords > 0 || m_fullRingNotes > 0) {
+        if (m_unreadRecords > 0 || !m_fullRingNotes.isEmpty()) {
             if (boxCleared) {
-                for (const QString& line : std::as_const(m_unreadLines))
-                    AppendInfoText(line, Failure);
+                for (const QString& named : std::as_const(m_unreadLines))
+                    AppendInfoText(named, Failure);
             }
+            // (shown again with the advice after the next power-off, which
+            // speaks of them as named above)
+            kept << m_unreadLines;
             // switched off by now, the advice begins with switching it on
+            QStringList advice;
             if (m_unreadRecords > 0)
-                AppendInfoText(LoadResText(boxCleared ? 22119 : 22693, QString::number(m_unreadRecords)), Failure);
-            if (m_fullRingNotes > 0)
-                AppendInfoText(LoadResText(boxCleared ? 23304 : 23305), Failure);
+                advice << LoadResText(boxCleared ? 22119 : 22693, QString::number(m_unreadRecords));
+            if (!m_fullRingNotes.isEmpty())
+                advice << FullRingKeptLine(boxCleared ? 23304 : 23305, m_fullRingNotes);
+            for (const QString& a : std::as_const(advice))
+                AppendInfoText(a, Failure);
+            kept << advice;
         }
+        m_keptLines.append({ key, kept });
         Log(LoadResText(5511, SessionNowText()));
     }
 
@@ -270,7 +277,8 @@ void InstrumentSession::ReinitAfterPowerOff(int doneText, bool lineInView)
     // In a batch, the instruments the automatic mode could not finish stay in view.
     if (m_autoRunning) {
         for (const auto& kept : std::as_const(m_keptLines))
-            AppendInfoText(kept.second, Failure);
+            for (const QString& line : kept.second)
+                AppendInfoText(line, Failure);
     }
     // After the fresh start, which empties the box.
     if (lineInView)
@@ -281,5 +289,5 @@ void InstrumentSession::ReinitAfterPowerOff(int doneText, bool lineInView)
 
 void InstrumentSession::ForgetKeptLine(const QString& serial)
 {
-    m_keptLines.removeIf([&](const QPair<QString, QString>& kept) { return kept.first == serial; });
+    m_keptLines.removeIf([&](const QPair<QString, QStringList>& kept) { return kept.first == serial; });
 }

@@ -91,7 +91,7 @@ bool InstrumentSession::StoreSkippedBlocks(const QString& serial, MemoryNote& no
         note.proof = MemoryProof(image, &note.places);
         note.state = *state;
         note.unread = stored ? 0 : m_unreadRecords;
-        note.fullRing = stored ? 0 : m_fullRingNotes;
+        note.fullRing = stored ? QList<UnreadRecord>() : m_fullRingNotes;
         note.lists = stored ? QStringList() : m_listsKeeping;
         m_memory.insert(serial.trimmed(), note);
         emit LogsStored();

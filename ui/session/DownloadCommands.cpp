@@ -200,6 +200,8 @@ constexpr int SerialRefusedAfterClearText = 23104;
 constexpr int InfoSerialRefusedText = 23110;
 constexpr int SerialRefusedWhyText = 23105;
 constexpr int ClearRunningText = 9469;
+// The progress window while the serial number is read on the wire.
+constexpr int ReadingSerialText = 23344;
 constexpr int NotStoredClearText = 22443;
 // The Power Off button's lines (the automatic mode's speak of an automatic power-off).
 constexpr int PowerOffText = 22561;
@@ -231,7 +233,17 @@ bool InstrumentSession::ConfirmInstrumentOnWire(const QString& expected, quint64
     bool answered = false;
     bool refused = false;
     if (link->Connected()) {
+        // The progress window says what it waits for meanwhile, and then
+        // what it said of the step that goes on.
+        const QPointer<frmUpload> window = m_upload;
+        const QString before = window ? window->lblUpload->text() : QString();
+        if (window) {
+            m_dumpText.clear();
+            window->lblUpload->setText(LoadResText(ReadingSerialText));
+        }
         answered = link->ReadSerialOnWire(onWire, &refused);
+        if (window && window->lblUpload->text() == LoadResText(ReadingSerialText))
+            window->lblUpload->setText(before);
         wireShown = answered ? SerialShown(onWire) : LoadResText(NoSerialAnswerText);
         // A hang-up or reconnect during the exchange counts as another connection.
         answered = answered && link->Connected();
@@ -343,7 +355,7 @@ std::optional<InstrumentSession::MemoryNote::State> InstrumentSession::StoredSta
 {
     if (stored)
         return MemoryNote::State::Stored;
-    if (m_unreadRecords > 0 || m_fullRingNotes > 0)
+    if (m_unreadRecords > 0 || !m_fullRingNotes.isEmpty())
         return MemoryNote::State::StoredButUnread;
     if (!m_listsKeeping.isEmpty())
         return MemoryNote::State::StoredButListed;
@@ -464,8 +476,9 @@ QString InstrumentSession::SecondClearQuestion() const
     switch (it->state) {
     case MemoryNote::State::Stored: return QString();
     case MemoryNote::State::StoredButUnread:
-        if (it->unread == 0 && it->fullRing > 0)
-            return LoadResText(FullRingClearText, SerialShown(serial));
+        // everything not stored, as the download named it
+        if (!it->fullRing.isEmpty())
+            return LoadResText(FullRingClearText, SerialShown(serial), NotStoredText(it->unread, it->fullRing));
         return LoadResText(UnreadClearText, SerialShown(serial), QString::number(it->unread));
     case MemoryNote::State::StoredButListed:
         return LoadResText(ListedClearText, SerialShown(serial), it->lists.join(QStringLiteral(", ")));
@@ -562,7 +575,21 @@ bool InstrumentSession::SendPowerOff(int doneText, bool lineInView)
     uclZdif* link = &Context.Link();
     // The power-off waits on the link's tick: it must be running.
     link->setTimerEnabled(true);
+    // Once it is sent the link takes the port down and waits a few seconds:
+    // the lamps show that at once (the port closed, no instrument), not the
+    // connection that was.
+    QTimer lamps;
+    lamps.setInterval(100);
+    connect(&lamps, &QTimer::timeout, this, [&] {
+        if (link->PortOpen())
+            return;
+        SetLamp(0, Lamp::Red);
+        SetLamp(1, Lamp::Grey);
+        lamps.stop();
+    });
+    lamps.start();
     const bool accepted = link->BodyPowerOff();
+    lamps.stop();
     if (accepted) {
         m_switchedOff = true;
         ReinitAfterPowerOff(doneText, lineInView);
@@ -678,7 +705,7 @@ void InstrumentSession::RunCommand(int index)
                 Log(LoadResText(5558));
             } else if (!InstrumentStillTheOneRead() || !MemoryReadyForClear(m_readSerial, m_readConnection)) {
                 // Another instrument or memory, or none, answers since the
-                // read or the download, or the check was canceled: its data
+                // read or the download, or the check was cancelled: its data
                 // stays.
                 if (!UploadCanceled())
                     AppendInfoText(LoadResText(5435), Failure);

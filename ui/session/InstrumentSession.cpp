@@ -84,7 +84,7 @@ bool InstrumentSession::StoredLogsOnDisk()
 bool SystemModuleFinder(const QString& deviceId, QList<UsbPortRecord>& table)
 {
     table.clear();
-    const QString env = qEnvironmentVariable("ZD4400_PORT");
+    const QString env = PortFromEnvironment();
     if (!env.isEmpty()) {
         table.append({ QStringLiteral("ZD4400_PORT"), QString(), env });
         return true;

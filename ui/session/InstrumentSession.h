@@ -7,6 +7,7 @@
 // them) and reaches the window's own services through the panels' context.
 #include "BusyState.h"
 #include "ImageDecoder.h"
+#include "LogCollectionContract.h"
 
 #include <QBitArray>
 #include <QByteArray>
@@ -119,7 +120,7 @@ public:
     bool BeginLinkOperation();
     void EndLinkOperation();
     // The exit was confirmed while an operation runs: a transfer or read
-    // that the progress dialog can cancel is canceled as its Cancel would;
+    // that the progress dialog can cancel is cancelled as its Cancel would;
     // anything else runs to its end.
     void CancelForExit();
 
@@ -291,8 +292,15 @@ private:
     // Records the store steps of this run could not read (the instrument keeps them).
     int m_unreadRecords = 0;
     // What they left of an area full with no erased page (no damage: kept
-    // until the instrument erases ahead of its newest log).
-    int m_fullRingNotes = 0;
+    // until the instrument erases ahead of its newest log), as named.
+    QList<UnreadRecord> m_fullRingNotes;
+    // What the store steps did not store, in their words: the records they
+    // could not read and what each full ring keeps (for the clear's
+    // question and the automatic mode's last line).
+    static QString NotStoredText(int unread, const QList<UnreadRecord>& fullRing);
+    // The line after them saying what a full ring keeps and why it is no
+    // damage, with the way to clear anyway (text: its manual or automatic form).
+    static QString FullRingKeptLine(int text, const QList<UnreadRecord>& fullRing);
     // Their lines, shown again when the box was cleared before the run ended.
     QStringList m_unreadLines;
     // The last store stored everything, and only these set-aside lists that
@@ -305,7 +313,7 @@ private:
     // instrument: a download that did is no failure.
     bool StoredButListed() const
     {
-        return m_unreadRecords == 0 && m_fullRingNotes == 0 && !m_listsKeeping.isEmpty();
+        return m_unreadRecords == 0 && m_fullRingNotes.isEmpty() && !m_listsKeeping.isEmpty();
     }
 
     PanelContext& Context;
@@ -346,7 +354,7 @@ private:
         enum class State { Stored, StoredButUnread, StoredButListed, Cleared, ClearUnconfirmed };
         State state = State::Stored;
         int unread = 0;
-        int fullRing = 0; // notes of an area full with no erased page
+        QList<UnreadRecord> fullRing; // notes of an area full with no erased page
         QStringList lists; // StoredButListed: the lists that keep it
         // A few blocks of the memory image as it was transferred (block,
         // bytes): the memory on the cable must still hold them; the places
@@ -360,9 +368,11 @@ private:
     };
     QHash<QString, MemoryNote> m_memory;
     // The last lines of the automatic runs that failed, by serial number, in
-    // their order: the fresh start after the next instrument's power-off
-    // shows them again, so a batch still tells which detector was kept.
-    QList<QPair<QString, QString>> m_keptLines;
+    // their order (each run's closing line, the records it names and the way
+    // to clear anyway): the fresh start after the next instrument's
+    // power-off shows them again, so a batch still tells which detector was
+    // kept and what to do about it.
+    QList<QPair<QString, QStringList>> m_keptLines;
     void ForgetKeptLine(const QString& serial);
     // The blocks of the image at path that tell one memory from another:
     // in each area, its first block, the ends of what is written there and
@@ -382,13 +392,13 @@ private:
     // found as downloaded and the serial number on the wire is the one
     // read; or the clear is refused), then the proof, the places where the instrument
     // may write next last, then the serial number once more. Shows its
-    // progress and can be canceled. False: told, nothing sent.
+    // progress and can be cancelled. False: told, nothing sent.
     bool MemoryReadyForClear(const QString& serial, quint64 connection);
     // The blocks read by the check that hold data: into the image, the image
     // into the download's file, its logs stored. False: told, nothing sent
     // (records that cannot be read leave the note stored with them unread).
     bool StoreSkippedBlocks(const QString& serial, MemoryNote& note, int grown);
-    // The check's progress and whether the user canceled it.
+    // The check's progress and whether the user cancelled it.
     void ShowCheckProgress(int done, int total);
     bool CheckCanceled();
     // Tells a refusal of the check (in red, in the serial log).

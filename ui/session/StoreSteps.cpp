@@ -24,6 +24,7 @@
 #include "clsTroubleEvent.h"
 
 #include <QDir>
+#include <QLocale>
 #include <QElapsedTimer>
 
 #include <memory>
@@ -201,7 +202,10 @@ bool InstrumentSession::RunStoreStep(const DumpImage& image, const StoreStepText
                 LoadResText(r.reason, r.detail));
             AppendInfoText(line, Failure);
             Log(line);
-            ++(fullRing ? m_fullRingNotes : m_unreadRecords);
+            if (fullRing)
+                m_fullRingNotes.append(r);
+            else
+                ++m_unreadRecords;
             m_unreadLines << line;
             ok = false;
         }
@@ -216,6 +220,49 @@ bool InstrumentSession::RunStoreStep(const DumpImage& image, const StoreStepText
             emit LogsStored();
     }
     return ok;
+}
+
+namespace {
+// What a full ring keeps, by why: the few words of a question or a last
+// line, and what the kept line says of it.
+int FullRingPartText(int reason)
+{
+    return reason == UnreadReason::FullRingBehindRecording ? 23340 : 23303;
+}
+int FullRingKeptWhat(int reason)
+{
+    return reason == UnreadReason::FullRingBehindRecording ? 23342 : 23341;
+}
+} // namespace
+
+QString InstrumentSession::NotStoredText(int unread, const QList<UnreadRecord>& fullRing)
+{
+    QStringList parts;
+    if (unread > 0)
+        parts << LoadResText(22922, QString::number(unread));
+    for (const UnreadRecord& r : fullRing) {
+        // the bytes grouped as counts are
+        bool number = false;
+        const qlonglong bytes = r.detail.toLongLong(&number);
+        const QString part
+            = LoadResText(FullRingPartText(r.reason), number ? QLocale().toString(bytes) : r.detail);
+        if (!parts.contains(part))
+            parts << part;
+    }
+    // one after the other, as the language lists them
+    QString text = parts.value(0);
+    for (qsizetype i = 1; i < parts.size(); ++i)
+        text = LoadResText(23343, text, parts[i]);
+    return text;
+}
+
+QString InstrumentSession::FullRingKeptLine(int text, const QList<UnreadRecord>& fullRing)
+{
+    QStringList what;
+    for (const UnreadRecord& r : fullRing)
+        if (!what.contains(LoadResText(FullRingKeptWhat(r.reason))))
+            what << LoadResText(FullRingKeptWhat(r.reason));
+    return LoadResText(text, what.join(QLatin1Char(' ')));
 }
 
 namespace {
@@ -277,7 +324,7 @@ bool InstrumentSession::StorePowerEvents(const DumpImage& image, bool transferre
 bool InstrumentSession::StoreAllLogs(const DumpImage* image, StoreRun run)
 {
     m_unreadRecords = 0;
-    m_fullRingNotes = 0;
+    m_fullRingNotes.clear();
     m_unreadLines.clear();
     m_listsKeeping.clear();
     m_listsKeepingWhy.clear();
@@ -329,8 +376,8 @@ bool InstrumentSession::StoreAllLogs(const DumpImage* image, StoreRun run)
     const bool adviceHere = !m_autoRunning && run != StoreRun::Check;
     if (m_unreadRecords > 0 && adviceHere)
         AppendInfoText(LoadResText(UnreadKeptText, QString::number(m_unreadRecords)), Failure);
-    if (m_fullRingNotes > 0 && adviceHere)
-        AppendInfoText(LoadResText(FullRingKeptText), Failure);
+    if (!m_fullRingNotes.isEmpty() && adviceHere)
+        AppendInfoText(FullRingKeptLine(FullRingKeptText, m_fullRingNotes), Failure);
     // What was left undone keeps only an instrument whose stored logs it may concern.
     std::vector<bool> naming;
     const bool blocks = !finished && TrendFinishBlocksClear(DatabasePath, faults, m_readSerial, &naming);
