@@ -81,6 +81,40 @@ struct RingLog {
     }
 };
 
+// What the ring stored of log against the same log written alone at its
+// place by the same writer: never more samples than its own, none of
+// another's, no summary of another's, partial where it is cut. Whether it
+// was stored whole; nullopt (and a failure) where it was not stored at all.
+template <class Log>
+std::optional<bool> storedAsItsOwn(const Outcome& o, Log log)
+{
+    ImageBuilder blank;
+    RingWriter again { blank, log.at, true };
+    log.WriteWith(again);
+    const Outcome alone = decodeAndStore(blank.Bytes());
+    EXPECT_EQ(alone.logs.size(), 1);
+    if (alone.logs.size() != 1)
+        return std::nullopt;
+    const QString name = alone.logs.firstKey();
+    SCOPED_TRACE(name.toStdString());
+    EXPECT_TRUE(o.logs.contains(name));
+    if (!o.logs.contains(name))
+        return std::nullopt;
+    const StoredLog& own = alone.logs.first();
+    const StoredLog& got = o.logs[name];
+    EXPECT_LE(got.dcount, own.dcount) << "samples not its own";
+    // (a log cut back may end on a sample of which one gas was read)
+    EXPECT_TRUE(own.file.startsWith(got.file.chopped(qMin<qsizetype>(got.file.size(), kTrendRecordSize))))
+        << "samples not its own";
+    if ((own.lunchBreak & kClosedLogMark) == 0)
+        EXPECT_EQ(got.lunchBreak & kClosedLogMark, 0) << "another log's summary";
+    const bool whole = got == own || (got.dcount == own.dcount && got.file == own.file);
+    if (!whole)
+        EXPECT_NE(got.lunchBreak & kPartialLogMark, 0) << got.dcount << " of " << own.dcount << ", cut and not told";
+    EXPECT_TRUE(whole || !o.named.empty()) << "cut, and nothing kept";
+    return whole;
+}
+
 // A log of the given records, started at minute past the hour.
 void putLog(RingWriter& w, int minute, int records, bool closed)
 {
@@ -979,32 +1013,11 @@ TEST(FullRings, EveryLogIsStoredAsItsOwnWhateverTheClockDid)
                     const RingLog& log = logs[k];
                     if (img.Bytes().mid(static_cast<int>(log.at), 2) != QByteArray("\xEE\xEE", 2))
                         continue;
-                    ImageBuilder blank;
-                    RingWriter again { blank, log.at, true };
-                    RingLog copy = log;
-                    copy.WriteWith(again);
-                    const Outcome alone = decodeAndStore(blank.Bytes());
-                    ASSERT_EQ(alone.logs.size(), 1);
-                    const QString name = alone.logs.firstKey();
-                    SCOPED_TRACE(name.toStdString());
-                    ASSERT_TRUE(o.logs.contains(name));
-                    const StoredLog& own = alone.logs.first();
-                    const StoredLog& got = o.logs[name];
-                    EXPECT_LE(got.dcount, own.dcount) << "samples not its own";
-                    // (a log cut back may end on a sample of which one gas was read)
-                    EXPECT_TRUE(own.file.startsWith(got.file.chopped(qMin<qsizetype>(got.file.size(), kTrendRecordSize))))
-                        << "samples not its own";
-                    if ((own.lunchBreak & kClosedLogMark) == 0)
-                        EXPECT_EQ(got.lunchBreak & kClosedLogMark, 0) << "another log's summary";
-                    const bool whole = got == own || (got.dcount == own.dcount && got.file == own.file);
+                    const std::optional<bool> whole = storedAsItsOwn(o, log);
                     // Where the ring does not show its writer, the newest may have
                     // run on: it may be cut, and says so. The others are whole.
-                    if (k + 1 < logs.size() || stopShows)
-                        EXPECT_TRUE(whole) << got.dcount << " of " << own.dcount << " samples";
-                    else if (!whole)
-                        EXPECT_NE(got.lunchBreak & kPartialLogMark, 0) << "cut, and not told";
-                    if (!whole)
-                        EXPECT_FALSE(o.named.empty()) << "cut, and nothing kept";
+                    if (whole && (k + 1 < logs.size() || stopShows))
+                        EXPECT_TRUE(*whole) << "not stored whole";
                 }
                 if (newest == Closed && stopShows)
                     EXPECT_TRUE(o.named.empty()) << "0x" << std::hex
@@ -1279,42 +1292,12 @@ TEST(FullRings, TheNewestLogIsReadAsItsWriterLeftItInEveryLayout)
         TestDatabase db;
         ASSERT_TRUE(db.ok());
         const Outcome o = decodeAndStoreIn(db, img.Bytes());
-        if (qEnvironmentVariableIsSet("DBG")) {
-            std::cerr << "writer 0x" << std::hex << w.address << " newest at 0x" << newest.at << std::dec << "\n";
-            for (auto it = o.logs.begin(); it != o.logs.end(); ++it)
-                std::cerr << it.key().toStdString() << " " << it->dcount << " lb " << std::hex << it->lunchBreak << std::dec << "\n";
-            for (const UnreadRecord& r : o.named)
-                std::cerr << "named 0x" << std::hex << r.address << std::dec << " " << r.reason << " " << r.detail.toStdString() << "\n";
-            for (const LaidLog& l : logs) std::cerr << " log at 0x" << std::hex << l.at << std::dec << " n " << l.number << "\n";
-        }
-        bool allWhole = true;
         for (const LaidLog& log : logs) {
             if (img.Bytes().mid(static_cast<int>(log.at), log.Header().size()) != log.Header())
                 continue;
-            ImageBuilder blank;
-            RingWriter again { blank, log.at, true };
-            LaidLog copy = log;
-            copy.WriteWith(again);
-            const Outcome alone = decodeAndStore(blank.Bytes());
-            ASSERT_EQ(alone.logs.size(), 1);
-            const QString name = alone.logs.firstKey();
-            SCOPED_TRACE(name.toStdString());
-            ASSERT_TRUE(o.logs.contains(name));
-            const StoredLog& own = alone.logs.first();
-            const StoredLog& got = o.logs[name];
-            EXPECT_LE(got.dcount, own.dcount) << "samples not its own";
-            EXPECT_TRUE(own.file.startsWith(got.file.chopped(qMin<qsizetype>(got.file.size(), kTrendRecordSize))))
-                << "samples not its own";
-            if ((own.lunchBreak & kClosedLogMark) == 0)
-                EXPECT_EQ(got.lunchBreak & kClosedLogMark, 0) << "another log's summary";
-            const bool whole = got.dcount == own.dcount && got.file == own.file;
-            allWhole = allWhole && whole;
-            if (!whole) {
-                EXPECT_NE(got.lunchBreak & kPartialLogMark, 0) << got.dcount << " of " << own.dcount << ", not told";
-                EXPECT_FALSE(o.named.empty()) << "cut, and nothing kept";
-            }
-            if (c.canTell || (c.olderWhole && log.at != newest.at))
-                EXPECT_TRUE(whole) << got.dcount << " of " << own.dcount << " samples";
+            const std::optional<bool> whole = storedAsItsOwn(o, log);
+            if (whole && (c.canTell || (c.olderWhole && log.at != newest.at)))
+                EXPECT_TRUE(*whole) << "not stored whole";
         }
         for (const UnreadRecord& r : o.named)
             if (c.canTell)
