@@ -625,7 +625,9 @@ std::vector<char> unitsStartedAgain(const std::vector<std::optional<RecordOrder>
             again[size_t(i)] = 1;
     }
     for (int s = 0; s < n; ++s) {
-        if (!count(s) || *count(s) > 1)
+        // a count at its start, not one counted on from a 0 before it
+        const auto before = count((s + n - 1) % n);
+        if (!count(s) || *count(s) > 1 || (before && *before + 1 == *count(s)))
             continue;
         int end = s, length = 1;
         while (length < n && count((end + 1) % n) && *count((end + 1) % n) == *count(end) + 1) {

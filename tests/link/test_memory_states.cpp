@@ -78,6 +78,8 @@ TEST(ClearCheckBlocks, AFullAreasShownPlaceIsReadLastAndAloneWhereItsRecordsAgre
         { Kind::PowerEvents, "both halves full, the writer inside the second half", 139, false },
         { Kind::TroubleEvents, "both halves full, the writer inside the first half", 39, false },
         { Kind::History, "both halves full", 127, false },
+        // a first round whose count begins at 0
+        { Kind::PowerEvents, "both halves full", 127, false },
         { Kind::History, "both halves full, the writer inside the second half, the clock set back", 139, true },
         { Kind::PowerEvents, "both halves full, the writer inside the first half, the clock reset", 39, true },
     };
