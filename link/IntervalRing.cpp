@@ -314,6 +314,9 @@ RingWriterStop FullRingWriterStop(const DumpImage& image, const std::vector<Ring
             return {};
         found = *stop;
     }
+    // the logs' own numbers naming another log the newest: doubt
+    if (const RingOrder order = FullRingOrder(heads); found.Shown() && order.Shown() && order.newest != found.log)
+        return {};
     return found;
 }
 

@@ -88,8 +88,8 @@ RingOrder FullRingOrder(const std::vector<RingLogHead>& heads);
 // page cannot be that log's: no header, not the data it may go on with, not
 // its summary moved on (a summary that would have fitted is not), not a
 // record that did not fit. Exactly one such place shows the writer; none or
-// more, or any doubt, show nothing: a false stop would have the check read a
-// wrong place.
+// more, or any doubt (the logs' numbers naming another log the newest), show
+// nothing: a false stop would have the check read a wrong place.
 struct RingWriterStop {
     qint64 log = -1; // the header of the log that ends there: the newest
     qint64 page = -1; // the page the writer wrote last
