@@ -1,24 +1,25 @@
 // The check before a data clear as the user waits for it: the main window
 // against the instrument emulator, a download (Complete Download; the fast
 // read, or the complete read when the second argument is 1) and then Clear
-// Logger Data, five rounds. Memories: 0 erased, 1 ordinary (every area in
-// use), 2 full (every area full, no erased unit in the rings), 3 the worst
+// Logger Data, five rounds. Memories: 0 erased, 1 the road image (every area
+// full of every log kind, written from its start, the headers of each area
+// numbered as the writer counts), 2 full (every area full, no erased unit in
+// the rings, the interval ring showing where its writer stopped), 3 the worst
 // (every area full with every other unit erased), 4 full with a restart
-// (memory 2, every one-record area's clock and count started again 50
-// units before its newest record), 5 full without the interval ring's stop
-// (memory 2, its newest log recording up to a page's end, so that the
-// memory does not show where the writer stopped; the logs' numbers show
-// which log is the newest). Figures: "fast_blocks",
-// the blocks the download fetched; "check_blocks" and "check_s", the blocks
-// the check read and its time from Yes to the clear sent; "total_blocks"
-// and the time reported, the download and the check together (the click on
-// Complete Download to the clear sent); "window_ms", the
-// time between the last read of a place where the instrument may write next
-// (of any area) and the clear; "interval_window_ms" the same for the
-// interval trends. Goal: the window within a few block reads (under 100
-// ms), the check at most a complete read's time, and the fast read with
-// its check no more blocks and no more time than the complete read with its
-// check.
+// (memory 2, every one-record area's clock and count started again 50 units
+// before its newest record), 5 full without the interval ring's stop (memory
+// 2, its newest log recording up to a page's end, so that the memory does not
+// show where the writer stopped; the logs' numbers show which log is the
+// newest). Figures: "fast_blocks", the
+// blocks the download fetched; "check_blocks" and "check_s", the blocks the
+// check read and its time from Yes to the clear sent; "total_blocks" and the
+// time reported, the download and the check together (the click on Complete
+// Download to the clear sent); "window_ms", the time between the last read of
+// a place where the instrument may write next (of any area) and the clear;
+// "interval_window_ms" the same for the interval trends. Goal: the window
+// within a few block reads (under 100 ms), the check at most a complete read's
+// time, and the fast read with its check no more blocks and no more time than
+// the complete read with its check.
 #include "BenchSupport.h"
 #include "Dialogs.h"
 #include "DownloadPanel.h"

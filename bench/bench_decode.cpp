@@ -23,23 +23,25 @@
 // memory stored again (nothing new in it), each through the download's path;
 // its floor the durable replay above with the store's syncs (the rows in one
 // synced transaction a store step, files written, synced and renamed,
-// folders synced before and after). Memories: 0 the road image
-// with every area in use; 1 one interval trend of 255-sample value runs
-// filling the interval area (about 4.1 million samples, 116 MB of trend
-// data); 2 one interval trend of 15,000 events; 3 to 8 one kind of the
-// road image alone: 3 alarm trends, 4 snapshots and leak checks, 5 alarm and
-// trouble events, 6 power events, 7 calibration and bump histories, 8 the
-// sixteen short interval trends. Second argument 1: the
-// month folder of the interval trends holds 100,000 logs already; 2: the
-// same with each one's trend file on disk (empty: the store reads none of
-// them), as a fleet's library has them; the floor's files are then written
-// beside the stored ones, among as many files. Goals:
-// the store within 2 x its floor ("ratio_to_floor"), the same memory again
-// within 0.5 x the first store ("again_to_first"), the road image's first
-// store within 0.01 of its time on the wire ("wire_share"), each store's
-// peak resident memory under 100 MiB ("peak_rss_mib": the process's while
-// the memory was first stored; "again_peak_rss_mib": while it was stored
-// again).
+// folders synced before and after). Memories: 0 the road image with every
+// area in use; 1 one interval trend of 255-sample value runs filling the
+// interval area (4,169,760 samples, 117 MB of trend data), its summary as
+// the instrument writes it (peaks at their samples, the end at start +
+// samples x interval); 2 one interval trend of 15,000 events; 3 to 8 one
+// kind of the road image alone: 3 alarm trends, 4 snapshots and leak
+// checks, 5 alarm and trouble events, 6 power events, 7 calibration and
+// bump histories, 8 the sixteen short interval trends. Second argument 1:
+// the month folder of the interval trends holds 100,000 logs already; 2:
+// the same with each one's trend file on disk (empty: the store reads none
+// of them), as a fleet's library has them; the floor's files are then
+// written beside the stored ones, among as many files. Goals: the store
+// within 2 x its floor ("ratio_to_floor"), the same memory again within 0.5
+// x the first store ("again_to_first"), the road image's first store within
+// 0.01 of its time on the wire ("wire_share"), each store's peak resident
+// memory under 100 MiB ("peak_rss_mib": the process's while the memory was
+// first stored; "again_peak_rss_mib": while it was stored again).
+// "dcount": the samples and events the interval trends were stored with,
+// so each figure shows what it measured (a memory stored short shows).
 #include "BenchSupport.h"
 #include "Database.h"
 #include "InstrumentSession.h"
@@ -84,50 +86,66 @@ namespace {
 // 1024 blocks of 512 bytes, each asked for by a 16-byte request, 10 bits a byte.
 constexpr double kWireSeconds = 1024.0 * (512 + 16) * 10 / 921600.0;
 
-// A memory whose interval area holds one log: its header, then records as
-// put() lays them (never across a page end), then its trailer.
-QByteArray WithOneIntervalLog(const std::function<bool(const std::function<bool(const QByteArray&)>&)>& records)
-{
+// One interval trend in the interval area, as the instrument writes it
+// after a clear: from the area's start its header, then records laid as the
+// instrument lays them (never across a page end) while its summary still
+// fits, then the summary of the samples written (peaks at their samples,
+// the end at start + samples x interval), the rest of the area erased.
+struct OneIntervalLog {
+    static constexpr qint64 kStart = 0x40000, kEnd = 0x50000;
     ImageBuilder img;
-    img.Bytes() = RoadImage::Full().Build();
-    constexpr qint64 kStart = 0x40000, kEnd = 0x50000;
-    img.Fill(kStart, kEnd - kStart, 0xFF);
-    qint64 a = img.PutLogHeader(kStart, RoadImage::Header(RoadImage::DateOf(4, 0)));
-    auto put = [&](const QByteArray& b) {
+    ImageHeader header = RoadImage::Header(RoadImage::DateOf(4, 0));
+    qint64 a = 0;
+    QList<QPair<int, int>> runs; // count, word
+
+    OneIntervalLog()
+    {
+        img.Bytes() = RoadImage::Full().Build();
+        img.Fill(kStart, kEnd - kStart, 0xFF);
+        a = img.PutLogHeader(kStart, header);
+        Put(ImageBuilder::DataMarker());
+    }
+    // false, writing nothing, where the summary would no longer fit after b
+    bool Put(const QByteArray& b)
+    {
         const qint64 at = RoadImage::Place(a, static_cast<int>(b.size()));
         if (RoadImage::Place(at + b.size(), RoadImage::kTrailerSize) + RoadImage::kTrailerSize > kEnd)
-            return false; // the trailer must still fit
+            return false;
         img.PutBytes(at, b);
         a = at + b.size();
         return true;
-    };
-    put(ImageBuilder::DataMarker());
-    records(put);
-    ImageTrailerGas g;
-    g.average = 120;
-    g.maximum = 149;
-    g.minimum = 100;
-    const QByteArray trailer = ImageBuilder::Trailer({ g }, RoadImage::DateOf(4, 0).Bytes());
-    a = RoadImage::Place(a, static_cast<int>(trailer.size()));
-    img.PutBytes(a, trailer);
-    return img.Bytes();
-}
+    }
+    bool Run(int count, int word)
+    {
+        if (!Put(ImageBuilder::ValueRun(0, count, word)))
+            return false;
+        runs.append({ count, word });
+        return true;
+    }
+    bool Event(int status, int offset) { return Put(ImageBuilder::Event(0, status, offset)); }
+    QByteArray Closed()
+    {
+        const QByteArray summary = ImageBuilder::TrendSummary(header, runs);
+        img.PutBytes(RoadImage::Place(a, static_cast<int>(summary.size())), summary);
+        return img.Bytes();
+    }
+};
 
 // The memories of BM_StoreAndAgain.
 QByteArray MemoryOf(int kind)
 {
-    if (kind == 1) // value runs of 255 samples up to the area's end
-        return WithOneIntervalLog([](const auto& put) {
-            for (int n = 0; put(ImageBuilder::ValueRun(0, 255, 100 + n % 50)); ++n) { }
-            return true;
-        });
-    if (kind == 2) // 15,000 events at their own instants, a sample now and then
-        return WithOneIntervalLog([](const auto& put) {
-            for (int e = 0; e < 15000; ++e)
-                if ((e % 900 == 0 && !put(ImageBuilder::ValueRun(0, 1, 100))) || !put(ImageBuilder::Event(0, 2, e % 900)))
-                    return false;
-            return true;
-        });
+    if (kind == 1) { // value runs of 255 samples up to the area's end
+        OneIntervalLog log;
+        for (int n = 0; log.Run(255, 100 + n % 50); ++n) { }
+        return log.Closed();
+    }
+    if (kind == 2) { // 15,000 events at their own instants, a sample now and then
+        OneIntervalLog log;
+        for (int e = 0; e < 15000; ++e)
+            if ((e % 900 == 0 && !log.Run(1, 100)) || !log.Event(2, e % 900))
+                break;
+        return log.Closed();
+    }
     if (kind >= 3 && kind <= 8) {
         // one kind of the road image alone, the other areas erased
         const RoadImage full = RoadImage::Full();
@@ -551,6 +569,18 @@ bool FileLogsBeforehand(int count, bool files)
     return true;
 }
 
+// The samples and events the memory's interval trends were stored with
+// (their Dcount; the logs filed beforehand left out): what the store
+// measured.
+double StoredCount()
+{
+    DbConnection c;
+    QSqlQuery q(c.db());
+    q.prepare(QStringLiteral("Select Sum(Dcount) From Log_Head Where Types=? And SerialNo Not Like 'FILL%'"));
+    q.addBindValue(static_cast<int>(LogType::IntervalTrend));
+    return q.exec() && q.next() ? q.value(0).toDouble() : -1;
+}
+
 void BM_StoreAndAgain(benchmark::State& state)
 {
     Rig rig(MemoryOf(static_cast<int>(state.range(0))));
@@ -565,6 +595,7 @@ void BM_StoreAndAgain(benchmark::State& state)
     double bytes = 0;
     double peak = 0;
     double againPeak = 0;
+    double dcount = 0;
     for (auto _ : state) {
         if (!rig.Fresh() || (beforehand > 0 && !FileLogsBeforehand(beforehand, withFiles))) {
             state.SkipWithError("no database");
@@ -576,6 +607,7 @@ void BM_StoreAndAgain(benchmark::State& state)
         if (first < 0)
             return;
         peak = restarts ? PeakRssSinceMiB() : PeakRssMiB();
+        dcount = StoredCount();
         RestartPeakRss();
         const double second = rig.TimedDownload(state, false);
         if (second < 0)
@@ -610,6 +642,7 @@ void BM_StoreAndAgain(benchmark::State& state)
         state.counters["wire_share"] = first / kWireSeconds;
         state.counters["again_wire_share"] = second / kWireSeconds;
     }
+    state.counters["dcount"] = dcount;
     state.counters["trend_mb"] = bytes / 1e6;
     state.counters["peak_rss_mib"] = peak;
     state.counters["again_peak_rss_mib"] = againPeak;

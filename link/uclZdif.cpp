@@ -15,6 +15,12 @@
 
 bool LinkAnswered = false;
 
+ProgramPauses& Pauses()
+{
+    static ProgramPauses pauses;
+    return pauses;
+}
+
 namespace {
 
 bool IsRunningStatus(int status)

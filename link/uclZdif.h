@@ -59,6 +59,16 @@ constexpr char SUB = 26;
 // time-out step when the retries of a running operation are spent.
 extern bool LinkAnswered;
 
+// The pauses the program makes on purpose (not waits for an answer), in
+// ticks of its 100 ms timers, kept in one place: tests against the emulator,
+// which answers and goes silent at once, shorten them where the pause is
+// not what they test.
+struct ProgramPauses {
+    int powerOffTicks = 50;      // link ticks the port stays closed after a power-off
+    int automaticStepTicks = 20; // main-timer ticks before the automatic mode's clear and power-off
+};
+ProgramPauses& Pauses();
+
 class uclZdif : public QObject {
     Q_OBJECT
 public:

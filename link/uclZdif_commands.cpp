@@ -467,7 +467,7 @@ bool uclZdif::BodyPowerOff()
     if (SerialPort().PortOpen())
         SerialPort().setPortOpen(false);
     IrdaPort().setPortOpen(false);
-    WaitTicks(50);
+    WaitTicks(Pauses().powerOffTicks);
     setConnectState(ConnectOffline);
     setStatus(LinkIdle);
     if (!SerialComm())

@@ -10,12 +10,24 @@ jobs=$(nproc)
 test_jobs=$((jobs * 2))
 export QT_QPA_PLATFORM=offscreen
 
-# Each step says how long it took.
+# CPU seconds (user + system) of the processes this shell has waited for,
+# read without a subshell (one would count only its own children).
+cpu_ticks() {
+  local f
+  read -r -a f </proc/$$/stat
+  ticks=$((f[15] + f[16]))
+}
+hz=$(getconf CLK_TCK)
+
+# Each step says how long it took, in wall and CPU seconds.
 step() {
-  local name=$1 start=$SECONDS
+  local name=$1 start=$SECONDS ticks before
+  cpu_ticks
+  before=$ticks
   shift
   "$@"
-  echo "-- $name: $((SECONDS - start)) s" >&2
+  cpu_ticks
+  echo "-- $name: $((SECONDS - start)) s, CPU $(((ticks - before) / hz)) s" >&2
 }
 
 # Line tables (-g1) are all a failing test's trace needs; full debug
@@ -25,10 +37,12 @@ step configure cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 step build cmake --build build -j"$jobs"
 step tests ctest --test-dir build --output-on-failure -j"$test_jobs"
 
-# Unoptimised: -O1 makes the heavy test files take about 1.7 times as long to
-# compile and wins back less than that in the sanitized tests.
+# The libraries and the emulator at -O1, the test files unoptimised (they
+# take -O0 in tests/CMakeLists.txt): the sanitized tests spend most of their
+# CPU in the libraries' code, which -O1 runs in two thirds of the time, for a
+# quarter more compile.
 step configure-asan cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZD_SANITIZE=ON \
-  -DZD_BUILD_BENCH=OFF -DCMAKE_CXX_FLAGS_DEBUG="-g1" >/dev/null
+  -DZD_BUILD_BENCH=OFF -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" >/dev/null
 step build-asan cmake --build build-asan -j"$jobs"
 # Same tests: unless it has times of its own, the sanitized run takes the
 # normal run's, so ctest starts the longest first, not last in the queue.

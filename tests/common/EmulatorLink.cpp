@@ -9,15 +9,20 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QTimer>
 
 bool PumpUntil(const std::function<bool()>& cond, int ms)
 {
     QElapsedTimer clock;
     clock.start();
+    // Sleeps until an event comes; the timer looks again at what another
+    // thread (the emulator's) changes without one.
+    QTimer look;
+    look.start(5);
     while (!cond()) {
         if (clock.elapsed() > ms)
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     return true;
 }

@@ -1,7 +1,9 @@
 #pragma once
 // A memory image with every log kind in it, laid out the way the instrument
 // keeps them (each area filled from its start, so the fast transfer fetches
-// all of it), for the download-road test and the decode benchmark.
+// all of it; each area's headers numbered as the writer counts, 1, 2, ...;
+// an alarm trend's number names its slot), for the download-road test and
+// the decode benchmark.
 #include "ImageBuilder.h"
 
 #include <QByteArray>
@@ -86,6 +88,12 @@ struct RoadImage {
     QByteArray Build() const
     {
         ImageBuilder img;
+        // the i-th header of an area, numbered as the writer counts
+        const auto numbered = [](int day, int i) {
+            ImageHeader h = Header(DateOf(day, i));
+            h.logNo = i + 1;
+            return h;
+        };
         for (int i = 0; i < powerEvents; ++i)
             img.PutBytes(i * 0x100, ImageBuilder::PowerEvent(i, DateOf(1, i), i % 2 == 0));
         for (int slot = 0; slot < alarmTrends && slot < 10; ++slot) {
@@ -94,40 +102,41 @@ struct RoadImage {
             img.PutAlarmTrend(slot, h);
         }
         for (int i = 0; i < snapShots + leakChecks; ++i) {
-            ImageHeader h = Header(DateOf(3, i));
+            ImageHeader h = numbered(3, i);
             h.lunchBreak = i < snapShots ? i % 2 : 2 + i % 2;
             img.PutBytes(img.PutLogHeader(0x30000 + i * 0x100, h), ImageBuilder::Sample(i));
         }
         for (int l = 0; l < intervalLogs; ++l) {
             const qint64 start = 0x40000 + static_cast<qint64>(l) * intervalPages * 0x100;
             const qint64 end = start + static_cast<qint64>(intervalPages) * 0x100;
-            qint64 a = img.PutLogHeader(start, Header(DateOf(4, l)));
+            // each log begins after the one before it ends
+            ImageHeader h = numbered(4, 0);
+            h.logNo = l + 1;
+            h.date = h.date.After(static_cast<qint64>(l) * (IntervalSamples() + 1) * h.interval);
+            qint64 a = img.PutLogHeader(start, h);
             auto put = [&](const QByteArray& b) {
                 a = Place(a, static_cast<int>(b.size()));
                 img.PutBytes(a, b);
                 a += b.size();
             };
             put(ImageBuilder::DataMarker());
-            for (int n = 0; n < IntervalSamples(); ++n)
-                put(ImageBuilder::ValueRun(0, 1, 100 + n % 50));
-            ImageTrailerGas g;
-            g.average = 120;
-            g.maximum = 149;
-            g.minimum = 100;
-            // peaks inside the log, as the instrument dates them
-            g.maxDate = g.minDate = DateOf(4, l).Bytes();
-            put(ImageBuilder::Trailer({ g }, DateOf(4, l).Bytes()));
+            QList<QPair<int, int>> runs;
+            for (int n = 0; n < IntervalSamples(); ++n) {
+                runs.append({ 1, 100 + n % 50 });
+                put(ImageBuilder::ValueRun(0, 1, runs.last().second));
+            }
+            put(ImageBuilder::TrendSummary(h, runs));
             Q_ASSERT(a <= end);
             Q_UNUSED(end);
         }
         for (int i = 0; i < alarmEventBlocks; ++i)
-            img.PutBytes(0x50000 + i * 0x100, ImageBuilder::EventBlock(Header(DateOf(5, i)), { { 0x70, 2 }, { 0x70, 1 } }));
+            img.PutBytes(0x50000 + i * 0x100, ImageBuilder::EventBlock(numbered(5, i), { { 0x70, 2 }, { 0x70, 1 } }));
         for (int i = 0; i < troubleEventBlocks; ++i)
-            img.PutBytes(0x60000 + i * 0x100, ImageBuilder::EventBlock(Header(DateOf(6, i)), { { 0x71, 16 } }));
+            img.PutBytes(0x60000 + i * 0x100, ImageBuilder::EventBlock(numbered(6, i), { { 0x71, 16 } }));
         for (int i = 0; i < calPages + bumpPages; ++i) {
             const QByteArray record
                 = i < calPages ? QByteArray::fromHex("6000640050") : QByteArray::fromHex("700064005A01");
-            img.PutBytes(0x70000 + i * 0x100, ImageBuilder::HistoryBlock(Header(DateOf(7, i)), record));
+            img.PutBytes(0x70000 + i * 0x100, ImageBuilder::HistoryBlock(numbered(7, i), record));
         }
         return img.Bytes();
     }

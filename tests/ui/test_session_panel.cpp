@@ -26,7 +26,7 @@
 #include <QTemporaryDir>
 #include <QLabel>
 #include <QTextEdit>
-#include <QLabel>
+#include <QCoreApplication>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionSlider>

@@ -72,8 +72,7 @@ qint64 PutTrendLog(ImageBuilder& img, qint64 start, const ImageHeader& h, const 
         a += b.size();
     };
     put(ImageBuilder::DataMarker());
-    int max = 0, min = 0xFFFF, maxAt = 0, minAt = 0;
-    qint64 sum = 0;
+    QList<QPair<int, int>> runs;
     int n = 0;
     auto nextEvent = events.begin();
     while (n < words.size()) {
@@ -84,32 +83,14 @@ qint64 PutTrendLog(ImageBuilder& img, qint64 start, const ImageHeader& h, const 
         if (nextEvent != events.end() && nextEvent->first >= n && nextEvent->first < n + run)
             run = nextEvent->first - n + 1;
         put(ImageBuilder::ValueRun(0, run, words[n]));
-        for (int k = n; k < n + run; ++k) {
-            sum += words[k];
-            if (words[k] > max) {
-                max = words[k];
-                maxAt = k;
-            }
-            if (words[k] < min) {
-                min = words[k];
-                minAt = k;
-            }
-        }
+        runs.append({ run, words[n] });
         n += run;
         while (nextEvent != events.end() && nextEvent->first == n - 1) {
             put(ImageBuilder::Event(0, nextEvent->second, h.interval / 3));
             ++nextEvent;
         }
     }
-    const QDateTime t0(QDate(2000 + h.date.year, h.date.month, h.date.day),
-        QTime(h.date.hour, h.date.minute, h.date.second));
-    ImageTrailerGas g;
-    g.average = words.isEmpty() ? 0 : static_cast<int>(sum / words.size());
-    g.maximum = max;
-    g.maxDate = DateOf(t0.addSecs(static_cast<qint64>(maxAt + 1) * h.interval)).Bytes();
-    g.minimum = min == 0xFFFF ? 0 : min;
-    g.minDate = DateOf(t0.addSecs(static_cast<qint64>(minAt + 1) * h.interval)).Bytes();
-    put(ImageBuilder::Trailer({ g }, DateOf(t0.addSecs(static_cast<qint64>(words.size()) * h.interval)).Bytes()));
+    put(ImageBuilder::TrendSummary(h, runs));
     return a;
 }
 

@@ -2,6 +2,7 @@
 
 #include "modBinaryDump.h"
 
+#include <QDateTime>
 #include <QFile>
 
 namespace {
@@ -27,6 +28,14 @@ QByteArray ImageDate::Bytes() const
     for (int v : {year, month, day, hour, minute, second})
         b.append(static_cast<char>(v & 0xFF));
     return b;
+}
+
+ImageDate ImageDate::After(qint64 seconds) const
+{
+    // the instrument's clock knows no daylight saving
+    const QDateTime t = QDateTime(QDate(2000 + year, month, day), QTime(hour, minute, second), Qt::UTC).addSecs(seconds);
+    return ImageDate { t.date().year() % 100, t.date().month(), t.date().day(), t.time().hour(), t.time().minute(),
+        t.time().second() };
 }
 
 QByteArray ImageHeader::Bytes() const
@@ -149,6 +158,33 @@ QByteArray ImageBuilder::Trailer(const QList<ImageTrailerGas>& gases, const QByt
     b.append(static_cast<char>(endTag));
     b.append(last.left(6));
     return b;
+}
+
+QByteArray ImageBuilder::TrendSummary(const ImageHeader& header, const QList<QPair<int, int>>& runs)
+{
+    qint64 samples = 0, sum = 0, maxAt = 0, minAt = 0;
+    int max = 0, min = 0xFFFF;
+    for (const auto& [count, word] : runs) {
+        if (count <= 0)
+            continue;
+        if (word > max) {
+            max = word;
+            maxAt = samples;
+        }
+        if (word < min) {
+            min = word;
+            minAt = samples;
+        }
+        sum += static_cast<qint64>(count) * word;
+        samples += count;
+    }
+    ImageTrailerGas g;
+    g.average = samples == 0 ? 0 : static_cast<int>(sum / samples);
+    g.maximum = max;
+    g.maxDate = header.date.After((maxAt + 1) * header.interval).Bytes();
+    g.minimum = min == 0xFFFF ? 0 : min;
+    g.minDate = header.date.After((minAt + 1) * header.interval).Bytes();
+    return Trailer({ g }, header.date.After(samples * header.interval).Bytes());
 }
 
 bool ImageBuilder::Save(const QString& path) const

@@ -15,6 +15,8 @@
 struct ImageDate {
     int year = 13, month = 10, day = 5, hour = 14, minute = 3, second = 9;
     QByteArray Bytes() const;
+    // The date seconds later (a log's moments count from its start).
+    ImageDate After(qint64 seconds) const;
 };
 
 // One 26-byte gas block of a log header.
@@ -87,6 +89,12 @@ public:
     static QByteArray PowerBlock(int counter, const ImageDate& date, int flag);
     static QByteArray Trailer(const QList<ImageTrailerGas>& gases, const QByteArray& last,
                               int endTag = 0x26);
+    // The summary that closes an interval trend of one gas (tag 20), as the
+    // instrument writes it after runs (count, word) of samples from the
+    // header's start: the average, the highest and the lowest reading each
+    // dated at its first sample (sample k at start + (k + 1) x interval),
+    // and the end date, start + samples x interval.
+    static QByteArray TrendSummary(const ImageHeader& header, const QList<QPair<int, int>>& runs);
 
     // Pieces of the other log areas, as the instrument lays them out.
     // A power event record (10 bytes): its number, the date, on or off.

@@ -27,6 +27,7 @@
 #include <functional>
 #include <cmath>
 #include <memory>
+#include <utility>
 
 using namespace LogGridRows;
 
@@ -167,10 +168,19 @@ void LogBrowse::IntervalTable()
     rows->FullScale = log.GasListInfo(0, GasInfoItem::FullScale).toFloat();
     rows->Ratio = log.GasListInfo(0, GasInfoItem::Ratio).toFloat();
     rows->Unit = log.GasListInfo(0, GasInfoItem::Unit).toString();
-    // rows are read while painted: the panel empties its views afterwards
-    rows->FileChanged = [panel = QPointer<LogBrowse>(this)] {
+    // rows are read while painted: the panel empties its views afterwards,
+    // once however many rows found the file changed meanwhile
+    rows->FileChanged = [panel = QPointer<LogBrowse>(this), due = std::make_shared<bool>(false)] {
+        if (std::exchange(*due, true))
+            return;
         QMetaObject::invokeMethod(
-            panel, [panel] { if (panel) panel->TrendFileChanged(); }, Qt::QueuedConnection);
+            panel,
+            [panel, due] {
+                *due = false;
+                if (panel)
+                    panel->TrendFileChanged();
+            },
+            Qt::QueuedConnection);
     };
 
     // The rows in time order, as the merge of samples and events gives them:

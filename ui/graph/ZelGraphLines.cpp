@@ -4,6 +4,8 @@
 
 #include "ZelGraphInternal.h"
 
+#include <QLabel>
+
 #include <algorithm>
 #include <cstring>
 

@@ -168,7 +168,7 @@ void InstrumentSession::RunAutomaticMode()
     bool clearSent = false;
     bool cleared = false;
     if (ok && AutoRemove && !keptByLists) {
-        WaitInterTicks(20);
+        WaitInterTicks(Pauses().automaticStepTicks);
         if (!StoredLogsOnDisk()) {
             Log(LoadResText(5558));
             ok = false;
@@ -195,7 +195,7 @@ void InstrumentSession::RunAutomaticMode()
 
     bool boxCleared = false;
     if (!refused) {
-        WaitInterTicks(20);
+        WaitInterTicks(Pauses().automaticStepTicks);
         // Before a clear, the memory downloaded is still the one on the cable.
         if (ConfirmInstrumentOnWire(serial, connection, clearSent)
             && (clearSent || MemoryOnWireIs(serial, connection, m_memory.value(serial.trimmed()), true))) {

@@ -20,6 +20,7 @@
 #include <utility>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QRegularExpression>
 
 #include <cmath>
