@@ -43,6 +43,7 @@
 #include <QRadioButton>
 #include <QTreeView>
 #include <QDir>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QDirIterator>
 #include <QSqlQuery>
@@ -944,11 +945,15 @@ TEST_F(SessionOnEmulator, PowerOffReinitialisesAndTheNextConnectWorks)
     const auto lamps = [&] {
         return QList<QColor> { w->Download->shpStatus[0]->FillColor(), w->Download->shpStatus[1]->FillColor() };
     };
-    // while the link waits with the port taken down after the power-off
+    // while the link waits with the port taken down after the power-off (the
+    // pause is what this looks at: long enough to look in its middle)
+    const ProgramPauses before = Pauses();
+    Pauses().powerOffTicks = 20;
+    const auto restore = qScopeGuard([&] { Pauses() = before; });
     QList<QColor> whileDown;
     QObject::connect(&emu, &Zd4400Emulator::FrameReceived, w.get(), [&](const QByteArray& f) {
         if (f.contains("RO,W"))
-            QTimer::singleShot(1500, w.get(), [&] { whileDown = lamps(); });
+            QTimer::singleShot(1000, w.get(), [&] { whileDown = lamps(); });
     });
     w->Download->cmdDown[4]->click();
     EXPECT_EQ(whileDown, (QList<QColor> { QColor(254, 0, 0), QColor(160, 160, 160) })) << "the port down, no instrument";
