@@ -39,8 +39,9 @@ step tests ctest --test-dir build --output-on-failure -j"$test_jobs"
 
 # The libraries and the emulator at -O1, the test files unoptimised (they
 # take -O0 in tests/CMakeLists.txt): the sanitized tests spend most of their
-# CPU in the libraries' code, which -O1 runs in two thirds of the time, for a
-# quarter more compile.
+# CPU in the libraries' code, which -O1 runs in about 70 % of the CPU time;
+# that wins back more than the libraries' longer compile (about 1.8 times)
+# costs.
 step configure-asan cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZD_SANITIZE=ON \
   -DZD_BUILD_BENCH=OFF -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" >/dev/null
 step build-asan cmake --build build-asan -j"$jobs"
