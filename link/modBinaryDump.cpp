@@ -984,7 +984,8 @@ bool PowerCounterAllOnesAt(const DumpImage& image, qint64 address)
         return false;
     const QByteArray& bytes = image.Bytes();
     const auto event = [&](qint64 at) { return DumpClockDate(bytes, at + 2).has_value(); };
-    if (bigEndianWord(bytes, address) != 0xFFFF || !event(address) || quint8(bytes[address + 8]) > 1)
+    // any flag: 1 is a power-on, every other value a power-off
+    if (bigEndianWord(bytes, address) != 0xFFFF || !event(address))
         return false;
     const qint64 before = address == area.first ? area.LastUnit() : address - area.unit;
     const qint64 next = address == area.LastUnit() ? area.first : address + area.unit;

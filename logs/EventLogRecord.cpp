@@ -29,6 +29,7 @@ void EventLogRecord::ClearDatas()
 {
     m_seqNo = 0;
     m_dataCount = 0;
+    m_twinsBefore.clear();
     ResetHeadAndGases();
     for (EventEntry& e : m_entries)
         ClearEntry(e);
@@ -137,13 +138,22 @@ const EventTableTexts& TextsOf(const QString& table)
     if (it == made.end())
         it = made.insert(table,
             { QStringLiteral("Select GasNo, Dates, Alarm_Type From ") + table + QStringLiteral(" Where RelNo=?;"),
-                QStringLiteral("Select SeqNo From ") + table
+                QStringLiteral("Select Count(*) From ") + table
                     + QStringLiteral(" Where RelNo=? And GasNo=? And Dates=? And Alarm_Type=?;"),
                 QStringLiteral("Insert Into ") + table
                     + QStringLiteral("(SeqNo,RelNo,GasNo,GasName,Alarm_Type,Dates) Values (?,?,?,?,?,?);") });
     return it.value();
 }
 } // namespace
+
+void EventLogRecord::NumberTwins(SameRowCount& seen)
+{
+    // the row's identity (its kind and identifiers) and the entry's columns
+    const QString head = StepHeadKey(m_kind.types, LogIdsOf(*this)) + QChar(0x1f);
+    m_twinsBefore.clear();
+    for (int32_t i = 0; i < m_dataCount && i < kEventEntries; ++i)
+        m_twinsBefore.push_back(seen.Next(head + EventRowKey(entry(i), DbDateText(entry(i).Dates))));
+}
 
 bool EventLogRecord::Update()
 {
@@ -160,7 +170,8 @@ bool EventLogRecord::Update()
         dates << DbDateText(entry(i).Dates);
         keys << EventRowKey(entry(i), dates.back());
     }
-    if (m_instrument && EventRowsAllKnown(known, m_databasePath, m_kind.types, LogIdsOf(*this), keys))
+    const std::vector<int> twins = TwinsOf(keys, m_twinsBefore);
+    if (m_instrument && EventRowsAllKnown(known, m_databasePath, m_kind.types, LogIdsOf(*this), keys, twins))
         return true;
     // One record is stored whole or not at all.
     std::optional<DbConnectedTransaction> transaction;
@@ -202,7 +213,7 @@ bool EventLogRecord::Update()
     for (int32_t i = 0; i < m_dataCount && i < kEventEntries; ++i) {
         const EventEntry& e = entry(i);
         if (testDuplicates) {
-            const std::optional<bool> stored = EventRowStored(rows, keys[i], exists,
+            const std::optional<bool> stored = EventRowStored(rows, keys[i], twins[size_t(i)], exists,
                 rows ? QVariantList() : QVariantList { rel, e.GasNo, dates[i], e.Events }, &error);
             if (!stored) {
                 setLastError(error);
@@ -230,7 +241,7 @@ bool EventLogRecord::Update()
         // a failure from here on goes back with the record's savepoint, which
         // moves the step's epoch on (and forgets these keys)
         if (rows)
-            rows->keys.insert(keys[i]);
+            ++rows->keys[keys[i]];
     }
     if (!transaction->commit()) {
         setLastError(DbEngineText(db.lastError()));
@@ -309,7 +320,7 @@ bool KnownEventRows(StepHeadMemo<StepEventRows>& memo, QSqlDatabase& db, int typ
         QString k = q.value(0).toString();
         for (int c = 1; c < columns; ++c)
             k += u'|' + q.value(c).toString();
-        known.keys.insert(k);
+        ++known.keys[k];
     }
     q.finish();
     memo.Insert(key, std::move(known));
@@ -317,11 +328,11 @@ bool KnownEventRows(StepHeadMemo<StepEventRows>& memo, QSqlDatabase& db, int typ
     return true;
 }
 
-std::optional<bool> EventRowStored(
-    const StepEventRows* rows, const QString& key, DbStatement& exists, const QVariantList& values, QString* error)
+std::optional<bool> EventRowStored(const StepEventRows* rows, const QString& key, int twinsBefore,
+    DbStatement& exists, const QVariantList& values, QString* error)
 {
     if (rows)
-        return rows->keys.contains(key);
+        return rows->keys.value(key) > twinsBefore;
     for (const QVariant& v : values)
         exists.addBindValue(v);
     if (!exists.exec()) {
@@ -329,21 +340,33 @@ std::optional<bool> EventRowStored(
             *error = DbEngineText(exists.lastError());
         return std::nullopt;
     }
-    const bool stored = exists.next();
+    const bool stored = exists.next() && exists.value(0).toInt() > twinsBefore;
     exists.finish();
     return stored;
 }
 
+std::vector<int> TwinsOf(const QStringList& keys, const std::vector<int>& twinsBefore)
+{
+    if (twinsBefore.size() == size_t(keys.size()))
+        return twinsBefore;
+    SameRowCount seen;
+    std::vector<int> out;
+    out.reserve(size_t(keys.size()));
+    for (const QString& k : keys)
+        out.push_back(seen.Next(k));
+    return out;
+}
+
 bool EventRowsAllKnown(StepHeadMemo<StepEventRows>& memo, const QString& path, int types, const LogIds& ids,
-    const QStringList& keys)
+    const QStringList& keys, const std::vector<int>& twinsBefore)
 {
     StepHeadMemo<KnownHead>& heads = KnownHeads();
     const KnownHead* head = heads.Find(heads.KeyIn(path, types, ids));
     const StepEventRows* rows = memo.Find(memo.KeyIn(path, types, ids));
     if (!head || !rows || rows->rel != head->rel || head->dated != DbDateText(OleNow()))
         return false;
-    for (const QString& k : keys)
-        if (!rows->keys.contains(k))
+    for (qsizetype i = 0; i < keys.size(); ++i)
+        if (rows->keys.value(keys[i]) <= twinsBefore[size_t(i)])
             return false;
     return true;
 }

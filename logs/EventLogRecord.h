@@ -76,6 +76,11 @@ public:
     // The GasName an event of gas gasNo is stored with.
     QString EventGasName(int gasNo) const;
 
+    // Numbers each event by the events of the same memory before it that
+    // would make the same row (the walk numbers a whole area); unnumbered,
+    // a record numbers its events among its own.
+    void NumberTwins(SameRowCount& seen);
+
 protected:
     static bool inRange(int index) { return index >= 0 && index < kEventEntries - 1; }
     virtual void ClearEntry(EventEntry& e) = 0;
@@ -99,6 +104,7 @@ protected:
     int32_t m_dataCount = 0;
     std::vector<EventEntry> m_entries;
     EventEntry m_blank;
+    std::vector<int> m_twinsBefore; // per event: like events before it in its memory
 };
 
 // The walk over one event area of the memory map, unit by unit; a unit that
@@ -124,26 +130,31 @@ int32_t EventKindLogHead(QSqlDatabase& db, const LogRecord& record, int types, c
                          bool writesLogNo, bool& newHead, QString* error, const LogIds* ids = nullptr);
 
 // What a running store step knows of the detail rows stored under an event
-// kind's row: their keys (the columns a stored entry is told by, joined by
-// '|'), read once a step, so a memory stored again looks up no entry.
+// kind's row: how many hold each key (the columns a stored entry is told by,
+// joined by '|'), read once a step, so a memory stored again looks up no entry.
 struct StepEventRows {
     int32_t rel = 0;
-    QSet<QString> keys;
+    QHash<QString, int> keys;
 };
 // The rows known under rel for the record's kind and ids within db's
 // running step, read with sql (rows under RelNo ?) the first time; nullptr
 // outside a step. False with error on an engine failure.
 bool KnownEventRows(StepHeadMemo<StepEventRows>& memo, QSqlDatabase& db, int types, const LogIds& ids, int32_t rel,
     const QString& sql, StepEventRows*& rows, QString* error);
-// Whether an entry's detail row is stored: by its key among the rows a step
-// knows, or (outside a step) by exists run with values bound; nullopt with
-// error on a failure.
-std::optional<bool> EventRowStored(
-    const StepEventRows* rows, const QString& key, DbStatement& exists, const QVariantList& values, QString* error);
+// Whether an entry's detail row is stored: more rows hold its key than the
+// like entries before it (twinsBefore), by the rows a step knows, or (outside
+// a step) by exists (a count) run with values bound; nullopt with error on a
+// failure.
+std::optional<bool> EventRowStored(const StepEventRows* rows, const QString& key, int twinsBefore,
+    DbStatement& exists, const QVariantList& values, QString* error);
 // Whether the step running on path re-dated the kind's row this second and
-// holds every key under it already: such a record has nothing to write.
+// holds every key under it already, as many times as twinsBefore says: such
+// a record has nothing to write.
 bool EventRowsAllKnown(StepHeadMemo<StepEventRows>& memo, const QString& path, int types, const LogIds& ids,
-    const QStringList& keys);
+    const QStringList& keys, const std::vector<int>& twinsBefore);
+// Each key's number among the keys before it (twinsBefore where it was
+// given for every key).
+std::vector<int> TwinsOf(const QStringList& keys, const std::vector<int>& twinsBefore);
 
 // The text-line input of the event collections: a line longer than 20
 // characters, stripped to 32-126, whose id (1-2) reads as a number, goes to
@@ -170,7 +181,7 @@ bool DecodeEventBlock(EventLogRecord& record, const QByteArray& block, int* fail
 template <typename T>
 bool EventLogCollection<T>::WalkImage(const DumpImage& image)
 {
-    return WalkEventArea(image, m_area, [this](qint64 address, const QByteArray& block) {
+    const bool walked = WalkEventArea(image, m_area, [this](qint64 address, const QByteArray& block) {
         T* record = this->RecordOf(LogCollectionBase::LogKey(address));
         if (!record)
             return false;
@@ -180,4 +191,8 @@ bool EventLogCollection<T>::WalkImage(const DumpImage& image)
             this->noteUnread(address + at, reason);
         return true;
     }, [this](qint64 address, const QByteArray& block) { this->noteUnusedBlock(address, block); });
+    SameRowCount seen;
+    for (T* record : *this)
+        record->NumberTwins(seen);
+    return walked;
 }

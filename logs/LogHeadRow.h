@@ -81,6 +81,18 @@ private:
     QString m_lastKey;
 };
 
+// Records of one memory that would make the same row are as many events (a
+// clock at zero or set back dates them alike; a download of the same memory
+// gives them all): each is numbered by how many came before it with its key,
+// and stands for a stored row only where more than that many are stored.
+class SameRowCount {
+public:
+    int Next(const QString& key) { return m_seen[key]++; }
+
+private:
+    QHash<QString, int> m_seen;
+};
+
 // What a kind puts into its Log_Head row besides the record's header as held.
 struct LogHeadRowValues {
     int32_t seqNo = 0;

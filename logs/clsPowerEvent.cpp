@@ -34,6 +34,7 @@ void clsPowerEvent::ClearDatas()
     m_error = false;
     m_seqNo = 0;
     m_dataCount = 0;
+    m_twinsBefore.clear();
     ResetHeadAndGases();
     for (PowerEntry& e : m_entries)
         e = PowerEntry();
@@ -99,6 +100,20 @@ void clsPowerEvent::setDates(int index, double value)
         entryForWrite(index).Dates = value;
 }
 
+QString clsPowerEvent::rowKey(int index) const
+{
+    // as the rows read back: counter, date text, flag as 1 or 0
+    const PowerEntry& e = entry(index);
+    return QString::number(e.LogCnt) + u'|' + DbDate(e.Dates).toString() + u'|' + (e.Flags ? u'1' : u'0');
+}
+
+void clsPowerEvent::NumberTwins(SameRowCount& seen)
+{
+    m_twinsBefore.clear();
+    for (int32_t i = 0; i < m_dataCount && i < kPowerEntries; ++i)
+        m_twinsBefore.push_back(seen.Next(rowKey(i)));
+}
+
 bool clsPowerEvent::Update()
 {
     setLastError(QString());
@@ -116,8 +131,9 @@ bool clsPowerEvent::Update()
     static StepHeadMemo<StepEventRows> known;
     QStringList keys;
     for (int32_t i = 0; i < m_dataCount && i < kPowerEntries; ++i)
-        keys << DbDate(entry(i).Dates).toString();
-    if (m_instrument && EventRowsAllKnown(known, m_databasePath, LogType::PowerEvents, ids, keys))
+        keys << rowKey(i);
+    const std::vector<int> twins = TwinsOf(keys, m_twinsBefore);
+    if (m_instrument && EventRowsAllKnown(known, m_databasePath, LogType::PowerEvents, ids, keys, twins))
         return true;
     std::optional<DbConnectedTransaction> transaction;
     if (!BeginStore(transaction))
@@ -136,19 +152,22 @@ bool clsPowerEvent::Update()
 
     StepEventRows* rows = nullptr;
     if (!KnownEventRows(known, db, LogType::PowerEvents, ids, rel,
-            QStringLiteral("Select Dates From Power_Event Where RelNo=?;"), rows, &error)) {
+            QStringLiteral("Select LogCnt, Dates, Power_Type<>0 From Power_Event Where RelNo=?;"), rows, &error)) {
         setLastError(error);
         return false;
     }
     // The row number is taken at the first entry not stored yet: a memory
     // stored again has none.
     SeqNoRun seqNos(db, QStringLiteral("Power_Event"), SeqNoRun::Start::Step);
-    DbStatement exists = DbFastPrepared(db, QStringLiteral("Select SeqNo From Power_Event Where RelNo=? And Dates=?;"));
+    DbStatement exists = DbFastPrepared(db,
+        QStringLiteral(
+            "Select Count(*) From Power_Event Where RelNo=? And LogCnt=? And Dates=? And (Power_Type<>0)=?;"));
     DbStatement insert = DbFastPrepared(
         db, QStringLiteral("Insert Into Power_Event(SeqNo,RelNo,LogCnt,Dates,Power_Type) Values (?,?,?,?,?);"));
     for (int32_t i = 0; i < m_dataCount && i < kPowerEntries; ++i) {
         const PowerEntry& e = entry(i);
-        const std::optional<bool> stored = EventRowStored(rows, keys[i], exists, { rel, DbDate(e.Dates) }, &error);
+        const std::optional<bool> stored = EventRowStored(
+            rows, keys[i], twins[size_t(i)], exists, { rel, e.LogCnt, DbDate(e.Dates), e.Flags ? 1 : 0 }, &error);
         if (!stored) {
             setLastError(error);
             return false;
@@ -173,7 +192,7 @@ bool clsPowerEvent::Update()
         // moves the step's epoch on (and forgets these keys and numbers)
         StepSeqNoTaken(db, QStringLiteral("Power_Event"), next);
         if (rows)
-            rows->keys.insert(keys[i]);
+            ++rows->keys[keys[i]];
     }
     if (!transaction->commit()) {
         setLastError(DbEngineText(db.lastError()));
@@ -198,7 +217,7 @@ bool clsPowerEvent::ReLoad()
 
 bool clsPowerEvents::WalkImage(const DumpImage& image)
 {
-    return ForEachDumpPage(
+    const bool walked = ForEachDumpPage(
         image, MemoryAreaOf(MemoryAreaKind::PowerEvents), [this, &image](qint64 a, const QByteArray& block) {
             if (static_cast<quint8>(block.at(0)) == 0xFF && static_cast<quint8>(block.at(1)) == 0xFF
                 && !PowerCounterAllOnesAt(image, a)) {
@@ -216,6 +235,10 @@ bool clsPowerEvents::WalkImage(const DumpImage& image)
                 noteUnread(a, UnreadReason::CutAtEnd);
             return true;
         });
+    SameRowCount seen;
+    for (clsPowerEvent* record : *this)
+        record->NumberTwins(seen);
+    return walked;
 }
 
 bool clsPowerEvent::SetDataF0(const QString& line, bool testFlag)

@@ -3,6 +3,7 @@
 // one event per 256-byte block, stored under one "Power Events" Log_Head row
 // per instrument (identity from the connected instrument).
 #include "LogCollection.h"
+#include "LogHeadRow.h"
 #include "LogRecord.h"
 
 #include <QByteArray>
@@ -30,9 +31,14 @@ public:
     // Appends the event of one block; false when the table is full or the block
     // is shorter than an event.
     bool SetData(const QByteArray& block);
-    // Stores the events not stored yet (same instrument, same date to the
-    // second) under the instrument's power log, made or re-dated to now.
+    // Stores the events not stored yet under the instrument's power log, made
+    // or re-dated to now. An event is told by its counter, date (to the
+    // second) and flag, and by how many like it came before it in its memory.
     bool Update() override;
+    // Numbers each event by the events of the same memory before it with the
+    // same counter, date and flag (the walk numbers the whole area);
+    // unnumbered, a record numbers its events among its own.
+    void NumberTwins(SameRowCount& seen);
     // Header values and gas slots 0 to 3 from the Log_Head row of SeqNo.
     bool ReLoad() override;
 
@@ -62,8 +68,10 @@ private:
         return static_cast<size_t>(index) < m_entries.size() ? m_entries[static_cast<size_t>(index)] : blank;
     }
     PowerEntry& entryForWrite(int index);
+    QString rowKey(int index) const;
     int32_t m_dataCount = 0;
     std::vector<PowerEntry> m_entries;
+    std::vector<int> m_twinsBefore;
 };
 
 class clsPowerEvents : public LogCollection<clsPowerEvent> {

@@ -148,12 +148,13 @@ TEST(EventStore, AlarmEventsStoredOnceUnderOneRedatedRow)
     EXPECT_EQ(head[0][6].toInt(), 7);
     EXPECT_EQ(head[0][7].toInt(), 1);
     auto rows = db.Rows("Select SeqNo, RelNo, GasNo, GasName, Alarm_Type From Alarm_Event Order By SeqNo");
-    ASSERT_EQ(rows.size(), 3);  // the repeated event of the first block is stored once
+    ASSERT_EQ(rows.size(), 4);  // the repeated event of the first block is an event of its own
     EXPECT_EQ(rows[0][0].toInt(), 1);
     EXPECT_EQ(rows[0][3].toString(), "CH4(1000%LEL)");
     EXPECT_EQ(rows[1][2].toInt(), 15);
     EXPECT_EQ(rows[1][3].toString(), "Body");
-    EXPECT_EQ(rows[2][4].toInt(), -107);
+    EXPECT_EQ(rows[2][4].toInt(), -104);
+    EXPECT_EQ(rows[3][4].toInt(), -107);
     for (const auto& r : rows)
         EXPECT_EQ(r[1].toInt(), 1);
 
@@ -164,7 +165,7 @@ TEST(EventStore, AlarmEventsStoredOnceUnderOneRedatedRow)
         ASSERT_TRUE(q.exec("Update Log_Head Set Dates='2000-01-01 00:00:00'"));
     }
     store();
-    EXPECT_EQ(db.Count("Alarm_Event"), 3);
+    EXPECT_EQ(db.Count("Alarm_Event"), 4);
     EXPECT_EQ(db.Count("Log_Head"), 1);
     EXPECT_NE(db.Rows("Select Dates From Log_Head")[0][0].toString(), "2000-01-01 00:00:00");
 }
@@ -306,14 +307,20 @@ TEST(PowerEvents, ALogCounterOfFFFFAmongCountedEventsIsAnEvent)
     for (int k = 0; k < 256; ++k)
         image.PutBytes((60 + k) % 256 * 0x100, ImageBuilder::PowerBlock((65435 + k) & 0xFFFF, dated(k), k % 2));
     const qint64 allOnes = (60 + 100) % 256 * 0x100;
-    {
+    // A power-off is any flag but 1: the one that counts 65,535 is an event
+    // whatever its flag says.
+    for (const int flag : { 0, 1, 2, 7, 0xFF }) {
+        SCOPED_TRACE(flag);
+        ImageBuilder flagged = image;
+        flagged.PutBytes(allOnes + 8, QByteArray(1, char(flag)));
         clsPowerEvents power;
-        ASSERT_TRUE(power.ReadBinaryLog(SaveImage(db, image)));
+        ASSERT_TRUE(power.ReadBinaryLog(SaveImage(db, flagged)));
         EXPECT_EQ(power.Count(), 256);
         EXPECT_TRUE(power.UnreadRecords().empty());
         const clsPowerEvent* event = power.Item(QString::number(allOnes) + " L");
         ASSERT_TRUE(event);
         EXPECT_EQ(event->LogCnt(0), 65535);
+        EXPECT_EQ(event->Flags(0), flag == 1);
     }
     const struct {
         const char* name;
@@ -325,8 +332,6 @@ TEST(PowerEvents, ALogCounterOfFFFFAmongCountedEventsIsAnEvent)
                 img.PutBytes(allOnes + 0x100, ImageBuilder::PowerBlock(0x2345, dated(101), 0));
             } },
         { "its date does not read", [&](ImageBuilder& img) { img.PutBytes(allOnes + 3, QByteArray(1, char(13))); } },
-        { "its flag is neither on nor off",
-            [&](ImageBuilder& img) { img.PutBytes(allOnes + 8, QByteArray(1, char(7))); } },
     };
     for (const auto& c : named) {
         SCOPED_TRACE(c.name);
@@ -396,8 +401,8 @@ TEST(PowerEvents, WalkAndStore)
     EXPECT_EQ(head[0][6].toString(), " ");
     EXPECT_EQ(head[0][7].toDouble(), -101.0);
     auto rows = db.Rows("Select SeqNo, RelNo, LogCnt, Power_Type From Power_Event Order By SeqNo");
-    ASSERT_EQ(rows.size(), 3);  // the second event of one second is a duplicate
-    for (int i = 0; i < 3; ++i)
+    ASSERT_EQ(rows.size(), 4);  // two events of one second are two events
+    for (int i = 0; i < 4; ++i)
         EXPECT_EQ(rows[i][0].toInt(), i + 1);
     EXPECT_EQ(rows[0][2].toInt(), 4660);
     EXPECT_EQ(rows[0][3].toInt(), -1);
@@ -408,7 +413,7 @@ TEST(PowerEvents, WalkAndStore)
         ASSERT_TRUE(q.exec("Update Log_Head Set Dates='2000-01-01 00:00:00'"));
     }
     store();
-    EXPECT_EQ(db.Count("Power_Event"), 3);
+    EXPECT_EQ(db.Count("Power_Event"), 4);
     EXPECT_EQ(db.Count("Log_Head"), 1);
     EXPECT_NE(db.Rows("Select Dates From Log_Head")[0][0].toString(), "2000-01-01 00:00:00");
 
