@@ -215,15 +215,37 @@ std::optional<int32_t> FindLogHeadRow(QSqlDatabase& db, const LogRecord& record,
     return seq;
 }
 
-bool InsertLogHeadOnce(
-    QSqlDatabase& db, const LogRecord& record, LogHeadRowValues& row, bool& inserted, QString* error)
+bool InsertLogHeadOnce(QSqlDatabase& db, const LogRecord& record, LogHeadRowValues& row, bool& inserted,
+    QString* error, std::optional<int> twinsBefore)
 {
     inserted = false;
-    const auto found = FindLogHeadRow(db, record, row.types, row.dates, error);
-    if (!found)
-        return false;
-    if (*found > 0)
-        return true;
+    if (twinsBefore) {
+        const LogIds h = row.ids ? *row.ids : LogIdsOf(record);
+        static const QString sql = QStringLiteral("Select Count(*) From Log_Head Where Types=? And SerialNo=? "
+                                                  "And StationID=? And UserID=? And Dates=? And LogNo=?");
+        DbStatement q = DbFastPrepared(db, sql);
+        q.addBindValue(row.types);
+        q.addBindValue(FormatIdText(h.serialNo, IdKindSerial));
+        q.addBindValue(FormatIdText(h.stationID, IdKindStation));
+        q.addBindValue(FormatIdText(h.userID, IdKindUser));
+        q.addBindValue(DbDate(row.dates));
+        q.addBindValue(record.HeadInfo().LogNo);
+        if (!q.exec()) {
+            if (error)
+                *error = DbEngineText(q.lastError());
+            return false;
+        }
+        const int stored = q.next() ? q.value(0).toInt() : 0;
+        q.finish();
+        if (stored > *twinsBefore)
+            return true;
+    } else {
+        const auto found = FindLogHeadRow(db, record, row.types, row.dates, error);
+        if (!found)
+            return false;
+        if (*found > 0)
+            return true;
+    }
     row.seqNo = NextSeqNo(db, QStringLiteral("Log_Head"), error);
     if (row.seqNo <= 0)
         return false;

@@ -152,9 +152,12 @@ std::optional<int32_t> FindLogHeadRow(QSqlDatabase& db, const LogRecord& record,
 // The row of a log that is stored once (a trend, a snapshot, a leak check):
 // when Log_Head holds no row of row.types with the record's identifiers and
 // row.dates, inserts row under the next SeqNo (set in row.seqNo) and sets
-// inserted. False with the engine's text in *error.
+// inserted. With twinsBefore (the records of its memory before it that
+// would make the same row, SameRowCount), the rows with its log number too
+// are counted, and it is stored where no more than twinsBefore are. False
+// with the engine's text in *error.
 bool InsertLogHeadOnce(QSqlDatabase& db, const LogRecord& record, LogHeadRowValues& row, bool& inserted,
-    QString* error = nullptr);
+    QString* error = nullptr, std::optional<int> twinsBefore = std::nullopt);
 
 // Moves Dates of every Log_Head row of this kind with the record's identifiers
 // to date (the event kinds keep one such row, re-dated at every store).

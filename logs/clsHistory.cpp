@@ -166,6 +166,16 @@ void clsHistory::ClearDatas()
     m_dcount = 0;
     m_pageFault = false;
     m_passedOver.clear();
+    m_twinsBefore.clear();
+}
+
+void clsHistory::NumberTwins(SameRowCount& seen)
+{
+    const int32_t types = m_head.Sampling != 0 ? LogType::BumpHistory : LogType::CalHistory;
+    const QString head = StepHeadKey(types, LogIdsOf(*this)) + QChar(0x1f);
+    m_twinsBefore.clear();
+    for (int32_t i = 0; i < m_dcount; ++i)
+        m_twinsBefore.push_back(seen.Next(head + DbDate(Dates(i)).toString()));
 }
 
 QVariant clsHistory::GasBaseInfo(int32_t item) const
@@ -246,8 +256,19 @@ bool clsHistory::HistoryUpdate()
     struct Written {
         int32_t rel = 0;
         LogHeadRowSource source;
-        QSet<QString> dates;
+        QHash<QString, int> dates; // how many rows hold each date
     };
+    // each entry's date text, and its number among the like entries of its memory
+    QStringList dateTexts;
+    for (int32_t i = 0; i < m_dcount; ++i)
+        dateTexts << DbDate(Dates(i)).toString();
+    std::vector<int> twins = m_twinsBefore;
+    if (twins.size() != size_t(dateTexts.size())) {
+        SameRowCount own;
+        twins.clear();
+        for (const QString& d : dateTexts)
+            twins.push_back(own.Next(d));
+    }
     static StepHeadMemo<Written> written;
     auto sourceAt = [&](int32_t rel) {
         LogHeadRowValues row = LogHeadRowFromRecord(*this, types);
@@ -270,7 +291,7 @@ bool clsHistory::HistoryUpdate()
             if (madeSame) {
                 bool all = true;
                 for (int32_t i = 0; all && i < m_dcount; ++i)
-                    all = known->dates.contains(DbDate(Dates(i)).toString());
+                    all = known->dates.value(dateTexts[i]) > twins[size_t(i)];
                 if (all)
                     return true;
             }
@@ -325,7 +346,7 @@ bool clsHistory::HistoryUpdate()
                 if (!stored.exec())
                     return fail(DbEngineText(stored.lastError()));
                 while (stored.next())
-                    w.dates.insert(stored.value(0).toString());
+                    ++w.dates[stored.value(0).toString()];
                 stored.finish();
             }
             written.Insert(key, std::move(w));
@@ -344,19 +365,19 @@ bool clsHistory::HistoryUpdate()
             const QVariant date = DbDate(Dates(i));
             bool stored = false;
             if (known) {
-                stored = known->dates.contains(date.toString());
+                stored = known->dates.value(dateTexts[i]) > twins[size_t(i)];
             } else {
                 // outside a store step each entry is looked up
                 static const QString existsOf[2]
-                    = { QStringLiteral("Select 1 From cHistory Where RelNo=? And Dates=? Limit 1"),
-                          QStringLiteral("Select 1 From Bump Where RelNo=? And Dates=? Limit 1") };
+                    = { QStringLiteral("Select Count(*) From cHistory Where RelNo=? And Dates=?"),
+                          QStringLiteral("Select Count(*) From Bump Where RelNo=? And Dates=?") };
                 if (!exists.isValid())
                     exists = DbFastPrepared(db, existsOf[bump ? 1 : 0]);
                 exists.addBindValue(rel);
                 exists.addBindValue(date);
                 if (!exists.exec())
                     return fail(DbEngineText(exists.lastError()));
-                stored = exists.next();
+                stored = exists.next() && exists.value(0).toInt() > twins[size_t(i)];
                 exists.finish();
             }
             if (stored)
@@ -392,7 +413,7 @@ bool clsHistory::HistoryUpdate()
                 return fail(DbEngineText(ins.lastError()));
             StepSeqNoTaken(db, table, next);
             if (known)
-                known->dates.insert(date.toString());
+                ++known->dates[dateTexts[i]];
         }
     }
     if (!tx->commit())

@@ -19,6 +19,8 @@ struct HistoryEntry {
     int16_t Judge[6] = { 0, 0, 0, 0, 0, 0 };
 };
 
+class SameRowCount;
+
 class clsHistory : public LogRecord {
 public:
     clsHistory();
@@ -31,8 +33,14 @@ public:
     bool SetData(const QByteArray& page, int16_t& pos);
 
     // Stores the history under the instrument's one row of its kind; false
-    // when the database refused (nothing of the store is then kept).
+    // when the database refused (nothing of the store is then kept). An
+    // entry is told by its date and by how many like it came before it in
+    // its memory.
     bool HistoryUpdate();
+    // Numbers each entry by the entries of the same memory before it that
+    // would make the same row (the walk numbers the whole area); unnumbered,
+    // a record numbers its entries among its own.
+    void NumberTwins(SameRowCount& seen);
     // Reloads the stored history of SeqNo(), newest entry first.
     bool ReLoad();
 
@@ -87,4 +95,5 @@ private:
     int32_t m_dataCount = 0;
     bool m_pageFault = false;
     std::vector<PassedOver> m_passedOver;
+    std::vector<int> m_twinsBefore; // per entry: like entries before it in its memory
 };

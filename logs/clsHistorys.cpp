@@ -1,6 +1,7 @@
 #include "clsHistorys.h"
 
 #include "BinaryLogHeader.h"
+#include "LogHeadRow.h"
 #include "SerialLog.h"
 #include "modBinaryDump.h"
 
@@ -72,5 +73,8 @@ bool clsHistorys::WalkImage(const DumpImage& image)
             noteUnread(a + r.offset, r.reason, QString::number(r.gas + 1));
         return true;
     });
+    SameRowCount seen;
+    for (clsHistory* record : *this)
+        record->NumberTwins(seen);
     return walked;
 }

@@ -117,6 +117,7 @@ void clsSnapShot::ClearDatas()
     m_duplicate = false;
     m_key.clear();
     m_seqNo = 0;
+    m_twinsBefore = 0;
     ResetHeadAndGases();
 }
 
@@ -152,6 +153,14 @@ bool clsSnapShot::SetHeader(const QByteArray& block, int16_t& pos)
     return true;
 }
 
+void clsSnapShot::NumberTwins(SameRowCount& seen)
+{
+    const int16_t mode = LunchBreakByteOf(m_head.LunchBreak);
+    const int32_t types = mode == 2 || mode == 3 ? LogType::LeakCheck : LogType::SnapShot;
+    m_twinsBefore = seen.Next(StepHeadKey(types, LogIdsOf(*this)) + QChar(0x1f) + DbDateText(m_head.Dates)
+        + QChar(0x1f) + QString::number(m_head.LogNo));
+}
+
 bool clsSnapShot::Update()
 {
     setLastError(QString());
@@ -178,7 +187,7 @@ bool clsSnapShot::Update()
     row.last = m_head.Last;
     row.dcount = 1;
     bool inserted = false;
-    if (!InsertLogHeadOnce(db, *this, row, inserted, &err))
+    if (!InsertLogHeadOnce(db, *this, row, inserted, &err, m_twinsBefore))
         return fail(err);
     if (!inserted)
         return true;

@@ -3,6 +3,8 @@
 // instrument keeps in one 256-byte block of its snapshot area.
 #include "LogRecord.h"
 
+class SameRowCount;
+
 #include <QByteArray>
 #include <QString>
 #include <QVariant>
@@ -43,8 +45,14 @@ public:
     bool SetData(const QByteArray& block, int16_t& pos, int fileNo = 0);
 
     // Stores a snapshot (mode 0 or 1) or a leak-check sample (mode 2 or 3)
-    // once; false when the database refused (nothing is then kept).
+    // once; false when the database refused (nothing is then kept). A
+    // sample is told by its identifiers, date and log number, and by how many
+    // like it came before it in its memory.
     bool Update() override;
+    // Numbers the sample by those of the same memory before it that would
+    // make the same row (the walk numbers the whole area); unnumbered, it
+    // counts as the first.
+    void NumberTwins(SameRowCount& seen);
     // Reloads the snapshot whose Log_Head row is SeqNo().
     bool ReLoad() override;
 
@@ -52,4 +60,5 @@ private:
     SnapSample m_samples[6];
     double m_baseDate = 0.0;
     bool m_duplicate = false;
+    int m_twinsBefore = 0;
 };

@@ -1,6 +1,7 @@
 #include "clsSnapShots.h"
 
 #include "BinaryLogHeader.h"
+#include "LogHeadRow.h"
 #include "modBinaryDump.h"
 
 bool clsSnapShots::WalkImage(const DumpImage& image)
@@ -36,5 +37,8 @@ bool clsSnapShots::WalkImage(const DumpImage& image)
               }
               return true;
           });
+    SameRowCount seen;
+    for (clsSnapShot* record : *this)
+        record->NumberTwins(seen);
     return walked;
 }

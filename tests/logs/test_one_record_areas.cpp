@@ -1,15 +1,18 @@
 // The areas whose every unit holds records of its own (power, alarm and
-// trouble events): every record an area holds is stored as its own, however
-// alike its date is to another's, and the same memory stored again adds
-// nothing, also over what an earlier version stored of it.
+// trouble events, snapshots and leak checks, histories): every record an
+// area holds is stored as its own, however alike its date is to another's,
+// and the same memory stored again adds nothing, also over what an earlier
+// version stored of it.
 #include "DbConnection.h"
 #include "DbStoreStep.h"
 #include "ImageBuilder.h"
 #include "MemoryStates.h"
 #include "TestDatabase.h"
 #include "clsAlarmEvent.h"
+#include "clsHistorys.h"
 #include "clsInstrument.h"
 #include "clsPowerEvent.h"
+#include "clsSnapShots.h"
 #include "clsTroubleEvent.h"
 
 #include <QFile>
@@ -24,21 +27,45 @@ namespace {
 
 using Kind = MemoryAreaKind;
 
-// Each kind's detail table and the columns an earlier version told a stored
-// event by (its date alone, for the power log).
-struct EventTable {
+// What each kind's records make, counted, and what an earlier version kept
+// of them: one row per date (for the power log), per gas, kind and date, or
+// one log per kind, instrument and date.
+struct OneRecordKind {
     Kind area;
-    const char* table;
-    const char* oldKey;
+    const char* name;
+    const char* count;
+    QStringList earlier;
 };
-constexpr EventTable Tables[] = {
-    { Kind::PowerEvents, "Power_Event", "RelNo, Dates" },
-    { Kind::AlarmEvents, "Alarm_Event", "RelNo, GasNo, Dates, Alarm_Type" },
-    { Kind::TroubleEvents, "Trouble_Event", "RelNo, GasNo, Dates, Alarm_Type" },
+const OneRecordKind Kinds[] = {
+    { Kind::PowerEvents, "power events", "Select Count(*) From Power_Event",
+        { "Delete From Power_Event Where SeqNo Not In (Select Min(SeqNo) From Power_Event Group By RelNo, Dates)" } },
+    { Kind::AlarmEvents, "alarm events", "Select Count(*) From Alarm_Event",
+        { "Delete From Alarm_Event Where SeqNo Not In "
+          "(Select Min(SeqNo) From Alarm_Event Group By RelNo, GasNo, Dates, Alarm_Type)" } },
+    { Kind::TroubleEvents, "trouble events", "Select Count(*) From Trouble_Event",
+        { "Delete From Trouble_Event Where SeqNo Not In "
+          "(Select Min(SeqNo) From Trouble_Event Group By RelNo, GasNo, Dates, Alarm_Type)" } },
+    { Kind::SnapShots, "snapshots and leak checks",
+        "Select (Select Count(*) From SnapShot) + (Select Count(*) From Leak)",
+        { "Delete From Log_Head Where SeqNo Not In (Select Min(SeqNo) From Log_Head "
+          "Group By Types, SerialNo, StationID, UserID, Dates)",
+            "Delete From SnapShot Where RelNo Not In (Select SeqNo From Log_Head)",
+            "Delete From Leak Where RelNo Not In (Select SeqNo From Log_Head)" } },
+    { Kind::History, "histories", "Select (Select Count(*) From cHistory) + (Select Count(*) From Bump)",
+        { "Delete From cHistory Where SeqNo Not In (Select Min(SeqNo) From cHistory Group By RelNo, Dates)",
+            "Delete From Bump Where SeqNo Not In (Select Min(SeqNo) From Bump Group By RelNo, Dates)" } },
 };
 
+// What a record holds to be stored.
+int Held(const clsPowerEvent& r) { return r.DataCount(); }
+int Held(const EventLogRecord& r) { return r.DataCount(); }
+int Held(const clsSnapShot& r) { return r.Error() ? 0 : 1; }
+int Held(const clsHistory& r) { return r.Dcount(); }
+bool Store(clsHistory& r) { return r.HistoryUpdate(); }
+bool Store(LogRecord& r) { return r.Update(); }
+
 // Decodes the image at path and stores every record in one store step, as a
-// download does; the number of events the memory holds.
+// download does; what the memory holds to be stored.
 template <class Logs> int StoreIn(const QString& path, clsInstrument& instrument)
 {
     Logs logs;
@@ -47,14 +74,14 @@ template <class Logs> int StoreIn(const QString& path, clsInstrument& instrument
     EXPECT_TRUE(logs.UnreadRecords().empty());
     DbStoreStep step;
     EXPECT_TRUE(step.isOpen());
-    int events = 0;
+    int held = 0;
     for (auto* r : logs) {
         r->setInstrument(&instrument);
-        events += r->DataCount();
-        EXPECT_TRUE(r->Update()) << r->LastError().toStdString();
+        held += Held(*r);
+        EXPECT_TRUE(Store(*r)) << r->LastError().toStdString();
     }
     EXPECT_TRUE(step.commit());
-    return events;
+    return held;
 }
 
 int StoreArea(Kind area, const QString& path, clsInstrument& instrument)
@@ -62,14 +89,15 @@ int StoreArea(Kind area, const QString& path, clsInstrument& instrument)
     switch (area) {
     case Kind::PowerEvents: return StoreIn<clsPowerEvents>(path, instrument);
     case Kind::AlarmEvents: return StoreIn<clsAlarmEvents>(path, instrument);
-    default: return StoreIn<clsTroubleEvents>(path, instrument);
+    case Kind::TroubleEvents: return StoreIn<clsTroubleEvents>(path, instrument);
+    case Kind::SnapShots: return StoreIn<clsSnapShots>(path, instrument);
+    default: return StoreIn<clsHistorys>(path, instrument);
     }
 }
 
-// Stores the memory: every event once; again: nothing more; over the rows an
-// earlier version kept of it (one per date, or per gas, kind and date):
-// the rest, and nothing more after that.
-void ExpectEveryEventStoredOnce(const EventTable& t, const QByteArray& memory)
+// Stores the memory: every record once; again: nothing more; over the rows
+// an earlier version kept of it: the rest, and nothing more after that.
+void ExpectEveryRecordStoredOnce(const OneRecordKind& t, const QByteArray& memory)
 {
     TestDatabase db;
     ASSERT_TRUE(db.ok());
@@ -80,27 +108,29 @@ void ExpectEveryEventStoredOnce(const EventTable& t, const QByteArray& memory)
     }
     clsInstrument instrument;
     instrument.setSerialNo("ZD001");
-    const int events = StoreArea(t.area, path, instrument);
-    EXPECT_EQ(db.Count(t.table), events) << "first download";
+    const auto stored = [&] { return db.Rows(QString::fromLatin1(t.count))[0][0].toInt(); };
+    const int held = StoreArea(t.area, path, instrument);
+    EXPECT_EQ(stored(), held) << "first download";
+    const int heads = db.Count("Log_Head");
     StoreArea(t.area, path, instrument);
-    EXPECT_EQ(db.Count(t.table), events) << "the same memory again";
+    EXPECT_EQ(stored(), held) << "the same memory again";
     {
         DbConnection c;
         QSqlQuery q(c.db());
-        ASSERT_TRUE(q.exec(QStringLiteral("Delete From %1 Where SeqNo Not In (Select Min(SeqNo) From %1 Group By %2)")
-                               .arg(QLatin1String(t.table), QLatin1String(t.oldKey))));
+        for (const QString& sql : t.earlier)
+            ASSERT_TRUE(q.exec(sql)) << sql.toStdString();
     }
-    const int kept = db.Count(t.table);
+    const int kept = stored();
     StoreArea(t.area, path, instrument);
-    EXPECT_EQ(db.Count(t.table), events) << "over the " << kept << " rows an earlier version kept";
+    EXPECT_EQ(stored(), held) << "over the " << kept << " an earlier version kept";
     StoreArea(t.area, path, instrument);
-    EXPECT_EQ(db.Count(t.table), events) << "and again";
-    EXPECT_EQ(db.Count("Log_Head"), 1);
+    EXPECT_EQ(stored(), held) << "and again";
+    EXPECT_EQ(db.Count("Log_Head"), heads);
 }
 
 // The record numbered index at unit, its clock at date, written as the
 // instrument writes it (the unit erased first).
-void PutEvent(ImageBuilder& img, Kind area, int unit, int index, const ImageDate& date, int flag = -1)
+void PutRecord(ImageBuilder& img, Kind area, int unit, int index, const ImageDate& date, int flag = -1)
 {
     const MemoryArea& a = MemoryAreaOf(area);
     const qint64 at = a.first + unit * a.unit;
@@ -113,7 +143,16 @@ void PutEvent(ImageBuilder& img, Kind area, int unit, int index, const ImageDate
         img.PutBytes(at, ImageBuilder::PowerBlock(index & 0xFFFF, date, flag >= 0 ? flag : index % 2));
         break;
     case Kind::AlarmEvents: img.PutBytes(at, ImageBuilder::EventBlock(h, { { 0x70, 2 }, { 0x70, 1 } })); break;
-    default: img.PutBytes(at, ImageBuilder::EventBlock(h, { { 0x7F, 16 } })); break;
+    case Kind::TroubleEvents: img.PutBytes(at, ImageBuilder::EventBlock(h, { { 0x7F, 16 } })); break;
+    case Kind::SnapShots:
+        h.lunchBreak = index % 3 == 0 ? 2 : 0; // a leak check or a snapshot
+        img.PutBytes(img.PutLogHeader(at, h), ImageBuilder::Sample(index % 5));
+        break;
+    default:
+        img.PutBytes(at,
+            ImageBuilder::HistoryBlock(h, index % 3 == 0 ? QByteArray::fromHex("700064005A01")
+                                                          : QByteArray::fromHex("6000640050")));
+        break;
     }
 }
 
@@ -125,29 +164,29 @@ constexpr ImageDate NoClock { 0, 0, 0, 0, 0, 0 };
 // full, gone round, its clock and count started again (dated from the reset
 // value or undated), set back or reset by hand; with events of one second,
 // and dates that read as no date.
-TEST(OneRecordAreas, EveryEventOfAMemoryIsStoredOnce)
+TEST(OneRecordAreas, EveryRecordOfAMemoryIsStoredOnce)
 {
     struct Case {
         std::string name;
         std::function<void(ImageBuilder&)> build;
     };
-    for (const EventTable& t : Tables) {
+    for (const OneRecordKind& t : Kinds) {
         QList<Case> cases;
         for (const AreaState& s : MemoryStates::Of(t.area))
             cases << Case { s.name, s.build };
         cases << Case { "ten events within one second", [&](ImageBuilder& img) {
                            for (int k = 0; k < 10; ++k)
-                               PutEvent(img, t.area, k, 40 + k, ImageDate { 24, 3, 1, 12, 0, 0 });
+                               PutRecord(img, t.area, k, 40 + k, ImageDate { 24, 3, 1, 12, 0, 0 });
                        } };
         cases << Case { "dates that read as none (month 13, all zero)", [&](ImageBuilder& img) {
                            for (int k = 0; k < 6; ++k)
-                               PutEvent(img, t.area, k, 7 + k, k < 3 ? ImageDate { 24, 13, 1, 0, 0, 0 } : NoClock);
+                               PutRecord(img, t.area, k, 7 + k, k < 3 ? ImageDate { 24, 13, 1, 0, 0, 0 } : NoClock);
                        } };
         for (const Case& c : cases) {
-            SCOPED_TRACE(std::string(t.table) + ": " + c.name);
+            SCOPED_TRACE(std::string(t.name) + ": " + c.name);
             ImageBuilder img;
             c.build(img);
-            ExpectEveryEventStoredOnce(t, img.Bytes());
+            ExpectEveryRecordStoredOnce(t, img.Bytes());
         }
     }
 }
@@ -157,9 +196,9 @@ TEST(OneRecordAreas, EveryEventOfAMemoryIsStoredOnce)
 // value), its clock set by hand, writing round its area.
 TEST(OneRecordAreas, InstrumentsDrawnAtRandom)
 {
-    for (const EventTable& t : Tables) {
+    for (const OneRecordKind& t : Kinds) {
         for (quint32 seed = 1; seed <= 12; ++seed) {
-            SCOPED_TRACE(std::string(t.table) + " seed " + std::to_string(seed));
+            SCOPED_TRACE(std::string(t.name) + " seed " + std::to_string(seed));
             QRandomGenerator rng(seed);
             const MemoryArea& a = MemoryAreaOf(t.area);
             const int units = int((a.last + 1 - a.first) / a.unit);
@@ -181,9 +220,9 @@ TEST(OneRecordAreas, InstrumentsDrawnAtRandom)
                         clock->time().hour(), clock->time().minute(), clock->time().second() };
                     *clock = clock->addSecs(rng.bounded(3)); // often within one second
                 }
-                PutEvent(img, t.area, unit, count++, date, int(rng.bounded(3)));
+                PutRecord(img, t.area, unit, count++, date, int(rng.bounded(3)));
             }
-            ExpectEveryEventStoredOnce(t, img.Bytes());
+            ExpectEveryRecordStoredOnce(t, img.Bytes());
             if (HasFatalFailure() || HasFailure())
                 return;
         }

@@ -200,7 +200,7 @@ TEST_F(SnapShotTest, StoresEachSampleOnce)
 {
     ImageBuilder img;
     putBlock(img, kSnapShotArea, snapHeader(0), kPlain);
-    putBlock(img, kSnapShotArea + 0x100, snapHeader(1), kPlain); // same date, same kind
+    putBlock(img, kSnapShotArea + 0x100, snapHeader(1), kPlain); // same date, same kind: a sample of its own
     putBlock(img, kSnapShotArea + 0x200, snapHeader(2), kPlain); // leak check: its own row
     putBlock(img, kSnapShotArea + 0x300, snapHeader(3, ImageDate { 13, 10, 5, 8, 3, 10 }), kPlain);
     putBlock(img, kSnapShotArea + 0x400, snapHeader(4), kPlain); // neither
@@ -209,7 +209,7 @@ TEST_F(SnapShotTest, StoresEachSampleOnce)
         ASSERT_TRUE(decode(img, col));
         storeAll(col);
     }
-    EXPECT_EQ(db.Count("Log_Head"), 3);
+    EXPECT_EQ(db.Count("Log_Head"), 4);
     EXPECT_EQ(one("Select SeqNo From SnapShot Where RelNo=1"), QVariant(1))
         << "the first into an empty database";
     EXPECT_EQ(one("Select Types || '/' || Dcount || '/' || LunchBreak || '/' || RomNum From Log_Head Where "
@@ -217,7 +217,7 @@ TEST_F(SnapShotTest, StoresEachSampleOnce)
         QVariant("11/1/0/55"));
     EXPECT_EQ(one("Select Names From Log_Head Where SeqNo=1"), QVariant("ss05080309_ABC"));
     EXPECT_EQ(db.Rows("Select Mode, RelNo, SeqNo From Leak Order By SeqNo"),
-        (QList<QVariantList> { { "PEAK", 2, 1 }, { "BASE", 3, 2 } }));
+        (QList<QVariantList> { { "PEAK", 3, 1 }, { "BASE", 4, 2 } }));
     EXPECT_EQ(one("Select Gas1val From SnapShot"), QVariant(12.34));
     EXPECT_EQ(
         one("Select Gas2Name || '|' || Gas2Unit || '|' || Gas2Point From SnapShot"), QVariant(" | |-101"));
@@ -226,8 +226,8 @@ TEST_F(SnapShotTest, StoresEachSampleOnce)
     clsSnapShots again;
     ASSERT_TRUE(decode(img, again));
     storeAll(again);
-    EXPECT_EQ(db.Count("Log_Head"), 3);
-    EXPECT_EQ(db.Count("SnapShot") + db.Count("Leak"), 3);
+    EXPECT_EQ(db.Count("Log_Head"), 4);
+    EXPECT_EQ(db.Count("SnapShot") + db.Count("Leak"), 4);
 }
 
 TEST_F(SnapShotTest, HeaderAndSampleRowAreStoredTogether)
