@@ -137,7 +137,8 @@ const EventTableTexts& TextsOf(const QString& table)
     auto it = made.find(table);
     if (it == made.end())
         it = made.insert(table,
-            { QStringLiteral("Select GasNo, Dates, Alarm_Type From ") + table + QStringLiteral(" Where RelNo=?;"),
+            { QStringLiteral("Select GasNo, Dates, Alarm_Type From ") + table
+                    + QStringLiteral(" Where RelNo=?;"),
                 QStringLiteral("Select Count(*) From ") + table
                     + QStringLiteral(" Where RelNo=? And GasNo=? And Dates=? And Alarm_Type=?;"),
                 QStringLiteral("Insert Into ") + table

@@ -181,16 +181,19 @@ bool DecodeEventBlock(EventLogRecord& record, const QByteArray& block, int* fail
 template <typename T>
 bool EventLogCollection<T>::WalkImage(const DumpImage& image)
 {
-    const bool walked = WalkEventArea(image, m_area, [this](qint64 address, const QByteArray& block) {
-        T* record = this->RecordOf(LogCollectionBase::LogKey(address));
-        if (!record)
-            return false;
-        int at = 0, reason = 0;
-        // A damaged event costs only itself: the ones before it are stored.
-        if (!DecodeEventBlock(*record, block, &at, &reason))
-            this->noteUnread(address + at, reason);
-        return true;
-    }, [this](qint64 address, const QByteArray& block) { this->noteUnusedBlock(address, block); });
+    const bool walked = WalkEventArea(
+        image, m_area,
+        [this](qint64 address, const QByteArray& block) {
+            T* record = this->RecordOf(LogCollectionBase::LogKey(address));
+            if (!record)
+                return false;
+            int at = 0, reason = 0;
+            // A damaged event costs only itself: the ones before it are stored.
+            if (!DecodeEventBlock(*record, block, &at, &reason))
+                this->noteUnread(address + at, reason);
+            return true;
+        },
+        [this](qint64 address, const QByteArray& block) { this->noteUnusedBlock(address, block); });
     SameRowCount seen;
     for (T* record : *this)
         record->NumberTwins(seen);

@@ -221,8 +221,9 @@ bool InsertLogHeadOnce(QSqlDatabase& db, const LogRecord& record, LogHeadRowValu
     inserted = false;
     if (twinsBefore) {
         const LogIds h = row.ids ? *row.ids : LogIdsOf(record);
-        static const QString sql = QStringLiteral("Select Count(*) From Log_Head Where Types=? And SerialNo=? "
-                                                  "And StationID=? And UserID=? And Dates=? And LogNo=?");
+        static const QString sql
+            = QStringLiteral("Select Count(*) From Log_Head Where Types=? And SerialNo=? "
+                             "And StationID=? And UserID=? And Dates=? And LogNo=?");
         DbStatement q = DbFastPrepared(db, sql);
         q.addBindValue(row.types);
         q.addBindValue(FormatIdText(h.serialNo, IdKindSerial));

@@ -148,7 +148,7 @@ TEST(EventStore, AlarmEventsStoredOnceUnderOneRedatedRow)
     EXPECT_EQ(head[0][6].toInt(), 7);
     EXPECT_EQ(head[0][7].toInt(), 1);
     auto rows = db.Rows("Select SeqNo, RelNo, GasNo, GasName, Alarm_Type From Alarm_Event Order By SeqNo");
-    ASSERT_EQ(rows.size(), 4);  // the repeated event of the first block is an event of its own
+    ASSERT_EQ(rows.size(), 4); // the repeated event of the first block is an event of its own
     EXPECT_EQ(rows[0][0].toInt(), 1);
     EXPECT_EQ(rows[0][3].toString(), "CH4(1000%LEL)");
     EXPECT_EQ(rows[1][2].toInt(), 15);
@@ -331,7 +331,8 @@ TEST(PowerEvents, ALogCounterOfFFFFAmongCountedEventsIsAnEvent)
                 img.PutBytes(allOnes - 0x100, ImageBuilder::PowerBlock(0x1234, dated(99), 0));
                 img.PutBytes(allOnes + 0x100, ImageBuilder::PowerBlock(0x2345, dated(101), 0));
             } },
-        { "its date does not read", [&](ImageBuilder& img) { img.PutBytes(allOnes + 3, QByteArray(1, char(13))); } },
+        { "its date does not read",
+            [&](ImageBuilder& img) { img.PutBytes(allOnes + 3, QByteArray(1, char(13))); } },
     };
     for (const auto& c : named) {
         SCOPED_TRACE(c.name);
@@ -401,7 +402,7 @@ TEST(PowerEvents, WalkAndStore)
     EXPECT_EQ(head[0][6].toString(), " ");
     EXPECT_EQ(head[0][7].toDouble(), -101.0);
     auto rows = db.Rows("Select SeqNo, RelNo, LogCnt, Power_Type From Power_Event Order By SeqNo");
-    ASSERT_EQ(rows.size(), 4);  // two events of one second are two events
+    ASSERT_EQ(rows.size(), 4); // two events of one second are two events
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(rows[i][0].toInt(), i + 1);
     EXPECT_EQ(rows[0][2].toInt(), 4660);

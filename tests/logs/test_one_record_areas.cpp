@@ -38,7 +38,8 @@ struct OneRecordKind {
 };
 const OneRecordKind Kinds[] = {
     { Kind::PowerEvents, "power events", "Select Count(*) From Power_Event",
-        { "Delete From Power_Event Where SeqNo Not In (Select Min(SeqNo) From Power_Event Group By RelNo, Dates)" } },
+        { "Delete From Power_Event Where SeqNo Not In (Select Min(SeqNo) From Power_Event Group By RelNo, "
+          "Dates)" } },
     { Kind::AlarmEvents, "alarm events", "Select Count(*) From Alarm_Event",
         { "Delete From Alarm_Event Where SeqNo Not In "
           "(Select Min(SeqNo) From Alarm_Event Group By RelNo, GasNo, Dates, Alarm_Type)" } },
@@ -57,12 +58,30 @@ const OneRecordKind Kinds[] = {
 };
 
 // What a record holds to be stored.
-int Held(const clsPowerEvent& r) { return r.DataCount(); }
-int Held(const EventLogRecord& r) { return r.DataCount(); }
-int Held(const clsSnapShot& r) { return r.Error() ? 0 : 1; }
-int Held(const clsHistory& r) { return r.Dcount(); }
-bool Store(clsHistory& r) { return r.HistoryUpdate(); }
-bool Store(LogRecord& r) { return r.Update(); }
+int Held(const clsPowerEvent& r)
+{
+    return r.DataCount();
+}
+int Held(const EventLogRecord& r)
+{
+    return r.DataCount();
+}
+int Held(const clsSnapShot& r)
+{
+    return r.Error() ? 0 : 1;
+}
+int Held(const clsHistory& r)
+{
+    return r.Dcount();
+}
+bool Store(clsHistory& r)
+{
+    return r.HistoryUpdate();
+}
+bool Store(LogRecord& r)
+{
+    return r.Update();
+}
 
 // Decodes the image at path and stores every record in one store step, as a
 // download does; what the memory holds to be stored.
@@ -87,11 +106,16 @@ template <class Logs> int StoreIn(const QString& path, clsInstrument& instrument
 int StoreArea(Kind area, const QString& path, clsInstrument& instrument)
 {
     switch (area) {
-    case Kind::PowerEvents: return StoreIn<clsPowerEvents>(path, instrument);
-    case Kind::AlarmEvents: return StoreIn<clsAlarmEvents>(path, instrument);
-    case Kind::TroubleEvents: return StoreIn<clsTroubleEvents>(path, instrument);
-    case Kind::SnapShots: return StoreIn<clsSnapShots>(path, instrument);
-    default: return StoreIn<clsHistorys>(path, instrument);
+    case Kind::PowerEvents:
+        return StoreIn<clsPowerEvents>(path, instrument);
+    case Kind::AlarmEvents:
+        return StoreIn<clsAlarmEvents>(path, instrument);
+    case Kind::TroubleEvents:
+        return StoreIn<clsTroubleEvents>(path, instrument);
+    case Kind::SnapShots:
+        return StoreIn<clsSnapShots>(path, instrument);
+    default:
+        return StoreIn<clsHistorys>(path, instrument);
     }
 }
 
@@ -142,16 +166,20 @@ void PutRecord(ImageBuilder& img, Kind area, int unit, int index, const ImageDat
     case Kind::PowerEvents:
         img.PutBytes(at, ImageBuilder::PowerBlock(index & 0xFFFF, date, flag >= 0 ? flag : index % 2));
         break;
-    case Kind::AlarmEvents: img.PutBytes(at, ImageBuilder::EventBlock(h, { { 0x70, 2 }, { 0x70, 1 } })); break;
-    case Kind::TroubleEvents: img.PutBytes(at, ImageBuilder::EventBlock(h, { { 0x7F, 16 } })); break;
+    case Kind::AlarmEvents:
+        img.PutBytes(at, ImageBuilder::EventBlock(h, { { 0x70, 2 }, { 0x70, 1 } }));
+        break;
+    case Kind::TroubleEvents:
+        img.PutBytes(at, ImageBuilder::EventBlock(h, { { 0x7F, 16 } }));
+        break;
     case Kind::SnapShots:
         h.lunchBreak = index % 3 == 0 ? 2 : 0; // a leak check or a snapshot
         img.PutBytes(img.PutLogHeader(at, h), ImageBuilder::Sample(index % 5));
         break;
     default:
         img.PutBytes(at,
-            ImageBuilder::HistoryBlock(h, index % 3 == 0 ? QByteArray::fromHex("700064005A01")
-                                                          : QByteArray::fromHex("6000640050")));
+            ImageBuilder::HistoryBlock(
+                h, index % 3 == 0 ? QByteArray::fromHex("700064005A01") : QByteArray::fromHex("6000640050")));
         break;
     }
 }
@@ -178,10 +206,11 @@ TEST(OneRecordAreas, EveryRecordOfAMemoryIsStoredOnce)
                            for (int k = 0; k < 10; ++k)
                                PutRecord(img, t.area, k, 40 + k, ImageDate { 24, 3, 1, 12, 0, 0 });
                        } };
-        cases << Case { "dates that read as none (month 13, all zero)", [&](ImageBuilder& img) {
-                           for (int k = 0; k < 6; ++k)
-                               PutRecord(img, t.area, k, 7 + k, k < 3 ? ImageDate { 24, 13, 1, 0, 0, 0 } : NoClock);
-                       } };
+        cases << Case { "dates that read as none (month 13, all zero)",
+            [&](ImageBuilder& img) {
+                for (int k = 0; k < 6; ++k)
+                    PutRecord(img, t.area, k, 7 + k, k < 3 ? ImageDate { 24, 13, 1, 0, 0, 0 } : NoClock);
+            } };
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(t.name) + ": " + c.name);
             ImageBuilder img;
@@ -210,14 +239,16 @@ TEST(OneRecordAreas, InstrumentsDrawnAtRandom)
                 const quint32 what = rng.bounded(20);
                 if (what == 0) {
                     count = int(rng.bounded(2));
-                    clock = rng.bounded(2) ? std::nullopt : std::optional(QDateTime(QDate(2000, 1, 1), QTime(0, 0)));
+                    clock = rng.bounded(2) ? std::nullopt
+                                           : std::optional(QDateTime(QDate(2000, 1, 1), QTime(0, 0)));
                 } else if (what == 1) {
                     clock = QDateTime(QDate(2024, 5, 1), QTime(8, 0)).addSecs(rng.bounded(100000));
                 }
                 ImageDate date = NoClock;
                 if (clock) {
-                    date = ImageDate { clock->date().year() - 2000, clock->date().month(), clock->date().day(),
-                        clock->time().hour(), clock->time().minute(), clock->time().second() };
+                    date
+                        = ImageDate { clock->date().year() - 2000, clock->date().month(), clock->date().day(),
+                              clock->time().hour(), clock->time().minute(), clock->time().second() };
                     *clock = clock->addSecs(rng.bounded(3)); // often within one second
                 }
                 PutRecord(img, t.area, unit, count++, date, int(rng.bounded(3)));
