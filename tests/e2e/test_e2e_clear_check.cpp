@@ -15,6 +15,7 @@
 #include "RoadImage.h"
 #include "SessionWindow.h"
 #include "Settings.h"
+#include "TestDatabase.h"
 #include "Zd4400Emulator.h"
 #include "frmMain.h"
 #include "frmUpload.h"
@@ -689,6 +690,37 @@ TEST_F(ClearCheck, ARecordWhereTheWriterMayGoByPositionKeepsTheInstrumentInTheAu
         EXPECT_EQ(emu.ReceivedCount("XC,W"), 1) << Trace();
         EXPECT_TRUE(emu.PoweredOff()) << Trace();
     }
+}
+
+// A flat battery left the clock at zero: the records since are dated alike
+// (hundreds of them in each one-record area). The automatic mode stores
+// every one of them before it clears the instrument.
+TEST_F(ClearCheck, RecordsDatedAlikeAreEveryOneStoredBeforeTheAutomaticClear)
+{
+    const char* undated
+        = "full, the clock and the count started again 50 units before the newest at unit 200, no dates";
+    const QByteArray memory = Build({ { MemoryAreaKind::PowerEvents, undated, {} },
+        { MemoryAreaKind::AlarmEvents, undated, {} }, { MemoryAreaKind::TroubleEvents, undated, {} },
+        { MemoryAreaKind::History, undated, {} }, { MemoryAreaKind::SnapShots, undated, {} } });
+    emu.SetMemory(memory);
+    Automatic({});
+    EXPECT_EQ(emu.ReceivedCount("XC,W"), 1) << Trace();
+    // every unit holds one record; an alarm-event block two events
+    const struct {
+        MemoryAreaKind area;
+        const char* sql;
+        int perUnit;
+    } stored[] = {
+        { MemoryAreaKind::PowerEvents, "Select Count(*) From Power_Event", 1 },
+        { MemoryAreaKind::AlarmEvents, "Select Count(*) From Alarm_Event", 2 },
+        { MemoryAreaKind::TroubleEvents, "Select Count(*) From Trouble_Event", 1 },
+        { MemoryAreaKind::History, "Select (Select Count(*) From cHistory) + (Select Count(*) From Bump)", 1 },
+        { MemoryAreaKind::SnapShots, "Select (Select Count(*) From SnapShot) + (Select Count(*) From Leak)", 1 },
+    };
+    for (const auto& s : stored)
+        EXPECT_EQ(RowsOf(DatabasePath, QString::fromLatin1(s.sql)).value(0).value(0).toInt(),
+            MemoryAreaOf(s.area).Units() * s.perUnit)
+            << s.sql;
 }
 
 // An interval ring full with no erased page that shows where its writer
