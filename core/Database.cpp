@@ -286,6 +286,49 @@ bool CreateDatabase(const QString& path, QString* error)
     return ok || QFileInfo::exists(path);
 }
 
+namespace {
+
+// The highest SeqNo of each table as the running store step first read it,
+// before any record of the step wrote the table: a step refused goes back
+// whole, so its refusal speaks of the table as it is again after it.
+struct StepHighest {
+    quint64 step = 0;
+    QHash<QString, qint64> first; // by the table's name in lower case
+};
+StepHighest& TheStepHighest()
+{
+    static StepHighest s;
+    return s;
+}
+
+void NoteStepHighest(QSqlDatabase& db, const QString& table, qint64 highest)
+{
+    const quint64 step = DbStoreStepNumber(db);
+    if (step == 0)
+        return;
+    StepHighest& s = TheStepHighest();
+    if (s.step != step) {
+        s.first.clear();
+        s.step = step;
+    }
+    // the first read of the step stands: later ones may count its own rows
+    const QString key = table.toLower();
+    if (!s.first.contains(key))
+        s.first.insert(key, highest);
+}
+
+// The table's highest SeqNo before the running step wrote it; now outside a step.
+qint64 HighestBeforeStep(const QSqlDatabase& db, const QString& table, qint64 now)
+{
+    const StepHighest& s = TheStepHighest();
+    const quint64 step = DbStoreStepNumber(db);
+    if (step == 0 || s.step != step)
+        return now;
+    return std::min(now, s.first.value(table.toLower(), now));
+}
+
+} // namespace
+
 int32_t NextSeqNo(QSqlDatabase& db, const QString& table, QString* why)
 {
     const auto fail = [why](const QString& text) {
@@ -311,14 +354,17 @@ int32_t NextSeqNo(QSqlDatabase& db, const QString& table, QString* why)
         return fail(DbEngineText(q.lastError()));
     const QVariant v = q.value(0);
     q.finish();
-    if (v.isNull())
+    if (v.isNull()) {
+        NoteStepHighest(db, *it, 0);
         return 1;
+    }
     bool ok = false;
     const qint64 max = v.toLongLong(&ok);
     if (!ok)
         return fail(DbEngineText(QStringLiteral("Max(SeqNo) of %1 reads %2, no number").arg(table, v.toString())));
+    NoteStepHighest(db, *it, std::max<qint64>(max, 0));
     if (max >= std::numeric_limits<int32_t>::max())
-        return fail(SeqNoTopText(*it, max));
+        return fail(SeqNoTopText(*it, HighestBeforeStep(db, *it, max)));
     return int32_t(max < 0 ? 1 : max + 1);
 }
 
@@ -342,10 +388,12 @@ SeqNoRun::SeqNoRun(QSqlDatabase& db, QString table, Start start, qint64 rows)
 
 int32_t SeqNoRun::Take(QString* why)
 {
-    // The highest number when the run began: what its refusal speaks of.
+    // The highest number before the run (and the store step it is part
+    // of) took any: what its refusal speaks of, since they all go back.
     const auto refuse = [&](qint64 needed) {
+        const qint64 highest = HighestBeforeStep(m_db, m_table, qint64(m_first) - 1);
         if (why)
-            *why = SeqNoTopText(m_table, qint64(m_first) - 1, needed);
+            *why = SeqNoTopText(m_table, highest, highest == qint64(m_first) - 1 ? needed : 0);
         return 0;
     };
     if (m_last == 0) {

@@ -40,6 +40,8 @@ struct StoreStepShare {
 
 // Moves on whenever a step begins or ends or a record of it goes back.
 quint64 StepEpoch = 1;
+// Moves on whenever a step begins: the running step's own number.
+quint64 StepNumber = 0;
 
 StoreStepShare& TheStoreStep()
 {
@@ -217,6 +219,7 @@ DbStoreStep::DbStoreStep(const QString& path)
                 step.lost = false;
                 step.savepoints = 0;
                 ++StepEpoch;
+                ++StepNumber;
                 m_open = true;
                 m_outer = true;
                 return;
@@ -241,6 +244,7 @@ DbStoreStep::DbStoreStep(const QString& path)
     step.running = true;
     step.savepoints = 0;
     ++StepEpoch;
+    ++StepNumber;
     m_open = true;
     m_outer = true;
 }
@@ -265,6 +269,12 @@ quint64 DbStoreStepEpoch(const QSqlDatabase& db)
 {
     const StoreStepShare& step = TheStoreStep();
     return step.running && db.connectionName() == step.name ? StepEpoch : 0;
+}
+
+quint64 DbStoreStepNumber(const QSqlDatabase& db)
+{
+    const StoreStepShare& step = TheStoreStep();
+    return step.running && db.connectionName() == step.name ? StepNumber : 0;
 }
 
 quint64 DbStoreStepEpochOf(const QString& path)

@@ -88,6 +88,9 @@ quint64 DbStoreStepEpoch(const QSqlDatabase& db);
 // The same for the step running on the database file at path (as a record
 // names it), without a connection; 0 when none runs there or it was lost.
 quint64 DbStoreStepEpochOf(const QString& path);
+// 0 unless db is the connection of a running DbStoreStep; there, the step's
+// own number, the same while it runs, whatever went back within it.
+quint64 DbStoreStepNumber(const QSqlDatabase& db);
 
 // A query prepared from sql on db. On the connection of a running DbStoreStep
 // the statement is prepared once and kept until the step ends (the step's

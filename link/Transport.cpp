@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <utility>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -146,6 +147,14 @@ void SerialTransport::setPortOpen(bool open)
     m_hungUp = false;
     m_openFailure = OpenFailure::None;
     m_openError.clear();
+    // A serial port is a character device (a link to one is fine): a
+    // regular file or a FIFO is not opened at all, let alone read-write.
+    struct stat st {};
+    if (!m_portName.isEmpty() && ::stat(QFile::encodeName(DevicePath(m_portName)).constData(), &st) == 0
+        && !S_ISCHR(st.st_mode)) {
+        m_openFailure = OpenFailure::NotSerial;
+        return;
+    }
     if (m_portName.isEmpty() || !m_port.open(QIODevice::ReadWrite)) {
         m_openError = m_portName.isEmpty() ? QString() : m_port.errorString();
         m_openFailure = m_portName.isEmpty() ? OpenFailure::NotFound

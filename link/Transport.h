@@ -61,8 +61,9 @@ public:
     // True after the device went away under an open port.
     bool HungUp() const { return m_hungUp; }
 
-    // Why the last open failed.
-    enum class OpenFailure { None, NotFound, NoPermission, Busy, Other };
+    // Why the last open failed (NotSerial: the path names something other
+    // than a character device, which is never opened).
+    enum class OpenFailure { None, NotFound, NoPermission, Busy, NotSerial, Other };
     OpenFailure LastOpenFailure() const { return m_openFailure; }
     // The system's own words for the last failure (for Other).
     QString LastOpenError() const { return m_openError; }

@@ -905,15 +905,14 @@ void clsInterval::ForEachSamplePiece(int32_t from, int32_t to,
     }
 }
 
-int64_t clsInterval::StoredSamplesUpTo(qint64 lastSecond, bool every) const
+int64_t clsInterval::StoredSamplesUpTo(qint64 lastSecond) const
 {
     int64_t n = 0;
     const auto count = [&](int64_t, int64_t pieceCount, const double* dates, const float*) {
         for (int64_t i = 0; i < pieceCount; ++i) {
-            if (OleWholeSeconds(dates[i]) <= lastSecond)
-                ++n;
-            else if (!every)
+            if (OleWholeSeconds(dates[i]) > lastSecond)
                 return false;
+            ++n;
         }
         return true;
     };

@@ -213,8 +213,8 @@ public:
         const std::function<bool(int part)>& settle) const;
     // Of the samples the log holds (a condensed log's: those its file
     // stores), in their order, how many come before the first dated past
-    // lastSecond (every: how many are dated up to it).
-    int64_t StoredSamplesUpTo(qint64 lastSecond, bool every) const;
+    // lastSecond.
+    int64_t StoredSamplesUpTo(qint64 lastSecond) const;
     // The dates of the samples named (ascending) as DateTimes gives them,
     // a reloaded log's read together; false when its file could not be read.
     bool DatesOf(const std::vector<int32_t>& samples, std::vector<double>& dates) const;

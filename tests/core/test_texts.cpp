@@ -162,7 +162,7 @@ TEST(ResText, SummaryRowLabelsDiffer)
 
 // The Japanese texts name a thing with the word the program uses for it
 // everywhere: 機器 for the instrument, 消去 for a clear, 一部のみ for a
-// partial log.
+// partial log, メモリー for its memory.
 // The English table spells a word one way: British "cancelled", never beside "canceled".
 TEST(ResText, EnglishTextsSpellAWordOneWay)
 {
@@ -180,13 +180,15 @@ TEST(ResText, JapaneseTextsUseTheProgramsWords)
     const struct {
         const char* avoided;
         const char* used;
-    } words[] = { { "計器", "機器" }, { "クリア", "消去" }, { "部分的なログ", "一部のみ" } };
+    } words[] = { { "計器", "機器" }, { "測定器", "機器" }, { "クリア", "消去" },
+        { "部分的なログ", "一部のみ" }, { "メモリ(?!ー)", "メモリー" } }; // avoided: a pattern
     for (const auto& w : words) {
         int uses = 0;
+        const QRegularExpression avoided(QString::fromUtf8(w.avoided));
         for (int id : ResTextIds(Language::Japanese)) {
             const QString jp = *RawResText(id, Language::Japanese);
             uses += jp.contains(QString::fromUtf8(w.used));
-            EXPECT_FALSE(jp.contains(QString::fromUtf8(w.avoided)))
+            EXPECT_FALSE(jp.contains(avoided))
                 << id << " says " << w.avoided << " where the program says " << w.used;
         }
         EXPECT_GT(uses, 0) << w.used;

@@ -1339,12 +1339,23 @@ TEST_F(ClearCheck, AFullRingsKeptStretchAndAnUnreadRecordAreBothNamed)
     const QByteArray memory = WithUnreadableAlarmEvent(FullRingMemory(false));
     const QString serial = QString::fromLatin1(emu.Serial());
     const QString behindHead = LoadResText(22980, QStringLiteral("@")).section(QLatin1Char('@'), 0, 0);
-    // the bytes behind the recording log, as its note in the box names them
+    // the bytes behind the recording log, as its note in the box names them:
+    // grouped, as the count that sums them up is
     const auto keptBytes = [&] {
         for (const QString& l : InfoTexts())
-            if (const qsizetype at = l.indexOf(behindHead); at >= 0)
-                return l.mid(at + behindHead.size()).section(QLatin1Char(' '), 0, 0).toLongLong();
+            if (const qsizetype at = l.indexOf(behindHead); at >= 0) {
+                const QString shown = l.mid(at + behindHead.size()).section(QLatin1Char(' '), 0, 0);
+                const qlonglong n = QLocale().toLongLong(shown);
+                EXPECT_EQ(shown, QLocale().toString(n));
+                return n;
+            }
         return qlonglong(-1);
+    };
+    // the advice to clear anyway ends the box once
+    const auto adviceCount = [&](const QString& advice) {
+        const QStringList texts = InfoTexts();
+        return std::count_if(
+            texts.begin(), texts.end(), [&](const QString& t) { return t.contains(advice); });
     };
     const auto notStored = [&](qlonglong bytes) {
         return LoadResText(
@@ -1356,9 +1367,10 @@ TEST_F(ClearCheck, AFullRingsKeptStretchAndAnUnreadRecordAreBothNamed)
     emu.SetMemory(memory);
     Click(0);
     const qlonglong bytes = keptBytes();
-    ASSERT_GT(bytes, 0) << Trace();
-    EXPECT_TRUE(InfoTexts().contains(Line(22118, QStringLiteral("1")))) << Trace();
+    ASSERT_GT(bytes, 999) << Trace();
+    EXPECT_TRUE(InfoTexts().contains(Line(23500, QStringLiteral("1")))) << Trace();
     EXPECT_TRUE(InfoTexts().contains(Line(23302, LoadResText(23342)))) << Trace();
+    EXPECT_EQ(adviceCount(QStringLiteral("to clear anyway")), 1) << Trace();
     EXPECT_FALSE(InfoTexts().join(u'|').contains(noEnd)) << Trace();
     Click(1);
     Click(3, { vbYes, vbNo });
@@ -1371,8 +1383,10 @@ TEST_F(ClearCheck, AFullRingsKeptStretchAndAnUnreadRecordAreBothNamed)
     EXPECT_EQ(emu.ReceivedCount("XC,W"), 0) << Trace();
     ASSERT_TRUE(emu.PoweredOff()) << Trace();
     EXPECT_EQ(InfoTexts().value(0).toStdString(), Line(22714, { serial, notStored(bytes) }).toStdString());
-    EXPECT_TRUE(InfoTexts().contains(Line(22119, QStringLiteral("1")))) << Trace();
+    EXPECT_TRUE(InfoTexts().contains(Line(23500, QStringLiteral("1")))) << Trace();
     EXPECT_TRUE(InfoTexts().contains(Line(23304, LoadResText(23342)))) << Trace();
+    EXPECT_EQ(adviceCount(QStringLiteral("to clear anyway")), 1) << Trace();
+    EXPECT_EQ(adviceCount(QStringLiteral("The instrument was not cleared")), 1) << Trace();
     EXPECT_FALSE(InfoTexts().join(u'|').contains(noEnd)) << Trace();
 }
 
@@ -1529,8 +1543,16 @@ TEST_F(ClearCheck, TheChecksWindowIsTitledForItAndCountsWithinItsTotal)
     QStringList titles;
     QList<QPair<int, int>> shown;
     QStringList whileSerialRead; // what the check's window says while the serial number is read
+    // Clear Logger Data: every serial-number read, the first too, waits under
+    // the check's window (the instrument may take seconds to answer)
+    bool clearing = false;
+    QStringList clearSerialReads;
     const auto hook = QObject::connect(&emu, &Zd4400Emulator::FrameReceived, &emu, [&](const QByteArray& f) {
         frmUpload* upload = w->Session->Upload();
+        if (clearing && f.contains("IN,R"))
+            clearSerialReads << (upload && upload->isVisible()
+                    ? upload->windowTitle() + u'|' + upload->lblUpload->text()
+                    : QStringLiteral("no window"));
         if (!upload)
             return;
         if (f.contains("IN,R") && upload->windowTitle() == LoadResText(CheckTitleText))
@@ -1554,7 +1576,14 @@ TEST_F(ClearCheck, TheChecksWindowIsTitledForItAndCountsWithinItsTotal)
             Ready();
             emu.SetMemory(memory);
             Click(0);
+            clearSerialReads.clear();
+            clearing = true;
             Click(3, { vbYes, vbYes });
+            clearing = false;
+            ASSERT_FALSE(clearSerialReads.isEmpty());
+            clearSerialReads.removeDuplicates();
+            EXPECT_EQ(clearSerialReads,
+                QStringList { LoadResText(CheckTitleText) + u'|' + LoadResText(23344) });
         }
         ASSERT_EQ(emu.ReceivedCount("XC,W"), 1) << Trace();
         ASSERT_FALSE(shown.isEmpty());

@@ -423,6 +423,49 @@ TEST_F(ClearProof, AutomaticModeSwappedDuringTheStoreClearsAndSwitchesOffNothing
     });
 }
 
+// Every log stored and the memory cleared, then only the power-off fails
+// (another instrument in the cradle in the pause before it, or the
+// instrument refuses it): the run's last line says what is so, not that
+// the download failed.
+TEST_F(ClearProof, APowerOffThatFailsAfterTheClearIsToldAsThatAlone)
+{
+    const struct {
+        const char* name;
+        bool swap;
+        int why;
+    } cases[] = {
+        { "another instrument in the pause", true, 22925 },
+        { "refused", false, 22933 },
+    };
+    InBothLanguages([&] {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            Reset(SerialB);
+            if (!c.swap)
+                emu.RefuseWrites("RO,W", -1);
+            bool swapped = false;
+            const auto hook = QObject::connect(w->Session, &InstrumentSession::InfoText, w.get(),
+                [&](const QString& text, const QColor&) {
+                    if (c.swap && !swapped && text == LoadResText(5434)) {
+                        swapped = true;
+                        emu.SwapInstrument();
+                    }
+                });
+            AutoLoad = AutoRemove = true;
+            w->Session->RunAutomaticMode();
+            AutoLoad = AutoRemove = false;
+            QObject::disconnect(hook);
+            EXPECT_EQ(swapped, c.swap);
+            EXPECT_EQ(To("A").filter("XC,W").size(), 1) << UnitTrace();
+            EXPECT_FALSE(To("B").contains("RO,W,")) << UnitTrace();
+            const QString last = Line(23501, { QString::fromLatin1(SerialA), LoadResText(c.why) });
+            EXPECT_TRUE(InfoTexts().contains(last)) << UnitTrace();
+            const QString failed = LoadResText(22713, QStringLiteral("@")).section(QLatin1Char('@'), 0, 0);
+            EXPECT_FALSE(InfoTexts().join(u'|').contains(failed)) << UnitTrace();
+        }
+    });
+}
+
 // Two swaps within one download: B answers the memory's first block, A the
 // rest and the check after the transfer. What was stored is not A's whole
 // memory: A is neither cleared nor switched off.

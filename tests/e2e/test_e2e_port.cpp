@@ -7,6 +7,7 @@
 #include "PanelContext.h"
 #include "ResText.h"
 #include "SessionWindow.h"
+#include "TestUtil.h"
 #include "Transport.h"
 #include "Zd4400Emulator.h"
 #include "DownloadPanel.h"
@@ -24,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <grp.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -65,17 +67,36 @@ TEST_F(PortStates, APortThatCannotBeHadIsToldOnceAndLookedForAgain)
 {
     ASSERT_TRUE(dir.isValid());
     const QString missing = dir.filePath(QStringLiteral("instrument")); // a udev-style name: no number
+    // What no serial port is: never opened, told as not a serial port.
+    const QString file = dir.filePath(QStringLiteral("file"));
+    const QString fifo = dir.filePath(QStringLiteral("fifo"));
+    ASSERT_TRUE(WriteAll(file, "not a port"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(file, dir.filePath(QStringLiteral("to-file"))));
+    ASSERT_TRUE(QFile::link(fifo, dir.filePath(QStringLiteral("to-fifo"))));
+    const auto notSerial = [](const QString& port) { return LoadResText(20022, port, LoadResText(23503)); };
     const struct {
         const char* name;
         QString port; // ZD4400_PORT; empty: the converter search
         QString line;
+        QString never; // a file no open may touch
     } cases[] = {
         { "no converter", QString(), LoadResText(20021) },
         { "missing path", missing, LoadResText(20022, missing, LoadResText(20023)) },
         { "missing device", QStringLiteral("/dev/ttyUSB97"), LoadResText(20022, "/dev/ttyUSB97", LoadResText(20023)) },
+        { "a regular file", file, notSerial(file), file },
+        { "a FIFO", fifo, notSerial(fifo), fifo },
+        { "a link to a file", dir.filePath("to-file"), notSerial(dir.filePath("to-file")), file },
+        { "a link to a FIFO", dir.filePath("to-fifo"), notSerial(dir.filePath("to-fifo")), fifo },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        // every open of the file, whatever path it takes
+        const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        ASSERT_GE(watch, 0);
+        const auto closeWatch = qScopeGuard([watch] { ::close(watch); });
+        if (!c.never.isEmpty())
+            ASSERT_GE(::inotify_add_watch(watch, QFile::encodeName(c.never).constData(), IN_OPEN), 0);
         if (c.port.isEmpty() && !FindUsbSerialPort().isEmpty())
             GTEST_SKIP() << "a USB serial converter is plugged in here";
         if (c.port.isEmpty())
@@ -94,6 +115,8 @@ TEST_F(PortStates, APortThatCannotBeHadIsToldOnceAndLookedForAgain)
         PastOneScan(); // looked for again
         EXPECT_EQ(InfoLines(), (QList<InfoLine> { { c.line, Red } })) << "told once";
         EXPECT_EQ(Lamp(0), LampRed);
+        alignas(inotify_event) char events[4096];
+        EXPECT_LE(::read(watch, events, sizeof events), 0) << "opened";
         w->Unload();
         w.reset();
         ReleaseDatabaseLock();

@@ -480,7 +480,9 @@ TEST_F(LogBrowseTest, TableCutByItsRuleSaysWhereAndWhy)
     EXPECT_EQ(w->Browse->TableEnd->EventRow, 1);
     EXPECT_EQ(w->fraMenu[3]->title().count(u'['), 1) << w->fraMenu[3]->title().toStdString();
     EXPECT_TRUE(w->fraMenu[3]->title().endsWith(QStringLiteral("[table ends at row 1 (Fail(ALK.))]")));
-    EXPECT_EQ(s.TextMatrix(captionRow(&s, 5611, 0), 1), QStringLiteral("11 up to where the table ends (the log holds 14,700)"));
+    // the count is what the table holds: its one event row
+    EXPECT_EQ(s.TextMatrix(captionRow(&s, 5611, 0), 1),
+        QStringLiteral("1 up to where the table ends (the log holds 14,700)"));
     w->Browse->chkEvent->click();
     w->Browse->optBrowse[1]->click();
     EXPECT_TRUE(s.TextMatrix(1, 1).startsWith(QStringLiteral("The table ends at row 11 ")));
@@ -581,7 +583,10 @@ TEST_F(LogBrowseTest, ACutTableSaysTheSameOnScreenAndPaper)
             101 },
         { "dated past 2099/01/01", late, { 1, 2, 3, 4, 5 }, {}, false, false, 2, { 2, 0, 0 }, "", 0, 2, 5 },
         { "Event Only, emptied by the date cut", late - 1, { 1, 2, 3, 4, 5 }, { { 1443, 30, -104 } }, true, false, 0,
-            {}, "", 0, 5, 6 },
+            {}, "", 0, 0, 6 },
+        { "Event Only, cut by a failure", kStart + 7, ten,
+            { { 2, 10, -104 }, { 4, 10, -153 }, { 6, 10, -102 } }, true, false, 2, { 4, 10, 0 }, "Fail(RAM)",
+            2, 2, 13 },
     };
     const FlexGrid& s = *w->Browse->vfgSummary;
     const QLocale grouped;

@@ -4,6 +4,7 @@
 
 #include "BusyState.h"
 #include "InstrumentSession.h"
+#include "IntervalImages.h"
 #include "Globals.h"
 #include "Language.h"
 #include "ResText.h"
@@ -22,9 +23,11 @@
 #include <QBitArray>
 #include <QCheckBox>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QLabel>
+#include <QRandomGenerator>
 #include <QTextEdit>
 #include <QCoreApplication>
 #include <QScrollBar>
@@ -37,6 +40,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 
 #include <sys/stat.h>
 
@@ -95,8 +99,9 @@ TEST(DumpProgress, TextsInTheUsersLanguage)
         { Language::English, "Initialize Local Image", "Preparing the memory image" },
         { Language::English, "Get Dump 012340-01243F", "Listing the memory: 012340 to 01243F" },
         { Language::English, "something else", "something else" },
-        { Language::Japanese, "Get FLASH Image 0083", QString::fromUtf8("測定器のメモリを読み出しています: ブロック 132 / 1024") },
-        { Language::Japanese, "Initialize Local Image", QString::fromUtf8("メモリイメージを準備しています") },
+        { Language::Japanese, "Get FLASH Image 0083",
+            QString::fromUtf8("機器のメモリーを読み出しています: ブロック 132 / 1024") },
+        { Language::Japanese, "Initialize Local Image", QString::fromUtf8("メモリーイメージを準備しています") },
     };
     for (const auto& c : cases) {
         SetCurrentLanguage(c.lang);
@@ -460,6 +465,118 @@ TEST_F(SessionPanel, ImportOfAnImageCutShortFailsEveryStepInRed)
         EXPECT_FALSE(InfoTexts().contains(Line(noData))) << noData;
     EXPECT_EQ(Rows("Select Count(*) From Log_Head"), 0);
     EXPECT_EQ(SerialLogCount(QStringLiteral("Update Database Failed")), 7);
+}
+
+// A step whose table runs out of row numbers part way (its first records
+// fit, a later one is refused) stores nothing of its kind: no row of the
+// table, no Log_Head row, no trend file. Its line gives the numbers the
+// table holds after it; the other kinds are stored whole.
+TEST_F(SessionPanel, AStepRefusedPartWayStoresNothingOfItsKind)
+{
+    RoadImage spec;
+    spec.bumpPages = 2;
+    QByteArray image = spec.Build();
+    {
+        // its two interval logs with events of their own
+        ImageBuilder intervals;
+        RingWriter ring { intervals, 0x40000 };
+        ImageHeader h = twoGasHeader();
+        for (int l = 1; l <= spec.intervalLogs; ++l) {
+            h.date = ImageDate { 13, 10, 5 + l, 8, 0, 0 };
+            PutOwnLog(ring, 3, true, l, h);
+            ring.NextPage();
+        }
+        image.replace(0x40000, 0x10000, intervals.Bytes().mid(0x40000, 0x10000));
+    }
+    ASSERT_TRUE(WriteAll(w->Download->LocalDumpPath, image));
+    DebugMode = true;
+    w->InitMainDefaults();
+    const auto trendFiles = [] {
+        QStringList out;
+        QDirIterator it(DataFolder, { "*.Dat" }, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            out << it.next();
+        return out;
+    };
+    const auto clean = [&] {
+        for (const QString& table : DatabaseTableNames())
+            db.Rows(QStringLiteral("Delete From %1").arg(table));
+        for (const QString& f : trendFiles())
+            QFile::remove(f);
+    };
+    const auto headsOf = [this](int types) {
+        return Rows(QStringLiteral("Select Count(*) From Log_Head Where Types=%1").arg(types));
+    };
+    const QList<int> kinds { 1, 2, 3, 5, 6, 7, 10, 11, 13 };
+    // what a whole import stores
+    w->Download->cmdInportDat_Click();
+    QMap<QString, int> whole;
+    for (const QString& table : DatabaseTableNames())
+        whole[table] = db.Count(table);
+    QMap<int, int> wholeHeads;
+    for (int k : kinds)
+        wholeHeads[k] = headsOf(k);
+    const int wholeFiles = int(trendFiles().size());
+
+    const struct {
+        const char* table;
+        QList<int> types; // the kinds of the step it keeps from being stored
+        int left; // numbers left: the first records fit, a later one not
+    } cases[] = {
+        // each step takes what is left: the first, of two logs, is refused
+        { "Log_Head", { 1 }, spec.intervalLogs - 1 },
+        { "Interval_Event", { 1 }, whole["Interval_Event"] - 1 },
+        { "SnapShot", { 11, 13 }, whole["SnapShot"] - 1 },
+        { "Leak", { 11, 13 }, whole["Leak"] - 1 },
+        { "Alarm_Event", { 5 }, whole["Alarm_Event"] - 1 },
+        { "Trouble_Event", { 6 }, whole["Trouble_Event"] - 1 },
+        { "Power_Event", { 7 }, whole["Power_Event"] - 1 },
+        { "cHistory", { 3, 10 }, whole["cHistory"] - 1 },
+        { "Bump", { 3, 10 }, whole["Bump"] - 1 },
+    };
+    const qint64 top = std::numeric_limits<int32_t>::max();
+    // besides the last row refused, a refusal drawn anywhere after the first row
+    const quint32 seed = QRandomGenerator::global()->generate();
+    SCOPED_TRACE(testing::Message() << "seed " << seed);
+    QRandomGenerator draw(seed);
+    for (const auto& c : cases)
+        for (const int left : { c.left, 1 + int(draw.bounded(quint32(std::max(c.left, 1)))) }) {
+            const QString table = QString::fromLatin1(c.table);
+            SCOPED_TRACE(testing::Message() << c.table << ", " << left << " left");
+            ASSERT_GE(c.left, 1) << "the case needs a first record that fits";
+            clean();
+            const qint64 highest = top - left;
+            db.Rows(QStringLiteral("Insert Into %1 (SeqNo) Values (?)").arg(table), { highest });
+            w->Download->rtbLog->clear();
+            w->Download->cmdInportDat_Click();
+            const bool logHead = table == QStringLiteral("Log_Head");
+            if (!logHead)
+                EXPECT_EQ(db.Count(table), 1) << "the refused step's rows went back";
+            // every other step stores its kind whole (with Log_Head pushed: whole or not at all)
+            for (int k : kinds) {
+                const int heads = headsOf(k);
+                if (c.types.contains(k))
+                    EXPECT_EQ(heads, 0) << "Log_Head rows of kind " << k;
+                else if (!logHead || heads != 0)
+                    EXPECT_EQ(heads, wholeHeads[k]) << "Log_Head rows of kind " << k;
+            }
+            const qsizetype files = trendFiles().size();
+            if (!logHead)
+                EXPECT_EQ(files, c.types.contains(1) ? wholeFiles - spec.intervalLogs : wholeFiles);
+            else
+                EXPECT_TRUE(files == 0 || (files == wholeFiles - spec.intervalLogs && headsOf(2) > 0))
+                    << files;
+            const QString why = QStringLiteral("Table %1 has too few row numbers (SeqNo) left: "
+                                               "its highest is %2, which leaves %3 up to")
+                                    .arg(table, QLocale().toString(highest), QLocale().toString(left));
+            const QList<InfoLine> lines = InfoLines();
+            EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                [&](const InfoLine& l) {
+                    return l.colour == Red && l.text.startsWith(Line(5472).left(20)) && l.text.contains(why);
+                }))
+                << why.toStdString() << "\n"
+                << InfoTexts().join('\n').toStdString();
+        }
 }
 
 TEST_F(SessionPanel, GroupingBoxesGiveEveryButtonItsStateBack)

@@ -201,34 +201,26 @@ void LogBrowse::IntervalTable()
     for (int32_t m = 0; m <= events && !cut; ++m) {
         const int32_t end = m < events ? digest->EventPlaces[static_cast<size_t>(m)] : samples;
         const qint64 limit = OleWholeSeconds(cutOff);
-        if (end > next) {
+        // Event Only skips the samples without a row.
+        if (end > next && !eventOnly) {
             // Only a stretch that reaches past the cut-off is read sample by sample.
             const bool late = digest->StretchLatest[static_cast<size_t>(m)] > limit;
-            int32_t inTime = end - next; // samples up to the cut-off
             int32_t firstLate = end;
             if (late) {
-                inTime = 0;
                 log.ForEachSample(next, end, [&](int32_t n, double when, const float*) {
-                    if (OleWholeSeconds(when) <= limit) {
-                        ++inTime;
+                    if (OleWholeSeconds(when) <= limit)
                         return true;
-                    }
                     firstLate = std::min(firstLate, n);
-                    return eventOnly; // a sample row past the cut-off ends the table
+                    return false; // a sample row past the cut-off ends the table
                 });
             }
-            if (eventOnly) {
-                // skipped without a row; counted while before any cut-off
-                visitedSamples += inTime;
-            } else {
-                const int32_t shown = firstLate - next;
-                rowCounter += shown;
-                sampleRows += shown;
-                visitedSamples += shown;
-                if (firstLate < end) {
-                    cut = true;
-                    break;
-                }
+            const int32_t shown = firstLate - next;
+            rowCounter += shown;
+            sampleRows += shown;
+            visitedSamples += shown;
+            if (firstLate < end) {
+                cut = true;
+                break;
             }
             next = end;
         }
@@ -278,12 +270,15 @@ void LogBrowse::IntervalTable()
         // the log's samples and events up to where it ends, said as such
         // beside the log's own count, and its period beside the log's;
         // where the table ends and why is said above it. A condensed view
-        // counts the samples its file stores, as the whole view would.
+        // counts the samples its file stores, as the whole view would; Event
+        // Only holds no sample, so it counts its events alone.
         tableEnd.LastRow = rowCounter;
         if (rowCounter > 0)
             tableEnd.At = rows->Date(rowCounter).toDouble();
         tableEnd.Counted = visitedEvents
-            + (log.Condensed() ? log.StoredSamplesUpTo(OleWholeSeconds(cutOff), eventOnly) : visitedSamples);
+            + (eventOnly         ? 0
+                  : log.Condensed() ? log.StoredSamplesUpTo(OleWholeSeconds(cutOff))
+                                    : visitedSamples);
         tableEnd.Stored = stored;
         tableEnd.Start = log.HeadInfo().Dates;
         tableEnd.LogEnd = log.HeadInfo().Last;

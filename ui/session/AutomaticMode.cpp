@@ -29,6 +29,9 @@ constexpr int AutoCompleteText = 22712;
 constexpr int AutoFailedText = 22713;
 constexpr int AutoFailedKeptText = 22714;
 constexpr int AutoStoredKeptText = 23256;
+// Every log stored (and cleared, with removal on): only the power-off failed.
+constexpr int AutoPowerOffOnlyClearedText = 23501;
+constexpr int AutoPowerOffOnlyText = 23502;
 
 // Why a run failed, in a few words, for its last line (which a batch keeps).
 enum Why : int {
@@ -173,7 +176,7 @@ void InstrumentSession::RunAutomaticMode()
             Log(LoadResText(5558));
             ok = false;
             failed(NotSafeOnDiskWhy);
-        } else if (!ConfirmInstrumentOnWire(serial, connection) || !MemoryReadyForClear(serial, connection)) {
+        } else if (!MemoryReadyForClear(serial, connection)) {
             // Another instrument or memory, or none, or the check cancelled:
             // nothing more is sent.
             Log(LoadResText(5558));
@@ -192,6 +195,8 @@ void InstrumentSession::RunAutomaticMode()
     }
     if (canceled())
         ok = false;
+    // all done but the power-off
+    const bool doneBeforePowerOff = ok && !keptByLists;
 
     bool boxCleared = false;
     if (!refused) {
@@ -222,6 +227,13 @@ void InstrumentSession::RunAutomaticMode()
     } else if (ok) {
         AppendInfoText(LoadResText(AutoCompleteText, shown), AutoResult);
         Log(LoadResText(5510, SessionNowText()));
+    } else if (doneBeforePowerOff && why != CanceledWhy) {
+        // the data is safe (and cleared, as asked): not a failed download
+        const QString line = LoadResText(cleared ? AutoPowerOffOnlyClearedText : AutoPowerOffOnlyText, shown,
+            LoadResText(why != 0 ? why : PowerOffUnconfirmedWhy));
+        AppendInfoText(line, Failure);
+        m_keptLines.append({ key, { line } });
+        Log(LoadResText(5511, SessionNowText()));
     } else {
         // With removal on, a run that did not clear says the data stays; what
         // was not stored is named whole, as the question before a clear names it.
@@ -243,8 +255,10 @@ void InstrumentSession::RunAutomaticMode()
             kept << m_unreadLines;
             // switched off by now, the advice begins with switching it on
             QStringList advice;
+            // the full ring's line, when there is one, gives the advice once
             if (m_unreadRecords > 0)
-                advice << LoadResText(boxCleared ? 22119 : 22693, QString::number(m_unreadRecords));
+                advice << LoadResText(!m_fullRingNotes.isEmpty() ? 23500 : boxCleared ? 22119 : 22693,
+                    QString::number(m_unreadRecords));
             if (!m_fullRingNotes.isEmpty())
                 advice << FullRingKeptLine(boxCleared ? 23304 : 23305, m_fullRingNotes);
             for (const QString& a : std::as_const(advice))

@@ -139,7 +139,6 @@ bool InstrumentSession::MemoryReadyForClear(const QString& serial, quint64 conne
 {
     const MemoryNote downloaded = m_memory.value(serial.trimmed());
     MemoryNote note = downloaded;
-    AppendInfoText(LoadResText(CheckStartText), Progress);
     // Every block read on one open serial log, as the download reads them.
     SerialLogHold logOpen;
     // The progress window of the automatic mode, or one of the check's own;
@@ -206,6 +205,11 @@ bool InstrumentSession::MemoryReadyForClear(const QString& serial, quint64 conne
         canceled();
         return false;
     };
+    // The serial number first, under the check's window already: an
+    // instrument may take seconds to answer.
+    if (!confirm())
+        return end(false);
+    AppendInfoText(LoadResText(CheckStartText), Progress);
     // The blocks that tell this memory from another first (another memory
     // is found in a few reads), then what the download skipped, then the
     // writer's places.

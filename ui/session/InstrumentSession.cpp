@@ -187,6 +187,7 @@ bool InstrumentSession::OpenLinkPort()
         case SerialTransport::OpenFailure::NotFound: reason = 20023; break;
         case SerialTransport::OpenFailure::NoPermission: reason = 20024; break;
         case SerialTransport::OpenFailure::Busy: reason = 20025; break;
+        case SerialTransport::OpenFailure::NotSerial: reason = 23503; break;
         default: break;
         }
         problem = LoadResText(20022, m_portName,

@@ -385,14 +385,15 @@ private:
     // What the store steps just run leave known of the memory they stored:
     // stored whole, stored with records unread, or nothing (not stored).
     std::optional<MemoryNote::State> StoredState(bool stored) const;
-    // The check before a clear: every block of the areas the download did
-    // not fetch is read, once, as the complete read reads it (one that holds
-    // data has its logs stored first, once the places where the instrument
-    // may have written since and the fetched blocks around that data were
-    // found as downloaded and the serial number on the wire is the one
-    // read; or the clear is refused), then the proof, the places where the instrument
-    // may write next last, then the serial number once more. Shows its
-    // progress and can be cancelled. False: told, nothing sent.
+    // The check before a clear: first the serial number on the wire, then
+    // every block of the areas the download did not fetch is read, once, as
+    // the complete read reads it (one that holds data has its logs stored
+    // first, once the places where the instrument may have written since and
+    // the fetched blocks around that data were found as downloaded and the
+    // serial number on the wire is the one read; or the clear is refused),
+    // then the proof, the places where the instrument may write next last,
+    // then the serial number once more. Shows its progress (its window from
+    // the first read on) and can be cancelled. False: told, nothing sent.
     bool MemoryReadyForClear(const QString& serial, quint64 connection);
     // The blocks read by the check that hold data: into the image, the image
     // into the download's file, its logs stored. False: told, nothing sent

@@ -69,6 +69,8 @@ constexpr int PowerEventKind = 22117;
 // After the steps: what the instrument keeps that was not stored (how many
 // records), what a clear would lose, and how to clear from here.
 constexpr int UnreadKeptText = 22118;
+// The same without the advice, when the full ring's line after it gives it.
+constexpr int UnreadKeptNoAdviceText = 23500;
 constexpr int FullRingLineText = 23301;
 constexpr int FullRingKeptText = 23302;
 // The power events wait for the memory of the instrument read.
@@ -88,6 +90,19 @@ constexpr int RefusedPowerEventsText = 23106;
 constexpr int ListKeepsInstrumentText = 23253;
 constexpr int ListKeepsNothingText = 23254;
 
+} // namespace
+
+namespace {
+// An unread record's detail as its line shows it: a count of bytes or pages
+// grouped as the counts that sum them up are.
+QString UnreadDetailShown(const UnreadRecord& r)
+{
+    const bool count = r.reason == UnreadReason::UnreadBytes || r.reason == UnreadReason::UnreadPages
+        || FullRingReason(r.reason);
+    bool number = false;
+    const qlonglong n = r.detail.toLongLong(&number);
+    return count && number ? QLocale().toString(n) : r.detail;
+}
 } // namespace
 
 template <class Collection, class Store>
@@ -136,14 +151,15 @@ bool InstrumentSession::RunStoreStep(const DumpImage& image, const StoreStepText
             for (int i = 1; i <= n; ++i) {
                 auto* record = logs->Item(i);
                 record->setInstrument(&inst);
-                // Each record that fails goes back alone; the others are kept.
+                // A record refused fails the step: no later record runs and
+                // the step goes back whole, so nothing of the kind stands
+                // half stored (its text says nothing of it was stored).
                 if (!store(*record)) {
-                    if (ok) {
-                        error = record->LastError();
-                        if (error.isEmpty())
-                            error = LoadResText(RecordRefusedText, database, LoadResText(kind));
-                    }
+                    error = record->LastError();
+                    if (error.isEmpty())
+                        error = LoadResText(RecordRefusedText, database, LoadResText(kind));
                     ok = false;
+                    break;
                 }
                 // The engine took back the whole step by itself: no later
                 // record runs, nothing of the step commits.
@@ -153,8 +169,12 @@ bool InstrumentSession::RunStoreStep(const DumpImage& image, const StoreStepText
                 }
             }
             QString placeError;
-            // A lost step names no file after rows that will not commit.
-            if (!DbStoreStep::TransactionLost() && !placements.SyncAside(placeError)) {
+            if (!ok) {
+                // not committed: the step's end rolls it back, its files go;
+                // a lost step says why through its commit
+                if (error.isEmpty() && DbStoreStep::TransactionLost() && !step.commit())
+                    error = LoadResText(StepNotCommittedText, database, step.errorText());
+            } else if (!placements.SyncAside(placeError)) {
                 // rows must never name a file that may not be on the disk
                 ok = false;
                 if (error.isEmpty())
@@ -199,7 +219,7 @@ bool InstrumentSession::RunStoreStep(const DumpImage& image, const StoreStepText
             const bool fullRing = FullRingReason(r.reason);
             const QString line = LoadResText(fullRing ? FullRingLineText : UnreadRecordText, LoadResText(kind),
                 QStringLiteral("0x") + QStringLiteral("%1").arg(r.address, 5, 16, QLatin1Char('0')).toUpper(),
-                LoadResText(r.reason, r.detail));
+                LoadResText(r.reason, UnreadDetailShown(r)));
             AppendInfoText(line, Failure);
             Log(line);
             if (fullRing)
@@ -241,11 +261,7 @@ QString InstrumentSession::NotStoredText(int unread, const QList<UnreadRecord>& 
     if (unread > 0)
         parts << LoadResText(22922, QString::number(unread));
     for (const UnreadRecord& r : fullRing) {
-        // the bytes grouped as counts are
-        bool number = false;
-        const qlonglong bytes = r.detail.toLongLong(&number);
-        const QString part
-            = LoadResText(FullRingPartText(r.reason), number ? QLocale().toString(bytes) : r.detail);
+        const QString part = LoadResText(FullRingPartText(r.reason), UnreadDetailShown(r));
         if (!parts.contains(part))
             parts << part;
     }
@@ -375,7 +391,9 @@ bool InstrumentSession::StoreAllLogs(const DumpImage* image, StoreRun run)
     // check before a clear in its refusal: one way to clear anyway in the box.
     const bool adviceHere = !m_autoRunning && run != StoreRun::Check;
     if (m_unreadRecords > 0 && adviceHere)
-        AppendInfoText(LoadResText(UnreadKeptText, QString::number(m_unreadRecords)), Failure);
+        AppendInfoText(LoadResText(m_fullRingNotes.isEmpty() ? UnreadKeptText : UnreadKeptNoAdviceText,
+                           QString::number(m_unreadRecords)),
+            Failure);
     if (!m_fullRingNotes.isEmpty() && adviceHere)
         AppendInfoText(FullRingKeptLine(FullRingKeptText, m_fullRingNotes), Failure);
     // What was left undone keeps only an instrument whose stored logs it may concern.
