@@ -983,7 +983,10 @@ bool PowerCounterAllOnesAt(const DumpImage& image, qint64 address)
         || !image.Contains(address, area.unit))
         return false;
     const QByteArray& bytes = image.Bytes();
-    const auto event = [&](qint64 at) { return DumpClockDate(bytes, at + 2).has_value(); };
+    // dated, or undated: the six bytes of a clock at zero
+    const auto event = [&](qint64 at) {
+        return DumpClockDate(bytes, at + 2).has_value() || bytes.mid(at + 2, 6) == QByteArray(6, '\0');
+    };
     // any flag: 1 is a power-on, every other value a power-off
     if (bigEndianWord(bytes, address) != 0xFFFF || !event(address))
         return false;

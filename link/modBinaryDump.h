@@ -335,7 +335,7 @@ bool DumpBytesErased(const QByteArray& bytes, qint64 from, qint64 count);
 bool DumpUnitDamaged(const QByteArray& unit);
 // The power event block at address counts 65535: its log counter's FF FF
 // is the counter's own value, not erased bytes, where the block reads as an
-// event (a clock date; any flag, 1 a power-on, else a power-off) and a
-// neighbour counts to it (FFFE before it, 0000 or 0001 after it, in the
-// writer's order round the area).
+// event (a clock date, or the zero bytes of a clock at zero; any flag, 1 a
+// power-on, else a power-off) and a neighbour counts to it (FFFE before it,
+// 0000 or 0001 after it, in the writer's order round the area).
 bool PowerCounterAllOnesAt(const DumpImage& image, qint64 address);

@@ -156,6 +156,10 @@ bool clsSnapShot::SetHeader(const QByteArray& block, int16_t& pos)
 void clsSnapShot::NumberTwins(SameRowCount& seen)
 {
     const int16_t mode = LunchBreakByteOf(m_head.LunchBreak);
+    m_twinsBefore = 0;
+    // one that is not stored stands for no row
+    if (m_error || mode < 0 || mode > 3)
+        return;
     const int32_t types = mode == 2 || mode == 3 ? LogType::LeakCheck : LogType::SnapShot;
     m_twinsBefore = seen.Next(StepHeadKey(types, LogIdsOf(*this)) + QChar(0x1f) + DbDateText(m_head.Dates)
         + QChar(0x1f) + QString::number(m_head.LogNo));

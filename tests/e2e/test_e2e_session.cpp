@@ -879,7 +879,9 @@ TEST_F(SessionOnEmulator, DamagedRecordsCostOnlyThemselves)
     EXPECT_EQ(Rows("Select Count(*) From Log_Head Where Types=2"), spec.alarmTrends);
     EXPECT_EQ(db.Count("SnapShot"), spec.snapShots);
     EXPECT_EQ(db.Count("Leak"), spec.leakChecks);
-    EXPECT_EQ(db.Count("Alarm_Event"), spec.alarmEventBlocks * RoadImage::kAlarmEventsPerBlock + 2 + 2)
+    // each event of the cut block is its own, however alike
+    const int cutEvents = (0x100 - int(ImageBuilder::EventBlock(cutHeader, {}, false).size())) / 2;
+    EXPECT_EQ(db.Count("Alarm_Event"), spec.alarmEventBlocks * RoadImage::kAlarmEventsPerBlock + cutEvents + 2)
         << "the whole events of the cut block and the other instrument's";
     EXPECT_EQ(db.Count("Trouble_Event"), spec.troubleEventBlocks);
     EXPECT_EQ(db.Count("cHistory"), spec.calPages);

@@ -308,11 +308,17 @@ TEST(PowerEvents, ALogCounterOfFFFFAmongCountedEventsIsAnEvent)
         image.PutBytes((60 + k) % 256 * 0x100, ImageBuilder::PowerBlock((65435 + k) & 0xFFFF, dated(k), k % 2));
     const qint64 allOnes = (60 + 100) % 256 * 0x100;
     // A power-off is any flag but 1: the one that counts 65,535 is an event
-    // whatever its flag says.
-    for (const int flag : { 0, 1, 2, 7, 0xFF }) {
+    // whatever its flag says, also undated (its clock at zero, as are its
+    // neighbours').
+    for (const int flag : { 0, 1, 2, 7, 0xFF, -1 }) {
         SCOPED_TRACE(flag);
         ImageBuilder flagged = image;
-        flagged.PutBytes(allOnes + 8, QByteArray(1, char(flag)));
+        if (flag < 0) {
+            for (const qint64 at : { allOnes - 0x100, allOnes, allOnes + 0x100 })
+                flagged.PutBytes(at + 2, QByteArray(6, '\0'));
+        } else {
+            flagged.PutBytes(allOnes + 8, QByteArray(1, char(flag)));
+        }
         clsPowerEvents power;
         ASSERT_TRUE(power.ReadBinaryLog(SaveImage(db, flagged)));
         EXPECT_EQ(power.Count(), 256);

@@ -259,3 +259,34 @@ TEST(OneRecordAreas, InstrumentsDrawnAtRandom)
         }
     }
 }
+
+// A sample that is not stored (its mode names no kind) is no twin of the
+// good one dated alike: that one is stored once, however often downloaded.
+TEST(OneRecordAreas, ARecordThatIsNotStoredTakesNoPlaceAmongItsTwins)
+{
+    TestDatabase db;
+    ASSERT_TRUE(db.ok());
+    ImageBuilder img;
+    const MemoryArea& a = MemoryAreaOf(Kind::SnapShots);
+    for (const int mode : { 5, 0 }) {
+        ImageHeader h;
+        h.logNo = 7;
+        h.date = NoClock;
+        h.lunchBreak = mode;
+        img.PutBytes(img.PutLogHeader(a.first + (mode ? 0 : a.unit), h), ImageBuilder::Sample(1));
+    }
+    const QString path = db.filePath("ZD4400.DAT");
+    ASSERT_TRUE(img.Save(path));
+    clsInstrument instrument;
+    for (int download = 1; download <= 2; ++download) {
+        clsSnapShots logs;
+        logs.setInstruments(&instrument);
+        EXPECT_TRUE(logs.ReadBinaryLog(path));
+        EXPECT_EQ(logs.UnreadRecords().size(), 1u);
+        DbStoreStep step;
+        for (auto* r : logs)
+            EXPECT_TRUE(r->Update()) << r->LastError().toStdString();
+        EXPECT_TRUE(step.commit());
+        EXPECT_EQ(db.Count("SnapShot"), 1) << "download " << download;
+    }
+}
