@@ -113,6 +113,14 @@ IntervalThen IntervalWhatFollows(const QByteArray& next, int room, bool dataBegu
     return IntervalRecordSize(next, 0) <= room ? IntervalThen::NotItsOwn : IntervalThen::GoesOn;
 }
 
+bool IntervalRunsAcross(const QByteArray& bytes, int pos)
+{
+    const int before = byteAt(bytes, pos - 1);
+    const int gas = byteAt(bytes, pos + 3);
+    return IntervalMarkerAt(bytes, pos) && before >= 0x80 && before != 0xFF && (before & 0x0F) <= 4 && gas >= 0x80
+        && (gas & 0x0F) <= 4;
+}
+
 int IntervalRecordSize(const QByteArray& bytes, int pos)
 {
     const int b2 = byteAt(bytes, pos + 2);
@@ -177,7 +185,7 @@ std::vector<RingLogHead> IntervalRingHeads(const DumpImage& image)
         const QByteArray buf = bytes.mid(page, static_cast<int>(area.unit));
         const int at = static_cast<int>(h - page);
         const int date = layout.DateAt(buf, at);
-        if (date < 0)
+        if (date < 0 || IntervalRunsAcross(buf, at))
             continue;
         RingLogHead head;
         head.at = h;

@@ -25,6 +25,12 @@ bool IntervalHeaderAt(const QByteArray& bytes, int pos);
 bool IntervalSummaryAt(const QByteArray& bytes, int pos);
 bool IntervalDataMarkerAt(const QByteArray& bytes, int pos);
 
+// Whether the marker EE EE at pos is no segment's but two value runs' bytes
+// across their records: a count of 238 (EE) whose run's gas byte stands
+// before it, then a value from EE00 whose gas byte stands 3 bytes on (both
+// with bit 7 set; a header after a page's padding has FF before it).
+bool IntervalRunsAcross(const QByteArray& bytes, int pos);
+
 // The bytes the data record at pos takes: 20 for a station event and its
 // text, else 4.
 int IntervalRecordSize(const QByteArray& bytes, int pos);

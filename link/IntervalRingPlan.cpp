@@ -158,12 +158,12 @@ void walkOwn(const DumpImage& image, RingLogPlan& log, bool only)
 
 // The marks round the ring, at log k: a break between k and the log after it.
 struct Marks {
-    std::vector<char> numberBreak; // not one up, and not a count begun again
+    std::vector<char> numberBreak; // not one up
+    std::vector<char> numberAgain; // down to 0 or 1: a count begun again may have made it
     std::vector<char> dateBreak; // the start goes back, no clock begun again
     bool counting = false; // the numbers count: no two alike side by side
     bool countAgain = false; // a count begun again at 0 or 1
     bool clockAgain = false; // a start of a clock begun again
-    int At(size_t k, bool stop) const { return int(stop) + numberBreak[k] + dateBreak[k]; }
 };
 
 Marks marksOf(const std::vector<RingLogPlan>& logs)
@@ -171,6 +171,7 @@ Marks marksOf(const std::vector<RingLogPlan>& logs)
     const size_t n = logs.size();
     Marks m;
     m.numberBreak.assign(n, 0);
+    m.numberAgain.assign(n, 0);
     m.dateBreak.assign(n, 0);
     // a writer that does not count its logs: its numbers tell nothing
     m.counting = n > 1;
@@ -181,10 +182,9 @@ Marks marksOf(const std::vector<RingLogPlan>& logs)
         const RingLogHead& b = logs[(k + 1) % n].head;
         const bool again = b.number == 0 || b.number == 1;
         if ((a.number + 1) % 0x10000 != b.number) {
-            if (again)
-                m.countAgain = true;
-            else if (m.counting)
-                m.numberBreak[k] = 1;
+            m.countAgain = m.countAgain || again;
+            m.numberBreak[k] = m.counting;
+            m.numberAgain[k] = m.counting && again;
         }
         if (clockStartedAgain(b.start))
             m.clockAgain = true;
@@ -339,7 +339,7 @@ IntervalRingPlan PlanIntervalRing(const DumpImage& image)
                 named.push_back(int(k));
         const auto numberBreaksBut = [&](int k) {
             for (size_t j = 0; j < n; ++j)
-                if (int(j) != k && marks.numberBreak[j])
+                if (int(j) != k && marks.numberBreak[j] && !marks.numberAgain[j])
                     return true;
             return false;
         };

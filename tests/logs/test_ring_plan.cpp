@@ -2,6 +2,7 @@
 // closed, a battery dying inside a log, counter and clock started again, the
 // clock set by hand), read through the ring's plan: what the plan says of
 // each log before anything is decoded, and what a download stores of it.
+#include "BinaryLogHeader.h"
 #include "DecodeAndStore.h"
 #if __has_include("IntervalRingPlan.h")
 #include "IntervalRingPlan.h"
@@ -401,5 +402,49 @@ TEST(RingPlan, AClosedNewestWithItsStopIsWholeWhateverItsClockDid)
     const Outcome o = decodeAndStore(ins.image);
         expectOnlyOwn(o, ins.logs);
         EXPECT_TRUE(storedWhole(o, newest));
+    }
+}
+
+// Bytes that read as a header's layout (a gas tag 60 bytes on, an end tag,
+// a clock date) but stand where no header is: the byte before a summary
+// (its bytes 2-3 are 00 00: "?? EE EE 00" under the two-of-three rule), and
+// a run of 238 samples followed by a value from EE00 run 64 times, whose
+// records make EE EE ... 40 across them. A sound ring is never told as damage.
+TEST(RingHeaders, NoHeaderIsReadBeforeASummaryNorAcrossAValueRun)
+{
+    const auto layoutAfter = [](QByteArray& b, int h) {
+        b[h + 60] = char(0x02); // a gas tag
+        b[h + 86] = char(0x09); // an end tag, then a date
+        const char date[] = { 13, 5, 20, 10, 0, 0 };
+        for (int i = 0; i < 6; ++i)
+            b[h + 87 + i] = date[i];
+    };
+    // a value run, gas 0 (20 samples of 100): what fills the page around them
+    const QByteArray run = QByteArray::fromHex("00648014");
+    {
+        QByteArray b = run.repeated(64);
+        b.replace(0, 8, QByteArray::fromHex("00c880ee" "ee108040"));
+        layoutAfter(b, 3);
+        EXPECT_TRUE(IntervalMarkerAt(b, 3) && b[7] == char(0x40)) << "EE EE with a header's kind byte";
+        EXPECT_FALSE(LogHeaderLayoutAt(b, 3));
+        EXPECT_TRUE(IntervalRunsAcross(b, 3));
+    }
+    {
+        QByteArray b = run.repeated(64);
+        // a one-gas summary at 12: the byte before it, EE EE, then 00 00
+        QByteArray summary = QByteArray::fromHex("eeee000020" "0064" "00c8" "0d05140a0000" "0032" "0d05140a0100" "26"
+                                                 "0d05140b0000");
+        b.replace(12, summary.size(), summary);
+        layoutAfter(b, 11);
+        ASSERT_GE(IntervalSummaryEnd(b, 12), 0);
+        EXPECT_FALSE(LogHeaderLayoutAt(b, 11));
+    }
+    {
+        // a header right after a page's padding, its number's low byte with bit 7 set, stays one
+        QByteArray b(256, char(0xFF));
+        b.replace(100, 5, QByteArray::fromHex("eeee008100"));
+        layoutAfter(b, 100);
+        EXPECT_TRUE(LogHeaderLayoutAt(b, 100));
+        EXPECT_FALSE(IntervalRunsAcross(b, 100));
     }
 }
