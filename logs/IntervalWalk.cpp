@@ -696,8 +696,12 @@ void IntervalWalk::exemptFrom(qint64 from)
 void IntervalWalk::nameBehindRecording(qint64 from)
 {
     const qint64 to = leftoverEnd(from);
+    // where the log written over shows its own summary first, that log's end is shown
+    const QByteArray first = m_image.Bytes().mid(static_cast<int>(from), static_cast<int>(ring().unit));
+    const int reason
+        = IntervalSummaryAt(first, 0) ? UnreadReason::FullRingBehindSummary : UnreadReason::FullRingBehindRecording;
     if (to != from)
-        nameStretch(from, to, UnreadReason::FullRingBehindRecording);
+        nameStretch(from, to, reason);
 }
 
 // A stretch named once as a whole, also where it goes on from the area's

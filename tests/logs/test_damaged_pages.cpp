@@ -1301,7 +1301,7 @@ TEST(FullRings, TheNewestLogIsReadAsItsWriterLeftItInEveryLayout)
         }
         for (const UnreadRecord& r : o.named)
             if (c.canTell)
-                EXPECT_EQ(r.reason, UnreadReason::FullRingBehindRecording) << "0x" << std::hex << r.address;
+                EXPECT_TRUE(FullRingBehindReason(r.reason)) << "0x" << std::hex << r.address;
         if (c.canTell)
             EXPECT_LE(o.named.size(), 1u) << "named once";
 

@@ -448,3 +448,29 @@ TEST(RingHeaders, NoHeaderIsReadBeforeASummaryNorAcrossAValueRun)
         EXPECT_FALSE(IntervalRunsAcross(b, 100));
     }
 }
+
+// The newest log, still being recorded, stopped with room left in its page;
+// the next page begins with the summary the log it went over moved on
+// there. What lies behind it is named as that log's rest, its end shown.
+TEST(RingPlan, WhatLiesBehindARecordingLogBeginsWithTheSummaryOfTheLogItWentOver)
+{
+    Instrument ins;
+    quint16 no = 1;
+    WrittenLog& over = ins.Begin(no++, true);
+    ins.SamplesTo(over, 5, 3);
+    ins.Close(over);
+    ASSERT_EQ(over.summaryAt, PageAt(6)) << "its summary moved on";
+    ins.OlderLogsTo(no, 255, 40);
+    WrittenLog& newest = ins.Begin(no++, true);
+    ins.SamplesTo(newest, 5, 120);
+    ASSERT_GE(ins.Room(), 40);
+
+    PLAN_TRACE(ins.image);
+    const Outcome o = decodeAndStore(ins.image);
+    expectOnlyOwn(o, ins.logs);
+    EXPECT_TRUE(storedWhole(o, newest));
+    ASSERT_EQ(o.named.size(), 1u);
+    EXPECT_EQ(o.named.front().address, PageAt(6));
+    EXPECT_EQ(o.named.front().reason, int(UnreadReason::FullRingBehindSummary));
+    EXPECT_NE(o.named.front().detail, QStringLiteral("0"));
+}
