@@ -474,3 +474,79 @@ TEST(RingPlan, WhatLiesBehindARecordingLogBeginsWithTheSummaryOfTheLogItWentOver
     EXPECT_EQ(o.named.front().reason, int(UnreadReason::FullRingBehindSummary));
     EXPECT_NE(o.named.front().detail, QStringLiteral("0"));
 }
+
+// What the plan says of a memory, nothing decoded: how the newest is known,
+// which logs are read whole, and where a log read in part ends.
+TEST(RingPlan, ThePlanOfAMemoryNamesEachLogsEndBeforeAnythingIsDecoded)
+{
+    struct Row {
+        const char* what;
+        std::function<void(Instrument&)> write;
+        RingNewestBy by;
+        bool restarted;
+        // the newest written (the last log) whole, and every older log whose header stands whole
+        bool newestWhole;
+    };
+    const Row rows[] = {
+        { "one log that filled the ring",
+            [](Instrument& ins) {
+                WrittenLog& only = ins.Begin(1, true);
+                ins.SamplesTo(only, 4, 120);
+                ins.Close(only);
+            },
+            RingNewestBy::OnlyLog, false, true },
+        { "counting, the clock right, the newest recording to its page's end",
+            [](Instrument& ins) {
+                quint16 no = 1;
+                ins.OlderLogsTo(no, 255, 30);
+                ins.SamplesTo(ins.Begin(no, true), 3, 3);
+            },
+            RingNewestBy::Marks, false, false },
+        { "counter and clock started again, the new log 1 over log 1",
+            [](Instrument& ins) {
+                quint16 no = 1;
+                ins.OlderLogsTo(no, 255, 64);
+                ins.clock = 0;
+                ins.SamplesTo(ins.Begin(1, true), 0, 3);
+            },
+            RingNewestBy::Nothing, true, false },
+        { "the newest closed where it stopped, its clock set back a day",
+            [](Instrument& ins) {
+                quint16 no = 1;
+                ins.OlderLogsTo(no, 255, 30);
+                WrittenLog& newest = ins.Begin(no, true);
+                ins.Samples(newest, 20);
+                ins.MoveClock(newest, -kPlanDay);
+                ins.SamplesTo(newest, 12, 120);
+                ins.Close(newest);
+            },
+            RingNewestBy::Stop, false, true },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        Instrument ins(row.by == RingNewestBy::OnlyLog ? 5 : 0);
+        row.write(ins);
+        const IntervalRingPlan plan = PlanIntervalRing(DumpImage(ins.image));
+        SCOPED_TRACE(describe(plan));
+        ASSERT_TRUE(plan.full);
+        EXPECT_EQ(plan.newestBy, row.by);
+        EXPECT_EQ(plan.restarted, row.restarted);
+        const WrittenLog& newest = ins.logs.back();
+        const RingLogPlan* p = plan.Of(newest.header);
+        ASSERT_TRUE(p);
+        EXPECT_EQ(p->whole, row.newestWhole);
+        if (!p->whole) {
+            // its header's page is its own; the rest, up to the next log, is kept
+            EXPECT_EQ(p->ownEnd, NextPage(PageOf(newest.header)));
+            EXPECT_GT(p->RestBytes(), 0);
+            EXPECT_TRUE(plan.checkLast.contains(p->ownEnd)) << "read before the clear";
+        }
+        if (row.by != RingNewestBy::Nothing)
+            EXPECT_EQ(plan.Newest(), p);
+        if (row.by == RingNewestBy::Stop)
+            EXPECT_TRUE(plan.stop.Shown() && plan.behindProven);
+        for (const WrittenLog& log : ins.logs)
+            if (log.header != newest.header && log.closed && plan.Of(log.header))
+                EXPECT_TRUE(plan.Of(log.header)->whole) << "log " << log.plan.logNo;
+    }
+}
