@@ -214,10 +214,10 @@ void cutToOwnPart(RingLogPlan& log)
     log.restEnd = log.walkEnd;
 }
 
-// The newest log, named: where its walk met what it cannot have written
-// past its header's page (the oldest log's header, another log's summary),
-// its bytes end before that page, which the writer had not freed since it
-// began. Where that is the page right after its header's, it is whole.
+// The newest log, named: where its walk met the oldest log's header on the
+// page right after its header's, its bytes end before that page, which the
+// writer had not freed since it began: it is whole. (A summary there that
+// its header's dates disprove may still be its own, its clock set back.)
 void planNewest(IntervalRingPlan& plan, RingLogPlan& log)
 {
     if (endProven(log))
@@ -225,7 +225,7 @@ void planNewest(IntervalRingPlan& plan, RingLogPlan& log)
     const qint64 own = pageAfter(log.HeaderPage());
     if (ringDistance(log.head.at, log.walkEnd) <= ringDistance(log.head.at, own))
         return;
-    if (log.end != RingLogEnd::WriterStop && pageOf(log.walkEnd) == own) {
+    if (log.end == RingLogEnd::NextHeader && pageOf(log.walkEnd) == own) {
         log.endsAt = own;
         plan.behind = own;
         return;

@@ -9,14 +9,17 @@
 // The newest log is known only from marks that no single restart or clock
 // change can make: the writer's stop, the logs' numbers, their start dates.
 // A count begun again at 0 or 1, or a start date that is none or in the
-// clock's first year (2000), is a restart and explains its own break; a
-// date that goes back is the newest's break or a clock set back. A break
+// clock's first year (2000), is a restart: it proves nothing alone, and a
+// break of the numbers down to 0 or 1 is explained by it; a date that goes
+// back is the newest's break or a clock set back. A break
 // that two of them put at one log names it (a stop alone does, where no two
 // marks name another log), with no other break of the numbers unexplained.
 // A log whose own bytes close it (its header agrees with its summary's
 // dates, and that summary ends where its samples do) is whole whatever the
 // newest; so is the only log of a ring, and a log whose next header stands in
-// a page it wrote (that header came after it: it is not the newest). Where
+// a page it surely wrote, its header's or its own summary's (that header came
+// after it: it is not the newest). Numbers that count and never began again
+// break only behind the newest: every log they do not break at is whole. Where
 // nothing names the newest, only the logs the marks leave as possibly newest
 // are read in part: their header's page, the rest named and kept.
 #include "IntervalRing.h"
