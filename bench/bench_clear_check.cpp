@@ -226,7 +226,8 @@ void BM_ClearCheck(benchmark::State& state)
                 ++readsAfterNext;
             }
         });
-        double fast = 0, blocks = 0, seconds = 0, window = 0, intervalWindow = 0, nextWindow = 0, nextReads = 0;
+        double fast = 0, blocks = 0, seconds = 0, window = 0, intervalWindow = 0, nextWindow = 0,
+               nextReads = 0;
         int rounds = 0;
         for (auto _ : state) {
             emu.SwitchOn();

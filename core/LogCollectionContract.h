@@ -41,7 +41,7 @@ enum : int {
     UnkeptHistoryGas = 22831, // a history record of gas channel (detail) that no column keeps
     FullRingBehindRecording = 22980, // bytes (detail) behind a log still being recorded in a full ring with no erased page
     FullRingRest = 23300, // bytes (detail) after the first page of a log of a full ring with no erased page that may have run on into older data
-    FullRingBehindSummary = 23400, // the same as FullRingBehindRecording, beginning with the summary of the log written over
+    FullRingBehindSummary = 23400, // the same, beginning with the summary of the log written over
 };
 }
 

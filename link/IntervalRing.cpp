@@ -117,8 +117,8 @@ bool IntervalRunsAcross(const QByteArray& bytes, int pos)
 {
     const int before = byteAt(bytes, pos - 1);
     const int gas = byteAt(bytes, pos + 3);
-    return IntervalMarkerAt(bytes, pos) && before >= 0x80 && before != 0xFF && (before & 0x0F) <= 4 && gas >= 0x80
-        && (gas & 0x0F) <= 4;
+    return IntervalMarkerAt(bytes, pos) && before >= 0x80 && before != 0xFF && (before & 0x0F) <= 4
+        && gas >= 0x80 && (gas & 0x0F) <= 4;
 }
 
 int IntervalRecordSize(const QByteArray& bytes, int pos)

@@ -57,7 +57,8 @@ bool ringFull(const DumpImage& image)
 bool summaryEndsWithSamples(
     const QByteArray& page, int pos, const std::optional<double>& start, int interval, int samples)
 {
-    if (clockStartedAgain(start) || interval <= 0 || samples <= 0 || !IntervalSummaryDatesAgree(page, pos, start))
+    if (clockStartedAgain(start) || interval <= 0 || samples <= 0
+        || !IntervalSummaryDatesAgree(page, pos, start))
         return false;
     const auto end = IntervalSummaryClockEnd(page, pos);
     if (!end)
@@ -261,7 +262,6 @@ void planCheck(IntervalRingPlan& plan)
 
 } // namespace ringplan
 
-
 qint64 RingLogPlan::RestBytes() const
 {
     return whole ? 0 : ringplan::ringDistance(ownEnd, restEnd);
@@ -307,8 +307,10 @@ IntervalRingPlan PlanIntervalRing(const DumpImage& image)
         ringplan::walkOwn(image, log, n == 1);
         // the next header in a page it surely wrote came after it: its
         // header's page, or the page of the summary its own bytes prove
-        const bool afterOwnSummary = log.end == RingLogEnd::OwnSummary && log.selfClosed && log.walkEnd == log.next;
-        const bool inHeaderPage = log.end == RingLogEnd::NextHeader && ringplan::pageOf(log.next) == log.HeaderPage()
+        const bool afterOwnSummary
+            = log.end == RingLogEnd::OwnSummary && log.selfClosed && log.walkEnd == log.next;
+        const bool inHeaderPage = log.end == RingLogEnd::NextHeader
+            && ringplan::pageOf(log.next) == log.HeaderPage()
             && ringplan::ringDistance(log.head.at, log.next) > 0;
         log.notNewest = n > 1 && (inHeaderPage || afterOwnSummary);
         plan.logs.push_back(log);
@@ -319,7 +321,8 @@ IntervalRingPlan PlanIntervalRing(const DumpImage& image)
     int stop = -1;
     int stops = 0;
     for (size_t k = 0; k < n; ++k) {
-        if (logs[k].end == RingLogEnd::WriterStop || (logs[k].end == RingLogEnd::OwnSummary && logs[k].stopAfterSummary)) {
+        if (logs[k].end == RingLogEnd::WriterStop
+            || (logs[k].end == RingLogEnd::OwnSummary && logs[k].stopAfterSummary)) {
             ++stops;
             stop = int(k);
         }
@@ -362,7 +365,8 @@ IntervalRingPlan PlanIntervalRing(const DumpImage& image)
         // dates alone leave every log.
         bool narrowed = marks.counting && !marks.countAgain;
         if (narrowed)
-            narrowed = std::find(marks.numberBreak.begin(), marks.numberBreak.end(), 1) != marks.numberBreak.end();
+            narrowed
+                = std::find(marks.numberBreak.begin(), marks.numberBreak.end(), 1) != marks.numberBreak.end();
         bool any = false;
         for (size_t k = 0; k < n; ++k) {
             const bool marked = marks.numberBreak[k] || int(k) == stop;
@@ -390,8 +394,8 @@ IntervalRingPlan PlanIntervalRing(const DumpImage& image)
 
     if (const RingLogPlan* newest = plan.Newest()) {
         if (newest->end == RingLogEnd::WriterStop) {
-            plan.stop = RingWriterStop { newest->head.at, ringplan::pageOf(newest->walkEnd - 1), newest->walkEnd,
-                ringplan::pageAfter(newest->lastPage), false };
+            plan.stop = RingWriterStop { newest->head.at, ringplan::pageOf(newest->walkEnd - 1),
+                newest->walkEnd, ringplan::pageAfter(newest->lastPage), false };
             plan.behind = plan.stop.next;
         } else if (newest->end == RingLogEnd::OwnSummary && newest->stopAfterSummary) {
             plan.stop = RingWriterStop { newest->head.at, newest->lastPage, newest->walkEnd,

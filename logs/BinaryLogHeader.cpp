@@ -109,7 +109,8 @@ bool LogHeaderLayoutAt(const QByteArray& bytes, int position, MemoryAreaKind are
     // an interval log's summary, whole, is what it reads as: no header; nor
     // is the byte before one, nor two value runs' bytes across their records
     if (area == MemoryAreaKind::IntervalTrends
-        && (IntervalSummaryEnd(bytes, h) >= 0 || IntervalSummaryEnd(bytes, h + 1) >= 0 || IntervalRunsAcross(bytes, h)))
+        && (IntervalSummaryEnd(bytes, h) >= 0 || IntervalSummaryEnd(bytes, h + 1) >= 0
+            || IntervalRunsAcross(bytes, h)))
         return false;
     const int date = LogHeaderLayoutOf(area).DateAt(bytes, h);
     if (date < 0)

@@ -698,8 +698,8 @@ void IntervalWalk::nameBehindRecording(qint64 from)
     const qint64 to = leftoverEnd(from);
     // where the log written over shows its own summary first, that log's end is shown
     const QByteArray first = m_image.Bytes().mid(static_cast<int>(from), static_cast<int>(ring().unit));
-    const int reason
-        = IntervalSummaryAt(first, 0) ? UnreadReason::FullRingBehindSummary : UnreadReason::FullRingBehindRecording;
+    const int reason = IntervalSummaryAt(first, 0) ? UnreadReason::FullRingBehindSummary
+                                                   : UnreadReason::FullRingBehindRecording;
     if (to != from)
         nameStretch(from, to, reason);
 }

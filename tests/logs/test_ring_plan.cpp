@@ -238,14 +238,13 @@ TEST(RingPlan, ANewestLogThatFilledItsOnlyPageEndsBeforeTheOldestLogsPage)
 #endif
 
         PLAN_TRACE(ins.image);
-    const Outcome o = decodeAndStore(ins.image);
+        const Outcome o = decodeAndStore(ins.image);
         expectOnlyOwn(o, ins.logs);
         EXPECT_TRUE(storedWhole(o, newest));
         for (size_t k = 1; k + 1 < ins.logs.size(); ++k)
             EXPECT_TRUE(storedWhole(o, ins.logs[k])) << ins.logs[k].plan.logNo;
     }
 }
-
 
 // Counter and clock started again together (a flat battery): the new log
 // 1 over log 1's header, still recording to its page's end. Round the ring
@@ -337,7 +336,7 @@ TEST(RingPlan, TheOnlyLogOfARingIsStoredWhole)
         ins.SamplesTo(only, (first + RingLayouts::kPages - 1) % RingLayouts::kPages, 120);
         ins.Close(only);
         PLAN_TRACE(ins.image);
-    const Outcome o = decodeAndStore(ins.image);
+        const Outcome o = decodeAndStore(ins.image);
         EXPECT_TRUE(storedWhole(o, only));
         EXPECT_TRUE(o.named.empty());
     }
@@ -360,11 +359,12 @@ TEST(RingPlan, ClosedLogsAreWholeWhateverTheirNumbers)
         ins.SamplesTo(newest, 2, 3);
 
         PLAN_TRACE(ins.image);
-    const Outcome o = decodeAndStore(ins.image);
+        const Outcome o = decodeAndStore(ins.image);
         expectOnlyOwn(o, ins.logs);
         for (const WrittenLog& log : ins.logs)
             if (log.closed && log.header >= PageAt(3))
-                EXPECT_TRUE(storedWhole(o, log)) << "log " << log.plan.logNo << " at " << std::hex << log.header;
+                EXPECT_TRUE(storedWhole(o, log))
+                    << "log " << log.plan.logNo << " at " << std::hex << log.header;
     }
 }
 
@@ -399,7 +399,7 @@ TEST(RingPlan, AClosedNewestWithItsStopIsWholeWhateverItsClockDid)
         ins.Close(newest);
 
         PLAN_TRACE(ins.image);
-    const Outcome o = decodeAndStore(ins.image);
+        const Outcome o = decodeAndStore(ins.image);
         expectOnlyOwn(o, ins.logs);
         EXPECT_TRUE(storedWhole(o, newest));
     }
@@ -423,7 +423,9 @@ TEST(RingHeaders, NoHeaderIsReadBeforeASummaryNorAcrossAValueRun)
     const QByteArray run = QByteArray::fromHex("00648014");
     {
         QByteArray b = run.repeated(64);
-        b.replace(0, 8, QByteArray::fromHex("00c880ee" "ee108040"));
+        b.replace(0, 8,
+            QByteArray::fromHex("00c880ee"
+                                "ee108040"));
         layoutAfter(b, 3);
         EXPECT_TRUE(IntervalMarkerAt(b, 3) && b[7] == char(0x40)) << "EE EE with a header's kind byte";
         EXPECT_FALSE(LogHeaderLayoutAt(b, 3));
@@ -432,7 +434,13 @@ TEST(RingHeaders, NoHeaderIsReadBeforeASummaryNorAcrossAValueRun)
     {
         QByteArray b = run.repeated(64);
         // a one-gas summary at 12: the byte before it, EE EE, then 00 00
-        QByteArray summary = QByteArray::fromHex("eeee000020" "0064" "00c8" "0d05140a0000" "0032" "0d05140a0100" "26"
+        QByteArray summary = QByteArray::fromHex("eeee000020"
+                                                 "0064"
+                                                 "00c8"
+                                                 "0d05140a0000"
+                                                 "0032"
+                                                 "0d05140a0100"
+                                                 "26"
                                                  "0d05140b0000");
         b.replace(12, summary.size(), summary);
         layoutAfter(b, 11);
