@@ -16,7 +16,10 @@
 // time reported, the download and the check together (the click on Complete
 // Download to the clear sent); "window_ms", the time between the last read of
 // a place where the instrument may write next (of any area) and the clear;
-// "interval_window_ms" the same for the interval trends. Goal: the window
+// "interval_window_ms" the same for the interval trends; in memory 5,
+// "next_page_reads" and "next_page_window_ms", the block reads and the time
+// between the last read of the page the interval ring's writer truly enters
+// next and the clear. Goal: the window
 // within a few block reads (under 100 ms), the check at most a complete read's
 // time, and the fast read with its check no more blocks and no more time than
 // the complete read with its check.
@@ -59,8 +62,13 @@ QByteArray Written(MemoryAreaKind kind, int step, QByteArray memory)
     return img.Bytes();
 }
 
+// The page the interval ring's writer enters next, where the memory does not
+// show it (memory 5); -1 in the others.
+qint64 IntervalNextPage = -1;
+
 QByteArray MemoryOf(int kind)
 {
+    IntervalNextPage = -1;
     if (kind == 0)
         return QByteArray(DumpImageSize, char(0xFF));
     if (kind == 1)
@@ -98,6 +106,8 @@ QByteArray MemoryOf(int kind)
             do
                 ring.Put(ImageBuilder::ValueRun(0, 1, 100));
             while (ring.address % 0x100 != 0 && 0x100 - ring.address % 0x100 >= 4);
+            const qint64 page = ring.address % 0x100 == 0 ? ring.address : (ring.address | 0xFF) + 1;
+            IntervalNextPage = page > 0x4FF00 ? 0x40000 : page;
         }
     }
     return img.Bytes();
@@ -187,8 +197,9 @@ void BM_ClearCheck(benchmark::State& state)
         }
         QElapsedTimer clock;
         clock.start();
-        qint64 clearAt = -1, lastPlace = -1, lastInterval = -1, firstCheck = -1;
-        int checkBlocks = 0;
+        qint64 clearAt = -1, lastPlace = -1, lastInterval = -1, firstCheck = -1, lastNext = -1;
+        const int nextBlock = IntervalNextPage < 0 ? -1 : int(IntervalNextPage / DumpBlockSize);
+        int checkBlocks = 0, readsAfterNext = 0;
         bool checking = false;
         QObject::connect(&emu, &Zd4400Emulator::FrameReceived, &emu, [&](const QByteArray& f) {
             if (!checking)
@@ -208,8 +219,15 @@ void BM_ClearCheck(benchmark::State& state)
                 lastPlace = now;
             if (intervalPlaces.contains(b))
                 lastInterval = now;
+            if (b == nextBlock) {
+                lastNext = now;
+                readsAfterNext = 0;
+            } else if (lastNext >= 0) {
+                ++readsAfterNext;
+            }
         });
-        double fast = 0, blocks = 0, seconds = 0, window = 0, intervalWindow = 0;
+        double fast = 0, blocks = 0, seconds = 0, window = 0, intervalWindow = 0, nextWindow = 0,
+               nextReads = 0;
         int rounds = 0;
         for (auto _ : state) {
             emu.SwitchOn();
@@ -226,8 +244,8 @@ void BM_ClearCheck(benchmark::State& state)
             // What a full ring keeps back is cleared anyway only this way.
             if (state.range(0) == 5)
                 w->Download->cmdDown[1]->click();
-            clearAt = lastPlace = lastInterval = firstCheck = -1;
-            checkBlocks = 0;
+            clearAt = lastPlace = lastInterval = firstCheck = lastNext = -1;
+            checkBlocks = readsAfterNext = 0;
             checking = true;
             const qint64 yes = clock.nsecsElapsed();
             w->Download->cmdDown[3]->click();
@@ -241,6 +259,8 @@ void BM_ClearCheck(benchmark::State& state)
             state.SetIterationTime((clearAt - download) / 1e9);
             window += lastPlace < 0 ? 0 : (clearAt - lastPlace) / 1e6;
             intervalWindow += lastInterval < 0 ? 0 : (clearAt - lastInterval) / 1e6;
+            nextWindow += lastNext < 0 ? 0 : (clearAt - lastNext) / 1e6;
+            nextReads += readsAfterNext;
             ++rounds;
         }
         if (rounds > 0) {
@@ -250,6 +270,10 @@ void BM_ClearCheck(benchmark::State& state)
             state.counters["total_blocks"] = (fast + blocks) / rounds;
             state.counters["window_ms"] = window / rounds;
             state.counters["interval_window_ms"] = intervalWindow / rounds;
+            if (nextBlock >= 0) {
+                state.counters["next_page_reads"] = nextReads / rounds;
+                state.counters["next_page_window_ms"] = nextWindow / rounds;
+            }
         }
     }
 }

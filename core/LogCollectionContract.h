@@ -41,6 +41,7 @@ enum : int {
     UnkeptHistoryGas = 22831, // a history record of gas channel (detail) that no column keeps
     FullRingBehindRecording = 22980, // bytes (detail) behind a log still being recorded in a full ring with no erased page
     FullRingRest = 23300, // bytes (detail) after the first page of a log of a full ring with no erased page that may have run on into older data
+    FullRingBehindSummary = 23400, // the same, beginning with the summary of the log written over
 };
 }
 
@@ -48,7 +49,14 @@ enum : int {
 // instrument keeps until it erases ahead of its newest log.
 inline bool FullRingReason(int reason)
 {
-    return reason == UnreadReason::FullRingRest || reason == UnreadReason::FullRingBehindRecording;
+    return reason == UnreadReason::FullRingRest || reason == UnreadReason::FullRingBehindRecording
+        || reason == UnreadReason::FullRingBehindSummary;
+}
+
+// What lies behind a full ring's newest log still being recorded.
+inline bool FullRingBehindReason(int reason)
+{
+    return reason == UnreadReason::FullRingBehindRecording || reason == UnreadReason::FullRingBehindSummary;
 }
 
 // A record a walk could not read: where it begins in the memory and why (a

@@ -1,5 +1,6 @@
 #include "IntervalRing.h"
 
+#include "IntervalRingPlan.h"
 #include "LogHeaderLayout.h"
 #include "ValueCodes.h"
 
@@ -22,11 +23,6 @@ const MemoryArea& ring()
 qint64 pageOf(qint64 address)
 {
     return address - (address - ring().first) % ring().unit;
-}
-
-qint64 pageAfter(qint64 page)
-{
-    return page + ring().unit > ring().LastUnit() ? ring().first : page + ring().unit;
 }
 
 bool endTag(int tag)
@@ -59,80 +55,6 @@ std::optional<SummaryDates> summaryDates(const QByteArray& bytes, int pos)
     }
     out.end = dated(p + 1);
     return out;
-}
-
-// Where the log whose header is head ends its own walk with the erased rest
-// of its page and a next page that cannot be its own: a writer's stop. None
-// where its walk ends at another log's header, at a summary its header
-// disproves, or in anything that does not read.
-std::optional<RingWriterStop> ownWalkEnd(const DumpImage& image, const RingLogHead& head)
-{
-    const MemoryArea& area = ring();
-    const QByteArray& bytes = image.Bytes();
-    const int unit = static_cast<int>(area.unit);
-    qint64 page = pageOf(head.at);
-    int pos = static_cast<int>(head.end - page);
-    bool data = false;
-    for (int pages = 0; pages <= area.Units(); ) {
-        const QByteArray buf = bytes.mid(page, unit);
-        if (pos >= unit || DumpBytesErased(buf, pos, unit - pos)) {
-            const qint64 nextAt = pageAfter(page);
-            const int room = qMax(0, unit - pos);
-            switch (IntervalWhatFollows(bytes.mid(nextAt, unit), room, data)) {
-            case IntervalThen::GoesOn:
-                page = nextAt;
-                pos = 0;
-                ++pages;
-                continue;
-            case IntervalThen::NotItsOwn:
-                return RingWriterStop { head.at, page, page + qMin(pos, unit), nextAt, false };
-            case IntervalThen::NextLog:
-            case IntervalThen::Doubt:
-                return std::nullopt;
-            }
-        }
-        if (IntervalMarkerAt(buf, pos)) {
-            const int kind = byteAt(buf, pos + 4);
-            if (kind < 0 || IntervalHeaderKind(kind))
-                return std::nullopt;
-            if (IntervalSummaryKind(kind)) {
-                const int end = IntervalSummaryEnd(buf, pos);
-                if (end < 0 || !IntervalSummaryDatesAgree(buf, pos, head.start))
-                    return std::nullopt;
-                // the rest of its page erased, and no log's start next
-                if (end < unit && !DumpBytesErased(buf, end, unit - end))
-                    return std::nullopt;
-                const qint64 nextAt = pageAfter(page);
-                const QByteArray next = bytes.mid(nextAt, unit);
-                if (IntervalHeaderAt(next, 0) || DumpBytesErased(next, 0, 4))
-                    return std::nullopt;
-                return RingWriterStop { head.at, page, page + end, nextAt, true };
-            }
-            data = true;
-            pos += 2;
-            continue;
-        }
-        // records before its data began, an erased record inside a page, a
-        // record past the page's end: damage
-        if (!data || DumpBytesErased(buf, pos, qMin(4, unit - pos)))
-            return std::nullopt;
-        const int size = IntervalRecordSize(buf, pos);
-        if (pos + size > unit)
-            return std::nullopt;
-        pos += size;
-    }
-    return std::nullopt;
-}
-
-bool ringFull(const DumpImage& image)
-{
-    const MemoryArea& area = ring();
-    if (!image.IsOpen() || !image.Contains(area.first, area.Size()))
-        return false;
-    for (int i = 0; i < area.Units(); ++i)
-        if (DumpBytesErased(image.Bytes(), area.UnitAt(i), area.unit))
-            return false;
-    return true;
 }
 
 } // namespace
@@ -189,6 +111,14 @@ IntervalThen IntervalWhatFollows(const QByteArray& next, int room, bool dataBegu
     if (!dataBegun)
         return IntervalThen::NotItsOwn;
     return IntervalRecordSize(next, 0) <= room ? IntervalThen::NotItsOwn : IntervalThen::GoesOn;
+}
+
+bool IntervalRunsAcross(const QByteArray& bytes, int pos)
+{
+    const int before = byteAt(bytes, pos - 1);
+    const int gas = byteAt(bytes, pos + 3);
+    return IntervalMarkerAt(bytes, pos) && before >= 0x80 && before != 0xFF && (before & 0x0F) <= 4
+        && gas >= 0x80 && (gas & 0x0F) <= 4;
 }
 
 int IntervalRecordSize(const QByteArray& bytes, int pos)
@@ -255,7 +185,7 @@ std::vector<RingLogHead> IntervalRingHeads(const DumpImage& image)
         const QByteArray buf = bytes.mid(page, static_cast<int>(area.unit));
         const int at = static_cast<int>(h - page);
         const int date = layout.DateAt(buf, at);
-        if (date < 0)
+        if (date < 0 || IntervalRunsAcross(buf, at))
             continue;
         RingLogHead head;
         head.at = h;
@@ -267,60 +197,7 @@ std::vector<RingLogHead> IntervalRingHeads(const DumpImage& image)
     return heads;
 }
 
-RingOrder FullRingOrder(const std::vector<RingLogHead>& heads)
-{
-    const size_t n = heads.size();
-    if (n < 2)
-        return {};
-    size_t breaks = 0, newest = 0;
-    for (size_t k = 0; k < n; ++k) {
-        if ((heads[k].number + 1) % 0x10000 != heads[(k + 1) % n].number) {
-            ++breaks;
-            newest = k;
-        }
-    }
-    if (breaks != 1)
-        return {};
-    // the logs from the oldest up to the one before the newest, in order
-    const size_t oldest = (newest + 1) % n;
-    std::optional<double> before;
-    for (size_t k = oldest; k != newest; k = (k + 1) % n) {
-        const auto& start = heads[k].start;
-        if (start && before && *start < *before)
-            return {};
-        if (start)
-            before = start;
-    }
-    return { heads[newest].at, heads[oldest].at };
-}
-
-RingOrder FullRingOrder(const DumpImage& image)
-{
-    if (!ringFull(image))
-        return {};
-    return FullRingOrder(IntervalRingHeads(image));
-}
-
-RingWriterStop FullRingWriterStop(const DumpImage& image, const std::vector<RingLogHead>& heads)
-{
-    if (!ringFull(image))
-        return {};
-    RingWriterStop found;
-    for (const RingLogHead& head : heads) {
-        const auto stop = ownWalkEnd(image, head);
-        if (!stop)
-            continue;
-        if (found.Shown())
-            return {};
-        found = *stop;
-    }
-    // the logs' own numbers naming another log the newest: doubt
-    if (const RingOrder order = FullRingOrder(heads); found.Shown() && order.Shown() && order.newest != found.log)
-        return {};
-    return found;
-}
-
 RingWriterStop FullRingWriterStop(const DumpImage& image)
 {
-    return FullRingWriterStop(image, IntervalRingHeads(image));
+    return PlanIntervalRing(image).stop;
 }

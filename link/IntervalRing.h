@@ -25,6 +25,12 @@ bool IntervalHeaderAt(const QByteArray& bytes, int pos);
 bool IntervalSummaryAt(const QByteArray& bytes, int pos);
 bool IntervalDataMarkerAt(const QByteArray& bytes, int pos);
 
+// Whether the marker EE EE at pos is no segment's but two value runs' bytes
+// across their records: a count of 238 (EE) whose run's gas byte stands
+// before it, then a value from EE00 whose gas byte stands 3 bytes on (both
+// with bit 7 set; a header after a page's padding has FF before it).
+bool IntervalRunsAcross(const QByteArray& bytes, int pos);
+
 // The bytes the data record at pos takes: 20 for a station event and its
 // text, else 4.
 int IntervalRecordSize(const QByteArray& bytes, int pos);
@@ -68,27 +74,13 @@ struct RingLogHead {
 // Every log header of the interval ring, in address order.
 std::vector<RingLogHead> IntervalRingHeads(const DumpImage& image);
 
-// The order a full ring's logs were written in, where their own numbers show
-// it: the writer counts them one up from log to log (round 65535), so round
-// the ring the numbers go up by one everywhere but once, behind the newest.
-// The start dates of the logs before the newest must not go back in that
-// order (a count begun again with the clock shows as a second break). The
-// newest's own date proves nothing (its clock may have been set).
-struct RingOrder {
-    qint64 newest = -1; // the newest log's header
-    qint64 oldest = -1; // the oldest log's header, the one after it round the ring
-    bool Shown() const { return newest >= 0; }
-};
-RingOrder FullRingOrder(const DumpImage& image);
-RingOrder FullRingOrder(const std::vector<RingLogHead>& heads);
-
 // Where a full interval ring (no erased page) shows its writer stopped: where
-// one log's own walk ends (its own summary, or its last record, or its header
-// alone, followed by the erased rest of its page) and what begins the next
-// page cannot be that log's: no header, not the data it may go on with, not
-// its summary moved on (a summary that would have fitted is not), not a
-// record that did not fit. Exactly one such place shows the writer; none or
-// more, or any doubt (the logs' numbers naming another log the newest), show
+// the newest log's own walk ends (its own summary, or its last record, or its
+// header alone, followed by the erased rest of its page) and what begins the
+// next page cannot be that log's: no header, not the data it may go on with,
+// not its summary moved on (a summary that would have fitted is not), not a
+// record that did not fit. The ring's plan takes it (IntervalRingPlan.h);
+// none or more such places, or marks that name another log the newest, show
 // nothing: a false stop would have the check read a wrong place.
 struct RingWriterStop {
     qint64 log = -1; // the header of the log that ends there: the newest
@@ -99,4 +91,3 @@ struct RingWriterStop {
     bool Shown() const { return page >= 0; }
 };
 RingWriterStop FullRingWriterStop(const DumpImage& image);
-RingWriterStop FullRingWriterStop(const DumpImage& image, const std::vector<RingLogHead>& heads);

@@ -1,6 +1,7 @@
 #include "modBinaryDump.h"
 
 #include "IntervalRing.h"
+#include "IntervalRingPlan.h"
 #include "LogHeaderLayout.h"
 
 #include "Language.h"
@@ -122,22 +123,12 @@ void fullAlarmRing(const RingArea& r, const DumpImage& image, qint64& start, qin
 // An interval ring without an erased page is a ring all the same: its walk
 // goes round from a header, across the area's end, back to that header, so
 // a log that crosses the end is read whole. It begins at the oldest log
-// where the memory shows which that is (the first header behind the
-// writer's stop, else the logs' own numbers), else at the area's first header.
+// where the ring's plan names the newest, else at the area's first header.
 void fullIntervalRing(const RingArea& r, const DumpImage& image, qint64& start, qint64& end, int& mode)
 {
-    const std::vector<RingLogHead> heads = IntervalRingHeads(image);
-    const RingWriterStop stop = FullRingWriterStop(image, heads);
-    qint64 h = -1;
-    if (stop.Shown()) {
-        h = FindLogHeader(image, stop.next, r.last + r.unit - 1);
-        if (h < 0 && stop.next > r.base)
-            h = FindLogHeader(image, r.base, stop.next - 1);
-    } else if (const RingOrder order = FullRingOrder(heads); order.Shown()) {
-        h = order.oldest;
-    } else {
-        h = FindLogHeader(image, r.base, r.last + r.unit - 1);
-    }
+    const IntervalRingPlan plan = PlanIntervalRing(image);
+    const RingLogPlan* oldest = plan.Oldest();
+    const qint64 h = oldest ? oldest->head.at : FindLogHeader(image, r.base, r.last + r.unit - 1);
     if (h < 0) {
         // no log: the walk goes over every page, so what it holds is named
         start = r.base;
@@ -677,44 +668,26 @@ QList<MemoryWritePlace> fullAreaByRecordOrder(const DumpImage& image, const Memo
     return places;
 }
 
-// A full interval ring: where it shows its writer's stop (the walk reads
-// the same), that one place. Else every page may be the next; where the
-// logs' numbers show the newest, the writer stands from its header's page
-// up to the oldest log's, and those are read last, in the writer's order;
-// else where the logs' numbers or dates go back.
+// A full interval ring: where its plan takes the writer's stop (the walk
+// reads the same), that one place. Else every page may be the next, and
+// the pages where a log that may be the newest may end are read last, the
+// likeliest (right after what is surely its own) closest to the clear.
 QList<MemoryWritePlace> fullIntervalRingPlaces(const DumpImage& image, const MemoryArea& area)
 {
-    const std::vector<RingLogHead> heads = IntervalRingHeads(image);
-    if (const RingWriterStop stop = FullRingWriterStop(image, heads); stop.Shown())
-        return { { stop.page, stop.next } };
+    const IntervalRingPlan plan = PlanIntervalRing(image);
+    if (plan.stop.Shown())
+        return { { plan.stop.page, plan.stop.next } };
     const int n = area.Units();
-    const auto unitOf = [&](qint64 a) { return int((a - area.first) / area.unit); };
-    QList<int> likely;
-    if (const RingOrder order = FullRingOrder(heads); order.Shown()) {
-        for (int u = unitOf(order.newest);; u = (u + 1) % n) {
-            likely << u;
-            if (u == unitOf(order.oldest))
-                break;
-        }
-    } else {
-        for (size_t k = 0; k < heads.size() && heads.size() > 1; ++k) {
-            const RingLogHead& a = heads[k];
-            const RingLogHead& b = heads[(k + 1) % heads.size()];
-            const bool back = b.number < a.number || (a.start && b.start && *b.start < *a.start);
-            for (int u = unitOf(a.at); back; u = (u + 1) % n) {
-                if (!likely.contains(u))
-                    likely << u;
-                if (u == unitOf(b.at))
-                    break;
-            }
-        }
-    }
+    const auto place = [&](qint64 page, bool likely) {
+        const int u = int((page - area.first) / area.unit);
+        return MemoryWritePlace { area.UnitAt(u), area.UnitAt((u + 1) % n), likely };
+    };
     QList<MemoryWritePlace> places;
     for (int i = 0; i < n; ++i)
-        if (!likely.contains(i))
-            places.append({ area.UnitAt(i), area.UnitAt((i + 1) % n), false });
-    for (const int i : likely)
-        places.append({ area.UnitAt(i), area.UnitAt((i + 1) % n), true });
+        if (!plan.checkLast.contains(area.UnitAt(i)))
+            places.append(place(area.UnitAt(i), false));
+    for (const qint64 page : plan.checkLast)
+        places.append(place(page, true));
     return places;
 }
 

@@ -62,8 +62,8 @@ constexpr int DumpBlockCount = 1024;
 // restart never narrows the writer's place. An interval ring's pages carry
 // no such number: it shows its writer where the newest log's summary, or
 // the erased rest of its page, meets what is left of the log it went over
-// (FullRingWriterStop, IntervalRing.h), or the logs' own numbers show which
-// log is the newest (FullRingOrder), else nothing.
+// (FullRingWriterStop, IntervalRing.h), and its plan (IntervalRingPlan.h)
+// names the pages where a log that may be the newest may end, else nothing.
 constexpr qint64 FlashSectorSize = 0x1000;
 constexpr int SectorBlocks = int(FlashSectorSize / DumpBlockSize);
 constexpr int EraseAheadSectors = 4;

@@ -106,8 +106,11 @@ bool LogHeaderLayoutAt(const QByteArray& bytes, int position, MemoryAreaKind are
     const bool erasedOver = (marker0 || b0 == 0xFF) && (marker1 || b1 == 0xFF) && (header || kind == 0xFF);
     if (int(marker0) + int(marker1) + int(header) < (erasedOver ? 1 : 2))
         return false;
-    // an interval log's summary, whole, is what it reads as: no header
-    if (area == MemoryAreaKind::IntervalTrends && IntervalSummaryEnd(bytes, h) >= 0)
+    // an interval log's summary, whole, is what it reads as: no header; nor
+    // is the byte before one, nor two value runs' bytes across their records
+    if (area == MemoryAreaKind::IntervalTrends
+        && (IntervalSummaryEnd(bytes, h) >= 0 || IntervalSummaryEnd(bytes, h + 1) >= 0
+            || IntervalRunsAcross(bytes, h)))
         return false;
     const int date = LogHeaderLayoutOf(area).DateAt(bytes, h);
     if (date < 0)

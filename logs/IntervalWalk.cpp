@@ -7,6 +7,7 @@
 #include "BinaryLogHeader.h"
 #include "DumpLedger.h"
 #include "IntervalRing.h"
+#include "IntervalRingPlan.h"
 #include "TrendDataFile.h"
 #include "TrendStore.h"
 #include "modBinaryDump.h"
@@ -115,9 +116,7 @@ public:
         : m_logs(logs)
         , m_image(image)
         , m_shape(image)
-        , m_heads(m_shape.erasedRuns == 0 ? IntervalRingHeads(image) : std::vector<RingLogHead>())
-        , m_stop(m_shape.erasedRuns == 0 ? FullRingWriterStop(image, m_heads) : RingWriterStop())
-        , m_newest(m_stop.Shown() ? m_stop.log : FullRingOrder(m_heads).newest)
+        , m_plan(m_shape.erasedRuns == 0 ? PlanIntervalRing(image) : IntervalRingPlan())
         , m_ledger(image, ring())
     {
     }
@@ -149,20 +148,10 @@ private:
     void headerLost(qint64 address);
     void name(qint64 address, int reason, const QString& detail = QString());
     // A ring without an erased unit: the walk goes round, from a log's
-    // header back to it. Where the memory does not show where its writer
-    // stopped, the newest log may run on into what is left of older ones.
+    // header back to it, and each log ends where the ring's plan says.
     bool fullRing() const { return m_shape.erasedRuns == 0; }
-    bool mayBeNewest() const { return m_newest < 0 || m_currentAt == m_newest; }
     bool atWalkStart() const;
-    bool atWriterStop() const;
-    bool stopAtWriter();
-    bool summaryIsOwn() const;
-    bool clockShownRight() const;
-    bool endsBeforeOldest(qint64 leftPage);
-    void markOwnPart();
-    bool cannotTell(qint64 at);
-    bool walkAgainToOwnPart();
-    bool ownPartEnds();
+    bool planEnds();
     // After the walk.
     void exemptLeftover();
     void exemptFrom(qint64 from);
@@ -190,12 +179,9 @@ private:
     clsIntervals& m_logs;
     const DumpImage& m_image;
     const RingShape m_shape;
-    const std::vector<RingLogHead> m_heads; // a full ring's
-    const RingWriterStop m_stop;
-    // A full ring's newest log, where the memory shows which it is (the log
-    // that ends at the writer's stop, else the logs' own numbers); -1: any
-    // log may be. Only the newest can have run on into older data.
-    const qint64 m_newest;
+    // A full ring's plan, made before anything is decoded: where each log
+    // ends, which is the newest, what lies behind it.
+    const IntervalRingPlan m_plan;
     DumpLedger m_ledger;
     qint64 m_start = -1;
     qint64 m_end = 0;
@@ -210,8 +196,6 @@ private:
     bool m_markerDue = false; // a header was read: its data marker comes next
     bool m_fatal = false;
     bool m_walkedRound = false; // a full ring's walk came back to its first header
-    bool m_stopSummaryRead = false; // the summary before the writer's stop was a log's own
-    bool m_stopRecordsRead = false; // the newest log's records ended at the writer's stop
     qint64 m_firstHeader = -1; // the first header met, read or not
     qint64 m_currentAt = -1; // the header of the log read last
     clsInterval* m_current = nullptr;
@@ -219,25 +203,6 @@ private:
     // The samples of the open log go into a new file, finished once the log
     // was decoded whole; storing decides its place.
     std::unique_ptr<FreshTrendFile> m_fresh;
-    // In a full ring, what of the open log is surely its own: its header's
-    // page, written after that page was erased. Where it ends, and what the
-    // walk had named, as the walk leaves that page.
-    std::optional<double> m_currentClock; // the open log's start, as the clock wrote it
-    std::optional<double> m_currentEnd; // its end, as its summary's clock wrote it
-    // Each log the walk ended, in its order: its start and end as the clock wrote them.
-    struct Dated {
-        qint64 at;
-        std::optional<double> start, end;
-    };
-    std::vector<Dated> m_dated;
-    qint64 m_behindFrom = -1; // the newest log ended before the oldest log's page: what lies there after it
-    qint64 m_ownEnd = -1;
-    size_t m_ownUnread = 0;
-    // The log walked again up to the end of its own part, where it is cut;
-    // the older data it had run on into.
-    qint64 m_againAt = -1;
-    qint64 m_againEnd = -1;
-    qint64 m_olderAt = -1;
     QElapsedTimer m_pumped;
 };
 
@@ -262,21 +227,11 @@ bool IntervalWalk::Run()
     m_buffer = *first;
     m_pos = static_cast<int>(start - m_page);
     m_pumped.start();
-    for (;;) {
-        m_walkedRound = false;
-        if (!walk() || m_fatal || m_image.Failed())
-            return false;
-        // Round the full ring: the open log met the first log's header.
-        if (!m_walkedRound || !m_open || !m_current)
-            break;
-        if (cannotTell(m_start)) {
-            if (m_fatal)
-                return false;
-            continue;
-        }
+    if (!walk() || m_fatal || m_image.Failed())
+        return false;
+    // Round the full ring: the open log met the first log's header.
+    if (m_walkedRound && m_open && m_current)
         m_current->setEnded();
-        break;
-    }
     exemptLeftover();
     // Data after the open log that nothing read: its end is no end for it.
     if (nameWhatNoLogRead(m_currentAt) && m_open && m_current)
@@ -290,9 +245,6 @@ bool IntervalWalk::walk()
         if (!step())
             return !m_fatal;
         if (atPageEnd()) {
-            // a log whose header alone the writer wrote before it stopped
-            if (atWriterStop() && !stopAtWriter())
-                return false;
             if (!nextPage())
                 return !m_fatal;
         }
@@ -305,7 +257,7 @@ bool IntervalWalk::walk()
 // What stands at pos decides the rule.
 bool IntervalWalk::step()
 {
-    if (ownPartEnds() && m_fatal)
+    if (planEnds() && m_fatal)
         return false;
     if (atWalkStart()) {
         m_walkedRound = true;
@@ -318,8 +270,6 @@ bool IntervalWalk::step()
             // The records of a log begin right after its header: the log
             // ends here, as partial.
             m_markerDue = false;
-            if (cannotTell(m_page + m_pos))
-                return !m_fatal;
             const int reason = DumpBytesErased(m_buffer, m_pos, 4) ? UnreadReason::ErasedRecord : UnreadReason::Header;
             if (!cutLog(m_page + m_pos, reason))
                 return fail();
@@ -330,8 +280,6 @@ bool IntervalWalk::step()
     const int kind = byteAt(m_pos + 4);
     if (kind < 0) {
         // a segment running past the page
-        if (cannotTell(m_page + m_pos))
-            return !m_fatal;
         if (!cutLog(m_page + m_pos, UnreadReason::PastPage))
             return fail();
         return nextPage();
@@ -349,8 +297,6 @@ bool IntervalWalk::step()
 // ends before it as partial, and a log that begins inside it is read.
 bool IntervalWalk::onDamagedPage()
 {
-    if (cannotTell(m_page))
-        return !m_fatal;
     if (!cutLog(m_page, UnreadReason::ErasedStart))
         return fail();
     const int header = headerInPage(m_buffer, 4);
@@ -369,14 +315,10 @@ bool IntervalWalk::onHeader()
     if (!LogHeaderReadable(m_buffer, m_pos)) {
         // Bytes that only look like a header (a record changed to EE EE, an
         // end tag changed): no log of them, the open log cut there.
-        if (cannotTell(at))
-            return !m_fatal;
         if (!cutLog(at, UnreadReason::Header))
             return fail();
         return toNextHeader();
     }
-    if (m_open && cannotTell(at))
-        return !m_fatal;
     if (m_open) {
         // The next log began before this one's closing summary.
         if (m_current)
@@ -385,9 +327,6 @@ bool IntervalWalk::onHeader()
             return fail();
     }
     m_cut = false;
-    m_ownEnd = -1;
-    m_currentClock = LogHeaderClockDate(m_buffer, m_pos);
-    m_currentEnd.reset();
     // Keyed by the header's own address: two short logs that begin in one
     // page are two logs, not one overwriting the other.
     const QString key = clsIntervals::LogKey(at);
@@ -426,14 +365,9 @@ bool IntervalWalk::onHeader()
 bool IntervalWalk::onTrailer()
 {
     bool going = true;
-    if (m_open && m_current && !summaryIsOwn() && cannotTell(m_page + m_pos))
-        return !m_fatal;
     if (m_open && m_current) {
         int16_t p = static_cast<int16_t>(m_pos);
-        const auto end = IntervalSummaryClockEnd(m_buffer, m_pos);
         if (!m_current->SetTrailer(m_buffer, p)) {
-            if (cannotTell(m_page + m_pos))
-                return !m_fatal;
             // the log as far as it was read, without its summary
             if (!cutLog(m_page + m_pos, UnreadReason::Trailer))
                 return fail();
@@ -441,8 +375,6 @@ bool IntervalWalk::onTrailer()
         } else {
             m_ledger.Read(m_page + m_pos, p - m_pos);
             m_pos = p;
-            m_currentEnd = end;
-            m_stopSummaryRead = m_stopSummaryRead || (m_stop.afterSummary && m_page + m_pos == m_stop.end);
             if (!endLog())
                 return fail();
         }
@@ -462,17 +394,18 @@ bool IntervalWalk::onRecords()
         m_logs.setDecodeError(m_fresh->ErrorString());
         return fail();
     }
-    TrendFileWriter& writer = m_fresh->Writer();
     m_ledger.Read(m_page + m_pos, 2);
     m_pos += 2;
+    // Each record goes through the open log's own writer, taken afresh: a
+    // log that ended (its file finished and handed on) takes no record.
     Record r = Record::Next;
-    while (r == Record::Next && !m_fatal) {
-        r = record(writer);
+    while (r == Record::Next && !m_fatal && m_open && m_fresh) {
+        r = record(m_fresh->Writer());
         pump();
     }
     if (m_fatal)
         return false;
-    if (m_fresh && !writer.Flush()) {
+    if (m_open && m_fresh && !m_fresh->Writer().Flush()) {
         m_logs.setDecodeError(m_fresh->ErrorString());
         return fail();
     }
@@ -483,7 +416,7 @@ bool IntervalWalk::onRecords()
 
 IntervalWalk::Record IntervalWalk::record(TrendFileWriter& writer)
 {
-    if (ownPartEnds())
+    if (planEnds())
         return m_fatal ? Record::End : Record::Leave;
     if (isMarkerAt(m_buffer, m_pos))
         return Record::Leave;
@@ -496,8 +429,6 @@ IntervalWalk::Record IntervalWalk::record(TrendFileWriter& writer)
     if (m_pos + 4 > m_buffer.size()) {
         // A record cut by the page's end: what it holds is not known, so the
         // log ends before it.
-        if (cannotTell(m_page + m_pos))
-            return m_fatal ? Record::End : Record::Leave;
         if (!cutLog(m_page + m_pos, UnreadReason::PastPage))
             return fatal();
         return nextPage() ? Record::Leave : Record::End;
@@ -507,8 +438,6 @@ IntervalWalk::Record IntervalWalk::record(TrendFileWriter& writer)
     if (!m_current->SetData(m_buffer, p, writer) && m_current->DataFault().reason != 0) {
         const UnreadRecord& fault = m_current->DataFault();
         if (m_current->DataCutsLog()) {
-            if (cannotTell(m_page + at))
-                return m_fatal ? Record::End : Record::Leave;
             if (!cutLog(m_page + at, fault.reason, fault.detail))
                 return fatal();
             m_pos = p;
@@ -535,19 +464,14 @@ IntervalWalk::Record IntervalWalk::record(TrendFileWriter& writer)
 // and the log ends there as partial.
 IntervalWalk::Record IntervalWalk::padding()
 {
-    if (atWriterStop()) {
-        if (!stopAtWriter())
-            return fatal();
-        return nextPage() ? Record::Leave : Record::End;
-    }
+    if (planEnds())
+        return m_fatal ? Record::End : Record::Leave;
     const qint64 at = m_page + m_pos;
     const int room = static_cast<int>(m_buffer.size()) - m_pos;
     if (!nextPage())
         return Record::End;
     if (IntervalWhatFollows(m_buffer, room, true) != IntervalThen::NotItsOwn)
         return Record::Next;
-    if (cannotTell(at))
-        return m_fatal ? Record::End : Record::Leave;
     if (!cutLog(at, UnreadReason::ErasedRecord))
         return fatal();
     return Record::Leave;
@@ -570,8 +494,6 @@ IntervalWalk::Record IntervalWalk::erasedPageInLog()
 // its rest.
 IntervalWalk::Record IntervalWalk::erasedRecordInLog()
 {
-    if (cannotTell(m_page + m_pos))
-        return m_fatal ? Record::End : Record::Leave;
     if (!cutLog(m_page + m_pos, UnreadReason::ErasedRecord))
         return fatal();
     m_pos += 4;
@@ -602,8 +524,6 @@ bool IntervalWalk::toNextHeader()
 
 bool IntervalWalk::nextPage()
 {
-    markOwnPart();
-    const qint64 left = m_page;
     int readPosition = 0;
     // Erased pages inside the written area end no walk: it goes on to its
     // end address over them.
@@ -612,8 +532,6 @@ bool IntervalWalk::nextPage()
     const bool go = NextTrendPage(
         m_mode, m_image, m_end, m_page, readPosition, static_cast<int>(ring().unit), m_buffer, m_erasedRun);
     m_pos = readPosition;
-    if (go && !m_image.Failed() && !endsBeforeOldest(left))
-        return fail();
     return go && !m_image.Failed();
 }
 
@@ -640,15 +558,6 @@ bool IntervalWalk::endLog()
     int32_t samples = 0;
     for (int g = 0; g < kServedGases; ++g)
         samples = qMax(samples, m_current->SampleCounter(g));
-    // its end as the clock wrote it: its summary's, else as far as its samples reach
-    Dated dated { m_currentAt, m_currentClock, m_currentEnd };
-    const int interval = m_current->HeadInfo().Interval;
-    if (!dated.end && dated.start && (m_current->HeadInfo().LunchBreak & kPartialLogMark) == 0 && interval > 0)
-        dated.end = *dated.start + static_cast<double>(samples) * interval / 86400.0;
-    if (!m_dated.empty() && m_dated.back().at == m_currentAt)
-        m_dated.back() = dated;
-    else
-        m_dated.push_back(dated);
     const bool ok = (m_fresh->IsOpen() || m_fresh->Open()) && m_fresh->Finish(samples);
     if (!ok)
         m_logs.setDecodeError(m_fresh->ErrorString());
@@ -689,156 +598,45 @@ void IntervalWalk::name(qint64 address, int reason, const QString& detail)
     m_ledger.Named(address);
 }
 
-// In a ring without an erased unit the writer stands where the newest data
-// meets the oldest, and nothing there shows where: the newest log's records
-// may run on into what is left of an older log. All that is surely its own
-// is its header's page (erased before the header was written): where it
-// ends, and what the walk had named by then, are noted as the walk leaves it.
-void IntervalWalk::markOwnPart()
-{
-    if (!fullRing() || !m_open || !m_current || m_ownEnd >= 0 || m_currentAt < 0)
-        return;
-    const qint64 headerPage = pageOf(m_currentAt);
-    if (m_page != headerPage)
-        return;
-    // the page after it round the ring
-    m_ownEnd = ring().first + ringDistance(ring().first, headerPage + ring().unit);
-    m_ownUnread = m_logs.UnreadRecords().size();
-}
-
-// A full ring: the open log, past its header's page, met a header, a
-// summary that it may not take as its own, or a record that cannot be
-// placed (at). Where it may be the newest log, it may have run on into what
-// is left of an older one, and where it ends is not known: it is walked
-// again from its header and stored as partial with its own part; the rest
-// is named and kept on the instrument. A log that the memory shows is not
-// the newest ends there as it would in any ring. True when the walk goes on
-// from the log's header.
-bool IntervalWalk::cannotTell(qint64 at)
-{
-    if (!fullRing() || !m_open || !m_current || m_ownEnd < 0 || m_againAt == m_currentAt || !mayBeNewest())
-        return false;
-    // inside its own part: its own
-    if (ringDistance(m_currentAt, at) < ringDistance(m_currentAt, m_ownEnd))
-        return false;
-    m_olderAt = at;
-    if (!walkAgainToOwnPart())
-        fail();
-    return true;
-}
-
-// Whether the open log takes the summary at pos as its own. A log that the
-// memory shows is not the newest does (its summary closes it whatever its
-// clock did), and so does any log in its header's page. Past it, a log that
-// may be the newest, run on into an older log, takes only a summary its own
-// header agrees with, and only where the memory shows the log ends there:
-// at the writer's stop, or where its clock is shown right.
-bool IntervalWalk::summaryIsOwn() const
-{
-    if (!fullRing() || !mayBeNewest() || m_ownEnd < 0)
-        return true;
-    if (!m_current->TrailerAgrees(m_buffer, static_cast<int16_t>(m_pos), m_currentClock))
-        return false;
-    return m_stop.Shown() || clockShownRight();
-}
-
-// The logs' dates, from the oldest to the newest, each start at or after the
-// end of the log before, and the summary at pos ends after the newest log's
-// start: no clock set back or reset, and a date to order by. Only where the
-// logs' numbers show which log is the newest (the walk began at the oldest).
-bool IntervalWalk::clockShownRight() const
-{
-    if (m_newest < 0 || m_currentAt != m_newest || !m_currentClock)
-        return false;
-    const auto end = IntervalSummaryClockEnd(m_buffer, m_pos);
-    if (!end || *end < *m_currentClock - kLogClockSlack)
-        return false;
-    std::optional<double> before;
-    for (const Dated& log : m_dated) {
-        if (log.at == m_currentAt)
-            break;
-        if (!log.start || !log.end || (before && *log.start < *before - kLogClockSlack))
-            return false;
-        before = log.end;
-    }
-    return !before || *m_currentClock >= *before - kLogClockSlack;
-}
-
-// A page that still holds the oldest log's header was not freed by the
-// writer after the newest log began: the newest log, run on from its
-// header's page (its own) into it, ends before it, as recorded so far; what
-// lies there before the oldest log is what is left of the log it went over.
-// Beyond its own part nothing shows that its records are its own: the walk
-// meets the oldest log's header and cannot tell. False when the log's file
-// cannot be written.
-bool IntervalWalk::endsBeforeOldest(qint64 leftPage)
-{
-    if (!fullRing() || !m_open || !m_current || m_newest < 0 || m_currentAt != m_newest || m_stop.Shown()
-        || m_page != pageOf(m_start) || leftPage != pageOf(m_currentAt) || m_currentAt == m_start)
-        return true;
-    m_open = false;
-    m_behindFrom = m_page;
-    return endLog();
-}
-
-// The newest log, still being recorded, ends where the writer stopped.
-bool IntervalWalk::stopAtWriter()
-{
-    m_open = false;
-    m_stopRecordsRead = true;
-    return endLog();
-}
-
-// Round a full ring, the walk is back at the first log's header.
+// Round the full ring, the walk is back at the first log's header.
 bool IntervalWalk::atWalkStart() const
 {
     return fullRing() && m_mode == RingPastWrap && m_page == pageOf(m_start) && m_page + m_pos >= m_start;
 }
 
-// The erased rest of the page where a full ring shows its writer stopped.
-bool IntervalWalk::atWriterStop() const
+// A full ring: the open log has come to where its plan ends it. A log the
+// plan reads in part is cut at the end of what is surely its own, and the
+// rest, up to what its walk met, is named once and kept on the instrument;
+// a log whose bytes end before what its walk met (the newest, still being
+// recorded) ends there. True when the log ended.
+bool IntervalWalk::planEnds()
 {
-    return m_stop.Shown() && !m_stop.afterSummary && m_open && m_currentAt == m_stop.log && m_page == m_stop.page
-        && m_page + m_pos >= m_stop.end;
-}
-
-bool IntervalWalk::walkAgainToOwnPart()
-{
-    // What the walk named after the own part goes: the rest is named whole.
-    m_logs.forgetUnreadFrom(m_ownUnread);
-    m_fresh.reset();
-    m_open = false;
-    m_againAt = m_currentAt;
-    m_againEnd = m_ownEnd;
-    m_page = pageOf(m_currentAt);
-    // a header before the area's end is walked again before the walk goes round
-    if (m_mode == RingPastWrap && m_page >= pageOf(m_start))
-        m_mode = RingWrapped;
-    const auto page = ReadDumpBytes(m_image, m_page, static_cast<int>(ring().unit));
-    if (!page)
+    if (!fullRing() || !m_open || !m_current || !m_fresh)
         return false;
-    m_buffer = *page;
-    m_pos = static_cast<int>(m_currentAt - m_page);
-    return true;
-}
-
-// Walked again, the log has read its own part: it ends here as partial, and
-// what it ran on over up to the older data is named once.
-bool IntervalWalk::ownPartEnds()
-{
-    if (m_againAt < 0 || !m_open || m_currentAt != m_againAt
-        || ringDistance(m_againAt, m_page + m_pos) < ringDistance(m_againAt, m_againEnd))
+    const RingLogPlan* plan = m_plan.Of(m_currentAt);
+    if (!plan)
         return false;
-    const qint64 own = m_againEnd;
-    if (!cutLog(own, UnreadReason::FullRingRest, QString::number(ringDistance(own, m_olderAt))))
-        fail();
-    // what it met there (an older summary) is part of that rest, no record of its own
-    m_ledger.Named(m_olderAt);
-    // the rest, up to the next log, goes on from the area's start
-    if (FindLogHeader(m_image, own, ring().last) < 0)
-        m_ledger.Named(ring().first);
-    m_restNamed = true;
-    return true;
+    const auto reached = [&](qint64 x) {
+        return x >= 0 && ringDistance(m_currentAt, m_page + m_pos) >= ringDistance(m_currentAt, x);
+    };
+    if (!plan->whole && reached(plan->ownEnd)) {
+        if (!cutLog(plan->ownEnd, UnreadReason::FullRingRest, QString::number(plan->RestBytes())))
+            fail();
+        // what it met there (an older summary) is part of that rest, no record of its own
+        m_ledger.Named(plan->restEnd);
+        // the rest, up to the next log, goes on from the area's start
+        if (plan->restEnd < plan->ownEnd)
+            m_ledger.Named(ring().first);
+        m_restNamed = true;
+        return true;
+    }
+    if (plan->endsAt >= 0 && reached(plan->endsAt)) {
+        m_open = false;
+        if (!endLog())
+            fail();
+        return true;
+    }
+    return false;
 }
 
 // What lies from the end of the gap up to the first log the walk met is
@@ -857,12 +655,10 @@ void IntervalWalk::exemptLeftover()
         return;
     const MemoryArea& area = ring();
     if (fullRing()) {
-        if (m_stopSummaryRead)
-            exemptFrom(m_stop.next);
-        else if (m_stopRecordsRead)
-            nameBehindRecording(m_stop.next);
-        else if (m_behindFrom >= 0)
-            nameBehindRecording(m_behindFrom);
+        if (m_plan.behind >= 0 && m_plan.behindProven)
+            exemptFrom(m_plan.behind);
+        else if (m_plan.behind >= 0)
+            nameBehindRecording(m_plan.behind);
         return;
     }
     if (!m_shape.Sound())
@@ -900,8 +696,12 @@ void IntervalWalk::exemptFrom(qint64 from)
 void IntervalWalk::nameBehindRecording(qint64 from)
 {
     const qint64 to = leftoverEnd(from);
+    // where the log written over shows its own summary first, that log's end is shown
+    const QByteArray first = m_image.Bytes().mid(static_cast<int>(from), static_cast<int>(ring().unit));
+    const int reason = IntervalSummaryAt(first, 0) ? UnreadReason::FullRingBehindSummary
+                                                   : UnreadReason::FullRingBehindRecording;
     if (to != from)
-        nameStretch(from, to, UnreadReason::FullRingBehindRecording);
+        nameStretch(from, to, reason);
 }
 
 // A stretch named once as a whole, also where it goes on from the area's

@@ -978,9 +978,9 @@ TEST(FullRings, EveryLogIsStoredAsItsOwnWhateverTheClockDid)
                 // the newest, over the oldest
                 RingLog last { clock.date, 300, newest == Closed, clock.end };
                 last.number = 110;
-                // its own summary disproves its header: the memory cannot show it ends there
-                const bool disproved = newest == Closed && clock.end && clock.end->month != 0;
-                const bool stopShows = newest == OpenMidPage || (newest == Closed && !disproved);
+                // a summary followed by its page's erased rest and what no log
+                // begins with is the newest's own, whatever its clock did
+                const bool stopShows = newest == OpenMidPage || newest == Closed;
                 if (newest == OpenToPageEnd) {
                     last.records = 0;
                     last.WriteWith(w);
@@ -1301,7 +1301,7 @@ TEST(FullRings, TheNewestLogIsReadAsItsWriterLeftItInEveryLayout)
         }
         for (const UnreadRecord& r : o.named)
             if (c.canTell)
-                EXPECT_EQ(r.reason, UnreadReason::FullRingBehindRecording) << "0x" << std::hex << r.address;
+                EXPECT_TRUE(FullRingBehindReason(r.reason)) << "0x" << std::hex << r.address;
         if (c.canTell)
             EXPECT_LE(o.named.size(), 1u) << "named once";
 

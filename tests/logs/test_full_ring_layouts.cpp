@@ -399,8 +399,7 @@ struct Check {
             else if (!s.Full())
                 add("c: full ring note with a page erased",
                     QStringLiteral("a ring with an erased page names a full ring's note: ") + what);
-            else if (tell == Tell::Everything
-                && !(recordingInFullRing && u.reason == UnreadReason::FullRingBehindRecording))
+            else if (tell == Tell::Everything && !(recordingInFullRing && FullRingBehindReason(u.reason)))
                 add("c: full ring note where it tells",
                     QStringLiteral("named where the memory tells every log: ") + what);
         }

@@ -247,11 +247,11 @@ namespace {
 // line, and what the kept line says of it.
 int FullRingPartText(int reason)
 {
-    return reason == UnreadReason::FullRingBehindRecording ? 23340 : 23303;
+    return FullRingBehindReason(reason) ? 23340 : 23303;
 }
 int FullRingKeptWhat(int reason)
 {
-    return reason == UnreadReason::FullRingBehindRecording ? 23342 : 23341;
+    return FullRingBehindReason(reason) ? 23342 : 23341;
 }
 } // namespace
 

@@ -1,0 +1,409 @@
+#include "IntervalRingPlan.h"
+
+#include <algorithm>
+#include <array>
+
+// (named: the sources are built together, beside the format reader's own helpers)
+namespace ringplan {
+
+const MemoryArea& ring()
+{
+    return MemoryAreaOf(MemoryAreaKind::IntervalTrends);
+}
+
+int byteAt(const QByteArray& bytes, qint64 i)
+{
+    return i >= 0 && i < bytes.size() ? static_cast<quint8>(bytes[i]) : -1;
+}
+
+qint64 pageOf(qint64 address)
+{
+    return address - (address - ring().first) % ring().unit;
+}
+
+qint64 pageAfter(qint64 page)
+{
+    return page + ring().unit > ring().LastUnit() ? ring().first : page + ring().unit;
+}
+
+qint64 ringDistance(qint64 from, qint64 to)
+{
+    return (to - from + ring().Size()) % ring().Size();
+}
+
+// 2001-01-01 as an OLE date: a start before it is a clock that began again
+// (the clock starts from 2000-01-01), or none at all.
+constexpr double kClockYearOneEnds = 36892.0;
+
+bool clockStartedAgain(const std::optional<double>& start)
+{
+    return !start || *start < kClockYearOneEnds;
+}
+
+bool ringFull(const DumpImage& image)
+{
+    const MemoryArea& area = ring();
+    if (!image.IsOpen() || !image.Contains(area.first, area.Size()))
+        return false;
+    for (int i = 0; i < area.Units(); ++i)
+        if (DumpBytesErased(image.Bytes(), area.UnitAt(i), area.unit))
+            return false;
+    return true;
+}
+
+// Whether the summary at pos ends where a log of interval seconds that
+// began at start ends after samples samples: its own bytes close that log.
+// A start of a clock begun again proves nothing (every such log starts alike).
+bool summaryEndsWithSamples(
+    const QByteArray& page, int pos, const std::optional<double>& start, int interval, int samples)
+{
+    if (clockStartedAgain(start) || interval <= 0 || samples <= 0
+        || !IntervalSummaryDatesAgree(page, pos, start))
+        return false;
+    const auto end = IntervalSummaryClockEnd(page, pos);
+    if (!end)
+        return false;
+    const double first = *start + double(samples) * interval / 86400.0;
+    const double last = *start + double(samples + 1) * interval / 86400.0;
+    return *end >= first - kLogClockSlack && *end <= last + kLogClockSlack;
+}
+
+// The log's own walk from its header, read as the format allows and
+// nothing decoded: up to its summary, its writer's stop, the next header or
+// what no log writes there.
+void walkOwn(const DumpImage& image, RingLogPlan& log, bool only)
+{
+    const MemoryArea& area = ring();
+    const QByteArray& bytes = image.Bytes();
+    const int unit = static_cast<int>(area.unit);
+    const qint64 limit = only ? area.Size() : ringDistance(log.head.at, log.next);
+    const int interval = byteAt(bytes, log.head.at + 58) * 256 + byteAt(bytes, log.head.at + 59);
+    std::array<int, 5> samples {};
+    const auto most = [&] { return *std::max_element(samples.begin(), samples.end()); };
+    qint64 page = pageOf(log.head.at);
+    int pos = static_cast<int>(log.head.end - page);
+    log.lastPage = page;
+    bool data = false;
+    const auto ends = [&](RingLogEnd how, qint64 at) {
+        log.end = how;
+        log.walkEnd = at;
+        log.samples = most();
+    };
+    for (int pages = 0; pages <= area.Units();) {
+        const qint64 here = page + qMin(pos, unit);
+        if (pos < unit && here != log.head.at && ringDistance(log.head.at, here) >= limit)
+            return ends(only ? RingLogEnd::OwnHeader : RingLogEnd::NextHeader, log.next);
+        if (only && pages > 0 && pos < unit && here == log.head.at)
+            return ends(RingLogEnd::OwnHeader, here);
+        const QByteArray buf = bytes.mid(page, unit);
+        if (pos >= unit || DumpBytesErased(buf, pos, unit - pos)) {
+            const qint64 nextAt = pageAfter(page);
+            switch (IntervalWhatFollows(bytes.mid(nextAt, unit), qMax(0, unit - pos), data)) {
+            case IntervalThen::GoesOn:
+                page = nextAt;
+                pos = 0;
+                ++pages;
+                continue;
+            case IntervalThen::NotItsOwn:
+                return ends(RingLogEnd::WriterStop, here);
+            case IntervalThen::NextLog:
+                if (nextAt == log.next)
+                    return ends(only ? RingLogEnd::OwnHeader : RingLogEnd::NextHeader, nextAt);
+                return ends(RingLogEnd::Damage, nextAt);
+            case IntervalThen::Doubt:
+                return ends(RingLogEnd::Damage, nextAt);
+            }
+        }
+        if (IntervalMarkerAt(buf, pos)) {
+            const int kind = byteAt(buf, pos + 4);
+            if (kind < 0 || IntervalHeaderKind(kind))
+                return ends(RingLogEnd::Damage, here);
+            if (IntervalSummaryKind(kind)) {
+                const int end = IntervalSummaryEnd(buf, pos);
+                if (end < 0)
+                    return ends(RingLogEnd::Damage, here);
+                // its page's rest erased, and no log's start next: its writer
+                // stopped there, whatever its clock did (the log it went over
+                // would have been followed by the next log's header)
+                const QByteArray next = bytes.mid(pageAfter(page), unit);
+                const bool stopped = (end >= unit || DumpBytesErased(buf, end, unit - end))
+                    && !IntervalHeaderAt(next, 0) && !DumpBytesErased(next, 0, 4);
+                if (!stopped && !IntervalSummaryDatesAgree(buf, pos, log.head.start))
+                    return ends(RingLogEnd::OtherSummary, here);
+                log.lastPage = page;
+                ends(RingLogEnd::OwnSummary, page + end);
+                log.selfClosed = summaryEndsWithSamples(buf, pos, log.head.start, interval, most());
+                log.stopAfterSummary = stopped;
+                return;
+            }
+            data = true;
+            log.lastPage = page;
+            pos += 2;
+            continue;
+        }
+        // records before its data began, an erased record inside a page, a
+        // record past the page's end: damage
+        if (!data || DumpBytesErased(buf, pos, qMin(4, unit - pos)))
+            return ends(RingLogEnd::Damage, here);
+        const int size = IntervalRecordSize(buf, pos);
+        if (pos + size > unit)
+            return ends(RingLogEnd::Damage, here);
+        const int b2 = byteAt(buf, pos + 2);
+        if ((b2 & 0x80) && (b2 & 0x0F) <= 4)
+            samples[size_t(b2 & 0x0F)] += byteAt(buf, pos + 3);
+        log.lastPage = page;
+        pos += size;
+    }
+    ends(RingLogEnd::Damage, page);
+}
+
+// The marks round the ring, at log k: a break between k and the log after it.
+struct Marks {
+    std::vector<char> numberBreak; // not one up
+    std::vector<char> numberAgain; // down to 0 or 1: a count begun again may have made it
+    std::vector<char> dateBreak; // the start goes back, no clock begun again
+    bool counting = false; // the numbers count: no two alike side by side
+    bool countAgain = false; // a count begun again at 0 or 1
+    bool clockAgain = false; // a start of a clock begun again
+};
+
+Marks marksOf(const std::vector<RingLogPlan>& logs)
+{
+    const size_t n = logs.size();
+    Marks m;
+    m.numberBreak.assign(n, 0);
+    m.numberAgain.assign(n, 0);
+    m.dateBreak.assign(n, 0);
+    // a writer that does not count its logs: its numbers tell nothing
+    m.counting = n > 1;
+    for (size_t k = 0; k < n; ++k)
+        m.counting = m.counting && logs[k].head.number != logs[(k + 1) % n].head.number;
+    for (size_t k = 0; k < n && n > 1; ++k) {
+        const RingLogHead& a = logs[k].head;
+        const RingLogHead& b = logs[(k + 1) % n].head;
+        const bool again = b.number == 0 || b.number == 1;
+        if ((a.number + 1) % 0x10000 != b.number) {
+            m.countAgain = m.countAgain || again;
+            m.numberBreak[k] = m.counting;
+            m.numberAgain[k] = m.counting && again;
+        }
+        if (clockStartedAgain(b.start))
+            m.clockAgain = true;
+        else if (!clockStartedAgain(a.start) && *b.start < *a.start - kLogClockSlack)
+            m.dateBreak[k] = 1;
+    }
+    return m;
+}
+
+// Whether the log's own bytes end its walk: its own summary proven by its
+// samples or followed by its writer's stop, or the stop after its records.
+bool endProven(const RingLogPlan& log)
+{
+    if (log.end == RingLogEnd::WriterStop)
+        return true;
+    return log.end == RingLogEnd::OwnSummary && (log.selfClosed || log.stopAfterSummary);
+}
+
+void cutToOwnPart(RingLogPlan& log)
+{
+    const qint64 own = pageAfter(log.HeaderPage());
+    // a walk that ends in its header's page took only its own bytes
+    if (ringDistance(log.head.at, log.walkEnd) <= ringDistance(log.head.at, own))
+        return;
+    log.whole = false;
+    log.ownEnd = own;
+    log.restEnd = log.walkEnd;
+}
+
+// The newest log, named: where its walk met the oldest log's header on the
+// page right after its header's, its bytes end before that page, which the
+// writer had not freed since it began: it is whole. (A summary there that
+// its header's dates disprove may still be its own, its clock set back.)
+void planNewest(IntervalRingPlan& plan, RingLogPlan& log)
+{
+    if (endProven(log))
+        return;
+    const qint64 own = pageAfter(log.HeaderPage());
+    if (ringDistance(log.head.at, log.walkEnd) <= ringDistance(log.head.at, own))
+        return;
+    if (log.end == RingLogEnd::NextHeader && pageOf(log.walkEnd) == own) {
+        log.endsAt = own;
+        plan.behind = own;
+        return;
+    }
+    cutToOwnPart(log);
+}
+
+void planCheck(IntervalRingPlan& plan)
+{
+    const auto add = [&](QList<qint64>& to, qint64 page) {
+        to.removeAll(page);
+        to << page;
+    };
+    QList<qint64> region, ends;
+    for (const RingLogPlan& log : plan.logs) {
+        if (!log.possiblyNewest)
+            continue;
+        // its pages up to the next log, the places its writer stops likeliest last
+        for (qint64 p = log.HeaderPage();; p = pageAfter(p)) {
+            add(region, p);
+            if (p == pageOf(log.next) || region.size() > ring().Units())
+                break;
+        }
+        add(ends, log.lastPage);
+        add(ends, pageAfter(log.lastPage));
+        if (!log.whole)
+            add(ends, log.ownEnd);
+    }
+    for (const qint64 p : ends)
+        region.removeAll(p);
+    plan.checkLast = region + ends;
+}
+
+} // namespace ringplan
+
+qint64 RingLogPlan::RestBytes() const
+{
+    return whole ? 0 : ringplan::ringDistance(ownEnd, restEnd);
+}
+
+qint64 RingLogPlan::HeaderPage() const
+{
+    return ringplan::pageOf(head.at);
+}
+
+const RingLogPlan* IntervalRingPlan::Of(qint64 header) const
+{
+    for (const RingLogPlan& log : logs)
+        if (log.head.at == header)
+            return &log;
+    return nullptr;
+}
+
+const RingLogPlan* IntervalRingPlan::Newest() const
+{
+    return newest >= 0 ? &logs[size_t(newest)] : nullptr;
+}
+
+const RingLogPlan* IntervalRingPlan::Oldest() const
+{
+    return newest >= 0 ? &logs[(size_t(newest) + 1) % logs.size()] : nullptr;
+}
+
+IntervalRingPlan PlanIntervalRing(const DumpImage& image)
+{
+    IntervalRingPlan plan;
+    if (!ringplan::ringFull(image))
+        return plan;
+    plan.full = true;
+    const std::vector<RingLogHead> heads = IntervalRingHeads(image);
+    const size_t n = heads.size();
+    if (n == 0)
+        return plan;
+    for (size_t k = 0; k < n; ++k) {
+        RingLogPlan log;
+        log.head = heads[k];
+        log.next = heads[(k + 1) % n].at;
+        ringplan::walkOwn(image, log, n == 1);
+        // the next header in a page it surely wrote came after it: its
+        // header's page, or the page of the summary its own bytes prove
+        const bool afterOwnSummary
+            = log.end == RingLogEnd::OwnSummary && log.selfClosed && log.walkEnd == log.next;
+        const bool inHeaderPage = log.end == RingLogEnd::NextHeader
+            && ringplan::pageOf(log.next) == log.HeaderPage()
+            && ringplan::ringDistance(log.head.at, log.next) > 0;
+        log.notNewest = n > 1 && (inHeaderPage || afterOwnSummary);
+        plan.logs.push_back(log);
+    }
+    std::vector<RingLogPlan>& logs = plan.logs;
+
+    // The writer's stop: exactly one log's walk ends there.
+    int stop = -1;
+    int stops = 0;
+    for (size_t k = 0; k < n; ++k) {
+        if (logs[k].end == RingLogEnd::WriterStop
+            || (logs[k].end == RingLogEnd::OwnSummary && logs[k].stopAfterSummary)) {
+            ++stops;
+            stop = int(k);
+        }
+    }
+    if (stops != 1)
+        stop = -1;
+
+    const ringplan::Marks marks = ringplan::marksOf(logs);
+    plan.restarted = marks.countAgain || marks.clockAgain;
+    if (n == 1) {
+        plan.newest = 0;
+        plan.newestBy = RingNewestBy::OnlyLog;
+    } else {
+        std::vector<int> named;
+        for (size_t k = 0; k < n; ++k)
+            if (marks.numberBreak[k] + marks.dateBreak[k] >= 2 && !logs[k].notNewest)
+                named.push_back(int(k));
+        const auto numberBreaksBut = [&](int k) {
+            for (size_t j = 0; j < n; ++j)
+                if (int(j) != k && marks.numberBreak[j] && !marks.numberAgain[j])
+                    return true;
+            return false;
+        };
+        if (stop >= 0 && (named.empty() || (named.size() == 1 && named.front() == stop))) {
+            plan.newest = stop;
+            plan.newestBy = RingNewestBy::Stop;
+        } else if (stop < 0 && named.size() == 1 && !numberBreaksBut(named.front())) {
+            plan.newest = named.front();
+            plan.newestBy = RingNewestBy::Marks;
+        }
+    }
+
+    // Which logs may be the newest.
+    if (plan.newest >= 0) {
+        logs[size_t(plan.newest)].possiblyNewest = true;
+    } else {
+        // Numbers that count, never begun again, break only behind the
+        // newest: a log they do not break at is followed by a newer one. A
+        // clock set ahead and then right hides the newest's date break, so
+        // dates alone leave every log.
+        bool narrowed = marks.counting && !marks.countAgain;
+        if (narrowed)
+            narrowed
+                = std::find(marks.numberBreak.begin(), marks.numberBreak.end(), 1) != marks.numberBreak.end();
+        bool any = false;
+        for (size_t k = 0; k < n; ++k) {
+            const bool marked = marks.numberBreak[k] || int(k) == stop;
+            logs[k].possiblyNewest = !logs[k].notNewest && (!narrowed || marked);
+            any = any || logs[k].possiblyNewest;
+        }
+        if (!any)
+            for (RingLogPlan& log : logs)
+                log.possiblyNewest = !log.notNewest;
+    }
+
+    for (size_t k = 0; k < n; ++k) {
+        RingLogPlan& log = logs[k];
+        // the newest ends where its writer stands: at its stop, or before
+        // the oldest log's header (no newer log followed it)
+        if (log.end == RingLogEnd::WriterStop || (log.possiblyNewest && log.end == RingLogEnd::NextHeader))
+            log.endsAt = log.walkEnd;
+        if (n == 1 || !log.possiblyNewest)
+            continue;
+        if (int(k) == plan.newest)
+            ringplan::planNewest(plan, log);
+        else if (!ringplan::endProven(log))
+            ringplan::cutToOwnPart(log);
+    }
+
+    if (const RingLogPlan* newest = plan.Newest()) {
+        if (newest->end == RingLogEnd::WriterStop) {
+            plan.stop = RingWriterStop { newest->head.at, ringplan::pageOf(newest->walkEnd - 1),
+                newest->walkEnd, ringplan::pageAfter(newest->lastPage), false };
+            plan.behind = plan.stop.next;
+        } else if (newest->end == RingLogEnd::OwnSummary && newest->stopAfterSummary) {
+            plan.stop = RingWriterStop { newest->head.at, newest->lastPage, newest->walkEnd,
+                ringplan::pageAfter(newest->lastPage), true };
+            plan.behind = plan.stop.next;
+            plan.behindProven = true;
+        }
+    }
+    ringplan::planCheck(plan);
+    return plan;
+}
