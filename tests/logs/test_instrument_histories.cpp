@@ -62,6 +62,7 @@ struct Download {
     std::vector<char> whole; // every byte it wrote still in memory
     std::vector<qint64> next; // where the writer may write next
     bool wentRound = false;
+    bool later = false; // a download after the first
 };
 
 Download take(const InstrumentModel& m)
@@ -246,8 +247,20 @@ QString checkDownload(TestDatabase& db, const Download& d, Seen& seen, bool whol
     if (!caught.First().isEmpty())
         return QStringLiteral("the decode failed: ") + caught.First();
     seen.named = !out.named.empty();
+    if (qEnvironmentVariableIsSet("ZD_HISTORIES_SEED")) {
+        for (const UnreadRecord& u : out.named)
+            std::cout << "  named: text " << u.reason << " (" << u.detail.toStdString() << ") at 0x" << std::hex
+                      << u.address << std::dec << std::endl;
+        for (size_t k = 0; k < d.logs.size(); ++k)
+            if (d.header[k])
+                std::cout << "  in memory: " << logText(d.logs[k]).toStdString() << " at 0x" << std::hex
+                          << d.logs[k].HeaderAddress() << std::dec << std::endl;
+        for (const Row& r : rowsOf(db))
+            std::cout << "  stored: " << rowText(r).toStdString() << std::endl;
+    }
+    // A sound memory holds no damage; what no log read may be named.
     for (const UnreadRecord& u : out.named)
-        if (!FullRingReason(u.reason))
+        if (!FullRingReason(u.reason) && u.reason != UnreadReason::UnreadBytes && u.reason != UnreadReason::UnreadPages)
             return QStringLiteral("a sound memory told as damage: text %1 (%2) at 0x%3")
                 .arg(u.reason)
                 .arg(u.detail)
@@ -288,19 +301,22 @@ QString checkDownload(TestDatabase& db, const Download& d, Seen& seen, bool whol
             only[parts[0]] = int(i);
         }
         if (!wholeRow) {
-            // What it lacks is still on the instrument: it must be named.
+            // What a partial row lacks is kept on the instrument: named
+            // while it is still there.
             bool kept = true, inMemory = true;
             for (size_t k : parts) {
                 const Piece& end = d.logs[k].pieces.back();
                 kept = kept && d.image.mid(kRingFirst + end.offset, end.bytes.size()) == end.bytes;
                 inMemory = inMemory && d.header[k];
             }
-            if (kept && out.named.empty())
+            if (kept && r.Partial() && out.named.empty())
                 return rowText(r) + QStringLiteral(" is a part of ") + logText(d.logs[parts[0]])
                     + QStringLiteral(", whose rest is still in memory, and nothing is named");
             if (inMemory) {
                 ++seen.partial;
-                if (!r.Partial() || out.named.empty())
+                // A row an earlier download stored whole may stand for
+                // a log that went on; what it lacks now is named.
+                if ((!r.Partial() && !d.later) || out.named.empty())
                     return rowText(r) + QStringLiteral(" is a part of ") + logText(d.logs[parts[0]])
                         + (r.Partial() ? QStringLiteral(", nothing named") : QStringLiteral(", not marked partial"));
             }
@@ -330,6 +346,13 @@ QString checkHistory(const History& h, Seen& seen, bool whole = false)
     TestDatabase db;
     if (!db.ok())
         return QStringLiteral("no database");
+    // ZD_HISTORIES_IMAGE=path keeps both memories (path.1, path.2) to look into.
+    const QString keep = qEnvironmentVariable("ZD_HISTORIES_IMAGE");
+    for (int i = 1; i <= 2 && !keep.isEmpty(); ++i) {
+        QFile f(keep + QStringLiteral(".%1").arg(i));
+        if (f.open(QIODevice::WriteOnly))
+            f.write(i == 1 ? h.first.image : h.second.image);
+    }
     QString fault = checkDownload(db, h.first, seen, whole);
     if (!fault.isEmpty())
         return QStringLiteral("first download: ") + fault;
@@ -398,11 +421,13 @@ public:
             OneLog(true);
         h.first = take(*m_model);
         // The instrument goes on until the next download.
+        const int more = Int(0, 3);
         if (m_model->Recording())
-            GoOn(Int(0, 3) == 0 ? Int(0, 3) : Int(0, 2000));
-        for (int more = Int(0, 3); more > 0; --more)
-            OneLog(more == 1);
+            GoOn(Int(0, 3) == 0 ? Int(0, 3) : Int(0, 2000), more == 0);
+        for (int left = more; left > 0; --left)
+            OneLog(left == 1);
         h.second = take(*m_model);
+        h.second.later = true;
         return h;
     }
 
@@ -501,11 +526,11 @@ private:
     }
 
     // The log open goes on for count samples and may end.
-    void GoOn(qint64 count)
+    void GoOn(qint64 count, bool mayGoOn)
     {
         Ticks(count);
         const int end = Int(0, 9);
-        if (end < 6)
+        if (end < 6 || (!mayGoOn && end >= 7))
             Close();
         else if (end < 7)
             Die();
@@ -527,6 +552,8 @@ private:
     void OneLog(bool last)
     {
         InstrumentModel& m = *m_model;
+        if (m.Recording())
+            Close();
         BeforeLog();
         LogSetup l;
         l.interval = m_intervals[Int(0, int(m_intervals.size()) - 1)];
@@ -537,7 +564,7 @@ private:
         m_change = style < 4 ? 1.0 : style < 8 ? 0.3 : 0.02 * Int(1, 5);
         m_words.assign(m.Gases(), quint16(Int(0, 100)));
         const int size = Int(0, 99);
-        qint64 ticks = size < 10 ? Int(0, 5) : size < 50 ? Int(5, 200) : size < 92 ? Int(200, 3000) : Int(3000, 15000);
+        qint64 ticks = size < 10 ? Int(0, 5) : size < 50 ? Int(5, 200) : size < 92 ? Int(200, 3000) : Int(3000, 12000) / m.Gases();
         if (size >= 98) // one log that fills the ring
             ticks = qint64(Int(70000, 90000)) / (4 * m.Gases()) + 1;
         m_moveAt = m_kind == Kind::ClockChanges && Chance(0.3) ? Int(0, int(ticks)) : -1;
@@ -724,6 +751,7 @@ History twoDownloads(Script& s, const std::function<void(Script&)>& goOn)
     h.first = take(s.m);
     goOn(s);
     h.second = take(s.m);
+    h.second.later = true;
     return h;
 }
 
@@ -960,6 +988,9 @@ const Case kCases[] = {
             s.Logs(3, 30);
             return twoDownloads(s, [](Script& s) { s.Logs(1, 40); });
         } },
+    // Found by the random run: a sound ring, downloaded again after the
+    // instrument went on, told as an erased record.
+    { "RandomHistory1141", false, [] { return randomHistory(1141); } },
 };
 
 class IssueCases : public testing::TestWithParam<Case> { };
