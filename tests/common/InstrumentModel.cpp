@@ -111,6 +111,7 @@ int InstrumentModel::StatusCode(int v)
 InstrumentModel::InstrumentModel(const Setup& setup)
     : m_setup(setup)
     , m_ring(kRingBytes, char(0xFF))
+    , m_owner(kRingBytes, -1)
     , m_pos((setup.startPage % kRingPages) * kPageBytes)
     , m_clock(setup.clock)
     , m_nextNumber(setup.firstNumber)
@@ -198,11 +199,9 @@ void InstrumentModel::NextPage()
 void InstrumentModel::Enter()
 {
     const int page = m_pos / kPageBytes;
-    if (m_setup.eraser == Eraser::Pages)
-        std::fill(m_ring.begin() + page * kPageBytes, m_ring.begin() + (page + 1) * kPageBytes, char(0xFF));
-    else if (page % kSectorPages == 0)
-        std::fill(m_ring.begin() + page * kPageBytes, m_ring.begin() + (page + kSectorPages) * kPageBytes,
-            char(0xFF));
+    const int pages = m_setup.eraser == Eraser::Pages ? 1 : page % kSectorPages == 0 ? kSectorPages : 0;
+    std::fill(m_ring.begin() + page * kPageBytes, m_ring.begin() + (page + pages) * kPageBytes, char(0xFF));
+    std::fill(m_owner.begin() + page * kPageBytes, m_owner.begin() + (page + pages) * kPageBytes, -1);
     m_entered = true;
 }
 
@@ -216,6 +215,8 @@ int InstrumentModel::Put(const QByteArray& bytes, bool atPageStart)
         Enter();
     const int at = m_pos;
     std::copy(bytes.begin(), bytes.end(), m_ring.begin() + at);
+    ++m_pieces;
+    std::fill(m_owner.begin() + at, m_owner.begin() + at + bytes.size(), m_pieces);
     m_pos += int(bytes.size());
     m_written += bytes.size();
     if (m_pos % kPageBytes == 0) {
@@ -223,7 +224,7 @@ int InstrumentModel::Put(const QByteArray& bytes, bool atPageStart)
         m_entered = false;
     }
     if (m_current >= 0)
-        m_logs[m_current].pieces.push_back(Piece { at, bytes });
+        m_logs[m_current].pieces.push_back(Piece { at, bytes, m_pieces });
     return at;
 }
 
@@ -409,22 +410,26 @@ std::vector<qint64> InstrumentModel::NextWrites() const
     return places;
 }
 
+bool InstrumentModel::Holds(const ModelLog&, const Piece& p) const
+{
+    return std::all_of(m_owner.begin() + p.offset, m_owner.begin() + p.offset + p.bytes.size(),
+        [&](qint64 written) { return written == p.serial; });
+}
+
 bool InstrumentModel::HeaderInMemory(const ModelLog& log) const
 {
-    if (log.pieces.empty())
-        return false;
-    const Piece& p = log.pieces.front();
-    return m_ring.mid(p.offset, p.bytes.size()) == p.bytes;
+    return !log.pieces.empty() && Holds(log, log.pieces.front());
 }
 
 bool InstrumentModel::WholeInMemory(const ModelLog& log) const
 {
-    if (log.pieces.empty())
-        return false;
-    for (const Piece& p : log.pieces)
-        if (m_ring.mid(p.offset, p.bytes.size()) != p.bytes)
-            return false;
-    return true;
+    return !log.pieces.empty()
+        && std::all_of(log.pieces.begin(), log.pieces.end(), [&](const Piece& p) { return Holds(log, p); });
+}
+
+bool InstrumentModel::EndInMemory(const ModelLog& log) const
+{
+    return !log.pieces.empty() && Holds(log, log.pieces.back());
 }
 
 } // namespace instrument

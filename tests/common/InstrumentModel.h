@@ -58,6 +58,7 @@ struct LogSetup {
 struct Piece {
     int offset = 0;
     QByteArray bytes;
+    qint64 serial = 0; // the writer's count of pieces
 };
 
 // One instant of a log's event list, as the decoder merges events.
@@ -143,6 +144,8 @@ public:
     const std::vector<ModelLog>& Logs() const { return m_logs; }
     bool HeaderInMemory(const ModelLog& log) const;
     bool WholeInMemory(const ModelLog& log) const;
+    // Its last bytes are still in memory.
+    bool EndInMemory(const ModelLog& log) const;
 
     // The byte size of a header and of a summary of this instrument.
     int HeaderBytes() const;
@@ -163,6 +166,7 @@ private:
         QByteArray maxDate, minDate;
     };
     int Put(const QByteArray& bytes, bool atPageStart = false);
+    bool Holds(const ModelLog& log, const Piece& piece) const;
     void NextPage();
     void Enter();
     void WriteRecord(const QByteArray& record);
@@ -172,6 +176,8 @@ private:
 
     Setup m_setup;
     QByteArray m_ring;
+    std::vector<qint64> m_owner; // per byte, the piece that wrote it (-1: erased)
+    qint64 m_pieces = 0;
     int m_pos = 0;
     bool m_entered = false;
     bool m_afterSummary = false;

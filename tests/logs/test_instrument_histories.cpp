@@ -60,6 +60,7 @@ struct Download {
     std::vector<ModelLog> logs;
     std::vector<char> header; // its header still in memory
     std::vector<char> whole; // every byte it wrote still in memory
+    std::vector<char> end; // its last bytes still in memory
     std::vector<qint64> next; // where the writer may write next
     bool wentRound = false;
     bool later = false; // a download after the first
@@ -73,6 +74,7 @@ Download take(const InstrumentModel& m)
     for (const ModelLog& l : d.logs) {
         d.header.push_back(m.HeaderInMemory(l));
         d.whole.push_back(m.WholeInMemory(l));
+        d.end.push_back(m.EndInMemory(l));
     }
     d.next = m.NextWrites();
     d.wentRound = m.WentRound();
@@ -305,8 +307,7 @@ QString checkDownload(TestDatabase& db, const Download& d, Seen& seen, bool whol
             // while it is still there.
             bool kept = true, inMemory = true;
             for (size_t k : parts) {
-                const Piece& end = d.logs[k].pieces.back();
-                kept = kept && d.image.mid(kRingFirst + end.offset, end.bytes.size()) == end.bytes;
+                kept = kept && d.end[k];
                 inMemory = inMemory && d.header[k];
             }
             if (kept && r.Partial() && out.named.empty())
@@ -991,6 +992,9 @@ const Case kCases[] = {
     // Found by the random run: a sound ring, downloaded again after the
     // instrument went on, told as an erased record.
     { "RandomHistory1141", false, [] { return randomHistory(1141); } },
+    // A log that holds only its header, its battery dead, started at the
+    // instant of a clock started again as an older log of another number.
+    { "RandomHistory578057080", false, [] { return randomHistory(578057080); } },
 };
 
 class IssueCases : public testing::TestWithParam<Case> { };
