@@ -220,6 +220,7 @@ QString logText(const ModelLog& l)
 // What one download showed, for the rates.
 struct Seen {
     bool named = false;
+    bool cannotTell = false; // a log that may be the newest cut, its rest kept
     int partial = 0;
 };
 
@@ -249,6 +250,8 @@ QString checkDownload(TestDatabase& db, const Download& d, Seen& seen, bool whol
     if (!caught.First().isEmpty())
         return QStringLiteral("the decode failed: ") + caught.First();
     seen.named = !out.named.empty();
+    seen.cannotTell = std::any_of(out.named.begin(), out.named.end(),
+        [](const UnreadRecord& u) { return u.reason == UnreadReason::FullRingRest; });
     if (qEnvironmentVariableIsSet("ZD_HISTORIES_SEED")) {
         for (const UnreadRecord& u : out.named)
             std::cout << "  named: text " << u.reason << " (" << u.detail.toStdString() << ") at 0x" << std::hex
@@ -260,9 +263,14 @@ QString checkDownload(TestDatabase& db, const Download& d, Seen& seen, bool whol
         for (const Row& r : rowsOf(db))
             std::cout << "  stored: " << rowText(r).toStdString() << std::endl;
     }
-    // A sound memory holds no damage; what no log read may be named.
+    // A sound memory holds no damage. What no log read may be named where
+    // the memory cannot show it is left of logs written over: with no
+    // header in it, or behind a newest log that its own summary does not
+    // end in memory.
+    const bool stopShows = !d.logs.empty() && d.logs.back().closed && d.whole.back();
     for (const UnreadRecord& u : out.named)
-        if (!FullRingReason(u.reason) && u.reason != UnreadReason::UnreadBytes && u.reason != UnreadReason::UnreadPages)
+        if (!FullRingReason(u.reason)
+            && (stopShows || (u.reason != UnreadReason::UnreadBytes && u.reason != UnreadReason::UnreadPages)))
             return QStringLiteral("a sound memory told as damage: text %1 (%2) at 0x%3")
                 .arg(u.reason)
                 .arg(u.detail)
@@ -404,6 +412,7 @@ public:
         m_restartToZero = Chance(0.5);
         m_clockToZeroBytes = Chance(0.4);
         m_numbering = Int(0, 2);
+        m_restartRate = Chance(0.3) ? 0.25 : 0.05;
         m_constantNumber = quint16(Int(0, 3));
         static const int intervals[] = { 1, 2, 5, 10, 15, 30, 60, 60, 60, 120, 300, 600, 900 };
         m_intervals.clear();
@@ -462,7 +471,7 @@ private:
         case Kind::ClockRight:
             break;
         case Kind::Restarts:
-            if ((m_lastEnded && Chance(0.7)) || Chance(0.05))
+            if ((m_lastEnded && Chance(0.7)) || Chance(m_restartRate))
                 Restart();
             else if (Chance(0.1) && (m.ClockLost() || m_skew != 0))
                 SetClock(TrueTime());
@@ -571,8 +580,15 @@ private:
         m_moveAt = m_kind == Kind::ClockChanges && Chance(0.3) ? Int(0, int(ticks)) : -1;
         Ticks(ticks);
         const int end = Int(0, 19);
-        if (last && end < 7)
-            return; // still recording at the download
+        if (last && end < 7) {
+            // Still recording at the download, now and then its page full.
+            if (m.Ticks() > 0 && Chance(0.3)) {
+                m.Flush();
+                while (m.Offset() != 0 && kPageBytes - m.Offset() >= 4)
+                    m.Event(0, 1, 0);
+            }
+            return;
+        }
         if (end < 17 || m_kind == Kind::ClockChanges || m_kind == Kind::RepeatedNumbers)
             Close();
         else
@@ -583,6 +599,7 @@ private:
     Kind m_kind = Kind::ClockRight;
     std::optional<InstrumentModel> m_model;
     qint64 m_skew = 0;
+    double m_restartRate = 0.05;
     double m_headerAtPageStart = 1, m_dataOnNextPage = 0, m_eventRate = 0, m_change = 1;
     bool m_restartToZero = false, m_clockToZeroBytes = false, m_lastEnded = false;
     int m_numbering = 0;
@@ -619,7 +636,7 @@ qint64 envNumber(const char* name, qint64 otherwise)
 }
 
 struct Rates {
-    int histories = 0, full = 0, named = 0, partial = 0;
+    int histories = 0, full = 0, cannotTell = 0, named = 0, partial = 0;
 };
 
 } // namespace histories
@@ -650,6 +667,7 @@ TEST(InstrumentHistories, Random)
         ++r.histories;
         r.full += h.first.wentRound;
         r.named += seen.named;
+        r.cannotTell += seen.cannotTell;
         r.partial += seen.partial > 0;
         if (!fault.isEmpty()) {
             const QString line = QStringLiteral("seed %1 [%2]: %3").arg(seed).arg(h.label, fault);
@@ -662,9 +680,9 @@ TEST(InstrumentHistories, Random)
               << failures.size() << " failing)" << std::endl;
     for (Kind k : kKinds) {
         const Rates& r = rates[k];
-        std::cout << "cannot tell, " << kindName(k) << ": " << r.named << " of " << r.histories
-                  << " named something (" << r.full << " went round), " << r.partial << " stored a log in part"
-                  << std::endl;
+        std::cout << "cannot tell, " << kindName(k) << ": " << r.cannotTell << " of " << r.histories << " ("
+                  << r.full << " went round); " << r.named << " named something, " << r.partial
+                  << " stored a log in part" << std::endl;
     }
     EXPECT_TRUE(failures.empty()) << failures.size() << " of " << seed - from << " histories failed; first: "
                                   << failures.front().toStdString();
