@@ -11,24 +11,24 @@ namespace instrument {
 
 namespace {
 
-void putWord(QByteArray& b, quint16 w)
-{
-    b.append(char(w >> 8));
-    b.append(char(w & 0xFF));
-}
+    void putWord(QByteArray& b, quint16 w)
+    {
+        b.append(char(w >> 8));
+        b.append(char(w & 0xFF));
+    }
 
-QByteArray text(const QByteArray& t, int size)
-{
-    QByteArray b = t.left(size);
-    b.append(QByteArray(size - b.size(), ' '));
-    return b;
-}
+    QByteArray text(const QByteArray& t, int size)
+    {
+        QByteArray b = t.left(size);
+        b.append(QByteArray(size - b.size(), ' '));
+        return b;
+    }
 
-const QDateTime& clockOrigin()
-{
-    static const QDateTime origin(QDate(2000, 1, 1), QTime(0, 0), Qt::UTC);
-    return origin;
-}
+    const QDateTime& clockOrigin()
+    {
+        static const QDateTime origin(QDate(2000, 1, 1), QTime(0, 0), Qt::UTC);
+        return origin;
+    }
 
 } // namespace
 
@@ -54,14 +54,14 @@ QByteArray ClockDateBytes(qint64 seconds)
 }
 
 namespace {
-bool dateOf(const QByteArray& b, QDate& d, QTime& t)
-{
-    if (b.size() != 6)
-        return false;
-    d = QDate(2000 + quint8(b[0]) % 100, quint8(b[1]), quint8(b[2]));
-    t = QTime(quint8(b[3]), quint8(b[4]), quint8(b[5]));
-    return d.isValid() && t.isValid();
-}
+    bool dateOf(const QByteArray& b, QDate& d, QTime& t)
+    {
+        if (b.size() != 6)
+            return false;
+        d = QDate(2000 + quint8(b[0]) % 100, quint8(b[1]), quint8(b[2]));
+        t = QTime(quint8(b[3]), quint8(b[4]), quint8(b[5]));
+        return d.isValid() && t.isValid();
+    }
 } // namespace
 
 QString DateBytesText(const QByteArray& bytes)
@@ -125,7 +125,10 @@ QByteArray InstrumentModel::ClockBytes() const
     return m_clockLost ? QByteArray(6, '\0') : ClockDateBytes(m_clock);
 }
 
-int InstrumentModel::HeaderBytes() const { return HeaderOf(0, 1).size(); }
+int InstrumentModel::HeaderBytes() const
+{
+    return HeaderOf(0, 1).size();
+}
 
 QByteArray InstrumentModel::HeaderOf(quint16 number, int interval) const
 {

@@ -108,8 +108,9 @@ std::vector<Row> rowsOf(const TestDatabase& db)
     for (const QVariantList& r : db.Rows("Select RelNo, Count(*) From Interval_Event Group By RelNo"))
         events[r[0].toInt()] = r[1].toInt();
     std::vector<Row> rows;
-    for (const QVariantList& r : db.Rows("Select SeqNo, Names, Dates, Last, LogNo, Interval, Dcount, LunchBreak, "
-                                         "FolderID, Gas1Max From Log_Head Where Types = 1 Order By SeqNo")) {
+    for (const QVariantList& r :
+        db.Rows("Select SeqNo, Names, Dates, Last, LogNo, Interval, Dcount, LunchBreak, "
+                "FolderID, Gas1Max From Log_Head Where Types = 1 Order By SeqNo")) {
         Row row;
         row.seq = r[0].toInt();
         row.names = r[1].toString();
@@ -131,7 +132,10 @@ std::vector<Row> rowsOf(const TestDatabase& db)
 
 enum class Fit { Not, Part, Whole };
 
-bool near(double a, double b, double tolerance) { return std::abs(a - b) <= tolerance * std::max(1.0, std::abs(b)); }
+bool near(double a, double b, double tolerance)
+{
+    return std::abs(a - b) <= tolerance * std::max(1.0, std::abs(b));
+}
 
 // How a stored row stands to a log: none of its bytes, a part, or all.
 Fit fitOf(const Row& r, const ModelLog& l, QString* why = nullptr)
@@ -184,7 +188,8 @@ Fit fitOf(const Row& r, const ModelLog& l, QString* why = nullptr)
     if (r.Closed()) {
         if (!l.closed)
             return no(QStringLiteral("closed, the log has no summary"));
-        if (r.last != DateBytesText(l.lastDate) || !near(r.max1, WordValue(l.maxWords[0], l.gases[0].Point()), 1e-6))
+        if (r.last != DateBytesText(l.lastDate)
+            || !near(r.max1, WordValue(l.maxWords[0], l.gases[0].Point()), 1e-6))
             return no(QStringLiteral("closed by a summary ending %1, its own ends %2")
                           .arg(r.last, DateBytesText(l.lastDate)));
     }
@@ -214,7 +219,9 @@ QString logText(const ModelLog& l)
         .arg(l.number)
         .arg(DateBytesText(l.startDate))
         .arg(l.Samples())
-        .arg(l.closed ? QStringLiteral("closed") : l.ended ? QStringLiteral("ended") : QStringLiteral("recording"));
+        .arg(l.closed     ? QStringLiteral("closed")
+                : l.ended ? QStringLiteral("ended")
+                          : QStringLiteral("recording"));
 }
 
 // What one download showed, for the rates.
@@ -254,8 +261,8 @@ QString checkDownload(TestDatabase& db, const Download& d, Seen& seen, bool whol
         [](const UnreadRecord& u) { return u.reason == UnreadReason::FullRingRest; });
     if (qEnvironmentVariableIsSet("ZD_HISTORIES_SEED")) {
         for (const UnreadRecord& u : out.named)
-            std::cout << "  named: text " << u.reason << " (" << u.detail.toStdString() << ") at 0x" << std::hex
-                      << u.address << std::dec << std::endl;
+            std::cout << "  named: text " << u.reason << " (" << u.detail.toStdString() << ") at 0x"
+                      << std::hex << u.address << std::dec << std::endl;
         for (size_t k = 0; k < d.logs.size(); ++k)
             if (d.header[k])
                 std::cout << "  in memory: " << logText(d.logs[k]).toStdString() << " at 0x" << std::hex
@@ -270,7 +277,8 @@ QString checkDownload(TestDatabase& db, const Download& d, Seen& seen, bool whol
     const bool stopShows = !d.logs.empty() && d.logs.back().closed && d.whole.back();
     for (const UnreadRecord& u : out.named)
         if (!FullRingReason(u.reason)
-            && (stopShows || (u.reason != UnreadReason::UnreadBytes && u.reason != UnreadReason::UnreadPages)))
+            && (stopShows
+                || (u.reason != UnreadReason::UnreadBytes && u.reason != UnreadReason::UnreadPages)))
             return QStringLiteral("a sound memory told as damage: text %1 (%2) at 0x%3")
                 .arg(u.reason)
                 .arg(u.detail)
@@ -302,8 +310,9 @@ QString checkDownload(TestDatabase& db, const Download& d, Seen& seen, bool whol
         }
         if (parts.empty())
             return rowText(r) + QStringLiteral(" holds no log's own bytes")
-                + (sameHeader >= 0 ? QStringLiteral(": ") + logText(d.logs[sameHeader]) + QStringLiteral(", ") + why
-                                   : QString());
+                + (sameHeader >= 0
+                        ? QStringLiteral(": ") + logText(d.logs[sameHeader]) + QStringLiteral(", ") + why
+                        : QString());
         if (parts.size() == 1) {
             if (only[parts[0]] >= 0)
                 return rowText(r) + QStringLiteral(" and ") + rowText(rows[only[parts[0]]])
@@ -327,13 +336,15 @@ QString checkDownload(TestDatabase& db, const Download& d, Seen& seen, bool whol
                 // a log that went on; what it lacks now is named.
                 if ((!r.Partial() && !d.later) || out.named.empty())
                     return rowText(r) + QStringLiteral(" is a part of ") + logText(d.logs[parts[0]])
-                        + (r.Partial() ? QStringLiteral(", nothing named") : QStringLiteral(", not marked partial"));
+                        + (r.Partial() ? QStringLiteral(", nothing named")
+                                       : QStringLiteral(", not marked partial"));
             }
         }
     }
     for (size_t k = 0; k < d.logs.size(); ++k) {
         if (d.header[k] && !d.whole[k])
-            return logText(d.logs[k]) + QStringLiteral(": its header is in memory, not all its bytes (the model)");
+            return logText(d.logs[k])
+                + QStringLiteral(": its header is in memory, not all its bytes (the model)");
         if ((whole || out.named.empty()) && d.header[k] && !wholeSeen[k])
             return logText(d.logs[k]) + QStringLiteral(" is in memory but not stored whole")
                 + (out.named.empty() ? QStringLiteral(", and nothing is named") : QString());
@@ -342,7 +353,8 @@ QString checkDownload(TestDatabase& db, const Download& d, Seen& seen, bool whol
     const QList<int> checked = MemoryCheckBlocks(image, MemoryAreaOf(MemoryAreaKind::IntervalTrends));
     for (qint64 at : d.next)
         if (!checked.contains(int(at / DumpBlockSize)))
-            return QStringLiteral("the check before a clear does not read block %1, where the writer may write next (0x%2)")
+            return QStringLiteral(
+                "the check before a clear does not read block %1, where the writer may write next (0x%2)")
                 .arg(at / DumpBlockSize)
                 .arg(at, 0, 16);
     return QString();
@@ -574,7 +586,10 @@ private:
         m_change = style < 4 ? 1.0 : style < 8 ? 0.3 : 0.02 * Int(1, 5);
         m_words.assign(m.Gases(), quint16(Int(0, 100)));
         const int size = Int(0, 99);
-        qint64 ticks = size < 10 ? Int(0, 5) : size < 50 ? Int(5, 200) : size < 92 ? Int(200, 3000) : Int(3000, 12000) / m.Gases();
+        qint64 ticks = size < 10 ? Int(0, 5)
+            : size < 50          ? Int(5, 200)
+            : size < 92          ? Int(200, 3000)
+                                 : Int(3000, 12000) / m.Gases();
         if (size >= 98) // one log that fills the ring
             ticks = qint64(Int(70000, 90000)) / (4 * m.Gases()) + 1;
         m_moveAt = m_kind == Kind::ClockChanges && Chance(0.3) ? Int(0, int(ticks)) : -1;
@@ -652,7 +667,7 @@ TEST(InstrumentHistories, Random)
     const qint64 seconds = envNumber("ZD_HISTORIES_SECONDS", 40);
     const quint64 from = one >= 0 ? quint64(one)
                                   : quint64(envNumber("ZD_HISTORIES_FROM",
-                                        QDateTime::currentMSecsSinceEpoch() / 1000 % 1000000 * 1000));
+                                      QDateTime::currentMSecsSinceEpoch() / 1000 % 1000000 * 1000));
     QElapsedTimer clock;
     clock.start();
     std::map<Kind, Rates> rates;
@@ -684,8 +699,8 @@ TEST(InstrumentHistories, Random)
                   << r.full << " went round); " << r.named << " named something, " << r.partial
                   << " stored a log in part" << std::endl;
     }
-    EXPECT_TRUE(failures.empty()) << failures.size() << " of " << seed - from << " histories failed; first: "
-                                  << failures.front().toStdString();
+    EXPECT_TRUE(failures.empty()) << failures.size() << " of " << seed - from
+                                  << " histories failed; first: " << failures.front().toStdString();
 }
 
 // ---- Histories told one by one --------------------------------------------
