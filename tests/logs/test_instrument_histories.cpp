@@ -1028,6 +1028,9 @@ const Case kCases[] = {
     // A log that holds only its header, its battery dead, started at the
     // instant of a clock started again as an older log of another number.
     { "RandomHistory578057080", false, [] { return randomHistory(578057080); } },
+    // A log cut to its first page and kept, its rest still on the instrument
+    // at the next download, where nothing is named.
+    { "RandomHistory2006", false, [] { return randomHistory(2006); } },
 };
 
 class IssueCases : public testing::TestWithParam<Case> { };
