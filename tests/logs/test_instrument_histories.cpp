@@ -1033,6 +1033,8 @@ const Case kCases[] = {
     { "RandomHistory2006", false, [] { return randomHistory(2006); } },
 };
 
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
 class IssueCases : public testing::TestWithParam<Case> { };
 
 } // namespace histories
