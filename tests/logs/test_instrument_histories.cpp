@@ -138,7 +138,8 @@ bool near(double a, double b, double tolerance)
 }
 
 // How a stored row stands to a log: none of its bytes, a part, or all.
-Fit fitOf(const Row& r, const ModelLog& l, QString* why = nullptr)
+// agreed: the samples that agree before the first that does not.
+Fit fitOf(const Row& r, const ModelLog& l, QString* why = nullptr, qint64* agreed = nullptr)
 {
     auto no = [&](const QString& text) {
         if (why)
@@ -154,6 +155,8 @@ Fit fitOf(const Row& r, const ModelLog& l, QString* why = nullptr)
     const double start = DateBytesOle(l.startDate);
     std::vector<qint64> stored(5, 0);
     for (qint64 i = 0; i < records; ++i) {
+        if (agreed)
+            *agreed = i;
         double date;
         float v[5];
         std::memcpy(&date, file.constData() + i * 28, 8);
@@ -183,6 +186,8 @@ Fit fitOf(const Row& r, const ModelLog& l, QString* why = nullptr)
         if (any && !near(date, start + double(i + 1) * l.interval / 86400.0, 1e-9))
             return no(QStringLiteral("sample %1 dated off its place").arg(i + 1));
     }
+    if (agreed)
+        *agreed = records;
     if (r.events > int(l.events.size()))
         return no(QStringLiteral("%1 events, the log %2").arg(r.events).arg(l.events.size()));
     if (r.Closed()) {
@@ -291,13 +296,16 @@ QString checkDownload(TestDatabase& db, const Download& d, Seen& seen, bool whol
         std::vector<size_t> parts;
         bool wholeRow = false;
         QString why;
-        int sameHeader = -1;
+        int sameHeader = -1; // the log of its header that agrees longest
+        qint64 longest = -1;
         for (size_t k = 0; k < d.logs.size(); ++k) {
             QString w;
-            const Fit f = fitOf(r, d.logs[k], &w);
+            qint64 agreed = -1;
+            const Fit f = fitOf(r, d.logs[k], &w, &agreed);
             if (f == Fit::Not) {
-                if (w != QLatin1String("another header") && sameHeader < 0) {
+                if (w != QLatin1String("another header") && agreed > longest) {
                     sameHeader = int(k);
+                    longest = agreed;
                     why = w;
                 }
                 continue;
@@ -1031,6 +1039,9 @@ const Case kCases[] = {
     // A log cut to its first page and kept, its rest still on the instrument
     // at the next download, where nothing is named.
     { "RandomHistory2006", false, [] { return randomHistory(2006); } },
+    // Counter and clock started again: the newest log, recording, stored
+    // closed with an older log's samples and summary.
+    { "RandomHistory5087", false, [] { return randomHistory(5087); } },
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
