@@ -991,7 +991,7 @@ const Case kCases[] = {
             s.Begin();
             s.VaryTo(2, 100);
             s.m.Close();
-            return twoDownloads(s, [](Script& s) { s.Logs(1, 2); });
+            return twoDownloads(s, [](Script& s) { s.Logs(1, 6); });
         } },
     { "MarkerAcrossValueRunsAfterTheGap", true,
         [] {
@@ -1010,7 +1010,7 @@ const Case kCases[] = {
             s.Begin();
             s.VaryTo(2, 100);
             s.m.Close();
-            return twoDownloads(s, [](Script& s) { s.Logs(1, 3); });
+            return twoDownloads(s, [](Script& s) { s.Logs(1, 6); });
         } },
     { "SummaryAfterACountOf238", true,
         [] {
