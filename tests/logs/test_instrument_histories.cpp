@@ -1030,12 +1030,14 @@ const Case kCases[] = {
             s.Logs(3, 30);
             return twoDownloads(s, [](Script& s) { s.Logs(1, 40); });
         } },
-    // Found by the random run: a sound ring, downloaded again after the
-    // instrument went on, told as an erased record.
-    { "RandomHistory1141", false, [] { return randomHistory(1141); } },
+    // Found by the random run (a change to how histories are drawn changes
+    // what a seed draws: pick such seeds again from a run then).
+    // A sound ring, downloaded again after the instrument went on, told as
+    // an erased record.
+    { "RandomHistory5496", false, [] { return randomHistory(5496); } },
     // A log that holds only its header, its battery dead, started at the
     // instant of a clock started again as an older log of another number.
-    { "RandomHistory578057080", false, [] { return randomHistory(578057080); } },
+    { "RandomHistory5294", false, [] { return randomHistory(5294); } },
     // A log cut to its first page and kept, its rest still on the instrument
     // at the next download, where nothing is named.
     { "RandomHistory2006", false, [] { return randomHistory(2006); } },
