@@ -6,8 +6,10 @@
 // instrument downloaded again as it goes on keeps one row per log.
 //
 // ZD_HISTORIES_SECONDS sets the random run's budget (40 s), ZD_HISTORIES_COUNT
-// a fixed number of histories, ZD_HISTORIES_SEED one history,
-// ZD_HISTORIES_FROM the first seed.
+// a fixed number of histories, ZD_HISTORIES_SEED one history (told in full:
+// what was named, which logs are in memory, what was stored),
+// ZD_HISTORIES_FROM the first seed, ZD_HISTORIES_IMAGE a path to keep the
+// memories at.
 #include "DecodeAndStore.h"
 #include "InstrumentModel.h"
 #include "LogCollectionContract.h"
