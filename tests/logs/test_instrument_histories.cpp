@@ -1,0 +1,1067 @@
+// Memories an instrument leaves after a history of events, downloaded and
+// stored as a download does: whatever the instrument did (a flat battery,
+// a clock or a counter started again or set by hand, a ring gone round many
+// times), every row holds its own log's bytes and nothing else, a log the
+// memory shows whole is stored whole where nothing is named, and the same
+// instrument downloaded again as it goes on keeps one row per log.
+//
+// ZD_HISTORIES_SECONDS sets the random run's budget (40 s), ZD_HISTORIES_COUNT
+// a fixed number of histories, ZD_HISTORIES_SEED one history (told in full:
+// what was named, which logs are in memory, what was stored),
+// ZD_HISTORIES_FROM the first seed, ZD_HISTORIES_IMAGE a path to keep the
+// memories at.
+#include "DecodeAndStore.h"
+#include "InstrumentModel.h"
+#include "LogCollectionContract.h"
+#include "LogRecord.h"
+#include "TestDatabase.h"
+#include "TrendDataFile.h"
+#include "modBinaryDump.h"
+
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QFile>
+#include <gtest/gtest-spi.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <functional>
+#include <iostream>
+#include <map>
+#include <random>
+#include <unistd.h>
+
+using namespace instrument;
+
+namespace histories {
+
+enum class Kind { ClockRight, Restarts, ClockChanges, RepeatedNumbers };
+constexpr Kind kKinds[] = { Kind::ClockRight, Kind::Restarts, Kind::ClockChanges, Kind::RepeatedNumbers };
+
+const char* kindName(Kind k)
+{
+    switch (k) {
+    case Kind::ClockRight:
+        return "clock right";
+    case Kind::Restarts:
+        return "restarts";
+    case Kind::ClockChanges:
+        return "clock changes";
+    case Kind::RepeatedNumbers:
+        return "repeated numbers";
+    }
+    return "?";
+}
+
+// The instrument as one download finds it.
+struct Download {
+    QByteArray image;
+    std::vector<ModelLog> logs;
+    std::vector<char> header; // its header still in memory
+    std::vector<char> whole; // every byte it wrote still in memory
+    std::vector<char> end; // its last bytes still in memory
+    std::vector<qint64> next; // where the writer may write next
+    bool wentRound = false;
+    bool later = false; // a download after the first
+};
+
+Download take(const InstrumentModel& m)
+{
+    Download d;
+    d.image = m.Image();
+    d.logs = m.Logs();
+    for (const ModelLog& l : d.logs) {
+        d.header.push_back(m.HeaderInMemory(l));
+        d.whole.push_back(m.WholeInMemory(l));
+        d.end.push_back(m.EndInMemory(l));
+    }
+    d.next = m.NextWrites();
+    d.wentRound = m.WentRound();
+    return d;
+}
+
+// A history: the memory at a first download and at a second one after the
+// instrument went on.
+struct History {
+    quint64 seed = 0;
+    Kind kind = Kind::ClockRight;
+    QString label;
+    Download first, second;
+};
+
+// ---- Checks ---------------------------------------------------------------
+
+struct Row {
+    int seq = 0;
+    QString names, dates, last;
+    int logNo = 0, interval = 0, dcount = 0, lunch = 0, events = 0;
+    float max1 = 0;
+    QByteArray file;
+    bool Closed() const { return lunch & kClosedLogMark; }
+    bool Partial() const { return lunch & kPartialLogMark; }
+};
+
+std::vector<Row> rowsOf(const TestDatabase& db)
+{
+    std::map<int, int> events;
+    for (const QVariantList& r : db.Rows("Select RelNo, Count(*) From Interval_Event Group By RelNo"))
+        events[r[0].toInt()] = r[1].toInt();
+    std::vector<Row> rows;
+    for (const QVariantList& r :
+        db.Rows("Select SeqNo, Names, Dates, Last, LogNo, Interval, Dcount, LunchBreak, "
+                "FolderID, Gas1Max From Log_Head Where Types = 1 Order By SeqNo")) {
+        Row row;
+        row.seq = r[0].toInt();
+        row.names = r[1].toString();
+        row.dates = r[2].toString();
+        row.last = r[3].toString();
+        row.logNo = r[4].toInt();
+        row.interval = r[5].toInt();
+        row.dcount = r[6].toInt();
+        row.lunch = r[7].toInt();
+        row.max1 = r[9].toFloat();
+        row.events = events[row.seq];
+        QFile f(TrendFilePath(r[8].toString(), row.names));
+        if (f.open(QIODevice::ReadOnly))
+            row.file = f.readAll();
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+enum class Fit { Not, Part, Whole };
+
+bool near(double a, double b, double tolerance)
+{
+    return std::abs(a - b) <= tolerance * std::max(1.0, std::abs(b));
+}
+
+// How a stored row stands to a log: none of its bytes, a part, or all.
+// agreed: the samples that agree before the first that does not.
+Fit fitOf(const Row& r, const ModelLog& l, QString* why = nullptr, qint64* agreed = nullptr)
+{
+    auto no = [&](const QString& text) {
+        if (why)
+            *why = text;
+        return Fit::Not;
+    };
+    if (r.dates != DateBytesText(l.startDate) || r.logNo != l.number || r.interval != l.interval)
+        return no(QStringLiteral("another header"));
+    const int gases = int(l.gases.size());
+    const qint64 records = (r.file.size() + 27) / 28;
+    QByteArray file = r.file;
+    file.append(QByteArray(records * 28 - file.size(), '\0'));
+    const double start = DateBytesOle(l.startDate);
+    std::vector<qint64> stored(5, 0);
+    for (qint64 i = 0; i < records; ++i) {
+        if (agreed)
+            *agreed = i;
+        double date;
+        float v[5];
+        std::memcpy(&date, file.constData() + i * 28, 8);
+        std::memcpy(v, file.constData() + i * 28 + 8, 20);
+        bool any = false;
+        for (int g = 0; g < 5; ++g) {
+            if (v[g] == 0)
+                continue;
+            any = true;
+            if (g >= gases)
+                return no(QStringLiteral("a reading of gas %1, which the log lacks").arg(g + 1));
+            if (stored[g] != i || i >= qint64(l.words[g].size()))
+                return no(QStringLiteral("gas %1 has %2 readings, the log %3")
+                              .arg(g + 1)
+                              .arg(i + 1)
+                              .arg(l.words[g].size()));
+            const quint16 w = l.words[g][i];
+            const float want = w == 0 ? -100.0f : WordValue(w, l.gases[g].Point());
+            if (!near(v[g], want, 1e-6))
+                return no(QStringLiteral("sample %1 of gas %2 reads %3, the log's %4")
+                              .arg(i + 1)
+                              .arg(g + 1)
+                              .arg(v[g])
+                              .arg(want));
+            stored[g] = i + 1;
+        }
+        if (any && !near(date, start + double(i + 1) * l.interval / 86400.0, 1e-9))
+            return no(QStringLiteral("sample %1 dated off its place").arg(i + 1));
+    }
+    if (agreed)
+        *agreed = records;
+    if (r.events > int(l.events.size()))
+        return no(QStringLiteral("%1 events, the log %2").arg(r.events).arg(l.events.size()));
+    if (r.Closed()) {
+        if (!l.closed)
+            return no(QStringLiteral("closed, the log has no summary"));
+        if (r.last != DateBytesText(l.lastDate)
+            || !near(r.max1, WordValue(l.maxWords[0], l.gases[0].Point()), 1e-6))
+            return no(QStringLiteral("closed by a summary ending %1, its own ends %2")
+                          .arg(r.last, DateBytesText(l.lastDate)));
+    }
+    for (int g = 0; g < gases; ++g)
+        if (stored[g] != qint64(l.words[g].size()))
+            return Fit::Part;
+    if (r.events != int(l.events.size()) || r.Closed() != l.closed)
+        return Fit::Part;
+    return Fit::Whole;
+}
+
+QString rowText(const Row& r)
+{
+    return QStringLiteral("row %1 (#%2 %3, %4 samples%5%6)")
+        .arg(r.names)
+        .arg(r.logNo)
+        .arg(r.dates)
+        .arg((r.file.size() + 27) / 28)
+        .arg(r.Closed() ? QStringLiteral(", closed") : QString())
+        .arg(r.Partial() ? QStringLiteral(", partial") : QString());
+}
+
+QString logText(const ModelLog& l)
+{
+    return QStringLiteral("log %1 (#%2 %3, %4 samples, %5)")
+        .arg(l.index)
+        .arg(l.number)
+        .arg(DateBytesText(l.startDate))
+        .arg(l.Samples())
+        .arg(l.closed     ? QStringLiteral("closed")
+                : l.ended ? QStringLiteral("ended")
+                          : QStringLiteral("recording"));
+}
+
+// What one download showed, for the rates.
+struct Seen {
+    bool named = false;
+    bool cannotTell = false; // a log that may be the newest cut, its rest kept
+    int partial = 0;
+};
+
+// The harness's own failures, caught so a history reports one line.
+struct Caught {
+    testing::TestPartResultArray results;
+    QString First() const
+    {
+        for (int i = 0; i < results.size(); ++i)
+            if (results.GetTestPartResult(i).failed())
+                return QString::fromStdString(results.GetTestPartResult(i).message()).section('\n', 0, 1);
+        return QString();
+    }
+};
+
+// Decodes one download into db and checks what it stored; the first fault.
+// whole: every log whose header is in memory must be stored whole, named or not.
+QString checkDownload(TestDatabase& db, const Download& d, Seen& seen, bool whole)
+{
+    Caught caught;
+    Outcome out;
+    {
+        testing::ScopedFakeTestPartResultReporter reporter(
+            testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &caught.results);
+        out = decodeAndStoreIn(db, d.image);
+    }
+    if (!caught.First().isEmpty())
+        return QStringLiteral("the decode failed: ") + caught.First();
+    seen.named = !out.named.empty();
+    seen.cannotTell = std::any_of(out.named.begin(), out.named.end(),
+        [](const UnreadRecord& u) { return u.reason == UnreadReason::FullRingRest; });
+    if (qEnvironmentVariableIsSet("ZD_HISTORIES_SEED")) {
+        for (const UnreadRecord& u : out.named)
+            std::cout << "  named: text " << u.reason << " (" << u.detail.toStdString() << ") at 0x"
+                      << std::hex << u.address << std::dec << std::endl;
+        for (size_t k = 0; k < d.logs.size(); ++k)
+            if (d.header[k])
+                std::cout << "  in memory: " << logText(d.logs[k]).toStdString() << " at 0x" << std::hex
+                          << d.logs[k].HeaderAddress() << std::dec << std::endl;
+        for (const Row& r : rowsOf(db))
+            std::cout << "  stored: " << rowText(r).toStdString() << std::endl;
+    }
+    // A sound memory holds no damage. What no log read may be named where
+    // the memory cannot show it is left of logs written over: with no
+    // header in it, or behind a newest log that its own summary does not
+    // end in memory.
+    const bool stopShows = !d.logs.empty() && d.logs.back().closed && d.whole.back();
+    for (const UnreadRecord& u : out.named)
+        if (!FullRingReason(u.reason)
+            && (stopShows
+                || (u.reason != UnreadReason::UnreadBytes && u.reason != UnreadReason::UnreadPages)))
+            return QStringLiteral("a sound memory told as damage: text %1 (%2) at 0x%3")
+                .arg(u.reason)
+                .arg(u.detail)
+                .arg(u.address, 0, 16);
+    const std::vector<Row> rows = rowsOf(db);
+    std::vector<int> only(d.logs.size(), -1); // the row that can only be this log
+    std::vector<char> wholeSeen(d.logs.size(), 0);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const Row& r = rows[i];
+        std::vector<size_t> parts;
+        bool wholeRow = false;
+        QString why;
+        int sameHeader = -1; // the log of its header that agrees longest
+        qint64 longest = -1;
+        for (size_t k = 0; k < d.logs.size(); ++k) {
+            QString w;
+            qint64 agreed = -1;
+            const Fit f = fitOf(r, d.logs[k], &w, &agreed);
+            if (f == Fit::Not) {
+                if (w != QLatin1String("another header") && agreed > longest) {
+                    sameHeader = int(k);
+                    longest = agreed;
+                    why = w;
+                }
+                continue;
+            }
+            if (f == Fit::Whole) {
+                wholeRow = true;
+                wholeSeen[k] = 1;
+            }
+            parts.push_back(k);
+        }
+        if (parts.empty())
+            return rowText(r) + QStringLiteral(" holds no log's own bytes")
+                + (sameHeader >= 0
+                        ? QStringLiteral(": ") + logText(d.logs[sameHeader]) + QStringLiteral(", ") + why
+                        : QString());
+        if (parts.size() == 1) {
+            if (only[parts[0]] >= 0)
+                return rowText(r) + QStringLiteral(" and ") + rowText(rows[only[parts[0]]])
+                    + QStringLiteral(" are one log: ") + logText(d.logs[parts[0]]);
+            only[parts[0]] = int(i);
+        }
+        if (!wholeRow) {
+            // What a partial row lacks is kept on the instrument: named
+            // while it is still there.
+            bool kept = true, inMemory = true;
+            for (size_t k : parts) {
+                kept = kept && d.end[k];
+                inMemory = inMemory && d.header[k];
+            }
+            if (kept && r.Partial() && out.named.empty())
+                return rowText(r) + QStringLiteral(" is a part of ") + logText(d.logs[parts[0]])
+                    + QStringLiteral(", whose rest is still in memory, and nothing is named");
+            if (inMemory) {
+                ++seen.partial;
+                // A row an earlier download stored whole may stand for
+                // a log that went on; what it lacks now is named.
+                if ((!r.Partial() && !d.later) || out.named.empty())
+                    return rowText(r) + QStringLiteral(" is a part of ") + logText(d.logs[parts[0]])
+                        + (r.Partial() ? QStringLiteral(", nothing named")
+                                       : QStringLiteral(", not marked partial"));
+            }
+        }
+    }
+    for (size_t k = 0; k < d.logs.size(); ++k) {
+        if (d.header[k] && !d.whole[k])
+            return logText(d.logs[k])
+                + QStringLiteral(": its header is in memory, not all its bytes (the model)");
+        if ((whole || out.named.empty()) && d.header[k] && !wholeSeen[k])
+            return logText(d.logs[k]) + QStringLiteral(" is in memory but not stored whole")
+                + (out.named.empty() ? QStringLiteral(", and nothing is named") : QString());
+    }
+    const DumpImage image(d.image);
+    const QList<int> checked = MemoryCheckBlocks(image, MemoryAreaOf(MemoryAreaKind::IntervalTrends));
+    for (qint64 at : d.next)
+        if (!checked.contains(int(at / DumpBlockSize)))
+            return QStringLiteral(
+                "the check before a clear does not read block %1, where the writer may write next (0x%2)")
+                .arg(at / DumpBlockSize)
+                .arg(at, 0, 16);
+    return QString();
+}
+
+// Both downloads into one database; the first fault, named by download.
+QString checkHistory(const History& h, Seen& seen, bool whole = false)
+{
+    TmpInMemory inMemory;
+    TestDatabase db;
+    if (!db.ok())
+        return QStringLiteral("no database");
+    // ZD_HISTORIES_IMAGE=path keeps both memories (path.1, path.2) to look into.
+    const QString keep = qEnvironmentVariable("ZD_HISTORIES_IMAGE");
+    for (int i = 1; i <= 2 && !keep.isEmpty(); ++i) {
+        QFile f(keep + QStringLiteral(".%1").arg(i));
+        if (f.open(QIODevice::WriteOnly))
+            f.write(i == 1 ? h.first.image : h.second.image);
+    }
+    QString fault = checkDownload(db, h.first, seen, whole);
+    if (!fault.isEmpty())
+        return QStringLiteral("first download: ") + fault;
+    Seen again;
+    fault = checkDownload(db, h.second, again, whole);
+    if (!fault.isEmpty())
+        return QStringLiteral("next download: ") + fault;
+    return QString();
+}
+
+// ---- Random histories -----------------------------------------------------
+
+class Generator {
+public:
+    explicit Generator(quint64 seed)
+        : m_rng(seed)
+    {
+    }
+
+    History Make(quint64 seed)
+    {
+        History h;
+        h.seed = seed;
+        h.kind = kKinds[Int(0, 3)];
+        m_kind = h.kind;
+        Setup s;
+        s.eraser = Chance(0.5) ? Eraser::Pages : Eraser::Sectors;
+        s.startPage = Chance(0.5) ? 0 : Int(0, kRingPages - 1);
+        const int gases = Int(1, 4);
+        const char* names[] = { "CH4", "O2", "CO", "H2S" };
+        s.gases.clear();
+        for (int g = 0; g < gases; ++g) {
+            GasSetup gs;
+            gs.name = names[g];
+            gs.flags = quint8(Int(0, 2) | (Int(0, 3) << 4));
+            gs.fullScale = quint16(Chance(0.15) ? 0xFE00 : Int(100, 5000));
+            s.gases.push_back(gs);
+        }
+        s.rangeWords = Chance(0.5);
+        s.numberInSummary = Chance(0.5);
+        s.station = QByteArray("STATION ") + QByteArray::number(Int(1, 9));
+        s.clock = QDateTime(QDate(Int(2005, 2050), 1, 1), QTime(0, 0), Qt::UTC).toSecsSinceEpoch()
+            - QDateTime(QDate(2000, 1, 1), QTime(0, 0), Qt::UTC).toSecsSinceEpoch() + Int(0, 300 * 86400);
+        s.firstNumber = quint16(Chance(0.2) ? Int(65500, 65535) : Chance(0.5) ? 1 : Int(0, 65535));
+        m_headerAtPageStart = std::vector<double> { 0.0, 0.5, 1.0 }[Int(0, 2)];
+        m_dataOnNextPage = std::vector<double> { 0.0, 0.3, 1.0 }[Int(0, 2)];
+        m_eventRate = Chance(0.3) ? 0.0 : 0.002 * Int(1, 20);
+        m_restartToZero = Chance(0.5);
+        m_clockToZeroBytes = Chance(0.4);
+        m_numbering = Int(0, 2);
+        m_restartRate = Chance(0.3) ? 0.25 : 0.05;
+        m_constantNumber = quint16(Int(0, 3));
+        static const int intervals[] = { 1, 2, 5, 10, 15, 30, 60, 60, 60, 120, 300, 600, 900 };
+        m_intervals.clear();
+        for (int i = Int(1, 3); i > 0; --i)
+            m_intervals.push_back(intervals[Int(0, 12)]);
+        m_model.emplace(s);
+        m_skew = 0;
+        const double laps = Chance(0.25) ? 0.1 * Int(2, 10) : 0.1 * Int(10, 60);
+        const qint64 target = qint64(laps * kRingBytes);
+        h.label = QStringLiteral("%1, %2 eraser, %3 gases, %4 laps")
+                      .arg(kindName(h.kind))
+                      .arg(s.eraser == Eraser::Pages ? "page" : "sector")
+                      .arg(gases)
+                      .arg(laps, 0, 'f', 1);
+        while (m_model->Written() < target)
+            OneLog(true);
+        h.first = take(*m_model);
+        // The instrument goes on until the next download.
+        const int more = Int(0, 3);
+        if (m_model->Recording())
+            GoOn(Int(0, 3) == 0 ? Int(0, 3) : Int(0, 2000), more == 0);
+        for (int left = more; left > 0; --left)
+            OneLog(left == 1);
+        h.second = take(*m_model);
+        h.second.later = true;
+        return h;
+    }
+
+private:
+    int Int(int a, int b) { return std::uniform_int_distribution<int>(a, b)(m_rng); }
+    bool Chance(double p) { return std::uniform_real_distribution<double>(0, 1)(m_rng) < p; }
+
+    void SetClock(qint64 to)
+    {
+        m_skew += m_model->ClockSeconds() - to;
+        m_model->SetClock(to);
+    }
+    qint64 TrueTime() const { return m_model->ClockSeconds() + m_skew; }
+
+    void Restart()
+    {
+        const int what = Int(0, 3); // both, both, counter, clock
+        if (what != 3)
+            m_model->SetNextNumber(m_restartToZero ? 0 : 1);
+        if (what != 2) {
+            SetClock(0);
+            if (m_clockToZeroBytes)
+                m_model->LoseClock();
+        }
+    }
+
+    void BeforeLog()
+    {
+        InstrumentModel& m = *m_model;
+        switch (m_kind) {
+        case Kind::ClockRight:
+            break;
+        case Kind::Restarts:
+            if ((m_lastEnded && Chance(0.7)) || Chance(m_restartRate))
+                Restart();
+            else if (Chance(0.1) && (m.ClockLost() || m_skew != 0))
+                SetClock(TrueTime());
+            break;
+        case Kind::ClockChanges:
+            if (Chance(0.25)) {
+                const int how = Int(0, 2);
+                if (how == 0)
+                    SetClock(m.ClockSeconds() + qint64(Int(1, 2400)) * 3600);
+                else if (how == 1)
+                    SetClock(std::max<qint64>(0, m.ClockSeconds() - qint64(Int(1, 720)) * 3600));
+                else
+                    SetClock(TrueTime());
+            }
+            break;
+        case Kind::RepeatedNumbers:
+            if (m_numbering == 0)
+                m.SetNextNumber(m_constantNumber);
+            else if (m_numbering == 1 && m.NextNumber() % 2 == 0)
+                m.SetNextNumber(quint16(m.NextNumber() - 1));
+            else if (m_numbering == 2 && Chance(0.15))
+                m.SetNextNumber(1);
+            break;
+        }
+    }
+
+    // Readings of the next sample.
+    void Read(std::vector<quint16>& words, double change)
+    {
+        const auto& gases = m_model->GasSetups();
+        for (size_t g = 0; g < gases.size(); ++g) {
+            if (!Chance(change))
+                continue;
+            if (Chance(0.01)) {
+                words[g] = Chance(0.5) ? 0xDDDD : 0xFEFE;
+                continue;
+            }
+            const int top = gases[g].fullScale;
+            const int now = std::clamp(int(words[g] == 0xDDDD || words[g] == 0xFEFE ? 0 : words[g]), 0, top);
+            words[g] = quint16(std::clamp(now + Int(-top / 20 - 1, top / 20 + 1), 0, top));
+        }
+    }
+
+    void Ticks(qint64 count)
+    {
+        InstrumentModel& m = *m_model;
+        std::vector<quint16>& words = m_words;
+        words.resize(m.Gases(), 0);
+        for (qint64 t = 0; t < count; ++t) {
+            Read(words, m_change);
+            m.Sample(words);
+            if (m_eventRate > 0 && Chance(m_eventRate)) {
+                static const int statuses[] = { 0, 1, 2, 3, 4, 5, 6, 7, 16, 20, 32, 36, 48, 50, 60, 60 };
+                const int status = statuses[Int(0, 15)];
+                const int gas = Chance(0.2) ? 15 : Int(0, m.Gases() - 1);
+                m.Event(gas, status, Int(0, m.Interval() - 1),
+                    status == 60 ? QByteArray("SITE ") + QByteArray::number(Int(1, 99)) : QByteArray());
+            }
+            if (m_kind == Kind::ClockChanges && m_moveAt == t)
+                SetClock(m.ClockSeconds() + (Chance(0.5) ? 3600 : -3600) * (Chance(0.2) ? 24 : 1));
+        }
+    }
+
+    // The log open goes on for count samples and may end.
+    void GoOn(qint64 count, bool mayGoOn)
+    {
+        Ticks(count);
+        const int end = Int(0, 9);
+        if (end < 6 || (!mayGoOn && end >= 7))
+            Close();
+        else if (end < 7)
+            Die();
+    }
+
+    void Close()
+    {
+        m_model->Close();
+        m_lastEnded = false;
+        m_model->Pass(qint64(Int(1, 600)) * (Chance(0.5) ? 60 : 1));
+    }
+    void Die()
+    {
+        m_model->BatteryDies();
+        m_lastEnded = true;
+        m_model->Pass(qint64(Int(1, 72)) * 3600);
+    }
+
+    void OneLog(bool last)
+    {
+        InstrumentModel& m = *m_model;
+        if (m.Recording())
+            Close();
+        BeforeLog();
+        LogSetup l;
+        l.interval = m_intervals[Int(0, int(m_intervals.size()) - 1)];
+        l.headerAtPageStart = Chance(m_headerAtPageStart);
+        l.dataOnNextPage = Chance(m_dataOnNextPage);
+        m.Begin(l);
+        const int style = Int(0, 9);
+        m_change = style < 4 ? 1.0 : style < 8 ? 0.3 : 0.02 * Int(1, 5);
+        m_words.assign(m.Gases(), quint16(Int(0, 100)));
+        const int size = Int(0, 99);
+        qint64 ticks = size < 10 ? Int(0, 5)
+            : size < 50          ? Int(5, 200)
+            : size < 92          ? Int(200, 3000)
+                                 : Int(3000, 12000) / m.Gases();
+        if (size >= 98) // one log that fills the ring
+            ticks = qint64(Int(70000, 90000)) / (4 * m.Gases()) + 1;
+        m_moveAt = m_kind == Kind::ClockChanges && Chance(0.3) ? Int(0, int(ticks)) : -1;
+        Ticks(ticks);
+        const int end = Int(0, 19);
+        if (last && end < 7) {
+            // Still recording at the download, now and then its page full.
+            if (m.Ticks() > 0 && Chance(0.3)) {
+                m.Flush();
+                while (m.Offset() != 0 && kPageBytes - m.Offset() >= 4)
+                    m.Event(0, 1, 0);
+            }
+            return;
+        }
+        if (end < 17 || m_kind == Kind::ClockChanges || m_kind == Kind::RepeatedNumbers)
+            Close();
+        else
+            Die();
+    }
+
+    std::mt19937_64 m_rng;
+    Kind m_kind = Kind::ClockRight;
+    std::optional<InstrumentModel> m_model;
+    qint64 m_skew = 0;
+    double m_restartRate = 0.05;
+    double m_headerAtPageStart = 1, m_dataOnNextPage = 0, m_eventRate = 0, m_change = 1;
+    bool m_restartToZero = false, m_clockToZeroBytes = false, m_lastEnded = false;
+    int m_numbering = 0;
+    quint16 m_constantNumber = 0;
+    std::vector<int> m_intervals;
+    std::vector<quint16> m_words;
+    qint64 m_moveAt = -1;
+};
+
+History randomHistory(quint64 seed)
+{
+    Generator g(seed * 0x9E3779B97F4A7C15ull + 1);
+    return g.Make(seed);
+}
+
+// A crash (a fault ASan stops at, a segfault) names the history it hit.
+volatile quint64 g_runningSeed = 0;
+void sayCrashedSeed(int sig)
+{
+    char text[96];
+    const int n = std::snprintf(text, sizeof text, "\nhistory seed %llu crashed (signal %d)\n",
+        static_cast<unsigned long long>(g_runningSeed), sig);
+    if (n > 0)
+        (void)!write(2, text, size_t(n));
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+}
+
+qint64 envNumber(const char* name, qint64 otherwise)
+{
+    bool ok = false;
+    const qint64 v = qEnvironmentVariable(name).toLongLong(&ok);
+    return ok ? v : otherwise;
+}
+
+struct Rates {
+    int histories = 0, full = 0, cannotTell = 0, named = 0, partial = 0;
+};
+
+} // namespace histories
+using namespace histories;
+
+TEST(InstrumentHistories, Random)
+{
+    std::signal(SIGSEGV, sayCrashedSeed);
+    std::signal(SIGABRT, sayCrashedSeed);
+    std::signal(SIGBUS, sayCrashedSeed);
+    const qint64 one = envNumber("ZD_HISTORIES_SEED", -1);
+    const qint64 count = one >= 0 ? 1 : envNumber("ZD_HISTORIES_COUNT", -1);
+    const qint64 seconds = envNumber("ZD_HISTORIES_SECONDS", 40);
+    const quint64 from = one >= 0 ? quint64(one)
+                                  : quint64(envNumber("ZD_HISTORIES_FROM",
+                                      QDateTime::currentMSecsSinceEpoch() / 1000 % 1000000 * 1000));
+    QElapsedTimer clock;
+    clock.start();
+    std::map<Kind, Rates> rates;
+    std::vector<QString> failures;
+    quint64 seed = from;
+    for (; count >= 0 ? seed < from + quint64(count) : clock.elapsed() < seconds * 1000; ++seed) {
+        g_runningSeed = seed;
+        const History h = randomHistory(seed);
+        Seen seen;
+        const QString fault = checkHistory(h, seen);
+        Rates& r = rates[h.kind];
+        ++r.histories;
+        r.full += h.first.wentRound;
+        r.named += seen.named;
+        r.cannotTell += seen.cannotTell;
+        r.partial += seen.partial > 0;
+        if (!fault.isEmpty()) {
+            const QString line = QStringLiteral("seed %1 [%2]: %3").arg(seed).arg(h.label, fault);
+            if (failures.size() < 40)
+                std::cout << line.toStdString() << std::endl;
+            failures.push_back(line);
+        }
+    }
+    std::cout << "histories: seeds " << from << " to " << seed - 1 << " (" << seed - from << " run, "
+              << failures.size() << " failing)" << std::endl;
+    for (Kind k : kKinds) {
+        const Rates& r = rates[k];
+        std::cout << "cannot tell, " << kindName(k) << ": " << r.cannotTell << " of " << r.histories << " ("
+                  << r.full << " went round); " << r.named << " named something, " << r.partial
+                  << " stored a log in part" << std::endl;
+    }
+    EXPECT_TRUE(failures.empty()) << failures.size() << " of " << seed - from
+                                  << " histories failed; first: " << failures.front().toStdString();
+}
+
+// ---- Histories told one by one --------------------------------------------
+
+namespace histories {
+
+// Drives the model with readings that change at every sample (one record per
+// gas and sample) or stay put.
+struct Script {
+    InstrumentModel m;
+    int tick = 0;
+    explicit Script(const Setup& s)
+        : m(s)
+    {
+    }
+    std::vector<quint16> Varied()
+    {
+        ++tick;
+        std::vector<quint16> w;
+        for (int g = 0; g < m.Gases(); ++g)
+            w.push_back(quint16(100 + (tick * 37 + g * 11) % 400));
+        return w;
+    }
+    void Begin(int interval = 60, bool atPageStart = true, bool dataOnNextPage = false)
+    {
+        m.Begin(LogSetup { interval, atPageStart, dataOnNextPage });
+    }
+    void Vary(int samples)
+    {
+        for (int i = 0; i < samples; ++i)
+            m.Sample(Varied());
+    }
+    // Samples until the writer stands on page (at offset or further).
+    void VaryTo(int page, int offset = 0)
+    {
+        while (m.Page() != page || m.Offset() < offset)
+            m.Sample(Varied());
+    }
+    void Steady(int samples, quint16 word) { SteadyWords(samples, std::vector<quint16>(m.Gases(), word)); }
+    void SteadyWords(int samples, const std::vector<quint16>& words)
+    {
+        for (int i = 0; i < samples; ++i)
+            m.Sample(words);
+    }
+    // Events until no record fits in the page the writer stands on.
+    void FillPage()
+    {
+        m.Flush();
+        while (m.Offset() != 0 && kPageBytes - m.Offset() >= 4)
+            m.Event(0, 1, 0);
+    }
+    // A full ring of logs numbered from the next number: the first begins
+    // where the writer stands, the last closes on page last.
+    void Logs(int count, int last, int interval = 60)
+    {
+        for (int i = 0; i < count; ++i) {
+            Begin(interval);
+            VaryTo((m.Page() + (last - m.Page() + kRingPages) % kRingPages / (count - i)) % kRingPages, 8);
+            m.Close();
+        }
+    }
+};
+
+Setup pageWriter(int gases = 1)
+{
+    Setup s;
+    s.gases.assign(size_t(gases), GasSetup());
+    s.clock = 13LL * 365 * 86400;
+    return s;
+}
+
+// whole: the memory shows where every log in it ends, so each is stored whole.
+struct Case {
+    const char* name;
+    bool whole;
+    std::function<History()> make;
+};
+
+History twoDownloads(Script& s, const std::function<void(Script&)>& goOn)
+{
+    History h;
+    h.first = take(s.m);
+    goOn(s);
+    h.second = take(s.m);
+    h.second.later = true;
+    return h;
+}
+
+const Case kCases[] = {
+    { "NewLogFillsItsPageBeforeTheOldestHeader", false,
+        [] {
+            // A page-freeing writer begins a log numbered one up in its
+            // erased page and fills it to its last byte; the next page holds
+            // the end of a log written over, then the oldest header, whose
+            // data begins on the page after.
+            Setup setup = pageWriter(2);
+            setup.rangeWords = true;
+            Script s(setup);
+            s.Begin();
+            s.VaryTo(1);
+            s.m.Close();
+            s.Begin(60, false, true);
+            s.VaryTo(120);
+            s.m.Close();
+            s.Begin();
+            s.VaryTo(255);
+            s.m.Close();
+            s.Begin();
+            s.Vary(1);
+            s.FillPage();
+            return twoDownloads(s, [](Script& s) {
+                s.Vary(3);
+                s.m.Close();
+            });
+        } },
+    { "CounterAndClockStartAgainOverLogOne", false,
+        [] {
+            Script s(pageWriter());
+            s.Logs(4, 255);
+            s.m.SetNextNumber(1);
+            s.m.SetClock(0);
+            s.Begin();
+            s.Vary(2);
+            s.FillPage();
+            return twoDownloads(s, [](Script& s) {
+                s.Vary(20);
+                s.m.Close();
+            });
+        } },
+    { "NewLogsOneToThreeOverOldOneToThree", false,
+        [] {
+            Script s(pageWriter());
+            s.Logs(8, 255);
+            s.m.SetNextNumber(1);
+            s.m.SetClock(0);
+            s.Logs(3, 70);
+            s.Begin();
+            s.Vary(30);
+            return twoDownloads(s, [](Script& s) { s.m.Close(); });
+        } },
+    { "RestartNewestClosedWithRoom", true,
+        [] {
+            Script s(pageWriter());
+            s.Logs(4, 255);
+            s.m.SetNextNumber(1);
+            s.m.SetClock(0);
+            s.Begin();
+            s.VaryTo(30, 20);
+            s.m.Close();
+            return twoDownloads(s, [](Script& s) {
+                s.Begin();
+                s.Vary(5);
+            });
+        } },
+    { "RestartNewestRecordingWithRoom", true,
+        [] {
+            Script s(pageWriter());
+            s.Logs(4, 255);
+            s.m.SetNextNumber(1);
+            s.m.SetClock(0);
+            s.Begin();
+            s.VaryTo(30, 20);
+            return twoDownloads(s, [](Script& s) {
+                s.Vary(5);
+                s.m.Close();
+            });
+        } },
+    { "ClockAheadThenSetRight", false,
+        [] {
+            Script s(pageWriter());
+            const qint64 right = s.m.ClockSeconds();
+            s.m.SetClock(right + 91LL * 86400);
+            s.Begin();
+            s.VaryTo(150, 8);
+            s.m.Close();
+            s.m.SetClock(right + 3600);
+            s.Begin();
+            s.VaryTo(255, 8);
+            s.m.Close();
+            s.Begin(900);
+            for (int run = 0; s.m.Page() != 20; ++run)
+                s.Steady(5, quint16(300 + run % 7));
+            s.FillPage();
+            return twoDownloads(s, [](Script& s) {
+                s.Steady(10, 300);
+                s.m.Close();
+            });
+        } },
+    { "OneLogFillsTheRing", true,
+        [] {
+            Script s(pageWriter());
+            s.Begin();
+            s.VaryTo(255, 100);
+            s.m.Close();
+            return twoDownloads(s, [](Script& s) {
+                s.Begin();
+                s.Vary(10);
+            });
+        } },
+    { "NumbersStartAgainClockRight", true,
+        [] {
+            Script s(pageWriter());
+            s.Logs(5, 120);
+            s.m.SetNextNumber(1);
+            s.Logs(6, 255);
+            s.Logs(2, 40);
+            return twoDownloads(s, [](Script& s) { s.Logs(1, 60); });
+        } },
+    { "RepeatedNumbers", true,
+        [] {
+            Setup setup = pageWriter(2);
+            setup.eraser = Eraser::Sectors;
+            Script s(setup);
+            for (int i = 0; i < 12; ++i) {
+                s.m.SetNextNumber(7);
+                s.Logs(1, (i + 1) * 25 % kRingPages);
+            }
+            return twoDownloads(s, [](Script& s) {
+                s.m.SetNextNumber(7);
+                s.Logs(1, 60);
+            });
+        } },
+    { "RecordingNewestBeforeTheOldestHeader", true,
+        [] {
+            Script s(pageWriter());
+            s.Logs(1, 9);
+            s.Logs(1, 255);
+            s.Begin();
+            s.VaryTo(9, 100);
+            return twoDownloads(s, [](Script& s) {
+                s.Vary(5);
+                s.m.Close();
+            });
+        } },
+    { "ClosedNewestClockMovedAnHour", true,
+        [] {
+            Script s(pageWriter());
+            s.Logs(6, 255);
+            s.Begin();
+            s.VaryTo(20);
+            s.m.SetClock(s.m.ClockSeconds() + 3600);
+            s.VaryTo(40, 8);
+            s.m.Close();
+            return twoDownloads(s, [](Script& s) { s.Logs(1, 45); });
+        } },
+    { "ClosedNewestClockSetBackADay", true,
+        [] {
+            Script s(pageWriter());
+            s.Logs(6, 255);
+            s.Begin();
+            s.VaryTo(20);
+            s.m.SetClock(s.m.ClockSeconds() - 86400);
+            s.VaryTo(40, 8);
+            s.m.Close();
+            return twoDownloads(s, [](Script& s) { s.Logs(1, 45); });
+        } },
+    { "EveryLogBeginsAt2000", true,
+        [] {
+            Script s(pageWriter());
+            for (int i = 0; i < 9; ++i) {
+                s.m.SetClock(0);
+                s.Logs(1, (i + 1) * 32 % kRingPages);
+            }
+            s.m.SetClock(0);
+            return twoDownloads(s, [](Script& s) { s.Logs(1, 60); });
+        } },
+    { "MarkerAcrossValueRunsBehindTheStop", true,
+        [] {
+            Setup setup = pageWriter();
+            setup.gases[0].fullScale = 0xFE00;
+            setup.gases[0].flags = 0x20;
+            Script s(setup);
+            s.Begin();
+            s.VaryTo(3);
+            s.Steady(238, 100);
+            s.Steady(64, 0xEE10);
+            s.VaryTo(20);
+            s.m.Close();
+            s.Logs(1, 255);
+            s.Begin();
+            s.VaryTo(2, 100);
+            s.m.Close();
+            return twoDownloads(s, [](Script& s) { s.Logs(1, 6); });
+        } },
+    { "MarkerAcrossValueRunsAfterTheGap", true,
+        [] {
+            Setup setup = pageWriter();
+            setup.eraser = Eraser::Sectors;
+            setup.gases[0].fullScale = 0xFE00;
+            setup.gases[0].flags = 0x20;
+            Script s(setup);
+            s.Begin();
+            s.VaryTo(17);
+            s.Steady(238, 100);
+            s.Steady(64, 0xEE10);
+            s.VaryTo(40);
+            s.m.Close();
+            s.Logs(1, 255);
+            s.Begin();
+            s.VaryTo(2, 100);
+            s.m.Close();
+            return twoDownloads(s, [](Script& s) { s.Logs(1, 6); });
+        } },
+    { "SummaryAfterACountOf238", true,
+        [] {
+            Script s(pageWriter());
+            s.Logs(1, 10);
+            s.Begin();
+            s.Vary(50);
+            s.Steady(238, 100);
+            s.m.Close();
+            s.Logs(1, 30);
+            return twoDownloads(s, [](Script& s) { s.Logs(1, 40); });
+        } },
+    { "SummariesInAFullRing", true,
+        [] {
+            Script s(pageWriter(3));
+            s.Logs(20, 255);
+            s.Logs(3, 30);
+            return twoDownloads(s, [](Script& s) { s.Logs(1, 40); });
+        } },
+    // Found by the random run (a change to how histories are drawn changes
+    // what a seed draws: pick such seeds again from a run then).
+    // A sound ring, downloaded again after the instrument went on, told as
+    // an erased record.
+    { "RandomHistory5496", false, [] { return randomHistory(5496); } },
+    // A log that holds only its header, its battery dead, started at the
+    // instant of a clock started again as an older log of another number.
+    { "RandomHistory5294", false, [] { return randomHistory(5294); } },
+    // A log cut to its first page and kept, its rest still on the instrument
+    // at the next download, where nothing is named.
+    { "RandomHistory2006", false, [] { return randomHistory(2006); } },
+    // Counter and clock started again: the newest log, recording, stored
+    // closed with an older log's samples and summary.
+    { "RandomHistory5087", false, [] { return randomHistory(5087); } },
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+class IssueCases : public testing::TestWithParam<Case> { };
+
+} // namespace histories
+using namespace histories;
+
+TEST_P(IssueCases, StoredAsTheInstrumentWroteThem)
+{
+    const History h = GetParam().make();
+    Seen seen;
+    const QString fault = checkHistory(h, seen, GetParam().whole);
+    EXPECT_TRUE(fault.isEmpty()) << fault.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(InstrumentHistories, IssueCases, testing::ValuesIn(kCases),
+    [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
