@@ -267,7 +267,7 @@ void BM_AutomaticRemoval(benchmark::State& state)
 {
     // An ordinary memory: a few logs of every kind, each area filled from its start.
     const QByteArray memory = state.range(0) == 1 ? RoadImage().Build() : MemoryOf(int(state.range(0)));
-    WindowOnEmulator run(921600);
+    WindowOnEmulator run(Paced(921600));
     if (run.error) {
         state.SkipWithError(run.error);
         return;
