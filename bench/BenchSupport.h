@@ -48,6 +48,14 @@ inline std::vector<int64_t> Settings(std::initializer_list<int64_t> all)
     return all;
 }
 
+// A count a case builds its data with (logs, files, instruments) where its
+// one setting is large: a single run builds `single`, enough for every step
+// to do what it does.
+inline int CountOf(int measured, int single)
+{
+    return RunOnce() ? single : measured;
+}
+
 // Rounds or repetitions of a case: one in a single run.
 inline int Times(int n)
 {

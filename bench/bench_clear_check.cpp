@@ -365,5 +365,8 @@ int main(int argc, char** argv)
 {
     UseOffscreenUnlessNamed();
     QApplication app(argc, argv);
+    // the program's pauses for a real instrument: a tick in a single run
+    if (RunOnce())
+        Pauses() = { 2, 1 };
     return RunRegisteredBenchmarks(argc, argv);
 }

@@ -102,7 +102,7 @@ struct Rig {
         if (!UseRunFolder(dir))
             return;
         const QString image = dir.filePath("ZD4400.DAT");
-        for (int i = 0; i < 25; ++i) {
+        for (int i = 0; i < CountOf(25, 2); ++i) {
             LibraryImage li;
             li.serial = QStringLiteral("ZD%1").arg(i, 3, 10, QLatin1Char('0'));
             li.station = QStringLiteral("ST%1").arg(i % 4);
@@ -801,7 +801,7 @@ void BM_StartStep(benchmark::State& state)
 {
     static std::unique_ptr<StartRig> rig;
     if (!rig)
-        rig = std::make_unique<StartRig>(100000);
+        rig = std::make_unique<StartRig>(CountOf(100000, 1000));
     if (!rig->ok) {
         state.SkipWithError("the library could not be made");
         return;
@@ -852,9 +852,9 @@ void BM_StartStep(benchmark::State& state)
 
 BENCHMARK(BM_SerialBoxToPainted)->ArgsProduct({ Settings({ 10000, 100000 }) })->Apply(UserWait);
 BENCHMARK(BM_ClickFolderToPainted)->ArgsProduct({ Settings({ 10240, 100000 }) })->Apply(UserWait);
-BENCHMARK(BM_FirstClickFolderToPainted)->Arg(100000)->Apply(UserWait);
-BENCHMARK(BM_FirstDataClickToPainted)->Arg(100000)->Apply(UserWait);
-BENCHMARK(BM_LongSessionPeak)->Arg(100000)->Apply(UserWait);
+BENCHMARK(BM_FirstClickFolderToPainted)->Arg(CountOf(100000, 1000))->Apply(UserWait);
+BENCHMARK(BM_FirstDataClickToPainted)->Arg(CountOf(100000, 1000))->Apply(UserWait);
+BENCHMARK(BM_LongSessionPeak)->Arg(CountOf(100000, 1000))->Apply(UserWait);
 // logs, and 1: grouped by serial number (one node per log: the worst case)
 BENCHMARK(BM_DataButtonToPainted)->ArgsProduct({ Settings({ 10000, 100000 }), { 0, 1 } })->Apply(UserWait);
 
