@@ -859,7 +859,12 @@ BENCHMARK(BM_LongSessionPeak)->Arg(CountOf(100000, 1000))->Apply(UserWait);
 BENCHMARK(BM_DataButtonToPainted)->ArgsProduct({ Settings({ 10000, 100000 }), { 0, 1 } })->Apply(UserWait);
 
 // 0: grouped by folder only; 1: by serial number, station and user too
-BENCHMARK(BM_RebuildTree)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(Times(5));
+BENCHMARK(BM_RebuildTree)
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(Times(5));
 BENCHMARK(BM_ListLargestFolder)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(Times(5));
 // 1: the file's pages dropped from the system's cache first; then 0: after a
 // clean end, 1: after another program changed the file

@@ -77,7 +77,8 @@ struct Setup {
         image = dir.filePath("ZD4400.DAT");
         QFile f(image);
         const QByteArray memory = fullRing(runLength);
-        ok = UseRunFolder(dir) && f.open(QIODevice::WriteOnly) && f.write(memory) == memory.size() && f.flush();
+        ok = UseRunFolder(dir) && f.open(QIODevice::WriteOnly) && f.write(memory) == memory.size()
+            && f.flush();
     }
 };
 

@@ -337,7 +337,12 @@ void BM_ClearCheckFullMemory(benchmark::State& state)
 }
 
 BENCHMARK(BM_CompleteReadAgainstClient)->Apply(UserWait);
-BENCHMARK(BM_ClearCheckFullMemory)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(Times(5));
+BENCHMARK(BM_ClearCheckFullMemory)
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(Times(5));
 BENCHMARK(BM_CompleteRead)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(Times(2));
 BENCHMARK(BM_FastReadErased)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(Times(10));
 BENCHMARK(BM_FastReadUsed)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(Times(5));
