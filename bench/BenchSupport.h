@@ -1,6 +1,7 @@
 #pragma once
-// What every benchmark program shares: its run folder and its main's end,
-// which ends what was kept for the run.
+// What every benchmark program shares: its run folder, its main's end,
+// which ends what was kept for the run and fails when a case failed, and the
+// single run the test command makes.
 #include "BinaryLogHeader.h"
 #include "Database.h"
 #include "Globals.h"
@@ -27,6 +28,46 @@
 #include <vector>
 
 #include <sys/resource.h>
+#include <unistd.h>
+
+// ZD_BENCH_ONCE=1, as the test command runs each benchmark program: every
+// case once at its least setting, the emulator unpaced. What it shows is
+// that each step still does what it should; its figures mean nothing then.
+inline bool RunOnce()
+{
+    static const bool once = qEnvironmentVariableIntValue("ZD_BENCH_ONCE") == 1;
+    return once;
+}
+
+// The settings a case is measured at (a size, a count); a single run takes
+// the least of them alone.
+inline std::vector<int64_t> Settings(std::initializer_list<int64_t> all)
+{
+    if (RunOnce())
+        return { std::min(all) };
+    return all;
+}
+
+// A count a case builds its data with (logs, files, instruments) where its
+// one setting is large: a single run builds `single`, enough for every step
+// to do what it does.
+inline int CountOf(int measured, int single)
+{
+    return RunOnce() ? single : measured;
+}
+
+// Rounds or repetitions of a case: one in a single run.
+inline int Times(int n)
+{
+    return RunOnce() ? 1 : n;
+}
+
+// The line speed the emulator's replies are paced at: unpaced (0) in a
+// single run.
+inline int Paced(int baud)
+{
+    return RunOnce() ? 0 : baud;
+}
 
 // The program's folders inside folder, as a program started there has them.
 inline void UseFolder(const QString& folder)
@@ -203,7 +244,7 @@ inline void UserWait(benchmark::internal::Benchmark* b)
     b->UseManualTime()
         ->Unit(benchmark::kMillisecond)
         ->Iterations(1)
-        ->Repetitions(5)
+        ->Repetitions(Times(5))
         ->ComputeStatistics("min",
             [](const std::vector<double>& v) { return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end()); })
         ->ComputeStatistics("max",
@@ -221,13 +262,39 @@ inline void ReportAgainstFloor(benchmark::State& state, double seconds, double f
     state.counters["load1"] = LoadAverage();
 }
 
-// Google Benchmark's run, once the program has made its Qt application.
+// The console's report, counting the runs that ended in an error
+// (SkipWithError): Google Benchmark reports them and exits 0 all the same.
+class ErrorCountingReporter : public benchmark::ConsoleReporter {
+public:
+    using ConsoleReporter::ConsoleReporter;
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs)
+            if (run.error_occurred)
+                ++errors;
+        ConsoleReporter::ReportRuns(runs);
+    }
+    int errors = 0;
+};
+
+// Google Benchmark's run, once the program has made its Qt application; 1
+// when a case reported an error or none ran. The display is the console's
+// (--benchmark_out keeps the figures in a file, as bench/run_user_waits.sh
+// does). A single run takes every case with one iteration.
 inline int RunRegisteredBenchmarks(int& argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    std::vector<char*> args(argv, argv + argc);
+    static char oneIteration[] = "--benchmark_min_time=1e-9";
+    if (RunOnce())
+        args.insert(args.begin() + std::min<qsizetype>(1, argc), oneIteration);
+    int count = static_cast<int>(args.size());
+    args.push_back(nullptr);
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data()))
         return 1;
-    benchmark::RunSpecifiedBenchmarks();
+    ErrorCountingReporter reporter(isatty(STDOUT_FILENO) ? ErrorCountingReporter::OO_Defaults
+                                                         : ErrorCountingReporter::OO_Tabular);
+    const size_t ran = benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     std::vector<std::function<void()>>& enders = RunEnders();
     while (!enders.empty()) {
@@ -235,5 +302,7 @@ inline int RunRegisteredBenchmarks(int& argc, char** argv)
         enders.pop_back();
         end();
     }
-    return 0;
+    if (reporter.errors > 0)
+        std::fprintf(stderr, "%d benchmark run(s) failed\n", reporter.errors);
+    return reporter.errors > 0 || ran == 0 ? 1 : 0;
 }

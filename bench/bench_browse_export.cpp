@@ -79,7 +79,10 @@ void BM_IntervalExport(benchmark::State& state)
     QTemporaryDir dir;
     for (auto _ : state) {
         QSaveFile f(dir.filePath("export.csv"));
-        f.open(QIODevice::WriteOnly);
+        if (!f.open(QIODevice::WriteOnly)) {
+            state.SkipWithError("the export file could not be made");
+            return;
+        }
         LogExport ex;
         ex.Selection.type = 1;
         ex.FilterIndex = int(state.range(0));
@@ -90,7 +93,10 @@ void BM_IntervalExport(benchmark::State& state)
         };
         ex.ExportLogData(QStringLiteral(","), &f);
         f.write("\r\n");
-        f.commit();
+        if (ex.Failed() || !f.commit()) {
+            state.SkipWithError("the export failed");
+            return;
+        }
     }
 }
 BENCHMARK(BM_IntervalExport)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
@@ -103,6 +109,8 @@ void BM_GraphFeed(benchmark::State& state)
     BrowseGraphControls controls;
     for (auto _ : state)
         BuildBrowseGraph(graph, controls, 1, &r, nullptr);
+    if (graph.count < 2)
+        state.SkipWithError("the graph was not fed");
     state.counters["points"] = graph.count;
 }
 BENCHMARK(BM_GraphFeed)->Unit(benchmark::kMillisecond);

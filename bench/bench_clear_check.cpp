@@ -291,7 +291,7 @@ void BM_AutomaticRemoval(benchmark::State& state)
 {
     // An ordinary memory: a few logs of every kind, each area filled from its start.
     const QByteArray memory = state.range(0) == 1 ? RoadImage().Build() : MemoryOf(int(state.range(0)));
-    WindowOnEmulator run(921600);
+    WindowOnEmulator run(Paced(921600));
     if (run.error) {
         state.SkipWithError(run.error);
         return;
@@ -389,5 +389,8 @@ int main(int argc, char** argv)
 {
     UseOffscreenUnlessNamed();
     QApplication app(argc, argv);
+    // the program's pauses for a real instrument: a tick in a single run
+    if (RunOnce())
+        Pauses() = { 2, 1 };
     return RunRegisteredBenchmarks(argc, argv);
 }

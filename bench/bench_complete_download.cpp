@@ -56,7 +56,7 @@ void BM_CompleteDownload(benchmark::State& state)
         emu.SetValue("IN,R,", RoadImage::Serial().toLatin1());
         emu.SetValue("XZ,R,", RoadImage::User().toLatin1());
         emu.SetValue("XS,R,****", "****," + RoadImage::Station().toLatin1());
-        emu.SetBaudRate(kBaud);
+        emu.SetBaudRate(Paced(kBaud));
         qputenv("ZD4400_PORT", emu.PortPath().toLocal8Bit());
         auto w = std::make_unique<frmMain>();
         if (!w->Load() || (w->show(), !PumpUntil([&] { return w->Download->cmdDown[0]->isEnabled(); }, 10000))) {
@@ -106,7 +106,7 @@ void BM_CompleteDownload(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_CompleteDownload)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_CompleteDownload)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(Times(2));
 
 int main(int argc, char** argv)
 {

@@ -584,7 +584,7 @@ double StoredCount()
 void BM_StoreAndAgain(benchmark::State& state)
 {
     Rig rig(MemoryOf(static_cast<int>(state.range(0))));
-    const int beforehand = state.range(1) != 0 ? 100000 : 0;
+    const int beforehand = state.range(1) != 0 ? CountOf(100000, 1000) : 0;
     const bool withFiles = state.range(1) == 2;
     if (!rig.ok) {
         state.SkipWithError("no image");

@@ -102,7 +102,7 @@ struct Rig {
         if (!UseRunFolder(dir))
             return;
         const QString image = dir.filePath("ZD4400.DAT");
-        for (int i = 0; i < 25; ++i) {
+        for (int i = 0; i < CountOf(25, 2); ++i) {
             LibraryImage li;
             li.serial = QStringLiteral("ZD%1").arg(i, 3, 10, QLatin1Char('0'));
             li.station = QStringLiteral("ST%1").arg(i % 4);
@@ -801,7 +801,7 @@ void BM_StartStep(benchmark::State& state)
 {
     static std::unique_ptr<StartRig> rig;
     if (!rig)
-        rig = std::make_unique<StartRig>(100000);
+        rig = std::make_unique<StartRig>(CountOf(100000, 1000));
     if (!rig->ok) {
         state.SkipWithError("the library could not be made");
         return;
@@ -850,22 +850,22 @@ void BM_StartStep(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_SerialBoxToPainted)->Arg(10000)->Arg(100000)->Apply(UserWait);
-BENCHMARK(BM_ClickFolderToPainted)->Arg(10240)->Arg(100000)->Apply(UserWait);
-BENCHMARK(BM_FirstClickFolderToPainted)->Arg(100000)->Apply(UserWait);
-BENCHMARK(BM_FirstDataClickToPainted)->Arg(100000)->Apply(UserWait);
-BENCHMARK(BM_LongSessionPeak)->Arg(100000)->Apply(UserWait);
+BENCHMARK(BM_SerialBoxToPainted)->ArgsProduct({ Settings({ 10000, 100000 }) })->Apply(UserWait);
+BENCHMARK(BM_ClickFolderToPainted)->ArgsProduct({ Settings({ 10240, 100000 }) })->Apply(UserWait);
+BENCHMARK(BM_FirstClickFolderToPainted)->Arg(CountOf(100000, 1000))->Apply(UserWait);
+BENCHMARK(BM_FirstDataClickToPainted)->Arg(CountOf(100000, 1000))->Apply(UserWait);
+BENCHMARK(BM_LongSessionPeak)->Arg(CountOf(100000, 1000))->Apply(UserWait);
 // logs, and 1: grouped by serial number (one node per log: the worst case)
-BENCHMARK(BM_DataButtonToPainted)
-    ->Args({ 10000, 0 })
-    ->Args({ 10000, 1 })
-    ->Args({ 100000, 0 })
-    ->Args({ 100000, 1 })
-    ->Apply(UserWait);
+BENCHMARK(BM_DataButtonToPainted)->ArgsProduct({ Settings({ 10000, 100000 }), { 0, 1 } })->Apply(UserWait);
 
 // 0: grouped by folder only; 1: by serial number, station and user too
-BENCHMARK(BM_RebuildTree)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_ListLargestFolder)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_RebuildTree)
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(Times(5));
+BENCHMARK(BM_ListLargestFolder)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(Times(5));
 // 1: the file's pages dropped from the system's cache first; then 0: after a
 // clean end, 1: after another program changed the file
 BENCHMARK(BM_StartStep)->Args({ 0, 0 })->Args({ 1, 0 })->Args({ 0, 1 })->Args({ 1, 1 })->Apply(UserWait);

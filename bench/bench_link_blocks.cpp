@@ -54,7 +54,10 @@ void BM_MemoryBlock(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * 512);
     StartDir.clear();
 }
-BENCHMARK(BM_MemoryBlock)->Arg(921600)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MemoryBlock)
+    ->ArgsProduct({ Settings({ 921600, 0 }) })
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace
 

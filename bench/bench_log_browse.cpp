@@ -98,7 +98,7 @@ void BM_OpenLongIntervalGraph(benchmark::State& state)
     }
     state.counters["points"] = w.Browse->zelGraph->SampleCount();
 }
-BENCHMARK(BM_OpenLongIntervalGraph)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_OpenLongIntervalGraph)->Unit(benchmark::kMillisecond)->Iterations(Times(3));
 
 // The reload alone, for the share of the open that the log object takes.
 void BM_ReloadLongInterval(benchmark::State& state)
@@ -112,7 +112,7 @@ void BM_ReloadLongInterval(benchmark::State& state)
         benchmark::DoNotOptimize(r.DataCount());
     }
 }
-BENCHMARK(BM_ReloadLongInterval)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ReloadLongInterval)->Unit(benchmark::kMillisecond)->Iterations(Times(3));
 
 // Parts of the table build on a bare grid.
 void BM_GridGrowRowByRow(benchmark::State& state)
@@ -131,7 +131,7 @@ void BM_GridGrowRowByRow(benchmark::State& state)
         g.setRedraw(true);
     }
 }
-BENCHMARK(BM_GridGrowRowByRow)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_GridGrowRowByRow)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(Times(3));
 
 void BM_GeneralDates(benchmark::State& state)
 {
@@ -139,9 +139,9 @@ void BM_GeneralDates(benchmark::State& state)
         for (int r = 1; r <= 56050; ++r)
             benchmark::DoNotOptimize(FormatOleDate(41552.5 + r / 8640.0, QStringLiteral("General Date")));
 }
-BENCHMARK(BM_GeneralDates)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_GeneralDates)->Unit(benchmark::kMillisecond)->Iterations(Times(3));
 
-BENCHMARK(BM_OpenLongIntervalTable)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_OpenLongIntervalTable)->Unit(benchmark::kMillisecond)->Iterations(Times(3));
 
 // The log's stored data read as it lies (its head, events and trend file):
 // the bytes and rows read.
@@ -388,7 +388,7 @@ void BM_ViewData(benchmark::State& state)
     state.counters["max_stall_ms"] = stall;
 }
 BENCHMARK(BM_ViewData)
-    ->ArgsProduct({ { 120000, 900000, 4170000 }, { 0, 1 } })
+    ->ArgsProduct({ Settings({ 120000, 900000, 4170000 }), { 0, 1 } })
     ->Apply(UserWait);
 
 // The first open of a log of many events: 1,000 samples that all differ and

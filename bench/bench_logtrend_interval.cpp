@@ -71,13 +71,14 @@ struct Setup {
     QTemporaryDir dir;
     clsInstrument instrument;
     QString image;
+    bool ok = false;
     explicit Setup(int runLength = 1)
     {
-        UseRunFolder(dir);
         image = dir.filePath("ZD4400.DAT");
         QFile f(image);
-        f.open(QIODevice::WriteOnly);
-        f.write(fullRing(runLength));
+        const QByteArray memory = fullRing(runLength);
+        ok = UseRunFolder(dir) && f.open(QIODevice::WriteOnly) && f.write(memory) == memory.size()
+            && f.flush();
     }
 };
 
@@ -91,7 +92,10 @@ void BM_DecodeFullRing(benchmark::State& state)
 {
     for (auto _ : state) {
         clsIntervals logs;
-        benchmark::DoNotOptimize(logs.ReadBinaryLog(setup().image));
+        if (!setup().ok || !logs.ReadBinaryLog(setup().image) || logs.Count() != 1) {
+            state.SkipWithError("the ring was not decoded into its one log");
+            return;
+        }
     }
 }
 BENCHMARK(BM_DecodeFullRing)->Unit(benchmark::kMillisecond);
@@ -100,15 +104,23 @@ void BM_ReloadFullRing(benchmark::State& state)
 {
     static bool stored = [] {
         clsIntervals logs;
-        logs.ReadBinaryLog(setup().image);
+        if (!setup().ok || !logs.ReadBinaryLog(setup().image) || logs.Count() < 1)
+            return false;
         logs.Item(1)->setInstrument(&setup().instrument);
         return logs.Item(1)->Update();
     }();
+    if (!stored) {
+        state.SkipWithError("the ring's log was not stored");
+        return;
+    }
     CondensedView = state.range(0) != 0;
     for (auto _ : state) {
         clsInterval r;
         r.setSeqNo(1);
-        benchmark::DoNotOptimize(stored && r.ReLoad());
+        if (!r.ReLoad()) {
+            state.SkipWithError("the stored log was not loaded");
+            break;
+        }
     }
     CondensedView = false;
 }
@@ -124,6 +136,8 @@ double PeakMiB()
 // Decodes the image (which writes the trend file) and stores the log.
 bool StoreImage(Setup& s)
 {
+    if (!s.ok)
+        return false;
     clsIntervals logs;
     logs.setInstruments(&s.instrument);
     if (!logs.ReadBinaryLog(s.image) || logs.Count() < 1)
@@ -213,7 +227,7 @@ void BM_TouchedTrendFileCompared(benchmark::State& state)
     state.counters["pass_ms"] = passMs;
     state.counters["trend_MB"] = kRecords * kTrendRecordSize / 1e6;
 }
-BENCHMARK(BM_TouchedTrendFileCompared)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TouchedTrendFileCompared)->Iterations(Times(5))->Unit(benchmark::kMillisecond);
 
 } // namespace
 

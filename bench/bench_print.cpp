@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QTemporaryDir>
 
@@ -64,12 +65,17 @@ void BM_PrintIntervalTable(benchmark::State& state)
     form.setIntervalData(&log);
     int n = 0;
     for (auto _ : state) {
-        dialogs.fileAnswers = {dir.filePath(QStringLiteral("table%1.pdf").arg(++n))};
+        const QString pdf = dir.filePath(QStringLiteral("table%1.pdf").arg(++n));
+        dialogs.fileAnswers = {pdf};
         dialogs.msgAnswers = {vbYes}; // its page count asked first
         form.setDataType(1);
         form.setPrintType(0);
         form.Load();
         form.GoPrinter();
+        if (QFileInfo(pdf).size() == 0) {
+            state.SkipWithError("nothing was printed");
+            break;
+        }
     }
     struct rusage use {};
     getrusage(RUSAGE_SELF, &use);

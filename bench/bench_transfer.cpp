@@ -52,7 +52,7 @@ struct Rig {
         SetUpEmulatorPort(link, emu);
         OpenAndConnect(link);
         ok = link.Connected();
-        emu.SetBaudRate(kBaud);
+        emu.SetBaudRate(Paced(kBaud));
     }
 
     // Bytes on the wire since the last call: the requests and 512 bytes a block.
@@ -140,7 +140,7 @@ struct EmulatorProcess {
     bool Start(const QString& image)
     {
         process.start(QString::fromLocal8Bit(ZD_EMU_PROGRAM),
-            { QStringLiteral("--image"), image, QStringLiteral("--baud"), QString::number(kBaud) });
+            { QStringLiteral("--image"), image, QStringLiteral("--baud"), QString::number(Paced(kBaud)) });
         if (!process.waitForStarted(5000))
             return false;
         while (!process.canReadLine())
@@ -337,10 +337,15 @@ void BM_ClearCheckFullMemory(benchmark::State& state)
 }
 
 BENCHMARK(BM_CompleteReadAgainstClient)->Apply(UserWait);
-BENCHMARK(BM_ClearCheckFullMemory)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_CompleteRead)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_FastReadErased)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(BM_FastReadUsed)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ClearCheckFullMemory)
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(Times(5));
+BENCHMARK(BM_CompleteRead)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(Times(2));
+BENCHMARK(BM_FastReadErased)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(Times(10));
+BENCHMARK(BM_FastReadUsed)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(Times(5));
 
 int main(int argc, char** argv)
 {

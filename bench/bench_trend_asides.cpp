@@ -14,15 +14,17 @@
 namespace {
 
 // 0: the 2.4 million lines of a few bytes each that a list in the field held
-// (16 MiB at most); 1: the largest list used, 16 MiB of plain names of
-// decoded files, none of them there any longer.
+// (as many as 16 MiB holds, the most a list used has); 1: the largest list
+// used, 16 MiB of plain names of decoded files, none of them there any longer.
 QByteArray ListOf(int kind)
 {
     QByteArray text;
     if (kind == 0) {
-        text.reserve(2400000 * 7);
+        constexpr int lineBytes = 7;
+        constexpr int lines = (16 << 20) / lineBytes;
+        text.reserve(lines * lineBytes);
         static const char digits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
-        for (int i = 0; i < 2400000; ++i) {
+        for (int i = 0; i < lines; ++i) {
             const char line[] = { 'a', '/', digits[i % 62], digits[i / 62 % 62], digits[i / 3844 % 62],
                 digits[i / 238328 % 62], '\n' };
             text.append(line, sizeof line);
@@ -60,8 +62,14 @@ void BM_FinishAsideList(benchmark::State& state)
         QElapsedTimer clock;
         clock.start();
         QString error;
-        FinishTrendPlacements(DatabasePath, error);
+        TrendFinishFaults faults;
+        const bool finished = FinishTrendPlacements(DatabasePath, error, &faults);
         const double seconds = clock.nsecsElapsed() / 1e9;
+        // the field's lines name no file set aside: that list is told and kept
+        if (!(state.range(0) == 0 ? !finished && faults.OnlyUnusableLists() : finished)) {
+            state.SkipWithError(qPrintable(QStringLiteral("the list was not finished: ") + error));
+            return;
+        }
         state.SetIterationTime(seconds);
         state.counters["ms"] = seconds * 1e3;
         state.counters["peak_growth_mib"] = (restarts ? PeakRssSinceMiB() : PeakRssMiB()) - before;

@@ -59,7 +59,10 @@ void BM_RefreshFullGraph(benchmark::State& state)
         benchmark::DoNotOptimize(g.Picture().constBits());
     }
 }
-BENCHMARK(BM_RefreshFullGraph)->Arg(2048)->Arg(7000)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RefreshFullGraph)
+    ->ArgsProduct({ Settings({ 2048, 7000 }) })
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_SearchEvent(benchmark::State& state)
 {
@@ -78,7 +81,10 @@ void BM_SearchEvent(benchmark::State& state)
     }
 }
 // Args: channels, marks per channel.
-BENCHMARK(BM_SearchEvent)->Args({1, 2048})->Args({5, 2048})->Args({1, 7000})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SearchEvent)
+    ->ArgsProduct({ { 1 }, Settings({ 2048, 7000 }) })
+    ->Args({ 5, 2048 })
+    ->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

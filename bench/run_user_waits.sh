@@ -16,8 +16,9 @@ export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 
 run() { # program filter name
   echo "== $3  ($(uptime | sed 's/.*load/load/'))" >&2
+  # a case that failed exits 1: its row says why, the others still run
   "$build/bench/$1" --benchmark_filter="$2" --benchmark_report_aggregates_only=true \
-    --benchmark_out="$out/$3.json" --benchmark_out_format=json >&2
+    --benchmark_out="$out/$3.json" --benchmark_out_format=json >&2 || echo "== $3 failed" >&2
 }
 
 run bench_library 'BM_DataButtonToPainted/10000/0/' data_10k

@@ -19,15 +19,17 @@ cpu_ticks() {
 }
 hz=$(getconf CLK_TCK)
 
-# Each step says how long it took, in wall and CPU seconds.
+# Each step says how long it took, in wall and CPU seconds, also when it
+# failed (the script then stops with its status).
 step() {
-  local name=$1 start=$SECONDS ticks before
+  local name=$1 start=$SECONDS ticks before status=0
   cpu_ticks
   before=$ticks
   shift
-  "$@"
+  "$@" || status=$?
   cpu_ticks
   echo "-- $name: $((SECONDS - start)) s, CPU $(((ticks - before) / hz)) s" >&2
+  return $status
 }
 
 # Line tables (-g1) are all a failing test's trace needs; full debug

@@ -7,11 +7,15 @@
 class uclZdif;
 class Zd4400Emulator;
 
+// How long a test waits at most for something that comes: only a wait for
+// something that never comes ends by it, so a busy machine cannot end a wait
+// for something that does.
+constexpr int EventBoundMs = 60000;
+
 // Pumps events until cond() holds or ms have passed; true when it held. A
 // test decides by cond, the program's own record; ms only ends a wait for
-// something that never comes, and is long, so a busy machine cannot end a
-// wait for something that does.
-bool PumpUntil(const std::function<bool()>& cond, int ms = 60000);
+// something that never comes.
+bool PumpUntil(const std::function<bool()>& cond, int ms = EventBoundMs);
 
 // Sets the link up for the emulator's port as the main window sets up the
 // instrument's (Retry 3, the given time-out, "921600,n,8,1", DTR and RTS on,
@@ -29,7 +33,7 @@ QStringList SerialLogLines();
 
 // Opens the port and waits until the connect poll has completed; true when
 // the link is connected.
-bool OpenAndConnect(uclZdif& link, int ms = 60000);
+bool OpenAndConnect(uclZdif& link, int ms = EventBoundMs);
 
 // The texts of the frames the emulator received, in order (STX, header and
 // ETX stripped).

@@ -7,7 +7,7 @@ void TransferLinkTest::SetUp()
     ASSERT_TRUE(dir.isValid());
     StartDir = dir.path();
     ASSERT_TRUE(emu.Start());
-    SetUpEmulatorPort(link, emu, 1);
+    SetUpEmulatorPort(link, emu, AnswerBoundSeconds);
     Connect();
 }
 

@@ -15,10 +15,19 @@
 class TransferLinkTest : public ::testing::Test {
 protected:
     // StartDir in a temporary folder, emulator started, link opened on it
-    // (retry 3, time-out 1 s) and connected; the emulator's record cleared.
+    // (retry 3, time-out AnswerBoundSeconds) and connected; the emulator's
+    // record cleared.
     void SetUp() override;
     void TearDown() override;
     void Connect();
+    // The emulator answers every request it is not told to leave unanswered:
+    // the link waits for that answer as for an event, and only a loss of it
+    // ends the wait (a loaded machine only delays it).
+    static constexpr int AnswerBoundSeconds = EventBoundMs / 1000;
+    // For a test of an answer that does not come (dropped or cut): the
+    // link's time-out is then what it waits for, and a short one keeps the
+    // test short.
+    void AnswersMayNotCome() { link.setTimeout(1); }
 
     // The command texts the emulator received, without the framing.
     QStringList Sent() const;

@@ -242,10 +242,10 @@ TEST_F(InstrumentAnswers, UnplugDuringTheClearIsToldAtOnceWithoutASwap)
     }
 }
 
-// The handshake lines drop while the clear question is open and rise a
-// second after Yes: the clear waits for the link instead of telling "No
-// Response", and the instrument, connected anew, is checked before anything
-// is written to it.
+// The handshake lines drop while the clear question is open and rise once
+// the program goes on after Yes: the clear waits for the link instead of
+// telling "No Response", and the instrument, connected anew, is checked
+// before anything is written to it.
 TEST_F(InstrumentAnswers, LinesBackSoonAfterTheClearQuestionAreWaitedFor)
 {
     StartWindow(&emu);
@@ -259,7 +259,9 @@ TEST_F(InstrumentAnswers, LinesBackSoonAfterTheClearQuestionAreWaitedFor)
             return;
         emu.SetLines(0);
         ASSERT_TRUE(PumpUntil([&] { return !w->uclZD4400->Connected(); }));
-        QTimer::singleShot(1000, [&] { emu.SetLines(16 | 32); });
+        // at the program's first events after Yes (a time here would be
+        // stretched by a busy machine past the program's wait)
+        QTimer::singleShot(0, [&] { emu.SetLines(16 | 32); });
     };
     questions.msgAnswers = { vbYes, vbYes }; // the clear, then: not downloaded in this connection
     w->Download->cmdDown[3]->click();

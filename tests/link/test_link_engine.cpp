@@ -17,6 +17,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -463,25 +465,39 @@ TEST(LinkPorts, EnvironmentNamesThePort)
 namespace {
 
 // The reply arrives a few bytes at a time (the emulator sends each piece
-// once the one before was taken); it is cut and parsed once, when its EOT is in.
+// once the one before was taken); it is cut and parsed once, when its EOT is
+// in. Also when the program takes a piece late, as on a busy machine: the
+// emulator still sends the next only once it was taken.
 TEST_F(LinkEngine, ReplyInPiecesIsParsedOnce)
 {
     Connect();
-    clsInstrument inst;
-    link.setInstrument(&inst);
-    std::atomic<int> arrivals { 0 };
-    QObject::connect(&link, &uclZdif::StsTransmit, [&] { ++arrivals; });
-    // The send counts once; each piece taken once more.
-    emu.SetReplyPieces(5, [&](int sent) { return arrivals.load() >= 1 + sent; });
-    EXPECT_EQ(link.RunExchange(QByteArray("IN,R,"), LinkRequestRunning), LinkCompleted);
-    const int pieces = int((Zd4400Emulator::Frame("IN,R,ZD4400-000123", 4).size() + 4) / 5);
-    EXPECT_GE(arrivals.load(), 1 + pieces);
-    emu.SetReplyPieces(0, {});
-    EXPECT_EQ(inst.SerialNo(), "ZD4400-000123");
-    int received = 0;
-    for (const QString& line : LogLines())
-        received += line.contains(" R : ") ? 1 : 0;
-    EXPECT_EQ(received, 2); // the connect reply and this one
+    for (const bool late : { false, true }) {
+        SCOPED_TRACE(late ? "a piece taken late" : "every piece taken at once");
+        const auto repliesLogged = [this] {
+            int n = 0;
+            for (const QString& line : LogLines())
+                n += line.contains(" R : ") ? 1 : 0;
+            return n;
+        };
+        const int before = repliesLogged();
+        clsInstrument inst;
+        link.setInstrument(&inst);
+        std::atomic<int> arrivals { 0 };
+        const auto taken = QObject::connect(&link, &uclZdif::StsTransmit, [&] {
+            // held up for longer than a second after the first piece
+            if (++arrivals == 2 && late)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+        });
+        // The send counts once; each piece taken once more.
+        emu.SetReplyPieces(5, [&](int sent) { return arrivals.load() >= 1 + sent; });
+        EXPECT_EQ(link.RunExchange(QByteArray("IN,R,"), LinkRequestRunning), LinkCompleted);
+        const int pieces = int((Zd4400Emulator::Frame("IN,R,ZD4400-000123", 4).size() + 4) / 5);
+        EXPECT_GE(arrivals.load(), 1 + pieces);
+        emu.SetReplyPieces(0, {});
+        QObject::disconnect(taken);
+        EXPECT_EQ(inst.SerialNo(), "ZD4400-000123");
+        EXPECT_EQ(repliesLogged() - before, 1);
+    }
 }
 
 // A block that cannot be written into the image fails; it never counts as

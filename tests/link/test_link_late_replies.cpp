@@ -119,7 +119,7 @@ TEST_P(LateReplies, LateConnectReplyNeverCountsAsAnAnswer)
         Zd4400Emulator twin;
         ASSERT_TRUE(twin.Start());
         uclZdif clean;
-        SetUpEmulatorPort(clean, twin, 1);
+        SetUpEmulatorPort(clean, twin, EventBoundMs / 1000);
         ASSERT_TRUE(OpenAndConnect(clean));
         clsInstrument read;
         ASSERT_TRUE(clean.GetInstrument(&read));

@@ -7,6 +7,10 @@
 #include "TransferLinkFixture.h"
 #include "clsInstrument.h"
 
+#include <QTimer>
+
+#include <atomic>
+
 namespace {
 
 class CommandTest : public TransferLinkTest {
@@ -53,6 +57,7 @@ TEST_F(CommandTest, InformationReadSendsTheTableAndFillsTheModel)
 
 TEST_F(CommandTest, InformationReadStopsAtTheFirstFailure)
 {
+    AnswersMayNotCome();
     link.setRetry(0);
     emu.DropReplies("VP,R", -1);
     inst.setSerialNo("OLD");
@@ -123,6 +128,7 @@ TEST_F(CommandTest, EchoMismatchRepeatsThreeTimesAndKeepsTheFlags)
 
 TEST_F(CommandTest, FailedWriteStopsTheRun)
 {
+    AnswersMayNotCome();
     link.setRetry(0);
     inst.ClearChangeFlags();
     inst.setUserID("U1");
@@ -273,6 +279,7 @@ TEST_F(CommandTest, ClockClearZeroAndSpan)
 
 TEST_F(CommandTest, DataClearFailsWhenAPollFails)
 {
+    AnswersMayNotCome();
     link.setRetry(0);
     ClearDelay = 0;
     emu.SetClearPolls(1);
@@ -286,6 +293,7 @@ TEST_F(CommandTest, DataClearFailsWhenAPollFails)
 
 TEST_F(CommandTest, PowerOffReportsTheInstrumentsAnswer)
 {
+    AnswersMayNotCome();
     EXPECT_TRUE(link.BodyPowerOff());
     EXPECT_TRUE(emu.PoweredOff());
     EXPECT_FALSE(link.PortOpen());
@@ -349,8 +357,25 @@ TEST_F(CommandTest, DumpListLayout)
 // A memory block read for the check before a clear tells how it ended, and
 // one that timed out ends there: the serial number read that follows is
 // answered and taken.
+// An answer slow to come, as on a loaded machine (here the second half of
+// the block held back for longer than a short time-out), is waited for.
+TEST_F(CommandTest, ASlowAnswerIsWaitedFor)
+{
+    QByteArray memory(Zd4400Emulator::MemorySize, char(0xFF));
+    memory.replace(3 * 512, 512, QByteArray(512, 0x42));
+    emu.SetMemory(memory);
+    std::atomic<bool> released { false };
+    emu.SetReplyPieces(256, [&](int) { return released.load(); });
+    QTimer::singleShot(1500, [&] { released = true; });
+    QByteArray bytes;
+    EXPECT_EQ(link.ReadMemoryBlock(3, bytes), uclZdif::BlockRead::Whole);
+    emu.SetReplyPieces(0, {});
+    EXPECT_EQ(bytes, memory.mid(3 * 512, 512));
+}
+
 TEST_F(CommandTest, BlockReadTellsHowItEndedAndTheNextExchangeIsTaken)
 {
+    AnswersMayNotCome();
     using Read = uclZdif::BlockRead;
     QByteArray memory(Zd4400Emulator::MemorySize, char(0xFF));
     memory.replace(3 * 512, 512, QByteArray(512, 0x42));

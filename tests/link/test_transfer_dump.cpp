@@ -211,6 +211,7 @@ TEST_F(TransferTest, ErasedRecordTest)
 
 TEST_F(TransferTest, TimeOutLeavesRetryAndCancelSet)
 {
+    AnswersMayNotCome();
     emu.SetMemory(QByteArray(DumpImageSize, char(0xFF)));
     // The third block's answer never comes.
     const auto third = QObject::connect(&emu, &Zd4400Emulator::FrameReceived, [this](const QByteArray& f) {
@@ -263,6 +264,7 @@ TEST_F(TransferTest, CancelStopsTheTransfer)
 
 TEST_F(TransferTest, FailedFetchIsNoSuccess)
 {
+    AnswersMayNotCome();
     // No retries: a silent block fails at once without a cancel, and the
     // plan goes on; the transfer must still report the loss.
     link.setRetry(0);
@@ -514,7 +516,7 @@ TEST_F(TransferTest, LostPortEndsTheTransferWithAFailureLine)
         EXPECT_TRUE(lines.last().contains("Dump List Download Failed")) << lines.last().toStdString();
         // plugged in again
         ASSERT_TRUE(emu.Start());
-        SetUpEmulatorPort(link, emu, 1);
+        SetUpEmulatorPort(link, emu, AnswerBoundSeconds);
         Connect();
     }
 }

@@ -599,7 +599,9 @@ protected:
     {
         PanelWindow::SetUp();
         ASSERT_TRUE(emu.Start());
-        SetUpEmulatorPort(*w->uclZD4400, emu, 1);
+        // an answer that comes is waited for; a test of one that does not
+        // shortens the time-out
+        SetUpEmulatorPort(*w->uclZD4400, emu, EventBoundMs / 1000);
         ASSERT_TRUE(OpenAndConnect(*w->uclZD4400));
         ASSERT_TRUE(w->uclZD4400->GetInstrument(&w->Instrument()));
         w->Instrument().setCommFlags(-1);
@@ -692,6 +694,7 @@ TEST_F(PanelEmulator, RefusedWritesAreReportedInRed)
 {
     clsInstrument& in = w->Instrument();
     w->uclZD4400->setRetry(0);
+    w->uclZD4400->setTimeout(1); // the answers do not come
     in.setUserID(QStringLiteral("U1"));
     emu.DropReplies("XZ,W", -1);
     dialogs.msgAnswers << vbYes;

@@ -1,6 +1,7 @@
 // The progress dialog: texts and Cancel button by BusyState, Esc, the cancel
 // reaching the link, the keep-in-front timer.
 #include "BusyState.h"
+#include "EmulatorLink.h"
 #include "Globals.h"
 #include "ResText.h"
 #include "SerialLog.h"
@@ -26,13 +27,6 @@ void pressEsc(QWidget* w)
 {
     QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QCoreApplication::sendEvent(w, &press);
-}
-
-void waitMs(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
 }
 
 struct UploadDialogTest : ::testing::Test {
@@ -129,8 +123,7 @@ TEST_F(UploadDialogTest, TimerKeepsItInFrontWhileShown)
     EXPECT_TRUE(dlg.tmrInter.isActive());
     EXPECT_EQ(dlg.tmrInter.interval(), 500);
     const int frame = dlg.amnUpload->Frame();
-    waitMs(350);
-    EXPECT_NE(dlg.amnUpload->Frame(), frame); // the animation runs
+    EXPECT_TRUE(PumpUntil([&] { return dlg.amnUpload->Frame() != frame; })); // the animation runs
     dlg.hide();
     EXPECT_FALSE(dlg.tmrInter.isActive());
 }
@@ -143,7 +136,8 @@ TEST_F(UploadDialogTest, FlyingSheetStaysInsideThePicture)
     dlg.show();
     UploadAnimation* picture = dlg.amnUpload;
     QSet<int> seen;
-    for (int i = 0; i < 60 && seen.size() < 12; ++i) {
+    // each frame once, whatever the time between them
+    for (int i = 0; i < 24 && seen.size() < 12; ++i) {
         const int frame = picture->Frame();
         if (!seen.contains(frame)) {
             seen.insert(frame);
@@ -153,7 +147,7 @@ TEST_F(UploadDialogTest, FlyingSheetStaysInsideThePicture)
                 whiteOnTop += shot.pixelColor(x, 0) == QColor(Qt::white) ? 1 : 0;
             EXPECT_EQ(whiteOnTop, 0) << "frame " << frame;
         }
-        waitMs(40);
+        ASSERT_TRUE(PumpUntil([&] { return picture->Frame() != frame; }));
     }
     EXPECT_EQ(seen.size(), 12);
 }

@@ -509,18 +509,19 @@ void Zd4400Emulator::Reply(const QByteArray& head, const QByteArray& bytes)
 
 void Zd4400Emulator::SendPiece()
 {
-    // The first piece goes at once, each further one when the gate opens
-    // (or after a second, so a gate that never opens cannot stall the link).
+    // The first piece goes at once, each further one when the gate opens,
+    // however long that takes: a program slowed by a busy machine still
+    // sees the pieces the test splits. A gate that never opens leaves the
+    // reply cut, which the link's time-out ends.
     if (m_pieced.isEmpty() || m_master < 0) {
         m_pieceTimer->stop();
         return;
     }
-    if (m_piecesSent > 0 && m_pieceGate && !m_pieceGate(m_piecesSent) && m_pieceClock.elapsed() < 1000)
+    if (m_piecesSent > 0 && m_pieceGate && !m_pieceGate(m_piecesSent))
         return;
     const QByteArray piece = m_pieced.left(m_pieceBytes);
     m_pieced.remove(0, piece.size());
     ++m_piecesSent;
-    m_pieceClock.start();
     m_output += piece;
     OnWritable();
     if (m_pieced.isEmpty())

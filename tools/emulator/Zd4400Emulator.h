@@ -158,9 +158,9 @@ public:
         m_baud = baud;
     }
     // Replies go out in pieces of `bytes` (0: whole), the next piece only
-    // once gate(pieces sent so far of this reply) allows it or a second has
-    // passed, so a test decides how the program sees a reply split. The gate
-    // runs in the emulator's thread.
+    // once gate(pieces sent so far of this reply) allows it, so a test
+    // decides how the program sees a reply split. The gate runs in the
+    // emulator's thread.
     void SetReplyPieces(int bytes, std::function<bool(int sent)> gate)
     {
         QMutexLocker lock(&m_mutex);
@@ -292,7 +292,6 @@ private:
     QByteArray m_pieced; // what is left of a reply sent in pieces
     int m_piecesSent = 0;
     QTimer* m_pieceTimer = nullptr;
-    QElapsedTimer m_pieceClock;
 
     QByteArray m_memory;
     QHash<QByteArray, QByteArray> m_values;
