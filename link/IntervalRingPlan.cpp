@@ -384,8 +384,11 @@ IntervalRingPlan PlanIntervalRing(const DumpImage& image)
         // the oldest log's header (no newer log followed it)
         if (log.end == RingLogEnd::WriterStop || (log.possiblyNewest && log.end == RingLogEnd::NextHeader))
             log.endsAt = log.walkEnd;
-        if (n == 1 || !log.possiblyNewest)
+        if (!log.possiblyNewest)
             continue;
+        // the only header of a ring is the newest, but what its walk went
+        // round over may be older logs whose headers it wrote over: only its
+        // own bytes' end keeps it whole
         if (int(k) == plan.newest)
             ringplan::planNewest(plan, log);
         else if (!ringplan::endProven(log))

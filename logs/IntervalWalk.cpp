@@ -266,6 +266,9 @@ bool IntervalWalk::step()
     if (m_pos == 0 && DumpUnitDamaged(m_buffer))
         return onDamagedPage();
     if (!isMarkerAt(m_buffer, m_pos)) {
+        // A header alone before the erased gap: its writer stopped after it.
+        if (m_markerDue && m_open && m_pos == 0 && m_shape.SoundGaps() && restErased(0))
+            m_markerDue = false;
         if (m_markerDue && m_open) {
             // The records of a log begin right after its header: the log
             // ends here, as partial.

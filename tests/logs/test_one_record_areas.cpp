@@ -25,34 +25,34 @@
 
 namespace {
 
-using Kind = MemoryAreaKind;
+using AreaKind = MemoryAreaKind;
 
 // What each kind's records make, counted, and what an earlier version kept
 // of them: one row per date (for the power log), per gas, kind and date, or
 // one log per kind, instrument and date.
 struct OneRecordKind {
-    Kind area;
+    AreaKind area;
     const char* name;
     const char* count;
     QStringList earlier;
 };
 const OneRecordKind Kinds[] = {
-    { Kind::PowerEvents, "power events", "Select Count(*) From Power_Event",
+    { AreaKind::PowerEvents, "power events", "Select Count(*) From Power_Event",
         { "Delete From Power_Event Where SeqNo Not In (Select Min(SeqNo) From Power_Event Group By RelNo, "
           "Dates)" } },
-    { Kind::AlarmEvents, "alarm events", "Select Count(*) From Alarm_Event",
+    { AreaKind::AlarmEvents, "alarm events", "Select Count(*) From Alarm_Event",
         { "Delete From Alarm_Event Where SeqNo Not In "
           "(Select Min(SeqNo) From Alarm_Event Group By RelNo, GasNo, Dates, Alarm_Type)" } },
-    { Kind::TroubleEvents, "trouble events", "Select Count(*) From Trouble_Event",
+    { AreaKind::TroubleEvents, "trouble events", "Select Count(*) From Trouble_Event",
         { "Delete From Trouble_Event Where SeqNo Not In "
           "(Select Min(SeqNo) From Trouble_Event Group By RelNo, GasNo, Dates, Alarm_Type)" } },
-    { Kind::SnapShots, "snapshots and leak checks",
+    { AreaKind::SnapShots, "snapshots and leak checks",
         "Select (Select Count(*) From SnapShot) + (Select Count(*) From Leak)",
         { "Delete From Log_Head Where SeqNo Not In (Select Min(SeqNo) From Log_Head "
           "Group By Types, SerialNo, StationID, UserID, Dates)",
             "Delete From SnapShot Where RelNo Not In (Select SeqNo From Log_Head)",
             "Delete From Leak Where RelNo Not In (Select SeqNo From Log_Head)" } },
-    { Kind::History, "histories", "Select (Select Count(*) From cHistory) + (Select Count(*) From Bump)",
+    { AreaKind::History, "histories", "Select (Select Count(*) From cHistory) + (Select Count(*) From Bump)",
         { "Delete From cHistory Where SeqNo Not In (Select Min(SeqNo) From cHistory Group By RelNo, Dates)",
             "Delete From Bump Where SeqNo Not In (Select Min(SeqNo) From Bump Group By RelNo, Dates)" } },
 };
@@ -103,16 +103,16 @@ template <class Logs> int StoreIn(const QString& path, clsInstrument& instrument
     return held;
 }
 
-int StoreArea(Kind area, const QString& path, clsInstrument& instrument)
+int StoreArea(AreaKind area, const QString& path, clsInstrument& instrument)
 {
     switch (area) {
-    case Kind::PowerEvents:
+    case AreaKind::PowerEvents:
         return StoreIn<clsPowerEvents>(path, instrument);
-    case Kind::AlarmEvents:
+    case AreaKind::AlarmEvents:
         return StoreIn<clsAlarmEvents>(path, instrument);
-    case Kind::TroubleEvents:
+    case AreaKind::TroubleEvents:
         return StoreIn<clsTroubleEvents>(path, instrument);
-    case Kind::SnapShots:
+    case AreaKind::SnapShots:
         return StoreIn<clsSnapShots>(path, instrument);
     default:
         return StoreIn<clsHistorys>(path, instrument);
@@ -154,7 +154,7 @@ void ExpectEveryRecordStoredOnce(const OneRecordKind& t, const QByteArray& memor
 
 // The record numbered index at unit, its clock at date, written as the
 // instrument writes it (the unit erased first).
-void PutRecord(ImageBuilder& img, Kind area, int unit, int index, const ImageDate& date, int flag = -1)
+void PutRecord(ImageBuilder& img, AreaKind area, int unit, int index, const ImageDate& date, int flag = -1)
 {
     const MemoryArea& a = MemoryAreaOf(area);
     const qint64 at = a.first + unit * a.unit;
@@ -163,16 +163,16 @@ void PutRecord(ImageBuilder& img, Kind area, int unit, int index, const ImageDat
     h.logNo = index & 0xFFFF;
     h.date = date;
     switch (area) {
-    case Kind::PowerEvents:
+    case AreaKind::PowerEvents:
         img.PutBytes(at, ImageBuilder::PowerBlock(index & 0xFFFF, date, flag >= 0 ? flag : index % 2));
         break;
-    case Kind::AlarmEvents:
+    case AreaKind::AlarmEvents:
         img.PutBytes(at, ImageBuilder::EventBlock(h, { { 0x70, 2 }, { 0x70, 1 } }));
         break;
-    case Kind::TroubleEvents:
+    case AreaKind::TroubleEvents:
         img.PutBytes(at, ImageBuilder::EventBlock(h, { { 0x7F, 16 } }));
         break;
-    case Kind::SnapShots:
+    case AreaKind::SnapShots:
         h.lunchBreak = index % 3 == 0 ? 2 : 0; // a leak check or a snapshot
         img.PutBytes(img.PutLogHeader(at, h), ImageBuilder::Sample(index % 5));
         break;
@@ -267,7 +267,7 @@ TEST(OneRecordAreas, ARecordThatIsNotStoredTakesNoPlaceAmongItsTwins)
     TestDatabase db;
     ASSERT_TRUE(db.ok());
     ImageBuilder img;
-    const MemoryArea& a = MemoryAreaOf(Kind::SnapShots);
+    const MemoryArea& a = MemoryAreaOf(AreaKind::SnapShots);
     for (const int mode : { 5, 0 }) {
         ImageHeader h;
         h.logNo = 7;
