@@ -830,6 +830,8 @@ bool IntervalWalk::ownPartEnds()
         || ringDistance(m_againAt, m_page + m_pos) < ringDistance(m_againAt, m_againEnd))
         return false;
     const qint64 own = m_againEnd;
+    if (m_current)
+        m_current->setRestKept(ringDistance(own, m_olderAt));
     if (!cutLog(own, UnreadReason::FullRingRest, QString::number(ringDistance(own, m_olderAt))))
         fail();
     // what it met there (an older summary) is part of that rest, no record of its own

@@ -87,6 +87,8 @@ void InstrumentSession::RunAutomaticMode()
     m_running = true;
     m_autoRunning = true;
     m_unreadRecords = 0;
+    m_unreadWhat = {};
+    m_keptRests = {};
     m_fullRingNotes.clear();
     m_unreadLines.clear();
     uclZdif* link = &Context.Link();
@@ -162,7 +164,7 @@ void InstrumentSession::RunAutomaticMode()
             ok = true;
             keptByLists = true;
         } else if (!ok) {
-            failed(m_unreadRecords > 0 || !m_fullRingNotes.isEmpty() ? UnreadRecordsWhy : NotStoredWhy);
+            failed(SomethingKept() ? UnreadRecordsWhy : NotStoredWhy);
         }
     }
     bool clearSent = false;
@@ -225,7 +227,7 @@ void InstrumentSession::RunAutomaticMode()
     } else {
         // With removal on, a run that did not clear says the data stays; what
         // was not stored is named whole, as the question before a clear names it.
-        const QString reason = why == UnreadRecordsWhy ? NotStoredText(m_unreadRecords, m_fullRingNotes)
+        const QString reason = why == UnreadRecordsWhy ? NotStoredText(m_unreadWhat, m_fullRingNotes, m_keptRests)
                                                        : LoadResText(why != 0 ? why : NotStoredWhy);
         const QString line = LoadResText(AutoRemove && !cleared ? AutoFailedKeptText : AutoFailedText, shown, reason);
         AppendInfoText(line, Failure);
@@ -233,7 +235,7 @@ void InstrumentSession::RunAutomaticMode()
         // Records that could not be read stay on the instrument: say which,
         // also when the power-off's fresh start cleared the box (by then the
         // instrument is off and the serial log is the only other place).
-        if (m_unreadRecords > 0 || !m_fullRingNotes.isEmpty()) {
+        if (SomethingKept()) {
             if (boxCleared) {
                 for (const QString& named : std::as_const(m_unreadLines))
                     AppendInfoText(named, Failure);
@@ -244,9 +246,9 @@ void InstrumentSession::RunAutomaticMode()
             // switched off by now, the advice begins with switching it on
             QStringList advice;
             if (m_unreadRecords > 0)
-                advice << LoadResText(boxCleared ? 22119 : 22693, QString::number(m_unreadRecords));
-            if (!m_fullRingNotes.isEmpty())
-                advice << FullRingKeptLine(boxCleared ? 23304 : 23305, m_fullRingNotes);
+                advice << LoadResText(boxCleared ? 23456 : 23455, UnreadWhatText(m_unreadWhat));
+            if (!m_fullRingNotes.isEmpty() || m_keptRests.logs > 0)
+                advice << FullRingKeptLine(boxCleared ? 23304 : 23305, m_fullRingNotes, m_keptRests);
             for (const QString& a : std::as_const(advice))
                 AppendInfoText(a, Failure);
             kept << advice;

@@ -91,7 +91,9 @@ bool InstrumentSession::StoreSkippedBlocks(const QString& serial, MemoryNote& no
         note.proof = MemoryProof(image, &note.places);
         note.state = *state;
         note.unread = stored ? 0 : m_unreadRecords;
+        note.unreadWhat = stored ? UnreadWhat() : m_unreadWhat;
         note.fullRing = stored ? QList<UnreadRecord>() : m_fullRingNotes;
+        note.kept = stored ? KeptRests() : m_keptRests;
         note.lists = stored ? QStringList() : m_listsKeeping;
         m_memory.insert(serial.trimmed(), note);
         emit LogsStored();

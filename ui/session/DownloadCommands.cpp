@@ -215,7 +215,6 @@ constexpr int BlockUnsteadyText = 22803;
 constexpr int RecordedMoreClearText = 22710;
 constexpr int RecordedMorePowerOffText = 22711;
 constexpr int ClearUnconfirmedText = 22684;
-constexpr int UnreadClearText = 22685;
 constexpr int FullRingClearText = 23306;
 constexpr int ListedClearText = 23257;
 constexpr int ClearedClearText = 22686;
@@ -351,17 +350,6 @@ InstrumentSession::MemoryNote InstrumentSession::NoteOfImage(const DumpImage& im
     return note;
 }
 
-std::optional<InstrumentSession::MemoryNote::State> InstrumentSession::StoredState(bool stored) const
-{
-    if (stored)
-        return MemoryNote::State::Stored;
-    if (m_unreadRecords > 0 || !m_fullRingNotes.isEmpty())
-        return MemoryNote::State::StoredButUnread;
-    if (!m_listsKeeping.isEmpty())
-        return MemoryNote::State::StoredButListed;
-    return std::nullopt;
-}
-
 bool InstrumentSession::ReadCheckBlock(int block, QByteArray& bytes, MemoryCheck& failed)
 {
     uclZdif* link = &Context.Link();
@@ -477,9 +465,8 @@ QString InstrumentSession::SecondClearQuestion() const
     case MemoryNote::State::Stored: return QString();
     case MemoryNote::State::StoredButUnread:
         // everything not stored, as the download named it
-        if (!it->fullRing.isEmpty())
-            return LoadResText(FullRingClearText, SerialShown(serial), NotStoredText(it->unread, it->fullRing));
-        return LoadResText(UnreadClearText, SerialShown(serial), QString::number(it->unread));
+        return LoadResText(
+            FullRingClearText, SerialShown(serial), NotStoredText(it->unreadWhat, it->fullRing, it->kept));
     case MemoryNote::State::StoredButListed:
         return LoadResText(ListedClearText, SerialShown(serial), it->lists.join(QStringLiteral(", ")));
     case MemoryNote::State::Cleared: return LoadResText(ClearedClearText, SerialShown(serial));
@@ -552,6 +539,7 @@ InstrumentSession::ClearEnd InstrumentSession::RunDataClear(const QString& seria
     if (link->BodyDataClear()) {
         m_memory.insert(key, MemoryNote { MemoryNote::State::Cleared, 0, {} });
         ForgetKeptLine(key);
+        ForgetKeptRests(key);
         AppendInfoText(LoadResText(5434), Progress);
         return ClearEnd::Done;
     }
@@ -910,7 +898,9 @@ bool InstrumentSession::DownloadLogData()
     if (ofTheOneRead && connection == m_connection && !note.proof.isEmpty() && state) {
         note.state = *state;
         note.unread = m_unreadRecords;
+        note.unreadWhat = m_unreadWhat;
         note.fullRing = m_fullRingNotes;
+        note.kept = m_keptRests;
         note.lists = m_listsKeeping;
         m_memory.insert(serial, note);
     }
