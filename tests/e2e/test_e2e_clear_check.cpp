@@ -10,6 +10,7 @@
 #include "IntervalRing.h"
 #include "InstrumentSession.h"
 #include "Language.h"
+#include "LogRecord.h"
 #include "MemoryStates.h"
 #include "ResText.h"
 #include "RoadImage.h"
@@ -167,6 +168,52 @@ QByteArray FullRingMemory(bool newestClosed)
         h.date.day = 1 + n;
         PutOwnLog(ring, 600 + 7 * n, n < 10 || newestClosed, 1 + n, h);
     }
+    return img.Bytes();
+}
+
+// Base's interval ring full with no erased page: what is left of a log
+// written over, a closed log, then the newest still being recorded from a
+// page of its own round the area's end up to that leftover. Where the newest
+// ends is not shown: only its first page is surely its own.
+QByteArray NewestRunsRound(const QString& serial, qint64& ownPage)
+{
+    ImageBuilder img;
+    img.Bytes() = Base(Fill::NextBlock);
+    img.Fill(0x40000, 0x10000, 0xFF);
+    RingWriter ring { img, 0x40000, true };
+    ring.Runs(1, 90, 100);
+    ImageHeader closed = twoGasHeader();
+    closed.serialNo = serial;
+    closed.date.day = 1;
+    PutOwnLog(ring, 1000, true, 1, closed);
+    ring.NextPage();
+    ownPage = ring.address;
+    ImageHeader open = twoGasHeader();
+    open.serialNo = serial;
+    open.date.day = 2;
+    PutOwnLog(ring, 40, false, 2, open);
+    while (ring.address != 0x40000)
+        ring.Put(ImageBuilder::ValueRun(0, 1, 101));
+    return img.Bytes();
+}
+
+// The same instrument later: the newest log went on round the ring up to the
+// page before its own, closed there, and the next log began on its header's
+// page (freed first), so the log's header is gone and its body is what is
+// left behind the next log.
+QByteArray NextLogOverItsHeader(const QByteArray& before, qint64 ownPage, const QString& serial)
+{
+    ImageBuilder img;
+    img.Bytes() = before;
+    RingWriter ring { img, 0x40000, true };
+    while (ring.address < ownPage - 0x100)
+        ring.Put(ImageBuilder::ValueRun(0, 1, 102));
+    ring.Put(trailer());
+    ring.NextPage();
+    ImageHeader next = twoGasHeader();
+    next.serialNo = serial;
+    next.date.day = 20;
+    PutOwnLog(ring, 5, true, 3, next);
     return img.Bytes();
 }
 
@@ -1625,4 +1672,61 @@ TEST_F(ClearCheck, DataInABlockFetchedErasedIsRecordedSinceTheDownload)
         EXPECT_FALSE(InfoTexts().join('|').contains(notRead)) << Trace();
         EXPECT_FALSE(InfoTexts().join('|').contains(LoadResText(ClearAgainAdvice))) << Trace();
     }
+}
+
+// A log stored only up to its first page keeps its rest on the instrument:
+// its row says so, and when the instrument has gone on (the next log written
+// over its header, so its rest is now what is left behind that log) no
+// later download is complete nor clears it. The clear's question and the
+// kept line name the logs and their bytes; the kept line's advice, followed
+// as a user would, clears it, and the download after that is complete.
+TEST_F(ClearCheck, ARestKeptOnTheInstrumentIsNeverClearedUnstored)
+{
+    // the logs of the instrument on the cable
+    const QString serial = QString::fromLatin1(emu.Serial());
+    qint64 ownPage = 0;
+    const QByteArray first = NewestRunsRound(serial, ownPage);
+    const QByteArray later = NextLogOverItsHeader(first, ownPage, serial);
+    const QString keptOf = QStringLiteral("Select LunchBreak From Log_Head Where SerialNo=? And (LunchBreak & %1) <> 0")
+                               .arg(int(kRestKeptLogMark));
+
+    Ready();
+    emu.SetMemory(first);
+    Click(0);
+    const auto rows = db.Rows(keptOf, { serial });
+    ASSERT_EQ(rows.size(), 1) << Trace();
+    const qint64 bytes = RestKeptOf(rows[0][0].toLongLong());
+    EXPECT_GT(bytes, 0x100);
+    const QString notStored = LoadResText(23452, QStringLiteral("1"), QLocale().toString(bytes));
+    const QString keptWhat = LoadResText(23453, QStringLiteral("1"), QLocale().toString(bytes));
+    EXPECT_TRUE(InfoTexts().contains(Line(23302, keptWhat))) << Trace();
+
+    // the instrument goes on: its next log over the kept log's header
+    emu.SetMemory(later);
+    Automatic({});
+    EXPECT_EQ(emu.ReceivedCount("XC,W"), 0) << Trace();
+    EXPECT_EQ(InfoTexts().value(0).toStdString(), Line(22714, { serial, notStored }).toStdString());
+    EXPECT_TRUE(InfoTexts().contains(Line(23304, keptWhat))) << Trace();
+
+    // a manual download of it is no more complete, and its clear asks
+    Ready();
+    Click(0);
+    EXPECT_TRUE(InfoTexts().contains(Line(23302, keptWhat))) << Trace();
+    Click(1);
+    Click(3, { vbYes, vbNo });
+    ASSERT_EQ(questions.asked.size(), 2) << Trace();
+    EXPECT_EQ(questions.asked[1].text.toStdString(), LoadResText(23306, serial, notStored).toStdString());
+    EXPECT_EQ(emu.ReceivedCount("XC,W"), 0) << Trace();
+
+    // the kept line's advice: untick Automatic Download, switch it on,
+    // Instrument Information, Clear Logger Data, and clear anyway
+    Automatic({});
+    ASSERT_TRUE(emu.PoweredOff()) << Trace();
+    Ready();
+    Click(1);
+    Click(3, { vbYes, vbYes });
+    EXPECT_EQ(emu.ReceivedCount("XC,W"), 1) << Trace();
+    EXPECT_TRUE(db.Rows(keptOf, { serial }).isEmpty()) << "the user accepted the loss";
+    Automatic({});
+    EXPECT_EQ(InfoTexts().value(0).toStdString(), Line(22712, serial).toStdString()) << Trace();
 }
