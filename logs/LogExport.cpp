@@ -194,7 +194,8 @@ QString PartialLogText(int16_t lunchBreak, int32_t restKept, bool brief)
 QString LogEndingText(int16_t lunchBreak, int32_t restKept, double last, bool barHole)
 {
     const LogEnding ending = LogEndingOf(lunchBreak, last);
-    return ending == LogEnding::Partial ? PartialLogText(lunchBreak, restKept, true) : LogEndingText(ending, barHole);
+    return ending == LogEnding::Partial ? PartialLogText(lunchBreak, restKept, true)
+                                        : LogEndingText(ending, barHole);
 }
 
 QString IntervalEndingText(const clsInterval& log)
@@ -332,7 +333,9 @@ QString LogExport::intervalLike(QChar sep, QIODevice* device, bool barHole)
 
     line({ sampleTitle(barHole ? TitleKind::BarHole : TitleKind::IntervalTrend) });
     // A condensed or cut log never passes for the whole one.
-    if (const QString note = barHole ? (r.Partial() ? PartialLogText(head.LunchBreak, head.RestKept, false) : QString()) : IntervalViewNote(r);
+    if (const QString note = barHole
+            ? (r.Partial() ? PartialLogText(head.LunchBreak, head.RestKept, false) : QString())
+            : IntervalViewNote(r);
         !note.isEmpty())
         line({ text(5695), note });
     line({ text(5604), text(5605) });

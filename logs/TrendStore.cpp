@@ -808,7 +808,8 @@ bool KeptRestsOfInstrument(QSqlDatabase& db, const QString& serial, int& logs, q
 bool DropKeptRests(QSqlDatabase& db, const QString& serial, QString& error)
 {
     DbStatement q = DbFastPrepared(db,
-        QStringLiteral("Update Log_Head Set LunchBreak = (LunchBreak & ?) Where SerialNo=? And (LunchBreak & ?) <> 0"));
+        QStringLiteral(
+            "Update Log_Head Set LunchBreak = (LunchBreak & ?) Where SerialNo=? And (LunchBreak & ?) <> 0"));
     q.addBindValue(int(kLunchBreakMarks & ~kRestKeptLogMark));
     q.addBindValue(FormatIdText(serial, IdKindSerial));
     q.addBindValue(int(kRestKeptLogMark));

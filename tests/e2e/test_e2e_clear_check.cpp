@@ -3,12 +3,12 @@
 // memory from being cleared; a block read garbled or lost on the way is read
 // again; one that cannot be read is told as such. The real window against
 // the emulator, whose memory gains the record after the download.
-#include "EmulatorLink.h"
 #include "DownloadPanel.h"
+#include "EmulatorLink.h"
 #include "ImageBuilder.h"
+#include "InstrumentSession.h"
 #include "IntervalImages.h"
 #include "IntervalRing.h"
-#include "InstrumentSession.h"
 #include "Language.h"
 #include "LogRecord.h"
 #include "MemoryStates.h"
@@ -845,7 +845,8 @@ TEST_F(ClearCheck, ABatchKeepsTheLineOfTheInstrumentKeptUncleared)
         EXPECT_TRUE(lines.contains(InfoLine { Line(AutoCompleteText, QString::fromLatin1(SerialB)), QColor(32, 128, 0) }))
             << Trace();
         if (c.lines > 1)
-            EXPECT_EQ(kept.last(), (InfoLine { Line(22119, QStringLiteral("1")), Red })) << Trace();
+            EXPECT_EQ(kept.last(), (InfoLine { Line(23456, LoadResText(22922, QStringLiteral("1"))), Red }))
+                << Trace();
         // back to the first
         emu.SwapInstrument();
     }
@@ -1082,9 +1083,9 @@ constexpr int CheckTitleText = 23101;
 constexpr int ClearAgainAdvice = 23102;
 constexpr int SerialRefusedText = 23103;
 constexpr int SkippedNotStoredText = 22950;
-constexpr int UnreadClearQuestion = 22685;
-constexpr int UnreadKeptAutomaticText = 22119;
-constexpr int UnreadKeptText = 22118;
+constexpr int UnreadClearQuestion = 23306;
+constexpr int UnreadKeptAutomaticText = 23456;
+constexpr int UnreadKeptText = 23454;
 constexpr int PowerEventsStart = 5457;
 
 // Every unit of every area written: no erased unit anywhere.
@@ -1307,7 +1308,8 @@ TEST_F(ClearCheck, ARecordThatCannotBeStoredIsToldAWayToClear)
         // The check's refusal gives the one way to clear anyway: the store
         // inside it adds no other.
         const QStringList box = InfoTexts();
-        EXPECT_FALSE(box.mid(box.indexOf(Line(22942))).contains(LoadResText(UnreadKeptText, QStringLiteral("1"))))
+        EXPECT_FALSE(box.mid(box.indexOf(Line(22942)))
+                         .contains(LoadResText(UnreadKeptText, LoadResText(22922, QStringLiteral("1")))))
             << Trace();
         // As told: Instrument Information, then Clear Logger Data.
         emu.ClearReceived();
@@ -1327,7 +1329,7 @@ TEST_F(ClearCheck, ARecordThatCannotBeStoredIsToldAWayToClear)
     Automatic({});
     EXPECT_EQ(emu.ReceivedCount("XC,W"), 0) << Trace();
     EXPECT_TRUE(emu.PoweredOff()) << Trace();
-    const QString advice = Line(UnreadKeptAutomaticText, QStringLiteral("1"));
+    const QString advice = Line(UnreadKeptAutomaticText, LoadResText(22922, QStringLiteral("1")));
     ASSERT_TRUE(InfoTexts().contains(advice)) << Trace();
     // As told: untick Automatic Download, switch it on, Instrument
     // Information, Clear Logger Data.
@@ -1372,7 +1374,7 @@ TEST_F(ClearCheck, AFullRingsKeptStretchAndAnUnreadRecordAreBothNamed)
     Click(0);
     const qlonglong bytes = keptBytes();
     ASSERT_GT(bytes, 0) << Trace();
-    EXPECT_TRUE(InfoTexts().contains(Line(22118, QStringLiteral("1")))) << Trace();
+    EXPECT_TRUE(InfoTexts().contains(Line(23454, LoadResText(22922, QStringLiteral("1"))))) << Trace();
     EXPECT_TRUE(InfoTexts().contains(Line(23302, LoadResText(23342)))) << Trace();
     EXPECT_FALSE(InfoTexts().join(u'|').contains(noEnd)) << Trace();
     Click(1);
@@ -1386,7 +1388,7 @@ TEST_F(ClearCheck, AFullRingsKeptStretchAndAnUnreadRecordAreBothNamed)
     EXPECT_EQ(emu.ReceivedCount("XC,W"), 0) << Trace();
     ASSERT_TRUE(emu.PoweredOff()) << Trace();
     EXPECT_EQ(InfoTexts().value(0).toStdString(), Line(22714, { serial, notStored(bytes) }).toStdString());
-    EXPECT_TRUE(InfoTexts().contains(Line(22119, QStringLiteral("1")))) << Trace();
+    EXPECT_TRUE(InfoTexts().contains(Line(23456, LoadResText(22922, QStringLiteral("1"))))) << Trace();
     EXPECT_TRUE(InfoTexts().contains(Line(23304, LoadResText(23342)))) << Trace();
     EXPECT_FALSE(InfoTexts().join(u'|').contains(noEnd)) << Trace();
 }
@@ -1687,8 +1689,9 @@ TEST_F(ClearCheck, ARestKeptOnTheInstrumentIsNeverClearedUnstored)
     qint64 ownPage = 0;
     const QByteArray first = NewestRunsRound(serial, ownPage);
     const QByteArray later = NextLogOverItsHeader(first, ownPage, serial);
-    const QString keptOf = QStringLiteral("Select LunchBreak From Log_Head Where SerialNo=? And (LunchBreak & %1) <> 0")
-                               .arg(int(kRestKeptLogMark));
+    const QString keptOf
+        = QStringLiteral("Select LunchBreak From Log_Head Where SerialNo=? And (LunchBreak & %1) <> 0")
+              .arg(int(kRestKeptLogMark));
 
     Ready();
     emu.SetMemory(first);

@@ -461,7 +461,8 @@ void LogLibrary::ShowTrendProperties(QSqlDatabase& db, const QString& value, QCh
     g->setRangeBackColor(8, 1, 8, g->Cols() - 1, QColor(224, 224, 224));
     if (!alarm) {
         g->setRows(rows + 1);
-        SetGridRowTexts(g, rows, 0, true, { LoadResText(22832), LogEndingText(lunchBreak, restKept, end, barHole) });
+        SetGridRowTexts(
+            g, rows, 0, true, { LoadResText(22832), LogEndingText(lunchBreak, restKept, end, barHole) });
         g->setMergeRow(rows, true);
         g->setRangeAlignment(rows, 0, rows, g->Cols() - 1, kLeft);
         // whole, on as many lines as it takes in either language

@@ -178,7 +178,7 @@ void frmPrint::PrintLogInfo(PrintTarget& t)
     case 9: {
         const auto* iv = static_cast<clsInterval*>(log);
         const bool trend = m_dataType == 1;
-        faultNotes({{trend && iv->Truncated(), 22103}});
+        faultNotes({ { trend && iv->Truncated(), 22103 } });
         if (iv->Partial()) {
             t.ForeColor = QColor(255, 0, 0);
             noteRow(PartialLogText(iv->HeadInfo().LunchBreak, iv->HeadInfo().RestKept, false));

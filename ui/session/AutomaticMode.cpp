@@ -227,8 +227,9 @@ void InstrumentSession::RunAutomaticMode()
     } else {
         // With removal on, a run that did not clear says the data stays; what
         // was not stored is named whole, as the question before a clear names it.
-        const QString reason = why == UnreadRecordsWhy ? NotStoredText(m_unreadWhat, m_fullRingNotes, m_keptRests)
-                                                       : LoadResText(why != 0 ? why : NotStoredWhy);
+        const QString reason = why == UnreadRecordsWhy
+            ? NotStoredText(m_unreadWhat, m_fullRingNotes, m_keptRests)
+            : LoadResText(why != 0 ? why : NotStoredWhy);
         const QString line = LoadResText(AutoRemove && !cleared ? AutoFailedKeptText : AutoFailedText, shown, reason);
         AppendInfoText(line, Failure);
         QStringList kept { line };

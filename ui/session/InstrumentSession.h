@@ -326,7 +326,8 @@ private:
     // What the store steps did not store, in their words: the records they
     // could not read and what each full ring keeps (for the clear's
     // question and the automatic mode's last line).
-    static QString NotStoredText(const UnreadWhat& unread, const QList<UnreadRecord>& fullRing, const KeptRests& kept);
+    static QString NotStoredText(
+        const UnreadWhat& unread, const QList<UnreadRecord>& fullRing, const KeptRests& kept);
     // The records and data named as unread, by what they are, grouped.
     static QString UnreadWhatText(const UnreadWhat& unread);
     // The line after them saying what a full ring keeps and why it is no
@@ -342,10 +343,7 @@ private:
     QStringList m_listsKeepingWhy;
     // The last store stored every log, and only such lists keep the
     // instrument: a download that did is no failure.
-    bool StoredButListed() const
-    {
-        return !SomethingKept() && !m_listsKeeping.isEmpty();
-    }
+    bool StoredButListed() const { return !SomethingKept() && !m_listsKeeping.isEmpty(); }
 
     PanelContext& Context;
     QString m_dumpPath;

@@ -7,14 +7,13 @@
 
 #include "Database.h"
 #include "DateFormat.h"
+#include "DbConnection.h"
 #include "Globals.h"
 #include "OleDate.h"
 #include "PanelContext.h"
 #include "ResText.h"
-#include "DbConnection.h"
 #include "TrendAsides.h"
 #include "TrendStore.h"
-#include "modBinaryDump.h"
 #include "clsAlarmEvent.h"
 #include "clsAlarms.h"
 #include "clsHistorys.h"
@@ -23,6 +22,7 @@
 #include "clsPowerEvent.h"
 #include "clsSnapShots.h"
 #include "clsTroubleEvent.h"
+#include "modBinaryDump.h"
 
 #include <QDir>
 #include <QLocale>
@@ -281,7 +281,8 @@ QString InstrumentSession::NotStoredText(
     // the logs stored in part and the bytes they keep on the instrument,
     // this download's and earlier ones'
     if (kept.logs > 0)
-        parts << LoadResText(KeptRestsPartText, QLocale().toString(kept.logs), QLocale().toString(kept.bytes));
+        parts << LoadResText(
+            KeptRestsPartText, QLocale().toString(kept.logs), QLocale().toString(kept.bytes));
     for (const UnreadRecord& r : fullRing) {
         // told by the count of kept rests above
         if (kept.logs > 0 && r.reason == UnreadReason::FullRingRest)
@@ -301,7 +302,8 @@ QString InstrumentSession::NotStoredText(
     return text;
 }
 
-QString InstrumentSession::FullRingKeptLine(int text, const QList<UnreadRecord>& fullRing, const KeptRests& kept)
+QString InstrumentSession::FullRingKeptLine(
+    int text, const QList<UnreadRecord>& fullRing, const KeptRests& kept)
 {
     QStringList what;
     if (kept.logs > 0)
