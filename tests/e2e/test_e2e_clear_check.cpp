@@ -1733,3 +1733,30 @@ TEST_F(ClearCheck, ARestKeptOnTheInstrumentIsNeverClearedUnstored)
     Automatic({});
     EXPECT_EQ(InfoTexts().value(0).toStdString(), Line(22712, serial).toStdString()) << Trace();
 }
+
+// A record that cannot be read and a few bytes that no log read are named as
+// what they are, not as two records: in the box, the kept line and the
+// clear's question.
+TEST_F(ClearCheck, UnreadDataIsCountedByWhatItIs)
+{
+    const QString serial = QString::fromLatin1(emu.Serial());
+    ImageBuilder img;
+    img.Bytes() = WithUnreadableAlarmEvent(Base(Fill::NextBlock));
+    img.Fill(0x40000, 0x10000, 0xFF);
+    RingWriter ring { img, 0x40000 };
+    ImageHeader h = twoGasHeader();
+    h.serialNo = serial;
+    PutOwnLog(ring, 20, true, 1, h);
+    img.Fill(0x40400, 16, 0x12); // what is left of a log, its page otherwise erased
+    const QString unread = LoadResText(23343, LoadResText(22922, QStringLiteral("1")), LoadResText(23451, QStringLiteral("16")));
+
+    Ready();
+    emu.SetMemory(img.Bytes());
+    Click(0);
+    EXPECT_TRUE(InfoTexts().contains(Line(23454, unread))) << Trace();
+    Click(1);
+    Click(3, { vbYes, vbNo });
+    ASSERT_EQ(questions.asked.size(), 2) << Trace();
+    EXPECT_EQ(questions.asked[1].text.toStdString(), LoadResText(23306, serial, unread).toStdString());
+    EXPECT_EQ(emu.ReceivedCount("XC,W"), 0) << Trace();
+}
