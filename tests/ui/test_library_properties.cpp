@@ -238,6 +238,10 @@ TEST_F(LibraryFixture, ATrendLogsGridSaysHowItEnded)
         { 1, 'G', 0, "1900-01-01 00:00:00", 22982 },
         { 2, 'a', 0, "1900-01-01 00:00:00", 22982 },
         { 2, 'a', kPartialLogMark, "1900-01-01 00:00:00", 22154 },
+        // a full ring's log stored up to its first page, its rest kept or cleared since
+        { 1, 'G', LunchBreakColumn(kPartialLogMark | kFirstPageLogMark | kRestKeptLogMark, 16249),
+            "1900-01-01 00:00:00", 23457 },
+        { 1, 'G', kPartialLogMark | kFirstPageLogMark, "1900-01-01 00:00:00", 23458 },
     };
     w->resize(813, 651); // the window's first size on a 1366 x 768 screen
     w->show();
