@@ -1360,7 +1360,7 @@ TEST_F(ClearCheck, AFullRingsKeptStretchAndAnUnreadRecordAreBothNamed)
     const auto keptBytes = [&] {
         for (const QString& l : InfoTexts())
             if (const qsizetype at = l.indexOf(behindHead); at >= 0)
-                return l.mid(at + behindHead.size()).section(QLatin1Char(' '), 0, 0).toLongLong();
+                return QLocale().toLongLong(l.mid(at + behindHead.size()).section(QLatin1Char(' '), 0, 0));
         return qlonglong(-1);
     };
     const auto notStored = [&](qlonglong bytes) {
@@ -1703,6 +1703,8 @@ TEST_F(ClearCheck, ARestKeptOnTheInstrumentIsNeverClearedUnstored)
     const QString notStored = LoadResText(23452, QStringLiteral("1"), QLocale().toString(bytes));
     const QString keptWhat = LoadResText(23453, QStringLiteral("1"), QLocale().toString(bytes));
     EXPECT_TRUE(InfoTexts().contains(Line(23302, keptWhat))) << Trace();
+    // the note of that rest counts its bytes as the kept line does
+    EXPECT_TRUE(InfoTexts().join(u'|').contains(LoadResText(23300, QLocale().toString(bytes)))) << Trace();
 
     // the instrument goes on: its next log over the kept log's header
     emu.SetMemory(later);

@@ -102,6 +102,19 @@ constexpr int ListKeepsNothingText = 23254;
 
 } // namespace
 
+namespace {
+// A record's detail as its line shows it: a count of pages or bytes grouped
+// as the locale groups counts, as the lines after the steps give them.
+QString CountShown(const UnreadRecord& r)
+{
+    const bool count = r.reason == UnreadReason::UnreadPages || r.reason == UnreadReason::UnreadBytes
+        || FullRingReason(r.reason);
+    bool number = false;
+    const qlonglong n = r.detail.toLongLong(&number);
+    return count && number ? QLocale().toString(n) : r.detail;
+}
+} // namespace
+
 template <class Collection, class Store>
 bool InstrumentSession::RunStoreStep(const DumpImage& image, const StoreStepTexts* texts, int kind, Store store)
 {
@@ -211,7 +224,7 @@ bool InstrumentSession::RunStoreStep(const DumpImage& image, const StoreStepText
             const bool fullRing = FullRingReason(r.reason);
             const QString line = LoadResText(fullRing ? FullRingLineText : UnreadRecordText, LoadResText(kind),
                 QStringLiteral("0x") + QStringLiteral("%1").arg(r.address, 5, 16, QLatin1Char('0')).toUpper(),
-                LoadResText(r.reason, r.detail));
+                LoadResText(r.reason, CountShown(r)));
             AppendInfoText(line, Failure);
             Log(line);
             if (fullRing) {
