@@ -202,7 +202,6 @@ constexpr int SerialRefusedWhyText = 23105;
 constexpr int ClearRunningText = 9469;
 // The progress window while the serial number is read on the wire.
 constexpr int ReadingSerialText = 23344;
-constexpr int NotStoredClearText = 22443;
 // The Power Off button's lines (the automatic mode's speak of an automatic power-off).
 constexpr int PowerOffText = 22561;
 constexpr int PowerOffDoneText = 22562;
@@ -215,10 +214,6 @@ constexpr int BlockUnsteadyText = 22803;
 constexpr int RecordedMoreClearText = 22710;
 constexpr int RecordedMorePowerOffText = 22711;
 constexpr int ClearUnconfirmedText = 22684;
-constexpr int FullRingClearText = 23306;
-constexpr int ListedClearText = 23257;
-constexpr int ClearedClearText = 22686;
-constexpr int UnknownClearText = 22687;
 constexpr int ReadMixedText = 22690;
 constexpr int PowerOffRefusedText = 22691;
 constexpr int PowerOffUnconfirmedText = 22692;
@@ -453,26 +448,6 @@ bool InstrumentSession::MemoryOnWireIs(const QString& serial, quint64 connection
         return false;
     }
     return true;
-}
-
-QString InstrumentSession::SecondClearQuestion() const
-{
-    const QString serial = m_readSerial.trimmed();
-    const auto it = m_memory.constFind(serial);
-    if (it == m_memory.constEnd())
-        return LoadResText(NotStoredClearText, SerialShown(serial));
-    switch (it->state) {
-    case MemoryNote::State::Stored: return QString();
-    case MemoryNote::State::StoredButUnread:
-        // everything not stored, as the download named it
-        return LoadResText(
-            FullRingClearText, SerialShown(serial), NotStoredText(it->unreadWhat, it->fullRing, it->kept));
-    case MemoryNote::State::StoredButListed:
-        return LoadResText(ListedClearText, SerialShown(serial), it->lists.join(QStringLiteral(", ")));
-    case MemoryNote::State::Cleared: return LoadResText(ClearedClearText, SerialShown(serial));
-    case MemoryNote::State::ClearUnconfirmed: return LoadResText(UnknownClearText, SerialShown(serial));
-    }
-    return LoadResText(NotStoredClearText, SerialShown(serial));
 }
 
 int InstrumentSession::AskDuringOperation(QWidget* parent, const QString& text, int style, const QString& title)
