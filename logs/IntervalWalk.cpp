@@ -623,6 +623,7 @@ bool IntervalWalk::planEnds()
         return x >= 0 && ringDistance(m_currentAt, m_page + m_pos) >= ringDistance(m_currentAt, x);
     };
     if (!plan->whole && reached(plan->ownEnd)) {
+        m_current->setRestKept(plan->RestBytes());
         if (!cutLog(plan->ownEnd, UnreadReason::FullRingRest, QString::number(plan->RestBytes())))
             fail();
         // what it met there (an older summary) is part of that rest, no record of its own

@@ -149,7 +149,7 @@ QString IntervalViewNote(const clsInterval& log, bool brief)
     if (log.Truncated())
         notes << LoadResText(brief ? 22153 : 22103);
     if (log.Partial())
-        notes << LoadResText(brief ? 22154 : 22155);
+        notes << PartialLogText(log.HeadInfo().LunchBreak, log.HeadInfo().RestKept, brief);
     // the full text has a row of its own where the note is not brief
     if (brief && log.SamplesMissing())
         notes << LoadResText(log.WrongLengthSamples() >= 0 ? 23055 : 22475);
@@ -180,9 +180,28 @@ QString LogEndingText(LogEnding ending, bool barHole)
     return LoadResText(22154);
 }
 
+QString PartialLogText(int16_t lunchBreak, int32_t restKept, bool brief)
+{
+    // a full ring's log cut where what is surely its own ends: no damage
+    if (lunchBreak & kFirstPageLogMark) {
+        if (!(lunchBreak & kRestKeptLogMark))
+            return LoadResText(brief ? 23458 : 23460);
+        return brief ? LoadResText(23457) : LoadResText(23459, QLocale().toString(restKept));
+    }
+    return LoadResText(brief ? 22154 : 22155);
+}
+
+QString LogEndingText(int16_t lunchBreak, int32_t restKept, double last, bool barHole)
+{
+    const LogEnding ending = LogEndingOf(lunchBreak, last);
+    return ending == LogEnding::Partial ? PartialLogText(lunchBreak, restKept, true)
+                                        : LogEndingText(ending, barHole);
+}
+
 QString IntervalEndingText(const clsInterval& log)
 {
-    return LogEndingText(log.Ending(), log.HeadInfo().Sampling != 0);
+    const LogHeadInfo& h = log.HeadInfo();
+    return LogEndingText(h.LunchBreak, h.RestKept, h.Last, h.Sampling != 0);
 }
 
 QString PeriodText(const QString& start, const QString& end)
@@ -314,7 +333,9 @@ QString LogExport::intervalLike(QChar sep, QIODevice* device, bool barHole)
 
     line({ sampleTitle(barHole ? TitleKind::BarHole : TitleKind::IntervalTrend) });
     // A condensed or cut log never passes for the whole one.
-    if (const QString note = barHole ? (r.Partial() ? LoadResText(22155) : QString()) : IntervalViewNote(r);
+    if (const QString note = barHole
+            ? (r.Partial() ? PartialLogText(head.LunchBreak, head.RestKept, false) : QString())
+            : IntervalViewNote(r);
         !note.isEmpty())
         line({ text(5695), note });
     line({ text(5604), text(5605) });

@@ -41,6 +41,13 @@ QString IntervalMissingText(const clsInterval& log, int textId);
 // stored only in part.
 QString LogEndingText(LogEnding ending, bool barHole);
 QString IntervalEndingText(const clsInterval& log);
+// A partial log by its marks (LunchBreak as the row holds it, RestKept):
+// stored up to a record that could not be read, or, of a full ring, up to
+// the end of its first page with its rest kept on the instrument or not
+// stored since. brief: the few words of "How it ended", else the note.
+QString PartialLogText(int16_t lunchBreak, int32_t restKept, bool brief);
+// How a stored row of an interval or bar-hole log ended, its partial kind told.
+QString LogEndingText(int16_t lunchBreak, int32_t restKept, double last, bool barHole);
 // The brief notes of an alarm trend's heading and graph title: cut at its
 // capacity, samples missing from its trend data file.
 QString AlarmViewNote(const clsAlarm& log);

@@ -89,7 +89,7 @@ LogHeadRowSource LogHeadRowSourceOf(const LogRecord& record, const LogHeadRowVal
         s.lastText = DbDateText(*row.last);
     s.logNo = h.LogNo;
     s.interval = h.Interval;
-    s.lunchBreak = h.LunchBreak;
+    s.lunchBreak = LunchBreakColumn(h.LunchBreak, h.RestKept);
     const int32_t ranges[6] = { h.LEL_lo, h.LEL_hi, h.ppm_lo, h.ppm_hi, h.vol_lo, h.vol_hi };
     std::copy(std::begin(ranges), std::end(ranges), s.ranges);
     for (int g = 0; g < kServedGases; ++g)
@@ -389,7 +389,9 @@ void ReadLogHeadColumns(const QSqlRecord& row, LogRecord& record, int gases, uns
     if (columns & HeadColumnsDcount)
         h.Dcount = RowLong(col(QStringLiteral("Dcount")), 0);
     if (columns & HeadColumnsRanges) {
-        h.LunchBreak = RowInteger(col(QStringLiteral("LunchBreak")), 0);
+        const int32_t lunchBreak = RowLong(col(QStringLiteral("LunchBreak")), 0);
+        h.LunchBreak = LunchBreakMarksOf(lunchBreak);
+        h.RestKept = RestKeptOf(lunchBreak);
         int32_t* words[] = { &h.LEL_lo, &h.LEL_hi, &h.ppm_lo, &h.ppm_hi, &h.vol_lo, &h.vol_hi };
         const char* names[] = { "LEL_lo", "LEL_hi", "ppm_lo", "ppm_hi", "vol_lo", "vol_hi" };
         for (int i = 0; i < 6; ++i)

@@ -128,7 +128,7 @@ struct LogHeadRowSource {
     QString lastText; // null when row.last is unset
     int32_t logNo = 0;
     int32_t interval = 0;
-    int16_t lunchBreak = 0;
+    int32_t lunchBreak = 0; // the column: marks and the rest kept (LunchBreakColumn)
     int32_t ranges[6] = {}; // LEL, ppm and vol, low then high
     GasInfoRecord gas[kServedGases];
 };

@@ -121,6 +121,36 @@ constexpr int16_t kPartialLogMark = 0x100;
 constexpr int16_t kClosedLogMark = 0x200;
 constexpr int16_t kEndedLogMark = 0x400;
 constexpr int16_t kRecordingLogMark = 0x800;
+// A log of a full ring stored up to what is surely its own (its first
+// page), where the memory did not show whether it ran on into older data:
+// partial, and told as such rather than as damage. While its rest is kept
+// on the instrument, not stored, kRestKeptLogMark goes with it, and
+// LogHeadInfo::RestKept holds how many bytes that rest was: no download
+// tells "Complete" or clears the instrument while a row of it carries the
+// mark. A confirmed clear of the instrument drops the mark (its rest is
+// gone); a later download that stores the log whole replaces the row.
+constexpr int16_t kFirstPageLogMark = 0x1000;
+constexpr int16_t kRestKeptLogMark = 0x2000;
+// In the LunchBreak column the marks take the low bits and RestKept the
+// bits from kRestKeptShift on (17 bits: more than the ring holds); the
+// column stays a 32-bit integer and older rows read as before.
+constexpr int kRestKeptShift = 14;
+constexpr int32_t kRestKeptMaxBytes = 0x1FFFF;
+constexpr int32_t kLunchBreakMarks = (1 << kRestKeptShift) - 1;
+// The LunchBreak column of a header (its marks and RestKept), and back.
+constexpr int32_t LunchBreakColumn(int16_t lunchBreak, int32_t restKept)
+{
+    const int32_t bytes = restKept < 0 ? 0 : restKept > kRestKeptMaxBytes ? kRestKeptMaxBytes : restKept;
+    return (lunchBreak & kLunchBreakMarks) | (bytes << kRestKeptShift);
+}
+constexpr int16_t LunchBreakMarksOf(int64_t column)
+{
+    return static_cast<int16_t>(column & kLunchBreakMarks);
+}
+constexpr int32_t RestKeptOf(int64_t column)
+{
+    return column < 0 ? 0 : static_cast<int32_t>((column >> kRestKeptShift) & kRestKeptMaxBytes);
+}
 constexpr int16_t LunchBreakByteOf(int16_t lunchBreak)
 {
     return static_cast<int16_t>(lunchBreak & kLunchBreakByte);
@@ -154,6 +184,8 @@ struct LogHeadInfo {
     int16_t Sampling = 0;
     int32_t Dcount = 0;
     int16_t LunchBreak = 0;
+    // The bytes of a rest kept on the instrument (kRestKeptLogMark); 0 else.
+    int32_t RestKept = 0;
     int32_t LEL_lo = 0;
     int32_t LEL_hi = 0;
     int32_t ppm_lo = 0;

@@ -786,3 +786,32 @@ bool StoreTrendLogCommitted(const QString& databasePath, LogRecord& record, Deco
         TrendPlacements::Current()->Claim(log.storedAs);
     return !own || own->Place(error);
 }
+
+bool KeptRestsOfInstrument(QSqlDatabase& db, const QString& serial, int& logs, qint64& bytes, QString& error)
+{
+    logs = 0;
+    bytes = 0;
+    DbStatement q = DbFastPrepared(
+        db, QStringLiteral("Select LunchBreak From Log_Head Where SerialNo=? And (LunchBreak & ?) <> 0"));
+    q.addBindValue(FormatIdText(serial, IdKindSerial));
+    q.addBindValue(int(kRestKeptLogMark));
+    if (!execOrFail(q, error))
+        return false;
+    while (q.next()) {
+        ++logs;
+        bytes += RestKeptOf(q.value(0).toLongLong());
+    }
+    q.finish();
+    return true;
+}
+
+bool DropKeptRests(QSqlDatabase& db, const QString& serial, QString& error)
+{
+    DbStatement q = DbFastPrepared(db,
+        QStringLiteral(
+            "Update Log_Head Set LunchBreak = (LunchBreak & ?) Where SerialNo=? And (LunchBreak & ?) <> 0"));
+    q.addBindValue(int(kLunchBreakMarks & ~kRestKeptLogMark));
+    q.addBindValue(FormatIdText(serial, IdKindSerial));
+    q.addBindValue(int(kRestKeptLogMark));
+    return execOrFail(q, error);
+}

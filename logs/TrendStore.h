@@ -105,3 +105,12 @@ bool InsertTrendEvents(QSqlDatabase& db, int32_t seqNo, const std::vector<TrendE
 // The store of one log of a kind that writes a trend file, from its own
 // connection: a transaction, StoreTrendLog, the commit, the placing.
 bool StoreTrendLogCommitted(const QString& databasePath, LogRecord& record, DecodedTrendLog& log, QString& error);
+
+// The logs of instrument serial stored only up to their first page whose
+// rest is kept on the instrument (kRestKeptLogMark): how many, and the bytes
+// of those rests. While there is one, no download of it is complete and no
+// clear goes without asking. False with the engine's text.
+bool KeptRestsOfInstrument(QSqlDatabase& db, const QString& serial, int& logs, qint64& bytes, QString& error);
+// The instrument was cleared: what it kept of those logs is gone, and their
+// rows no longer keep it (the first-page mark stays, for how they ended).
+bool DropKeptRests(QSqlDatabase& db, const QString& serial, QString& error);

@@ -13,6 +13,7 @@
 #include <QSqlDatabase>
 #include <QVariant>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -116,6 +117,16 @@ public:
     // not (kept in Log_Head.LunchBreak, read back by a reload).
     bool Partial() const { return (m_head.LunchBreak & kPartialLogMark) != 0; }
     void setPartial() { m_head.LunchBreak = static_cast<int16_t>(m_head.LunchBreak | kPartialLogMark); }
+    // Of a full ring: stored up to the end of its first page, what is surely
+    // its own; the bytes after it, which may be its rest, are kept on the
+    // instrument (LogRecord.h, kRestKeptLogMark).
+    void setRestKept(qint64 bytes)
+    {
+        m_head.LunchBreak = static_cast<int16_t>(m_head.LunchBreak | kFirstPageLogMark | kRestKeptLogMark);
+        m_head.RestKept = static_cast<int32_t>(std::clamp<qint64>(bytes, 0, kRestKeptMaxBytes));
+    }
+    bool FirstPageOnly() const { return (m_head.LunchBreak & kFirstPageLogMark) != 0; }
+    bool RestKept() const { return (m_head.LunchBreak & kRestKeptLogMark) != 0; }
     // Its records ran into the next log's header: it ended without its
     // closing summary (kept in Log_Head.LunchBreak like the partial mark).
     void setEnded() { m_head.LunchBreak = static_cast<int16_t>(m_head.LunchBreak | kEndedLogMark); }

@@ -3,13 +3,14 @@
 // memory from being cleared; a block read garbled or lost on the way is read
 // again; one that cannot be read is told as such. The real window against
 // the emulator, whose memory gains the record after the download.
-#include "EmulatorLink.h"
 #include "DownloadPanel.h"
+#include "EmulatorLink.h"
 #include "ImageBuilder.h"
+#include "InstrumentSession.h"
 #include "IntervalImages.h"
 #include "IntervalRing.h"
-#include "InstrumentSession.h"
 #include "Language.h"
+#include "LogRecord.h"
 #include "MemoryStates.h"
 #include "ResText.h"
 #include "RoadImage.h"
@@ -168,6 +169,52 @@ QByteArray FullRingMemory(bool newestClosed)
         h.date.day = 1 + n;
         PutOwnLog(ring, 600 + 7 * n, n < 10 || newestClosed, 1 + n, h);
     }
+    return img.Bytes();
+}
+
+// Base's interval ring full with no erased page: what is left of a log
+// written over, a closed log, then the newest still being recorded from a
+// page of its own round the area's end up to that leftover. Where the newest
+// ends is not shown: only its first page is surely its own.
+QByteArray NewestRunsRound(const QString& serial, qint64& ownPage)
+{
+    ImageBuilder img;
+    img.Bytes() = Base(Fill::NextBlock);
+    img.Fill(0x40000, 0x10000, 0xFF);
+    RingWriter ring { img, 0x40000, true };
+    ring.Runs(1, 90, 100);
+    ImageHeader closed = twoGasHeader();
+    closed.serialNo = serial;
+    closed.date.day = 1;
+    PutOwnLog(ring, 1000, true, 1, closed);
+    ring.NextPage();
+    ownPage = ring.address;
+    ImageHeader open = twoGasHeader();
+    open.serialNo = serial;
+    open.date.day = 2;
+    PutOwnLog(ring, 40, false, 2, open);
+    while (ring.address != 0x40000)
+        ring.Put(ImageBuilder::ValueRun(0, 1, 101));
+    return img.Bytes();
+}
+
+// The same instrument later: the newest log went on round the ring up to the
+// page before its own, closed there, and the next log began on its header's
+// page (freed first), so the log's header is gone and its body is what is
+// left behind the next log.
+QByteArray NextLogOverItsHeader(const QByteArray& before, qint64 ownPage, const QString& serial)
+{
+    ImageBuilder img;
+    img.Bytes() = before;
+    RingWriter ring { img, 0x40000, true };
+    while (ring.address < ownPage - 0x100)
+        ring.Put(ImageBuilder::ValueRun(0, 1, 102));
+    ring.Put(trailer());
+    ring.NextPage();
+    ImageHeader next = twoGasHeader();
+    next.serialNo = serial;
+    next.date.day = 20;
+    PutOwnLog(ring, 5, true, 3, next);
     return img.Bytes();
 }
 
@@ -830,7 +877,8 @@ TEST_F(ClearCheck, ABatchKeepsTheLineOfTheInstrumentKeptUncleared)
         EXPECT_TRUE(lines.contains(InfoLine { Line(AutoCompleteText, QString::fromLatin1(SerialB)), QColor(32, 128, 0) }))
             << Trace();
         if (c.lines > 1)
-            EXPECT_EQ(kept.last(), (InfoLine { Line(22119, QStringLiteral("1")), Red })) << Trace();
+            EXPECT_EQ(kept.last(), (InfoLine { Line(23456, LoadResText(22922, QStringLiteral("1"))), Red }))
+                << Trace();
         // back to the first
         emu.SwapInstrument();
     }
@@ -1067,9 +1115,9 @@ constexpr int CheckTitleText = 23101;
 constexpr int ClearAgainAdvice = 23102;
 constexpr int SerialRefusedText = 23103;
 constexpr int SkippedNotStoredText = 22950;
-constexpr int UnreadClearQuestion = 22685;
-constexpr int UnreadKeptAutomaticText = 22119;
-constexpr int UnreadKeptText = 22118;
+constexpr int UnreadClearQuestion = 23306;
+constexpr int UnreadKeptAutomaticText = 23456;
+constexpr int UnreadKeptText = 23454;
 constexpr int PowerEventsStart = 5457;
 
 // Every unit of every area written: no erased unit anywhere.
@@ -1292,7 +1340,8 @@ TEST_F(ClearCheck, ARecordThatCannotBeStoredIsToldAWayToClear)
         // The check's refusal gives the one way to clear anyway: the store
         // inside it adds no other.
         const QStringList box = InfoTexts();
-        EXPECT_FALSE(box.mid(box.indexOf(Line(22942))).contains(LoadResText(UnreadKeptText, QStringLiteral("1"))))
+        EXPECT_FALSE(box.mid(box.indexOf(Line(22942)))
+                         .contains(LoadResText(UnreadKeptText, LoadResText(22922, QStringLiteral("1")))))
             << Trace();
         // As told: Instrument Information, then Clear Logger Data.
         emu.ClearReceived();
@@ -1312,7 +1361,7 @@ TEST_F(ClearCheck, ARecordThatCannotBeStoredIsToldAWayToClear)
     Automatic({});
     EXPECT_EQ(emu.ReceivedCount("XC,W"), 0) << Trace();
     EXPECT_TRUE(emu.PoweredOff()) << Trace();
-    const QString advice = Line(UnreadKeptAutomaticText, QStringLiteral("1"));
+    const QString advice = Line(UnreadKeptAutomaticText, LoadResText(22922, QStringLiteral("1")));
     ASSERT_TRUE(InfoTexts().contains(advice)) << Trace();
     // As told: untick Automatic Download, switch it on, Instrument
     // Information, Clear Logger Data.
@@ -1368,7 +1417,7 @@ TEST_F(ClearCheck, AFullRingsKeptStretchAndAnUnreadRecordAreBothNamed)
     Click(0);
     const qlonglong bytes = keptBytes();
     ASSERT_GT(bytes, 999) << Trace();
-    EXPECT_TRUE(InfoTexts().contains(Line(23500, QStringLiteral("1")))) << Trace();
+    EXPECT_TRUE(InfoTexts().contains(Line(23500, LoadResText(22922, QStringLiteral("1"))))) << Trace();
     EXPECT_TRUE(InfoTexts().contains(Line(23302, LoadResText(23342)))) << Trace();
     EXPECT_EQ(adviceCount(QStringLiteral("to clear anyway")), 1) << Trace();
     EXPECT_FALSE(InfoTexts().join(u'|').contains(noEnd)) << Trace();
@@ -1383,7 +1432,7 @@ TEST_F(ClearCheck, AFullRingsKeptStretchAndAnUnreadRecordAreBothNamed)
     EXPECT_EQ(emu.ReceivedCount("XC,W"), 0) << Trace();
     ASSERT_TRUE(emu.PoweredOff()) << Trace();
     EXPECT_EQ(InfoTexts().value(0).toStdString(), Line(22714, { serial, notStored(bytes) }).toStdString());
-    EXPECT_TRUE(InfoTexts().contains(Line(23500, QStringLiteral("1")))) << Trace();
+    EXPECT_TRUE(InfoTexts().contains(Line(23500, LoadResText(22922, QStringLiteral("1"))))) << Trace();
     EXPECT_TRUE(InfoTexts().contains(Line(23304, LoadResText(23342)))) << Trace();
     EXPECT_EQ(adviceCount(QStringLiteral("to clear anyway")), 1) << Trace();
     EXPECT_EQ(adviceCount(QStringLiteral("The instrument was not cleared")), 1) << Trace();
@@ -1686,4 +1735,91 @@ TEST_F(ClearCheck, DataInABlockFetchedErasedIsRecordedSinceTheDownload)
         EXPECT_FALSE(InfoTexts().join('|').contains(notRead)) << Trace();
         EXPECT_FALSE(InfoTexts().join('|').contains(LoadResText(ClearAgainAdvice))) << Trace();
     }
+}
+
+// A log stored only up to its first page keeps its rest on the instrument:
+// its row says so, and when the instrument has gone on (the next log written
+// over its header, so its rest is now what is left behind that log) no
+// later download is complete nor clears it. The clear's question and the
+// kept line name the logs and their bytes; the kept line's advice, followed
+// as a user would, clears it, and the download after that is complete.
+TEST_F(ClearCheck, ARestKeptOnTheInstrumentIsNeverClearedUnstored)
+{
+    // the logs of the instrument on the cable
+    const QString serial = QString::fromLatin1(emu.Serial());
+    qint64 ownPage = 0;
+    const QByteArray first = NewestRunsRound(serial, ownPage);
+    const QByteArray later = NextLogOverItsHeader(first, ownPage, serial);
+    const QString keptOf
+        = QStringLiteral("Select LunchBreak From Log_Head Where SerialNo=? And (LunchBreak & %1) <> 0")
+              .arg(int(kRestKeptLogMark));
+
+    Ready();
+    emu.SetMemory(first);
+    Click(0);
+    const auto rows = db.Rows(keptOf, { serial });
+    ASSERT_EQ(rows.size(), 1) << Trace();
+    const qint64 bytes = RestKeptOf(rows[0][0].toLongLong());
+    EXPECT_GT(bytes, 0x100);
+    const QString notStored = LoadResText(23452, QStringLiteral("1"), QLocale().toString(bytes));
+    const QString keptWhat = LoadResText(23453, QStringLiteral("1"), QLocale().toString(bytes));
+    EXPECT_TRUE(InfoTexts().contains(Line(23302, keptWhat))) << Trace();
+    // the note of that rest counts its bytes as the kept line does
+    EXPECT_TRUE(InfoTexts().join(u'|').contains(LoadResText(23300, QLocale().toString(bytes)))) << Trace();
+
+    // the instrument goes on: its next log over the kept log's header
+    emu.SetMemory(later);
+    Automatic({});
+    EXPECT_EQ(emu.ReceivedCount("XC,W"), 0) << Trace();
+    EXPECT_EQ(InfoTexts().value(0).toStdString(), Line(22714, { serial, notStored }).toStdString());
+    EXPECT_TRUE(InfoTexts().contains(Line(23304, keptWhat))) << Trace();
+
+    // a manual download of it is no more complete, and its clear asks
+    Ready();
+    Click(0);
+    EXPECT_TRUE(InfoTexts().contains(Line(23302, keptWhat))) << Trace();
+    Click(1);
+    Click(3, { vbYes, vbNo });
+    ASSERT_EQ(questions.asked.size(), 2) << Trace();
+    EXPECT_EQ(questions.asked[1].text.toStdString(), LoadResText(23306, serial, notStored).toStdString());
+    EXPECT_EQ(emu.ReceivedCount("XC,W"), 0) << Trace();
+
+    // the kept line's advice: untick Automatic Download, switch it on,
+    // Instrument Information, Clear Logger Data, and clear anyway
+    Automatic({});
+    ASSERT_TRUE(emu.PoweredOff()) << Trace();
+    Ready();
+    Click(1);
+    Click(3, { vbYes, vbYes });
+    EXPECT_EQ(emu.ReceivedCount("XC,W"), 1) << Trace();
+    EXPECT_TRUE(db.Rows(keptOf, { serial }).isEmpty()) << "the user accepted the loss";
+    Automatic({});
+    EXPECT_EQ(InfoTexts().value(0).toStdString(), Line(22712, serial).toStdString()) << Trace();
+}
+
+// A record that cannot be read and a few bytes that no log read are named as
+// what they are, not as two records: in the box, the kept line and the
+// clear's question.
+TEST_F(ClearCheck, UnreadDataIsCountedByWhatItIs)
+{
+    const QString serial = QString::fromLatin1(emu.Serial());
+    ImageBuilder img;
+    img.Bytes() = WithUnreadableAlarmEvent(Base(Fill::NextBlock));
+    img.Fill(0x40000, 0x10000, 0xFF);
+    RingWriter ring { img, 0x40000 };
+    ImageHeader h = twoGasHeader();
+    h.serialNo = serial;
+    PutOwnLog(ring, 20, true, 1, h);
+    img.Fill(0x40400, 16, 0x12); // what is left of a log, its page otherwise erased
+    const QString unread = LoadResText(23343, LoadResText(22922, QStringLiteral("1")), LoadResText(23451, QStringLiteral("16")));
+
+    Ready();
+    emu.SetMemory(img.Bytes());
+    Click(0);
+    EXPECT_TRUE(InfoTexts().contains(Line(23454, unread))) << Trace();
+    Click(1);
+    Click(3, { vbYes, vbNo });
+    ASSERT_EQ(questions.asked.size(), 2) << Trace();
+    EXPECT_EQ(questions.asked[1].text.toStdString(), LoadResText(23306, serial, unread).toStdString());
+    EXPECT_EQ(emu.ReceivedCount("XC,W"), 0) << Trace();
 }

@@ -652,11 +652,14 @@ TEST_F(ClearProof, AfterADownloadWithUnreadRecordsTheQuestionCountsThem)
         img.Fill(0x3FF00 + 60, 0x100 - 60, 0x02);
         emu.SetMemory(img.Bytes());
         Click(0);
-        ASSERT_TRUE(InfoLines().contains(InfoLine { LoadResText(22118, QStringLiteral("1")), Red })) << UnitTrace();
+        ASSERT_TRUE(InfoLines().contains(
+            InfoLine { LoadResText(23454, LoadResText(22922, QStringLiteral("1"))), Red }))
+            << UnitTrace();
         Click(1);
         Click(3, { vbYes, vbNo });
         ASSERT_EQ(Asked().size(), 2) << UnitTrace();
-        const QString head = LoadResText(22685, QString::fromLatin1(SerialA), QStringLiteral("@")).section('@', 0, 0);
+        const QString head
+            = LoadResText(23306, QString::fromLatin1(SerialA), QStringLiteral("@")).section('@', 0, 0);
         EXPECT_TRUE(Asked()[1].startsWith(head)) << Asked()[1].toStdString();
         EXPECT_FALSE(To("A").contains("XC,W,"));
         Click(3, { vbYes, vbYes });

@@ -36,17 +36,18 @@
 #include "frmUpload.h"
 #include "uclZdif.h"
 
-#include <QCheckBox>
 #include <QApplication>
-#include <QLabel>
-#include <QTextEdit>
-#include <QRadioButton>
-#include <QTreeView>
+#include <QCheckBox>
 #include <QDir>
-#include <QScopeGuard>
-#include <QTimer>
 #include <QDirIterator>
+#include <QLabel>
+#include <QLocale>
+#include <QRadioButton>
+#include <QScopeGuard>
 #include <QSqlQuery>
+#include <QTextEdit>
+#include <QTimer>
+#include <QTreeView>
 
 #include <functional>
 
@@ -869,7 +870,7 @@ TEST_F(SessionOnEmulator, DamagedRecordsCostOnlyThemselves)
         EXPECT_EQ(lines[2 + i].colour, Red);
     }
     // what a clear would lose, and how to clear from here (the instrument is off)
-    EXPECT_EQ(lines.last(), (InfoLine { LoadResText(22119, "4"), Red }));
+    EXPECT_EQ(lines.last(), (InfoLine { LoadResText(23456, LoadResText(22922, "4")), Red }));
 
     // Every good record once.
     ExpectLogHeadsOf(spec, [this](const QString& sql) {
@@ -1256,8 +1257,17 @@ TEST_F(SessionOnEmulator, AFullRingWithoutAnErasedPageIsToldAsWhatItIs)
     EXPECT_EQ(texts.filter(rest.left(rest.indexOf('~'))).size(), 1) << texts.join('|').toStdString();
     EXPECT_TRUE(texts.filter(LoadResText(22110, kind, "", "").left(10)).filter("could not be read").isEmpty())
         << "no record told as unreadable";
-    EXPECT_TRUE(texts.contains(LoadResText(23302, LoadResText(23341))));
-    EXPECT_FALSE(texts.contains(LoadResText(22118, "1"))) << texts.join('|').toStdString();
+    // the two logs that may be the newest (the closed one's summary ends
+    // before its samples do) keep their rests, their rows say how much
+    const auto kept
+        = db.Rows("Select LunchBreak From Log_Head Where (LunchBreak & ?) <> 0", { int(kRestKeptLogMark) });
+    ASSERT_EQ(kept.size(), 2);
+    const QString bytes
+        = QLocale().toString(RestKeptOf(kept[0][0].toLongLong()) + RestKeptOf(kept[1][0].toLongLong()));
+    EXPECT_TRUE(texts.contains(LoadResText(23302, LoadResText(23453, "2", bytes))))
+        << texts.join('|').toStdString();
+    EXPECT_FALSE(texts.contains(LoadResText(23454, LoadResText(22922, "1"))))
+        << texts.join('|').toStdString();
     // As the line says: Instrument Information, then Clear Logger Data.
     w->Download->cmdDown[1]->click();
     ASSERT_TRUE(PumpUntil([&] { return w->Download->cmdDown[3]->isEnabled(); }));
@@ -1265,7 +1275,8 @@ TEST_F(SessionOnEmulator, AFullRingWithoutAnErasedPageIsToldAsWhatItIs)
     dialogs.msgAnswers = { vbYes, vbNo };
     w->Download->cmdDown[3]->click();
     ASSERT_EQ(dialogs.asked.size(), 2);
-    EXPECT_EQ(dialogs.asked[1].text, LoadResText(23306, QString::fromLatin1(emu.Serial()), LoadResText(23303)));
+    EXPECT_EQ(dialogs.asked[1].text,
+        LoadResText(23306, QString::fromLatin1(emu.Serial()), LoadResText(23452, "2", bytes)));
     EXPECT_EQ(emu.ReceivedCount("XC,W"), 0);
 
     AutoLoad = AutoRemove = true;
@@ -1273,6 +1284,7 @@ TEST_F(SessionOnEmulator, AFullRingWithoutAnErasedPageIsToldAsWhatItIs)
     RunAutomaticMode();
     EXPECT_EQ(emu.ReceivedCount("XC,W"), 0);
     EXPECT_EQ(emu.Memory(), memory);
-    EXPECT_TRUE(InfoTexts().join('|').contains(LoadResText(23303))) << InfoTexts().join('|').toStdString();
+    EXPECT_TRUE(InfoTexts().join('|').contains(LoadResText(23452, "2", bytes)))
+        << InfoTexts().join('|').toStdString();
     EXPECT_FALSE(InfoTexts().join('|').contains(LoadResText(22922, "").trimmed()));
 }

@@ -814,9 +814,15 @@ TEST(DamagedPages, TheNewestLogOfAFullRingNeverRunsOnIntoAnOlderOne)
         EXPECT_EQ(log.file, alone.logs[newer].file);
         EXPECT_TRUE(namedFor(o, UnreadReason::FullRingRest));
         const qint64 rest = kArea + (c.from + 1) % kPages * kPage;
-        EXPECT_TRUE(std::any_of(o.named.begin(), o.named.end(), [&](const UnreadRecord& r) {
+        const auto named = std::find_if(o.named.begin(), o.named.end(), [&](const UnreadRecord& r) {
             return r.reason == UnreadReason::FullRingRest && r.address == rest;
-        })) << "named from the page after its first";
+        });
+        ASSERT_NE(named, o.named.end()) << "named from the page after its first";
+        // its row says its rest is kept on the instrument, and how much
+        EXPECT_EQ(
+            log.lunchBreak & (kFirstPageLogMark | kRestKeptLogMark), kFirstPageLogMark | kRestKeptLogMark);
+        EXPECT_EQ(RestKeptOf(log.lunchBreak), named->detail.toLongLong());
+        EXPECT_GT(RestKeptOf(log.lunchBreak), 0);
     }
 }
 
@@ -842,6 +848,10 @@ TEST(DamagedPages, TheNewestLogOfAFullRingIsBroughtUpToDateOnceANewerOneFollowsI
         [](const QString& name) { return name.startsWith(QStringLiteral("iv06")); });
     ASSERT_NE(cut, before.logs.keyEnd());
     EXPECT_NE(before.logs[*cut].lunchBreak & kPartialLogMark, 0);
+    EXPECT_NE(before.logs[*cut].lunchBreak & kRestKeptLogMark, 0);
+    // stored whole now: nothing of it kept, no partial mark
+    EXPECT_EQ(after.logs[*cut].lunchBreak & (kPartialLogMark | kFirstPageLogMark | kRestKeptLogMark), 0);
+    EXPECT_EQ(RestKeptOf(after.logs[*cut].lunchBreak), 0);
     EXPECT_GT(after.logs[*cut].dcount, before.logs[*cut].dcount);
     EXPECT_EQ(after.logs[*cut].dcount, alone.logs[*cut].dcount);
     EXPECT_EQ(after.logs[*cut].file, alone.logs[*cut].file);

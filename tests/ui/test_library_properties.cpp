@@ -4,10 +4,13 @@
 #include "ResText.h"
 #include "TrendDataFile.h"
 
+#include <QAbstractItemModel>
 #include <QApplication>
+#include <QLocale>
 #include <QScrollBar>
 
 #include <QSqlQuery>
+#include <QTreeView>
 
 namespace {
 
@@ -238,6 +241,10 @@ TEST_F(LibraryFixture, ATrendLogsGridSaysHowItEnded)
         { 1, 'G', 0, "1900-01-01 00:00:00", 22982 },
         { 2, 'a', 0, "1900-01-01 00:00:00", 22982 },
         { 2, 'a', kPartialLogMark, "1900-01-01 00:00:00", 22154 },
+        // a full ring's log stored up to its first page, its rest kept or cleared since
+        { 1, 'G', LunchBreakColumn(kPartialLogMark | kFirstPageLogMark | kRestKeptLogMark, 16249),
+            "1900-01-01 00:00:00", 23457 },
+        { 1, 'G', kPartialLogMark | kFirstPageLogMark, "1900-01-01 00:00:00", 23458 },
     };
     w->resize(813, 651); // the window's first size on a 1366 x 768 screen
     w->show();
@@ -311,6 +318,26 @@ TEST_F(LibraryFixture, APartialLogIsMarkedWholeInItsGridAndOnItsListRow)
         }
     }
     EXPECT_EQ(listed, 2);
+
+    // a full ring's log stored up to its first page: its list row's note
+    // says where its rest is
+    ExecSql(QStringLiteral("Update Log_Head Set LunchBreak=%1 Where SeqNo=1")
+                .arg(LunchBreakColumn(kPartialLogMark | kFirstPageLogMark | kRestKeptLogMark, 16249)));
+    int noted = 0;
+    for (const QString& key : lib->TreeKeys()) {
+        if (!key.endsWith(QLatin1String(" I")))
+            continue;
+        lib->ShowLogList(key);
+        const QAbstractItemModel* model = lib->lvwLog->model();
+        for (int i = 0; i < lib->ListCount(); ++i) {
+            if (!lib->ListText(i, 0).startsWith(QLatin1String("iv04000000_A123")) || lib->ListText(i, 2) != "ST1")
+                continue;
+            EXPECT_EQ(model->data(model->index(i, 0), Qt::ToolTipRole).toString(),
+                LoadResText(23459, QLocale().toString(16249)));
+            ++noted;
+        }
+    }
+    EXPECT_GT(noted, 0);
 
     ExecSql("Update Log_Head Set LunchBreak=255 Where SeqNo=1");
     lib->ShowLogProperties(KeyOf(1, 'G'));

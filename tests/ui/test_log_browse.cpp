@@ -1902,3 +1902,40 @@ TEST_F(LogBrowseTest, TrendFileTouchedUnderTheOpenViewIsStillTheLogs)
         }
     }
 }
+
+// A full ring's log stored up to its first page says so wherever its end is
+// read, from its row: on screen and in the export, its rest kept on the
+// instrument, or not stored once the instrument was cleared; never as a
+// record that could not be read.
+TEST_F(LogBrowseTest, AFirstPageLogSaysWhereItsRestIs)
+{
+    const int32_t seq = StoreInterval(kStart, {1, 2, 3}, {}, false, false);
+    const int firstPage = kPartialLogMark | kFirstPageLogMark;
+    const struct {
+        int marks;
+        int bytes;
+        QString brief;
+        QString note;
+    } cases[] = {
+        {firstPage | kRestKeptLogMark, 16249, LoadResText(23457), LoadResText(23459, QLocale().toString(16249))},
+        {firstPage, 0, LoadResText(23458), LoadResText(23460)},
+    };
+    const QString unread = LoadResText(22154);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.brief.toStdString());
+        db.Rows("Update Log_Head Set LunchBreak = ? Where SeqNo = ?",
+            {LunchBreakColumn(static_cast<int16_t>(c.marks), c.bytes), seq});
+        Open(LogType::IntervalTrend, seq);
+        const QString summary = DumpGrid(*w->Browse->vfgSummary);
+        EXPECT_TRUE(summary.contains(c.brief)) << summary.toStdString();
+        EXPECT_TRUE(summary.contains(c.note)) << summary.toStdString();
+        EXPECT_FALSE(summary.contains(unread)) << summary.toStdString();
+        LogExport ex;
+        ex.Selection = {LogType::IntervalTrend, seq};
+        ex.Interval = w->Browse->IntervalData();
+        const QString text = ex.ExportLogData(QStringLiteral(","), nullptr);
+        EXPECT_TRUE(text.contains(ExportLine({LoadResText(22832), c.brief}, u','))) << text.left(600).toStdString();
+        EXPECT_TRUE(text.contains(ExportCell(c.note, u','))) << text.left(600).toStdString();
+        EXPECT_FALSE(text.contains(unread)) << text.left(600).toStdString();
+    }
+}

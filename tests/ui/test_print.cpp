@@ -739,6 +739,33 @@ TEST_F(Printing, GraphPrintsEveryAlarm)
     GasColors[0] = savedColour;
 }
 
+// A full ring's log stored up to its first page prints where its rest is,
+// as the screen says it, not a record that could not be read.
+TEST_F(Printing, AFirstPageLogPrintsWhereItsRestIs)
+{
+    clsInterval iv;
+    Gas0(iv);
+    iv.setPartial();
+    iv.setRestKept(16249);
+    iv.HeadInfo().Names = QStringLiteral("PART2");
+    iv.HeadInfo().Dates = 46000;
+    iv.HeadInfo().Last = kClearedDate;
+    iv.setDataCount(0);
+    form.setIntervalData(&iv);
+    form.setDataType(1);
+    form.setPrintType(-1);
+    RecordingTarget t;
+    form.PrintLogInfo(t);
+    QStringList texts;
+    for (const auto& x : t.texts)
+        texts << x.s;
+    // (a text wrapped over lines is whole again joined at its breaks)
+    const QString all = texts.join(u' ');
+    EXPECT_TRUE(all.contains(LoadResText(23457))) << all.toStdString();
+    EXPECT_TRUE(all.contains(LoadResText(23459, QLocale().toString(16249)))) << all.toStdString();
+    EXPECT_FALSE(all.contains(QStringLiteral("could not be read"))) << all.toStdString();
+}
+
 // A partial log prints as the screen shows it, in both languages: its note
 // first and red, its count marked "(partial)", its open period without a
 // dangling "to", and the graph's title tagged.

@@ -138,7 +138,7 @@ void LogBrowse::TrendSummary(bool barHole)
     if (log.SamplesMissing())
         MarkSummaryTruncated(g, IntervalMissingText(log, 5698));
     if (log.Partial())
-        MarkSummaryTruncated(g, 22155);
+        MarkSummaryTruncated(g, PartialLogText(log.HeadInfo().LunchBreak, log.HeadInfo().RestKept, false));
     noteRow(g, 22832, IntervalEndingText(log));
 }
 

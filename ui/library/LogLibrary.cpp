@@ -667,7 +667,8 @@ void LogLibrary::ShowLogItems(const QString& key, const QString& letter)
         row.names = q.value(1);
         row.text = CellText(row.names).trimmed();
         // interval trends and bar holes can be stored up to a bad record
-        row.partial = (interval || letter == QLatin1String("J")) && (q.value(3).toInt() & kPartialLogMark) != 0;
+        row.lunchBreak = q.value(3).toLongLong();
+        row.partial = (interval || letter == QLatin1String("J")) && (row.lunchBreak & kPartialLogMark) != 0;
         if (periods) {
             const QVariant serialValue = q.value(3);
             const QString serial = CellText(serialValue);

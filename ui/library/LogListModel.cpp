@@ -1,6 +1,7 @@
 #include "LogListModel.h"
 
 #include "DateFormat.h"
+#include "LogExport.h"
 #include "ResText.h"
 
 #include <algorithm>
@@ -182,7 +183,11 @@ QVariant LogListModel::data(const QModelIndex& index, int role) const
         return Text(index.row(), index.column());
     case Qt::ToolTipRole:
         // the whole note of the short mark
-        return index.column() == 0 && rowAt(index.row()).partial ? QVariant(LoadResText(22155)) : QVariant();
+        if (index.column() == 0 && rowAt(index.row()).partial) {
+            const qint64 lunchBreak = rowAt(index.row()).lunchBreak;
+            return PartialLogText(LunchBreakMarksOf(lunchBreak), RestKeptOf(lunchBreak), false);
+        }
+        return QVariant();
     case Qt::DecorationRole:
         if (index.column() == 0 && m_images)
             return m_images->value(m_imageKeys.value(rowAt(index.row()).image));

@@ -30,7 +30,8 @@ public:
         int seqNo = 0;
         int image = 0;     // index in the model's image keys
         bool filled = true; // false: a log's columns 2-5 still to be read
-        bool partial = false; // a log stored up to a record that could not be read
+        bool partial = false; // a log stored only in part (its row's LunchBreak below)
+        qint64 lunchBreak = 0;
         // a group row without a key: its key is the listing's key prefix,
         // its text, a blank and this letter (made when asked for)
         QChar keyLetter;

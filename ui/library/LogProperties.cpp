@@ -380,7 +380,9 @@ void LogLibrary::ShowTrendProperties(QSqlDatabase& db, const QString& value, QCh
     const QSqlRecord& r = *head;
     const bool enabled = DbYesNoValue(r.value(QStringLiteral("Gas1Enable")));
     QString dates = StoredGeneralDate(r.value(QStringLiteral("Dates")));
-    const int16_t lunchBreak = static_cast<int16_t>(r.value(QStringLiteral("LunchBreak")).toInt());
+    const qint64 lunchColumn = r.value(QStringLiteral("LunchBreak")).toLongLong();
+    const int16_t lunchBreak = LunchBreakMarksOf(lunchColumn);
+    const int32_t restKept = RestKeptOf(lunchColumn);
     double end = kClearedDate;
     if (!alarm) {
         const QVariant last = r.value(QStringLiteral("Last"));
@@ -459,7 +461,8 @@ void LogLibrary::ShowTrendProperties(QSqlDatabase& db, const QString& value, QCh
     g->setRangeBackColor(8, 1, 8, g->Cols() - 1, QColor(224, 224, 224));
     if (!alarm) {
         g->setRows(rows + 1);
-        SetGridRowTexts(g, rows, 0, true, { LoadResText(22832), LogEndingText(LogEndingOf(lunchBreak, end), barHole) });
+        SetGridRowTexts(
+            g, rows, 0, true, { LoadResText(22832), LogEndingText(lunchBreak, restKept, end, barHole) });
         g->setMergeRow(rows, true);
         g->setRangeAlignment(rows, 0, rows, g->Cols() - 1, kLeft);
         // whole, on as many lines as it takes in either language
@@ -467,7 +470,7 @@ void LogLibrary::ShowTrendProperties(QSqlDatabase& db, const QString& value, QCh
     }
     // the count cell carries the short mark, the note the whole of it
     if (partial)
-        MarkSummaryTruncated(g, 22155);
+        MarkSummaryTruncated(g, PartialLogText(lunchBreak, restKept, false));
 }
 
 // Snapshots (c) and leak checks (d): the header, then the newest detail row.

@@ -178,7 +178,12 @@ void frmPrint::PrintLogInfo(PrintTarget& t)
     case 9: {
         const auto* iv = static_cast<clsInterval*>(log);
         const bool trend = m_dataType == 1;
-        faultNotes({{trend && iv->Truncated(), 22103}, {iv->Partial(), 22155}});
+        faultNotes({ { trend && iv->Truncated(), 22103 } });
+        if (iv->Partial()) {
+            t.ForeColor = QColor(255, 0, 0);
+            noteRow(PartialLogText(iv->HeadInfo().LunchBreak, iv->HeadInfo().RestKept, false));
+            t.ForeColor = Qt::black;
+        }
         if (trend && iv->SamplesMissing()) {
             t.ForeColor = QColor(255, 0, 0);
             noteRow(IntervalMissingText(*iv, 22104));

@@ -90,6 +90,8 @@ void InstrumentSession::RunAutomaticMode()
     m_running = true;
     m_autoRunning = true;
     m_unreadRecords = 0;
+    m_unreadWhat = {};
+    m_keptRests = {};
     m_fullRingNotes.clear();
     m_unreadLines.clear();
     uclZdif* link = &Context.Link();
@@ -165,7 +167,7 @@ void InstrumentSession::RunAutomaticMode()
             ok = true;
             keptByLists = true;
         } else if (!ok) {
-            failed(m_unreadRecords > 0 || !m_fullRingNotes.isEmpty() ? UnreadRecordsWhy : NotStoredWhy);
+            failed(SomethingKept() ? UnreadRecordsWhy : NotStoredWhy);
         }
     }
     bool clearSent = false;
@@ -237,15 +239,16 @@ void InstrumentSession::RunAutomaticMode()
     } else {
         // With removal on, a run that did not clear says the data stays; what
         // was not stored is named whole, as the question before a clear names it.
-        const QString reason = why == UnreadRecordsWhy ? NotStoredText(m_unreadRecords, m_fullRingNotes)
-                                                       : LoadResText(why != 0 ? why : NotStoredWhy);
+        const QString reason = why == UnreadRecordsWhy
+            ? NotStoredText(m_unreadWhat, m_fullRingNotes, m_keptRests)
+            : LoadResText(why != 0 ? why : NotStoredWhy);
         const QString line = LoadResText(AutoRemove && !cleared ? AutoFailedKeptText : AutoFailedText, shown, reason);
         AppendInfoText(line, Failure);
         QStringList kept { line };
         // Records that could not be read stay on the instrument: say which,
         // also when the power-off's fresh start cleared the box (by then the
         // instrument is off and the serial log is the only other place).
-        if (m_unreadRecords > 0 || !m_fullRingNotes.isEmpty()) {
+        if (SomethingKept()) {
             if (boxCleared) {
                 for (const QString& named : std::as_const(m_unreadLines))
                     AppendInfoText(named, Failure);
@@ -256,11 +259,11 @@ void InstrumentSession::RunAutomaticMode()
             // switched off by now, the advice begins with switching it on
             QStringList advice;
             // the full ring's line, when there is one, gives the advice once
+            const bool ringLineAfter = !m_fullRingNotes.isEmpty() || m_keptRests.logs > 0;
             if (m_unreadRecords > 0)
-                advice << LoadResText(!m_fullRingNotes.isEmpty() ? 23500 : boxCleared ? 22119 : 22693,
-                    QString::number(m_unreadRecords));
-            if (!m_fullRingNotes.isEmpty())
-                advice << FullRingKeptLine(boxCleared ? 23304 : 23305, m_fullRingNotes);
+                advice << LoadResText(ringLineAfter ? 23500 : boxCleared ? 23456 : 23455, UnreadWhatText(m_unreadWhat));
+            if (ringLineAfter)
+                advice << FullRingKeptLine(boxCleared ? 23304 : 23305, m_fullRingNotes, m_keptRests);
             for (const QString& a : std::as_const(advice))
                 AppendInfoText(a, Failure);
             kept << advice;

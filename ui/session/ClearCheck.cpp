@@ -33,6 +33,13 @@ constexpr int ListsKeepText = 23255;
 constexpr int SkippedStoredListedText = 23258;
 constexpr int CheckMemoryUnansweredText = 22682;
 constexpr int CheckTitleText = 23101;
+// The clear's second question: nothing downloaded in this connection, what
+// the download could not store, a set-aside list, a clear done or unconfirmed.
+constexpr int NotStoredClearText = 22443;
+constexpr int NotStoredAskText = 23306;
+constexpr int ListedClearText = 23257;
+constexpr int ClearedClearText = 22686;
+constexpr int UnknownClearText = 22687;
 // The progress text is painted at most this often: a block takes a few ms.
 constexpr int CheckShowMs = 100;
 
@@ -91,7 +98,9 @@ bool InstrumentSession::StoreSkippedBlocks(const QString& serial, MemoryNote& no
         note.proof = MemoryProof(image, &note.places);
         note.state = *state;
         note.unread = stored ? 0 : m_unreadRecords;
+        note.unreadWhat = stored ? UnreadWhat() : m_unreadWhat;
         note.fullRing = stored ? QList<UnreadRecord>() : m_fullRingNotes;
+        note.kept = stored ? KeptRests() : m_keptRests;
         note.lists = stored ? QStringList() : m_listsKeeping;
         m_memory.insert(serial.trimmed(), note);
         emit LogsStored();
@@ -133,6 +142,26 @@ QList<int> InstrumentSession::BlocksAroundSkippedData(const MemoryNote& download
         }
     }
     return around;
+}
+
+QString InstrumentSession::SecondClearQuestion() const
+{
+    const QString serial = m_readSerial.trimmed();
+    const auto it = m_memory.constFind(serial);
+    if (it == m_memory.constEnd())
+        return LoadResText(NotStoredClearText, SerialShown(serial));
+    switch (it->state) {
+    case MemoryNote::State::Stored: return QString();
+    case MemoryNote::State::StoredButUnread:
+        // everything not stored, as the download named it
+        return LoadResText(
+            NotStoredAskText, SerialShown(serial), NotStoredText(it->unreadWhat, it->fullRing, it->kept));
+    case MemoryNote::State::StoredButListed:
+        return LoadResText(ListedClearText, SerialShown(serial), it->lists.join(QStringLiteral(", ")));
+    case MemoryNote::State::Cleared: return LoadResText(ClearedClearText, SerialShown(serial));
+    case MemoryNote::State::ClearUnconfirmed: return LoadResText(UnknownClearText, SerialShown(serial));
+    }
+    return LoadResText(NotStoredClearText, SerialShown(serial));
 }
 
 bool InstrumentSession::MemoryReadyForClear(const QString& serial, quint64 connection)

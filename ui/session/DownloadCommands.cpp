@@ -188,40 +188,15 @@ namespace {
 constexpr int InfoSerialRefusedText = 23110;
 constexpr int SerialRefusedWhyText = 23105;
 constexpr int ClearRunningText = 9469;
-constexpr int NotStoredClearText = 22443;
 // The Power Off button's lines (the automatic mode's speak of an automatic power-off).
 constexpr int PowerOffText = 22561;
 constexpr int PowerOffDoneText = 22562;
 constexpr int ClearUnconfirmedText = 22684;
-constexpr int UnreadClearText = 22685;
-constexpr int FullRingClearText = 23306;
-constexpr int ListedClearText = 23257;
-constexpr int ClearedClearText = 22686;
-constexpr int UnknownClearText = 22687;
 constexpr int ReadMixedText = 22690;
 constexpr int PowerOffRefusedText = 22691;
 constexpr int PowerOffUnconfirmedText = 22692;
 } // namespace
 
-QString InstrumentSession::SecondClearQuestion() const
-{
-    const QString serial = m_readSerial.trimmed();
-    const auto it = m_memory.constFind(serial);
-    if (it == m_memory.constEnd())
-        return LoadResText(NotStoredClearText, SerialShown(serial));
-    switch (it->state) {
-    case MemoryNote::State::Stored: return QString();
-    case MemoryNote::State::StoredButUnread:
-        // everything not stored, as the download named it
-        if (!it->fullRing.isEmpty())
-            return LoadResText(FullRingClearText, SerialShown(serial), NotStoredText(it->unread, it->fullRing));
-        return LoadResText(UnreadClearText, SerialShown(serial), QString::number(it->unread));
-    case MemoryNote::State::StoredButListed:
-        return LoadResText(ListedClearText, SerialShown(serial), it->lists.join(QStringLiteral(", ")));
-    case MemoryNote::State::Cleared: return LoadResText(ClearedClearText, SerialShown(serial));
-    case MemoryNote::State::ClearUnconfirmed: return LoadResText(UnknownClearText, SerialShown(serial));
-    }
-    return LoadResText(NotStoredClearText, SerialShown(serial));
 }
 
 int InstrumentSession::AskDuringOperation(QWidget* parent, const QString& text, int style, const QString& title)
@@ -288,6 +263,7 @@ InstrumentSession::ClearEnd InstrumentSession::RunDataClear(const QString& seria
     if (link->BodyDataClear()) {
         m_memory.insert(key, MemoryNote { MemoryNote::State::Cleared, 0, {} });
         ForgetKeptLine(key);
+        ForgetKeptRests(key);
         AppendInfoText(LoadResText(5434), Progress);
         return ClearEnd::Done;
     }
@@ -646,7 +622,9 @@ bool InstrumentSession::DownloadLogData()
     if (ofTheOneRead && connection == m_connection && !note.proof.isEmpty() && state) {
         note.state = *state;
         note.unread = m_unreadRecords;
+        note.unreadWhat = m_unreadWhat;
         note.fullRing = m_fullRingNotes;
+        note.kept = m_keptRests;
         note.lists = m_listsKeeping;
         m_memory.insert(serial, note);
     }

@@ -291,16 +291,48 @@ private:
     bool RunStoreStep(const DumpImage& image, const StoreStepTexts* texts, int kind, Store store);
     // Records the store steps of this run could not read (the instrument keeps them).
     int m_unreadRecords = 0;
+    // The same by what they are: records that could not be read, and pages
+    // and bytes that hold data no log read (each stretch named once).
+    struct UnreadWhat {
+        int records = 0;
+        qint64 pages = 0;
+        qint64 bytes = 0;
+    };
+    UnreadWhat m_unreadWhat;
+    // The logs of the instrument read stored only up to their first page
+    // whose rest is kept on it (this download's and earlier ones'): while
+    // there is one, no download of it is complete and no clear goes unasked.
+    struct KeptRests {
+        int logs = 0;
+        qint64 bytes = 0;
+    };
+    KeptRests m_keptRests;
+    // Reads them after the store steps (stored: from the rows of the
+    // instrument read too, else only as fullRing names them); false (told)
+    // when the rows cannot be read.
+    bool ReadKeptRests(const QList<UnreadRecord>& fullRing, bool stored);
+    // After a confirmed clear of serial: its rows no longer keep it (told
+    // when they cannot be changed).
+    void ForgetKeptRests(const QString& serial);
+    // Something of the instrument read was not stored: named records, a full
+    // ring's notes, or kept rests.
+    bool SomethingKept() const
+    {
+        return m_unreadRecords > 0 || !m_fullRingNotes.isEmpty() || m_keptRests.logs > 0;
+    }
     // What they left of an area full with no erased page (no damage: kept
     // until the instrument erases ahead of its newest log), as named.
     QList<UnreadRecord> m_fullRingNotes;
     // What the store steps did not store, in their words: the records they
     // could not read and what each full ring keeps (for the clear's
     // question and the automatic mode's last line).
-    static QString NotStoredText(int unread, const QList<UnreadRecord>& fullRing);
+    static QString NotStoredText(
+        const UnreadWhat& unread, const QList<UnreadRecord>& fullRing, const KeptRests& kept);
+    // The records and data named as unread, by what they are, grouped.
+    static QString UnreadWhatText(const UnreadWhat& unread);
     // The line after them saying what a full ring keeps and why it is no
     // damage, with the way to clear anyway (text: its manual or automatic form).
-    static QString FullRingKeptLine(int text, const QList<UnreadRecord>& fullRing);
+    static QString FullRingKeptLine(int text, const QList<UnreadRecord>& fullRing, const KeptRests& kept);
     // Their lines, shown again when the box was cleared before the run ended.
     QStringList m_unreadLines;
     // The last store stored everything, and only these set-aside lists that
@@ -311,10 +343,7 @@ private:
     QStringList m_listsKeepingWhy;
     // The last store stored every log, and only such lists keep the
     // instrument: a download that did is no failure.
-    bool StoredButListed() const
-    {
-        return m_unreadRecords == 0 && m_fullRingNotes.isEmpty() && !m_listsKeeping.isEmpty();
-    }
+    bool StoredButListed() const { return !SomethingKept() && !m_listsKeeping.isEmpty(); }
 
     PanelContext& Context;
     QString m_dumpPath;
@@ -354,7 +383,9 @@ private:
         enum class State { Stored, StoredButUnread, StoredButListed, Cleared, ClearUnconfirmed };
         State state = State::Stored;
         int unread = 0;
+        UnreadWhat unreadWhat;
         QList<UnreadRecord> fullRing; // notes of an area full with no erased page
+        KeptRests kept;
         QStringList lists; // StoredButListed: the lists that keep it
         // A few blocks of the memory image as it was transferred (block,
         // bytes): the memory on the cable must still hold them; the places

@@ -7,13 +7,13 @@
 
 #include "Database.h"
 #include "DateFormat.h"
+#include "DbConnection.h"
 #include "Globals.h"
 #include "OleDate.h"
 #include "PanelContext.h"
 #include "ResText.h"
 #include "TrendAsides.h"
 #include "TrendStore.h"
-#include "modBinaryDump.h"
 #include "clsAlarmEvent.h"
 #include "clsAlarms.h"
 #include "clsHistorys.h"
@@ -22,6 +22,7 @@
 #include "clsPowerEvent.h"
 #include "clsSnapShots.h"
 #include "clsTroubleEvent.h"
+#include "modBinaryDump.h"
 
 #include <QDir>
 #include <QLocale>
@@ -68,11 +69,22 @@ constexpr int HistoryKind = 22116;
 constexpr int PowerEventKind = 22117;
 // After the steps: what the instrument keeps that was not stored (how many
 // records), what a clear would lose, and how to clear from here.
-constexpr int UnreadKeptText = 22118;
+constexpr int UnreadKeptText = 23454;
 // The same without the advice, when the full ring's line after it gives it.
 constexpr int UnreadKeptNoAdviceText = 23500;
 constexpr int FullRingLineText = 23301;
 constexpr int FullRingKeptText = 23302;
+// The parts of what was not stored: records, pages and bytes no log read,
+// the rests of logs stored only up to their first page (as a count, and as
+// the kept line tells them).
+constexpr int UnreadRecordsPartText = 22922;
+constexpr int UnreadPagesPartText = 23450;
+constexpr int UnreadBytesPartText = 23451;
+constexpr int KeptRestsPartText = 23452;
+constexpr int KeptRestsWhatText = 23453;
+// The kept rests could not be looked up, or their marks not dropped after a clear.
+constexpr int KeptRestsUnreadText = 23461;
+constexpr int KeptRestsNotDroppedText = 23462;
 // The power events wait for the memory of the instrument read.
 constexpr int NotTheOneReadPowerEventsText = 22560;
 // Why a step stored nothing: the database file did not open, did not take
@@ -93,11 +105,11 @@ constexpr int ListKeepsNothingText = 23254;
 } // namespace
 
 namespace {
-// An unread record's detail as its line shows it: a count of bytes or pages
-// grouped as the counts that sum them up are.
-QString UnreadDetailShown(const UnreadRecord& r)
+// A record's detail as its line shows it: a count of pages or bytes grouped
+// as the locale groups counts, as the lines after the steps give them.
+QString CountShown(const UnreadRecord& r)
 {
-    const bool count = r.reason == UnreadReason::UnreadBytes || r.reason == UnreadReason::UnreadPages
+    const bool count = r.reason == UnreadReason::UnreadPages || r.reason == UnreadReason::UnreadBytes
         || FullRingReason(r.reason);
     bool number = false;
     const qlonglong n = r.detail.toLongLong(&number);
@@ -219,13 +231,22 @@ bool InstrumentSession::RunStoreStep(const DumpImage& image, const StoreStepText
             const bool fullRing = FullRingReason(r.reason);
             const QString line = LoadResText(fullRing ? FullRingLineText : UnreadRecordText, LoadResText(kind),
                 QStringLiteral("0x") + QStringLiteral("%1").arg(r.address, 5, 16, QLatin1Char('0')).toUpper(),
-                LoadResText(r.reason, UnreadDetailShown(r)));
+                LoadResText(r.reason, CountShown(r)));
             AppendInfoText(line, Failure);
             Log(line);
-            if (fullRing)
+            if (fullRing) {
                 m_fullRingNotes.append(r);
-            else
+            } else {
                 ++m_unreadRecords;
+                // a stretch no log read is named once, by its size
+                const qint64 size = qMax<qint64>(0, r.detail.toLongLong());
+                if (r.reason == UnreadReason::UnreadPages)
+                    m_unreadWhat.pages += size;
+                else if (r.reason == UnreadReason::UnreadBytes)
+                    m_unreadWhat.bytes += size;
+                else
+                    ++m_unreadWhat.records;
+            }
             m_unreadLines << line;
             ok = false;
         }
@@ -255,13 +276,42 @@ int FullRingKeptWhat(int reason)
 }
 } // namespace
 
-QString InstrumentSession::NotStoredText(int unread, const QList<UnreadRecord>& fullRing)
+QString InstrumentSession::UnreadWhatText(const UnreadWhat& unread)
+{
+    const QLocale loc;
+    QStringList parts;
+    if (unread.records > 0)
+        parts << LoadResText(UnreadRecordsPartText, loc.toString(unread.records));
+    if (unread.pages > 0)
+        parts << LoadResText(UnreadPagesPartText, loc.toString(unread.pages));
+    if (unread.bytes > 0)
+        parts << LoadResText(UnreadBytesPartText, loc.toString(unread.bytes));
+    QString text = parts.value(0);
+    for (qsizetype i = 1; i < parts.size(); ++i)
+        text = LoadResText(23343, text, parts[i]);
+    return text;
+}
+
+QString InstrumentSession::NotStoredText(
+    const UnreadWhat& unread, const QList<UnreadRecord>& fullRing, const KeptRests& kept)
 {
     QStringList parts;
-    if (unread > 0)
-        parts << LoadResText(22922, QString::number(unread));
+    if (unread.records > 0 || unread.pages > 0 || unread.bytes > 0)
+        parts << UnreadWhatText(unread);
+    // the logs stored in part and the bytes they keep on the instrument,
+    // this download's and earlier ones'
+    if (kept.logs > 0)
+        parts << LoadResText(
+            KeptRestsPartText, QLocale().toString(kept.logs), QLocale().toString(kept.bytes));
     for (const UnreadRecord& r : fullRing) {
-        const QString part = LoadResText(FullRingPartText(r.reason), UnreadDetailShown(r));
+        // told by the count of kept rests above
+        if (kept.logs > 0 && r.reason == UnreadReason::FullRingRest)
+            continue;
+        // the bytes grouped as counts are
+        bool number = false;
+        const qlonglong bytes = r.detail.toLongLong(&number);
+        const QString part
+            = LoadResText(FullRingPartText(r.reason), number ? QLocale().toString(bytes) : r.detail);
         if (!parts.contains(part))
             parts << part;
     }
@@ -272,13 +322,75 @@ QString InstrumentSession::NotStoredText(int unread, const QList<UnreadRecord>& 
     return text;
 }
 
-QString InstrumentSession::FullRingKeptLine(int text, const QList<UnreadRecord>& fullRing)
+QString InstrumentSession::FullRingKeptLine(
+    int text, const QList<UnreadRecord>& fullRing, const KeptRests& kept)
 {
     QStringList what;
-    for (const UnreadRecord& r : fullRing)
+    if (kept.logs > 0)
+        what << LoadResText(KeptRestsWhatText, QLocale().toString(kept.logs), QLocale().toString(kept.bytes));
+    for (const UnreadRecord& r : fullRing) {
+        if (kept.logs > 0 && r.reason == UnreadReason::FullRingRest)
+            continue;
         if (!what.contains(LoadResText(FullRingKeptWhat(r.reason))))
             what << LoadResText(FullRingKeptWhat(r.reason));
+    }
     return LoadResText(text, what.join(QLatin1Char(' ')));
+}
+
+std::optional<InstrumentSession::MemoryNote::State> InstrumentSession::StoredState(bool stored) const
+{
+    if (stored)
+        return MemoryNote::State::Stored;
+    if (SomethingKept())
+        return MemoryNote::State::StoredButUnread;
+    if (!m_listsKeeping.isEmpty())
+        return MemoryNote::State::StoredButListed;
+    return std::nullopt;
+}
+
+bool InstrumentSession::ReadKeptRests(const QList<UnreadRecord>& fullRing, bool stored)
+{
+    // what this download named as kept: the rests of the logs it cut
+    KeptRests named;
+    for (const UnreadRecord& r : fullRing) {
+        if (r.reason != UnreadReason::FullRingRest)
+            continue;
+        ++named.logs;
+        named.bytes += qMax<qint64>(0, r.detail.toLongLong());
+    }
+    // and what the rows of the instrument read keep, from earlier downloads too
+    KeptRests rows;
+    QString error;
+    bool read = true;
+    const QString serial = m_readSerial.trimmed();
+    if (stored && !serial.isEmpty()) {
+        DbConnection conn;
+        read = conn.isOpen() && KeptRestsOfInstrument(conn.db(), serial, rows.logs, rows.bytes, error);
+        if (!conn.isOpen())
+            error = conn.errorText();
+    }
+    // a log this download cut is among the rows when its store went through
+    m_keptRests = { qMax(named.logs, rows.logs), qMax(named.bytes, rows.bytes) };
+    if (!read) {
+        const QString line = LoadResText(KeptRestsUnreadText, SerialShown(serial), error);
+        AppendInfoText(line, Failure);
+        Log(line);
+    }
+    return read;
+}
+
+void InstrumentSession::ForgetKeptRests(const QString& serial)
+{
+    // the instrument was cleared: the user accepted losing what it kept
+    QString error;
+    DbConnection conn;
+    if (conn.isOpen() && DropKeptRests(conn.db(), serial.trimmed(), error))
+        return;
+    if (!conn.isOpen())
+        error = conn.errorText();
+    const QString line = LoadResText(KeptRestsNotDroppedText, SerialShown(serial), error);
+    AppendInfoText(line, Failure);
+    Log(line);
 }
 
 namespace {
@@ -340,6 +452,8 @@ bool InstrumentSession::StorePowerEvents(const DumpImage& image, bool transferre
 bool InstrumentSession::StoreAllLogs(const DumpImage* image, StoreRun run)
 {
     m_unreadRecords = 0;
+    m_unreadWhat = {};
+    m_keptRests = {};
     m_fullRingNotes.clear();
     m_unreadLines.clear();
     m_listsKeeping.clear();
@@ -387,15 +501,21 @@ bool InstrumentSession::StoreAllLogs(const DumpImage* image, StoreRun run)
     ok = StoreTroubleEvents(*image) && ok;
     ok = StoreCalHistory(*image) && ok;
     ok = StorePowerEvents(*image, run != StoreRun::File) && ok;
+    // A rest kept on the instrument read, of this download's logs or of
+    // earlier ones, keeps the download from being complete.
+    ok = ReadKeptRests(m_fullRingNotes, run != StoreRun::File) && ok;
+    ok = ok && m_keptRests.logs == 0;
     // The automatic mode tells it at its end, with its own advice, and the
     // check before a clear in its refusal: one way to clear anyway in the box.
     const bool adviceHere = !m_autoRunning && run != StoreRun::Check;
     if (m_unreadRecords > 0 && adviceHere)
-        AppendInfoText(LoadResText(m_fullRingNotes.isEmpty() ? UnreadKeptText : UnreadKeptNoAdviceText,
-                           QString::number(m_unreadRecords)),
+    const bool ringLineAfter = !m_fullRingNotes.isEmpty() || m_keptRests.logs > 0;
+    if (m_unreadRecords > 0 && adviceHere)
+        AppendInfoText(
+            LoadResText(ringLineAfter ? UnreadKeptNoAdviceText : UnreadKeptText, UnreadWhatText(m_unreadWhat)),
             Failure);
-    if (!m_fullRingNotes.isEmpty() && adviceHere)
-        AppendInfoText(FullRingKeptLine(FullRingKeptText, m_fullRingNotes), Failure);
+    if (ringLineAfter && adviceHere)
+        AppendInfoText(FullRingKeptLine(FullRingKeptText, m_fullRingNotes, m_keptRests), Failure);
     // What was left undone keeps only an instrument whose stored logs it may concern.
     std::vector<bool> naming;
     const bool blocks = !finished && TrendFinishBlocksClear(DatabasePath, faults, m_readSerial, &naming);

@@ -166,17 +166,6 @@ InstrumentSession::MemoryNote InstrumentSession::NoteOfImage(const DumpImage& im
     return note;
 }
 
-std::optional<InstrumentSession::MemoryNote::State> InstrumentSession::StoredState(bool stored) const
-{
-    if (stored)
-        return MemoryNote::State::Stored;
-    if (m_unreadRecords > 0 || !m_fullRingNotes.isEmpty())
-        return MemoryNote::State::StoredButUnread;
-    if (!m_listsKeeping.isEmpty())
-        return MemoryNote::State::StoredButListed;
-    return std::nullopt;
-}
-
 bool InstrumentSession::ReadCheckBlock(int block, QByteArray& bytes, MemoryCheck& failed)
 {
     uclZdif* link = &Context.Link();
