@@ -330,14 +330,16 @@ QString checkDownload(TestDatabase& db, const Download& d, Seen& seen, bool whol
             only[parts[0]] = int(i);
         }
         if (!wholeRow) {
-            // What a partial row lacks is kept on the instrument: named
-            // while it is still there.
+            // What a partial row lacks is kept on the instrument: named, or
+            // marked on the row, while it is still there.
             bool kept = true, inMemory = true;
             for (size_t k : parts) {
                 kept = kept && d.end[k];
                 inMemory = inMemory && d.header[k];
             }
-            if (kept && r.Partial() && out.named.empty())
+            // (a row that keeps the mark of its rest kept keeps the
+            // download from being complete whatever this one named)
+            if (kept && r.Partial() && out.named.empty() && !(r.lunch & kRestKeptLogMark))
                 return rowText(r) + QStringLiteral(" is a part of ") + logText(d.logs[parts[0]])
                     + QStringLiteral(", whose rest is still in memory, and nothing is named");
             if (inMemory) {

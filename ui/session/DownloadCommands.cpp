@@ -197,8 +197,6 @@ constexpr int PowerOffRefusedText = 22691;
 constexpr int PowerOffUnconfirmedText = 22692;
 } // namespace
 
-}
-
 int InstrumentSession::AskDuringOperation(QWidget* parent, const QString& text, int style, const QString& title)
 {
     uclZdif* link = &Context.Link();

@@ -508,7 +508,6 @@ bool InstrumentSession::StoreAllLogs(const DumpImage* image, StoreRun run)
     // The automatic mode tells it at its end, with its own advice, and the
     // check before a clear in its refusal: one way to clear anyway in the box.
     const bool adviceHere = !m_autoRunning && run != StoreRun::Check;
-    if (m_unreadRecords > 0 && adviceHere)
     const bool ringLineAfter = !m_fullRingNotes.isEmpty() || m_keptRests.logs > 0;
     if (m_unreadRecords > 0 && adviceHere)
         AppendInfoText(
