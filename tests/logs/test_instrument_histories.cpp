@@ -935,13 +935,31 @@ const Case kCases[] = {
                 s.Logs(1, 60);
             });
         } },
-    { "RecordingNewestBeforeTheOldestHeader", true,
+    // Cannot tell: the newest may have stopped at any full page before, the
+    // rest an older log whose battery died before the oldest log began.
+    { "RecordingNewestBeforeTheOldestHeader", false,
         [] {
             Script s(pageWriter());
             s.Logs(1, 9);
             s.Logs(1, 255);
             s.Begin();
             s.VaryTo(9, 100);
+            return twoDownloads(s, [](Script& s) {
+                s.Vary(5);
+                s.m.Close();
+            });
+        } },
+    // The same memory from another history: the newest stopped with its page
+    // full, the rest is the tail of an older log whose battery died.
+    { "RecordingNewestStoppedAtAFullPage", false,
+        [] {
+            Script s(pageWriter());
+            s.Begin();
+            s.VaryTo(9, 100);
+            s.m.BatteryDies();
+            s.Logs(1, 255);
+            s.Begin();
+            s.VaryTo(3);
             return twoDownloads(s, [](Script& s) {
                 s.Vary(5);
                 s.m.Close();
@@ -969,7 +987,9 @@ const Case kCases[] = {
             s.m.Close();
             return twoDownloads(s, [](Script& s) { s.Logs(1, 45); });
         } },
-    { "EveryLogBeginsAt2000", true,
+    // Cannot tell: with every log begun at 2000 the summary's dates fit any
+    // log, so it may be an overwritten log's after the newest's battery died.
+    { "EveryLogBeginsAt2000", false,
         [] {
             Script s(pageWriter());
             for (int i = 0; i < 9; ++i) {
@@ -977,6 +997,23 @@ const Case kCases[] = {
                 s.Logs(1, (i + 1) * 32 % kRingPages);
             }
             s.m.SetClock(0);
+            return twoDownloads(s, [](Script& s) { s.Logs(1, 60); });
+        } },
+    // The same memory from another history: the newest's battery died with
+    // its page full, the rest an older log's, closed, begun at 2000 too.
+    { "NewestDiedBeforeAnOlderLogsSummary", false,
+        [] {
+            Script s(pageWriter());
+            s.m.SetClock(0);
+            s.Begin();
+            s.VaryTo(9, 100);
+            s.m.Close();
+            s.m.SetClock(0);
+            s.Logs(1, 255);
+            s.m.SetClock(0);
+            s.Begin();
+            s.VaryTo(3);
+            s.m.BatteryDies();
             return twoDownloads(s, [](Script& s) { s.Logs(1, 60); });
         } },
     { "MarkerAcrossValueRunsBehindTheStop", true,
