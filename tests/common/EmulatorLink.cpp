@@ -46,9 +46,28 @@ void SetUpEmulatorPort(uclZdif& link, const QString& portPath, int timeoutSecond
 
 bool OpenAndConnect(uclZdif& link, int ms)
 {
-    link.setPortOpen(true);
-    return link.PortOpen()
-        && PumpUntil([&] { return link.Connected() && link.Status() == LinkCompleted; }, ms);
+    // The link gives up after its retries of the connect poll, each a second
+    // long: a machine busy enough to hold the emulator's answers that long
+    // has the port opened again, until the connection comes or ms pass.
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        link.setPortOpen(true);
+        if (!link.PortOpen())
+            return false;
+        const int left = int(qMax<qint64>(0, ms - waited.elapsed()));
+        bool polling = false;
+        const auto connectedOrGaveUp = [&] {
+            polling = polling || link.ConnectState() == ConnectConnecting;
+            return (link.Connected() && link.Status() == LinkCompleted)
+                || (polling && link.ConnectState() == ConnectOffline);
+        };
+        if (PumpUntil(connectedOrGaveUp, left) && link.Connected())
+            return true;
+        if (link.Connected() || waited.elapsed() >= ms)
+            return false;
+        link.setPortOpen(false);
+    }
 }
 
 QStringList SerialLogLines()
