@@ -121,6 +121,43 @@ bool IntervalRunsAcross(const QByteArray& bytes, int pos)
         && gas >= 0x80 && (gas & 0x0F) <= 4;
 }
 
+bool IntervalSegmentMayBeginAt(const QByteArray& page, int pos)
+{
+    if (pos <= 0 || pos >= page.size())
+        return true;
+    std::vector<bool> reached(static_cast<size_t>(pos) + 1, false);
+    reached[0] = true;
+    const auto reach = [&](int at) {
+        if (at > 0 && at <= pos)
+            reached[static_cast<size_t>(at)] = true;
+    };
+    for (int p = 0; p < pos; ++p) {
+        if (!reached[static_cast<size_t>(p)])
+            continue;
+        if (DumpBytesErased(page, p, qMin(4, static_cast<int>(page.size()) - p)))
+            return true;
+        if (IntervalMarkerAt(page, p)) {
+            const int kind = byteAt(page, p + 4);
+            if (IntervalHeaderKind(kind)) {
+                const int date = LogHeaderLayoutOf(MemoryAreaKind::IntervalTrends).DateAt(page, p);
+                if (date < 0)
+                    return true;
+                reach(date + 7);
+            } else if (IntervalSummaryKind(kind)) {
+                const int end = IntervalSummaryEnd(page, p);
+                if (end < 0)
+                    return true;
+                reach(end);
+            }
+            reach(p + 2);
+        }
+        const int size = IntervalRecordSize(page, p);
+        reach(p + 4);
+        reach(p + size);
+    }
+    return reached[static_cast<size_t>(pos)];
+}
+
 int IntervalRecordSize(const QByteArray& bytes, int pos)
 {
     const int b2 = byteAt(bytes, pos + 2);
@@ -185,7 +222,7 @@ std::vector<RingLogHead> IntervalRingHeads(const DumpImage& image)
         const QByteArray buf = bytes.mid(page, static_cast<int>(area.unit));
         const int at = static_cast<int>(h - page);
         const int date = layout.DateAt(buf, at);
-        if (date < 0 || IntervalRunsAcross(buf, at))
+        if (date < 0 || IntervalRunsAcross(buf, at) || !IntervalSegmentMayBeginAt(buf, at))
             continue;
         RingLogHead head;
         head.at = h;

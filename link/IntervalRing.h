@@ -31,6 +31,14 @@ bool IntervalDataMarkerAt(const QByteArray& bytes, int pos);
 // with bit 7 set; a header after a page's padding has FF before it).
 bool IntervalRunsAcross(const QByteArray& bytes, int pos);
 
+// Whether a segment may begin at pos of page, a ring page read from its
+// first byte. Nothing crosses a page's start, so what the page holds before
+// pos, read in every way its bytes allow (EE EE as a marker and as a
+// record's value), shows where segments may begin; false only where every
+// reading runs across pos. A header met on the way whose end cannot be
+// found, or erased bytes, tell nothing: true.
+bool IntervalSegmentMayBeginAt(const QByteArray& page, int pos);
+
 // The bytes the data record at pos takes: 20 for a station event and its
 // text, else 4.
 int IntervalRecordSize(const QByteArray& bytes, int pos);

@@ -120,6 +120,22 @@ void fullAlarmRing(const RingArea& r, const DumpImage& image, qint64& start, qin
     }
 }
 
+// The first header from from to to; in the interval ring only where a
+// segment may begin in its page, so two records' bytes are never one.
+qint64 firstHeader(const RingArea& r, const DumpImage& image, qint64 from, qint64 to)
+{
+    for (qint64 a = from;;) {
+        const qint64 h = FindLogHeader(image, a, to);
+        if (h < 0 || !r.interval)
+            return h;
+        const qint64 page = h - (h - r.base) % r.unit;
+        const QByteArray bytes = image.Bytes().mid(page, r.unit);
+        if (IntervalSegmentMayBeginAt(bytes, static_cast<int>(h - page)))
+            return h;
+        a = h + 1;
+    }
+}
+
 // An interval ring without an erased page is a ring all the same: its walk
 // goes round from a header, across the area's end, back to that header, so
 // a log that crosses the end is read whole. It begins at the oldest log
@@ -128,7 +144,7 @@ void fullIntervalRing(const RingArea& r, const DumpImage& image, qint64& start, 
 {
     const IntervalRingPlan plan = PlanIntervalRing(image);
     const RingLogPlan* oldest = plan.Oldest();
-    const qint64 h = oldest ? oldest->head.at : FindLogHeader(image, r.base, r.last + r.unit - 1);
+    const qint64 h = oldest ? oldest->head.at : firstHeader(r, image, r.base, r.last + r.unit - 1);
     if (h < 0) {
         // no log: the walk goes over every page, so what it holds is named
         start = r.base;
@@ -174,12 +190,12 @@ void findRing(const RingArea& r, const DumpImage& image, qint64& start, qint64& 
         return;
     }
     if (gap == r.last) {
-        start = FindLogHeader(image, r.base, endOfLast);
+        start = firstHeader(r, image, r.base, endOfLast);
         end = r.endWhenGapIsLast;
         mode = RingLinear;
         return;
     }
-    const qint64 h = FindLogHeader(image, gap + r.unit, endOfLast);
+    const qint64 h = firstHeader(r, image, gap + r.unit, endOfLast);
     if (h >= 0) {
         start = h;
         if (gap == r.base) {
@@ -199,7 +215,7 @@ void findRing(const RingArea& r, const DumpImage& image, qint64& start, qint64& 
     }
     // No header at the area's start: the walk still goes over every unit,
     // so what it holds is read or named.
-    start = FindLogHeader(image, r.base, r.firstUnitHeaderTo);
+    start = firstHeader(r, image, r.base, r.firstUnitHeaderTo);
     if (start < 0)
         start = r.base;
     end = gap - r.unit;

@@ -110,7 +110,7 @@ bool LogHeaderLayoutAt(const QByteArray& bytes, int position, MemoryAreaKind are
     // is the byte before one, nor two value runs' bytes across their records
     if (area == MemoryAreaKind::IntervalTrends
         && (IntervalSummaryEnd(bytes, h) >= 0 || IntervalSummaryEnd(bytes, h + 1) >= 0
-            || IntervalRunsAcross(bytes, h)))
+            || IntervalRunsAcross(bytes, h) || !IntervalSegmentMayBeginAt(bytes, h)))
         return false;
     const int date = LogHeaderLayoutOf(area).DateAt(bytes, h);
     if (date < 0)

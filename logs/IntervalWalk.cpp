@@ -67,11 +67,13 @@ int writerGapPages()
     return static_cast<int>(LongestWriterGap / ring().unit);
 }
 
-// The first log header inside bytes at or after from; -1 when none.
+// The first log header inside the page bytes at or after from, where a
+// segment may begin; -1 when none.
 int headerInPage(const QByteArray& bytes, int from)
 {
     for (int i = qMax(0, from); i + 4 < bytes.size(); ++i)
-        if (isMarkerAt(bytes, i) && isHeaderKind(static_cast<quint8>(bytes[i + 4])))
+        if (isMarkerAt(bytes, i) && isHeaderKind(static_cast<quint8>(bytes[i + 4]))
+            && IntervalSegmentMayBeginAt(bytes, i))
             return i;
     return -1;
 }

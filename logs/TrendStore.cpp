@@ -669,7 +669,9 @@ bool StoreTrendLog(QSqlDatabase& db, LogRecord& record, DecodedTrendLog& log, Tr
         // The decoded log begins a stored one: that log cut short, where the
         // decoded one was read only up to damage or starts at an instant
         // read (without one, it may be a later recording of a reset clock).
-        else if (((partial || startRead) && !closed && !fileBroken && files.decodedLeads
+        // One that ended where the next log began is whole: a stored log it
+        // begins is another (a log of its header alone begins every log).
+        else if (((partial || startRead) && !closed && !ended && !fileBroken && files.decodedLeads
                      && events.decodedLeads)
             || ((valuesBefore || dateBefore) && sameRecords && !fileBroken))
             relation = StoredIs::Longer;

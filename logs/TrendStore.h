@@ -24,9 +24,9 @@
 //   - equal but for its file, which was cut or removed by hand (the file no
 //     longer holds the samples its row counts, and what is left begins the
 //     decoded one's): the file is made again from the decoded log.
-//   - the decoded log, not closed and read only up to damage (partial) or
-//     started at an instant read (not the 1900-01-01 of a reset clock),
-//     begins it, or is it closed by a summary without values yet or by one
+//   - the decoded log, neither closed nor ended (both whole), and read only
+//     up to damage (partial) or started at an instant read (not the
+//     1900-01-01 of a reset clock), begins it, or is it closed by a summary without values yet or by one
 //     whose date was not read whole: nothing is stored.
 //   Anything else is another log, stored under the first free name
 //   "name~2", "name~3", ...

@@ -457,6 +457,45 @@ TEST(RingHeaders, NoHeaderIsReadBeforeASummaryNorAcrossAValueRun)
     }
 }
 
+// Nothing crosses a page's start, so a page read from its first byte shows
+// where a segment may begin: across two records' bytes none does, whatever
+// bytes they hold; where the reading meets erased bytes it cannot tell.
+TEST(RingHeaders, ASegmentBeginsOnlyWhereTheRecordsBeforeItEnd)
+{
+    const QByteArray varied = QByteArray::fromHex("01618001");
+    const QByteArray runs = QByteArray::fromHex("006480ee"
+                                                "ee108040");
+    const QByteArray summary = QByteArray::fromHex("eeee000020"
+                                                   "0064"
+                                                   "00c8"
+                                                   "0d05140a0000"
+                                                   "0032"
+                                                   "0d05140a0100"
+                                                   "26"
+                                                   "0d05140b0000");
+    const struct {
+        const char* what;
+        QByteArray before; // what the page holds before the runs or at
+        int at; // -1: the marker across the runs
+        bool may;
+    } cases[] = {
+        { "runs that continue a segment", varied, -1, false },
+        { "runs after the page's data marker", QByteArray::fromHex("eeee") + varied, -1, false },
+        { "runs after a record at the page's start", QByteArray(), -1, false },
+        { "the record after the data marker", QByteArray::fromHex("eeee") + varied, 2, true },
+        { "a header right after a summary", varied + summary, int(4 + summary.size()), true },
+        { "a header after erased bytes", varied + QByteArray(5, char(0xFF)), 9, true },
+    };
+    for (const auto& c : cases) {
+        QByteArray page = c.before + runs + varied.repeated(60);
+        page.resize(256, char(0xFF));
+        const int at = c.at >= 0 ? c.at : int(c.before.size()) + 3;
+        if (c.at < 0)
+            ASSERT_TRUE(IntervalMarkerAt(page, at) && page[at + 4] == char(0x40)) << c.what;
+        EXPECT_EQ(IntervalSegmentMayBeginAt(page, at), c.may) << c.what;
+    }
+}
+
 // The newest log, still being recorded, stopped with room left in its page;
 // the next page begins with the summary the log it went over moved on
 // there. What lies behind it is named as that log's rest, its end shown.

@@ -1048,6 +1048,8 @@ TEST_P(IntervalStoreTest, TwoRecordingsAreTwoLogs)
             { { { 3, false } }, { { 5 }, { 3, false } } }, { 15, 9 } },
         { "a log ended by the next one's header, then a longer one still recorded",
             { { { 3, false }, { 4 } }, { { 6, false } } }, { 9, 12, 18 } },
+        { "a longer log, then a log of its header alone ended by the next one's",
+            { { { 5 } }, { { 0, false }, { 4 } } }, { 15, 0, 12 }, true },
         { "one count of the summary apart at one closing date read",
             { { { 3, true, 50 } }, { { 3, true, 51 } } }, { 9 }, true },
     };
