@@ -325,6 +325,24 @@ protected:
         ASSERT_TRUE(PumpUntil([&] { return w->uclZD4400->Connected() && !w->Session->Running(); }));
     }
     QStringList To(const QByteArray& unit) const { return SentTextsToUnit(emu, unit); }
+    // Runs the automatic mode, the instrument swapped once where the box
+    // first shows text textId (-1: never); true when it was swapped.
+    bool RunAutomaticSwappingAt(int textId)
+    {
+        bool swapped = false;
+        const auto hook = QObject::connect(w->Session, &InstrumentSession::InfoText, w.get(),
+            [&](const QString& text, const QColor&) {
+                if (textId >= 0 && !swapped && text == LoadResText(textId)) {
+                    swapped = true;
+                    emu.SwapInstrument();
+                }
+            });
+        AutoLoad = AutoRemove = true;
+        w->Session->RunAutomaticMode();
+        AutoLoad = AutoRemove = false;
+        QObject::disconnect(hook);
+        return swapped;
+    }
     std::string UnitTrace() const
     {
         return ("box: " + InfoTexts().join('|') + "\nA got: " + To("A").join(" | ") + "\nB got: "
@@ -399,19 +417,7 @@ TEST_F(ClearProof, AutomaticModeSwappedDuringTheStoreClearsAndSwitchesOffNothing
 {
     InBothLanguages([&] {
         Reset(SerialA);
-        bool swapped = false;
-        const auto hook = QObject::connect(w->Session, &InstrumentSession::InfoText, w.get(),
-            [&](const QString& text, const QColor&) {
-                if (!swapped && text == LoadResText(5457)) {
-                    swapped = true;
-                    emu.SwapInstrument();
-                }
-            });
-        AutoLoad = AutoRemove = true;
-        w->Session->RunAutomaticMode();
-        AutoLoad = AutoRemove = false;
-        QObject::disconnect(hook);
-        ASSERT_TRUE(swapped);
+        ASSERT_TRUE(RunAutomaticSwappingAt(5457));
         EXPECT_FALSE(To("B").contains("XC,W,")) << UnitTrace();
         EXPECT_FALSE(To("B").contains("RO,W,")) << UnitTrace();
         EXPECT_FALSE(To("A").contains("XC,W,"));
@@ -443,19 +449,7 @@ TEST_F(ClearProof, APowerOffThatFailsAfterTheClearIsToldAsThatAlone)
             Reset(SerialB);
             if (!c.swap)
                 emu.RefuseWrites("RO,W", -1);
-            bool swapped = false;
-            const auto hook = QObject::connect(w->Session, &InstrumentSession::InfoText, w.get(),
-                [&](const QString& text, const QColor&) {
-                    if (c.swap && !swapped && text == LoadResText(5434)) {
-                        swapped = true;
-                        emu.SwapInstrument();
-                    }
-                });
-            AutoLoad = AutoRemove = true;
-            w->Session->RunAutomaticMode();
-            AutoLoad = AutoRemove = false;
-            QObject::disconnect(hook);
-            EXPECT_EQ(swapped, c.swap);
+            EXPECT_EQ(RunAutomaticSwappingAt(c.swap ? 5434 : -1), c.swap);
             EXPECT_EQ(To("A").filter("XC,W").size(), 1) << UnitTrace();
             EXPECT_FALSE(To("B").contains("RO,W,")) << UnitTrace();
             const QString last = Line(23501, { QString::fromLatin1(SerialA), LoadResText(c.why) });
