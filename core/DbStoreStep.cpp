@@ -13,6 +13,7 @@
 #include <QSqlQuery>
 
 #include <array>
+#include <memory>
 #include <utility>
 
 using namespace DbInternal;
@@ -29,7 +30,9 @@ struct StoreStepShare {
     // The engine rolled the step's transaction back by itself (a full disk,
     // an I/O error, no memory): nothing more of the step runs or commits.
     bool lost = false;
-    QHash<QString, QSqlQuery> statements; // prepared on the step's connection
+    // prepared on the step's connection; a query is not to be copied, so the
+    // step and its callers share each one
+    QHash<QString, std::shared_ptr<QSqlQuery>> statements;
     QHash<QString, DbStatement> fast; // the same, straight on its SQLite connection
     // The last texts asked for, found by their buffer: most callers ask with
     // the same static text for every record, and a long text is slow to hash.
@@ -167,7 +170,7 @@ namespace {
 void ResetStepStatements(StoreStepShare& step)
 {
     for (auto it = step.statements.begin(); it != step.statements.end(); ++it)
-        it.value().finish();
+        it.value()->finish();
     for (auto it = step.fast.begin(); it != step.fast.end(); ++it)
         it.value().finish();
 }
@@ -286,7 +289,7 @@ quint64 DbStoreStepEpochOf(const QString& path)
     return file == step.file || AbsoluteDbPath(file) == step.file ? StepEpoch : 0;
 }
 
-QSqlQuery DbPrepared(QSqlDatabase& db, const QString& sql, bool* ok)
+std::shared_ptr<QSqlQuery> DbPrepared(QSqlDatabase& db, const QString& sql, bool* ok)
 {
     StoreStepShare& step = TheStoreStep();
     const bool shared = step.running && db.connectionName() == step.name;
@@ -298,8 +301,8 @@ QSqlQuery DbPrepared(QSqlDatabase& db, const QString& sql, bool* ok)
             return it.value();
         }
     }
-    QSqlQuery q(db);
-    const bool prepared = q.prepare(sql);
+    auto q = std::make_shared<QSqlQuery>(db);
+    const bool prepared = q->prepare(sql);
     if (ok)
         *ok = prepared;
     if (shared && prepared)

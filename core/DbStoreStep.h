@@ -8,6 +8,8 @@
 #include <QSqlQuery>
 #include <QString>
 
+#include <memory>
+
 
 // A transaction that rolls back unless commit() succeeded.
 class DbTransaction {
@@ -96,4 +98,4 @@ quint64 DbStoreStepNumber(const QSqlDatabase& db);
 // the statement is prepared once and kept until the step ends (the step's
 // many records share it); elsewhere it is prepared anew. ok is false when
 // the engine refuses the text (the query's lastError tells why).
-QSqlQuery DbPrepared(QSqlDatabase& db, const QString& sql, bool* ok = nullptr);
+std::shared_ptr<QSqlQuery> DbPrepared(QSqlDatabase& db, const QString& sql, bool* ok = nullptr);

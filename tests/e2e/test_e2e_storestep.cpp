@@ -13,24 +13,28 @@ namespace {
 
 // One record's store: two rows in its own transaction; the second fails when
 // asked to. Through Qt's queries or the store's own statements.
-template <typename Statement, typename Prepare>
+// Qt's queries come shared with the step that keeps them.
+QSqlQuery& Run(const std::shared_ptr<QSqlQuery>& q) { return *q; }
+DbStatement& Run(DbStatement& s) { return s; }
+
+template <typename Prepare>
 bool StoreRecord(Prepare prepare, int seq, bool failSecond)
 {
     DbConnection c;
     if (!c.isOpen())
         return false;
     DbTransaction tx(c.db());
-    Statement q = prepare(c.db(), "Insert Into Log_Head (SeqNo, Types) Values (?, 2)");
-    q.addBindValue(seq);
-    if (!q.exec())
+    auto q = prepare(c.db(), "Insert Into Log_Head (SeqNo, Types) Values (?, 2)");
+    Run(q).addBindValue(seq);
+    if (!Run(q).exec())
         return false;
-    Statement d = prepare(c.db(),
+    auto d = prepare(c.db(),
         failSecond ? "Insert Into NoSuchTable (SeqNo) Values (?)"
                    : "Insert Into Alarm_Data (SeqNo, RelNo) Values (?, ?)");
-    d.addBindValue(seq);
+    Run(d).addBindValue(seq);
     if (!failSecond)
-        d.addBindValue(seq);
-    if (!d.exec())
+        Run(d).addBindValue(seq);
+    if (!Run(d).exec())
         return false;
     return tx.commit();
 }
@@ -39,7 +43,7 @@ bool StoreRecord(bool fast, int seq, bool failSecond)
 {
     auto qt = [](QSqlDatabase& db, const char* sql) { return DbPrepared(db, QString::fromLatin1(sql)); };
     auto own = [](QSqlDatabase& db, const char* sql) { return DbFastPrepared(db, QString::fromLatin1(sql)); };
-    return fast ? StoreRecord<DbStatement>(own, seq, failSecond) : StoreRecord<QSqlQuery>(qt, seq, failSecond);
+    return fast ? StoreRecord(own, seq, failSecond) : StoreRecord(qt, seq, failSecond);
 }
 
 } // namespace
