@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSerialPortInfo>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <utility>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace {
@@ -38,6 +40,31 @@ SerialTransport::OpenFailure ProbeOpenFailure(const QString& path, QSerialPort::
     case EBUSY: return F::Busy;
     default: return error == QSerialPort::DeviceNotFoundError ? F::NotFound : F::Other;
     }
+}
+
+// Whether the character device st describes is a terminal, as every serial
+// port is. Told without opening it where the kernel lists its devices (an
+// open raises a port's lines); a device that is no terminal (/dev/null,
+// /dev/zero) is never opened read-write.
+bool CharDeviceIsTerminal(const QString& path, const struct stat& st)
+{
+    const unsigned devMajor = major(st.st_rdev);
+    const QString listed = QFileInfo(QStringLiteral("/sys/dev/char/%1:%2/subsystem")
+                                         .arg(devMajor)
+                                         .arg(minor(st.st_rdev)))
+                               .canonicalFilePath();
+    if (!listed.isEmpty())
+        return QFileInfo(listed).fileName() == QLatin1String("tty");
+    // pseudo-terminals are not listed there
+    if (devMajor >= 136 && devMajor <= 143)
+        return true;
+    // elsewhere the device itself is asked, opened for reading only
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return true; // the port's own open tells why it cannot be had
+    const bool terminal = ::isatty(fd) == 1;
+    ::close(fd);
+    return terminal;
 }
 
 } // namespace
@@ -147,12 +174,14 @@ void SerialTransport::setPortOpen(bool open)
     m_hungUp = false;
     m_openFailure = OpenFailure::None;
     m_openError.clear();
-    // A serial port is a character device (a link to one is fine): a
-    // regular file or a FIFO is not opened at all, let alone read-write.
+    // A serial port is a terminal device (a link to one is fine): a regular
+    // file or a FIFO is not opened at all, nor read-write a device that is
+    // no terminal.
     struct stat st {};
-    if (!m_portName.isEmpty() && ::stat(QFile::encodeName(DevicePath(m_portName)).constData(), &st) == 0
-        && !S_ISCHR(st.st_mode)) {
-        m_openFailure = OpenFailure::NotSerial;
+    const QString device = DevicePath(m_portName);
+    if (!m_portName.isEmpty() && ::stat(QFile::encodeName(device).constData(), &st) == 0
+        && (!S_ISCHR(st.st_mode) || !CharDeviceIsTerminal(device, st))) {
+        m_openFailure = S_ISCHR(st.st_mode) ? OpenFailure::NotTerminal : OpenFailure::NotSerial;
         return;
     }
     if (m_portName.isEmpty() || !m_port.open(QIODevice::ReadWrite)) {

@@ -62,8 +62,9 @@ public:
     bool HungUp() const { return m_hungUp; }
 
     // Why the last open failed (NotSerial: the path names something other
-    // than a character device, which is never opened).
-    enum class OpenFailure { None, NotFound, NoPermission, Busy, NotSerial, Other };
+    // than a character device, which is never opened; NotTerminal: a
+    // character device that is no terminal, never opened read-write).
+    enum class OpenFailure { None, NotFound, NoPermission, Busy, NotSerial, NotTerminal, Other };
     OpenFailure LastOpenFailure() const { return m_openFailure; }
     // The system's own words for the last failure (for Other).
     QString LastOpenError() const { return m_openError; }

@@ -24,9 +24,12 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include <grp.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace {
@@ -51,6 +54,7 @@ protected:
     // Counts the look-ups from now on (the system's, with ZD4400_PORT).
     void CountLookups()
     {
+        lookups = 0;
         w->Session->setModuleFinder([this](const QString& id, QList<UsbPortRecord>& table) {
             ++lookups;
             return SystemModuleFinder(id, table);
@@ -63,6 +67,11 @@ protected:
 
 } // namespace
 
+// A port that cannot be had is told once, in red; one that may come (a
+// converter or device not there yet) is looked for again every few seconds,
+// while what is no serial port (a file, a FIFO, a link to one, a device that
+// is no terminal such as /dev/null) is never opened read-write and not
+// looked at again.
 TEST_F(PortStates, APortThatCannotBeHadIsToldOnceAndLookedForAgain)
 {
     ASSERT_TRUE(dir.isValid());
@@ -75,22 +84,35 @@ TEST_F(PortStates, APortThatCannotBeHadIsToldOnceAndLookedForAgain)
     ASSERT_TRUE(QFile::link(file, dir.filePath(QStringLiteral("to-file"))));
     ASSERT_TRUE(QFile::link(fifo, dir.filePath(QStringLiteral("to-fifo"))));
     const auto notSerial = [](const QString& port) { return LoadResText(20022, port, LoadResText(23503)); };
+    const auto noTerminal = [](const QString& port) { return LoadResText(20022, port, LoadResText(23540)); };
+    // A node of the null device of its own (as root): the kernel's list of
+    // devices tells what it is, so it is not opened at all.
+    const QString null = dir.filePath(QStringLiteral("null"));
+    const bool ownNull = ::mknod(QFile::encodeName(null).constData(), S_IFCHR | 0666, makedev(1, 3)) == 0;
     const struct {
         const char* name;
         QString port; // ZD4400_PORT; empty: the converter search
         QString line;
         QString never; // a file no open may touch
+        bool lookAgain = true;
     } cases[] = {
         { "no converter", QString(), LoadResText(20021) },
         { "missing path", missing, LoadResText(20022, missing, LoadResText(20023)) },
         { "missing device", QStringLiteral("/dev/ttyUSB97"), LoadResText(20022, "/dev/ttyUSB97", LoadResText(20023)) },
-        { "a regular file", file, notSerial(file), file },
-        { "a FIFO", fifo, notSerial(fifo), fifo },
-        { "a link to a file", dir.filePath("to-file"), notSerial(dir.filePath("to-file")), file },
-        { "a link to a FIFO", dir.filePath("to-fifo"), notSerial(dir.filePath("to-fifo")), fifo },
+        { "a regular file", file, notSerial(file), file, false },
+        { "a FIFO", fifo, notSerial(fifo), fifo, false },
+        { "a link to a file", dir.filePath("to-file"), notSerial(dir.filePath("to-file")), file, false },
+        { "a link to a FIFO", dir.filePath("to-fifo"), notSerial(dir.filePath("to-fifo")), fifo, false },
+        { "/dev/null", QStringLiteral("/dev/null"), noTerminal(QStringLiteral("/dev/null")), {}, false },
+        { "/dev/zero", QStringLiteral("/dev/zero"), noTerminal(QStringLiteral("/dev/zero")), {}, false },
+        { "/dev/full", QStringLiteral("/dev/full"), noTerminal(QStringLiteral("/dev/full")), {}, false },
+        { "a null device node", ownNull ? null : QString(), noTerminal(null), null, false },
     };
+    bool waited = false;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        if (c.never == null && !ownNull)
+            continue; // no device node can be made here
         // every open of the file, whatever path it takes
         const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
         ASSERT_GE(watch, 0);
@@ -109,10 +131,16 @@ TEST_F(PortStates, APortThatCannotBeHadIsToldOnceAndLookedForAgain)
         EXPECT_EQ(Lamp(1), LampGrey);
         EXPECT_EQ(InfoLines(), (QList<InfoLine> { { c.line, Red } }));
         EXPECT_EQ(SerialLogCount(c.line), 1);
-        EXPECT_TRUE(w->Session->PortScanRunning());
+        EXPECT_EQ(w->Session->PortScanRunning(), c.lookAgain);
 
         CountLookups();
-        PastOneScan(); // looked for again
+        if (c.lookAgain) {
+            PastOneScan(); // looked for again
+        } else if (!std::exchange(waited, true)) {
+            // (once: the scan's timer is what would look again)
+            EXPECT_FALSE(PumpUntil([&] { return lookups > 0; }, InstrumentSession::PortScanMs + 500))
+                << "looked at again";
+        }
         EXPECT_EQ(InfoLines(), (QList<InfoLine> { { c.line, Red } })) << "told once";
         EXPECT_EQ(Lamp(0), LampRed);
         alignas(inotify_event) char events[4096];

@@ -118,25 +118,28 @@ protected:
     }
 
     // The automatic mode failed a store step: nothing cleared, the failure in
-    // red and in the serial log, no finish-as-success line.
-    void ExpectKeptAndFailedInRed(const QByteArray& memory)
+    // red and in the serial log, no finish-as-success line. why: the last
+    // line's reason (the kinds not stored, when the others were).
+    void ExpectKeptAndFailedInRed(const QByteArray& memory, const QString& why = LoadResText(22921))
     {
         EXPECT_EQ(emu.ReceivedCount("XC,W"), 0);
         EXPECT_EQ(emu.Memory(), memory) << "the instrument keeps its data";
-        EXPECT_EQ(InfoLines(), (QList<InfoLine> { { KeptLine(QString::fromLatin1(emu.Serial()), 22921), Red }, { QString(), Red } }));
+        EXPECT_EQ(InfoLines(),
+            (QList<InfoLine> { { Line(22714, { QString::fromLatin1(emu.Serial()), why }), Red }, { QString(), Red } }));
         EXPECT_GE(SerialLogIndex(Line(5511).left(30)), 0);
         EXPECT_GE(SerialLogIndex("Update Database Failed"), 0);
         EXPECT_LT(SerialLogIndex(Line(5510).left(30)), 0);
     }
 
     // storedTrends: the interval trends whose files could be written.
-    void FailsThenDownloadsWithRoom(const std::function<void()>& room, int storedTrends = 0)
+    // why: as ExpectKeptAndFailedInRed.
+    void FailsThenDownloadsWithRoom(const std::function<void()>& room, int storedTrends, const QString& why)
     {
         const QByteArray memory = emu.Memory();
         AutoLoad = AutoRemove = true;
         StayOffAfterPowerOff();
         RunAutomaticMode();
-        ExpectKeptAndFailedInRed(memory);
+        ExpectKeptAndFailedInRed(memory, why);
         EXPECT_EQ(Rows("Select Count(*) From Log_Head Where Types=1"), storedTrends)
             << "no trend stands without its samples";
 
@@ -587,26 +590,59 @@ TEST_F(SessionOnEmulator, AutomaticRemovalAfterEveryLogWasStored)
     EXPECT_GE(SerialLogIndex(Line(5510).left(30)), 0);
 }
 
+// The database refuses the rows of one table (as a read-only table would,
+// here a trigger made after the start's check): the steps that write there
+// store nothing, the others store everything, and the run's last line names
+// the kinds not stored, never that no log was.
 TEST_F(SessionOnEmulator, AutomaticRemovalKeepsTheDataWhenAStoreFails)
 {
-    {
-        // The database refuses every new log (as a read-only file would).
-        QSqlDatabase raw = QSqlDatabase::addDatabase("QSQLITE", "refuse");
-        raw.setDatabaseName(DatabasePath);
-        ASSERT_TRUE(raw.open());
-        QSqlQuery q(raw);
-        ASSERT_TRUE(q.exec("Create Trigger refuse Before Insert On Log_Head Begin Select Raise(Abort, "
-                           "'read-only'); End"));
-        q.finish();
-        raw.close();
-    }
-    QSqlDatabase::removeDatabase("refuse");
+    const struct {
+        const char* table;
+        QString kinds; // named as the last line names them
+    } cases[] = {
+        { "Power_Event", LoadResText(22117) },
+        { "cHistory", LoadResText(22116) }, // the calibrations
+    };
     const QByteArray memory = emu.Memory();
     AutoLoad = AutoRemove = true;
     StayOffAfterPowerOff();
-    StartWindow(&emu, false);
-    ASSERT_TRUE(PumpUntil([&] { return emu.PoweredOff() && !w->Session->Running(); }, 60000));
-    ExpectKeptAndFailedInRed(memory);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.table);
+        CloseWindow();
+        QString said;
+        ASSERT_TRUE(RunSqliteShell(DatabasePath,
+            "Drop Trigger If Exists refuse; Delete From Log_Head; Delete From Power_Event; "
+            "Delete From Alarm_Event; Delete From cHistory; Delete From Bump;",
+            &said))
+            << said.toStdString();
+        // silent until the trigger is in place
+        emu.ClearFaults();
+        emu.SwitchOn();
+        emu.ClearReceived();
+        emu.DropReplies("RC,R", -1);
+        StartWindow(&emu, false);
+        {
+            QSqlDatabase raw = QSqlDatabase::addDatabase("QSQLITE", "refuse");
+            raw.setDatabaseName(DatabasePath);
+            ASSERT_TRUE(raw.open());
+            QSqlQuery q(raw);
+            ASSERT_TRUE(q.exec(QStringLiteral("Create Trigger refuse Before Insert On %1 Begin Select "
+                                              "Raise(Abort, 'read-only'); End")
+                                   .arg(QLatin1String(c.table))));
+            q.finish();
+            raw.close();
+        }
+        QSqlDatabase::removeDatabase("refuse");
+        emu.ClearFaults();
+        ASSERT_TRUE(PumpUntil(
+            [&] { return emu.ReceivedCount("RO,W") > 0 && emu.PoweredOff() && !w->Session->Running(); }, 60000));
+        ExpectKeptAndFailedInRed(memory, LoadResText(23541, c.kinds));
+        // what the line says was stored was, and only that
+        EXPECT_EQ(Rows(QStringLiteral("Select Count(*) From %1").arg(QLatin1String(c.table))), 0);
+        EXPECT_GT(Rows("Select Count(*) From Alarm_Event"), 0);
+        EXPECT_GT(Rows("Select Count(*) From Log_Head"), 0);
+        EXPECT_EQ(Rows("Select Count(*) From Power_Event") > 0, QLatin1String(c.table) != QLatin1String("Power_Event"));
+    }
 }
 
 // An unusable list of trend files set aside lying in the data folder at a
@@ -706,7 +742,8 @@ TEST_F(SessionOnEmulator, AutomaticRemovalKeepsTheDataWhenDataIsFull)
     SmallTmpfs disk(DataFolder, 256 * 1024);
     ZD_SKIP_UNLESS_MOUNTED(disk);
     ASSERT_TRUE(disk.Fill());
-    FailsThenDownloadsWithRoom([&] { disk.Free(); });
+    FailsThenDownloadsWithRoom([&] { disk.Free(); }, 0,
+        LoadResText(23541, LoadResText(23543, LoadResText(22111), LoadResText(22113))));
 }
 
 // A directory where a new interval log's file goes: the name is not the
@@ -958,10 +995,14 @@ TEST_F(SessionOnEmulator, PowerOffReinitialisesAndTheNextConnectWorks)
         if (f.contains("RO,W"))
             QTimer::singleShot(1000, w.get(), [&] { whileDown = lamps(); });
     });
+    const QList<InfoLine> shown = InfoLines();
+    ASSERT_TRUE(InfoTexts().contains(Line(5432)));
     w->Download->cmdDown[4]->click();
     EXPECT_EQ(whileDown, (QList<QColor> { QColor(254, 0, 0), QColor(160, 160, 160) })) << "the port down, no instrument";
     EXPECT_TRUE(emu.PoweredOff() || emu.ReceivedCount("RO,W") == 1);
-    EXPECT_FALSE(InfoTexts().contains(Line(5432))) << "the box was emptied";
+    // What was shown stays; the power-off's lines follow it, its end last.
+    const QList<InfoLine> powerOff { { Line(22561), Green }, { Line(22562), Green }, { QString(), Green } };
+    EXPECT_EQ(InfoLines(), shown + powerOff);
     EXPECT_FALSE(InfoTexts().contains(Line(5407)));
     EXPECT_EQ(SerialLogCount(Line(5541).left(20)), 2) << "start-up and re-initialisation";
     EXPECT_TRUE(w->uclZD4400->PortOpen());
@@ -975,7 +1016,8 @@ TEST_F(SessionOnEmulator, PowerOffReinitialisesAndTheNextConnectWorks)
     // The instrument is switched on again: the re-opened port connects it.
     emu.SwitchOn();
     ASSERT_TRUE(PumpUntil([&] { return w->Download->cmdDown[0]->isEnabled(); }));
-    EXPECT_EQ(InfoTexts().count(Line(5432)), 1);
+    EXPECT_EQ(InfoTexts().count(Line(5432)), 2);
+    EXPECT_EQ(InfoTexts().mid(shown.size() + 3).count(Line(5432)), 1) << "the new connection after the power-off";
     EXPECT_EQ(lamps(), (QList<QColor> { QColor(0, 255, 0), QColor(0, 255, 0) }));
 }
 

@@ -330,7 +330,8 @@ void DownloadPanel::InitDefaults()
         shpStatus[i]->setFillColor(LampGrey.Fill);
         shpStatus[i]->setBorderColor(LampGrey.Border);
     }
-    rtbLog->clear();
+    if (!Session.KeepsInfoBox())
+        rtbLog->clear();
     shpStatus[2]->hide();
     shpStatus[3]->hide();
     lblStatus[8]->hide();

@@ -17,6 +17,7 @@
 #include "uclZdif.h"
 
 #include <QElapsedTimer>
+#include <QScopedValueRollback>
 #include <QTimer>
 
 namespace {
@@ -37,6 +38,7 @@ constexpr int AutoPowerOffOnlyText = 23502;
 enum Why : int {
     NotReadWhy = 22920,
     NotStoredWhy = 22921,
+    PartlyStoredWhy = 23541, // said with the kinds not stored (UnstoredKindsText)
     UnreadRecordsWhy = 22922, // said with what a full ring keeps (NotStoredText)
     CanceledWhy = 22923,
     NotSafeOnDiskWhy = 22924,
@@ -94,6 +96,8 @@ void InstrumentSession::RunAutomaticMode()
     m_keptRests = {};
     m_fullRingNotes.clear();
     m_unreadLines.clear();
+    m_unstoredKinds.clear();
+    m_storedSteps = 0;
     uclZdif* link = &Context.Link();
 
     emit AutomaticModeStarted();
@@ -167,7 +171,10 @@ void InstrumentSession::RunAutomaticMode()
             ok = true;
             keptByLists = true;
         } else if (!ok) {
-            failed(SomethingKept() ? UnreadRecordsWhy : NotStoredWhy);
+            // some kinds stored and others not is no download that stored nothing
+            failed(SomethingKept()                                       ? UnreadRecordsWhy
+                    : m_storedSteps > 0 && !m_unstoredKinds.isEmpty() ? PartlyStoredWhy
+                                                                        : NotStoredWhy);
         }
     }
     bool clearSent = false;
@@ -239,9 +246,12 @@ void InstrumentSession::RunAutomaticMode()
     } else {
         // With removal on, a run that did not clear says the data stays; what
         // was not stored is named whole, as the question before a clear names it.
-        const QString reason = why == UnreadRecordsWhy
-            ? NotStoredText(m_unreadWhat, m_fullRingNotes, m_keptRests)
-            : LoadResText(why != 0 ? why : NotStoredWhy);
+        QString reason = why == UnreadRecordsWhy ? NotStoredText(m_unreadWhat, m_fullRingNotes, m_keptRests)
+            : why == PartlyStoredWhy             ? UnstoredKindsText(true)
+                                                 : LoadResText(why != 0 ? why : NotStoredWhy);
+        // kinds a step could not store, besides what was not read
+        if (why == UnreadRecordsWhy && !m_unstoredKinds.isEmpty())
+            reason = LoadResText(23343, UnstoredKindsText(false), reason);
         const QString line = LoadResText(AutoRemove && !cleared ? AutoFailedKeptText : AutoFailedText, shown, reason);
         AppendInfoText(line, Failure);
         QStringList kept { line };
@@ -286,7 +296,12 @@ void InstrumentSession::ReinitAfterPowerOff(int doneText, bool lineInView)
         AppendInfoText(LoadResText(doneText), Progress);
     Context.Instrument().setCommFlags(0);
     Context.SaveDisplaySettings();
-    Context.InitDefaults();
+    {
+        // What the user switched off after stays in view: only the automatic
+        // mode starts the box afresh for the next instrument.
+        const QScopedValueRollback keep(m_keepInfoBox, !m_autoRunning);
+        Context.InitDefaults();
+    }
     ReadSettingsFile();
     Context.ApplyDisplaySettings();
     emit Reinitialised();
@@ -297,7 +312,7 @@ void InstrumentSession::ReinitAfterPowerOff(int doneText, bool lineInView)
             for (const QString& line : kept.second)
                 AppendInfoText(line, Failure);
     }
-    // After the fresh start, which empties the box.
+    // After the fresh start, as the box's last line.
     if (lineInView)
         AppendInfoText(LoadResText(doneText), Progress);
     // A failed lookup leaves the port closed; the program goes on.

@@ -180,6 +180,9 @@ bool InstrumentSession::OpenLinkPort()
     }
     link->setPortOpen(true);
     QString problem = m_lookupProblem;
+    // What is no serial port does not become one: it is not looked at again
+    // every few seconds (a later fresh start still looks).
+    bool lookAgain = true;
     if (serial && !link->PortOpen()) {
         const SerialTransport& port = link->SerialPort();
         int reason = 0;
@@ -188,14 +191,16 @@ bool InstrumentSession::OpenLinkPort()
         case SerialTransport::OpenFailure::NoPermission: reason = 20024; break;
         case SerialTransport::OpenFailure::Busy: reason = 20025; break;
         case SerialTransport::OpenFailure::NotSerial: reason = 23503; break;
+        case SerialTransport::OpenFailure::NotTerminal: reason = 23540; break;
         default: break;
         }
+        lookAgain = reason != 23503 && reason != 23540;
         problem = LoadResText(20022, m_portName,
                               reason == 20024 ? NoPermissionAdvice(m_portName)
                                   : reason    ? LoadResText(reason)
                                               : port.LastOpenError());
     }
-    ShowPortState(problem);
+    ShowPortState(problem, lookAgain);
     return serial;
 }
 
@@ -213,7 +218,7 @@ QString NoPermissionAdvice(const QString& port)
     return LoadResText(20024, name);
 }
 
-void InstrumentSession::ShowPortState(const QString& problem)
+void InstrumentSession::ShowPortState(const QString& problem, bool lookAgain)
 {
     if (Context.Link().PortOpen()) {
         SetLamp(0, Lamp::Green);
@@ -246,7 +251,10 @@ void InstrumentSession::ShowPortState(const QString& problem)
             Log(problem);
         m_portProblem = problem;
     }
-    m_portScan.start();
+    if (lookAgain)
+        m_portScan.start();
+    else
+        m_portScan.stop();
 }
 
 void InstrumentSession::OnPortHangUp()

@@ -193,9 +193,12 @@ public:
 
     // ---- after a power-off ----
     // doneText: the line that says the power-off is over (the automatic
-    // mode's by default); lineInView: told after the fresh start empties
-    // the box, so that it stays in view.
+    // mode's by default); lineInView: told after the fresh start, so that it
+    // is the box's last line.
     void ReinitAfterPowerOff(int doneText = 5407, bool lineInView = false);
+    // True during the fresh start after the Power Off command: the box keeps
+    // what it showed (the automatic mode's empties it, as a batch needs).
+    bool KeepsInfoBox() const { return m_keepInfoBox; }
 
     // ---- link events ----
     void OnConnect();
@@ -252,8 +255,8 @@ signals:
 private:
     // The serial-port lamp and the information box after an open: green only
     // while the port is open; otherwise red, the reason told once, and the
-    // scan started.
-    void ShowPortState(const QString& problem);
+    // scan started (lookAgain false: stopped, for what is no serial port).
+    void ShowPortState(const QString& problem, bool lookAgain = true);
     void OnPortHangUp();
     // Every connect may bring another instrument: counted, and the panels
     // stop showing the model as the connected one's until it is read.
@@ -335,6 +338,13 @@ private:
     static QString FullRingKeptLine(int text, const QList<UnreadRecord>& fullRing, const KeptRests& kept);
     // Their lines, shown again when the box was cleared before the run ended.
     QStringList m_unreadLines;
+    // The kinds (their naming texts) whose step stored nothing of what it
+    // decoded, and how many steps stored records: a run's last line says
+    // which kinds are missing, not that nothing was stored.
+    QList<int> m_unstoredKinds;
+    int m_storedSteps = 0;
+    // The kinds not stored, named; restStored: every other kind was.
+    QString UnstoredKindsText(bool restStored) const;
     // The last store stored everything, and only these set-aside lists that
     // could not be used (they name, or may name, the instrument's stored
     // logs) keep the instrument from being cleared.
@@ -370,6 +380,7 @@ private:
     bool m_running = false;
     bool m_otherRunning = false;
     bool m_autoRunning = false;
+    bool m_keepInfoBox = false;
     // Connections counted at every connect; the one the model was read in
     // (0: none) and the serial number that read gave.
     quint64 m_connection = 1;

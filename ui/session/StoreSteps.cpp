@@ -85,6 +85,11 @@ constexpr int KeptRestsWhatText = 23453;
 // The kept rests could not be looked up, or their marks not dropped after a clear.
 constexpr int KeptRestsUnreadText = 23461;
 constexpr int KeptRestsNotDroppedText = 23462;
+// A run's last line: the kinds not stored (every other kind stored, or
+// not), named one after the other.
+constexpr int UnstoredRestStoredText = 23541;
+constexpr int UnstoredKindsOnlyText = 23542;
+constexpr int UnstoredKindsListText = 23543;
 // The power events wait for the memory of the instrument read.
 constexpr int NotTheOneReadPowerEventsText = 22560;
 // Why a step stored nothing: the database file did not open, did not take
@@ -221,6 +226,11 @@ bool InstrumentSession::RunStoreStep(const DumpImage& image, const StoreStepText
         else
             AppendInfoText(LoadResText(PartlyReadText, LoadResText(kind)), Progress);
     }
+    // what the run's last line says of the kind
+    if (decodeFailed || (n > 0 && !ok))
+        m_unstoredKinds << kind;
+    else if (n > 0)
+        ++m_storedSteps;
     for (int i = 1; i <= n; ++i)
         logs->Item(i)->DropDecodedFiles();
     // Each record that could not be read is named; its neighbours were
@@ -320,6 +330,14 @@ QString InstrumentSession::NotStoredText(
     for (qsizetype i = 1; i < parts.size(); ++i)
         text = LoadResText(23343, text, parts[i]);
     return text;
+}
+
+QString InstrumentSession::UnstoredKindsText(bool restStored) const
+{
+    QString kinds;
+    for (const int kind : m_unstoredKinds)
+        kinds = kinds.isEmpty() ? LoadResText(kind) : LoadResText(UnstoredKindsListText, kinds, LoadResText(kind));
+    return LoadResText(restStored ? UnstoredRestStoredText : UnstoredKindsOnlyText, kinds);
 }
 
 QString InstrumentSession::FullRingKeptLine(
@@ -444,6 +462,7 @@ bool InstrumentSession::StorePowerEvents(const DumpImage& image, bool transferre
         const QString line = LoadResText(text, AdviceText(Advice::ReadThenDownload));
         AppendInfoText(line, Failure);
         Log(line);
+        m_unstoredKinds << PowerEventKind;
         return false;
     }
     return RunStoreStep<clsPowerEvents>(image, &PowerEventTexts, PowerEventKind, Update);
@@ -456,6 +475,8 @@ bool InstrumentSession::StoreAllLogs(const DumpImage* image, StoreRun run)
     m_keptRests = {};
     m_fullRingNotes.clear();
     m_unreadLines.clear();
+    m_unstoredKinds.clear();
+    m_storedSteps = 0;
     m_listsKeeping.clear();
     m_listsKeepingWhy.clear();
     // Without a database in use (refused at start, or none made) no step
