@@ -93,14 +93,14 @@ TEST(DumpProgress, TextsInTheUsersLanguage)
         const char* link;
         QString shown;
     } cases[] = {
-        { Language::English, "Get FLASH Image 0083", "Reading the instrument's memory: block 132 of 1024" },
-        { Language::English, "Get FLASH Image 03FF", "Reading the instrument's memory: block 1024 of 1024" },
+        { Language::English, "Get FLASH Image 0083", "Reading the instrument's memory\r\nblock 132 of 1024" },
+        { Language::English, "Get FLASH Image 03FF", "Reading the instrument's memory\r\nblock 1024 of 1024" },
         { Language::English, "Get FLASH Image", "Reading the instrument's memory" },
         { Language::English, "Initialize Local Image", "Preparing the memory image" },
         { Language::English, "Get Dump 012340-01243F", "Listing the memory: 012340 to 01243F" },
         { Language::English, "something else", "something else" },
         { Language::Japanese, "Get FLASH Image 0083",
-            QString::fromUtf8("機器のメモリーを読み出しています: ブロック 132 / 1024") },
+            QString::fromUtf8("機器のメモリーを読み出しています\r\nブロック 132 / 1024") },
         { Language::Japanese, "Initialize Local Image", QString::fromUtf8("メモリーイメージを準備しています") },
     };
     for (const auto& c : cases) {

@@ -7,19 +7,27 @@
 #include "SerialLog.h"
 #include "Settings.h"
 #include "TestUtil.h"
+#include "InstrumentSession.h"
+#include "Language.h"
 #include "frmUpload.h"
 #include "uclZdif.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QImage>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QTextLayout>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -62,6 +70,69 @@ TEST_F(UploadDialogTest, TextsAndCancelButtonByBusyState)
         EXPECT_GE(dlg.lblUpload->y(), dlg.amnUpload->y() + dlg.amnUpload->height());
         if (c.cancel)
             EXPECT_GE(dlg.cmdUpload->y(), dlg.lblUpload->y() + dlg.lblUpload->height());
+    }
+}
+
+namespace {
+// The lines a word-wrapped label shows text in (a line break as the label
+// takes it), at its width and font.
+QStringList LabelLines(const QLabel& label, QString text)
+{
+    text.replace(u'\r', u' ').replace(u'\n', QChar::LineSeparator);
+    QTextLayout layout(text, label.font());
+    QTextOption option(label.alignment());
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    QStringList lines;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(label.contentsRect().width());
+        lines << text.mid(line.textStart(), line.textLength());
+    }
+    layout.endLayout();
+    return lines;
+}
+} // namespace
+
+// A count of blocks (the transfer's, the check's before a clear) is read
+// whole: it never wraps across the label's two lines, in either language,
+// at its longest and in the program's display font.
+TEST_F(UploadDialogTest, ABlockCountStaysOnOneLine)
+{
+    const FontSetting saved = SettingsFont;
+    const Language language = CurrentLanguage();
+    const auto restore = qScopeGuard([&] {
+        SettingsFont = saved;
+        SetCurrentLanguage(language);
+    });
+    SettingsFont = { QApplication::font().family(), 9.0f };
+    for (const Language lang : { Language::English, Language::Japanese }) {
+        SetCurrentLanguage(lang);
+        const BusyStateScope busy(1);
+        frmUpload dlg(nullptr);
+        dlg.show();
+        const struct {
+            int text;
+            QString shown;
+        } cases[] = {
+            { 22472, DumpProgressText(QStringLiteral("Get FLASH Image 03FF")) },
+            { 22941, LoadResText(22941, 1024, 1024) },
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.shown.toStdString());
+            // the count: the word before the first number, up to the last
+            const QString form = LoadResText(c.text, QStringLiteral("@"), QStringLiteral("#"));
+            const qsizetype at = form.indexOf(u'@');
+            const qsizetype from = form.lastIndexOf(QRegularExpression(QStringLiteral("[\\s:\\x{FF1A}]")), at - 2) + 1;
+            const QString count = QString(form.mid(from, form.indexOf(u'#') + 1 - from))
+                                      .replace(u'@', QStringLiteral("1024"))
+                                      .replace(u'#', QStringLiteral("1024"));
+            ASSERT_TRUE(c.shown.contains(count));
+            const QStringList lines = LabelLines(*dlg.lblUpload, c.shown);
+            EXPECT_LE(lines.size(), 2) << lines.join(u'|').toStdString();
+            EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const QString& l) { return l.contains(count); }))
+                << lines.join(u'|').toStdString();
+        }
     }
 }
 
