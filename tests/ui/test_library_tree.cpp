@@ -3,6 +3,7 @@
 #include "LibraryFixture.h"
 
 #include "Database.h"
+#include "DateFormat.h"
 #include "InstrumentSession.h"
 #include "LibraryKeys.h"
 #include "LogBrowse.h"
@@ -457,6 +458,60 @@ TEST_F(LibraryHandlers, DetailHandsTheChosenLogToLogBrowse)
         EXPECT_EQ(lib->Selection, LogSelection {});
         EXPECT_EQ(w->Browse->Selection, c.log);
     }
+    EXPECT_TRUE(dialogs.asked.isEmpty());
+}
+
+// The list's current item is the chosen log however it became current: the
+// arrow, Home, End and page keys move the property grid with it, View Data
+// opens it and the view's heading names it; a click still chooses as before.
+TEST_F(LibraryHandlers, KeysChooseTheLogTheListShowsAndViewDataOpensIt)
+{
+    lib->tvwLog_NodeClick(lib->NodeByKey("10/13 O"));
+    ASSERT_GE(lib->ListCount(), 3) << ListDump().join('\n').toStdString();
+    QTreeView* list = w->Library->lvwLog;
+    list->setFocus();
+    const auto chosen = [&](int row) {
+        const QString key = lib->ListKeys().value(row);
+        return LogSelection { LeafLogType(GetKeyKind(key)), GetKeyNumber(key).value_or(-1) };
+    };
+    const auto shownFor = [&](int row) {
+        const QStringList shown = GridDump();
+        lib->ShowLogProperties(lib->ListKeys().value(row));
+        return shown == GridDump() && GridDump().size() > 2;
+    };
+    for (const Qt::Key key : { Qt::Key_Down, Qt::Key_Down, Qt::Key_End, Qt::Key_Home, Qt::Key_PageDown, Qt::Key_Up }) {
+        SCOPED_TRACE(key);
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(list, &press);
+        const int row = list->currentIndex().row();
+        ASSERT_GE(row, 0);
+        EXPECT_EQ(lib->Selection, chosen(row));
+        EXPECT_TRUE(shownFor(row)) << "the property grid shows the current item";
+    }
+    // a click on another item chooses it, as before
+    const QPoint at = At(list, 1);
+    QMouseEvent down(QEvent::MouseButtonPress, at, list->viewport()->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+        Qt::NoModifier);
+    QMouseEvent up(QEvent::MouseButtonRelease, at, list->viewport()->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+        Qt::NoModifier);
+    QApplication::sendEvent(list->viewport(), &down);
+    QApplication::sendEvent(list->viewport(), &up);
+    EXPECT_EQ(list->currentIndex().row(), 1);
+    EXPECT_EQ(lib->Selection, chosen(1));
+
+    QKeyEvent end(QEvent::KeyPress, Qt::Key_End, Qt::NoModifier);
+    QApplication::sendEvent(list, &end);
+    const int last = lib->ListCount() - 1;
+    ASSERT_EQ(list->currentIndex().row(), last);
+    w->Library->cmdDetail->click();
+    EXPECT_TRUE(w->fraMenu[3]->isVisible());
+    EXPECT_EQ(w->Browse->Selection, chosen(last));
+    const QString heading = w->fraMenu[3]->title();
+    EXPECT_TRUE(heading.contains(lib->ListText(last, 0))) << heading.toStdString();
+    double date = 0;
+    ASSERT_TRUE(DbDateFromText(
+        db.Rows("Select Dates From Log_Head Where SeqNo=?", { chosen(last).seqNo }).value(0).value(0).toString(), date));
+    EXPECT_TRUE(heading.contains(ShownDate(date))) << heading.toStdString();
     EXPECT_TRUE(dialogs.asked.isEmpty());
 }
 

@@ -27,6 +27,8 @@
 #include <QSqlError>
 #include <QTreeView>
 
+#include <utility>
+
 namespace {
 
 constexpr int KeyRole = LogTreeModel::KeyRole;
@@ -176,7 +178,19 @@ LogLibrary::LogLibrary(PanelContext& context, QWidget* window)
         if (!m_busy)
             tvwLog_NodeClick(LogTreeNode(tree, index));
     });
+    // The item the list shows as current is the one chosen, however it
+    // became current (a click, the arrow keys, Home, End, the page keys):
+    // the property grid shows it and Detail, Print and Export act on it.
+    connect(list->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
+        if (m_busy || m_quietCurrent || !current.isValid())
+            return;
+        m_pressShown = true;
+        lvwLog_ItemClick(current.row());
+    });
     connect(list, &QTreeView::clicked, this, [this](const QModelIndex& index) {
+        // the press that made the item current has shown it already
+        if (std::exchange(m_pressShown, false))
+            return;
         if (!m_busy && index.isValid())
             lvwLog_ItemClick(index.row());
     });
@@ -224,6 +238,7 @@ bool LogLibrary::eventFilter(QObject* watched, QEvent* event)
         return me->button() == Qt::RightButton; // the popup is the right press's whole answer
     }
     if (watched == list->viewport() && press) {
+        m_pressShown = false;
         auto* me = static_cast<QMouseEvent*>(event);
         lvwLog_MouseDown(me->button(), me->position().toPoint());
         return me->button() == Qt::RightButton;
@@ -472,6 +487,8 @@ void LogLibrary::SetColumns(const QStringList& headings, const QList<double>& wi
 
 void LogLibrary::SelectListItem(int row)
 {
+    // its caller shows and chooses what it means to
+    BusyScopeGuard quiet(m_quietCurrent);
     QTreeView* list = lvwLog;
     list->clearSelection();
     if (row >= 0 && row < m_list->rowCount()) {
