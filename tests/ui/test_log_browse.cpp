@@ -1340,8 +1340,13 @@ TEST_F(LogBrowseTest, LongTrendsWholeUnlessCondensedIsTicked)
             << lines.value(1).toStdString();
         EXPECT_EQ(lines.value(8), QStringLiteral("Data Count,") + count);
         EXPECT_EQ(lines.size(), 15 + shown + 1);
+        const QString firstDate = w->Browse->vfgBrowse->TextMatrix(1, 1);
+        const QString lastDate = w->Browse->vfgBrowse->TextMatrix(shown, 1);
         w->Browse->optBrowse[1]->click();
         EXPECT_TRUE(w->Browse->zelGraph->TitleBottom().contains(brief)) << w->Browse->zelGraph->TitleBottom().toStdString();
+        // the graph's foot line gives the period as the table writes its dates
+        EXPECT_TRUE(w->Browse->zelGraph->TitleBottom().startsWith(LoadResText(5603, firstDate, lastDate)))
+            << w->Browse->zelGraph->TitleBottom().toStdString() << " / " << lastDate.toStdString();
         w->Browse->optBrowse[0]->click();
 
         // unticked again: the whole log
