@@ -205,8 +205,13 @@ TEST_F(LibraryFixture, GroupListsShowTheChildNodes)
     Group(false, false, false);
     lib->Selection = { 1, 1 };
     lib->ShowLogList("0 #");
-    EXPECT_EQ(ListDump(), (QStringList { "-----||", "10/13||", "11/13||" }));
+    // the folder of the logs filed under no month says what it holds, in
+    // the list and on its tree node
+    EXPECT_EQ(ListDump(), (QStringList { "-----|Histories and events (no month)|", "10/13||", "11/13||" }));
     EXPECT_EQ(lib->ListHeading(0), "(MM/YY)");
+    EXPECT_EQ(lib->NodeByKey("----- M")->data(0, Qt::ToolTipRole).toString(), LoadResText(23522));
+    EXPECT_TRUE(LoadResText(23522).contains("not filed by month"));
+    EXPECT_FALSE(lib->NodeByKey("10/13 M")->data(0, Qt::ToolTipRole).isValid());
     EXPECT_EQ(lib->Selection.type, 0);
     EXPECT_EQ(lib->Selection.seqNo, 0);
     lib->ShowLogList("10/13 M");

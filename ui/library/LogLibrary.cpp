@@ -579,6 +579,9 @@ void LogLibrary::ShowGroupList(const QString& key)
             term.value = std::move(child.values);
         if (listed)
             row.text = std::move(child.text);
+        // the folder of the logs filed under no month says what it holds
+        if (child.letter == QLatin1Char('M') && row.text == kNoMonthFolder)
+            row.cell(0) = LoadResText(23521);
     });
     // the heading goes in with the rows: set after them, it would lay the
     // whole list out again
