@@ -524,9 +524,29 @@ TEST_F(LibraryHandlers, KeysChooseTheLogTheListShowsAndViewDataOpensIt)
 // a name, ID or date: the list scrolls sideways instead.
 TEST_F(LibraryFixture, ListColumnsHoldTheirTextsAtTheFirstStartSize)
 {
+    {
+        // logs stored in part carry the mark in their name; the interval
+        // trend's, listed last among forty, lies out of view
+        DbConnection c(DatabasePath);
+        QSqlQuery q(c.db());
+        ASSERT_TRUE(q.exec("Update Log_Head Set LunchBreak=LunchBreak+256 Where SeqNo In (1,2)"));
+        for (int k = 0; k < 40; ++k) {
+            q.prepare("Insert Into Log_Head (SeqNo, Names, UserID, StationID, SerialNo, Types, Dcount, FolderID, Dates, "
+                      "Sampling, LunchBreak) Select ?, ?, UserID, StationID, SerialNo, Types, Dcount, FolderID, Dates, "
+                      "Sampling, 0 From Log_Head Where SeqNo = 1");
+            q.addBindValue(5000 + k);
+            q.addBindValue(QStringLiteral("iv0%1_A123").arg(k, 2, 10, QLatin1Char('0')));
+            ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+        }
+    }
     w->show();
-    w->resize(813, 651);
     w->cmdInst_Click(2);
+    for (const Language language : { Language::English, Language::Japanese })
+    for (const QSize size : { QSize(813, 651), QSize(1366, 768), QSize(1366, 738) }) {
+    SCOPED_TRACE(size.width());
+    SCOPED_TRACE(int(language));
+    SetCurrentLanguage(language);
+    w->resize(size);
     QApplication::processEvents();
     QTreeView* list = w->Library->lvwLog;
     const QFontMetrics fm = list->fontMetrics();
@@ -546,6 +566,8 @@ TEST_F(LibraryFixture, ListColumnsHoldTheirTextsAtTheFirstStartSize)
         }
     }
     EXPECT_GT(rows, 0);
+    }
+    SetCurrentLanguage(Language::English);
 }
 
 // A group list's item deletes what its node stands for: for every grouping,

@@ -479,9 +479,20 @@ void LogLibrary::SetColumns(const QStringList& headings, const QList<double>& wi
     // Each column its share of the list, or what its heading and the texts in
     // view need when that is more (a small window): the list scrolls sideways
     // rather than cut a name or a date.
+    // The names are measured with room to spare: the view measures only the
+    // rows in view (a name marked as stored in part may lie below), and a
+    // mark's glyphs from a fallback face (Japanese) draw wider than measured.
+    const QFontMetrics fm = list->fontMetrics();
+    const int spare = 2 * fm.averageCharWidth();
     for (int i = 0; i < widths.size(); ++i) {
         list->resizeColumnToContents(i);
-        list->setColumnWidth(i, std::max(static_cast<int>(w * widths[i]), list->columnWidth(i)));
+        int need = list->columnWidth(i);
+        if (i == 0) {
+            if (const int marked = m_list->MarkedTextWidth(fm); marked > 0)
+                need = std::max(need, list->iconSize().width() + 4 + marked + 2 * fm.averageCharWidth());
+            need += spare;
+        }
+        list->setColumnWidth(i, std::max(static_cast<int>(w * widths[i]), need));
     }
 }
 
