@@ -1432,7 +1432,10 @@ TEST_F(LogBrowseTest, PrintButtonPrintsTheShownTableOrGraph)
     w->Browse->cmdBrowse[0]->click();
     const QString graphText = PdfPages(graph).join(QString());
     EXPECT_TRUE(graphText.contains(QStringLiteral("Data Browse (") + name + QLatin1Char(')')));
-    EXPECT_FALSE(graphText.contains(w->Browse->vfgBrowse->TextMatrix(1, 1)));
+    // no table rows: the first row's date only in the foot line's period,
+    // written as the table writes it
+    EXPECT_EQ(graphText.count(w->Browse->vfgBrowse->TextMatrix(1, 1)), 1);
+    EXPECT_FALSE(graphText.contains(w->Browse->vfgBrowse->TextMatrix(2, 1)));
 }
 
 } // namespace
