@@ -416,6 +416,7 @@ void BM_DigestLongLog(benchmark::State& state)
         SetIntervalDigestSharing(parts > 1 ? 500000 : std::numeric_limits<int32_t>::max(), parts);
     double cpu = 0;
     for (auto _ : state) {
+        CondensedView = false; // every sample, as View Data opens it
         const double cpu0 = ProcessCpuSeconds();
         clsInterval log;
         log.setSeqNo(1);
