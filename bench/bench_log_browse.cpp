@@ -292,6 +292,12 @@ struct ViewDataRig {
     explicit ViewDataRig(int samples, int events = 2049, int run = 255)
     {
         ok = UseRunFolder(dir) && StoreLongIntervalTrend(samples, events, run) == 1;
+        // ZD_BENCH_KEEP: the folder stays (named on stderr), so one round can
+        // be run again alone under a profiler
+        if (qEnvironmentVariableIsSet("ZD_BENCH_KEEP")) {
+            dir.setAutoRemove(false);
+            std::fprintf(stderr, "rig %d %s\n", samples, qPrintable(dir.path()));
+        }
     }
 };
 
@@ -390,6 +396,38 @@ void BM_ViewData(benchmark::State& state)
 BENCHMARK(BM_ViewData)
     ->ArgsProduct({ Settings({ 120000, 900000, 4170000 }), { 0, 1 } })
     ->Apply(UserWait);
+
+// The pass View Data waits for on a long steady-air log (4.17 M samples,
+// 117 MB of trend data): its reload and the digest of its file, read in
+// parts side by side, in this program (warm). Its CPU time ("cpu_ms", all
+// threads) beside the wall time.
+void BM_DigestLongLog(benchmark::State& state)
+{
+    static ViewDataRig* rig = nullptr;
+    if (!rig)
+        rig = &KeepForTheRun(new ViewDataRig(static_cast<int>(state.range(0))));
+    if (!rig->ok) {
+        state.SkipWithError("the log was not stored");
+        return;
+    }
+    UseFolder(rig->dir.path());
+    CompletelyView = true;
+    if (const int parts = qEnvironmentVariableIntValue("ZD_BENCH_DIGEST_PARTS"); parts > 0)
+        SetIntervalDigestSharing(parts > 1 ? 500000 : std::numeric_limits<int32_t>::max(), parts);
+    double cpu = 0;
+    for (auto _ : state) {
+        CondensedView = false; // every sample, as View Data opens it
+        const double cpu0 = ProcessCpuSeconds();
+        clsInterval log;
+        log.setSeqNo(1);
+        if (!log.ReLoad() || log.Digest().Samples < state.range(0) / 2)
+            state.SkipWithError("the log was not digested");
+        cpu += ProcessCpuSeconds() - cpu0;
+    }
+    state.counters["cpu_ms"] = benchmark::Counter(cpu * 1e3, benchmark::Counter::kAvgIterations);
+    state.counters["load1"] = LoadAverage();
+}
+BENCHMARK(BM_DigestLongLog)->ArgsProduct({ Settings({ 120000, 4170000 }) })->Unit(benchmark::kMillisecond)->Iterations(Times(20));
 
 // The first open of a log of many events: 1,000 samples that all differ and
 // 14,000 warnings and alarms among them (more than one a sample), opened

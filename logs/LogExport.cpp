@@ -211,10 +211,8 @@ QString PeriodText(const QString& start, const QString& end)
 
 QString GraphPeriodTitle(double first, double last, const QString& note, double end)
 {
-    const auto stamp = [](double d) {
-        return DateNotRead(d) ? ShownDate(d)
-                              : FormatOleDate(d, QStringLiteral("Medium Date")) + FormatOleDate(d, QStringLiteral(" hh:nn:ss"));
-    };
+    // each date as the table's rows write it
+    const auto stamp = [](double d) { return ShownDate(d); };
     QString title;
     // A start that could not be read: the samples' times count from it, so
     // the title gives the length and the end where the log's summary read it.

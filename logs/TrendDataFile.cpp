@@ -685,6 +685,8 @@ constexpr int64_t kPassPieceRecords = 32768;
 // each reader's buffers stay in its core's cache and under what the
 // allocator maps afresh for every use.
 constexpr int64_t kPartPieceRecords = 4096;
+// Pieces a part reads between two looks at the file.
+constexpr int kLookPieces = 32;
 // Records of dates read together while no more than this lies between two.
 constexpr int64_t kDatesGapRecords = 1024;
 
@@ -1070,8 +1072,13 @@ bool TrendFileReader::ForEachPieceInParts(const std::vector<int64_t>& starts, in
     // (the parts compare with the file as found now: what may change
     // meanwhile here is left alone on their threads)
     const Identity as = m_identity;
-    // A part's pieces in order, each read checked before and after; only
-    // what never changes after Open is used here, so parts run at once.
+    // A part's pieces in order; only what never changes after Open is used
+    // here, so parts run at once. The file is looked at before the part's
+    // first read, after every kLookPieces pieces and after its last: a look
+    // at each piece cost a long log's open a fifth of its time, in syscalls
+    // the parts made side by side. Every piece read is noted, so what a
+    // part passed on before a look found the times moved is compared with
+    // the file (unchanged) before the part goes on.
     // The failure that ended it: an error number, -1 for a file no longer as
     // opened, kTimesMoved, 0 for none.
     auto pass = [&](int c) {
@@ -1079,24 +1086,34 @@ bool TrendFileReader::ForEachPieceInParts(const std::vector<int64_t>& starts, in
         std::vector<double> dates;
         std::vector<float> values;
         const int64_t start = std::max(starts[c], partFrom(c));
-        for (int64_t first = partFrom(c), end = partTo(c); first < end;) {
+        int64_t first = partFrom(c);
+        auto looked = [&] {
+            const Look seen = look(as);
+            if (seen == Look::Same)
+                return 0;
+            stops[static_cast<size_t>(c)] = first;
+            return seen == Look::Other ? -1 : kTimesMoved;
+        };
+        if (const int failure = looked())
+            return failure;
+        int sinceLook = 0;
+        for (const int64_t end = partTo(c); first < end;) {
             const int64_t count = std::min(kPartPieceRecords, end - first);
-            auto stopped = [&](Look seen) {
-                stops[static_cast<size_t>(c)] = first;
-                return seen == Look::Other ? -1 : kTimesMoved;
-            };
-            if (const Look seen = look(as); seen != Look::Same)
-                return stopped(seen);
             if (const int failure = preadAt(first, count, bytes))
                 return failure;
-            if (const Look seen = look(as); seen != Look::Same)
-                return stopped(seen);
             notes[static_cast<size_t>(c)].push_back(noteOf(first, count, bytes));
             decodePiece(bytes, count, dates, values);
-            if (!each(c, first, count, dates.data(), values.data()))
-                return 0;
+            if (!each(c, first, count, dates.data(), values.data())) {
+                first = end; // nothing more of the part is wanted
+                return looked();
+            }
             done += first + count - std::max(first, start);
             first += count;
+            if (++sinceLook == kLookPieces || first >= end) {
+                sinceLook = 0;
+                if (const int failure = looked())
+                    return failure;
+            }
             if (c == 0 && progress)
                 progress(done, total);
         }
@@ -1127,6 +1144,10 @@ bool TrendFileReader::ForEachPieceInParts(const std::vector<int64_t>& starts, in
         int failure = failures[static_cast<size_t>(c)];
         if (failure == kTimesMoved) {
             failure = 0;
+            // what the part passed on is compared with the file first,
+            // also when nothing of the part is left to read
+            if (!unchanged())
+                return false;
             const int64_t start = std::max(starts[c], partFrom(c));
             const bool read = ForEachPiece(stops[static_cast<size_t>(c)], partTo(c),
                 [&](int64_t first, int64_t count, const double* dates, const float* values) {

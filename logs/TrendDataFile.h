@@ -235,8 +235,11 @@ public:
     // its own (the first on this one, which tells progress): part c, the
     // records from starts[c] up to the next start (the last up to to), read
     // from lead records before its start (the first from its start), its
-    // pieces in order to each(c, ...) on its thread, every read checked
-    // before and after as the pass does. Then settle(c) in order here takes
+    // pieces in order to each(c, ...) on its thread, the file looked at
+    // before its first read and after each stretch of pieces, every piece's
+    // bytes noted, so what was passed on before a look found the file's times
+    // moved is compared with the file before the part goes on (a change
+    // fails the pass). Then settle(c) in order here takes
     // each part as far as it came; false has the part read again here (to
     // each once more) and settled again. A failure ends the pass at the
     // first part in order that met one, that part settled: false, as

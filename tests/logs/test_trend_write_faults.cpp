@@ -679,6 +679,37 @@ TEST_F(TrendReaders, OnlyAChangeOfWhatWasReadIsAChangeOfTheFile)
     QFile::remove(path + ".link");
 }
 
+// Parts side by side look at the file between stretches of pieces, not at
+// each: a record a part has passed on, rewritten while the parts run, is
+// still found changed, and the pass ends as a change.
+TEST_F(TrendReaders, ARewriteOfWhatAPartPassedOnEndsThePass)
+{
+    const int64_t records = 70000;
+    const QString path = db.filePath("rewritten.Dat");
+    ASSERT_TRUE(WriteAll(path, NumberedRecords(records)));
+    TrendFileReader reader;
+    ASSERT_TRUE(reader.Open(path));
+    const std::vector<int64_t> starts { 0, records / 3, 2 * records / 3 };
+    bool rewritten = false;
+    const bool read = reader.ForEachPieceInParts(starts, records, 0,
+        [](int, int64_t, int64_t, const double*, const float*) { return true; },
+        [](int) { return true; },
+        [&](int64_t done, int64_t) {
+            // told by the first part once it has passed its first piece on
+            if (rewritten || done <= 0)
+                return;
+            QFile f(path);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            char other[8];
+            qToLittleEndian<double>(50000.0, other);
+            rewritten = f.open(QIODevice::ReadWrite) && f.seek(0) && f.write(other, 8) == 8;
+        });
+    EXPECT_TRUE(rewritten);
+    EXPECT_FALSE(read);
+    EXPECT_TRUE(reader.Changed());
+    EXPECT_EQ(reader.ErrorString(), LoadResText(23052, QDir::toNativeSeparators(path)));
+}
+
 // The times moving while a pass runs (in parts side by side or in one) do
 // not end it: each part gives each of its records once, in order, as the
 // file holds them. A stretch the reader never read may change under it: the

@@ -1,6 +1,7 @@
 // The browse graph feed against a graph that records what it is sent.
 #include "BrowseGraphFeed.h"
 #include "BrowseTestSupport.h"
+#include "DateFormat.h"
 #include "GraphThinning.h"
 #include "Language.h"
 #include "ZelGraphSink.h"
@@ -116,14 +117,14 @@ TEST_F(GraphFeedTest, IntervalPlotsOnlyWhereSomethingChanges)
     EXPECT_EQ(graph.channels[0].fullScale, 10.0f); // the interval trend passes none
     EXPECT_TRUE(graph.bold);
     EXPECT_EQ(graph.top, LoadResText(5602, QString("iv0001")) + " - " + LoadResText(5624));
-    EXPECT_EQ(graph.bottom, LoadResText(5603, QString("14-May-26 09:00:00"), QString("14-May-26 09:00:06")));
+    // its dates as the table writes them
+    EXPECT_EQ(graph.bottom, LoadResText(5603, ShownDate(second(0)), ShownDate(second(6))));
     EXPECT_EQ(boxes[0]->text(), "HC(100.0%LEL)");
     EXPECT_TRUE(boxes[0]->isChecked());
 }
 
-// On a Japanese system the bottom title writes its dates by numbers, and so
-// does a Japanese session on another system; English texts on a Japanese
-// system have English dates.
+// The bottom title writes its dates as the table does, whatever the system
+// and the texts: a Japanese session by numbers on any system.
 TEST_F(GraphFeedTest, BottomTitleOnAJapaneseSystem)
 {
     const Language savedLanguage = CurrentLanguage();
@@ -134,21 +135,20 @@ TEST_F(GraphFeedTest, BottomTitleOnAJapaneseSystem)
         Language texts;
         const char *from, *to;
     } cases[] = {
-        { QLocale(QLocale::Japanese, QLocale::Japan), Language::Japanese, "2026/05/14 09:00:00",
-            "2026/05/14 09:00:01" },
-        { QLocale(QLocale::English, QLocale::UnitedStates), Language::Japanese, "2026/05/14 09:00:00",
-            "2026/05/14 09:00:01" },
-        { QLocale::c(), Language::Japanese, "2026/05/14 09:00:00", "2026/05/14 09:00:01" },
-        { QLocale(QLocale::Japanese, QLocale::Japan), Language::English, "14-May-26 09:00:00",
-            "14-May-26 09:00:01" },
+        { QLocale(QLocale::Japanese, QLocale::Japan), Language::Japanese, "2026/05/14", "" },
+        { QLocale(QLocale::English, QLocale::UnitedStates), Language::Japanese, "2026/05/14", "" },
+        { QLocale::c(), Language::Japanese, "2026/05/14", "" },
+        { QLocale(QLocale::Japanese, QLocale::Japan), Language::English, "", "" },
     };
     for (const auto& c : cases) {
         QLocale::setDefault(c.system);
         SetCurrentLanguage(c.texts);
         feed();
-        EXPECT_EQ(graph.bottom, LoadResText(5603, QString(c.from), QString(c.to)))
+        EXPECT_EQ(graph.bottom, LoadResText(5603, ShownDate(second(0)), ShownDate(second(1))))
             << qPrintable(c.system.name());
-        EXPECT_EQ(graph.bottom.contains("May"), c.texts == Language::English) << qPrintable(c.system.name());
+        EXPECT_TRUE(graph.bottom.contains(QString::fromLatin1(c.from))) << qPrintable(c.system.name());
+        if (c.texts == Language::Japanese)
+            EXPECT_FALSE(graph.bottom.contains("May")) << qPrintable(c.system.name());
     }
 }
 
@@ -252,7 +252,7 @@ TEST_F(GraphFeedTest, LongTrendIsThinnedToTheWholePeriod)
     EXPECT_NE(std::find(y.begin(), y.end(), 0.5f), y.end());   // the dip
     EXPECT_NE(std::find(y.begin(), y.end(), -0.01f), y.end()); // the gap
     EXPECT_EQ(graph.channels[0].eventCount, 2);
-    EXPECT_EQ(graph.bottom, LoadResText(5603, QString("14-May-26 09:00:00"), QString("14-May-26 09:01:39")));
+    EXPECT_EQ(graph.bottom, LoadResText(5603, ShownDate(second(0)), ShownDate(second(99))));
     EXPECT_TRUE(graph.top.startsWith(LoadResText(5602, QString("iv0001")) + " - " + LoadResText(5624) + "  [thinned"))
         << graph.top.toStdString();
     EXPECT_TRUE(graph.top.contains(QRegularExpression(QStringLiteral("of every [0-9]+ samples\\]$"))))

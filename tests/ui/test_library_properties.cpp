@@ -166,6 +166,13 @@ TEST_F(LibraryFixture, NullsLargeNumbersAndMissingTables)
     EXPECT_EQ(GridDump().value(9), "Value|52.0 %LEL");
     EXPECT_EQ(GridDump().value(1), "Name|al02000000_A123");
 
+    // a count of thousands, grouped as the view and its summary group it
+    ExecSql("Update Log_Head Set Dcount=120000 Where SeqNo=1");
+    lib->ShowLogProperties(KeyOf(1, 'G'));
+    EXPECT_TRUE(GridDump().value(6).startsWith("Data Count|")) << GridDump().value(6).toStdString();
+    EXPECT_TRUE(GridDump().value(6).contains(QLocale().toString(120000))) << GridDump().value(6).toStdString();
+    EXPECT_FALSE(GridDump().value(6).contains("120000")) << GridDump().value(6).toStdString();
+
     // Null fields
     ExecSql("Update Log_Head Set Gas1Avr=Null, Gas1MaxDate=Null, Dcount=Null, Last=Null, Gas1Point=Null "
             "Where SeqNo=1");

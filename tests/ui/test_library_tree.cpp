@@ -3,6 +3,7 @@
 #include "LibraryFixture.h"
 
 #include "Database.h"
+#include "DateFormat.h"
 #include "InstrumentSession.h"
 #include "LibraryKeys.h"
 #include "LogBrowse.h"
@@ -204,8 +205,13 @@ TEST_F(LibraryFixture, GroupListsShowTheChildNodes)
     Group(false, false, false);
     lib->Selection = { 1, 1 };
     lib->ShowLogList("0 #");
-    EXPECT_EQ(ListDump(), (QStringList { "-----||", "10/13||", "11/13||" }));
+    // the folder of the logs filed under no month says what it holds, in
+    // the list and on its tree node
+    EXPECT_EQ(ListDump(), (QStringList { "-----|Histories and events (no month)|", "10/13||", "11/13||" }));
     EXPECT_EQ(lib->ListHeading(0), "(MM/YY)");
+    EXPECT_EQ(lib->NodeByKey("----- M")->data(0, Qt::ToolTipRole).toString(), LoadResText(23522));
+    EXPECT_TRUE(LoadResText(23522).contains("not filed by month"));
+    EXPECT_FALSE(lib->NodeByKey("10/13 M")->data(0, Qt::ToolTipRole).isValid());
     EXPECT_EQ(lib->Selection.type, 0);
     EXPECT_EQ(lib->Selection.seqNo, 0);
     lib->ShowLogList("10/13 M");
@@ -460,13 +466,87 @@ TEST_F(LibraryHandlers, DetailHandsTheChosenLogToLogBrowse)
     EXPECT_TRUE(dialogs.asked.isEmpty());
 }
 
+// The list's current item is the chosen log however it became current: the
+// arrow, Home, End and page keys move the property grid with it, View Data
+// opens it and the view's heading names it; a click still chooses as before.
+TEST_F(LibraryHandlers, KeysChooseTheLogTheListShowsAndViewDataOpensIt)
+{
+    lib->tvwLog_NodeClick(lib->NodeByKey("10/13 O"));
+    ASSERT_GE(lib->ListCount(), 3) << ListDump().join('\n').toStdString();
+    QTreeView* list = w->Library->lvwLog;
+    list->setFocus();
+    const auto chosen = [&](int row) {
+        const QString key = lib->ListKeys().value(row);
+        return LogSelection { LeafLogType(GetKeyKind(key)), GetKeyNumber(key).value_or(-1) };
+    };
+    const auto shownFor = [&](int row) {
+        const QStringList shown = GridDump();
+        lib->ShowLogProperties(lib->ListKeys().value(row));
+        return shown == GridDump() && GridDump().size() > 2;
+    };
+    for (const Qt::Key key : { Qt::Key_Down, Qt::Key_Down, Qt::Key_End, Qt::Key_Home, Qt::Key_PageDown, Qt::Key_Up }) {
+        SCOPED_TRACE(key);
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(list, &press);
+        const int row = list->currentIndex().row();
+        ASSERT_GE(row, 0);
+        EXPECT_EQ(lib->Selection, chosen(row));
+        EXPECT_TRUE(shownFor(row)) << "the property grid shows the current item";
+    }
+    // a click on another item chooses it, as before
+    const QPoint at = At(list, 1);
+    QMouseEvent down(QEvent::MouseButtonPress, at, list->viewport()->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+        Qt::NoModifier);
+    QMouseEvent up(QEvent::MouseButtonRelease, at, list->viewport()->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+        Qt::NoModifier);
+    QApplication::sendEvent(list->viewport(), &down);
+    QApplication::sendEvent(list->viewport(), &up);
+    EXPECT_EQ(list->currentIndex().row(), 1);
+    EXPECT_EQ(lib->Selection, chosen(1));
+
+    QKeyEvent end(QEvent::KeyPress, Qt::Key_End, Qt::NoModifier);
+    QApplication::sendEvent(list, &end);
+    const int last = lib->ListCount() - 1;
+    ASSERT_EQ(list->currentIndex().row(), last);
+    w->Library->cmdDetail->click();
+    EXPECT_TRUE(w->fraMenu[3]->isVisible());
+    EXPECT_EQ(w->Browse->Selection, chosen(last));
+    const QString heading = w->fraMenu[3]->title();
+    EXPECT_TRUE(heading.contains(lib->ListText(last, 0))) << heading.toStdString();
+    double date = 0;
+    ASSERT_TRUE(DbDateFromText(
+        db.Rows("Select Dates From Log_Head Where SeqNo=?", { chosen(last).seqNo }).value(0).value(0).toString(), date));
+    EXPECT_TRUE(heading.contains(ShownDate(date))) << heading.toStdString();
+    EXPECT_TRUE(dialogs.asked.isEmpty());
+}
+
 // At the window's first-start size no column of the list cuts its heading or
 // a name, ID or date: the list scrolls sideways instead.
 TEST_F(LibraryFixture, ListColumnsHoldTheirTextsAtTheFirstStartSize)
 {
+    {
+        // logs stored in part carry the mark in their name; the interval
+        // trend's, listed last among forty, lies out of view
+        DbConnection c(DatabasePath);
+        QSqlQuery q(c.db());
+        ASSERT_TRUE(q.exec("Update Log_Head Set LunchBreak=LunchBreak+256 Where SeqNo In (1,2)"));
+        for (int k = 0; k < 40; ++k) {
+            q.prepare("Insert Into Log_Head (SeqNo, Names, UserID, StationID, SerialNo, Types, Dcount, FolderID, Dates, "
+                      "Sampling, LunchBreak) Select ?, ?, UserID, StationID, SerialNo, Types, Dcount, FolderID, Dates, "
+                      "Sampling, 0 From Log_Head Where SeqNo = 1");
+            q.addBindValue(5000 + k);
+            q.addBindValue(QStringLiteral("iv0%1_A123").arg(k, 2, 10, QLatin1Char('0')));
+            ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+        }
+    }
     w->show();
-    w->resize(813, 651);
     w->cmdInst_Click(2);
+    for (const Language language : { Language::English, Language::Japanese })
+    for (const QSize size : { QSize(813, 651), QSize(1366, 768), QSize(1366, 738) }) {
+    SCOPED_TRACE(size.width());
+    SCOPED_TRACE(int(language));
+    SetCurrentLanguage(language);
+    w->resize(size);
     QApplication::processEvents();
     QTreeView* list = w->Library->lvwLog;
     const QFontMetrics fm = list->fontMetrics();
@@ -486,6 +566,8 @@ TEST_F(LibraryFixture, ListColumnsHoldTheirTextsAtTheFirstStartSize)
         }
     }
     EXPECT_GT(rows, 0);
+    }
+    SetCurrentLanguage(Language::English);
 }
 
 // A group list's item deletes what its node stands for: for every grouping,

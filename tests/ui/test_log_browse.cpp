@@ -75,6 +75,20 @@ using LogGridRows::captionRow;
 
 namespace {
 
+// The panel's heading with the name and date it gives the open log (as the
+// Data panel's list shows them, read from its row) taken out.
+QString HeadingApartFromLog(const TestDatabase& db, const QString& heading, int32_t seqNo)
+{
+    const auto row = db.Rows(QStringLiteral("Select Names, Dates From Log_Head Where SeqNo=?"), { seqNo }).value(0);
+    double at = 0;
+    if (!DbDateFromText(row.value(1).toString(), at))
+        return heading + QStringLiteral(" (no date)");
+    const QString named = QStringLiteral("  ") + row.value(0).toString().trimmed() + QStringLiteral("  ") + ShownDate(at);
+    QString out = heading;
+    const qsizetype i = out.indexOf(named);
+    return i < 0 ? out + QStringLiteral(" (log not named)") : out.remove(i, named.size());
+}
+
 double ole(int y, int mo, int d, int h, int mi, int s)
 {
     return DateToOle(QDateTime(QDate(y, mo, d), QTime(h, mi, s)));
@@ -397,7 +411,8 @@ TEST_F(LogBrowseTest, IntervalTrendDumps)
     const int32_t seq = StoreInterval(kStart, values, IntervalEvents(), false, true, 1.0f);
     Open(LogType::IntervalTrend, seq);
     // the fixture's table ends at its RAM failure
-    EXPECT_EQ(w->fraMenu[3]->title(), QStringLiteral("Data View(Interval Trend)  [table ends at row 11 (Fail(RAM))]"));
+    EXPECT_EQ(HeadingApartFromLog(db, w->fraMenu[3]->title(), seq),
+        QStringLiteral("Data View(Interval Trend)  [table ends at row 11 (Fail(RAM))]"));
     EXPECT_TRUE(w->Browse->optBrowse[1]->isEnabled());
     EXPECT_TRUE(w->Browse->chkOutline->isEnabled());
     EXPECT_TRUE(w->Browse->TableBuilt);
@@ -953,8 +968,9 @@ TEST_F(LogBrowseTest, ColourPassLimit)
 
 TEST_F(LogBrowseTest, AlarmTrendDumps)
 {
-    Open(LogType::AlarmTrend, StoreAlarm(kStart, 720));
-    EXPECT_EQ(w->fraMenu[3]->title(), QStringLiteral("Data View(Alarm Trend)"));
+    const int32_t seq = StoreAlarm(kStart, 720);
+    Open(LogType::AlarmTrend, seq);
+    EXPECT_EQ(HeadingApartFromLog(db, w->fraMenu[3]->title(), seq), QStringLiteral("Data View(Alarm Trend)"));
     ASSERT_EQ(w->Browse->vfgBrowse->Rows(), 721);
     EXPECT_EQ(w->Browse->vfgBrowse->CellBackColorAt(361, 1), QColor(255, 0, 0));
     EXPECT_FALSE(w->Browse->vfgBrowse->CellBackColorAt(361, 0).isValid());
@@ -1171,7 +1187,7 @@ TEST_F(LogBrowseTest, LeakCheckRows)
         ASSERT_TRUE(q.exec());
     }
     Open(LogType::LeakCheck, first);
-    EXPECT_EQ(w->fraMenu[3]->title(), QStringLiteral("Data View(Leak Check Snap Log)"));
+    EXPECT_EQ(HeadingApartFromLog(db, w->fraMenu[3]->title(), first), QStringLiteral("Data View(Leak Check Snap Log)"));
     ASSERT_EQ(w->Browse->vfgBrowse->Rows(), 4);
     ExpectGolden(QStringLiteral("leak_check"), Dump());
 }
@@ -1296,7 +1312,7 @@ TEST_F(LogBrowseTest, LongTrendsWholeUnlessCondensedIsTicked)
         EXPECT_EQ(w->Browse->vfgBrowse->Rows(), c.samples + 1);
         EXPECT_EQ(w->Browse->vfgBrowse->TextMatrix(c.samples, 0), count);
         EXPECT_EQ(w->Browse->vfgSummary->TextMatrix(6, 1), shownCount);
-        EXPECT_EQ(w->fraMenu[3]->title(), QStringLiteral("Data View(Interval Trend)"));
+        EXPECT_EQ(HeadingApartFromLog(db, w->fraMenu[3]->title(), seq), QStringLiteral("Data View(Interval Trend)"));
         EXPECT_FALSE(noted());
         QStringList lines = exported(QStringLiteral("whole.csv"));
         EXPECT_EQ(lines.value(7), QStringLiteral("Data Count,") + count);
@@ -1324,8 +1340,13 @@ TEST_F(LogBrowseTest, LongTrendsWholeUnlessCondensedIsTicked)
             << lines.value(1).toStdString();
         EXPECT_EQ(lines.value(8), QStringLiteral("Data Count,") + count);
         EXPECT_EQ(lines.size(), 15 + shown + 1);
+        const QString firstDate = w->Browse->vfgBrowse->TextMatrix(1, 1);
+        const QString lastDate = w->Browse->vfgBrowse->TextMatrix(shown, 1);
         w->Browse->optBrowse[1]->click();
         EXPECT_TRUE(w->Browse->zelGraph->TitleBottom().contains(brief)) << w->Browse->zelGraph->TitleBottom().toStdString();
+        // the graph's foot line gives the period as the table writes its dates
+        EXPECT_TRUE(w->Browse->zelGraph->TitleBottom().startsWith(LoadResText(5603, firstDate, lastDate)))
+            << w->Browse->zelGraph->TitleBottom().toStdString() << " / " << lastDate.toStdString();
         w->Browse->optBrowse[0]->click();
 
         // unticked again: the whole log
@@ -1411,7 +1432,10 @@ TEST_F(LogBrowseTest, PrintButtonPrintsTheShownTableOrGraph)
     w->Browse->cmdBrowse[0]->click();
     const QString graphText = PdfPages(graph).join(QString());
     EXPECT_TRUE(graphText.contains(QStringLiteral("Data Browse (") + name + QLatin1Char(')')));
-    EXPECT_FALSE(graphText.contains(w->Browse->vfgBrowse->TextMatrix(1, 1)));
+    // no table rows: the first row's date only in the foot line's period,
+    // written as the table writes it
+    EXPECT_EQ(graphText.count(w->Browse->vfgBrowse->TextMatrix(1, 1)), 1);
+    EXPECT_FALSE(graphText.contains(w->Browse->vfgBrowse->TextMatrix(2, 1)));
 }
 
 } // namespace

@@ -298,15 +298,28 @@ TEST_F(Printing, IntervalTableRepeatsTitleAndHeadingOnEveryPage)
                      i == 40 ? QStringLiteral("WARNING") : i == 80 ? QStringLiteral("ALARM") : QString::number(i % 7)});
     FillGrid(vfgBrowse, {"No", "Date/Time", "CH4"}, rows);
     vfgBrowse->setCellBackColorAt(40, 2, Qt::yellow);
+    // the clock moves on while it prints, a second at each look
+    double now = 46000.5;
+    SetOleNowOverride([&now] { return now += 1.0 / 86400; });
     const QString file = Print(1);
     ASSERT_FALSE(file.isEmpty());
     const QStringList pages = PdfPages(file);
     ASSERT_GE(pages.size(), 2);
+    QStringList printedAt;
     for (int i = 0; i < pages.size(); ++i) {
         EXPECT_TRUE(pages[i].contains(QStringLiteral("ZD-4400 Data Logger (Interval Trend)")));
+        // each page numbered among them all, and the printout's one time beside it
+        const QRegularExpressionMatch page
+            = QRegularExpression(QStringLiteral("Page (\\d+) of (\\d+) +([^\\n]+)")).match(pages[i]);
+        ASSERT_TRUE(page.hasMatch()) << pages[i].toStdString();
+        EXPECT_EQ(page.captured(1), QString::number(i + 1));
+        EXPECT_EQ(page.captured(2), QString::number(pages.size()));
+        printedAt << page.captured(3).trimmed();
         // the table heading once per page (and the gas row of the block on page 1)
         EXPECT_EQ(pages[i].count(QStringLiteral("CH4(100%LEL)")), i == 0 ? 2 : 1) << pages[i].toStdString();
     }
+    EXPECT_EQ(printedAt.count(printedAt.first()), printedAt.size()) << printedAt.join(u'|').toStdString();
+    EXPECT_FALSE(printedAt.first().isEmpty());
     // The last page ends with the last row: no empty page behind it.
     EXPECT_TRUE(pages.last().contains(QStringLiteral("06/01 10:30")));
     EXPECT_TRUE(pages.join(QString()).contains(QStringLiteral("WARNING")));

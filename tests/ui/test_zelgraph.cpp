@@ -1334,8 +1334,8 @@ TEST(ZelGraph, UnreadStartShowsTimeSinceTheStart)
 
     const double last = kDateNotRead + 6000 / 86400.0;
     const double end = 46000.25; // the end the log's summary read
-    // the end as the title writes a date, in the language of the case
-    const auto stamp = [end] { return FormatOleDate(end, "Medium Date") + FormatOleDate(end, " hh:nn:ss"); };
+    // the end as the title writes a date (as the table's rows do), in the language of the case
+    const auto stamp = [end] { return ShownDate(end); };
     const struct {
         Language lang;
         double end;
@@ -1354,8 +1354,7 @@ TEST(ZelGraph, UnreadStartShowsTimeSinceTheStart)
         EXPECT_EQ(GraphPeriodTitle(kDateNotRead, last, QString(), c.end), want);
     }
     SetCurrentLanguage(Language::English);
-    // a start that was read keeps its period
-    EXPECT_EQ(GraphPeriodTitle(kDay0, kDay0 + 0.5, QString(), kDay0 + 0.5),
-        LoadResText(5603, FormatOleDate(kDay0, "Medium Date") + FormatOleDate(kDay0, " hh:nn:ss"),
-            FormatOleDate(kDay0 + 0.5, "Medium Date") + FormatOleDate(kDay0 + 0.5, " hh:nn:ss")));
+    // a start that was read keeps its period, its dates as the table writes them
+    EXPECT_EQ(GraphPeriodTitle(kDay0 + 0.25, kDay0 + 0.5, QString(), kDay0 + 0.5),
+        LoadResText(5603, FormatOleDate(kDay0 + 0.25, "General Date"), FormatOleDate(kDay0 + 0.5, "General Date")));
 }

@@ -3,6 +3,9 @@
 #include "BrowseCommands.h"
 #include "BrowseText.h"
 #include "DefaultLocale.h"
+#include "DateFormat.h"
+#include "DbConnection.h"
+#include "DbStatement.h"
 #include "AlarmTrendGrids.h"
 #include "Dialogs.h"
 #include "Globals.h"
@@ -159,6 +162,24 @@ void LogBrowse::SetChecked(QAbstractButton* box, bool on)
 }
 
 namespace {
+// The stored log seqNo as the Data panel's list names it: its name and its
+// date; empty when it cannot be read.
+QString ListedLogName(int32_t seqNo)
+{
+    DbConnection c(DatabasePath);
+    if (seqNo <= 0 || !c.isOpen())
+        return QString();
+    DbStatement q(c.db(), QStringLiteral("Select Names, Dates From Log_Head Where SeqNo = ?"));
+    q.addBindValue(seqNo);
+    if (!q.exec() || !q.next())
+        return QString();
+    QString name = q.value(0).isNull() ? QString() : q.value(0).toString().trimmed();
+    double at = 0;
+    if (!q.value(1).isNull() && DbDateFromText(q.value(1).toString(), at))
+        name += (name.isEmpty() ? QString() : QStringLiteral("  ")) + ShownDate(at);
+    return name;
+}
+
 // Reloads a record; a failure is told once, and the builders then show what
 // the record holds.
 void reload(LogRecord& log, int32_t seqNo, bool reset, QWidget* parent)
@@ -198,8 +219,12 @@ void LogBrowse::OpenLogBrowse()
 
     const int kind = Selection.type;
     const int32_t seqNo = Selection.seqNo;
-    auto caption = [this](int id) {
-        setTitle(LoadResText(5151) + QLatin1Char('(') + LoadResText(id) + QLatin1Char(')'));
+    // The heading names the log as the Data panel's list does, by its name
+    // and date, so the view is never taken for another log's.
+    const QString named = ListedLogName(seqNo);
+    auto caption = [this, &named](int id) {
+        setTitle(LoadResText(5151) + QLatin1Char('(') + LoadResText(id) + QLatin1Char(')')
+            + (named.isEmpty() ? QString() : QStringLiteral("  ") + named));
     };
     // A condensed or cut log says so in the panel's heading, above the table
     // and the graph alike.

@@ -16,6 +16,10 @@ class DbStatement;
 
 class QSqlDatabase;
 
+// The folder (FolderID) of the logs filed under no month: calibration and
+// bump-test histories and the event logs.
+inline const QString kNoMonthFolder = QStringLiteral("-----");
+
 // The Log_Head columns that a condition may test; nothing else ever
 // becomes part of the statement text.
 enum class LogColumn { SerialNo, StationID, UserID, FolderID, Types, SeqNo, Names, Dates };

@@ -105,6 +105,8 @@ void LogLibrary::FinishDelete(const QString& key, const QString& letter)
 {
     if (IsLeafLetter(letter)) {
         // The list loses the item; the tree stays until its next rebuild.
+        // No other item becomes the chosen one on the way.
+        BusyScopeGuard quiet(m_quietCurrent);
         for (int row = m_list->RowOf(key); row >= 0; row = m_list->RowOf(key))
             m_list->RemoveRow(row);
         // no other item takes the highlight while the grid shows the folder

@@ -27,6 +27,8 @@
 #include <QSqlError>
 #include <QTreeView>
 
+#include <utility>
+
 namespace {
 
 constexpr int KeyRole = LogTreeModel::KeyRole;
@@ -176,7 +178,19 @@ LogLibrary::LogLibrary(PanelContext& context, QWidget* window)
         if (!m_busy)
             tvwLog_NodeClick(LogTreeNode(tree, index));
     });
+    // The item the list shows as current is the one chosen, however it
+    // became current (a click, the arrow keys, Home, End, the page keys):
+    // the property grid shows it and Detail, Print and Export act on it.
+    connect(list->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
+        if (m_busy || m_quietCurrent || !current.isValid())
+            return;
+        m_pressShown = true;
+        lvwLog_ItemClick(current.row());
+    });
     connect(list, &QTreeView::clicked, this, [this](const QModelIndex& index) {
+        // the press that made the item current has shown it already
+        if (std::exchange(m_pressShown, false))
+            return;
         if (!m_busy && index.isValid())
             lvwLog_ItemClick(index.row());
     });
@@ -224,6 +238,7 @@ bool LogLibrary::eventFilter(QObject* watched, QEvent* event)
         return me->button() == Qt::RightButton; // the popup is the right press's whole answer
     }
     if (watched == list->viewport() && press) {
+        m_pressShown = false;
         auto* me = static_cast<QMouseEvent*>(event);
         lvwLog_MouseDown(me->button(), me->position().toPoint());
         return me->button() == Qt::RightButton;
@@ -464,14 +479,27 @@ void LogLibrary::SetColumns(const QStringList& headings, const QList<double>& wi
     // Each column its share of the list, or what its heading and the texts in
     // view need when that is more (a small window): the list scrolls sideways
     // rather than cut a name or a date.
+    // The names are measured with room to spare: the view measures only the
+    // rows in view (a name marked as stored in part may lie below), and a
+    // mark's glyphs from a fallback face (Japanese) draw wider than measured.
+    const QFontMetrics fm = list->fontMetrics();
+    const int spare = 2 * fm.averageCharWidth();
     for (int i = 0; i < widths.size(); ++i) {
         list->resizeColumnToContents(i);
-        list->setColumnWidth(i, std::max(static_cast<int>(w * widths[i]), list->columnWidth(i)));
+        int need = list->columnWidth(i);
+        if (i == 0) {
+            if (const int marked = m_list->MarkedTextWidth(fm); marked > 0)
+                need = std::max(need, list->iconSize().width() + 4 + marked + 2 * fm.averageCharWidth());
+            need += spare;
+        }
+        list->setColumnWidth(i, std::max(static_cast<int>(w * widths[i]), need));
     }
 }
 
 void LogLibrary::SelectListItem(int row)
 {
+    // its caller shows and chooses what it means to
+    BusyScopeGuard quiet(m_quietCurrent);
     QTreeView* list = lvwLog;
     list->clearSelection();
     if (row >= 0 && row < m_list->rowCount()) {
@@ -562,6 +590,9 @@ void LogLibrary::ShowGroupList(const QString& key)
             term.value = std::move(child.values);
         if (listed)
             row.text = std::move(child.text);
+        // the folder of the logs filed under no month says what it holds
+        if (child.letter == QLatin1Char('M') && row.text == kNoMonthFolder)
+            row.cell(0) = LoadResText(23521);
     });
     // the heading goes in with the rows: set after them, it would lay the
     // whole list out again

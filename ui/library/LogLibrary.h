@@ -203,6 +203,11 @@ private:
     QLabel* m_error = nullptr;
     QString m_lastError;
     bool m_busy = false;
+    // The list's current item moved by the program, not by the user: its
+    // caller shows what it means to.
+    bool m_quietCurrent = false;
+    // The press under way made its item current, which showed it.
+    bool m_pressShown = false;
     bool m_listSorted = false;
     bool m_listDescending = false;
 };

@@ -206,6 +206,15 @@ QVariant LogListModel::headerData(int section, Qt::Orientation orientation, int 
     return QAbstractTableModel::headerData(section, orientation, role);
 }
 
+int LogListModel::MarkedTextWidth(const QFontMetrics& fm) const
+{
+    int widest = 0;
+    for (const Row& r : m_rows)
+        if (r.partial)
+            widest = std::max(widest, fm.horizontalAdvance(LoadResText(22156, r.text)));
+    return widest;
+}
+
 int LogListModel::RowOf(const QString& key) const
 {
     // a log row's key is its SeqNo and the leaf letter: compared by number

@@ -5,6 +5,7 @@
 #include "LibraryKeys.h"
 
 #include <QAbstractTableModel>
+#include <QFontMetrics>
 #include <QHash>
 #include <QIcon>
 #include <QStringList>
@@ -95,6 +96,9 @@ public:
     QString Text(int row, int column) const;
     // View row of a key; -1 when no row has it.
     int RowOf(const QString& key) const;
+    // The widest item text of the rows marked as stored in part (with the
+    // mark), in fm; 0 when none is.
+    int MarkedTextWidth(const QFontMetrics& fm) const;
     // The logs the row stands for, by the values it was listed with.
     std::optional<LogCondition> Shown(int row) const;
     void RemoveRow(int row);

@@ -65,6 +65,15 @@ QString NumberText(const QVariant& v)
     return v.isNull() ? kNone : v.toString();
 }
 
+// A count as the view and the summary write it: grouped as the locale groups
+// numbers; "-----" for a Null.
+QString CountText(const QVariant& v)
+{
+    bool ok = false;
+    const qlonglong n = v.toLongLong(&ok);
+    return v.isNull() ? kNone : ok ? QLocale().toString(n) : v.toString();
+}
+
 bool IsLocaleNumberText(const QString& text)
 {
     bool ok = false;
@@ -336,7 +345,7 @@ void LogLibrary::ShowEventLikeProperties(QSqlDatabase& db, const QString& value,
         SetGridRowTexts(g, rowOf[i], 0, false, cells);
     }
     if (summaryRow > 0) {
-        const QString count = QString::number(n);
+        const QString count = QLocale().toString(n);
         if (l == QLatin1Char('P') || l == QLatin1Char('Q'))
             SetGridRowTexts(g, summaryRow, 0, false, { QStringLiteral("..."), LoadResText(22744, count) });
         else if (l == QLatin1Char('V') || l == QLatin1Char('W'))
@@ -394,10 +403,10 @@ void LogLibrary::ShowTrendProperties(QSqlDatabase& db, const QString& value, QCh
             end = d;
     }
     const bool barHole = l == QLatin1Char('a');
-    QString count = NumberText(r.value(QStringLiteral("Dcount")));
+    QString count = CountText(r.value(QStringLiteral("Dcount")));
     if (!barHole && numeric) {
         if (const std::optional<qint64> held = HeldTrendCount(db, r, seq, alarm))
-            count = LoadResText(22476, QString::number(*held), count);
+            count = LoadResText(22476, QLocale().toString(*held), count);
     }
     // An interval log stored only up to a record that could not be read.
     const bool partial = !alarm && (lunchBreak & kPartialLogMark) != 0;

@@ -706,6 +706,11 @@ QVariant LogTreeModel::data(const QModelIndex& index, int role) const
         if (id > 0 && n.letter != QLatin1Char('M') && KindByFolder(n.letter))
             return KindText(n.letter);
         return Text(id);
+    case Qt::ToolTipRole:
+        // the folder of the logs filed under no month says what it holds
+        if (id > 0 && n.letter == QLatin1Char('M') && Text(id) == kNoMonthFolder)
+            return LoadResText(23522);
+        return QVariant();
     case Qt::DecorationRole:
         return id == 0 ? m_rootIcon : m_folderIcon;
     case KeyRole:

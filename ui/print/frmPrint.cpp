@@ -194,6 +194,7 @@ void frmPrint::GoPrinter()
 
 void frmPrint::LayOut(PrintTarget& t)
 {
+    m_printedAt = OleNow();
     PrintTitle(t);
     if (m_printType != 0) {
         if (m_dataType == 1 || m_dataType == 2)
@@ -305,6 +306,8 @@ void frmPrint::cmdPrint_Click()
     // A printout of more than a few pages says how many before it starts.
     const auto measureAgain = qScopeGuard([this] { m_fits.Start(ColumnFits::Mode::Measure); });
     int pages = 1;
+    m_pageTotal = 0;
+    const auto uncounted = qScopeGuard([this] { m_pageTotal = 0; });
     try {
         pages = CountPages(printer.get());
     } catch (const PrintCancelled&) {
@@ -331,6 +334,7 @@ void frmPrint::cmdPrint_Click()
             return;
         }
     }
+    m_pageTotal = pages;
     bool ok = false;
     PrintTarget target(printer.get(), ok);
     std::optional<PrintPace> pace;
@@ -419,8 +423,15 @@ void frmPrint::PrintTitle(PrintTarget& t)
     if (kind >= 1 && kind <= 12)
         t.Print(LoadResText(22906, LoadResText(22907).split(u'|').value(kind - 1)));
     t.setFontSize(9);
-    const QString date = FormatOleDate(OleNow(), QStringLiteral("General Date"));
-    t.CurrentX = t.ScaleWidth() - t.TextWidth(date) - 300;
+    const QString date = FormatOleDate(m_printedAt, QStringLiteral("General Date"));
+    const double dateX = t.ScaleWidth() - t.TextWidth(date) - 300;
+    // "Page n of m" before the date, on a printout whose pages were counted
+    if (t.IsPrinter() && m_pageTotal > 0) {
+        const QString page = LoadResText(23520, Grouped(t.Pages()), Grouped(m_pageTotal));
+        t.CurrentX = dateX - t.TextWidth(page) - 400;
+        t.Print(page);
+    }
+    t.CurrentX = dateX;
     t.PrintLine(date);
     t.setFontBold(false);
 }

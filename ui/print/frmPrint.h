@@ -121,6 +121,10 @@ private:
 
     int32_t m_dataType = 0;
     int16_t m_printType = 0;
+    // The printout's time, taken once as it is laid out: every page says the same.
+    double m_printedAt = 0;
+    // Its pages as counted before it prints (0 while they are counted).
+    int m_pageTotal = 0;
     int32_t m_seqNo = 0;
     clsInterval* m_interval = nullptr;
     clsAlarm* m_alarm = nullptr;
