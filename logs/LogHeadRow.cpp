@@ -1,4 +1,5 @@
 #include "LogHeadRow.h"
+#include "MemoryClears.h"
 
 #include "Database.h"
 #include "DateFormat.h"
@@ -219,34 +220,35 @@ bool InsertLogHeadOnce(QSqlDatabase& db, const LogRecord& record, LogHeadRowValu
     QString* error, std::optional<int> twinsBefore)
 {
     inserted = false;
-    if (twinsBefore) {
-        const LogIds h = row.ids ? *row.ids : LogIdsOf(record);
-        static const QString sql
-            = QStringLiteral("Select Count(*) From Log_Head Where Types=? And SerialNo=? "
-                             "And StationID=? And UserID=? And Dates=? And LogNo=?");
-        DbStatement q = DbFastPrepared(db, sql);
-        q.addBindValue(row.types);
-        q.addBindValue(FormatIdText(h.serialNo, IdKindSerial));
-        q.addBindValue(FormatIdText(h.stationID, IdKindStation));
-        q.addBindValue(FormatIdText(h.userID, IdKindUser));
-        q.addBindValue(DbDate(row.dates));
+    const LogIds h = row.ids ? *row.ids : LogIdsOf(record);
+    // A row read before the instrument's last clear stands for no record of
+    // this memory.
+    const std::optional<int32_t> after = ClearedBelow(db, h.serialNo, QStringLiteral("Log_Head"), error);
+    if (!after)
+        return false;
+    static const QString sqlOf[2]
+        = { QStringLiteral("Select Count(*) From Log_Head Where Types=? And SerialNo=? "
+                           "And StationID=? And UserID=? And Dates=? And SeqNo>?"),
+              QStringLiteral("Select Count(*) From Log_Head Where Types=? And SerialNo=? "
+                             "And StationID=? And UserID=? And Dates=? And SeqNo>? And LogNo=?") };
+    DbStatement q = DbFastPrepared(db, sqlOf[twinsBefore ? 1 : 0]);
+    q.addBindValue(row.types);
+    q.addBindValue(FormatIdText(h.serialNo, IdKindSerial));
+    q.addBindValue(FormatIdText(h.stationID, IdKindStation));
+    q.addBindValue(FormatIdText(h.userID, IdKindUser));
+    q.addBindValue(DbDate(row.dates));
+    q.addBindValue(*after);
+    if (twinsBefore)
         q.addBindValue(record.HeadInfo().LogNo);
-        if (!q.exec()) {
-            if (error)
-                *error = DbEngineText(q.lastError());
-            return false;
-        }
-        const int stored = q.next() ? q.value(0).toInt() : 0;
-        q.finish();
-        if (stored > *twinsBefore)
-            return true;
-    } else {
-        const auto found = FindLogHeadRow(db, record, row.types, row.dates, error);
-        if (!found)
-            return false;
-        if (*found > 0)
-            return true;
+    if (!q.exec()) {
+        if (error)
+            *error = DbEngineText(q.lastError());
+        return false;
     }
+    const int stored = q.next() ? q.value(0).toInt() : 0;
+    q.finish();
+    if (stored > twinsBefore.value_or(0))
+        return true;
     row.seqNo = NextSeqNo(db, QStringLiteral("Log_Head"), error);
     if (row.seqNo <= 0)
         return false;
