@@ -533,21 +533,46 @@ bool nameTaken(QSqlDatabase& db, const QString& folderID, const QString& name, b
 // The first free name of base, base~2, base~3, ... (nameTaken): the rows of
 // the folder whose file names begin as base's are read once, not once a
 // name, so a name many logs share costs one look-up.
+// Within a store step the names its rows take are known from the first
+// look-up on (a step's records of one name follow each other): forgotten
+// when a record goes back or the step ends.
+struct StepNames {
+    quint64 epoch = 0;
+    struct Taken {
+        QSet<QString> files;
+        int from = 1; // every "~n" below it is taken (names are only added in a step)
+    };
+    QHash<QString, Taken> taken; // by folder and file name
+};
+
 bool firstFreeName(QSqlDatabase& db, const QString& folderID, const QString& base, QString& name, QString& error)
 {
     const QString file = TrendFileName(base);
-    QSet<QString> rows;
-    DbStatement q
-        = DbFastPrepared(db, QStringLiteral("Select Names From Log_Head Where FolderID=? And Names Glob ?"));
-    q.addBindValue(folderID.isEmpty() ? QStringLiteral(" ") : folderID);
-    q.addBindValue(cleanedNamePattern(file) + QLatin1Char('*'));
-    if (!execOrFail(q, error))
-        return false;
-    while (q.next())
-        rows.insert(TrendFileName(q.value(0).toString()));
-    q.finish();
+    static StepNames known;
+    const quint64 epoch = DbStoreStepEpoch(db);
+    if (epoch != known.epoch) {
+        known.taken.clear();
+        known.epoch = epoch;
+    }
+    const QString key = folderID + QChar(0x1f) + file;
+    StepNames::Taken* memo = epoch ? &known.taken[key] : nullptr;
+    QSet<QString>* rows = memo ? &memo->files : nullptr;
+    QSet<QString> own;
+    if (!rows || rows->isEmpty()) {
+        if (!rows)
+            rows = &own;
+        DbStatement q
+            = DbFastPrepared(db, QStringLiteral("Select Names From Log_Head Where FolderID=? And Names Glob ?"));
+        q.addBindValue(folderID.isEmpty() ? QStringLiteral(" ") : folderID);
+        q.addBindValue(cleanedNamePattern(file) + QLatin1Char('*'));
+        if (!execOrFail(q, error))
+            return false;
+        while (q.next())
+            rows->insert(TrendFileName(q.value(0).toString()));
+        q.finish();
+    }
     const TrendPlacements* waiting = TrendPlacements::Current();
-    for (int n = 1;; ++n) {
+    for (int n = memo ? memo->from : 1;; ++n) {
         name = n == 1 ? base : base + QStringLiteral("~%1").arg(n);
         const QString candidate = TrendFileName(name);
         bool taken = false;
@@ -557,14 +582,20 @@ bool firstFreeName(QSqlDatabase& db, const QString& folderID, const QString& bas
                 return false;
         } else {
             const QString path = TrendFilePath(folderID, name);
-            taken = rows.contains(candidate);
+            taken = rows->contains(candidate);
             if (!taken) {
                 const QFileInfo info(path);
                 taken = info.exists() || info.isSymLink() || (waiting && waiting->Waits(path));
             }
         }
-        if (!taken)
+        if (!taken) {
+            // the row the caller writes under it takes it
+            if (memo) {
+                memo->files.insert(candidate);
+                memo->from = n + 1;
+            }
             return true;
+        }
     }
 }
 
