@@ -879,6 +879,13 @@ TEST_F(SessionOnEmulator, TrendFilesAreWrittenAfreshBeforeTheInstrumentIsCleared
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         c.put();
+        // the memory the last case downloaded, as if it were still on the
+        // instrument (not cleared since): its logs are those stored
+        {
+            DbConnection conn(DatabasePath);
+            QSqlQuery q(conn.db());
+            ASSERT_TRUE(q.exec("Delete From Memory_Clear"));
+        }
         emu.SetMemory(spec.Build());
         RunAutomaticMode();
         EXPECT_EQ(emu.ReceivedCount("XC,W"), 1);
@@ -1259,11 +1266,14 @@ TEST_F(SessionOnEmulator, SoundRingWithItsGapAtTheAreasEndIsStoredAndCleared)
         while (w.address != gapAt)
             w.Put(ImageBuilder::ValueRun(0, 1, 101));
         emu.SetMemory(img.Bytes());
+        // each case a memory of its own after the last one's clear: its logs are stored
+        const int open0 = Rows("Select Count(*) From Log_Head Where Types=1 And Dates Like '2013-10-05 14:2%'");
+        const int closed0 = Rows("Select Count(*) From Log_Head Where Types=1 And Dates Like '2013-10-05 14:1%'");
         RunAutomaticMode();
         EXPECT_EQ(emu.ReceivedCount("XC,W"), 1) << "cleared";
         EXPECT_EQ(InfoLines().value(0).text.toStdString(), Line(22712, QString::fromLatin1(emu.Serial())).toStdString());
-        EXPECT_EQ(Rows("Select Count(*) From Log_Head Where Types=1 And Dates Like '2013-10-05 14:2%'"), 1);
-        EXPECT_EQ(Rows("Select Count(*) From Log_Head Where Types=1 And Dates Like '2013-10-05 14:1%'"), 3);
+        EXPECT_EQ(Rows("Select Count(*) From Log_Head Where Types=1 And Dates Like '2013-10-05 14:2%'"), open0 + 1);
+        EXPECT_EQ(Rows("Select Count(*) From Log_Head Where Types=1 And Dates Like '2013-10-05 14:1%'"), closed0 + 3);
     }
 }
 
