@@ -216,6 +216,33 @@ std::optional<int32_t> FindLogHeadRow(QSqlDatabase& db, const LogRecord& record,
     return seq;
 }
 
+std::optional<int32_t> FindStoredLog(QSqlDatabase& db, const LogRecord& record, int32_t types, QString* error)
+{
+    const LogIds h = LogIdsOf(record);
+    const std::optional<int32_t> after = ClearedBelow(db, h.serialNo, QStringLiteral("Log_Head"), error);
+    if (!after)
+        return std::nullopt;
+    static const QString sql = QStringLiteral("Select SeqNo From Log_Head Where Types=? And SerialNo=? "
+                                              "And StationID=? And UserID=? And Dates=? And LogNo=? And SeqNo>? "
+                                              "Order By SeqNo Limit 1");
+    DbStatement q = DbFastPrepared(db, sql);
+    q.addBindValue(types);
+    q.addBindValue(FormatIdText(h.serialNo, IdKindSerial));
+    q.addBindValue(FormatIdText(h.stationID, IdKindStation));
+    q.addBindValue(FormatIdText(h.userID, IdKindUser));
+    q.addBindValue(DbDate(record.HeadInfo().Dates));
+    q.addBindValue(record.HeadInfo().LogNo);
+    q.addBindValue(*after);
+    if (!q.exec()) {
+        if (error)
+            *error = DbEngineText(q.lastError());
+        return std::nullopt;
+    }
+    const int32_t seq = q.next() ? q.value(0).toInt() : -1;
+    q.finish();
+    return seq;
+}
+
 bool InsertLogHeadOnce(QSqlDatabase& db, const LogRecord& record, LogHeadRowValues& row, bool& inserted,
     QString* error, std::optional<int> twinsBefore)
 {
