@@ -6,7 +6,9 @@
 // matters is "ratio": the sixth day's store time over the first's (goal: at
 // most 2): finding a log's stored row costs what the memory holds, not
 // what the library holds. Run with --benchmark_repetitions=5 for min and
-// median.
+// median; ZD_BENCH_DAYS=1 prints each day's time and CPU time. Most of a
+// day's time is the trend files' writes and syncs: TMPDIR=/dev/shm shows
+// the store's own cost.
 #include "BenchSupport.h"
 #include "DbStoreStep.h"
 #include "ImageBuilder.h"
