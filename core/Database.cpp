@@ -1,9 +1,10 @@
-// The schema: the thirteen tables and the indexes, the file made with them,
+// The schema: the fifteen tables and the indexes, the file made with them,
 // and the value forms every reader and writer uses.
 #include "Database.h"
 #include "SqlNames.h"
 #include "DatabaseInternal.h"
 #include "DbStatement.h"
+#include "MemoryClears.h"
 
 #include "DateFormat.h"
 #include "Numeric.h"
@@ -125,6 +126,15 @@ const Schema& TheSchema()
         add(QStringLiteral("Trouble_Event"), eventCols);
         add(QStringLiteral("Power_Event"),
             QStringLiteral("RelNo Integer,LogCnt Long,Dates Date,Power_Type YesNo"));
+        // The program's own confirmed clears of an instrument's memory: the
+        // rows of a table up to Below were read before the last one.
+        add(QStringLiteral("Memory_Clear"),
+            QStringLiteral("SerialNo Varchar(20),TableName Varchar(20),Below Integer,Dates Date"));
+        // What the last download of an instrument stored, by place: each
+        // unit of its memory that held data, the bytes used and their digest
+        // (and the bytes of a unit its writer may still write in).
+        add(QStringLiteral("Memory_Unit"),
+            QStringLiteral("SerialNo Varchar(20),Unit Integer,Used Integer,Digest Integer,Bytes LongBinary"));
 
         auto index = [&s](const QString& name, const QString& table, const QString& cols) {
             s.indexes << name;
@@ -132,9 +142,14 @@ const Schema& TheSchema()
                 name, QStringLiteral("Create Index %1 On %2 (%3);").arg(name, table, cols));
             s.indexTable.insert(name, SqlLower(table));
         };
-        // Duplicate tests and per-instrument look-ups: kind, identifiers, date.
-        index(QStringLiteral("IX_Log_Head_Kind"), QStringLiteral("Log_Head"),
-            QStringLiteral("Types,SerialNo,StationID,UserID,Dates"));
+        // Duplicate tests and per-instrument look-ups: kind, identifiers,
+        // date; for a trend's stored row also the columns that must agree
+        // before its file is read (its number) and the rows stored since the
+        // last clear (SeqNo).
+        index(QStringLiteral("IX_Log_Head_Log"), QStringLiteral("Log_Head"),
+            QStringLiteral("Types,SerialNo,StationID,UserID,Dates,LogNo,SeqNo"));
+        // What it replaces (without number and SeqNo): dropped by the upgrade.
+        s.replacedIndexes << QStringLiteral("IX_Log_Head_Kind");
         // A type folder's list: its logs in date order without a sort, and
         // the columns the list reads (the partial mark in LunchBreak too),
         // so its rows come from the index alone.
@@ -169,6 +184,9 @@ const Schema& TheSchema()
             QStringLiteral("RelNo,Dates"));
         index(QStringLiteral("IX_Power_Event_RelNo"), QStringLiteral("Power_Event"),
             QStringLiteral("RelNo,Dates"));
+        index(QStringLiteral("IX_Memory_Clear"), QStringLiteral("Memory_Clear"),
+            QStringLiteral("SerialNo,TableName"));
+        index(QStringLiteral("IX_Memory_Unit"), QStringLiteral("Memory_Unit"), QStringLiteral("SerialNo,Unit"));
         return s;
     }();
     return s;
@@ -354,14 +372,18 @@ int32_t NextSeqNo(QSqlDatabase& db, const QString& table, QString* why)
         return fail(DbEngineText(q.lastError()));
     const QVariant v = q.value(0);
     q.finish();
+    bool ok = v.isNull();
+    const qint64 max = ok ? 0 : v.toLongLong(&ok);
+    if (!ok)
+        return fail(DbEngineText(QStringLiteral("Max(SeqNo) of %1 reads %2, no number").arg(table, v.toString())));
+    // A clear's mark above the rows left (rows removed since) comes down
+    // first: a row stored now is never below it.
+    if (QString error; !LowerClearMarks(db, *it, max, &error))
+        return fail(error);
     if (v.isNull()) {
         NoteStepHighest(db, *it, 0);
         return 1;
     }
-    bool ok = false;
-    const qint64 max = v.toLongLong(&ok);
-    if (!ok)
-        return fail(DbEngineText(QStringLiteral("Max(SeqNo) of %1 reads %2, no number").arg(table, v.toString())));
     NoteStepHighest(db, *it, std::max<qint64>(max, 0));
     if (max >= std::numeric_limits<int32_t>::max())
         return fail(SeqNoTopText(*it, HighestBeforeStep(db, *it, max)));

@@ -1,5 +1,5 @@
 #pragma once
-// The log database ZD4400.mdb (SQLite): its thirteen tables, creation, the
+// The log database ZD4400.mdb (SQLite): its fifteen tables, creation, the
 // start-up step that brings an older file up to date and takes the lock file,
 // and the small access helpers that every writer and reader uses.
 //
@@ -36,7 +36,7 @@
 #include <functional>
 #include <optional>
 
-// The thirteen tables, in the order CreateDatabase makes them.
+// The fifteen tables, in the order CreateDatabase makes them.
 const QStringList& DatabaseTableNames();
 // The "Create Table" statement of one table (empty for an unknown name).
 QString TableDefinition(const QString& table);

@@ -46,5 +46,15 @@ bool UpgradeDatabase(QSqlDatabase& db, QString* error)
         if (SqlNamesContain(present, i) && !Exec(db, QStringLiteral("Drop Index %1;").arg(i), error))
             return false;
     }
+    // The program's own clears of each instrument and the places of what its
+    // last download stored (Memory_Clear and Memory_Unit, tables of this
+    // version, with their indexes): the steps above make what is missing;
+    // checked again by name, so a file never goes on without them.
+    if (!Names(db, kTablesSql, tables, error))
+        return false;
+    for (const QString& t : { QStringLiteral("Memory_Clear"), QStringLiteral("Memory_Unit") }) {
+        if (!SqlNamesContain(tables, t) && !Exec(db, TableDefinition(t), error))
+            return false;
+    }
     return true;
 }

@@ -1,4 +1,5 @@
 #include "EventLogRecord.h"
+#include "MemoryClears.h"
 
 #include "BinaryLogHeader.h"
 #include "Database.h"
@@ -138,9 +139,9 @@ const EventTableTexts& TextsOf(const QString& table)
     if (it == made.end())
         it = made.insert(table,
             { QStringLiteral("Select GasNo, Dates, Alarm_Type From ") + table
-                    + QStringLiteral(" Where RelNo=?;"),
+                    + QStringLiteral(" Where RelNo=? And SeqNo>?;"),
                 QStringLiteral("Select Count(*) From ") + table
-                    + QStringLiteral(" Where RelNo=? And GasNo=? And Dates=? And Alarm_Type=?;"),
+                    + QStringLiteral(" Where RelNo=? And SeqNo>? And GasNo=? And Dates=? And Alarm_Type=?;"),
                 QStringLiteral("Insert Into ") + table
                     + QStringLiteral("(SeqNo,RelNo,GasNo,GasName,Alarm_Type,Dates) Values (?,?,?,?,?,?);") });
     return it.value();
@@ -192,8 +193,13 @@ bool EventLogRecord::Update()
 
     const QString table = QString::fromLatin1(m_kind.eventTable);
     const EventTableTexts& texts = TextsOf(table);
+    const std::optional<int32_t> after = EventRowsClearedBelow(db, LogIdsOf(*this), table, &error);
+    if (!after) {
+        setLastError(error);
+        return false;
+    }
     StepEventRows* rows = nullptr;
-    if (!KnownEventRows(known, db, m_kind.types, LogIdsOf(*this), rel, texts.rows, rows, &error)) {
+    if (!KnownEventRows(known, db, m_kind.types, LogIdsOf(*this), rel, *after, texts.rows, rows, &error)) {
         setLastError(error);
         return false;
     }
@@ -215,7 +221,7 @@ bool EventLogRecord::Update()
         const EventEntry& e = entry(i);
         if (testDuplicates) {
             const std::optional<bool> stored = EventRowStored(rows, keys[i], twins[size_t(i)], exists,
-                rows ? QVariantList() : QVariantList { rel, e.GasNo, dates[i], e.Events }, &error);
+                rows ? QVariantList() : QVariantList { rel, *after, e.GasNo, dates[i], e.Events }, &error);
             if (!stored) {
                 setLastError(error);
                 return false;
@@ -299,8 +305,13 @@ StepHeadMemo<KnownHead>& KnownHeads()
 }
 } // namespace
 
+std::optional<int32_t> EventRowsClearedBelow(QSqlDatabase& db, const LogIds& ids, const QString& table, QString* error)
+{
+    return ClearedBelow(db, ids.serialNo, table, error);
+}
+
 bool KnownEventRows(StepHeadMemo<StepEventRows>& memo, QSqlDatabase& db, int types, const LogIds& ids, int32_t rel,
-    const QString& sql, StepEventRows*& rows, QString* error)
+    int32_t after, const QString& sql, StepEventRows*& rows, QString* error)
 {
     const QString key = memo.KeyIn(db, types, ids);
     rows = memo.Find(key);
@@ -310,6 +321,7 @@ bool KnownEventRows(StepHeadMemo<StepEventRows>& memo, QSqlDatabase& db, int typ
     StepEventRows known { rel, {} };
     DbStatement q = DbFastPrepared(db, sql);
     q.addBindValue(rel);
+    q.addBindValue(after);
     if (!q.exec()) {
         if (error)
             *error = DbEngineText(q.lastError());

@@ -137,10 +137,15 @@ struct StepEventRows {
     QHash<QString, int> keys;
 };
 // The rows known under rel for the record's kind and ids within db's
-// running step, read with sql (rows under RelNo ?) the first time; nullptr
-// outside a step. False with error on an engine failure.
+// running step, read with sql (rows under RelNo ? And SeqNo > ?, after: the
+// instrument's last clear, ClearedBelow) the first time; nullptr outside a
+// step. False with error on an engine failure.
 bool KnownEventRows(StepHeadMemo<StepEventRows>& memo, QSqlDatabase& db, int types, const LogIds& ids, int32_t rel,
-    const QString& sql, StepEventRows*& rows, QString* error);
+    int32_t after, const QString& sql, StepEventRows*& rows, QString* error);
+// The SeqNo up to which the detail rows of table of the instrument ids name
+// were read before its last clear (a stored row stands for a record only of
+// the memory it was read from); nullopt with error on an engine failure.
+std::optional<int32_t> EventRowsClearedBelow(QSqlDatabase& db, const LogIds& ids, const QString& table, QString* error);
 // Whether an entry's detail row is stored: more rows hold its key than the
 // like entries before it (twinsBefore), by the rows a step knows, or (outside
 // a step) by exists (a count) run with values bound; nullopt with error on a

@@ -1,4 +1,5 @@
 #include "LogHeadRow.h"
+#include "MemoryClears.h"
 
 #include "Database.h"
 #include "DateFormat.h"
@@ -215,38 +216,66 @@ std::optional<int32_t> FindLogHeadRow(QSqlDatabase& db, const LogRecord& record,
     return seq;
 }
 
+std::optional<int32_t> FindStoredLog(QSqlDatabase& db, const LogRecord& record, int32_t types, QString* error)
+{
+    const LogIds h = LogIdsOf(record);
+    const std::optional<int32_t> after = ClearedBelow(db, h.serialNo, QStringLiteral("Log_Head"), error);
+    if (!after)
+        return std::nullopt;
+    static const QString sql = QStringLiteral("Select SeqNo From Log_Head Where Types=? And SerialNo=? "
+                                              "And StationID=? And UserID=? And Dates=? And LogNo=? And SeqNo>? "
+                                              "Order By SeqNo Limit 1");
+    DbStatement q = DbFastPrepared(db, sql);
+    q.addBindValue(types);
+    q.addBindValue(FormatIdText(h.serialNo, IdKindSerial));
+    q.addBindValue(FormatIdText(h.stationID, IdKindStation));
+    q.addBindValue(FormatIdText(h.userID, IdKindUser));
+    q.addBindValue(DbDate(record.HeadInfo().Dates));
+    q.addBindValue(record.HeadInfo().LogNo);
+    q.addBindValue(*after);
+    if (!q.exec()) {
+        if (error)
+            *error = DbEngineText(q.lastError());
+        return std::nullopt;
+    }
+    const int32_t seq = q.next() ? q.value(0).toInt() : -1;
+    q.finish();
+    return seq;
+}
+
 bool InsertLogHeadOnce(QSqlDatabase& db, const LogRecord& record, LogHeadRowValues& row, bool& inserted,
     QString* error, std::optional<int> twinsBefore)
 {
     inserted = false;
-    if (twinsBefore) {
-        const LogIds h = row.ids ? *row.ids : LogIdsOf(record);
-        static const QString sql
-            = QStringLiteral("Select Count(*) From Log_Head Where Types=? And SerialNo=? "
-                             "And StationID=? And UserID=? And Dates=? And LogNo=?");
-        DbStatement q = DbFastPrepared(db, sql);
-        q.addBindValue(row.types);
-        q.addBindValue(FormatIdText(h.serialNo, IdKindSerial));
-        q.addBindValue(FormatIdText(h.stationID, IdKindStation));
-        q.addBindValue(FormatIdText(h.userID, IdKindUser));
-        q.addBindValue(DbDate(row.dates));
+    const LogIds h = row.ids ? *row.ids : LogIdsOf(record);
+    // A row read before the instrument's last clear stands for no record of
+    // this memory.
+    const std::optional<int32_t> after = ClearedBelow(db, h.serialNo, QStringLiteral("Log_Head"), error);
+    if (!after)
+        return false;
+    static const QString sqlOf[2]
+        = { QStringLiteral("Select Count(*) From Log_Head Where Types=? And SerialNo=? "
+                           "And StationID=? And UserID=? And Dates=? And SeqNo>?"),
+              QStringLiteral("Select Count(*) From Log_Head Where Types=? And SerialNo=? "
+                             "And StationID=? And UserID=? And Dates=? And SeqNo>? And LogNo=?") };
+    DbStatement q = DbFastPrepared(db, sqlOf[twinsBefore ? 1 : 0]);
+    q.addBindValue(row.types);
+    q.addBindValue(FormatIdText(h.serialNo, IdKindSerial));
+    q.addBindValue(FormatIdText(h.stationID, IdKindStation));
+    q.addBindValue(FormatIdText(h.userID, IdKindUser));
+    q.addBindValue(DbDate(row.dates));
+    q.addBindValue(*after);
+    if (twinsBefore)
         q.addBindValue(record.HeadInfo().LogNo);
-        if (!q.exec()) {
-            if (error)
-                *error = DbEngineText(q.lastError());
-            return false;
-        }
-        const int stored = q.next() ? q.value(0).toInt() : 0;
-        q.finish();
-        if (stored > *twinsBefore)
-            return true;
-    } else {
-        const auto found = FindLogHeadRow(db, record, row.types, row.dates, error);
-        if (!found)
-            return false;
-        if (*found > 0)
-            return true;
+    if (!q.exec()) {
+        if (error)
+            *error = DbEngineText(q.lastError());
+        return false;
     }
+    const int stored = q.next() ? q.value(0).toInt() : 0;
+    q.finish();
+    if (stored > twinsBefore.value_or(0))
+        return true;
     row.seqNo = NextSeqNo(db, QStringLiteral("Log_Head"), error);
     if (row.seqNo <= 0)
         return false;

@@ -149,6 +149,12 @@ bool InsertLogHeadValues(QSqlDatabase& db, const QVariantList& values, QString* 
 std::optional<int32_t> FindLogHeadRow(QSqlDatabase& db, const LogRecord& record, int32_t types,
     std::optional<double> dates, QString* error = nullptr, const LogIds* ids = nullptr);
 
+// The SeqNo of the first stored row of the log the record is: this kind,
+// its identifiers, start date to the second and number, stored since the
+// instrument's last clear (a row read before it stands for no log read
+// after); -1 when there is none, nullopt on an engine error.
+std::optional<int32_t> FindStoredLog(QSqlDatabase& db, const LogRecord& record, int32_t types, QString* error = nullptr);
+
 // The row of a log that is stored once (a trend, a snapshot, a leak check):
 // when Log_Head holds no row of row.types with the record's identifiers and
 // row.dates, inserts row under the next SeqNo (set in row.seqNo) and sets

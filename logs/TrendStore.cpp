@@ -1,4 +1,7 @@
 #include "TrendStore.h"
+#include "MemoryClears.h"
+
+#include <QSet>
 
 #include "BinaryLogHeader.h"
 #include "Database.h"
@@ -445,12 +448,19 @@ bool storedUnderIdentity(QSqlDatabase& db, const LogRecord& record, int32_t type
                        "Gas5Name,LunchBreak,Dcount,")
             + closingColumns()
             + QStringLiteral(" From Log_Head Where Types=? And SerialNo=? And StationID=? And UserID=? And "
-                             "Dates=? Order By SeqNo"));
+                             "Dates=? And LogNo=? And SeqNo>? Order By SeqNo"));
+    // A log is one log with its number; a row read before the instrument's
+    // last clear stands for no log of this memory.
+    const std::optional<int32_t> after = ClearedBelow(db, ids.serialNo, QStringLiteral("Log_Head"), &error);
+    if (!after)
+        return false;
     q.addBindValue(types);
     q.addBindValue(FormatIdText(ids.serialNo, IdKindSerial));
     q.addBindValue(FormatIdText(ids.stationID, IdKindStation));
     q.addBindValue(FormatIdText(ids.userID, IdKindUser));
     q.addBindValue(DbDate(record.HeadInfo().Dates));
+    q.addBindValue(record.HeadInfo().LogNo);
+    q.addBindValue(*after);
     if (!execOrFail(q, error))
         return false;
     const int closingAt = 7 + kTrendGases;
@@ -518,6 +528,75 @@ bool nameTaken(QSqlDatabase& db, const QString& folderID, const QString& name, b
     const TrendPlacements* waiting = TrendPlacements::Current();
     taken = !rows.empty() || info.exists() || info.isSymLink() || (waiting && waiting->Waits(path));
     return true;
+}
+
+// The first free name of base, base~2, base~3, ... (nameTaken): the rows of
+// the folder whose file names begin as base's are read once, not once a
+// name, so a name many logs share costs one look-up.
+// Within a store step the names its rows take are known from the first
+// look-up on (a step's records of one name follow each other): forgotten
+// when a record goes back or the step ends.
+struct StepNames {
+    quint64 epoch = 0;
+    struct Taken {
+        QSet<QString> files;
+        int from = 1; // every "~n" below it is taken (names are only added in a step)
+    };
+    QHash<QString, Taken> taken; // by folder and file name
+};
+
+bool firstFreeName(QSqlDatabase& db, const QString& folderID, const QString& base, QString& name, QString& error)
+{
+    const QString file = TrendFileName(base);
+    static StepNames known;
+    const quint64 epoch = DbStoreStepEpoch(db);
+    if (epoch != known.epoch) {
+        known.taken.clear();
+        known.epoch = epoch;
+    }
+    const QString key = folderID + QChar(0x1f) + file;
+    StepNames::Taken* memo = epoch ? &known.taken[key] : nullptr;
+    QSet<QString>* rows = memo ? &memo->files : nullptr;
+    QSet<QString> own;
+    if (!rows || rows->isEmpty()) {
+        if (!rows)
+            rows = &own;
+        DbStatement q
+            = DbFastPrepared(db, QStringLiteral("Select Names From Log_Head Where FolderID=? And Names Glob ?"));
+        q.addBindValue(folderID.isEmpty() ? QStringLiteral(" ") : folderID);
+        q.addBindValue(cleanedNamePattern(file) + QLatin1Char('*'));
+        if (!execOrFail(q, error))
+            return false;
+        while (q.next())
+            rows->insert(TrendFileName(q.value(0).toString()));
+        q.finish();
+    }
+    const TrendPlacements* waiting = TrendPlacements::Current();
+    for (int n = memo ? memo->from : 1;; ++n) {
+        name = n == 1 ? base : base + QStringLiteral("~%1").arg(n);
+        const QString candidate = TrendFileName(name);
+        bool taken = false;
+        if (!candidate.startsWith(file)) {
+            // a name the cleaner shortened: looked up on its own
+            if (!nameTaken(db, folderID, name, taken, error))
+                return false;
+        } else {
+            const QString path = TrendFilePath(folderID, name);
+            taken = rows->contains(candidate);
+            if (!taken) {
+                const QFileInfo info(path);
+                taken = info.exists() || info.isSymLink() || (waiting && waiting->Waits(path));
+            }
+        }
+        if (!taken) {
+            // the row the caller writes under it takes it
+            if (memo) {
+                memo->files.insert(candidate);
+                memo->from = n + 1;
+            }
+            return true;
+        }
+    }
 }
 
 // What a stored row of the decoded log's identity is to it, best first.
@@ -719,16 +798,9 @@ bool StoreTrendLog(QSqlDatabase& db, LogRecord& record, DecodedTrendLog& log, Tr
     // A log of its own: under its name, or, when that name's file belongs to
     // another log, under the name with the first free "~n" after it.
     LogHeadInfo& head = record.HeadInfo();
-    const QString base = head.Names;
-    QString name = base;
-    for (int n = 2;; ++n) {
-        bool taken = false;
-        if (!nameTaken(db, head.FolderID, name, taken, error))
-            return false;
-        if (!taken)
-            break;
-        name = base + QStringLiteral("~%1").arg(n);
-    }
+    QString name;
+    if (!firstFreeName(db, head.FolderID, head.Names, name, error))
+        return false;
     head.Names = name;
     const int32_t seq = NextSeqNo(db, QStringLiteral("Log_Head"), &error);
     if (seq <= 0)

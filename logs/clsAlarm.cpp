@@ -149,7 +149,7 @@ bool clsAlarm::AlarmLogExists() const
     DbConnection conn(m_databasePath);
     if (!conn.isOpen())
         return false;
-    const auto found = FindLogHeadRow(conn.db(), *this, LogType::AlarmTrend, m_head.Dates);
+    const auto found = FindStoredLog(conn.db(), *this, LogType::AlarmTrend);
     return found && *found > 0;
 }
 
@@ -210,7 +210,7 @@ bool clsAlarm::Update()
     QSqlDatabase& db = tx->db();
     LogHeadRowValues row = LogHeadRowFromRecord(*this, LogType::AlarmTrend);
     bool inserted = false;
-    if (!InsertLogHeadOnce(db, *this, row, inserted, &err) || (inserted && !writeSamples(db, row.seqNo, err))) {
+    if (!InsertLogHeadOnce(db, *this, row, inserted, &err, 0) || (inserted && !writeSamples(db, row.seqNo, err))) {
         setLastError(err);
         return false;
     }

@@ -1,4 +1,5 @@
 #include "clsHistory.h"
+#include "MemoryClears.h"
 
 #include "BinaryLogHeader.h"
 #include "Database.h"
@@ -315,6 +316,10 @@ bool clsHistory::HistoryUpdate()
         = known ? std::optional<int32_t>(known->rel) : FindLogHeadRow(db, *this, types, std::nullopt, &err);
     if (!found)
         return fail(err);
+    // the rows read before the instrument's last clear stand for no entry of this memory
+    const std::optional<int32_t> after = ClearedBelow(db, LogIdsOf(*this).serialNo, table, &err);
+    if (!after)
+        return fail(err);
     int32_t rel = *found;
     if (rel < 0) {
         rel = NextSeqNo(db, QStringLiteral("Log_Head"), &err);
@@ -339,10 +344,12 @@ bool clsHistory::HistoryUpdate()
         } else {
             Written w { rel, std::move(source), {} };
             if (*found > 0) {
-                static const QString datesOf[2] = { QStringLiteral("Select Dates From cHistory Where RelNo=?"),
-                    QStringLiteral("Select Dates From Bump Where RelNo=?") };
+                static const QString datesOf[2]
+                    = { QStringLiteral("Select Dates From cHistory Where RelNo=? And SeqNo>?"),
+                          QStringLiteral("Select Dates From Bump Where RelNo=? And SeqNo>?") };
                 DbStatement stored = DbFastPrepared(db, datesOf[bump ? 1 : 0]);
                 stored.addBindValue(rel);
+                stored.addBindValue(*after);
                 if (!stored.exec())
                     return fail(DbEngineText(stored.lastError()));
                 while (stored.next())
@@ -369,11 +376,12 @@ bool clsHistory::HistoryUpdate()
             } else {
                 // outside a store step each entry is looked up
                 static const QString existsOf[2]
-                    = { QStringLiteral("Select Count(*) From cHistory Where RelNo=? And Dates=?"),
-                          QStringLiteral("Select Count(*) From Bump Where RelNo=? And Dates=?") };
+                    = { QStringLiteral("Select Count(*) From cHistory Where RelNo=? And SeqNo>? And Dates=?"),
+                          QStringLiteral("Select Count(*) From Bump Where RelNo=? And SeqNo>? And Dates=?") };
                 if (!exists.isValid())
                     exists = DbFastPrepared(db, existsOf[bump ? 1 : 0]);
                 exists.addBindValue(rel);
+                exists.addBindValue(*after);
                 exists.addBindValue(date);
                 if (!exists.exec())
                     return fail(DbEngineText(exists.lastError()));

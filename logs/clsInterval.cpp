@@ -386,7 +386,7 @@ bool clsInterval::IntervalLogExists(bool& exists, QString* error) const
 
 bool clsInterval::IntervalLogExists(QSqlDatabase& db, bool& exists, QString* error) const
 {
-    const auto found = FindLogHeadRow(db, *this, LogTypeOfLog(), m_head.Dates, error);
+    const auto found = FindStoredLog(db, *this, LogTypeOfLog(), error);
     if (!found)
         return false;
     exists = *found >= 0;

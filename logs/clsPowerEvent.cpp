@@ -150,9 +150,14 @@ bool clsPowerEvent::Update()
     if (rel < 0)
         return true;
 
+    const std::optional<int32_t> after = EventRowsClearedBelow(db, ids, QStringLiteral("Power_Event"), &error);
+    if (!after) {
+        setLastError(error);
+        return false;
+    }
     StepEventRows* rows = nullptr;
-    if (!KnownEventRows(known, db, LogType::PowerEvents, ids, rel,
-            QStringLiteral("Select LogCnt, Dates, Power_Type<>0 From Power_Event Where RelNo=?;"), rows,
+    if (!KnownEventRows(known, db, LogType::PowerEvents, ids, rel, *after,
+            QStringLiteral("Select LogCnt, Dates, Power_Type<>0 From Power_Event Where RelNo=? And SeqNo>?;"), rows,
             &error)) {
         setLastError(error);
         return false;
@@ -161,14 +166,14 @@ bool clsPowerEvent::Update()
     // stored again has none.
     SeqNoRun seqNos(db, QStringLiteral("Power_Event"), SeqNoRun::Start::Step);
     DbStatement exists = DbFastPrepared(db,
-        QStringLiteral("Select Count(*) From Power_Event Where RelNo=? And LogCnt=? And Dates=? And "
+        QStringLiteral("Select Count(*) From Power_Event Where RelNo=? And SeqNo>? And LogCnt=? And Dates=? And "
                        "(Power_Type<>0)=?;"));
     DbStatement insert = DbFastPrepared(
         db, QStringLiteral("Insert Into Power_Event(SeqNo,RelNo,LogCnt,Dates,Power_Type) Values (?,?,?,?,?);"));
     for (int32_t i = 0; i < m_dataCount && i < kPowerEntries; ++i) {
         const PowerEntry& e = entry(i);
         const std::optional<bool> stored = EventRowStored(rows, keys[i], twins[size_t(i)], exists,
-            { rel, e.LogCnt, DbDate(e.Dates), e.Flags ? 1 : 0 }, &error);
+            { rel, *after, e.LogCnt, DbDate(e.Dates), e.Flags ? 1 : 0 }, &error);
         if (!stored) {
             setLastError(error);
             return false;

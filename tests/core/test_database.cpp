@@ -122,7 +122,7 @@ struct MakerProcesses {
 
 } // namespace
 
-TEST(DatabaseSchema, NewFileHasTheThirteenTablesWithTheirColumns)
+TEST(DatabaseSchema, NewFileHasTheFifteenTablesWithTheirColumns)
 {
     QTemporaryDir dir;
     const QString path = dir.path() + "/ZD4400.mdb";
@@ -132,7 +132,7 @@ TEST(DatabaseSchema, NewFileHasTheThirteenTablesWithTheirColumns)
     QStringList expected = DatabaseTableNames();
     expected.sort(Qt::CaseInsensitive);
     EXPECT_EQ(J(Tables(c.db())), J(expected));
-    EXPECT_EQ(expected.size(), 13);
+    EXPECT_EQ(expected.size(), 15);
     EXPECT_FALSE(c.db().tables().contains("SensorHistory"));
 
     const QStringList head = Columns(c.db(), "Log_Head");
@@ -187,7 +187,7 @@ TEST(DatabaseUpgrade, OldFileGetsMissingTablesAndColumn)
             DbConnection c(path);
             ASSERT_TRUE(c.isOpen());
             ASSERT_TRUE(UpgradeDatabase(c.db(), &error)) << error.toStdString();
-            EXPECT_EQ(c.db().tables().size(), 13);
+            EXPECT_EQ(c.db().tables().size(), 15);
             const QStringList leak = Columns(c.db(), "Leak");
             EXPECT_EQ(J(leak.mid(0, 8)),
                 J(QStringList {
@@ -646,7 +646,7 @@ TEST(DatabaseSchema, NewFileAppearsOnlyByRename)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList { "ZD4400.mdb" }); // nothing left aside
     DbConnection c(path);
     ASSERT_TRUE(c.isOpen());
-    EXPECT_EQ(c.db().tables().size(), 13);
+    EXPECT_EQ(c.db().tables().size(), 15);
 }
 
 TEST(DatabaseOpen, StartRemovesWhatAKilledFirstStartLeftUnlessItsProcessRuns)

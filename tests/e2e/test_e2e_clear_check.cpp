@@ -1192,9 +1192,13 @@ TEST_F(ClearCheck, TheAutomaticModeReadsEveryBlockOnce)
             stores += text == LoadResText(PowerEventsStart);
             fastTold = fastTold || text.contains(Line(22949, QStringLiteral("@")).section(QLatin1Char('@'), 1));
         });
+    // the skipped record stored from a memory downloaded since the last clear
+    bool skippedStored = false;
+    const QString skippedRows = QStringLiteral("Select Count(*) From Power_Event Where Dates = '%1'").arg(SkippedEventDate);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         emu.SetMemory(c.memory);
+        const int skippedBefore = Rows(skippedRows);
         qsizetype transferEnd = -1;
         stores = 0;
         fastTold = false;
@@ -1218,8 +1222,13 @@ TEST_F(ClearCheck, TheAutomaticModeReadsEveryBlockOnce)
         EXPECT_TRUE(InfoLines().contains(InfoLine { Line(AutoCompleteText, QString::fromLatin1(emu.Serial())),
             QColor(32, 128, 0) }))
             << Trace();
-        if (c.memory == skipped)
-            EXPECT_EQ(Rows(QStringLiteral("Select Count(*) From Power_Event Where Dates = '%1'").arg(SkippedEventDate)), 1);
+        if (c.memory == skipped) {
+            // stored once from this memory (each memory after a clear is another)
+            EXPECT_EQ(Rows(skippedRows), skippedBefore + (skippedStored ? 0 : 1));
+            skippedStored = true;
+        }
+        if (c.remove)
+            skippedStored = false;
     }
     QObject::disconnect(hook);
 }

@@ -377,8 +377,10 @@ TEST_F(ClearProof, ManualClearOfAnotherMemoryUnderTheSameSerialNumberIsRefused)
 {
     InBothLanguages([&] {
         Reset(SerialA);
+        // (the round before cleared A: its memory now is another)
+        const int before = PowerEventsOf(SerialA);
         Click(0);
-        ASSERT_EQ(PowerEventsOf(SerialA), 4) << UnitTrace();
+        ASSERT_EQ(PowerEventsOf(SerialA), before + 4) << UnitTrace();
         emu.SwapInstrument();
         Click(1);
         ASSERT_EQ(w->Instruments->lblInst[3]->text(), QString::fromLatin1(SerialA));

@@ -590,6 +590,86 @@ TEST_F(SessionOnEmulator, AutomaticRemovalAfterEveryLogWasStored)
     EXPECT_GE(SerialLogIndex(Line(5510).left(30)), 0);
 }
 
+namespace {
+// One day of an instrument whose clock and counter begin again at each
+// start (a flat clock battery): power on, two alarms, power off, every
+// record dated from 2000-01-01 00:00:00; offSecond moves the power-off.
+QByteArray ResetClockDay(int offSecond = 30)
+{
+    ImageBuilder img;
+    const MemoryArea& power = MemoryAreaOf(MemoryAreaKind::PowerEvents);
+    img.PutBytes(power.UnitAt(0), ImageBuilder::PowerBlock(1, ImageDate { 0, 1, 1, 0, 0, 0 }, 1));
+    img.PutBytes(power.UnitAt(1), ImageBuilder::PowerBlock(2, ImageDate { 0, 1, 1, 0, 0, offSecond }, 0));
+    const MemoryArea& alarms = MemoryAreaOf(MemoryAreaKind::AlarmEvents);
+    for (int k = 0; k < 2; ++k) {
+        ImageHeader h;
+        h.logNo = k + 1;
+        h.serialNo = RoadImage::Serial();
+        h.userID = RoadImage::User();
+        h.stationID = RoadImage::Station();
+        h.date = ImageDate { 0, 1, 1, 0, 0, 10 + 10 * k };
+        img.PutBytes(alarms.UnitAt(k), ImageBuilder::EventBlock(h, { { 0x70, 1 } }));
+    }
+    return img.Bytes();
+}
+} // namespace
+
+// Three days of an instrument whose clock and counter begin again at each
+// start, in the automatic mode with removal: each day's records equal the
+// day before's in every column, and each day's are stored; the last day's
+// memory downloaded once more stores nothing twice.
+TEST_F(SessionOnEmulator, EachDayOfAResetClockInstrumentIsStoredWhole)
+{
+    AutoLoad = AutoRemove = true;
+    StayOffAfterPowerOff();
+    for (int day = 1; day <= 3; ++day) {
+        SCOPED_TRACE("day " + std::to_string(day));
+        emu.SetMemory(ResetClockDay());
+        RunAutomaticMode();
+        EXPECT_EQ(emu.ReceivedCount("XC,W"), 1);
+        EXPECT_EQ(Rows("Select Count(*) From Power_Event"), 2 * day);
+        EXPECT_EQ(Rows("Select Count(*) From Alarm_Event"), 2 * day);
+    }
+    AutoRemove = false;
+    emu.SetMemory(ResetClockDay());
+    RunAutomaticMode();
+    RunAutomaticMode();
+    EXPECT_EQ(Rows("Select Count(*) From Power_Event"), 8) << "the fourth day's, once";
+    EXPECT_EQ(Rows("Select Count(*) From Alarm_Event"), 8);
+}
+
+// The same instrument cleared by another program between two downloads
+// (the automatic mode without removal): its records no longer stand where
+// the first download stored them, so the second memory's records are
+// stored, also those equal to the first's; that memory again adds nothing.
+TEST_F(SessionOnEmulator, AMemoryClearedByAnotherProgramIsStoredWhole)
+{
+    AutoLoad = true;
+    AutoRemove = false;
+    StayOffAfterPowerOff();
+    emu.SetMemory(ResetClockDay(30));
+    RunAutomaticMode();
+    EXPECT_EQ(Rows("Select Count(*) From Power_Event"), 2);
+    EXPECT_EQ(Rows("Select Count(*) From Alarm_Event"), 2);
+    // cleared elsewhere; the next day's power-off came ten seconds earlier
+    emu.SetMemory(ResetClockDay(20));
+    RunAutomaticMode();
+    EXPECT_EQ(emu.ReceivedCount("XC,W"), 0);
+    EXPECT_EQ(Rows("Select Count(*) From Power_Event"), 4);
+    EXPECT_EQ(Rows("Select Count(*) From Alarm_Event"), 4);
+    RunAutomaticMode();
+    EXPECT_EQ(Rows("Select Count(*) From Power_Event"), 4) << "the same memory again";
+    EXPECT_EQ(Rows("Select Count(*) From Alarm_Event"), 4);
+    // The same memory grown since: only what it gained.
+    QByteArray grown = ResetClockDay(20);
+    grown.replace(int(MemoryAreaOf(MemoryAreaKind::PowerEvents).UnitAt(2)), 9,
+        ImageBuilder::PowerBlock(3, ImageDate { 0, 1, 1, 0, 1, 0 }, 1));
+    emu.SetMemory(grown);
+    RunAutomaticMode();
+    EXPECT_EQ(Rows("Select Count(*) From Power_Event"), 5);
+    EXPECT_EQ(Rows("Select Count(*) From Alarm_Event"), 4);
+}
+
 // The database refuses the rows of one table (as a read-only table would,
 // here a trigger made after the start's check): the steps that write there
 // store nothing, the others store everything, and the run's last line names
@@ -836,6 +916,13 @@ TEST_F(SessionOnEmulator, TrendFilesAreWrittenAfreshBeforeTheInstrumentIsCleared
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         c.put();
+        // the memory the last case downloaded, as if it were still on the
+        // instrument (not cleared since): its logs are those stored
+        {
+            DbConnection conn(DatabasePath);
+            QSqlQuery q(conn.db());
+            ASSERT_TRUE(q.exec("Delete From Memory_Clear"));
+        }
         emu.SetMemory(spec.Build());
         RunAutomaticMode();
         EXPECT_EQ(emu.ReceivedCount("XC,W"), 1);
@@ -1221,11 +1308,14 @@ TEST_F(SessionOnEmulator, SoundRingWithItsGapAtTheAreasEndIsStoredAndCleared)
         while (w.address != gapAt)
             w.Put(ImageBuilder::ValueRun(0, 1, 101));
         emu.SetMemory(img.Bytes());
+        // each case a memory of its own after the last one's clear: its logs are stored
+        const int open0 = Rows("Select Count(*) From Log_Head Where Types=1 And Dates Like '2013-10-05 14:2%'");
+        const int closed0 = Rows("Select Count(*) From Log_Head Where Types=1 And Dates Like '2013-10-05 14:1%'");
         RunAutomaticMode();
         EXPECT_EQ(emu.ReceivedCount("XC,W"), 1) << "cleared";
         EXPECT_EQ(InfoLines().value(0).text.toStdString(), Line(22712, QString::fromLatin1(emu.Serial())).toStdString());
-        EXPECT_EQ(Rows("Select Count(*) From Log_Head Where Types=1 And Dates Like '2013-10-05 14:2%'"), 1);
-        EXPECT_EQ(Rows("Select Count(*) From Log_Head Where Types=1 And Dates Like '2013-10-05 14:1%'"), 3);
+        EXPECT_EQ(Rows("Select Count(*) From Log_Head Where Types=1 And Dates Like '2013-10-05 14:2%'"), open0 + 1);
+        EXPECT_EQ(Rows("Select Count(*) From Log_Head Where Types=1 And Dates Like '2013-10-05 14:1%'"), closed0 + 3);
     }
 }
 

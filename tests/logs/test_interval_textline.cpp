@@ -1,4 +1,6 @@
+#include "DbConnection.h"
 #include "Globals.h"
+#include "MemoryClears.h"
 #include "OleDate.h"
 #include "TestDatabase.h"
 #include "TestUtil.h"
@@ -6,6 +8,7 @@
 #include "clsInterval.h"
 
 #include <QDir>
+#include <QSqlQuery>
 #include <gtest/gtest.h>
 
 namespace {
@@ -187,4 +190,30 @@ TEST(IntervalLines, IdentityLines)
     EXPECT_TRUE(logs.SetDatas("/" + Pad("01AAUSER3", 24), true));
     EXPECT_EQ(r->HeadInfo().UserID, "USER1");
     EXPECT_EQ(logs.FailLine(), "\r\n" + Pad("02AAUSER2", 23) + "\r\n02ABSN2");
+}
+
+// A log stored before the instrument's last clear is no log of the memory
+// the lines come from after it: the header line of an equal log is no
+// duplicate then.
+TEST(IntervalLines, ALogStoredBeforeTheLastClearIsNoDuplicate)
+{
+    TestDatabase db;
+    {
+        DbConnection c;
+        QSqlQuery q(c.db());
+        ASSERT_TRUE(q.exec("Insert Into Log_Head(SeqNo,Names,UserID,StationID,SerialNo,Types,LogNo,Dates) Values "
+                           "(1,'iv05140309_SN77','----------------','----------------','SN77',1,0,"
+                           "'2013-10-05 14:03:09')"));
+    }
+    clsIntervals logs;
+    EXPECT_TRUE(logs.SetDatas("/" + Pad("01ABSN77", 24), false));
+    EXPECT_TRUE(logs.SetDatas("/01AD1310051403090060abcd", false));
+    EXPECT_TRUE(logs.Item("01 L")->Duplicate()) << "stored";
+    {
+        DbConnection c;
+        ASSERT_TRUE(RecordMemoryCleared(c.db(), "SN77"));
+    }
+    EXPECT_TRUE(logs.SetDatas("/" + Pad("02ABSN77", 24), false));
+    EXPECT_TRUE(logs.SetDatas("/02AD1310051403090060abcd", false));
+    EXPECT_FALSE(logs.Item("02 L")->Duplicate()) << "stored before the clear";
 }

@@ -6,6 +6,7 @@
 #include "DbConnection.h"
 #include "DbStoreStep.h"
 #include "ImageBuilder.h"
+#include "MemoryClears.h"
 #include "MemoryStates.h"
 #include "TestDatabase.h"
 #include "clsAlarmEvent.h"
@@ -288,5 +289,82 @@ TEST(OneRecordAreas, ARecordThatIsNotStoredTakesNoPlaceAmongItsTwins)
             EXPECT_TRUE(r->Update()) << r->LastError().toStdString();
         EXPECT_TRUE(step.commit());
         EXPECT_EQ(db.Count("SnapShot"), 1) << "download " << download;
+    }
+}
+
+namespace {
+// What the library's delete of every log of the kind removes.
+QStringList DeleteAllOf(AreaKind area)
+{
+    switch (area) {
+    case AreaKind::PowerEvents:
+        return { "Delete From Power_Event" };
+    case AreaKind::AlarmEvents:
+        return { "Delete From Alarm_Event" };
+    case AreaKind::TroubleEvents:
+        return { "Delete From Trouble_Event" };
+    case AreaKind::SnapShots:
+        return { "Delete From Log_Head Where Types In (11, 13)", "Delete From SnapShot", "Delete From Leak" };
+    default:
+        return { "Delete From cHistory", "Delete From Bump" };
+    }
+}
+
+// The program's own clear of the instrument's memory, confirmed.
+void NoteClear(const QString& serial)
+{
+    DbConnection c;
+    ASSERT_TRUE(c.isOpen());
+    QString error;
+    ASSERT_TRUE(RecordMemoryCleared(c.db(), serial, &error)) << error.toStdString();
+}
+} // namespace
+
+// An instrument whose clock and count begin again at each start (a flat
+// battery: every record dated 2000-01-01 00:00:00), cleared by the program
+// after each download: the next memory's records equal the first's in every
+// column, and each is a record of its own; a second download of that memory
+// stores nothing twice; rows removed by the library since the clear change
+// neither.
+TEST(OneRecordAreas, ARowStandsOnlyForARecordOfTheMemoryItWasReadFrom)
+{
+    for (const OneRecordKind& t : Kinds) {
+        SCOPED_TRACE(t.name);
+        TestDatabase db;
+        ASSERT_TRUE(db.ok());
+        ImageBuilder img;
+        for (int k = 0; k < 4; ++k)
+            PutRecord(img, t.area, k, k < 2 ? 0 : k, ImageDate { 0, 1, 1, 0, 0, 0 }, k % 2);
+        const QString path = db.filePath("ZD4400.DAT");
+        ASSERT_TRUE(img.Save(path));
+        clsInstrument instrument;
+        instrument.setSerialNo("SN123"); // as the records' headers name it
+        const auto stored = [&] { return db.Rows(QString::fromLatin1(t.count))[0][0].toInt(); };
+        const int held = StoreArea(t.area, path, instrument);
+        ASSERT_GT(held, 0);
+        EXPECT_EQ(stored(), held) << "day 1";
+        for (int day = 2; day <= 3; ++day) {
+            NoteClear("SN123");
+            StoreArea(t.area, path, instrument);
+            EXPECT_EQ(stored(), day * held) << "day " << day << ": the memory after the clear";
+            StoreArea(t.area, path, instrument);
+            EXPECT_EQ(stored(), day * held) << "day " << day << ": the same memory again";
+        }
+        // Every log of the kind deleted in the library: the rows stored next
+        // are of the memory on the instrument, and stand for it.
+        {
+            DbConnection c;
+            QSqlQuery q(c.db());
+            for (const QString& sql : DeleteAllOf(t.area))
+                ASSERT_TRUE(q.exec(sql)) << sql.toStdString();
+        }
+        StoreArea(t.area, path, instrument);
+        EXPECT_EQ(stored(), held) << "after the library's delete";
+        StoreArea(t.area, path, instrument);
+        EXPECT_EQ(stored(), held) << "after the library's delete, again";
+        // Another instrument's clear leaves this one's rows standing.
+        NoteClear("SN999");
+        StoreArea(t.area, path, instrument);
+        EXPECT_EQ(stored(), held) << "after another instrument's clear";
     }
 }

@@ -3,6 +3,7 @@
 // file gets, and row and file agreeing after a crash at any step.
 #include "Database.h"
 #include "Globals.h"
+#include "MemoryClears.h"
 #include "SmallTmpfs.h"
 #include "ImageBuilder.h"
 #include "LogExport.h"
@@ -383,7 +384,12 @@ TEST_P(TrendStoreTest, EveryLogKeepsItsOwnRowAndFile)
                 ASSERT_TRUE(download(imageOf(kind, { c.first })));
                 const Stored firstOnly = stored();
                 ASSERT_EQ(firstOnly.files.size(), 1u);
-                ASSERT_TRUE(download(imageOf(kind, { c.second })));
+                // the second where the memory of both holds it: an alarm
+                // trend's number names its slot
+                ImageBuilder img;
+                RingWriter ring { img, 0x40000 };
+                putTrendLog(kind, img, ring, kind == Kind::Alarm ? 1 : 0, c.second);
+                ASSERT_TRUE(download(img.Bytes()));
                 const Stored after = stored();
                 EXPECT_EQ(after.files.at(firstOnly.files.begin()->first), firstOnly.files.begin()->second)
                     << "the stored log's file is kept";
@@ -694,6 +700,33 @@ TEST_P(TrendStoreTest, TwoEqualRecordingsInOneMemoryAreTwoLogs)
         ASSERT_TRUE(this->download(memory));
         EXPECT_EQ(rows("Select Count(*) From Log_Head"), (QList<QVariantList> { { 2 } }));
         EXPECT_EQ(stored().files.size(), 2u);
+        expectRowsDescribeFiles();
+    }
+}
+
+// An instrument whose clock begins again at each start (every log dated
+// 2000-01-01 00:00:00), cleared by the program after each download: the log
+// of the next memory equals the first in every column, and is a log of its
+// own; the same memory downloaded again stores nothing twice.
+TEST_P(TrendStoreTest, ALogStoredBeforeTheLastClearIsNoLogOfTheMemoryAfterIt)
+{
+    const Kind kind = GetParam();
+    ImageHeader h = headerOf(kind, QStringLiteral("ZD-1"));
+    h.date = ImageDate { 0, 1, 1, 0, 0, 0 };
+    const QByteArray memory = imageOf(kind, { { h, 100, 3 } });
+    ASSERT_TRUE(download(memory));
+    ASSERT_EQ(stored().heads.size(), 1);
+    for (int day = 2; day <= 3; ++day) {
+        {
+            DbConnection c;
+            ASSERT_TRUE(RecordMemoryCleared(c.db(), QStringLiteral("ZD-1")));
+        }
+        ASSERT_TRUE(download(memory));
+        const Stored s = stored();
+        EXPECT_EQ(s.heads.size(), day) << "day " << day << ": the log after the clear is a log of its own";
+        EXPECT_EQ(s.files.size(), size_t(day)) << "each with a file of its own";
+        ASSERT_TRUE(download(memory));
+        EXPECT_EQ(stored(), s) << "day " << day << ": the same memory again";
         expectRowsDescribeFiles();
     }
 }
@@ -1164,6 +1197,28 @@ TEST_P(IntervalStoreTest, ARowWithoutTheMarkSaysItsEndingIsNotKnown)
     ASSERT_TRUE(download(open));
     EXPECT_EQ(rows("Select Count(*) From Log_Head"), (QList<QVariantList> { { 1 } }));
     EXPECT_EQ(LogEndingOf(static_cast<int16_t>(marks()), kClearedDate), LogEnding::Recording);
+}
+
+// A short clean-air log a day, each equal to the others in every column but
+// its number (5, 6, then 1 after a flat battery), with no clear between:
+// three logs; each day's memory downloaded again stores nothing twice.
+TEST_P(IntervalStoreTest, TwoLogsThatDifferOnlyInTheirNumberAreTwoLogs)
+{
+    ImageHeader h = headerOf(Kind::Interval, QStringLiteral("ZD-1"));
+    h.date = ImageDate { 0, 1, 1, 0, 0, 0 };
+    int day = 0;
+    for (const int number : { 5, 6, 1 }) {
+        ++day;
+        h.logNo = number;
+        const QByteArray memory = imageOf(Kind::Interval, { { h, 100, 2 } });
+        ASSERT_TRUE(download(memory));
+        const Stored s = stored();
+        EXPECT_EQ(s.heads.size(), day) << "log " << number;
+        ASSERT_TRUE(download(memory));
+        EXPECT_EQ(stored(), s) << "log " << number << " again";
+    }
+    EXPECT_EQ(rows("Select LogNo From Log_Head Order By SeqNo"),
+        (QList<QVariantList> { { 5 }, { 6 }, { 1 } }));
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, IntervalStoreTest, ::testing::Values(Kind::Interval),

@@ -262,6 +262,7 @@ InstrumentSession::ClearEnd InstrumentSession::RunDataClear(const QString& seria
         m_memory.insert(key, MemoryNote { MemoryNote::State::Cleared, 0, {} });
         ForgetKeptLine(key);
         ForgetKeptRests(key);
+        NoteMemoryCleared(key);
         AppendInfoText(LoadResText(5434), Progress);
         return ClearEnd::Done;
     }

@@ -317,6 +317,15 @@ private:
     // After a confirmed clear of serial: its rows no longer keep it (told
     // when they cannot be changed).
     void ForgetKeptRests(const QString& serial);
+    // A clear the instrument confirmed: noted for the instrument in the
+    // database, so no row stored before it stands for a record read after.
+    void NoteMemoryCleared(const QString& serial);
+    // Before the steps: where image shows the memory cleared since the last
+    // download that stored it (the places of what it stored, MemoryUnits.h),
+    // the clear is noted as the program's own would be. After them, when
+    // everything was stored: the places of what image holds, kept for the next.
+    void NoteClearMadeElsewhere(const DumpImage& image);
+    void KeepStoredPlaces(const DumpImage& image);
     // Something of the instrument read was not stored: named records, a full
     // ring's notes, or kept rests.
     bool SomethingKept() const

@@ -9,6 +9,8 @@
 #include "DateFormat.h"
 #include "DbConnection.h"
 #include "Globals.h"
+#include "MemoryClears.h"
+#include "MemoryUnits.h"
 #include "OleDate.h"
 #include "PanelContext.h"
 #include "ResText.h"
@@ -90,6 +92,9 @@ constexpr int KeptRestsNotDroppedText = 23462;
 constexpr int UnstoredRestStoredText = 23541;
 constexpr int UnstoredKindsOnlyText = 23542;
 constexpr int UnstoredKindsListText = 23543;
+constexpr int ClearNotNotedText = 23570;
+constexpr int ClearMadeElsewhereText = 23571;
+constexpr int ClearElsewhereUnreadText = 23572;
 // The power events wait for the memory of the instrument read.
 constexpr int NotTheOneReadPowerEventsText = 22560;
 // Why a step stored nothing: the database file did not open, did not take
@@ -411,6 +416,62 @@ void InstrumentSession::ForgetKeptRests(const QString& serial)
     Log(line);
 }
 
+void InstrumentSession::NoteMemoryCleared(const QString& serial)
+{
+    // the rows stored so far stand for no record the instrument writes from now on
+    QString error;
+    DbConnectedTransaction tx(DatabasePath);
+    if (tx.isActive() && RecordMemoryCleared(tx.db(), serial.trimmed(), &error) && tx.commit())
+        return;
+    if (!tx.isActive())
+        error = tx.errorText();
+    else if (error.isEmpty())
+        error = DbEngineText(tx.db().lastError());
+    const QString line = LoadResText(ClearNotNotedText, SerialShown(serial), error);
+    AppendInfoText(line, Failure);
+    Log(line);
+}
+
+void InstrumentSession::NoteClearMadeElsewhere(const DumpImage& image)
+{
+    const QString serial = m_readSerial.trimmed();
+    QString error;
+    DbConnectedTransaction tx(DatabasePath);
+    std::vector<MemoryUnitMark> before;
+    bool done = tx.isActive() && ReadMemoryUnits(tx.db(), serial, before, &error);
+    if (done && MemoryClearedSince(image, before)) {
+        done = RecordMemoryCleared(tx.db(), serial, &error) && tx.commit();
+        if (done)
+            Log(LoadResText(ClearMadeElsewhereText, SerialShown(serial)));
+    }
+    if (done)
+        return;
+    if (!tx.isActive())
+        error = tx.errorText();
+    else if (error.isEmpty())
+        error = DbEngineText(tx.db().lastError());
+    // nothing is lost by it: the records equal to stored ones may be taken for stored
+    const QString line = LoadResText(ClearElsewhereUnreadText, SerialShown(serial), error);
+    AppendInfoText(line, Failure);
+    Log(line);
+}
+
+void InstrumentSession::KeepStoredPlaces(const DumpImage& image)
+{
+    QString error;
+    DbConnectedTransaction tx(DatabasePath);
+    if (tx.isActive() && WriteMemoryUnits(tx.db(), m_readSerial.trimmed(), MemoryUnitMarks(image), &error)
+        && tx.commit())
+        return;
+    if (!tx.isActive())
+        error = tx.errorText();
+    else if (error.isEmpty())
+        error = DbEngineText(tx.db().lastError());
+    const QString line = LoadResText(ClearElsewhereUnreadText, SerialShown(m_readSerial), error);
+    AppendInfoText(line, Failure);
+    Log(line);
+}
+
 namespace {
 const auto Update = [](auto& record) { return record.Update(); };
 }
@@ -514,6 +575,12 @@ bool InstrumentSession::StoreAllLogs(const DumpImage* image, StoreRun run)
         ownImage.Open(m_dumpPath);
         image = &ownImage;
     }
+    // An instrument's memory read on the wire: where it was cleared since
+    // its last download, no row stored before stands for its records.
+    const bool onWire
+        = run != StoreRun::File && m_transferCheck == WireCheck::Same && !m_readSerial.trimmed().isEmpty();
+    if (onWire)
+        NoteClearMadeElsewhere(*image);
     // Every step runs, whatever the one before it met.
     bool ok = StoreIntervalTrends(*image);
     ok = StoreSnapShots(*image) && ok;
@@ -522,6 +589,9 @@ bool InstrumentSession::StoreAllLogs(const DumpImage* image, StoreRun run)
     ok = StoreTroubleEvents(*image) && ok;
     ok = StoreCalHistory(*image) && ok;
     ok = StorePowerEvents(*image, run != StoreRun::File) && ok;
+    // What this download stored, by place, for the next one to compare.
+    if (onWire && ok)
+        KeepStoredPlaces(*image);
     // A rest kept on the instrument read, of this download's logs or of
     // earlier ones, keeps the download from being complete.
     ok = ReadKeptRests(m_fullRingNotes, run != StoreRun::File) && ok;
