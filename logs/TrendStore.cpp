@@ -793,15 +793,17 @@ bool KeptRestsOfInstrument(QSqlDatabase& db, const QString& serial, int& logs, q
 {
     logs = 0;
     bytes = 0;
-    DbStatement q = DbFastPrepared(
-        db, QStringLiteral("Select LunchBreak From Log_Head Where SerialNo=? And (LunchBreak & ?) <> 0"));
+    // only the interval ring's rows carry the mark, in its own column
+    DbStatement q = DbFastPrepared(db,
+        QStringLiteral("Select KeptRest From Log_Head Where Types In (?, ?) And SerialNo=? And KeptRest > 0"));
+    q.addBindValue(int(LogType::IntervalTrend));
+    q.addBindValue(int(LogType::BarHole));
     q.addBindValue(FormatIdText(serial, IdKindSerial));
-    q.addBindValue(int(kRestKeptLogMark));
     if (!execOrFail(q, error))
         return false;
     while (q.next()) {
         ++logs;
-        bytes += RestKeptOf(q.value(0).toLongLong());
+        bytes += RestKeptOfRow(q.value(0).toLongLong());
     }
     q.finish();
     return true;
@@ -809,11 +811,12 @@ bool KeptRestsOfInstrument(QSqlDatabase& db, const QString& serial, int& logs, q
 
 bool DropKeptRests(QSqlDatabase& db, const QString& serial, QString& error)
 {
+    // the rest is gone from the instrument: its count stays, negated
     DbStatement q = DbFastPrepared(db,
-        QStringLiteral(
-            "Update Log_Head Set LunchBreak = (LunchBreak & ?) Where SerialNo=? And (LunchBreak & ?) <> 0"));
-    q.addBindValue(int(kLunchBreakMarks & ~kRestKeptLogMark));
+        QStringLiteral("Update Log_Head Set KeptRest = -KeptRest Where Types In (?, ?) And SerialNo=? And "
+                       "KeptRest > 0"));
+    q.addBindValue(int(LogType::IntervalTrend));
+    q.addBindValue(int(LogType::BarHole));
     q.addBindValue(FormatIdText(serial, IdKindSerial));
-    q.addBindValue(int(kRestKeptLogMark));
     return execOrFail(q, error);
 }

@@ -1751,15 +1751,14 @@ TEST_F(ClearCheck, ARestKeptOnTheInstrumentIsNeverClearedUnstored)
     const QByteArray first = NewestRunsRound(serial, ownPage);
     const QByteArray later = NextLogOverItsHeader(first, ownPage, serial);
     const QString keptOf
-        = QStringLiteral("Select LunchBreak From Log_Head Where SerialNo=? And (LunchBreak & %1) <> 0")
-              .arg(int(kRestKeptLogMark));
+        = QStringLiteral("Select KeptRest From Log_Head Where SerialNo=? And KeptRest > 0");
 
     Ready();
     emu.SetMemory(first);
     Click(0);
     const auto rows = db.Rows(keptOf, { serial });
     ASSERT_EQ(rows.size(), 1) << Trace();
-    const qint64 bytes = RestKeptOf(rows[0][0].toLongLong());
+    const qint64 bytes = rows[0][0].toLongLong();
     EXPECT_GT(bytes, 0x100);
     const QString notStored = LoadResText(23452, QStringLiteral("1"), QLocale().toString(bytes));
     const QString keptWhat = LoadResText(23453, QStringLiteral("1"), QLocale().toString(bytes));

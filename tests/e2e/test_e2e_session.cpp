@@ -1260,10 +1260,10 @@ TEST_F(SessionOnEmulator, AFullRingWithoutAnErasedPageIsToldAsWhatItIs)
     // the two logs that may be the newest (the closed one's summary ends
     // before its samples do) keep their rests, their rows say how much
     const auto kept
-        = db.Rows("Select LunchBreak From Log_Head Where (LunchBreak & ?) <> 0", { int(kRestKeptLogMark) });
+        = db.Rows("Select KeptRest From Log_Head Where KeptRest > 0");
     ASSERT_EQ(kept.size(), 2);
     const QString bytes
-        = QLocale().toString(RestKeptOf(kept[0][0].toLongLong()) + RestKeptOf(kept[1][0].toLongLong()));
+        = QLocale().toString(kept[0][0].toLongLong() + kept[1][0].toLongLong());
     EXPECT_TRUE(texts.contains(LoadResText(23302, LoadResText(23453, "2", bytes))))
         << texts.join('|').toStdString();
     EXPECT_FALSE(texts.contains(LoadResText(23454, LoadResText(22922, "1"))))

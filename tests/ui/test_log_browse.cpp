@@ -1923,8 +1923,9 @@ TEST_F(LogBrowseTest, AFirstPageLogSaysWhereItsRestIs)
     const QString unread = LoadResText(22154);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.brief.toStdString());
-        db.Rows("Update Log_Head Set LunchBreak = ? Where SeqNo = ?",
-            {LunchBreakColumn(static_cast<int16_t>(c.marks), c.bytes), seq});
+        db.Rows("Update Log_Head Set LunchBreak = ?, KeptRest = ? Where SeqNo = ?",
+            {LunchBreakColumn(static_cast<int16_t>(c.marks)),
+                qlonglong(KeptRestColumn(static_cast<int16_t>(c.marks), c.bytes)), seq});
         Open(LogType::IntervalTrend, seq);
         const QString summary = DumpGrid(*w->Browse->vfgSummary);
         EXPECT_TRUE(summary.contains(c.brief)) << summary.toStdString();
