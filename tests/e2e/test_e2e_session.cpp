@@ -862,13 +862,15 @@ TEST_F(SessionOnEmulator, DamagedRecordsCostOnlyThemselves)
     EXPECT_EQ(emu.Memory(), memory) << "the instrument keeps what could not be read";
     // The final box still names each record that could not be read.
     const QList<InfoLine> lines = InfoLines();
-    ASSERT_EQ(lines.size(), 7) << InfoTexts().join('|').toStdString();
+    ASSERT_EQ(lines.size(), 8) << InfoTexts().join('|').toStdString();
     EXPECT_EQ(lines.mid(0, 2), (QList<InfoLine> { { KeptLine(QString::fromLatin1(emu.Serial()), 22922, "4"), Red }, { QString(), Red } }));
     const char* const addresses[] = { "0x3FF00", "0x19000", "0x50300", "0x70300" };
     for (int i = 0; i < 4; ++i) {
         EXPECT_TRUE(lines[2 + i].text.contains(addresses[i])) << lines[2 + i].text.toStdString();
         EXPECT_EQ(lines[2 + i].colour, Red);
     }
+    // where their copies are kept in the library
+    EXPECT_EQ(lines[6], (InfoLine { LoadResText(23510, QDir::toNativeSeparators(DataFolder + "/Kept/ZD001")), Red }));
     // what a clear would lose, and how to clear from here (the instrument is off)
     EXPECT_EQ(lines.last(), (InfoLine { LoadResText(23456, LoadResText(22922, "4")), Red }));
 

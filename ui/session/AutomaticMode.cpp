@@ -293,9 +293,13 @@ void InstrumentSession::ReinitAfterPowerOff(int doneText, bool lineInView)
     Context.ActivateAfresh();
     // In a batch, the instruments the automatic mode could not finish stay in view.
     if (m_autoRunning) {
-        for (const auto& kept : std::as_const(m_keptLines))
+        // each detector's lines a paragraph of their own
+        for (const auto& kept : std::as_const(m_keptLines)) {
             for (const QString& line : kept.second)
                 AppendInfoText(line, Failure);
+            if (!kept.second.isEmpty() && !kept.second.last().isEmpty())
+                AppendInfoText(QString(), Failure);
+        }
     }
     // After the fresh start, which empties the box.
     if (lineInView)
