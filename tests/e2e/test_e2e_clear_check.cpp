@@ -877,6 +877,8 @@ TEST_F(ClearCheck, ABatchKeepsTheLineOfTheInstrumentKeptUncleared)
         const qsizetype at = lines.indexOf(kept.value(0));
         ASSERT_GE(at, 0) << Trace();
         EXPECT_EQ(lines.mid(at, kept.size()), kept) << Trace();
+        // a paragraph of its own: the next detector's lines do not run on from it
+        EXPECT_EQ(lines.value(at + kept.size()), (InfoLine { QString(), Red })) << Trace();
         EXPECT_TRUE(lines.contains(InfoLine { Line(AutoCompleteText, QString::fromLatin1(SerialB)), QColor(32, 128, 0) }))
             << Trace();
         if (c.lines > 1)
@@ -1863,6 +1865,76 @@ TEST_F(ClearCheck, AKeptRestEndsWhenTheMemoryShowsItGone)
         ASSERT_EQ(after.size(), 1);
         EXPECT_EQ(after[0][0].toLongLong(), -bytes);
     }
+}
+
+// The same instrument earlier: its newest log still being recorded, the
+// pages after it erased, so the memory shows where it stops: stored whole.
+QByteArray NewestStopsBeforeRunningRound(const QString& serial)
+{
+    ImageBuilder img;
+    img.Bytes() = Base(Fill::NextBlock);
+    img.Fill(0x40000, 0x10000, 0xFF);
+    RingWriter ring { img, 0x40000, true };
+    ring.Runs(1, 90, 100);
+    ImageHeader closed = twoGasHeader();
+    closed.serialNo = serial;
+    closed.date.day = 1;
+    PutOwnLog(ring, 1000, true, 1, closed);
+    ring.NextPage();
+    ImageHeader open = twoGasHeader();
+    open.serialNo = serial;
+    open.date.day = 2;
+    PutOwnLog(ring, 40, false, 2, open);
+    while (ring.address < 0x4C000)
+        ring.Put(ImageBuilder::ValueRun(0, 1, 101));
+    return img.Bytes();
+}
+
+// A log stored whole while still being recorded, and found cut at its first
+// page by the next download (the ring full since, where it ends no longer
+// shown): its row keeps every sample stored and takes the mark of its rest
+// kept, as the download's lines and the clear's question say; the automatic
+// mode tells the download as every log stored, its rest kept, and not as
+// failed, with what ends the kept state (switch the detector off so its log
+// closes, then connect it again).
+TEST_F(ClearCheck, ALogStoredWholeAndFoundCutKeepsItsRowAsTheTextsSay)
+{
+    const QString serial = QString::fromLatin1(emu.Serial());
+    qint64 ownPage = 0;
+    const QByteArray later = NewestRunsRound(serial, ownPage);
+    Ready();
+    emu.SetMemory(NewestStopsBeforeRunningRound(serial));
+    Click(0);
+    ASSERT_TRUE(InfoTexts().contains(Line(5415))) << Trace();
+    const QString sql = QStringLiteral(
+        "Select Dcount, KeptRest, LunchBreak From Log_Head Where SerialNo=? And Types=1 And Dates Like '%-02 %'");
+    const auto whole = db.Rows(sql, { serial });
+    ASSERT_EQ(whole.size(), 1) << Trace();
+    EXPECT_EQ(whole[0][1].toLongLong(), 0);
+
+    Ready();
+    emu.SetMemory(later);
+    Click(0);
+    const auto cut = db.Rows(sql, { serial });
+    ASSERT_EQ(cut.size(), 1) << Trace();
+    EXPECT_EQ(cut[0][0], whole[0][0]) << "every sample stored stays";
+    EXPECT_EQ(cut[0][2].toInt() & kFirstPageLogMark, 0);
+    const qint64 bytes = cut[0][1].toLongLong();
+    ASSERT_GT(bytes, 0) << "the row says its rest is kept, as the lines do";
+    const QString part = LoadResText(23452, QStringLiteral("1"), QLocale().toString(bytes));
+    EXPECT_TRUE(InfoTexts().contains(Line(23302, LoadResText(23453, QStringLiteral("1"), QLocale().toString(bytes)))))
+        << Trace();
+    Click(1);
+    Click(3, { vbYes, vbNo });
+    ASSERT_EQ(questions.asked.size(), 2) << Trace();
+    EXPECT_EQ(questions.asked[1].text.toStdString(), LoadResText(23306, serial, part).toStdString());
+
+    emu.SetMemory(later);
+    Automatic({});
+    EXPECT_EQ(emu.ReceivedCount("XC,W"), 0) << Trace();
+    EXPECT_EQ(InfoTexts().value(0).toStdString(), Line(23518, { serial, part }).toStdString()) << Trace();
+    EXPECT_TRUE(InfoTexts().join(u'|').contains(QStringLiteral("Switch the detector off so that its log closes")))
+        << Trace();
 }
 
 // At a later connection, without a download (Instrument Information, then

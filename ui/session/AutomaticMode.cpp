@@ -17,6 +17,7 @@
 #include "uclZdif.h"
 
 #include <QElapsedTimer>
+#include <algorithm>
 #include <QTimer>
 
 namespace {
@@ -29,6 +30,7 @@ constexpr int AutoCompleteText = 22712;
 constexpr int AutoFailedText = 22713;
 constexpr int AutoFailedKeptText = 22714;
 constexpr int AutoStoredKeptText = 23256;
+constexpr int AutoStoredRestsKeptText = 23518;
 // Every log stored (and cleared, with removal on): only the power-off failed.
 constexpr int AutoPowerOffOnlyClearedText = 23501;
 constexpr int AutoPowerOffOnlyText = 23502;
@@ -242,7 +244,14 @@ void InstrumentSession::RunAutomaticMode()
         const QString reason = why == UnreadRecordsWhy
             ? NotStoredText(m_unreadWhat, m_fullRingNotes, m_keptRests)
             : LoadResText(why != 0 ? why : NotStoredWhy);
-        const QString line = LoadResText(AutoRemove && !cleared ? AutoFailedKeptText : AutoFailedText, shown, reason);
+        // Every log stored, only the rests of logs still being recorded
+        // kept (in the library and on the instrument): no failure.
+        const bool onlyRests = why == UnreadRecordsWhy && m_unreadRecords == 0 && m_keptRests.logs > 0
+            && !m_copiesFolder.isEmpty()
+            && std::all_of(m_fullRingNotes.cbegin(), m_fullRingNotes.cend(),
+                [](const UnreadRecord& r) { return r.reason == UnreadReason::FullRingRest; });
+        const QString line = onlyRests ? LoadResText(AutoStoredRestsKeptText, shown, reason)
+            : LoadResText(AutoRemove && !cleared ? AutoFailedKeptText : AutoFailedText, shown, reason);
         AppendInfoText(line, Failure);
         QStringList kept { line };
         // Records that could not be read stay on the instrument: say which,
