@@ -95,6 +95,7 @@ void InstrumentSession::RunAutomaticMode()
     m_unreadWhat = {};
     m_keptRests = {};
     m_fullRingNotes.clear();
+    m_copiesFolder.clear();
     m_unreadLines.clear();
     uclZdif* link = &Context.Link();
 

@@ -332,15 +332,6 @@ private:
     // path; false (told) when it cannot be made.
     // logName: the log whose rest it is ("": none).
     bool KeepCopy(const DumpImage& image, const UnreadRecord& r, const QString& logName, QString& path);
-    // What is left of an older log behind the newest, copied into the
-    // library: it no longer keeps the instrument (how many stretches, their
-    // bytes, the folder).
-    struct KeptInLibrary {
-        int stretches = 0;
-        qint64 bytes = 0;
-        QString folder;
-    };
-    KeptInLibrary m_keptInLibrary;
     // The folder of the copies of what the steps named and keeps the
     // instrument ("": none kept).
     QString m_copiesFolder;

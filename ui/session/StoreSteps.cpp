@@ -299,9 +299,6 @@ bool InstrumentSession::RunStoreStep(const DumpImage& image, const StoreStepText
                 const QString line = LoadResText(BehindKeptText, LoadResText(kind), address, CountShown(r), copy);
                 AppendInfoText(line, Progress);
                 Log(line);
-                ++m_keptInLibrary.stretches;
-                m_keptInLibrary.bytes += qMax<qint64>(0, r.detail.toLongLong());
-                m_keptInLibrary.folder = QDir::toNativeSeparators(QFileInfo(copies[i]).absolutePath());
                 continue;
             }
             // A full area with no erased page is no damage: told as what it is.
@@ -605,7 +602,6 @@ bool InstrumentSession::StoreAllLogs(const DumpImage* image, StoreRun run)
     m_unreadWhat = {};
     m_keptRests = {};
     m_fullRingNotes.clear();
-    m_keptInLibrary = {};
     m_copiesFolder.clear();
     m_intervalLogs.clear();
     m_intervalShown = false;
