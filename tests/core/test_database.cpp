@@ -262,12 +262,19 @@ TEST(DatabaseOpen, KeptMarksInLunchBreakMoveToTheirOwnColumn)
         EXPECT_EQ(stored[i][2].isNull(), rows[i].kept.isNull());
         EXPECT_EQ(stored[i][2].toLongLong(), rows[i].kept.toLongLong());
     }
-    // its column last, as a new file has it; a second start changes nothing
-    DbConnection c(path);
-    ASSERT_TRUE(c.isOpen());
-    EXPECT_EQ(Columns(c.db(), "Log_Head").last(), "KeptRest");
+    // its column last, as a new file has it; a second start takes the file
+    // as it is now and changes nothing
+    {
+        DbConnection c(path);
+        ASSERT_TRUE(c.isOpen());
+        EXPECT_EQ(Columns(c.db(), "Log_Head").last(), "KeptRest");
+    }
     QString error;
     EXPECT_TRUE(UpgradeReadOnly(path, &error)) << error.toStdString();
+    const DatabaseOpenResult again = OpenDatabaseLocked();
+    EXPECT_EQ(again.state, DatabaseLockState::Locked);
+    EXPECT_TRUE(again.message.isEmpty()) << again.message.toStdString();
+    ReleaseDatabaseLock();
 }
 
 // A damaged index page makes a count of its table fail, but the table is
