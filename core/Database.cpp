@@ -88,7 +88,8 @@ const Schema& TheSchema()
                     { "Enable", "YesNo" }, { "Point", "Integer" }, { "Unit", "Varchar(5)" },
                     { "Avr", "Float" }, { "Max", "Float" }, { "Min", "Float" }, { "Warning", "Float" },
                     { "Alarm", "Float" }, { "TWA", "Float" }, { "STEL", "Float" }, { "MaxDate", "Date" },
-                    { "MinDate", "Date" }, { "Ratio", "Float" } }));
+                    { "MinDate", "Date" }, { "Ratio", "Float" } })
+                + QStringLiteral(",") + KeptRestColumnDefinition());
         add(QStringLiteral("Interval_Data"),
             QStringLiteral("RelNo Integer,Datetimes Date,EvtTime Date,")
                 + GasColumns({ { "Value", "Float" }, { "cnt", "Integer" } }));
@@ -190,6 +191,17 @@ const Schema& TheSchema()
         return s;
     }();
     return s;
+}
+
+QString KeptRestColumnDefinition()
+{
+    return QStringLiteral("KeptRest Integer");
+}
+
+QString OldLogHeadDefinition()
+{
+    QString d = TableDefinition(QStringLiteral("Log_Head"));
+    return d.replace(QStringLiteral(",") + KeptRestColumnDefinition(), QString());
 }
 
 QString OldLeakDefinition()

@@ -26,6 +26,10 @@ const Schema& TheSchema();
 // The older Leak layout (without FolderID) that the upgrade creates, as the
 // previous program version did; FolderID is then added as its last column.
 QString OldLeakDefinition();
+// Log_Head's last column, which an older version did not make (the upgrade
+// adds it last), and Log_Head as that version made it.
+QString KeptRestColumnDefinition();
+QString OldLogHeadDefinition();
 
 QString UniqueConnectionName();
 

@@ -83,8 +83,11 @@ Refusal ForeignTableFound(QSqlDatabase& db, const QStringList& tables)
             return { kNotOursText, LoadResText(22256, t) };
         const TableShape shape = TableShapeOf(definitions.value(t));
         for (const QString& c : *ours) {
-            // The upgrade adds the one column an older Leak lacks.
-            if (!shape.column(SqlUpper(c)) && !(ours.key() == QLatin1String("leak") && c == QLatin1String("folderid")))
+            // The upgrade adds the one column an older Leak lacks, and the
+            // one an older Log_Head lacks.
+            const bool added = (ours.key() == QLatin1String("leak") && c == QLatin1String("folderid"))
+                || (ours.key() == QLatin1String("log_head") && c == QLatin1String("keptrest"));
+            if (!shape.column(SqlUpper(c)) && !added)
                 return { kNotOursText, LoadResText(22257, t, c) };
         }
     }

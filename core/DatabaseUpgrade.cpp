@@ -3,8 +3,73 @@
 #include "Database.h"
 #include "DatabaseInternal.h"
 #include "SqlNames.h"
+#include "DbStatement.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
 
 using namespace DbInternal;
+
+namespace {
+
+// The marks of a log whose rest is kept on the instrument, which an earlier
+// version kept in Log_Head.LunchBreak above the header's byte (the mark at
+// bit 13, the rest's bytes from bit 14 on), get a column of their own; the
+// rows that carry the mark give it over, in one transaction with the column,
+// so a cut upgrade never leaves a mark in neither place. Only interval rows
+// ever carried it; a negative LunchBreak is no mark of ours.
+bool AddKeptRestColumn(QSqlDatabase& db, QString* error)
+{
+    QStringList head;
+    if (!Names(db, QStringLiteral("Select name From pragma_table_info('Log_Head')"), head, error))
+        return false;
+    if (SqlNamesContain(head, QLatin1String("keptrest")))
+        return true;
+    if (!db.transaction()) {
+        if (error)
+            *error = DbEngineText(db.lastError());
+        return false;
+    }
+    constexpr int kOldMark = 0x2000;
+    constexpr int kOldShift = 14;
+    constexpr int kOldBytes = 0x1FFFF;
+    constexpr int kOldMarks = 0x1FFF;
+    // Log_Head.Types of the interval ring's logs
+    constexpr int kIntervalTrend = 1;
+    constexpr int kBarHole = 9;
+    QSqlQuery q(db);
+    bool ok = q.exec(QStringLiteral("alter Table Log_Head add ") + KeptRestColumnDefinition() + QLatin1Char(';'));
+    if (ok) {
+        q.finish();
+        ok = q.prepare(QStringLiteral(
+            "Update Log_Head Set KeptRest = Max(1, (LunchBreak >> ?) & ?), LunchBreak = LunchBreak & ? "
+            "Where Types In (?, ?) And LunchBreak >= 0 And (LunchBreak & ?) <> 0"));
+        q.addBindValue(kOldShift);
+        q.addBindValue(kOldBytes);
+        q.addBindValue(kOldMarks);
+        q.addBindValue(kIntervalTrend);
+        q.addBindValue(kBarHole);
+        q.addBindValue(kOldMark);
+        ok = ok && q.exec();
+    }
+    if (!ok) {
+        if (error)
+            *error = DbEngineText(q.lastError());
+        q.finish();
+        db.rollback();
+        return false;
+    }
+    q.finish();
+    if (!db.commit()) {
+        if (error)
+            *error = DbEngineText(db.lastError());
+        db.rollback();
+        return false;
+    }
+    return true;
+}
+
+} // namespace
 
 bool UpgradeDatabase(QSqlDatabase& db, QString* error)
 {
@@ -56,5 +121,5 @@ bool UpgradeDatabase(QSqlDatabase& db, QString* error)
         if (!SqlNamesContain(tables, t) && !Exec(db, TableDefinition(t), error))
             return false;
     }
-    return true;
+    return AddKeptRestColumn(db, error);
 }

@@ -169,7 +169,7 @@ TableShape TableShapeOf(const QString& sql)
 
 // The definitions a file of the program may hold for a table: as the program
 // makes it now and, for Leak, as an older version made it (without FolderID,
-// or with FolderID added last by the upgrade).
+// or with FolderID added last by the upgrade), for Log_Head without KeptRest.
 QList<TableShape> ShapesWeMake(const QString& lowerTable)
 {
     QList<TableShape> shapes { TableShapeOf(TableDefinition(lowerTable)) };
@@ -179,6 +179,8 @@ QList<TableShape> ShapesWeMake(const QString& lowerTable)
         old.columns << TableShapeOf(QStringLiteral("Create Table t (FolderID varchar(10))")).columns;
         shapes << old;
     }
+    if (lowerTable == QLatin1String("log_head"))
+        shapes << TableShapeOf(DbInternal::OldLogHeadDefinition());
     return shapes;
 }
 

@@ -184,8 +184,10 @@ QString PartialLogText(int16_t lunchBreak, int32_t restKept, bool brief)
 {
     // a full ring's log cut where what is surely its own ends: no damage
     if (lunchBreak & kFirstPageLogMark) {
+        // its rest gone from the instrument since: its bytes told where known
         if (!(lunchBreak & kRestKeptLogMark))
-            return LoadResText(brief ? 23458 : 23460);
+            return restKept > 0 && !brief ? LoadResText(23519, QLocale().toString(restKept))
+                                          : LoadResText(brief ? 23458 : 23460);
         return brief ? LoadResText(23457) : LoadResText(23459, QLocale().toString(restKept));
     }
     return LoadResText(brief ? 22154 : 22155);

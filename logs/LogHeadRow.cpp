@@ -37,7 +37,7 @@ QString columnList()
                 "Gas%1Avr,Gas%1Min,Gas%1MaxDate,Gas%1MinDate,Gas%1Warning,Gas%1Alarm,Gas%1Stel,"
                 "Gas%1Twa,Gas%1Ratio")
                      .arg(n);
-        return s;
+        return s + QStringLiteral(",KeptRest");
     }();
     return cols;
 }
@@ -90,7 +90,8 @@ LogHeadRowSource LogHeadRowSourceOf(const LogRecord& record, const LogHeadRowVal
         s.lastText = DbDateText(*row.last);
     s.logNo = h.LogNo;
     s.interval = h.Interval;
-    s.lunchBreak = LunchBreakColumn(h.LunchBreak, h.RestKept);
+    s.lunchBreak = LunchBreakColumn(h.LunchBreak);
+    s.keptRest = KeptRestColumn(h.LunchBreak, h.RestKept);
     const int32_t ranges[6] = { h.LEL_lo, h.LEL_hi, h.ppm_lo, h.ppm_hi, h.vol_lo, h.vol_hi };
     std::copy(std::begin(ranges), std::end(ranges), s.ranges);
     for (int g = 0; g < kServedGases; ++g)
@@ -128,6 +129,7 @@ bool SameLogHeadRow(const LogHeadRowSource& a, const LogHeadRowSource& b)
         return false;
     if (a.datesText != b.datesText || a.lastText.isNull() != b.lastText.isNull() || a.lastText != b.lastText
         || a.logNo != b.logNo || a.interval != b.interval || a.lunchBreak != b.lunchBreak
+        || a.keptRest != b.keptRest
         || !std::equal(std::begin(a.ranges), std::end(a.ranges), std::begin(b.ranges)))
         return false;
     for (int g = 0; g < kServedGases; ++g)
@@ -141,7 +143,7 @@ QVariantList LogHeadRowBindings(const LogHeadRowSource& source)
     const LogHeadRowValues& row = source.row;
     const LogIds& ids = *row.ids;
     QVariantList v;
-    v.reserve(21 + 16 * kServedGases);
+    v.reserve(22 + 16 * kServedGases);
     v << row.seqNo << orBlank(row.names) << QVariant(source.datesText)
       << (row.last ? QVariant(source.lastText) : QVariant(QMetaType::fromType<QString>()))
       << (row.writesLogNo ? QVariant(source.logNo) : QVariant(QMetaType::fromType<int>()))
@@ -156,6 +158,9 @@ QVariantList LogHeadRowBindings(const LogHeadRowSource& source)
           << DbDate(s.MinDate) << DbSingle(s.Warning) << DbSingle(s.Alarm) << DbSingle(s.Stel)
           << DbSingle(s.Twa) << DbSingle(s.Ratio);
     }
+    // the kept rest is the interval ring's alone: no other kind fills it
+    const bool interval = row.types == LogType::IntervalTrend || row.types == LogType::BarHole;
+    v << (interval ? QVariant(qlonglong(source.keptRest)) : QVariant(QMetaType::fromType<qlonglong>()));
     return v;
 }
 
@@ -419,8 +424,9 @@ void ReadLogHeadColumns(const QSqlRecord& row, LogRecord& record, int gases, uns
         h.Dcount = RowLong(col(QStringLiteral("Dcount")), 0);
     if (columns & HeadColumnsRanges) {
         const int32_t lunchBreak = RowLong(col(QStringLiteral("LunchBreak")), 0);
-        h.LunchBreak = LunchBreakMarksOf(lunchBreak);
-        h.RestKept = RestKeptOf(lunchBreak);
+        const qint64 keptRest = col(QStringLiteral("KeptRest")).toLongLong();
+        h.LunchBreak = MarksOfRow(lunchBreak, keptRest);
+        h.RestKept = RestKeptOfRow(keptRest);
         int32_t* words[] = { &h.LEL_lo, &h.LEL_hi, &h.ppm_lo, &h.ppm_hi, &h.vol_lo, &h.vol_hi };
         const char* names[] = { "LEL_lo", "LEL_hi", "ppm_lo", "ppm_hi", "vol_lo", "vol_hi" };
         for (int i = 0; i < 6; ++i)

@@ -128,7 +128,8 @@ struct LogHeadRowSource {
     QString lastText; // null when row.last is unset
     int32_t logNo = 0;
     int32_t interval = 0;
-    int32_t lunchBreak = 0; // the column: marks and the rest kept (LunchBreakColumn)
+    int32_t lunchBreak = 0; // the column: the header's byte and marks (LunchBreakColumn)
+    int64_t keptRest = 0; // the KeptRest column (KeptRestColumn)
     int32_t ranges[6] = {}; // LEL, ppm and vol, low then high
     GasInfoRecord gas[kServedGases];
 };

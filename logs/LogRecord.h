@@ -123,33 +123,48 @@ constexpr int16_t kEndedLogMark = 0x400;
 constexpr int16_t kRecordingLogMark = 0x800;
 // A log of a full ring stored up to what is surely its own (its first
 // page), where the memory did not show whether it ran on into older data:
-// partial, and told as such rather than as damage. While its rest is kept
-// on the instrument, not stored, kRestKeptLogMark goes with it, and
-// LogHeadInfo::RestKept holds how many bytes that rest was: no download
-// tells "Complete" or clears the instrument while a row of it carries the
-// mark. A confirmed clear of the instrument drops the mark (its rest is
-// gone); a later download that stores the log whole replaces the row.
+// partial, and told as such rather than as damage. While its rest may still
+// be on the instrument, not stored, kRestKeptLogMark goes with it in memory,
+// and LogHeadInfo::RestKept holds how many bytes that rest was: no download
+// tells "Complete" or clears the instrument without asking while a row of
+// it carries the mark. The mark ends when the memory shows the rest gone
+// (the place of the log's header holds other bytes, the memory erased, or a
+// confirmed clear); a later download that stores the log whole replaces the
+// row. The row keeps the mark in a column of its own, KeptRest, never in
+// LunchBreak: the rest's bytes while the mark stands, their count negated
+// once the rest is gone from the instrument (the library's copy of them
+// holds them then), 0 or Null for none.
 constexpr int16_t kFirstPageLogMark = 0x1000;
 constexpr int16_t kRestKeptLogMark = 0x2000;
-// In the LunchBreak column the marks take the low bits and RestKept the
-// bits from kRestKeptShift on (17 bits: more than the ring holds); the
-// column stays a 32-bit integer and older rows read as before.
-constexpr int kRestKeptShift = 14;
-constexpr int32_t kRestKeptMaxBytes = 0x1FFFF;
-constexpr int32_t kLunchBreakMarks = (1 << kRestKeptShift) - 1;
-// The LunchBreak column of a header (its marks and RestKept), and back.
-constexpr int32_t LunchBreakColumn(int16_t lunchBreak, int32_t restKept)
+// The marks the LunchBreak column holds with the header's byte.
+constexpr int32_t kLunchBreakMarks = 0x1FFF;
+// The LunchBreak column of a header (its byte and marks, the rest kept aside).
+constexpr int32_t LunchBreakColumn(int16_t lunchBreak)
 {
-    const int32_t bytes = restKept < 0 ? 0 : restKept > kRestKeptMaxBytes ? kRestKeptMaxBytes : restKept;
-    return (lunchBreak & kLunchBreakMarks) | (bytes << kRestKeptShift);
+    return lunchBreak & kLunchBreakMarks;
 }
 constexpr int16_t LunchBreakMarksOf(int64_t column)
 {
     return static_cast<int16_t>(column & kLunchBreakMarks);
 }
-constexpr int32_t RestKeptOf(int64_t column)
+constexpr int32_t kRestKeptMaxBytes = 0x7FFFFFFF;
+// The KeptRest column of a header: the bytes of a rest kept on the
+// instrument (at least 1 while marked), -bytes of one that is gone from it.
+constexpr int64_t KeptRestColumn(int16_t lunchBreak, int32_t restKept)
 {
-    return column < 0 ? 0 : static_cast<int32_t>((column >> kRestKeptShift) & kRestKeptMaxBytes);
+    if (lunchBreak & kRestKeptLogMark)
+        return restKept > 0 ? restKept : 1;
+    return restKept > 0 ? -int64_t(restKept) : 0;
+}
+// The marks of a row (LunchBreak and KeptRest as stored) as a header holds them.
+constexpr int16_t MarksOfRow(int64_t lunchBreak, int64_t keptRest)
+{
+    return static_cast<int16_t>(LunchBreakMarksOf(lunchBreak) | (keptRest > 0 ? kRestKeptLogMark : 0));
+}
+constexpr int32_t RestKeptOfRow(int64_t keptRest)
+{
+    const int64_t b = keptRest < 0 ? -keptRest : keptRest;
+    return static_cast<int32_t>(b > kRestKeptMaxBytes ? kRestKeptMaxBytes : b);
 }
 constexpr int16_t LunchBreakByteOf(int16_t lunchBreak)
 {
@@ -184,7 +199,8 @@ struct LogHeadInfo {
     int16_t Sampling = 0;
     int32_t Dcount = 0;
     int16_t LunchBreak = 0;
-    // The bytes of a rest kept on the instrument (kRestKeptLogMark); 0 else.
+    // The bytes of a log's rest not stored: kept on the instrument while
+    // kRestKeptLogMark stands, gone from it else (0: none).
     int32_t RestKept = 0;
     int32_t LEL_lo = 0;
     int32_t LEL_hi = 0;

@@ -70,6 +70,7 @@ public:
     // step is taken for one of them.
     void Claim(int32_t seqNo);
     bool Claimed(int32_t seqNo) const;
+    const std::vector<int32_t>& ClaimedLogs() const { return m_claimed; }
     TrendFolderSync& AsideFolders() { return m_asideFolders; }
     // Before the commit, once the last record is written: each waiting file
     // takes the name of its rows as they will be committed, and the files

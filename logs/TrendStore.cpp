@@ -820,6 +820,16 @@ bool InsertTrendEvents(QSqlDatabase& db, int32_t seqNo, const std::vector<TrendE
     return writeEvents(db, seqNo, events, {}, error);
 }
 
+namespace {
+bool MarkKeptRest(QSqlDatabase& db, int32_t seqNo, int32_t bytes, QString& error)
+{
+    DbStatement q = DbFastPrepared(db, QStringLiteral("Update Log_Head Set KeptRest=? Where SeqNo=?"));
+    q.addBindValue(qlonglong(KeptRestColumn(kRestKeptLogMark, bytes)));
+    q.addBindValue(seqNo);
+    return execOrFail(q, error);
+}
+} // namespace
+
 bool StoreTrendLogCommitted(const QString& databasePath, LogRecord& record, DecodedTrendLog& log, QString& error)
 {
     DbConnection connection(databasePath);
@@ -843,6 +853,13 @@ bool StoreTrendLogCommitted(const QString& databasePath, LogRecord& record, Deco
         TrendStored outcome = TrendStored::Nothing;
         if (!StoreTrendLog(db, record, log, outcome, placement, error))
             return false;
+        // A log whose rest this memory keeps, found stored already (in part,
+        // or whole by an earlier download): its row says so as the texts do,
+        // until the memory shows that rest gone.
+        if (outcome == TrendStored::Nothing && log.storedAs > 0
+            && (record.HeadInfo().LunchBreak & kRestKeptLogMark) != 0
+            && !MarkKeptRest(db, log.storedAs, record.HeadInfo().RestKept, error))
+            return false;
         if (own && placement.IsSet()) {
             own->Add(std::move(placement), db);
             if (!own->SyncAside(error))
@@ -865,15 +882,17 @@ bool KeptRestsOfInstrument(QSqlDatabase& db, const QString& serial, int& logs, q
 {
     logs = 0;
     bytes = 0;
-    DbStatement q = DbFastPrepared(
-        db, QStringLiteral("Select LunchBreak From Log_Head Where SerialNo=? And (LunchBreak & ?) <> 0"));
+    // only the interval ring's rows carry the mark, in its own column
+    DbStatement q = DbFastPrepared(db,
+        QStringLiteral("Select KeptRest From Log_Head Where Types In (?, ?) And SerialNo=? And KeptRest > 0"));
+    q.addBindValue(int(LogType::IntervalTrend));
+    q.addBindValue(int(LogType::BarHole));
     q.addBindValue(FormatIdText(serial, IdKindSerial));
-    q.addBindValue(int(kRestKeptLogMark));
     if (!execOrFail(q, error))
         return false;
     while (q.next()) {
         ++logs;
-        bytes += RestKeptOf(q.value(0).toLongLong());
+        bytes += RestKeptOfRow(q.value(0).toLongLong());
     }
     q.finish();
     return true;
@@ -881,11 +900,37 @@ bool KeptRestsOfInstrument(QSqlDatabase& db, const QString& serial, int& logs, q
 
 bool DropKeptRests(QSqlDatabase& db, const QString& serial, QString& error)
 {
+    // the rest is gone from the instrument: its count stays, negated
     DbStatement q = DbFastPrepared(db,
-        QStringLiteral(
-            "Update Log_Head Set LunchBreak = (LunchBreak & ?) Where SerialNo=? And (LunchBreak & ?) <> 0"));
-    q.addBindValue(int(kLunchBreakMarks & ~kRestKeptLogMark));
+        QStringLiteral("Update Log_Head Set KeptRest = -KeptRest Where Types In (?, ?) And SerialNo=? And "
+                       "KeptRest > 0"));
+    q.addBindValue(int(LogType::IntervalTrend));
+    q.addBindValue(int(LogType::BarHole));
     q.addBindValue(FormatIdText(serial, IdKindSerial));
-    q.addBindValue(int(kRestKeptLogMark));
+    return execOrFail(q, error);
+}
+
+bool KeptRestRowsOfInstrument(QSqlDatabase& db, const QString& serial, std::vector<KeptRestRow>& rows, QString& error)
+{
+    rows.clear();
+    DbStatement q = DbFastPrepared(db,
+        QStringLiteral("Select SeqNo, Names, KeptRest From Log_Head Where Types In (?, ?) And SerialNo=? And "
+                       "KeptRest > 0 Order By SeqNo"));
+    q.addBindValue(int(LogType::IntervalTrend));
+    q.addBindValue(int(LogType::BarHole));
+    q.addBindValue(FormatIdText(serial, IdKindSerial));
+    if (!execOrFail(q, error))
+        return false;
+    while (q.next())
+        rows.push_back({ q.intValue(0), q.value(1).toString(), RestKeptOfRow(q.value(2).toLongLong()) });
+    q.finish();
+    return true;
+}
+
+bool EndKeptRest(QSqlDatabase& db, int32_t seqNo, QString& error)
+{
+    DbStatement q
+        = DbFastPrepared(db, QStringLiteral("Update Log_Head Set KeptRest = -KeptRest Where SeqNo=? And KeptRest > 0"));
+    q.addBindValue(seqNo);
     return execOrFail(q, error);
 }

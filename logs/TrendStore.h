@@ -111,6 +111,16 @@ bool StoreTrendLogCommitted(const QString& databasePath, LogRecord& record, Deco
 // of those rests. While there is one, no download of it is complete and no
 // clear goes without asking. False with the engine's text.
 bool KeptRestsOfInstrument(QSqlDatabase& db, const QString& serial, int& logs, qint64& bytes, QString& error);
+// The same, a row each: its SeqNo, name and the bytes of its rest.
+struct KeptRestRow {
+    int32_t seqNo = 0;
+    QString names;
+    qint64 bytes = 0;
+};
+bool KeptRestRowsOfInstrument(QSqlDatabase& db, const QString& serial, std::vector<KeptRestRow>& rows, QString& error);
+// The memory no longer holds that log: its rest is gone from the
+// instrument, and the row keeps how many bytes of it were never stored.
+bool EndKeptRest(QSqlDatabase& db, int32_t seqNo, QString& error);
 // The instrument was cleared: what it kept of those logs is gone, and their
 // rows no longer keep it (the first-page mark stays, for how they ended).
 bool DropKeptRests(QSqlDatabase& db, const QString& serial, QString& error);

@@ -37,7 +37,8 @@ struct TmpInMemory {
 // What a store left of one log: its row and its file.
 struct StoredLog {
     int dcount = 0;
-    int lunchBreak = 0;
+    int lunchBreak = 0; // its marks, the rest kept among them (MarksOfRow)
+    qint64 keptRest = 0; // its KeptRest column
     QByteArray file;
     bool operator==(const StoredLog&) const = default;
 };
@@ -66,10 +67,11 @@ template <class Logs = clsIntervals> Outcome decodeAndStoreIn(TestDatabase& db, 
         r->setInstrument(&instrument);
         EXPECT_TRUE(r->Update()) << r->LastError().toStdString();
     }
-    for (const QVariantList& row : db.Rows("Select Names, Dcount, LunchBreak, FolderID From Log_Head")) {
+    for (const QVariantList& row : db.Rows("Select Names, Dcount, LunchBreak, FolderID, KeptRest From Log_Head")) {
         StoredLog s;
         s.dcount = row[1].toInt();
-        s.lunchBreak = row[2].toInt();
+        s.keptRest = row[4].toLongLong();
+        s.lunchBreak = MarksOfRow(row[2].toInt(), s.keptRest);
         QFile t(TrendFilePath(row[3].toString(), row[0].toString()));
         if (t.open(QIODevice::ReadOnly))
             s.file = t.readAll();

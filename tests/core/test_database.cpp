@@ -65,7 +65,11 @@ QString MakeOldDatabase(const QString& dir, bool withOldLeak)
         for (const QString& t : DatabaseTableNames()) {
             if (t == "cLatestBumpHist" || t == "Leak")
                 continue;
-            EXPECT_TRUE(q.exec(TableDefinition(t))) << t.toStdString();
+            // Log_Head without the kept rest's column, as an older version made it
+            QString definition = TableDefinition(t);
+            if (t == "Log_Head")
+                definition.replace(",KeptRest Integer", "");
+            EXPECT_TRUE(q.exec(definition)) << t.toStdString();
         }
         if (withOldLeak) {
             QString leak = TableDefinition("Leak");
@@ -136,11 +140,12 @@ TEST(DatabaseSchema, NewFileHasTheFifteenTablesWithTheirColumns)
     EXPECT_FALSE(c.db().tables().contains("SensorHistory"));
 
     const QStringList head = Columns(c.db(), "Log_Head");
-    ASSERT_EQ(head.size(), 101);
+    ASSERT_EQ(head.size(), 102);
     EXPECT_EQ(J(head.mid(0, 3)), J(QStringList { "SeqNo", "Names", "UserID" }));
     EXPECT_EQ(head.at(20), "vol_hi");
     EXPECT_EQ(J(head.mid(21, 2)), J(QStringList { "Gas1Name", "Gas1Full" }));
-    EXPECT_EQ(head.last(), "Gas5Ratio");
+    EXPECT_EQ(head.at(100), "Gas5Ratio");
+    EXPECT_EQ(head.last(), "KeptRest");
 
     const QStringList leak = Columns(c.db(), "Leak");
     EXPECT_EQ(J(leak.mid(0, 9)),
@@ -206,6 +211,70 @@ TEST(DatabaseUpgrade, OldFileGetsMissingTablesAndColumn)
         // Up to date now: a further run changes nothing.
         EXPECT_TRUE(UpgradeReadOnly(path, &error)) << error.toStdString();
     }
+}
+
+// An older version kept the mark of a log whose rest stays on the
+// instrument in LunchBreak above the header's byte (bit 13, the rest's bytes
+// from bit 14): the start takes such a file, gives Log_Head a column for it
+// and moves the marks of interval rows over; a negative LunchBreak (a hand
+// edit) or another kind's row is no mark and stays as it was.
+TEST(DatabaseOpen, KeptMarksInLunchBreakMoveToTheirOwnColumn)
+{
+    PathsGuard guard;
+    QTemporaryDir dir;
+    const QString path = MakeOldDatabase(dir.path(), false);
+    const qint64 oldMark = 0x2000, firstPage = 0x1000, partial = 0x100;
+    const struct {
+        int seq;
+        int types;
+        qint64 lunchBreak; // as the older version stored it
+        qint64 after;      // LunchBreak after the start
+        QVariant kept;     // KeptRest after the start
+    } rows[] = {
+        { 1, 1, (16249LL << 14) | oldMark | firstPage | partial | 7, firstPage | partial | 7, 16249 },
+        { 2, 9, oldMark | firstPage | partial, firstPage | partial, 1 },
+        { 3, 1, -1, -1, QVariant() },
+        { 4, 11, oldMark | 2, oldMark | 2, QVariant() },
+        { 5, 1, 0x200, 0x200, QVariant() },
+    };
+    {
+        DbConnection c(path);
+        ASSERT_TRUE(c.isOpen());
+        for (const auto& r : rows) {
+            QSqlQuery q(c.db());
+            ASSERT_TRUE(q.prepare("Insert Into Log_Head (SeqNo, Types, SerialNo, LunchBreak) Values (?, ?, 'S1', ?)"));
+            q.addBindValue(r.seq);
+            q.addBindValue(r.types);
+            q.addBindValue(r.lunchBreak);
+            ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+        }
+    }
+    DataLocation = dir.path();
+    const DatabaseOpenResult opened = OpenDatabaseLocked();
+    EXPECT_EQ(opened.state, DatabaseLockState::Locked);
+    EXPECT_TRUE(opened.message.isEmpty()) << opened.message.toStdString();
+    ReleaseDatabaseLock();
+    const auto stored = RowsOf(path, "Select SeqNo, LunchBreak, KeptRest From Log_Head Order By SeqNo");
+    ASSERT_EQ(stored.size(), std::size(rows));
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        SCOPED_TRACE(rows[i].seq);
+        EXPECT_EQ(stored[i][1].toLongLong(), rows[i].after);
+        EXPECT_EQ(stored[i][2].isNull(), rows[i].kept.isNull());
+        EXPECT_EQ(stored[i][2].toLongLong(), rows[i].kept.toLongLong());
+    }
+    // its column last, as a new file has it; a second start takes the file
+    // as it is now and changes nothing
+    {
+        DbConnection c(path);
+        ASSERT_TRUE(c.isOpen());
+        EXPECT_EQ(Columns(c.db(), "Log_Head").last(), "KeptRest");
+    }
+    QString error;
+    EXPECT_TRUE(UpgradeReadOnly(path, &error)) << error.toStdString();
+    const DatabaseOpenResult again = OpenDatabaseLocked();
+    EXPECT_EQ(again.state, DatabaseLockState::Locked);
+    EXPECT_TRUE(again.message.isEmpty()) << again.message.toStdString();
+    ReleaseDatabaseLock();
 }
 
 // A damaged index page makes a count of its table fail, but the table is

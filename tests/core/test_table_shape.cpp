@@ -91,7 +91,7 @@ TEST(TableShape, ATextIsOursOnlyWhenTheEngineReadsItAsOurs)
             "Dcount Integer DEFAULT 0" },
         { "a unique column", "Bump", Edited("Bump", "SerialNo Varchar(20)", "SerialNo Varchar(20) UNIQUE"),
             "SerialNo Varchar(20) UNIQUE" },
-        { "a table constraint", "Log_Head", Edited("Log_Head", "Gas5Ratio Float)", "Gas5Ratio Float, UNIQUE(Names))"),
+        { "a table constraint", "Log_Head", Edited("Log_Head", "KeptRest Integer)", "KeptRest Integer, UNIQUE(Names))"),
             "UNIQUE(Names)" },
         { "WITHOUT ROWID", "Power_Event", Edited("Power_Event", "YesNo)", "YesNo) WITHOUT ROWID"), "WITHOUT ROWID" },
         { "a column more", "Power_Event", Edited("Power_Event", "Power_Type YesNo", "Power_Type YesNo, Note Text"),
@@ -109,6 +109,11 @@ TEST(TableShape, ATextIsOursOnlyWhenTheEngineReadsItAsOurs)
         { "a space the engine does not take for one", "Log_Head",
             Edited("Log_Head", "SerialNo Varchar(20)", QString::fromUtf8("SerialNo Varchar\u00A0(20)")),
             "SerialNo Varchar" },
+        // Log_Head as an older version made it, without its last column, and
+        // that column of another type
+        { "an older Log_Head", "Log_Head", Edited("Log_Head", ",KeptRest Integer", ""), nullptr },
+        { "an older Log_Head given KeptRest of another type", "Log_Head",
+            Edited("Log_Head", "KeptRest Integer", "KeptRest Text"), "KeptRest Text" },
         { "no table's text", "Power_Event", "Create View Power_Event As Select 1", "Create View Power_Event As Select 1" },
     };
     for (const auto& c : cases) {

@@ -9,6 +9,7 @@
 #include "InstrumentSession.h"
 #include "IntervalImages.h"
 #include "IntervalRing.h"
+#include "KeptBytes.h"
 #include "Language.h"
 #include "LogRecord.h"
 #include "MemoryStates.h"
@@ -23,6 +24,7 @@
 #include "uclZdif.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
@@ -830,8 +832,8 @@ TEST_F(ClearCheck, ARecordWrittenWhereAFullRingsWriterStoppedKeepsTheInstrument)
 
 // A batch in the automatic mode: the instrument kept uncleared stays named
 // in the box after the next one was downloaded, cleared and switched off,
-// with every line its run ended with: the records it could not read and the
-// way to clear it anyway.
+// with every line its run ended with: the records it could not read, where
+// their copies are kept and the way to clear it anyway.
 TEST_F(ClearCheck, ABatchKeepsTheLineOfTheInstrumentKeptUncleared)
 {
     const QString serialA = QString::fromLatin1(emu.Serial());
@@ -843,7 +845,8 @@ TEST_F(ClearCheck, ABatchKeepsTheLineOfTheInstrumentKeptUncleared)
         int lines; // the lines its run ended with (blank lines aside)
     } cases[] = {
         { "it recorded more", Base(Fill::NextBlock), Added(Fill::NextBlock, Additions[1]), 1 },
-        { "a record it could not read", unreadable, {}, 3 },
+        // its line, the record, where its copy is kept, the way to clear anyway
+        { "a record it could not read", unreadable, {}, 4 },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -874,6 +877,8 @@ TEST_F(ClearCheck, ABatchKeepsTheLineOfTheInstrumentKeptUncleared)
         const qsizetype at = lines.indexOf(kept.value(0));
         ASSERT_GE(at, 0) << Trace();
         EXPECT_EQ(lines.mid(at, kept.size()), kept) << Trace();
+        // a paragraph of its own: the next detector's lines do not run on from it
+        EXPECT_EQ(lines.value(at + kept.size()), (InfoLine { QString(), Red })) << Trace();
         EXPECT_TRUE(lines.contains(InfoLine { Line(AutoCompleteText, QString::fromLatin1(SerialB)), QColor(32, 128, 0) }))
             << Trace();
         if (c.lines > 1)
@@ -1388,26 +1393,21 @@ TEST_F(ClearCheck, ARecordThatCannotBeStoredIsToldAWayToClear)
 }
 
 // A full ring whose writer stops inside a log still being recorded, and a
-// record the download cannot read in another area: the clear's second
-// question and the automatic mode's last line name both, in the download's
-// words (the bytes kept behind the recording log as the box named them),
-// and each kept line says what lies there, as the note above it does.
+// record the download cannot read in another area: the bytes behind the
+// recording log are kept in the library and keep the instrument no longer;
+// the clear's second question and the automatic mode's last line name the
+// record alone, with its copy, and the way to clear anyway once.
 TEST_F(ClearCheck, AFullRingsKeptStretchAndAnUnreadRecordAreBothNamed)
 {
     const QByteArray memory = WithUnreadableAlarmEvent(FullRingMemory(false));
     const QString serial = QString::fromLatin1(emu.Serial());
-    const QString behindHead = LoadResText(22980, QStringLiteral("@")).section(QLatin1Char('@'), 0, 0);
-    // the bytes behind the recording log, as its note in the box names them:
-    // grouped, as the count that sums them up is
-    const auto keptBytes = [&] {
-        for (const QString& l : InfoTexts())
-            if (const qsizetype at = l.indexOf(behindHead); at >= 0) {
-                const QString shown = l.mid(at + behindHead.size()).section(QLatin1Char(' '), 0, 0);
-                const qlonglong n = QLocale().toLongLong(shown);
-                EXPECT_EQ(shown, QLocale().toString(n));
-                return n;
-            }
-        return qlonglong(-1);
+    const QString behindHead
+        = LoadResText(23511, LoadResText(22111), QStringLiteral("@")).section(QLatin1Char('@'), 0, 0);
+    const QString copyHead = LoadResText(23510, QStringLiteral("@")).section(QLatin1Char('@'), 0, 0);
+    const auto told = [&](const QString& head, const QColor& colour) {
+        const QList<InfoLine> lines = InfoLines();
+        return std::count_if(lines.begin(), lines.end(),
+            [&](const InfoLine& l) { return l.text.startsWith(head) && l.colour == colour; });
     };
     // the advice to clear anyway ends the box once
     const auto adviceCount = [&](const QString& advice) {
@@ -1415,37 +1415,88 @@ TEST_F(ClearCheck, AFullRingsKeptStretchAndAnUnreadRecordAreBothNamed)
         return std::count_if(
             texts.begin(), texts.end(), [&](const QString& t) { return t.contains(advice); });
     };
-    const auto notStored = [&](qlonglong bytes) {
-        return LoadResText(
-            23343, LoadResText(22922, QStringLiteral("1")), LoadResText(23340, QLocale().toString(bytes)));
-    };
+    const QString notStored = LoadResText(22922, QStringLiteral("1"));
     const QString noEnd = QStringLiteral("the memory does not show where the newest log ends");
 
     Ready();
     emu.SetMemory(memory);
     Click(0);
-    const qlonglong bytes = keptBytes();
-    ASSERT_GT(bytes, 999) << Trace();
-    EXPECT_TRUE(InfoTexts().contains(Line(23500, LoadResText(22922, QStringLiteral("1"))))) << Trace();
-    EXPECT_TRUE(InfoTexts().contains(Line(23302, LoadResText(23342)))) << Trace();
+    EXPECT_EQ(told(behindHead, Red), 0) << Trace();
+    EXPECT_EQ(told(copyHead, Red), 1) << "the unread record's copy";
+    EXPECT_TRUE(InfoTexts().contains(Line(23454, notStored))) << Trace();
     EXPECT_EQ(adviceCount(QStringLiteral("to clear anyway")), 1) << Trace();
     EXPECT_FALSE(InfoTexts().join(u'|').contains(noEnd)) << Trace();
     Click(1);
     Click(3, { vbYes, vbNo });
     ASSERT_EQ(questions.asked.size(), 2) << Trace();
-    EXPECT_EQ(questions.asked[1].text.toStdString(), LoadResText(23306, serial, notStored(bytes)).toStdString());
+    EXPECT_EQ(questions.asked[1].text.toStdString(), LoadResText(23306, serial, notStored).toStdString());
     EXPECT_EQ(emu.ReceivedCount("XC,W"), 0) << Trace();
 
     emu.SetMemory(memory);
     Automatic({});
     EXPECT_EQ(emu.ReceivedCount("XC,W"), 0) << Trace();
     ASSERT_TRUE(emu.PoweredOff()) << Trace();
-    EXPECT_EQ(InfoTexts().value(0).toStdString(), Line(22714, { serial, notStored(bytes) }).toStdString());
-    EXPECT_TRUE(InfoTexts().contains(Line(23500, LoadResText(22922, QStringLiteral("1"))))) << Trace();
-    EXPECT_TRUE(InfoTexts().contains(Line(23304, LoadResText(23342)))) << Trace();
+    EXPECT_EQ(InfoTexts().value(0).toStdString(), Line(22714, { serial, notStored }).toStdString());
+    EXPECT_TRUE(InfoTexts().contains(Line(23456, notStored))) << Trace();
     EXPECT_EQ(adviceCount(QStringLiteral("to clear anyway")), 1) << Trace();
     EXPECT_EQ(adviceCount(QStringLiteral("The instrument was not cleared")), 1) << Trace();
     EXPECT_FALSE(InfoTexts().join(u'|').contains(noEnd)) << Trace();
+}
+
+// What is left of an older log behind the newest log still being recorded
+// in a full ring is read and is no log: the download keeps a copy of it in
+// the library, under the instrument's serial number, the download and its
+// address, names it and where it is kept, and is complete; the automatic
+// mode clears the instrument, since the clear loses nothing read.
+TEST_F(ClearCheck, WhatIsLeftBehindARecordingLogIsKeptInTheLibraryAndCleared)
+{
+    const QByteArray memory = FullRingMemory(false);
+    const QString serial = QString::fromLatin1(emu.Serial());
+    const QString folder = KeptBytesFolder(serial);
+    // the copies kept, each against the memory at its address
+    const auto copies = [&] {
+        QStringList names = QDir(folder).entryList({ QStringLiteral("*.bin") }, QDir::Files, QDir::Name);
+        for (const QString& name : names) {
+            QFile f(folder + QLatin1Char('/') + name);
+            EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+            const QByteArray kept = f.readAll();
+            bool number = false;
+            const qint64 at = name.section(QStringLiteral("-0x"), 1).section(QLatin1Char('.'), 0, 0).toLongLong(&number, 16);
+            EXPECT_TRUE(number) << name.toStdString();
+            EXPECT_GT(kept.size(), 0);
+            const qint64 inArea = qMin<qint64>(kept.size(), 0x50000 - at);
+            EXPECT_EQ(kept.left(inArea), memory.mid(at, inArea)) << name.toStdString();
+        }
+        return names;
+    };
+    const QString behindHead = LoadResText(23511, LoadResText(22111), QStringLiteral("@")).section(QLatin1Char('@'), 0, 0);
+    const auto behindLine = [&] {
+        for (const InfoLine& l : InfoLines())
+            if (l.text.startsWith(behindHead))
+                return l;
+        return InfoLine {};
+    };
+
+    Ready();
+    emu.SetMemory(memory);
+    Click(0);
+    EXPECT_TRUE(InfoTexts().contains(Line(5415))) << Trace();
+    const InfoLine named = behindLine();
+    ASSERT_FALSE(named.text.isEmpty()) << Trace();
+    EXPECT_NE(named.colour, Red);
+    const QStringList first = copies();
+    ASSERT_EQ(first.size(), 1);
+    EXPECT_TRUE(named.text.contains(QDir::toNativeSeparators(folder + QLatin1Char('/') + first[0]))) << Trace();
+    const QList<InfoLine> lines = InfoLines();
+    EXPECT_FALSE(std::any_of(
+        lines.begin(), lines.end(), [](const InfoLine& l) { return l.colour == Red && !l.text.isEmpty(); }))
+        << Trace();
+
+    emu.SetMemory(memory);
+    Automatic({});
+    EXPECT_EQ(emu.ReceivedCount("XC,W"), 1) << Trace();
+    EXPECT_EQ(InfoTexts().value(0).toStdString(), Line(22712, serial).toStdString()) << Trace();
+    EXPECT_EQ(copies().size(), 2) << "a copy of each download";
 }
 
 // "No Data" stands only for an area read whole that holds none. After a fast
@@ -1746,64 +1797,186 @@ TEST_F(ClearCheck, DataInABlockFetchedErasedIsRecordedSinceTheDownload)
     }
 }
 
-// A log stored only up to its first page keeps its rest on the instrument:
-// its row says so, and when the instrument has gone on (the next log written
-// over its header, so its rest is now what is left behind that log) no
-// later download is complete nor clears it. The clear's question and the
-// kept line name the logs and their bytes; the kept line's advice, followed
-// as a user would, clears it, and the download after that is complete.
-TEST_F(ClearCheck, ARestKeptOnTheInstrumentIsNeverClearedUnstored)
+// A log stored only up to its first page keeps its rest on the instrument,
+// and a copy of it in the library: its row says so, and while the memory
+// holds that log no download of it is complete nor clears it without
+// asking, the question naming it. The mark ends once the memory shows the
+// rest gone: the next log written over its header, the memory erased, or
+// erased by a clear that went out and was never confirmed. That download
+// tells how much of the log was never stored and where its copy is, and is
+// complete: the automatic mode clears the instrument.
+TEST_F(ClearCheck, AKeptRestEndsWhenTheMemoryShowsItGone)
 {
-    // the logs of the instrument on the cable
     const QString serial = QString::fromLatin1(emu.Serial());
     qint64 ownPage = 0;
     const QByteArray first = NewestRunsRound(serial, ownPage);
-    const QByteArray later = NextLogOverItsHeader(first, ownPage, serial);
-    const QString keptOf
-        = QStringLiteral("Select LunchBreak From Log_Head Where SerialNo=? And (LunchBreak & %1) <> 0")
-              .arg(int(kRestKeptLogMark));
+    const QByteArray over = NextLogOverItsHeader(first, ownPage, serial);
+    const QByteArray erased(Zd4400Emulator::MemorySize, char(0xFF));
+    const QString keptOf = QStringLiteral("Select KeptRest, Names From Log_Head Where SerialNo=? And KeptRest <> 0");
+    const struct {
+        const char* what;
+        QByteArray memory; // "": as the unconfirmed clear left it
+    } cases[] = { { "the next log over its header", over }, { "the memory erased", erased },
+        { "a clear sent and never confirmed", {} } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Ready();
+        emu.SetMemory(first);
+        Click(0);
+        const auto rows = db.Rows(keptOf, { serial });
+        ASSERT_EQ(rows.size(), 1) << Trace();
+        const qint64 bytes = rows[0][0].toLongLong();
+        const QString name = rows[0][1].toString().trimmed();
+        ASSERT_GT(bytes, 0x100) << Trace();
+        const QString keptWhat = LoadResText(23453, QStringLiteral("1"), QLocale().toString(bytes));
+        EXPECT_TRUE(InfoTexts().contains(Line(23302, keptWhat))) << Trace();
+        // its copy holds the rest as the memory did
+        const QString copy = KeptCopyOfLog(serial, name);
+        ASSERT_FALSE(copy.isEmpty()) << Trace();
+        QFile f(copy);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray kept = f.readAll();
+        EXPECT_EQ(kept.size(), bytes);
+        EXPECT_EQ(kept.left(0x50000 - (ownPage + 0x100)), first.mid(ownPage + 0x100, 0x50000 - (ownPage + 0x100)));
+        // the clear's question names it
+        Click(1);
+        Click(3, { vbYes, vbNo });
+        ASSERT_EQ(questions.asked.size(), 2) << Trace();
+        EXPECT_EQ(questions.asked[1].text.toStdString(),
+            LoadResText(23306, serial, LoadResText(23452, QStringLiteral("1"), QLocale().toString(bytes)))
+                .toStdString());
+        EXPECT_EQ(emu.ReceivedCount("XC,W"), 0) << Trace();
+
+        if (c.memory.isEmpty()) {
+            w->uclZD4400->setTimeout(1);
+            emu.DropReplies("XC,W", 1);
+            Click(3, { vbYes, vbYes });
+            EXPECT_EQ(emu.ReceivedCount("XC,W"), 1) << Trace();
+            ASSERT_EQ(emu.Memory(), erased);
+            EXPECT_TRUE(InfoTexts().contains(Line(22684))) << Trace();
+            emu.ClearFaults();
+            w->uclZD4400->setTimeout(3);
+        } else {
+            emu.SetMemory(c.memory);
+        }
+        QStringList told;
+        const auto hook = QObject::connect(w->Session, &InstrumentSession::InfoText, w.get(),
+            [&](const QString& text, const QColor&) { told << text; });
+        Automatic({});
+        QObject::disconnect(hook);
+        EXPECT_EQ(emu.ReceivedCount("XC,W"), 1) << Trace();
+        EXPECT_EQ(InfoTexts().value(0).toStdString(), Line(22712, serial).toStdString()) << Trace();
+        EXPECT_TRUE(told.contains(LoadResText(
+            23513, name, serial, QLocale().toString(bytes), QDir::toNativeSeparators(copy))))
+            << told.join(u'|').toStdString();
+        // the row keeps how much of the log was never stored
+        const auto after = db.Rows(keptOf, { serial });
+        ASSERT_EQ(after.size(), 1);
+        EXPECT_EQ(after[0][0].toLongLong(), -bytes);
+    }
+}
+
+// The same instrument earlier: its newest log still being recorded, the
+// pages after it erased, so the memory shows where it stops: stored whole.
+QByteArray NewestStopsBeforeRunningRound(const QString& serial)
+{
+    ImageBuilder img;
+    img.Bytes() = Base(Fill::NextBlock);
+    img.Fill(0x40000, 0x10000, 0xFF);
+    RingWriter ring { img, 0x40000, true };
+    ring.Runs(1, 90, 100);
+    ImageHeader closed = twoGasHeader();
+    closed.serialNo = serial;
+    closed.date.day = 1;
+    PutOwnLog(ring, 1000, true, 1, closed);
+    ring.NextPage();
+    ImageHeader open = twoGasHeader();
+    open.serialNo = serial;
+    open.date.day = 2;
+    PutOwnLog(ring, 40, false, 2, open);
+    while (ring.address < 0x4C000)
+        ring.Put(ImageBuilder::ValueRun(0, 1, 101));
+    return img.Bytes();
+}
+
+// A log stored whole while still being recorded, and found cut at its first
+// page by the next download (the ring full since, where it ends no longer
+// shown): its row keeps every sample stored and takes the mark of its rest
+// kept, as the download's lines and the clear's question say; the automatic
+// mode tells the download as every log stored, its rest kept, and not as
+// failed, with what ends the kept state (switch the detector off so its log
+// closes, then connect it again).
+TEST_F(ClearCheck, ALogStoredWholeAndFoundCutKeepsItsRowAsTheTextsSay)
+{
+    const QString serial = QString::fromLatin1(emu.Serial());
+    qint64 ownPage = 0;
+    const QByteArray later = NewestRunsRound(serial, ownPage);
+    Ready();
+    emu.SetMemory(NewestStopsBeforeRunningRound(serial));
+    Click(0);
+    ASSERT_TRUE(InfoTexts().contains(Line(5415))) << Trace();
+    const QString sql = QStringLiteral(
+        "Select Dcount, KeptRest, LunchBreak From Log_Head Where SerialNo=? And Types=1 And Dates Like '%-02 %'");
+    const auto whole = db.Rows(sql, { serial });
+    ASSERT_EQ(whole.size(), 1) << Trace();
+    EXPECT_EQ(whole[0][1].toLongLong(), 0);
 
     Ready();
-    emu.SetMemory(first);
-    Click(0);
-    const auto rows = db.Rows(keptOf, { serial });
-    ASSERT_EQ(rows.size(), 1) << Trace();
-    const qint64 bytes = RestKeptOf(rows[0][0].toLongLong());
-    EXPECT_GT(bytes, 0x100);
-    const QString notStored = LoadResText(23452, QStringLiteral("1"), QLocale().toString(bytes));
-    const QString keptWhat = LoadResText(23453, QStringLiteral("1"), QLocale().toString(bytes));
-    EXPECT_TRUE(InfoTexts().contains(Line(23302, keptWhat))) << Trace();
-    // the note of that rest counts its bytes as the kept line does
-    EXPECT_TRUE(InfoTexts().join(u'|').contains(LoadResText(23300, QLocale().toString(bytes)))) << Trace();
-
-    // the instrument goes on: its next log over the kept log's header
     emu.SetMemory(later);
-    Automatic({});
-    EXPECT_EQ(emu.ReceivedCount("XC,W"), 0) << Trace();
-    EXPECT_EQ(InfoTexts().value(0).toStdString(), Line(22714, { serial, notStored }).toStdString());
-    EXPECT_TRUE(InfoTexts().contains(Line(23304, keptWhat))) << Trace();
-
-    // a manual download of it is no more complete, and its clear asks
-    Ready();
     Click(0);
-    EXPECT_TRUE(InfoTexts().contains(Line(23302, keptWhat))) << Trace();
+    const auto cut = db.Rows(sql, { serial });
+    ASSERT_EQ(cut.size(), 1) << Trace();
+    EXPECT_EQ(cut[0][0], whole[0][0]) << "every sample stored stays";
+    EXPECT_EQ(cut[0][2].toInt() & kFirstPageLogMark, 0);
+    const qint64 bytes = cut[0][1].toLongLong();
+    ASSERT_GT(bytes, 0) << "the row says its rest is kept, as the lines do";
+    const QString part = LoadResText(23452, QStringLiteral("1"), QLocale().toString(bytes));
+    EXPECT_TRUE(InfoTexts().contains(Line(23302, LoadResText(23453, QStringLiteral("1"), QLocale().toString(bytes)))))
+        << Trace();
     Click(1);
     Click(3, { vbYes, vbNo });
     ASSERT_EQ(questions.asked.size(), 2) << Trace();
-    EXPECT_EQ(questions.asked[1].text.toStdString(), LoadResText(23306, serial, notStored).toStdString());
-    EXPECT_EQ(emu.ReceivedCount("XC,W"), 0) << Trace();
+    EXPECT_EQ(questions.asked[1].text.toStdString(), LoadResText(23306, serial, part).toStdString());
 
-    // the kept line's advice: untick Automatic Download, switch it on,
-    // Instrument Information, Clear Logger Data, and clear anyway
+    emu.SetMemory(later);
     Automatic({});
+    EXPECT_EQ(emu.ReceivedCount("XC,W"), 0) << Trace();
+    EXPECT_EQ(InfoTexts().value(0).toStdString(), Line(23518, { serial, part }).toStdString()) << Trace();
+    EXPECT_TRUE(InfoTexts().join(u'|').contains(QStringLiteral("Switch the detector off so that its log closes")))
+        << Trace();
+}
+
+// At a later connection, without a download (Instrument Information, then
+// Clear Logger Data, as the kept line advises), the clear's question names
+// each log stored from the instrument in part whose rest stays on it, and
+// where the copy of that rest is kept.
+TEST_F(ClearCheck, TheQuestionWithoutADownloadNamesTheLogsStoredInPart)
+{
+    const QString serial = QString::fromLatin1(emu.Serial());
+    qint64 ownPage = 0;
+    const QByteArray first = NewestRunsRound(serial, ownPage);
+    Ready();
+    emu.SetMemory(first);
+    Click(0);
+    const auto rows = db.Rows(
+        QStringLiteral("Select KeptRest, Names From Log_Head Where SerialNo=? And KeptRest > 0"), { serial });
+    ASSERT_EQ(rows.size(), 1) << Trace();
+    const QString name = rows[0][1].toString().trimmed();
+    // switched off (by the automatic mode without removal), then on again
+    Automatic({}, false);
     ASSERT_TRUE(emu.PoweredOff()) << Trace();
+    // the latest copy of its rest
+    const QString copy = KeptCopyOfLog(serial, name);
+    ASSERT_FALSE(copy.isEmpty());
+
     Ready();
     Click(1);
-    Click(3, { vbYes, vbYes });
-    EXPECT_EQ(emu.ReceivedCount("XC,W"), 1) << Trace();
-    EXPECT_TRUE(db.Rows(keptOf, { serial }).isEmpty()) << "the user accepted the loss";
-    Automatic({});
-    EXPECT_EQ(InfoTexts().value(0).toStdString(), Line(22712, serial).toStdString()) << Trace();
+    Click(3, { vbYes, vbNo });
+    ASSERT_EQ(questions.asked.size(), 2) << Trace();
+    const QString item
+        = LoadResText(23515, name, QLocale().toString(rows[0][0].toLongLong()), QDir::toNativeSeparators(copy));
+    EXPECT_EQ(questions.asked[1].text.toStdString(), LoadResText(23517, serial, item).toStdString());
+    EXPECT_EQ(emu.ReceivedCount("XC,W"), 0) << Trace();
 }
 
 // A record that cannot be read and a few bytes that no log read are named as

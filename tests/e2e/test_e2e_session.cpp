@@ -986,13 +986,15 @@ TEST_F(SessionOnEmulator, DamagedRecordsCostOnlyThemselves)
     EXPECT_EQ(emu.Memory(), memory) << "the instrument keeps what could not be read";
     // The final box still names each record that could not be read.
     const QList<InfoLine> lines = InfoLines();
-    ASSERT_EQ(lines.size(), 7) << InfoTexts().join('|').toStdString();
+    ASSERT_EQ(lines.size(), 8) << InfoTexts().join('|').toStdString();
     EXPECT_EQ(lines.mid(0, 2), (QList<InfoLine> { { KeptLine(QString::fromLatin1(emu.Serial()), 22922, "4"), Red }, { QString(), Red } }));
     const char* const addresses[] = { "0x3FF00", "0x19000", "0x50300", "0x70300" };
     for (int i = 0; i < 4; ++i) {
         EXPECT_TRUE(lines[2 + i].text.contains(addresses[i])) << lines[2 + i].text.toStdString();
         EXPECT_EQ(lines[2 + i].colour, Red);
     }
+    // where their copies are kept in the library
+    EXPECT_EQ(lines[6], (InfoLine { LoadResText(23510, QDir::toNativeSeparators(DataFolder + "/Kept/ZD001")), Red }));
     // what a clear would lose, and how to clear from here (the instrument is off)
     EXPECT_EQ(lines.last(), (InfoLine { LoadResText(23456, LoadResText(22922, "4")), Red }));
 
@@ -1392,10 +1394,10 @@ TEST_F(SessionOnEmulator, AFullRingWithoutAnErasedPageIsToldAsWhatItIs)
     // the two logs that may be the newest (the closed one's summary ends
     // before its samples do) keep their rests, their rows say how much
     const auto kept
-        = db.Rows("Select LunchBreak From Log_Head Where (LunchBreak & ?) <> 0", { int(kRestKeptLogMark) });
+        = db.Rows("Select KeptRest From Log_Head Where KeptRest > 0");
     ASSERT_EQ(kept.size(), 2);
     const QString bytes
-        = QLocale().toString(RestKeptOf(kept[0][0].toLongLong()) + RestKeptOf(kept[1][0].toLongLong()));
+        = QLocale().toString(kept[0][0].toLongLong() + kept[1][0].toLongLong());
     EXPECT_TRUE(texts.contains(LoadResText(23302, LoadResText(23453, "2", bytes))))
         << texts.join('|').toStdString();
     EXPECT_FALSE(texts.contains(LoadResText(23454, LoadResText(22922, "1"))))

@@ -821,8 +821,8 @@ TEST(DamagedPages, TheNewestLogOfAFullRingNeverRunsOnIntoAnOlderOne)
         // its row says its rest is kept on the instrument, and how much
         EXPECT_EQ(
             log.lunchBreak & (kFirstPageLogMark | kRestKeptLogMark), kFirstPageLogMark | kRestKeptLogMark);
-        EXPECT_EQ(RestKeptOf(log.lunchBreak), named->detail.toLongLong());
-        EXPECT_GT(RestKeptOf(log.lunchBreak), 0);
+        EXPECT_EQ(RestKeptOfRow(log.keptRest), named->detail.toLongLong());
+        EXPECT_GT(log.keptRest, 0);
     }
 }
 
@@ -851,7 +851,7 @@ TEST(DamagedPages, TheNewestLogOfAFullRingIsBroughtUpToDateOnceANewerOneFollowsI
     EXPECT_NE(before.logs[*cut].lunchBreak & kRestKeptLogMark, 0);
     // stored whole now: nothing of it kept, no partial mark
     EXPECT_EQ(after.logs[*cut].lunchBreak & (kPartialLogMark | kFirstPageLogMark | kRestKeptLogMark), 0);
-    EXPECT_EQ(RestKeptOf(after.logs[*cut].lunchBreak), 0);
+    EXPECT_EQ(after.logs[*cut].keptRest, 0);
     EXPECT_GT(after.logs[*cut].dcount, before.logs[*cut].dcount);
     EXPECT_EQ(after.logs[*cut].dcount, alone.logs[*cut].dcount);
     EXPECT_EQ(after.logs[*cut].file, alone.logs[*cut].file);

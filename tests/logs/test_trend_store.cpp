@@ -2,6 +2,8 @@
 // trends and alarm trends): which stored log a decoded one is, the name its
 // file gets, and row and file agreeing after a crash at any step.
 #include "Database.h"
+#include "DbConnection.h"
+#include "SmallRoutines.h"
 #include "Globals.h"
 #include "MemoryClears.h"
 #include "SmallTmpfs.h"
@@ -1546,3 +1548,56 @@ TEST_P(StepStoreTest, RowNumbersThatWouldPassTheTopAreRefusedNeverWrapped)
 
 INSTANTIATE_TEST_SUITE_P(Kinds, StepStoreTest, ::testing::Values(Kind::Interval),
     [](const auto&) { return std::string("EveryKind"); });
+
+// An instrument's kept rests are read from the interval ring's rows alone,
+// from their own column: a LunchBreak that another tool or a hand made
+// negative, or a row of another kind, is no kept rest and never keeps the
+// instrument from being cleared. A confirmed clear ends the marks and keeps
+// how many bytes were never stored.
+TEST(KeptRests, OnlyTheIntervalRowsOwnColumnKeepsARest)
+{
+    TestDatabase db;
+    ASSERT_TRUE(db.ok());
+    const QString serial = FormatIdText(QStringLiteral("ZD44-1"), IdKindSerial);
+    const struct {
+        int seq;
+        int types;
+        int lunchBreak;
+        QVariant kept;
+    } rows[] = {
+        { 1, LogType::IntervalTrend, -1, QVariant() },
+        { 2, LogType::SnapShot, -32768, QVariant() },
+        { 3, LogType::AlarmEvents, 0x2000, 5 },
+        { 4, LogType::IntervalTrend, kFirstPageLogMark | kPartialLogMark, -300 },
+    };
+    for (const auto& r : rows)
+        db.Rows("Insert Into Log_Head (SeqNo, Types, SerialNo, LunchBreak, KeptRest) Values (?, ?, ?, ?, ?)",
+            { r.seq, r.types, serial, r.lunchBreak, r.kept });
+    DbConnection conn;
+    ASSERT_TRUE(conn.isOpen());
+    int logs = -1;
+    qint64 bytes = -1;
+    QString error;
+    ASSERT_TRUE(KeptRestsOfInstrument(conn.db(), QStringLiteral("ZD44-1"), logs, bytes, error))
+        << error.toStdString();
+    EXPECT_EQ(logs, 0);
+    EXPECT_EQ(bytes, 0);
+
+    // a log of it and one of its bar holes stored up to their first page
+    db.Rows("Insert Into Log_Head (SeqNo, Types, SerialNo, LunchBreak, KeptRest) Values (5, ?, ?, ?, 1200)",
+        { int(LogType::IntervalTrend), serial, kFirstPageLogMark | kPartialLogMark });
+    db.Rows("Insert Into Log_Head (SeqNo, Types, SerialNo, LunchBreak, KeptRest) Values (6, ?, ?, ?, 34)",
+        { int(LogType::BarHole), serial, kFirstPageLogMark | kPartialLogMark });
+    ASSERT_TRUE(KeptRestsOfInstrument(conn.db(), QStringLiteral("ZD44-1"), logs, bytes, error));
+    EXPECT_EQ(logs, 2);
+    EXPECT_EQ(bytes, 1234);
+    ASSERT_TRUE(DropKeptRests(conn.db(), QStringLiteral("ZD44-1"), error)) << error.toStdString();
+    ASSERT_TRUE(KeptRestsOfInstrument(conn.db(), QStringLiteral("ZD44-1"), logs, bytes, error));
+    EXPECT_EQ(logs, 0);
+    const auto after = db.Rows("Select SeqNo, LunchBreak, KeptRest From Log_Head Order By SeqNo");
+    ASSERT_EQ(after.size(), 6);
+    EXPECT_EQ(after[4][2].toLongLong(), -1200) << "the bytes never stored stay counted";
+    EXPECT_EQ(after[5][2].toLongLong(), -34);
+    EXPECT_EQ(after[0][1].toInt(), -1);
+    EXPECT_TRUE(after[0][2].isNull());
+}

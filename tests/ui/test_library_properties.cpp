@@ -238,6 +238,7 @@ TEST_F(LibraryFixture, ATrendLogsGridSaysHowItEnded)
         int marks;
         const char* last;
         int text;
+        qint64 kept = 0; // the KeptRest column
     } cases[] = {
         { 1, 'G', kClosedLogMark, "1900-01-01 00:00:00", 22833 },
         { 1, 'G', 0, "2013-10-04 02:00:00", 22833 },
@@ -249,8 +250,7 @@ TEST_F(LibraryFixture, ATrendLogsGridSaysHowItEnded)
         { 2, 'a', 0, "1900-01-01 00:00:00", 22982 },
         { 2, 'a', kPartialLogMark, "1900-01-01 00:00:00", 22154 },
         // a full ring's log stored up to its first page, its rest kept or cleared since
-        { 1, 'G', LunchBreakColumn(kPartialLogMark | kFirstPageLogMark | kRestKeptLogMark, 16249),
-            "1900-01-01 00:00:00", 23457 },
+        { 1, 'G', kPartialLogMark | kFirstPageLogMark, "1900-01-01 00:00:00", 23457, 16249 },
         { 1, 'G', kPartialLogMark | kFirstPageLogMark, "1900-01-01 00:00:00", 23458 },
     };
     w->resize(813, 651); // the window's first size on a 1366 x 768 screen
@@ -261,10 +261,11 @@ TEST_F(LibraryFixture, ATrendLogsGridSaysHowItEnded)
         SetCurrentLanguage(lang);
         for (const auto& c : cases) {
             SCOPED_TRACE(LoadResText(c.text).toStdString());
-            ExecSql(QStringLiteral("Update Log_Head Set LunchBreak=%1, Last='%2' Where SeqNo=%3")
+            ExecSql(QStringLiteral("Update Log_Head Set LunchBreak=%1, Last='%2', KeptRest=%4 Where SeqNo=%3")
                      .arg(c.marks)
                      .arg(QLatin1String(c.last))
-                     .arg(c.seq));
+                     .arg(c.seq)
+                     .arg(c.kept));
             lib->ShowLogProperties(KeyOf(c.seq, c.leaf));
             QApplication::processEvents();
             EXPECT_EQ(GridDump().last(), LoadResText(22832) + "|" + LoadResText(c.text));
@@ -328,8 +329,8 @@ TEST_F(LibraryFixture, APartialLogIsMarkedWholeInItsGridAndOnItsListRow)
 
     // a full ring's log stored up to its first page: its list row's note
     // says where its rest is
-    ExecSql(QStringLiteral("Update Log_Head Set LunchBreak=%1 Where SeqNo=1")
-                .arg(LunchBreakColumn(kPartialLogMark | kFirstPageLogMark | kRestKeptLogMark, 16249)));
+    ExecSql(QStringLiteral("Update Log_Head Set LunchBreak=%1, KeptRest=16249 Where SeqNo=1")
+                .arg(kPartialLogMark | kFirstPageLogMark));
     int noted = 0;
     for (const QString& key : lib->TreeKeys()) {
         if (!key.endsWith(QLatin1String(" I")))

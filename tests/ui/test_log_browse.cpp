@@ -1929,8 +1929,8 @@ TEST_F(LogBrowseTest, TrendFileTouchedUnderTheOpenViewIsStillTheLogs)
 
 // A full ring's log stored up to its first page says so wherever its end is
 // read, from its row: on screen and in the export, its rest kept on the
-// instrument, or not stored once the instrument was cleared; never as a
-// record that could not be read.
+// instrument, or not stored once the instrument was cleared or the memory
+// showed it gone; never as a record that could not be read.
 TEST_F(LogBrowseTest, AFirstPageLogSaysWhereItsRestIs)
 {
     const int32_t seq = StoreInterval(kStart, {1, 2, 3}, {}, false, false);
@@ -1943,12 +1943,15 @@ TEST_F(LogBrowseTest, AFirstPageLogSaysWhereItsRestIs)
     } cases[] = {
         {firstPage | kRestKeptLogMark, 16249, LoadResText(23457), LoadResText(23459, QLocale().toString(16249))},
         {firstPage, 0, LoadResText(23458), LoadResText(23460)},
+        // the memory showed its rest gone since: how much was never stored
+        {firstPage, 16249, LoadResText(23458), LoadResText(23519, QLocale().toString(16249))},
     };
     const QString unread = LoadResText(22154);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.brief.toStdString());
-        db.Rows("Update Log_Head Set LunchBreak = ? Where SeqNo = ?",
-            {LunchBreakColumn(static_cast<int16_t>(c.marks), c.bytes), seq});
+        db.Rows("Update Log_Head Set LunchBreak = ?, KeptRest = ? Where SeqNo = ?",
+            {LunchBreakColumn(static_cast<int16_t>(c.marks)),
+                qlonglong(KeptRestColumn(static_cast<int16_t>(c.marks), c.bytes)), seq});
         Open(LogType::IntervalTrend, seq);
         const QString summary = DumpGrid(*w->Browse->vfgSummary);
         EXPECT_TRUE(summary.contains(c.brief)) << summary.toStdString();

@@ -152,14 +152,15 @@ LogLibrary::LogLibrary(PanelContext& context, QWidget* window)
         QString marks(seqNos.size() * 2 - 1, QLatin1Char(','));
         for (qsizetype i = 0; i < marks.size(); i += 2)
             marks[i] = QLatin1Char('?');
-        q.prepare(QStringLiteral("Select SeqNo, SerialNo, StationID, UserID, Dates From Log_Head Where SeqNo In (%1)")
-                      .arg(marks));
+        q.prepare(
+            QStringLiteral("Select SeqNo, SerialNo, StationID, UserID, Dates, KeptRest From Log_Head Where SeqNo In (%1)")
+                .arg(marks));
         for (int s : seqNos)
             q.addBindValue(s);
         if (!q.exec())
             return false;
         while (q.next())
-            out.insert(q.value(0).toInt(), { q.value(1), q.value(2), q.value(3), q.value(4) });
+            out.insert(q.value(0).toInt(), { q.value(1), q.value(2), q.value(3), q.value(4), q.value(5) });
         return true;
     };
     list->setModel(m_list);

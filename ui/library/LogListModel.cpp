@@ -184,8 +184,9 @@ QVariant LogListModel::data(const QModelIndex& index, int role) const
     case Qt::ToolTipRole:
         // the whole note of the short mark
         if (index.column() == 0 && rowAt(index.row()).partial) {
-            const qint64 lunchBreak = rowAt(index.row()).lunchBreak;
-            return PartialLogText(LunchBreakMarksOf(lunchBreak), RestKeptOf(lunchBreak), false);
+            const Row& r = rowAt(index.row());
+            const qint64 kept = r.cellValue(4).toLongLong();
+            return PartialLogText(MarksOfRow(r.lunchBreak, kept), RestKeptOfRow(kept), false);
         }
         return QVariant();
     case Qt::DecorationRole:

@@ -20,8 +20,9 @@
 class LogListModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    // Columns 2-5 (SerialNo, StationID, UserID, Dates) of a row.
-    using Columns = std::array<QVariant, 4>;
+    // Columns 2-5 (SerialNo, StationID, UserID, Dates) of a row, and its
+    // KeptRest (for the note of a partial log).
+    using Columns = std::array<QVariant, 5>;
     // One item: a stored log (its Log_Head values), a period of snapshots or
     // leak checks, or a child node of a group (texts made when listed).
     struct Row {

@@ -390,8 +390,9 @@ void LogLibrary::ShowTrendProperties(QSqlDatabase& db, const QString& value, QCh
     const bool enabled = DbYesNoValue(r.value(QStringLiteral("Gas1Enable")));
     QString dates = StoredGeneralDate(r.value(QStringLiteral("Dates")));
     const qint64 lunchColumn = r.value(QStringLiteral("LunchBreak")).toLongLong();
-    const int16_t lunchBreak = LunchBreakMarksOf(lunchColumn);
-    const int32_t restKept = RestKeptOf(lunchColumn);
+    const qint64 keptColumn = r.value(QStringLiteral("KeptRest")).toLongLong();
+    const int16_t lunchBreak = MarksOfRow(lunchColumn, keptColumn);
+    const int32_t restKept = RestKeptOfRow(keptColumn);
     double end = kClearedDate;
     if (!alarm) {
         const QVariant last = r.value(QStringLiteral("Last"));

@@ -18,6 +18,7 @@
 
 #include <QElapsedTimer>
 #include <QScopedValueRollback>
+#include <algorithm>
 #include <QTimer>
 
 namespace {
@@ -30,6 +31,7 @@ constexpr int AutoCompleteText = 22712;
 constexpr int AutoFailedText = 22713;
 constexpr int AutoFailedKeptText = 22714;
 constexpr int AutoStoredKeptText = 23256;
+constexpr int AutoStoredRestsKeptText = 23518;
 // Every log stored (and cleared, with removal on): only the power-off failed.
 constexpr int AutoPowerOffOnlyClearedText = 23501;
 constexpr int AutoPowerOffOnlyText = 23502;
@@ -95,6 +97,7 @@ void InstrumentSession::RunAutomaticMode()
     m_unreadWhat = {};
     m_keptRests = {};
     m_fullRingNotes.clear();
+    m_copiesFolder.clear();
     m_unreadLines.clear();
     m_unstoredKinds.clear();
     m_storedSteps = 0;
@@ -252,7 +255,14 @@ void InstrumentSession::RunAutomaticMode()
         // kinds a step could not store, besides what was not read
         if (why == UnreadRecordsWhy && !m_unstoredKinds.isEmpty())
             reason = LoadResText(23343, UnstoredKindsText(false), reason);
-        const QString line = LoadResText(AutoRemove && !cleared ? AutoFailedKeptText : AutoFailedText, shown, reason);
+        // Every log stored, only the rests of logs still being recorded
+        // kept (in the library and on the instrument): no failure.
+        const bool onlyRests = why == UnreadRecordsWhy && m_unreadRecords == 0 && m_keptRests.logs > 0
+            && m_unstoredKinds.isEmpty() && !m_copiesFolder.isEmpty()
+            && std::all_of(m_fullRingNotes.cbegin(), m_fullRingNotes.cend(),
+                [](const UnreadRecord& r) { return r.reason == UnreadReason::FullRingRest; });
+        const QString line = onlyRests ? LoadResText(AutoStoredRestsKeptText, shown, reason)
+            : LoadResText(AutoRemove && !cleared ? AutoFailedKeptText : AutoFailedText, shown, reason);
         AppendInfoText(line, Failure);
         QStringList kept { line };
         // Records that could not be read stay on the instrument: say which,
@@ -308,9 +318,13 @@ void InstrumentSession::ReinitAfterPowerOff(int doneText, bool lineInView)
     Context.ActivateAfresh();
     // In a batch, the instruments the automatic mode could not finish stay in view.
     if (m_autoRunning) {
-        for (const auto& kept : std::as_const(m_keptLines))
+        // each detector's lines a paragraph of their own
+        for (const auto& kept : std::as_const(m_keptLines)) {
             for (const QString& line : kept.second)
                 AppendInfoText(line, Failure);
+            if (!kept.second.isEmpty() && !kept.second.last().isEmpty())
+                AppendInfoText(QString(), Failure);
+        }
     }
     // After the fresh start, as the box's last line.
     if (lineInView)

@@ -36,6 +36,7 @@ constexpr int CheckTitleText = 23101;
 // The clear's second question: nothing downloaded in this connection, what
 // the download could not store, a set-aside list, a clear done or unconfirmed.
 constexpr int NotStoredClearText = 22443;
+constexpr int NotStoredPartClearText = 23517;
 constexpr int NotStoredAskText = 23306;
 constexpr int ListedClearText = 23257;
 constexpr int ClearedClearText = 22686;
@@ -148,8 +149,12 @@ QString InstrumentSession::SecondClearQuestion() const
 {
     const QString serial = m_readSerial.trimmed();
     const auto it = m_memory.constFind(serial);
-    if (it == m_memory.constEnd())
-        return LoadResText(NotStoredClearText, SerialShown(serial));
+    if (it == m_memory.constEnd()) {
+        // with the logs stored from it in part, and where their rests are
+        const QString part = PartStoredLogsText(serial);
+        return part.isEmpty() ? LoadResText(NotStoredClearText, SerialShown(serial))
+                              : LoadResText(NotStoredPartClearText, SerialShown(serial), part);
+    }
     switch (it->state) {
     case MemoryNote::State::Stored: return QString();
     case MemoryNote::State::StoredButUnread:

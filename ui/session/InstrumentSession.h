@@ -12,6 +12,8 @@
 #include <QBitArray>
 #include <QByteArray>
 #include <QColor>
+#include <QDateTime>
+#include <QSqlDatabase>
 #include <QElapsedTimer>
 #include <QList>
 #include <QObject>
@@ -335,6 +337,26 @@ private:
     // What they left of an area full with no erased page (no damage: kept
     // until the instrument erases ahead of its newest log), as named.
     QList<UnreadRecord> m_fullRingNotes;
+    // The download the store steps run for (names the copies they keep).
+    QDateTime m_storeStamp;
+    // What the store steps read and did not store as a log is copied into
+    // the library (KeptBytes.h): the copy of one named record, its file in
+    // path; false (told) when it cannot be made.
+    // logName: the log whose rest it is ("": none).
+    bool KeepCopy(const DumpImage& image, const UnreadRecord& r, const QString& logName, QString& path);
+    // The folder of the copies of what the steps named and keeps the
+    // instrument ("": none kept).
+    QString m_copiesFolder;
+    // The interval step of the last store: the stored logs its memory's logs
+    // were found to be or stored as, and whether the memory shows every log
+    // it holds (the area read whole, decoded, no record left unread but a
+    // full ring's notes): then a kept rest whose log is none of them is gone.
+    QList<int32_t> m_intervalLogs;
+    bool m_intervalShown = false;
+    // Ends the marks of the kept rests of serial whose logs the memory no
+    // longer holds, and tells what of each was never stored and where its
+    // copy is; false (told) when the rows cannot be read or changed.
+    bool EndGoneKeptRests(QSqlDatabase& db, const QString& serial);
     // What the store steps did not store, in their words: the records they
     // could not read and what each full ring keeps (for the clear's
     // question and the automatic mode's last line).
@@ -485,6 +507,9 @@ private:
     // The clear's question once more when the memory of the instrument read
     // is not known stored whole in this connection (0: none to ask).
     QString SecondClearQuestion() const;
+    // The logs of serial stored in part whose rests stay on it, each with
+    // where a copy of its rest is kept ("": none, or not read).
+    static QString PartStoredLogsText(const QString& serial);
     // How the last check on the wire went: the one expected answered, another
     // one did, none did, the one on the wire refused the read, or nothing was
     // read in that connection.

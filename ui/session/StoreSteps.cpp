@@ -2,6 +2,7 @@
 // kind from the memory image and stores every record in one transaction of
 // the database.
 #include "InstrumentSession.h"
+#include "KeptBytes.h"
 #include "SessionTime.h"
 #include "SerialLog.h"
 
@@ -27,10 +28,12 @@
 #include "modBinaryDump.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QLocale>
 #include <QElapsedTimer>
 
 #include <memory>
+#include <type_traits>
 
 // The lines of one store step (string-table ids; 0 for the snapshot step's
 // fixed serial-log texts).
@@ -95,6 +98,18 @@ constexpr int UnstoredKindsListText = 23543;
 constexpr int ClearNotNotedText = 23570;
 constexpr int ClearMadeElsewhereText = 23571;
 constexpr int ClearElsewhereUnreadText = 23572;
+// A copy of what a record named holds, kept in the library; what is left of
+// an older log behind the newest, kept there and so no longer kept on the
+// instrument; a copy that could not be made.
+constexpr int CopyKeptText = 23510;
+constexpr int BehindKeptText = 23511;
+constexpr int CopyNotKeptText = 23512;
+// A kept rest whose log the memory no longer holds: its copy kept, or none.
+constexpr int KeptRestGoneText = 23513;
+constexpr int KeptRestLostText = 23514;
+// A log stored in part, its rest on the instrument: with a copy kept, or none.
+constexpr int PartStoredCopyText = 23515;
+constexpr int PartStoredNoCopyText = 23516;
 // The power events wait for the memory of the instrument read.
 constexpr int NotTheOneReadPowerEventsText = 22560;
 // Why a step stored nothing: the database file did not open, did not take
@@ -146,6 +161,8 @@ bool InstrumentSession::RunStoreStep(const DumpImage& image, const StoreStepText
     const bool decoded = m_decoder.ReadBinDump(image, logs);
     const bool decodeFailed = !decoded && !logs->AreaEmpty();
     const int n = logs->Count();
+    const std::vector<UnreadRecord>& named = logs->UnreadRecords();
+    bool resultDue = false;
     bool ok = true;
     QString error;
     if (decodeFailed) {
@@ -210,14 +227,16 @@ bool InstrumentSession::RunStoreStep(const DumpImage& image, const StoreStepText
                 if (error.isEmpty())
                     error = placeError;
             }
+            // committed: the stored logs this memory's interval logs are
+            if (ok && kind == IntervalKind)
+                m_intervalLogs = QList<int32_t>(placements.ClaimedLogs().begin(), placements.ClaimedLogs().end());
         }
-        if (texts && ok && logs->UnreadRecords().empty())
-            AppendInfoText(LoadResText(texts->result), Progress);
+        resultDue = texts && ok;
         if (!ok) {
             AppendInfoText(LoadResText(StoreFailedText, error), Failure);
             Log(LoadResText(StoreFailedText, error));
         }
-    } else if (texts && logs->UnreadRecords().empty()) {
+    } else if (texts && named.empty()) {
         // "No Data" speaks of the whole area: after a read that left part of
         // it unread, only what was read is told (the image's fetch map).
         const QBitArray& fetched = image.FetchMap();
@@ -236,17 +255,71 @@ bool InstrumentSession::RunStoreStep(const DumpImage& image, const StoreStepText
         m_unstoredKinds << kind;
     else if (n > 0)
         ++m_storedSteps;
+    // What the walk named and did not store is copied into the library,
+    // once the store gave each log its name; what is left of an older log
+    // behind the newest, once copied, keeps the instrument no longer.
+    std::vector<QString> copies(named.size());
+    bool keeps = false;
+    if (!decodeFailed) {
+        std::vector<bool> taken(size_t(n) + 1, false);
+        for (size_t i = 0; i < named.size(); ++i) {
+            // the rest of a log cut at its first page: that log's, by the bytes its record keeps
+            QString logName;
+            if constexpr (std::is_same_v<Collection, clsIntervals>) {
+                for (int j = 1; j <= n && named[i].reason == UnreadReason::FullRingRest && logName.isEmpty(); ++j) {
+                    const clsInterval* log = logs->Item(j);
+                    if (!taken[size_t(j)] && log->RestKept()
+                        && QString::number(log->HeadInfo().RestKept) == named[i].detail) {
+                        taken[size_t(j)] = true;
+                        logName = log->HeadInfo().Names;
+                    }
+                }
+            }
+            const bool copied = KeepCopy(image, named[i], logName, copies[i]);
+            if (!copied)
+                copies[i].clear();
+            keeps = keeps || !copied || !FullRingBehindReason(named[i].reason);
+        }
+    }
+    if (resultDue && !keeps)
+        AppendInfoText(LoadResText(texts->result), Progress);
+    if (kind == IntervalKind) {
+        // every log of the ring shown: read whole, decoded and stored, no
+        // record left unread (a header that could not be read may be a kept one's)
+        bool whole = true;
+        const QBitArray& fetched = image.FetchMap();
+        const MemoryArea& area = MemoryAreaOf(MemoryAreaKind::IntervalTrends);
+        for (int b = area.FirstBlock(); b <= area.LastBlock() && whole; ++b)
+            whole = fetched.isEmpty() || (b < fetched.size() && fetched.testBit(b));
+        const bool onlyNotes = std::all_of(
+            named.begin(), named.end(), [](const UnreadRecord& r) { return FullRingReason(r.reason); });
+        m_intervalShown = whole && !decodeFailed && ok && onlyNotes;
+        if (n == 0 && !decodeFailed)
+            m_intervalLogs.clear();
+    }
     for (int i = 1; i <= n; ++i)
         logs->Item(i)->DropDecodedFiles();
     // Each record that could not be read is named; its neighbours were
     // stored, but the step is no success and the instrument keeps it.
     if (!decodeFailed) {
-        for (const UnreadRecord& r : logs->UnreadRecords()) {
+        for (size_t i = 0; i < named.size(); ++i) {
+            const UnreadRecord& r = named[i];
+            const QString address
+                = QStringLiteral("0x") + QStringLiteral("%1").arg(r.address, 5, 16, QLatin1Char('0')).toUpper();
+            const QString copy = QDir::toNativeSeparators(copies[i]);
+            // What is left of an older log behind the newest, its copy kept:
+            // told as what it is and where it is kept, no longer on the
+            // instrument's account.
+            if (!copy.isEmpty() && FullRingBehindReason(r.reason)) {
+                const QString line = LoadResText(BehindKeptText, LoadResText(kind), address, CountShown(r), copy);
+                AppendInfoText(line, Progress);
+                Log(line);
+                continue;
+            }
             // A full area with no erased page is no damage: told as what it is.
             const bool fullRing = FullRingReason(r.reason);
             const QString line = LoadResText(fullRing ? FullRingLineText : UnreadRecordText, LoadResText(kind),
-                QStringLiteral("0x") + QStringLiteral("%1").arg(r.address, 5, 16, QLatin1Char('0')).toUpper(),
-                LoadResText(r.reason, CountShown(r)));
+                address, LoadResText(r.reason, CountShown(r)));
             AppendInfoText(line, Failure);
             Log(line);
             if (fullRing) {
@@ -263,9 +336,12 @@ bool InstrumentSession::RunStoreStep(const DumpImage& image, const StoreStepText
                     ++m_unreadWhat.records;
             }
             m_unreadLines << line;
+            // where its copy is kept: told once after the steps
+            if (!copy.isEmpty())
+                m_copiesFolder = QDir::toNativeSeparators(QFileInfo(copies[i]).absolutePath());
             ok = false;
         }
-        if (!logs->UnreadRecords().empty())
+        if (keeps)
             AppendInfoText(QString(), Failure);
     }
     if (texts) {
@@ -371,6 +447,25 @@ std::optional<InstrumentSession::MemoryNote::State> InstrumentSession::StoredSta
     return std::nullopt;
 }
 
+bool InstrumentSession::KeepCopy(
+    const DumpImage& image, const UnreadRecord& r, const QString& logName, QString& path)
+{
+    // filed under the instrument the records are filed under
+    const QString serial = Context.Instrument().SerialNo().trimmed();
+    const QByteArray bytes = UnstoredBytesOf(image, r);
+    if (serial.isEmpty() || bytes.isEmpty())
+        return false;
+    QString error;
+    if (KeepUnstoredBytes(serial, m_storeStamp, r.address, bytes, logName, path, error))
+        return true;
+    const QString line = LoadResText(CopyNotKeptText,
+        QStringLiteral("0x") + QStringLiteral("%1").arg(r.address, 5, 16, QLatin1Char('0')).toUpper(),
+        QDir::toNativeSeparators(path), error);
+    AppendInfoText(line, Failure);
+    Log(line);
+    return false;
+}
+
 bool InstrumentSession::ReadKeptRests(const QList<UnreadRecord>& fullRing, bool stored)
 {
     // what this download named as kept: the rests of the logs it cut
@@ -388,6 +483,9 @@ bool InstrumentSession::ReadKeptRests(const QList<UnreadRecord>& fullRing, bool 
     const QString serial = m_readSerial.trimmed();
     if (stored && !serial.isEmpty()) {
         DbConnection conn;
+        // a kept rest whose log this memory no longer holds is gone
+        if (conn.isOpen() && m_intervalShown && !EndGoneKeptRests(conn.db(), serial))
+            return false;
         read = conn.isOpen() && KeptRestsOfInstrument(conn.db(), serial, rows.logs, rows.bytes, error);
         if (!conn.isOpen())
             error = conn.errorText();
@@ -400,6 +498,55 @@ bool InstrumentSession::ReadKeptRests(const QList<UnreadRecord>& fullRing, bool 
         Log(line);
     }
     return read;
+}
+
+bool InstrumentSession::EndGoneKeptRests(QSqlDatabase& db, const QString& serial)
+{
+    std::vector<KeptRestRow> rows;
+    QString error;
+    bool done = KeptRestRowsOfInstrument(db, serial, rows, error);
+    for (size_t i = 0; done && i < rows.size(); ++i) {
+        const KeptRestRow& row = rows[i];
+        if (m_intervalLogs.contains(row.seqNo))
+            continue; // still in the memory: its rest may be stored yet
+        if (!(done = EndKeptRest(db, row.seqNo, error)))
+            break;
+        // what of it was never stored, and whether a copy of it is kept
+        const QString copy = KeptCopyOfLog(serial, row.names);
+        const QString line = copy.isEmpty()
+            ? LoadResText(KeptRestLostText, row.names.trimmed(), SerialShown(serial), QLocale().toString(row.bytes))
+            : LoadResText(KeptRestGoneText, row.names.trimmed(), SerialShown(serial), QLocale().toString(row.bytes),
+                QDir::toNativeSeparators(copy));
+        AppendInfoText(line, copy.isEmpty() ? Failure : Progress);
+        Log(line);
+    }
+    if (done)
+        return true;
+    const QString line = LoadResText(KeptRestsUnreadText, SerialShown(serial), error);
+    AppendInfoText(line, Failure);
+    Log(line);
+    return false;
+}
+
+QString InstrumentSession::PartStoredLogsText(const QString& serial)
+{
+    DbConnection conn;
+    std::vector<KeptRestRow> rows;
+    QString error;
+    if (!conn.isOpen() || !KeptRestRowsOfInstrument(conn.db(), serial, rows, error))
+        return QString();
+    QStringList items;
+    for (const KeptRestRow& row : rows) {
+        const QString copy = KeptCopyOfLog(serial, row.names);
+        items << (copy.isEmpty()
+                ? LoadResText(PartStoredNoCopyText, row.names.trimmed(), QLocale().toString(row.bytes))
+                : LoadResText(PartStoredCopyText, row.names.trimmed(), QLocale().toString(row.bytes),
+                    QDir::toNativeSeparators(copy)));
+    }
+    QString text = items.value(0);
+    for (qsizetype i = 1; i < items.size(); ++i)
+        text = LoadResText(23343, text, items[i]);
+    return text;
 }
 
 void InstrumentSession::ForgetKeptRests(const QString& serial)
@@ -535,6 +682,10 @@ bool InstrumentSession::StoreAllLogs(const DumpImage* image, StoreRun run)
     m_unreadWhat = {};
     m_keptRests = {};
     m_fullRingNotes.clear();
+    m_copiesFolder.clear();
+    m_intervalLogs.clear();
+    m_intervalShown = false;
+    m_storeStamp = QDateTime::currentDateTime();
     m_unreadLines.clear();
     m_unstoredKinds.clear();
     m_storedSteps = 0;
@@ -592,6 +743,13 @@ bool InstrumentSession::StoreAllLogs(const DumpImage* image, StoreRun run)
     // What this download stored, by place, for the next one to compare.
     if (onWire && ok)
         KeepStoredPlaces(*image);
+    // Where the copies of what the steps named are kept, once.
+    if (!m_copiesFolder.isEmpty()) {
+        const QString line = LoadResText(CopyKeptText, m_copiesFolder);
+        AppendInfoText(line, Failure);
+        Log(line);
+        m_unreadLines << line;
+    }
     // A rest kept on the instrument read, of this download's logs or of
     // earlier ones, keeps the download from being complete.
     ok = ReadKeptRests(m_fullRingNotes, run != StoreRun::File) && ok;
