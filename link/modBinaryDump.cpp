@@ -757,10 +757,8 @@ QList<MemoryWritePlace> fullIntervalRingPlaces(const DumpImage& image, const Mem
         if (!log.whole)
             ends << log.ownEnd;
     }
-    // How likely the writer stands in the page: 4 it stopped there; 3 a
-    // page where a log that may be the newest ends; 2 the last page of a
-    // sector among the pages of such a log (in a full ring, a writer that
-    // erases the sector it enters stands only there); 1 any other of their
+    // How likely the writer stands in the page: 3 it stopped there; 2 a
+    // page where a log that may be the newest ends; 1 any other of their
     // pages; 0 a page of none.
     struct Ranked {
         MemoryWritePlace place;
@@ -774,12 +772,7 @@ QList<MemoryWritePlace> fullIntervalRingPlaces(const DumpImage& image, const Mem
         // among the pages of the logs that may be the newest, or anywhere
         // where the plan names none (no header left)
         const bool stopped = (inPlan >= 0 || plan.checkLast.isEmpty()) && stoppedAt(u);
-        const bool sectorEnd = (page + area.unit) % FlashSectorSize == 0;
-        const int tier = stopped ? 4
-            : inPlan < 0         ? 0
-            : ends.contains(page) ? 3
-            : sectorEnd          ? 2
-                                 : 1;
+        const int tier = stopped ? 3 : inPlan < 0 ? 0 : ends.contains(page) ? 2 : 1;
         ranked.push_back({ { page, area.UnitAt((u + 1) % n), tier > 0 }, tier, inPlan });
     }
     // every page, the plan's last, the likeliest at the end
