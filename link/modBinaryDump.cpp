@@ -748,18 +748,9 @@ QList<MemoryWritePlace> fullIntervalRingPlaces(const DumpImage& image, const Mem
         const QByteArray next = bytes.mid(area.UnitAt((u + 1) % n), int(area.unit));
         return IntervalWhatFollows(next, room, dataBegun) == IntervalThen::NotItsOwn;
     };
-    // Where the logs that may be the newest end as their walks read them.
-    QList<qint64> ends;
-    for (const RingLogPlan& log : plan.logs) {
-        if (!log.possiblyNewest)
-            continue;
-        ends << log.lastPage << (log.lastPage - area.first + area.unit) % area.Size() + area.first;
-        if (!log.whole)
-            ends << log.ownEnd;
-    }
-    // How likely the writer stands in the page: 3 it stopped there; 2 a
-    // page where a log that may be the newest ends; 1 any other of their
-    // pages; 0 a page of none.
+    // How likely the writer stands in the page: 2 it stopped there; 1 a
+    // page of a log that may be the newest, in the plan's order (where such
+    // a log's walk ends last); 0 a page of none.
     struct Ranked {
         MemoryWritePlace place;
         int tier;
@@ -772,7 +763,7 @@ QList<MemoryWritePlace> fullIntervalRingPlaces(const DumpImage& image, const Mem
         // among the pages of the logs that may be the newest, or anywhere
         // where the plan names none (no header left)
         const bool stopped = (inPlan >= 0 || plan.checkLast.isEmpty()) && stoppedAt(u);
-        const int tier = stopped ? 3 : inPlan < 0 ? 0 : ends.contains(page) ? 2 : 1;
+        const int tier = stopped ? 2 : inPlan >= 0 ? 1 : 0;
         ranked.push_back({ { page, area.UnitAt((u + 1) % n), tier > 0 }, tier, inPlan });
     }
     // every page, the plan's last, the likeliest at the end
