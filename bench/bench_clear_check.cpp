@@ -10,7 +10,9 @@
 // before its newest record), 5 full without the interval ring's stop (memory
 // 2, its newest log recording up to a page's end, so that the memory does not
 // show where the writer stopped; the logs' numbers show which log is the
-// newest). Figures: "fast_blocks", the
+// newest), 6 memory 5 with every one-record area full of records whose clock
+// started again at each start (every few records) while their count counted
+// on, the newest at unit 200. Figures: "fast_blocks", the
 // blocks the download fetched; "check_blocks" and "check_s", the blocks the
 // check read and its time from Yes to the clear sent; "total_blocks" and the
 // time reported, the download and the check together (the click on Complete
@@ -19,7 +21,9 @@
 // "interval_window_ms" the same for the interval trends; in memory 5,
 // "next_page_reads" and "next_page_window_ms", the block reads and the time
 // between the last read of the page the interval ring's writer truly enters
-// next and the clear. Goal: the window
+// next and the clear; in memories 5 and 6, for each area, "<area>_reads": the
+// block reads between the last read of the block its next record truly goes
+// into and the clear. Goal: the window
 // within a few block reads (under 100 ms), the check at most a complete read's
 // time, and the fast read with its check no more blocks and no more time than
 // the complete read with its check.
@@ -63,12 +67,30 @@ QByteArray Written(MemoryAreaKind kind, int step, QByteArray memory)
 }
 
 // The page the interval ring's writer enters next, where the memory does not
-// show it (memory 5); -1 in the others.
+// show it (memories 5 and 6); -1 in the others.
 qint64 IntervalNextPage = -1;
+// Per area of the map, the unit its next record truly goes to (memories 5
+// and 6; -1 in the others).
+QList<int> NextUnits;
 
 QByteArray MemoryOf(int kind)
 {
     IntervalNextPage = -1;
+    NextUnits = QList<int>(qsizetype(std::size(InstrumentMemoryMap)), -1);
+    if (kind == 6) {
+        ImageBuilder img;
+        img.Bytes() = MemoryOf(5);
+        for (qsizetype i = 0; i < NextUnits.size(); ++i) {
+            const MemoryArea& area = InstrumentMemoryMap[i];
+            for (const AreaState& s : MemoryStates::Of(area.kind))
+                if (QLatin1String(s.name) == QLatin1String(MemoryStates::ClockAtEachStart)) {
+                    img.Fill(area.first, area.Size(), 0xFF);
+                    s.build(img);
+                    NextUnits[i] = s.next.first();
+                }
+        }
+        return img.Bytes();
+    }
     if (kind == 0)
         return QByteArray(DumpImageSize, char(0xFF));
     if (kind == 1)
@@ -109,6 +131,14 @@ QByteArray MemoryOf(int kind)
             const qint64 page = ring.address % 0x100 == 0 ? ring.address : (ring.address | 0xFF) + 1;
             IntervalNextPage = page > 0x4FF00 ? 0x40000 : page;
         }
+    }
+    if (kind == 5) {
+        // every other area written from its first unit to its last: the
+        // writer goes on at the first
+        for (qsizetype i = 0; i < NextUnits.size(); ++i)
+            NextUnits[i] = InstrumentMemoryMap[i].kind == MemoryAreaKind::IntervalTrends
+                ? int((IntervalNextPage - 0x40000) / 0x100)
+                : 0;
     }
     return img.Bytes();
 }
@@ -195,6 +225,14 @@ void BM_ClearCheck(benchmark::State& state)
             if (area.kind == MemoryAreaKind::IntervalTrends)
                 intervalPlaces = write;
         }
+        // Per area, the block its next record truly goes into, and the
+        // block reads since its last read.
+        QList<int> truth, since;
+        for (qsizetype i = 0; i < NextUnits.size(); ++i) {
+            const MemoryArea& area = InstrumentMemoryMap[i];
+            truth << (NextUnits[i] < 0 ? -1 : int(area.UnitAt(NextUnits[i]) / DumpBlockSize));
+            since << -1;
+        }
         QElapsedTimer clock;
         clock.start();
         qint64 clearAt = -1, lastPlace = -1, lastInterval = -1, firstCheck = -1, lastNext = -1;
@@ -215,6 +253,8 @@ void BM_ClearCheck(benchmark::State& state)
             if (firstCheck < 0)
                 firstCheck = now;
             ++checkBlocks;
+            for (qsizetype i = 0; i < truth.size(); ++i)
+                since[i] = b == truth[i] ? 0 : since[i] < 0 ? -1 : since[i] + 1;
             if (places.contains(b))
                 lastPlace = now;
             if (intervalPlaces.contains(b))
@@ -228,6 +268,7 @@ void BM_ClearCheck(benchmark::State& state)
         });
         double fast = 0, blocks = 0, seconds = 0, window = 0, intervalWindow = 0, nextWindow = 0,
                nextReads = 0;
+        QList<double> areaReads(truth.size(), 0.0);
         int rounds = 0;
         for (auto _ : state) {
             emu.SwitchOn();
@@ -242,9 +283,10 @@ void BM_ClearCheck(benchmark::State& state)
             CompletelyRead = false;
             fast += emu.ReceivedCount("EP,R");
             // What a full ring keeps back is cleared anyway only this way.
-            if (state.range(0) == 5)
+            if (state.range(0) >= 5)
                 w->Download->cmdDown[1]->click();
             clearAt = lastPlace = lastInterval = firstCheck = lastNext = -1;
+            since.fill(-1);
             checkBlocks = readsAfterNext = 0;
             checking = true;
             const qint64 yes = clock.nsecsElapsed();
@@ -261,6 +303,8 @@ void BM_ClearCheck(benchmark::State& state)
             intervalWindow += lastInterval < 0 ? 0 : (clearAt - lastInterval) / 1e6;
             nextWindow += lastNext < 0 ? 0 : (clearAt - lastNext) / 1e6;
             nextReads += readsAfterNext;
+            for (qsizetype i = 0; i < truth.size(); ++i)
+                areaReads[i] += since[i];
             ++rounds;
         }
         if (rounds > 0) {
@@ -274,6 +318,12 @@ void BM_ClearCheck(benchmark::State& state)
                 state.counters["next_page_reads"] = nextReads / rounds;
                 state.counters["next_page_window_ms"] = nextWindow / rounds;
             }
+            // (-1: the block was never read)
+            static const char* const names[]
+                = { "power", "alarm_trend", "snapshot", "interval", "alarm_event", "trouble", "history" };
+            for (qsizetype i = 0; i < truth.size(); ++i)
+                if (truth[i] >= 0)
+                    state.counters[std::string(names[qMin<qsizetype>(i, 6)]) + "_reads"] = areaReads[i] / rounds;
         }
     }
 }
@@ -373,8 +423,8 @@ void BM_AutomaticRemoval(benchmark::State& state)
 } // namespace
 
 // memory: 0 erased, 1 ordinary, 2 full, 3 worst, 4 full with a restart, 5 full without the interval
-// ring's stop; read: 0 fast, 1 complete
-BENCHMARK(BM_ClearCheck)->ArgsProduct({ { 0, 1, 2, 3, 4, 5 }, { 0, 1 } })->Apply(UserWait);
+// ring's stop, 6 memory 5 with a clock started again at each start; read: 0 fast, 1 complete
+BENCHMARK(BM_ClearCheck)->ArgsProduct({ { 0, 1, 2, 3, 4, 5, 6 }, { 0, 1 } })->Apply(UserWait);
 // memory: 0 erased, 1 ordinary, 2 full
 BENCHMARK(BM_AutomaticRemoval)
     ->Arg(0)

@@ -677,10 +677,38 @@ QList<MemoryWritePlace> fullAreaByRecordOrder(const DumpImage& image, const Memo
     bool anyEnd = false;
     for (int i = 0; i < n && !anyEnd; ++i)
         anyEnd = restartEnds(i);
-    QList<MemoryWritePlace> places;
+    // How strongly the records name the place after unit i as the writer's,
+    // for the order of reading alone: a count that breaks where no restart
+    // explains it (the writer's own break: the oldest record follows the
+    // newest) and the end of a restart's records weigh most; a date that
+    // goes back less, and least where it goes back to a restart's date.
+    const auto weight = [&](int i) {
+        const auto& a = orders[size_t(i)];
+        const auto& b = orders[size_t(after(i))];
+        int w = anyEnd && restartEnds(i) ? 4 : 0;
+        if (a && b && a->count && b->count && (*a->count + 1) % 0x10000 != *b->count)
+            w += *b->count <= 1 && again[size_t(after(i))] ? 1 : 4;
+        if (a && b && a->date && b->date && *b->date < *a->date)
+            w += again[size_t(after(i))] ? 1 : 2;
+        return w;
+    };
+    struct Ranked {
+        MemoryWritePlace place;
+        int weight;
+    };
+    std::vector<Ranked> ranked;
     for (int i = 0; i < n; ++i)
-        places.append({ area.UnitAt(i), area.UnitAt(after(i)),
-            anyEnd ? restartEnds(i) : counts.next.contains(after(i)) || dates.next.contains(after(i)) });
+        ranked.push_back({ { area.UnitAt(i), area.UnitAt(after(i)),
+                               anyEnd ? restartEnds(i)
+                                      : counts.next.contains(after(i)) || dates.next.contains(after(i)) },
+            weight(i) });
+    // the candidates first, then the shown places, the likeliest last
+    std::stable_sort(ranked.begin(), ranked.end(), [](const Ranked& x, const Ranked& y) {
+        return std::pair(x.place.shown, x.weight) < std::pair(y.place.shown, y.weight);
+    });
+    QList<MemoryWritePlace> places;
+    for (const Ranked& r : ranked)
+        places.append(r.place);
     return places;
 }
 
@@ -694,16 +722,57 @@ QList<MemoryWritePlace> fullIntervalRingPlaces(const DumpImage& image, const Mem
     if (plan.stop.Shown())
         return { { plan.stop.page, plan.stop.next } };
     const int n = area.Units();
-    const auto place = [&](qint64 page, bool likely) {
-        const int u = int((page - area.first) / area.unit);
-        return MemoryWritePlace { area.UnitAt(u), area.UnitAt((u + 1) % n), likely };
+    const QByteArray& bytes = image.Bytes();
+    // A page whose erased rest would have held what begins the next page
+    // (no header there) is where a writer stopped: a writer pads a page
+    // only for what does not fit. More than one such page, or one that a
+    // log proven whole ends at, leaves the plan without a stop, but they
+    // are the likeliest places all the same.
+    const auto stoppedAt = [&](int u) {
+        const qint64 page = area.UnitAt(u);
+        int room = 0;
+        while (room < area.unit && static_cast<quint8>(bytes[page + area.unit - 1 - room]) == 0xFF)
+            ++room;
+        if (room == 0 || room == area.unit)
+            return false;
+        // (a page that holds a header and no data after it: the data may
+        // begin on the next page)
+        const QByteArray own = bytes.mid(page, int(area.unit));
+        bool dataBegun = true;
+        for (int pos = 0; pos + 1 < own.size(); ++pos) {
+            if (IntervalHeaderAt(own, pos))
+                dataBegun = false;
+            else if (IntervalDataMarkerAt(own, pos))
+                dataBegun = true;
+        }
+        const QByteArray next = bytes.mid(area.UnitAt((u + 1) % n), int(area.unit));
+        return IntervalWhatFollows(next, room, dataBegun) == IntervalThen::NotItsOwn;
     };
+    // How likely the writer stands in the page: 2 it stopped there; 1 a
+    // page of a log that may be the newest, in the plan's order (where such
+    // a log's walk ends last); 0 a page of none.
+    struct Ranked {
+        MemoryWritePlace place;
+        int tier;
+        qsizetype plan; // its place in the plan's pages read last (-1: none)
+    };
+    std::vector<Ranked> ranked;
+    for (int u = 0; u < n; ++u) {
+        const qint64 page = area.UnitAt(u);
+        const qsizetype inPlan = plan.checkLast.indexOf(page);
+        // among the pages of the logs that may be the newest, or anywhere
+        // where the plan names none (no header left)
+        const bool stopped = (inPlan >= 0 || plan.checkLast.isEmpty()) && stoppedAt(u);
+        const int tier = stopped ? 2 : inPlan >= 0 ? 1 : 0;
+        ranked.push_back({ { page, area.UnitAt((u + 1) % n), tier > 0 }, tier, inPlan });
+    }
+    // every page, the plan's last, the likeliest at the end
+    std::stable_sort(ranked.begin(), ranked.end(), [](const Ranked& x, const Ranked& y) {
+        return std::pair(x.tier, x.plan) < std::pair(y.tier, y.plan);
+    });
     QList<MemoryWritePlace> places;
-    for (int i = 0; i < n; ++i)
-        if (!plan.checkLast.contains(area.UnitAt(i)))
-            places.append(place(area.UnitAt(i), false));
-    for (const qint64 page : plan.checkLast)
-        places.append(place(page, true));
+    for (const Ranked& r : ranked)
+        places.append(r.place);
     return places;
 }
 
@@ -753,8 +822,13 @@ MemoryWriteBlockParts MemoryWriteBlocksByPart(const DumpImage& image, const Memo
             to.append(b);
     };
     const QByteArray& d = image.Bytes();
-    for (const MemoryWritePlace& place : MemoryWritePlaces(image, area)) {
-        QList<int>& to = place.shown ? parts.shown : parts.candidates;
+    const QList<MemoryWritePlace> places = MemoryWritePlaces(image, area);
+    for (qsizetype i = 0; i < places.size(); ++i) {
+        const MemoryWritePlace& place = places[i];
+        // the places come likeliest last: the last one the memory shows is
+        // the area's likeliest
+        const bool likeliest = place.shown && i == places.size() - 1;
+        QList<int>& to = likeliest ? parts.likeliest : place.shown ? parts.shown : parts.candidates;
         if (place.newest >= 0) {
             // A unit larger than a block (an alarm trend slot) ends its
             // records at its last written byte.
@@ -766,19 +840,25 @@ MemoryWriteBlockParts MemoryWriteBlocksByPart(const DumpImage& image, const Memo
                 }
             }
             add(to, lastByte);
-            const qint64 next = (lastByte / DumpBlockSize + 1) * DumpBlockSize;
-            add(to, next > area.last ? area.first : next);
+            // the block after it: where the newest's unit goes on, or the
+            // next unit begins; else read before the likeliest blocks
+            const qint64 after = (lastByte / DumpBlockSize + 1) * DumpBlockSize;
+            const qint64 nextBlock = after > area.last ? area.first : after;
+            const bool ownOrNext = nextBlock < place.newest + area.unit
+                || int(nextBlock / DumpBlockSize) == int(place.next / DumpBlockSize);
+            add(likeliest && !ownOrNext ? parts.shown : to, nextBlock);
         }
         add(to, place.next);
     }
-    parts.candidates.removeIf([&](int b) { return parts.shown.contains(b); });
+    parts.shown.removeIf([&](int b) { return parts.likeliest.contains(b); });
+    parts.candidates.removeIf([&](int b) { return parts.shown.contains(b) || parts.likeliest.contains(b); });
     return parts;
 }
 
 QList<int> MemoryWriteBlocks(const DumpImage& image, const MemoryArea& area)
 {
     const MemoryWriteBlockParts parts = MemoryWriteBlocksByPart(image, area);
-    return parts.candidates + parts.shown;
+    return parts.candidates + parts.shown + parts.likeliest;
 }
 
 QList<int> MemoryCheckBlocks(const DumpImage& image, const MemoryArea& area)

@@ -276,7 +276,12 @@ std::optional<double> DumpClockDate(const QByteArray& bytes, qint64 at);
 // erased one, the place a full area's order shows, or in a full area whose
 // order shows nothing, where the restart's records end, else where a count
 // or a date goes back), so the check reads it last of all; the other
-// candidates are read before it.
+// candidates are read before it. The places come in the order the check
+// reads them, the likeliest last: in a full one-record area, where a count
+// breaks that no restart explains, or a restart's records end, then where a
+// date goes back; in a full interval ring without a stop, a page whose
+// erased rest would have held what follows it, then where the logs that may
+// be the newest end, then their other pages.
 struct MemoryWritePlace {
     qint64 newest = -1;
     qint64 next = -1;
@@ -289,11 +294,13 @@ QList<MemoryWritePlace> MemoryWritePlaces(const DumpImage& image, const MemoryAr
 // the writer's order), and the block the next unit begins in. Those of the
 // places the memory shows come last.
 QList<int> MemoryWriteBlocks(const DumpImage& image, const MemoryArea& area);
-// The same in two parts: the candidates', then the shown places' (a block of
-// both counts as shown).
+// The same in three parts: the candidates', the shown places', and the
+// blocks of the likeliest place (the last one shown) where the next record
+// goes (a block of more than one counts in the likeliest part).
 struct MemoryWriteBlockParts {
     QList<int> candidates;
     QList<int> shown;
+    QList<int> likeliest;
 };
 MemoryWriteBlockParts MemoryWriteBlocksByPart(const DumpImage& image, const MemoryArea& area);
 // The blocks of area that the check before a clear reads again: its first

@@ -161,12 +161,32 @@ constexpr Restart Restarts[] = {
         ZeroDate },
 };
 
+// A full area whose clock starts again from 2000-01-01 at each start (no
+// clock battery) while its count counts on: the dates go back at every
+// start, the count only after the newest, at unit newest. The starts come
+// every few records.
+void PutUnitsClockAtEachStart(ImageBuilder& img, Kind kind, int newest)
+{
+    const int n = UnitsOf(kind);
+    static const int sessions[] = { 5, 9, 13, 7, 11 };
+    int session = 0, inSession = 0;
+    for (int k = 0; k < n; ++k) {
+        PutRecord(img, kind, (newest + 1 + k) % n, 1000 + k, ImageDate { 0, 1, 1, 0, inSession, 7 });
+        if (++inSession == sessions[session % 5]) {
+            inSession = 0;
+            ++session;
+        }
+    }
+}
+
 QList<AreaState> RestartStates(Kind k)
 {
     QList<AreaState> out;
     for (const Restart& r : Restarts)
         out << AreaState { r.name, k, [=](ImageBuilder& i) { PutUnitsRestarted(i, k, r.newest, r.after, r.date); },
             { (r.newest + 1) % UnitsOf(k) } };
+    out << AreaState { MemoryStates::ClockAtEachStart, k,
+        [=](ImageBuilder& i) { PutUnitsClockAtEachStart(i, k, 200); }, { 201 } };
     return out;
 }
 

@@ -34,6 +34,11 @@ inline constexpr const char* RestartedAt
 inline constexpr const char* RestartedAfter
     = "full, the clock and the count started again at unit 230, after the newest at unit 20";
 
+// A full one-record area whose clock starts again at each start while its
+// count counts on.
+inline constexpr const char* ClockAtEachStart
+    = "full, the clock started again at each start, the count counting on, the newest at unit 200";
+
 // Every state of every area.
 QList<AreaState> All();
 // The states of one area.

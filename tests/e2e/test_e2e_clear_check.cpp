@@ -2005,3 +2005,199 @@ TEST_F(ClearCheck, UnreadDataIsCountedByWhatItIs)
     EXPECT_EQ(questions.asked[1].text.toStdString(), LoadResText(23306, serial, unread).toStdString());
     EXPECT_EQ(emu.ReceivedCount("XC,W"), 0) << Trace();
 }
+
+namespace {
+
+// A memory whose places where the instrument writes next are not all shown
+// alone, and per area the unit its next record truly goes to.
+struct LateCase {
+    const char* name;
+    QByteArray memory;
+    QList<QPair<MemoryAreaKind, int>> next;
+};
+
+// The interval ring of memory full with no erased page, eleven logs round
+// it, the newest still being recorded up to its page's end: the memory does
+// not show where its writer stopped. nextPage: the page it enters next.
+QByteArray WithFullRingNoStop(const QByteArray& memory, int& nextPage)
+{
+    ImageBuilder img;
+    img.Bytes() = memory;
+    img.Fill(0x40000, 0x10000, 0xFF);
+    RingWriter ring { img, 0x43700, true };
+    for (int n = 0; n < 11; ++n) {
+        ImageHeader h = twoGasHeader();
+        h.serialNo = RoadImage::Serial();
+        h.date.day = 1 + n;
+        PutOwnLog(ring, 600 + 7 * n, n < 10, 1 + n, h);
+    }
+    do
+        ring.Put(ImageBuilder::ValueRun(0, 1, 100));
+    while (ring.address % 0x100 != 0 && 0x100 - ring.address % 0x100 >= 4);
+    const qint64 page = ring.address % 0x100 == 0 ? ring.address : (ring.address | 0xFF) + 1;
+    nextPage = int(((page >= 0x50000 ? 0x40000 : page) - 0x40000) / 0x100);
+    return img.Bytes();
+}
+
+// The interval ring of memory full with one log still being recorded that
+// went round over its own header: no header is left, and its writer stands
+// in the middle of a page (its rest erased). nextPage: that page.
+QByteArray WithRingOverItsHeader(const QByteArray& memory, int& nextPage)
+{
+    ImageBuilder img;
+    img.Bytes() = memory;
+    img.Fill(0x40000, 0x10000, 0xFF);
+    RingWriter ring { img, 0x43700, true };
+    ImageHeader h = twoGasHeader();
+    h.serialNo = RoadImage::Serial();
+    PutOwnLog(ring, 5600, false, 1, h);
+    EXPECT_GE(0x100 - ring.address % 0x100, 4) << "a record fits in the rest of its page";
+    nextPage = int((ring.address - 0x40000) / 0x100);
+    return img.Bytes();
+}
+
+// The state of each area named, and where its next record goes.
+QByteArray StatesOf(const QList<QPair<MemoryAreaKind, const char*>>& states, QList<QPair<MemoryAreaKind, int>>& next)
+{
+    QList<AreaState> chosen;
+    for (const auto& [kind, name] : states)
+        for (const AreaState& s : MemoryStates::Of(kind))
+            if (QLatin1String(s.name) == QLatin1String(name)) {
+                chosen << s;
+                next << QPair(kind, s.next.first());
+            }
+    EXPECT_EQ(chosen.size(), states.size());
+    return MemoryStates::Build(chosen);
+}
+
+QList<LateCase> LateCases(bool fullRing)
+{
+    using K = MemoryAreaKind;
+    const char* eachStart = MemoryStates::ClockAtEachStart;
+    QList<LateCase> cases;
+    QList<QPair<K, int>> next;
+    const QByteArray eachStartMemory
+        = StatesOf({ { K::PowerEvents, eachStart }, { K::AlarmTrends, "full, dates in slot order" },
+                       { K::SnapShots, eachStart }, { K::AlarmEvents, eachStart }, { K::TroubleEvents, eachStart },
+                       { K::History, eachStart } },
+            next);
+    // (a full alarm-trend ring in slot order goes on at its first slot)
+    next[1].second = 0;
+    const QList<QPair<K, int>> eachStartNext = next;
+    next.clear();
+    const QByteArray roundMemory = StatesOf({ { K::PowerEvents, "the first half full" },
+                                                { K::AlarmTrends, "gone round, an erased slot ahead of the newest" },
+                                                { K::SnapShots, "gone round, an erased unit ahead of the newest" },
+                                                { K::AlarmEvents, "the second half full, the writer on in the first" },
+                                                { K::TroubleEvents, "both halves full, the writer inside the first half" },
+                                                { K::History, "the second half full" } },
+        next);
+    const QList<QPair<K, int>> roundNext = next;
+    if (!fullRing)
+        return { { "full one-record areas whose clock starts again at each start", eachStartMemory, eachStartNext },
+            { "areas gone round, or either half full", roundMemory, roundNext } };
+    // A full interval ring whose newest log fills its page: nothing shows
+    // where its writer stopped, its pages are read last.
+    int page = -1;
+    cases << LateCase { "full one-record areas whose clock starts again at each start, a full interval ring "
+                        "with no stop",
+        WithFullRingNoStop(eachStartMemory, page), eachStartNext + QList<QPair<K, int>> { { K::IntervalTrends, page } } };
+    // (where nothing shows the interval writer, its true next page lies
+    // among the newest log's pages, all read after every other area's
+    // places but for their likeliest: not in the window here)
+    cases << LateCase { "areas gone round, or either half full, a full interval ring with no stop",
+        WithFullRingNoStop(roundMemory, page), roundNext };
+    // A full interval ring with no header left: the erased rest of the page
+    // its writer stands in shows it.
+    cases << LateCase { "areas gone round, or either half full, a full interval ring over its only header",
+        WithRingOverItsHeader(roundMemory, page), roundNext + QList<QPair<K, int>> { { K::IntervalTrends, page } } };
+    return cases;
+}
+
+// How many block reads before the clear the record comes: the window in
+// which the check reads every area's likeliest next place, two blocks an
+// area.
+constexpr int LateReads = 2 * int(std::size(InstrumentMemoryMap));
+
+} // namespace
+
+// The instrument writes a record into the place where its next record truly
+// goes, in any area, while the check runs, a few block reads before the
+// clear: the check reads that place after it and keeps the memory, at Clear
+// Logger Data on memories whose places are not shown alone (full one-record
+// areas whose clock starts again at each start, a full interval ring with
+// no stop, areas gone round or with either half full).
+TEST_F(ClearCheck, ARecordWrittenLateInTheCheckAtTheTrueNextPlaceKeepsTheInstrument)
+{
+    for (const LateCase& c : LateCases(true)) {
+        SCOPED_TRACE(c.name);
+        Ready();
+        emu.SetMemory(c.memory);
+        Click(0);
+        // the check once with nothing written: how many blocks it reads
+        ManualClear();
+        int clearAt = -1;
+        BlocksReadBeforeClear(emu, &clearAt);
+        ASSERT_GT(clearAt, LateReads) << Trace();
+        for (const auto& [kind, unit] : c.next) {
+            SCOPED_TRACE(std::string(MemoryAreaOf(kind).name) + ", unit " + std::to_string(unit));
+            Ready();
+            emu.SetMemory(c.memory);
+            Click(0);
+            const QByteArray grown = MemoryStates::WithRecord(c.memory, kind, unit);
+            ASSERT_NE(grown, c.memory);
+            int reads = 0;
+            const auto hook = QObject::connect(&emu, &Zd4400Emulator::FrameReceived, &emu, [&](const QByteArray& f) {
+                if (f.contains("EP,R") && ++reads == clearAt - LateReads + 1)
+                    emu.SetMemory(grown);
+            });
+            ManualClear();
+            QObject::disconnect(hook);
+            EXPECT_EQ(emu.ReceivedCount("XC,W"), 0) << Trace();
+            EXPECT_EQ(emu.Memory(), grown);
+            EXPECT_TRUE(Told(RecordedMoreClearText) || Told(MemoryDiffersClearText)) << Trace();
+        }
+    }
+}
+
+// The same in the automatic mode (the interval ring not full: a full one
+// still recording is not cleared there).
+TEST_F(ClearCheck, ARecordWrittenLateInTheCheckAtTheTrueNextPlaceKeepsTheInstrumentInTheAutomaticMode)
+{
+    for (const LateCase& c : LateCases(false)) {
+        SCOPED_TRACE(c.name);
+        // the check's block reads, from its first line to the clear
+        int reads = -1, clearAt = -1;
+        const QByteArray* grown = nullptr;
+        const auto count = QObject::connect(&emu, &Zd4400Emulator::FrameReceived, &emu, [&](const QByteArray& f) {
+            if (f.contains("XC,W") && clearAt < 0)
+                clearAt = reads;
+            if (reads >= 0 && f.contains("EP,R") && ++reads == clearAt - LateReads + 1 && grown)
+                emu.SetMemory(*grown);
+        });
+        const auto start = QObject::connect(w->Session, &InstrumentSession::InfoText, w.get(),
+            [&](const QString& text, const QColor&) {
+                if (text == LoadResText(22942))
+                    reads = 0;
+            });
+        const auto run = [&](const QByteArray* with) {
+            grown = with;
+            reads = -1;
+            emu.SetMemory(c.memory);
+            Automatic({});
+        };
+        run(nullptr);
+        ASSERT_EQ(emu.ReceivedCount("XC,W"), 1) << Trace();
+        ASSERT_GT(clearAt, LateReads) << Trace();
+        for (const auto& [kind, unit] : c.next) {
+            SCOPED_TRACE(std::string(MemoryAreaOf(kind).name) + ", unit " + std::to_string(unit));
+            const QByteArray with = MemoryStates::WithRecord(c.memory, kind, unit);
+            run(&with);
+            EXPECT_EQ(emu.ReceivedCount("XC,W"), 0) << Trace();
+            EXPECT_EQ(emu.Memory(), with);
+            EXPECT_FALSE(emu.PoweredOff());
+        }
+        QObject::disconnect(count);
+        QObject::disconnect(start);
+    }
+}

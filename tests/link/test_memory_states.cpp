@@ -85,12 +85,14 @@ TEST(ClearCheckBlocks, AFullAreasShownPlaceIsReadLastAndAloneWhereItsRecordsAgre
     };
     // A clock and a count that started again together go back at the
     // restart and on at the writer: every block, the end of the restart's
-    // records last.
+    // records last. A clock that starts again at each start goes back every
+    // few records, the count only at the writer: every block, the writer's
+    // place last.
     for (const Kind area :
         { Kind::PowerEvents, Kind::SnapShots, Kind::AlarmEvents, Kind::TroubleEvents, Kind::History }) {
         const int n = MemoryAreaOf(area).Units();
         for (const AreaState& s : MemoryStates::Of(area))
-            if (QByteArray(s.name).contains("started again"))
+            if (QByteArray(s.name).contains("started again") || QByteArray(s.name) == MemoryStates::ClockAtEachStart)
                 cases.append({ area, s.name, (s.next.first() + n - 1) % n, true });
     }
     for (const auto& c : cases) {

@@ -532,7 +532,9 @@ TEST(BinaryDumpValues, TextsAndSentinels)
 }
 
 // Where the instrument writes next, area by area: the blocks of the newest
-// record and after it, and of the unit the writer takes next.
+// record and after it, and of the unit the writer takes next; the blocks the
+// next record goes into last (the block after the newest before them, where
+// neither the newest's unit nor the next unit lies in it).
 TEST(BinaryDumpWritePlaces, BlocksOfTheNewestRecordAndTheNextUnit)
 {
     const auto used = [](QByteArray& img, qint64 from, qint64 count) { fill(img, from, count, 0x00); };
@@ -548,7 +550,7 @@ TEST(BinaryDumpWritePlaces, BlocksOfTheNewestRecordAndTheNextUnit)
                 fill(img, 0x48100, 0x100, char(0xFF));
                 putHeader(img, 0x48200, 14, 1, 2, 3, 4, 5);
             },
-            { 576, 577 } },
+            { 577, 576 } },
         { "interval ring whose gap is its first page: the newest page is the last", MemoryAreaKind::IntervalTrends,
             [&](QByteArray& img) {
                 used(img, 0x40100, 0xFF00);
@@ -587,9 +589,9 @@ TEST(BinaryDumpWritePlaces, BlocksOfTheNewestRecordAndTheNextUnit)
                 used(img, 0x30000, 0x10000);
                 fill(img, 0x30500, 0x100, char(0xFF));
             },
-            { 386, 387 } },
+            { 387, 386 } },
         { "snapshots: the unit after the last one", MemoryAreaKind::SnapShots,
-            [&](QByteArray& img) { used(img, 0x30000, 0x300); }, { 385, 386 } },
+            [&](QByteArray& img) { used(img, 0x30000, 0x300); }, { 386, 385 } },
         { "snapshots erased", MemoryAreaKind::SnapShots, [](QByteArray&) {}, { 384 } },
         { "power events ending a block", MemoryAreaKind::PowerEvents,
             [&](QByteArray& img) { used(img, 0, 0x400); }, { 1, 2 } },
@@ -610,7 +612,7 @@ TEST(BinaryDumpWritePlaces, BlocksOfTheNewestRecordAndTheNextUnit)
                     img.replace(u * 0x100, int(sizeof event), QByteArray(event, int(sizeof event)));
                 }
             },
-            { 70, 71 } },
+            { 71, 70 } },
         { "trouble events erased", MemoryAreaKind::TroubleEvents, [](QByteArray&) {}, { 768 } },
     };
     for (const auto& c : cases) {
@@ -650,9 +652,9 @@ TEST(BinaryDumpWritePlaces, BlocksOfTheNewestRecordAndTheNextUnit)
         { "no date, one count", MemoryAreaKind::TroubleEvents,
             [](QByteArray& img) { fill(img, 0x60000, 0x10000, 0x00); }, {} },
         { "a restart dated 2000-01-01", MemoryAreaKind::PowerEvents, [=](QByteArray& img) { restarted(img, false); },
-            { 100, 101 } },
+            { 101, 100 } },
         { "a restart whose dates are zero bytes", MemoryAreaKind::PowerEvents,
-            [=](QByteArray& img) { restarted(img, true); }, { 100, 101 } },
+            [=](QByteArray& img) { restarted(img, true); }, { 101, 100 } },
     };
     for (const auto& c : unordered) {
         SCOPED_TRACE(c.name);

@@ -123,14 +123,17 @@ QList<QPair<int, QByteArray>> InstrumentSession::MemoryProof(const DumpImage& im
     // The places where the instrument may write next come last, so that a
     // record written during the check is missed only in the time of the
     // last few reads: first every candidate the memory does not single out
-    // (a full ring's units), then the places it shows, the areas with the
-    // most of them first, the interval trends (written as long as the
-    // instrument runs) at the end.
+    // (a full ring's units), then the places it shows, and at the very end
+    // each area's likeliest place (where the next record goes), so that
+    // the true next place of every area is read within a few reads of the
+    // clear wherever the memory names it. Within each part the areas with
+    // the most places shown first, the interval trends (written as long as
+    // the instrument runs) at the end.
     QList<MemoryWriteBlockParts> writes;
     for (const MemoryArea& area : MemoryAreas()) {
         const MemoryWriteBlockParts write = MemoryWriteBlocksByPart(image, area);
         for (const int b : MemoryCheckBlocks(image, area))
-            if (!write.candidates.contains(b) && !write.shown.contains(b))
+            if (!write.candidates.contains(b) && !write.shown.contains(b) && !write.likeliest.contains(b))
                 add(b);
         writes.append(write);
     }
@@ -144,12 +147,11 @@ QList<QPair<int, QByteArray>> InstrumentSession::MemoryProof(const DumpImage& im
         return writes[a].shown.size() > writes[b].shown.size();
     });
     const qsizetype before = proof.size();
-    for (const int i : std::as_const(order))
-        for (const int b : std::as_const(writes[i].candidates))
-            add(b);
-    for (const int i : std::as_const(order))
-        for (const int b : std::as_const(writes[i].shown))
-            add(b);
+    for (const auto part : { &MemoryWriteBlockParts::candidates, &MemoryWriteBlockParts::shown,
+             &MemoryWriteBlockParts::likeliest })
+        for (const int i : std::as_const(order))
+            for (const int b : std::as_const(writes[i].*part))
+                add(b);
     if (places)
         *places = int(proof.size() - before);
     return proof;
