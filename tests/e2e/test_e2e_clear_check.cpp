@@ -1820,6 +1820,10 @@ TEST_F(ClearCheck, AKeptRestEndsWhenTheMemoryShowsItGone)
         { "a clear sent and never confirmed", {} } };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        // each case a library that never saw this instrument: after the
+        // last case's clear, the same bytes are another memory's
+        db.Rows(QStringLiteral("Delete From Log_Head Where SerialNo=?"), { serial });
+        db.Rows(QStringLiteral("Delete From Memory_Clear"));
         Ready();
         emu.SetMemory(first);
         Click(0);
