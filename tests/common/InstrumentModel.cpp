@@ -255,6 +255,14 @@ void InstrumentModel::Begin(const LogSetup& log)
     m_afterSummary = false;
 }
 
+void InstrumentModel::BeginData()
+{
+    if (m_current < 0 || m_hasData)
+        throw std::logic_error("no log open, or its data begun");
+    m_hasData = true;
+    Put(QByteArray("\xEE\xEE", 2), m_log.dataOnNextPage);
+}
+
 void InstrumentModel::WriteRecord(const QByteArray& record)
 {
     if (!m_hasData) {
