@@ -5,11 +5,14 @@
 // memory shows whole is stored whole where nothing is named, and the same
 // instrument downloaded again as it goes on keeps one row per log.
 //
-// ZD_HISTORIES_SECONDS sets the random run's budget (40 s), ZD_HISTORIES_COUNT
-// a fixed number of histories, ZD_HISTORIES_SEED one history (told in full:
-// what was named, which logs are in memory, what was stored),
-// ZD_HISTORIES_FROM the first seed, ZD_HISTORIES_IMAGE a path to keep the
-// memories at.
+// The random run takes a fixed range of seeds (the test command passes or
+// fails by the code alone); tools/histories.sh runs fresh ones. Set
+// ZD_HISTORIES_FROM and ZD_HISTORIES_COUNT for another range (or
+// ZD_HISTORIES_SECONDS for a budget), ZD_HISTORIES_MIX for one mix of
+// histories (realistic, stress, before), ZD_HISTORIES_SEED for one history
+// told in full (what was named, which logs are in memory, what was stored;
+// also a told case's), ZD_HISTORIES_IMAGE a path to keep the memories at,
+// ZD_HISTORIES_KNOWN to run the histories of known faults too.
 #include "DecodeAndStore.h"
 #include "InstrumentModel.h"
 #include "LogCollectionContract.h"
@@ -968,7 +971,7 @@ TEST(InstrumentHistories, Random)
     quint64 seed = from;
     for (; count >= 0 ? seed < from + quint64(count) : clock.elapsed() < seconds * 1000; ++seed) {
         const Mix mix = mixOf(seed);
-        if (const FoundSeed* f = knownFault(seed, mix); f && one < 0) {
+        if (const FoundSeed* f = knownFault(seed, mix); f && one < 0 && !qEnvironmentVariableIsSet("ZD_HISTORIES_KNOWN")) {
             std::cout << "seed " << seed << " passed over, a known fault: " << f->fault << std::endl;
             ++skipped;
             continue;
@@ -1048,11 +1051,12 @@ struct Script {
         for (int i = 0; i < samples; ++i)
             m.Sample(words);
     }
-    // Events until no record fits in the page the writer stands on.
-    void FillPage()
+    // Events until the page the writer stands on has room for no record
+    // more than leave bytes (exactly leave where the bytes allow).
+    void FillPage(int leave = 0)
     {
         m.Flush();
-        while (m.Offset() != 0 && kPageBytes - m.Offset() >= 4)
+        while (m.Room() - leave >= 4)
             m.Event(0, 1, 0);
     }
     // A full ring of logs numbered from the next number: the first begins
@@ -1093,6 +1097,33 @@ History twoDownloads(Script& s, const std::function<void(Script&)>& goOn)
     h.second = take(s.m);
     h.second.later = true;
     return h;
+}
+
+// A log whose battery dies right after its header and its data marker,
+// which fill the page to its last byte; the next log's header begins the
+// next page (EE EE EE EE 00 across the page end).
+History diedAfterItsDataMarker(Eraser eraser)
+{
+    Setup setup = pageWriter(2);
+    setup.rangeWords = true;
+    setup.eraser = eraser;
+    Script s(setup);
+    s.Logs(6, 255);
+    s.Logs(2, 40);
+    s.Begin(60, true, true);
+    s.VaryTo(50);
+    // Room for the summary, the header and the marker to end the page.
+    s.FillPage(s.m.SummaryBytes() + s.m.HeaderBytes() + 2);
+    s.m.Close();
+    s.Begin(60, false);
+    s.m.BeginData();
+    if (s.m.Room() != 0)
+        throw std::logic_error("the marker does not end the page");
+    s.m.BatteryDies();
+    s.Begin();
+    s.Vary(20);
+    s.m.Close();
+    return twoDownloads(s, [](Script& s) { s.Logs(1, 60); });
 }
 
 const Case kCases[] = {
@@ -1365,6 +1396,146 @@ const Case kCases[] = {
             s.Logs(3, 30);
             return twoDownloads(s, [](Script& s) { s.Logs(1, 40); });
         } },
+    // Two flat batteries, each starting the counter and the clock again: the
+    // clock set a year ahead by hand after the first, right after the
+    // second. The newest, recording, its last page exactly full.
+    { "TwoFlatBatteriesClockAYearAheadThenRight", false,
+        [] {
+            Script s(pageWriter());
+            s.m.SetNextNumber(111);
+            s.Logs(12, 255);
+            s.Begin();
+            s.Vary(40);
+            const qint64 right = s.m.ClockSeconds();
+            s.m.BatteryDies();
+            s.m.SetNextNumber(1);
+            s.m.SetClock(0);
+            s.m.SetClock(right + 365 * 86400 + 3600);
+            s.Logs(2, 60);
+            s.Begin();
+            s.Vary(30);
+            s.m.BatteryDies();
+            s.m.SetNextNumber(1);
+            s.m.SetClock(0);
+            s.m.SetClock(right + 2 * 86400);
+            s.Logs(1, 90);
+            s.Begin();
+            s.VaryTo(180);
+            s.FillPage();
+            return twoDownloads(s, [](Script& s) {
+                s.Vary(5);
+                s.m.Close();
+            });
+        },
+        "behind the closed newest, what is left of the log it wrote over is named as data no log read" },
+    // The newest on its first page, full to its last byte but one; the next
+    // page the summary of the log it is going over (moved on to a page of its
+    // own), dated before the newest began.
+    { "NewestFillsItsFirstPageBeforeAMovedOnSummary", true,
+        [] {
+            Setup setup = pageWriter(2);
+            setup.rangeWords = true;
+            Script s(setup);
+            s.Logs(1, 9);
+            s.Begin();
+            s.VaryTo(120);
+            s.FillPage();
+            s.m.Close();
+            s.Logs(3, 255);
+            s.Logs(2, 119);
+            s.Begin();
+            s.Vary(1);
+            s.FillPage();
+            return twoDownloads(s, [](Script& s) {
+                s.Vary(3);
+                s.m.Close();
+            });
+        },
+        "the newest is stored closed with the summary of the log it went over" },
+    // The same with 4 bytes left in the newest's page: a record would have
+    // fitted, so the writer stopped there.
+    { "NewestStopsWithFourBytesLeftBeforeAnOlderSummary", true,
+        [] {
+            Script s(pageWriter());
+            s.Logs(1, 9);
+            s.Begin();
+            s.VaryTo(120);
+            s.FillPage();
+            s.m.Close();
+            s.Logs(3, 255);
+            s.Logs(2, 119);
+            s.Begin();
+            s.Vary(3);
+            s.FillPage(4);
+            return twoDownloads(s, [](Script& s) {
+                s.Vary(3);
+                s.m.Close();
+            });
+        },
+        "the newest is stored closed with the summary of the log it went over" },
+    // One log fills the ring and its battery dies with its last page exactly
+    // full; a new log over its header, three pages exactly full.
+    { "NewLogOverTheHeaderOfALogThatDiedAtAFullPage", false,
+        [] {
+            Script s(pageWriter());
+            s.Begin();
+            s.VaryTo(255, 100);
+            s.FillPage();
+            s.m.BatteryDies();
+            s.Begin();
+            s.VaryTo(2, 100);
+            s.FillPage();
+            return twoDownloads(s, [](Script& s) {
+                s.Vary(5);
+                s.m.Close();
+            });
+        },
+        "the new log is stored whole with the samples of the dead log after its own" },
+    { "DiedRightAfterItsHeaderAndDataMarkerPageWriter", true, [] { return diedAfterItsDataMarker(Eraser::Pages); },
+        "the log of a header and a marker alone is told as running past its page" },
+    { "DiedRightAfterItsHeaderAndDataMarkerSectorWriter", true,
+        [] { return diedAfterItsDataMarker(Eraser::Sectors); },
+        "the log of a header and a marker alone is told as running past its page" },
+    // A flat battery starts the counter again: numbers round the ring 111 to
+    // 122, then 1 to 16, the newest closed before the header of 111.
+    { "NumbersBegunAgainRoundTheRing", true,
+        [] {
+            Script s(pageWriter());
+            s.m.SetNextNumber(100);
+            s.Logs(11, 255);
+            s.Logs(11, 150);
+            s.Begin();
+            s.VaryTo(160);
+            s.m.BatteryDies();
+            s.m.SetNextNumber(1);
+            s.m.SetClock(0);
+            s.Logs(16, 255);
+            return twoDownloads(s, [](Script& s) { s.Logs(1, 20); });
+        },
+        "a count begun again keeps the newest from being named: the logs since are cut" },
+    // Two flat batteries, the clock set right by hand between them.
+    { "TwoRestartsClockSetRightBetween", true,
+        [] {
+            Script s(pageWriter());
+            s.m.SetNextNumber(100);
+            s.Logs(11, 255);
+            s.Logs(11, 150);
+            s.Begin();
+            s.VaryTo(160);
+            const qint64 right = s.m.ClockSeconds();
+            s.m.BatteryDies();
+            s.m.SetNextNumber(1);
+            s.m.SetClock(0);
+            s.Logs(5, 190);
+            s.Begin();
+            s.VaryTo(195);
+            s.m.BatteryDies();
+            s.m.SetNextNumber(1);
+            s.m.SetClock(0);
+            s.m.SetClock(right + 3 * 86400);
+            s.Logs(10, 255);
+            return twoDownloads(s, [](Script& s) { s.Logs(1, 20); });
+        } },
 };
 
 // The told histories, then the found seeds.
@@ -1389,7 +1560,7 @@ using namespace histories;
 
 TEST_P(IssueCases, StoredAsTheInstrumentWroteThem)
 {
-    if (GetParam().fault)
+    if (GetParam().fault && !qEnvironmentVariableIsSet("ZD_HISTORIES_KNOWN"))
         GTEST_SKIP() << "a known fault: " << GetParam().fault;
     const History h = GetParam().make();
     Seen seen;
