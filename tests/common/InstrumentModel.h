@@ -57,7 +57,7 @@ struct LogSetup {
 // Bytes the writer put into the ring (offset from the ring's start).
 struct Piece {
     int offset = 0;
-    QByteArray bytes;
+    int size = 0;
     qint64 serial = 0; // the writer's count of pieces
 };
 

@@ -177,7 +177,7 @@ Fit fitOf(const Row& r, const ModelLog& l, QString* why = nullptr, qint64* agree
             *why = text;
         return Fit::Not;
     };
-    if (r.dates != DateBytesText(l.startDate) || r.logNo != l.number || r.interval != l.interval)
+    if (r.logNo != l.number || r.interval != l.interval || r.dates != DateBytesText(l.startDate))
         return no(QStringLiteral("another header"));
     const int gases = int(l.gases.size());
     const qint64 records = (r.file.size() + 27) / 28;
