@@ -13,12 +13,14 @@
 #   ZD_HISTORIES_MIX=M    realistic, stress or before (default: even seeds
 #                         realistic, odd ones stress)
 #   KEEP=DIR              keep each process's output in DIR
+#   TEST_LOGS=FILE        run this test program as it is (no build)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 count=${1:-20000}
 jobs=${2:-2}
 build=${BUILD:-build}
-cmake --build "$build" --target test_logs >/dev/null
+program=${TEST_LOGS:-$build/tests/test_logs}
+[[ -n ${TEST_LOGS:-} ]] || cmake --build "$build" --target test_logs >/dev/null
 from=${ZD_HISTORIES_FROM:-$(($(date +%s) % 1000000 * 1000))}
 out=${KEEP:-$(mktemp -d)}
 mkdir -p "$out"
@@ -28,7 +30,7 @@ pids=()
 for ((j = 0; j < jobs; j++)); do
   QT_QPA_PLATFORM=offscreen ZD4400_LANG=EN ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 \
     ZD_HISTORIES_FROM=$((from + j * per)) ZD_HISTORIES_COUNT=$per \
-    nice -n 10 "$build/tests/test_logs" --gtest_filter=InstrumentHistories.Random >"$out/$j.log" 2>&1 &
+    nice -n 10 "$program" --gtest_filter=InstrumentHistories.Random >"$out/$j.log" 2>&1 &
   pids+=($!)
 done
 status=0
