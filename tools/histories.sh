@@ -15,6 +15,9 @@
 #   KEEP=DIR              keep each process's output in DIR
 #   TEST_LOGS=FILE        run this test program as it is (no build)
 set -euo pipefail
+out=${KEEP:-$(mktemp -d)}
+mkdir -p "$out"
+out=$(cd "$out" && pwd)
 cd "$(dirname "$0")/.."
 count=${1:-20000}
 jobs=${2:-2}
@@ -22,8 +25,6 @@ build=${BUILD:-build}
 program=${TEST_LOGS:-$build/tests/test_logs}
 [[ -n ${TEST_LOGS:-} ]] || cmake --build "$build" --target test_logs >/dev/null
 from=${ZD_HISTORIES_FROM:-$(($(date +%s) % 1000000 * 1000))}
-out=${KEEP:-$(mktemp -d)}
-mkdir -p "$out"
 per=$(((count + jobs - 1) / jobs))
 start=$SECONDS
 pids=()
