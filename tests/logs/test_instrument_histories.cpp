@@ -437,7 +437,8 @@ struct Weights {
     double death = 0; // a log ends with its battery dead
     double headerDeath = 0; // right after its header (half the time after its data marker too)
     double exact = 0; // a log ends where its page is exactly full (where the bytes allow)
-    double firstPage = 0; // the log open at a download fills its first page and no more
+    double firstPage = 0; // a log left open fills its first page and no more (the next closes it)
+    double fullAtDownload = 0; // a log left open has its page full
     double ringLog = 0; // one log that fills the ring
     double afterDeath = 0; // a dead battery starts the counter and the clock again
     double restart = 0; // they start again without a death before
@@ -451,9 +452,9 @@ Weights weightsOf(Kind k, Mix mix)
 {
     Weights w;
     if (mix == Mix::Realistic) {
+        // A page full at a download only as it comes (about 1 in 64).
         w.death = 0.01;
         w.headerDeath = 0.002;
-        w.firstPage = 0.02;
         w.ringLog = 0.002;
         switch (k) {
         case Kind::Restarts:
@@ -482,6 +483,7 @@ Weights weightsOf(Kind k, Mix mix)
     w.headerDeath = 0.05;
     w.exact = 0.3;
     w.firstPage = 0.25;
+    w.fullAtDownload = 0.3;
     w.ringLog = 0.02;
     switch (k) {
     case Kind::Restarts:
@@ -823,7 +825,8 @@ private:
         const int style = Int(0, 9);
         m_change = style < 4 ? 1.0 : style < 8 ? 0.3 : 0.02 * Int(1, 5);
         m_words.assign(m.Gases(), quint16(Int(0, 100)));
-        // The log open at the download may fill its first page and no more.
+        // A log left open (at the download, or until the next begins) may
+        // fill its first page and no more.
         const bool firstPage = !Before() && last && Chance(m_w.firstPage);
         const qint64 ticks = firstPage ? Int(1, 3) : SamplesOf(l.interval);
         m_moveAt = m_kind == Kind::ClockChanges && Chance(Before() ? 0.3 : m_w.moveDuring) ? Int(0, int(ticks)) : -1;
@@ -834,7 +837,7 @@ private:
             if (Before()) {
                 if (m.Ticks() > 0 && Chance(0.3))
                     Fill(0);
-            } else if (firstPage || Chance(0.3)) {
+            } else if (firstPage || Chance(m_w.fullAtDownload)) {
                 Fill(0);
             }
             return;
@@ -955,10 +958,6 @@ const FoundSeed kFoundSeeds[] = {
         "a log is stored with samples of another log after its own" },
     { 800000467, Mix::Stress, "[clock right, logs of minutes, page eraser, 4 gases, 4.0 laps] next download: row iv20185516_ZD44-000123 (#44022 2038-06-20 18:55:16, 4367 samples) holds no log's own bytes: log 169 (#44022 2038-06-20 18:55:16, 36 samples, ended), gas 1 has 37 readings, the log 36",
         "a log is stored with samples of another log after its own" },
-    { 800000498, Mix::Realistic, "[restarts, sector eraser, 1 gases, 2.1 laps] first download: a sound memory told as damage: text 22121 () at 0x433fe",
-        "a log of a header and a marker alone is told as running past its page" },
-    { 800000708, Mix::Realistic, "[restarts, sector eraser, 1 gases, 1.2 laps] first download: log 176 (#2 1900-01-01 00:00:00, 0 samples, ended) is in memory but not stored whole, and nothing is named",
-        "a log of no samples is passed over unnamed" },
     { 800000983, Mix::Stress, "[restarts, page eraser, 4 gases, 1.2 laps] next download: row iv01000000_ZD44-000123~5 (#2 1900-01-01 00:00:00, 2 samples, partial) and row iv01000000_ZD44-000123 (#2 1900-01-01 00:00:00, 2 samples, closed) are one log: log 2 (#2 1900-01-01 00:00:00, 2 samples, closed)",
         "one log is stored as two rows" },
     { 800001281, Mix::Stress, "[deaths, page eraser, 1 gases, 1.3 laps] next download: row iv26231111_ZD44-000123 (#1623 2030-01-26 23:11:11, 17102 samples) holds no log's own bytes: log 13 (#1623 2030-01-26 23:11:11, 3 samples, recording), gas 1 has 4 readings, the log 3",
@@ -971,12 +970,6 @@ const FoundSeed kFoundSeeds[] = {
         "a log is stored closed with another log's summary" },
     { 800001939, Mix::Stress, "[clock right, logs of minutes, page eraser, 3 gases, 2.0 laps] next download: row iv16082850_ZD44-000123 (#20754 2040-03-16 08:28:50, 3 samples, closed) holds no log's own bytes: log 154 (#20754 2040-03-16 08:28:50, 3 samples, recording), closed, the log has no summary",
         "a log is stored closed with another log's summary" },
-    { 800002198, Mix::Realistic, "[clock right, sector eraser, 1 gases, 5.6 laps] first download: row iv18131158_ZD44-000123 (#626 2045-11-18 13:11:58, 41 samples, closed) holds no log's own bytes: log 625 (#626 2045-11-18 13:11:58, 41 samples, recording), closed, the log has no summary",
-        "a log is stored closed with another log's summary" },
-    { 800002550, Mix::Realistic, "[clock changes, page eraser, 3 gases, 5.7 laps] next download: row iv11002349_ZD44-000123 (#97 2023-07-11 00:23:49, 5 samples, closed) holds no log's own bytes: log 96 (#97 2023-07-11 00:23:49, 5 samples, recording), closed, the log has no summary",
-        "a log is stored closed with another log's summary" },
-    { 800003102, Mix::Realistic, "[clock right, logs of minutes, page eraser, 2 gases, 3.4 laps] next download: row iv08021227_ZD44-000123 (#325 2043-04-08 02:12:27, 3 samples, closed) holds no log's own bytes: log 324 (#325 2043-04-08 02:12:27, 3 samples, recording), closed, the log has no summary",
-        "a log is stored closed with another log's summary" },
     { 800015393, Mix::Stress, "[clock right, logs of minutes, page eraser, 3 gases, 2.6 laps] next download: row iv24145957_ZD44-000123 (#77 2021-06-24 14:59:57, 6 samples, closed) holds no log's own bytes: log 76 (#77 2021-06-24 14:59:57, 6 samples, recording), closed, the log has no summary",
         "a log is stored closed with another log's summary" },
     { 800015557, Mix::Stress, "[restarts, sector eraser, 2 gases, 3.9 laps] first download: log 69 (#8 1900-01-01 00:00:00, 0 samples, ended) is in memory but not stored whole, and nothing is named",
@@ -985,22 +978,38 @@ const FoundSeed kFoundSeeds[] = {
         "a log of no samples is passed over unnamed" },
     { 800015867, Mix::Stress, "[deaths, page eraser, 3 gases, 1.9 laps] next download: row iv08034621_ZD44-000123 (#15 2023-10-08 03:46:21, 5728 samples) holds no log's own bytes: log 20 (#15 2023-10-08 03:46:21, 1 samples, recording), gas 1 has 2 readings, the log 1",
         "a log is stored with samples of another log after its own" },
-    { 800015926, Mix::Realistic, "[clock right, page eraser, 4 gases, 4.9 laps] first download: row iv13050943_ZD44-000123 (#649 2045-11-13 05:09:43, 5 samples, closed) holds no log's own bytes: log 648 (#649 2045-11-13 05:09:43, 5 samples, recording), closed, the log has no summary",
-        "a log is stored closed with another log's summary" },
     { 800016119, Mix::Stress, "[clock right, logs of minutes, page eraser, 2 gases, 1.0 laps] next download: row iv28172516_ZD44-000123 (#40501 2016-05-28 17:25:16, 1 samples, closed) holds no log's own bytes: log 62 (#40501 2016-05-28 17:25:16, 1 samples, recording), closed, the log has no summary",
         "a log is stored closed with another log's summary" },
     { 800016589, Mix::Stress, "[deaths, page eraser, 2 gases, 4.6 laps] next download: row iv12162802_ZD44-000123 (#13381 2027-01-12 16:28:02, 9323 samples) holds no log's own bytes: log 46 (#13381 2027-01-12 16:28:02, 1032 samples, ended), gas 1 has 1033 readings, the log 1032",
         "a log is stored with samples of another log after its own" },
-    { 800017274, Mix::Realistic, "[restarts, page eraser, 3 gases, 5.8 laps] first download: row iv18225735_ZD44-000123 (#8 2048-09-18 22:57:35, 220 samples, closed) holds no log's own bytes: log 310 (#8 2048-09-18 22:57:35, 220 samples, recording), closed, the log has no summary",
-        "a log is stored closed with another log's summary" },
     { 800017309, Mix::Stress, "[deaths, page eraser, 2 gases, 4.9 laps] first download: a sound memory told as damage: text 22121 () at 0x4e4fd",
         "a log of a header and a marker alone is told as running past its page" },
     { 800017711, Mix::Stress, "[clock right, logs of minutes, sector eraser, 1 gases, 2.0 laps] first download: a sound memory told as damage: text 22121 () at 0x468fe",
         "a log of a header and a marker alone is told as running past its page" },
-    { 800018024, Mix::Realistic, "[clock right, logs of minutes, sector eraser, 1 gases, 1.5 laps] first download: a sound memory told as damage: text 22121 () at 0x424fe",
-        "a log of a header and a marker alone is told as running past its page" },
     { 800018035, Mix::Stress, "[clock right, logs of minutes, page eraser, 1 gases, 4.3 laps] next download: row iv30011539_ZD44-000123 (#411 2039-11-30 01:15:39, 17039 samples) holds no log's own bytes: log 410 (#411 2039-11-30 01:15:39, 1 samples, recording), gas 1 has 2 readings, the log 1",
         "a log is stored with samples of another log after its own" },
+    { 810000125, Mix::Stress, "[deaths, page eraser, 4 gases, 2.8 laps] next download: row iv11012429_ZD44-000123 (#30592 2037-07-11 01:24:29, 4396 samples) holds no log's own bytes: log 35 (#30592 2037-07-11 01:24:29, 162 samples, recording), gas 1 has 163 readings, the log 162",
+        "a log is stored with samples of another log after its own" },
+    { 810000183, Mix::Stress, "[clock right, logs of minutes, page eraser, 2 gases, 5.5 laps] first download: row iv21010641_ZD44-000123 (#456 2007-02-21 01:06:41, 3 samples, closed) holds no log's own bytes: log 455 (#456 2007-02-21 01:06:41, 3 samples, recording), closed, the log has no summary",
+        "a log is stored closed with another log's summary" },
+    { 810000547, Mix::Stress, "[clock changes, sector eraser, 3 gases, 3.4 laps] first download: a sound memory told as damage: text 22120 () at 0x42000",
+        "a sound memory told as damage" },
+    { 810000577, Mix::Stress, "[restarts, page eraser, 1 gases, 4.8 laps] next download: row iv01000000_ZD44-000123~20 (#9 1900-01-01 00:00:00, 90 samples) and row iv01000000_ZD44-000123~12 (#9 1900-01-01 00:00:00, 90 samples) are one log: log 133 (#9 1900-01-01 00:00:00, 90 samples, ended)",
+        "one log is stored as two rows" },
+    { 810000611, Mix::Stress, "[deaths, page eraser, 1 gases, 3.8 laps] first download: a sound memory told as damage: text 22121 () at 0x470fe",
+        "a log of a header and a marker alone is told as running past its page" },
+    { 810001255, Mix::Stress, "[restarts, sector eraser, 2 gases, 1.0 laps] first download: log 13 (#2 1900-01-01 00:00:00, 0 samples, ended) is in memory but not stored whole, and nothing is named",
+        "a log of no samples is passed over unnamed" },
+    { 810001559, Mix::Stress, "[restarts, page eraser, 1 gases, 5.3 laps] next download: row iv01000000_ZD44-000123 (#21 1900-01-01 00:00:00, 2 samples, closed) holds no log's own bytes: log 130 (#21 1900-01-01 00:00:00, 2 samples, recording), closed, the log has no summary",
+        "a log is stored closed with another log's summary" },
+    { 810001627, Mix::Stress, "[restarts, sector eraser, 2 gases, 2.6 laps] next download: row iv01000000_ZD44-000123~10 (#6 1900-01-01 00:00:00, 30 samples, partial) and row iv01000000_ZD44-000123~2 (#6 1900-01-01 00:00:00, 30 samples, closed) are one log: log 35 (#6 1900-01-01 00:00:00, 30 samples, closed)",
+        "one log is stored as two rows" },
+    { 810001651, Mix::Stress, "[clock right, logs of minutes, page eraser, 2 gases, 1.0 laps] next download: row iv22085918_ZD44-000123 (#75 2039-08-22 08:59:18, 1 samples, closed) holds no log's own bytes: log 74 (#75 2039-08-22 08:59:18, 1 samples, recording), closed, the log has no summary",
+        "a log is stored closed with another log's summary" },
+    { 810001827, Mix::Stress, "[clock right, logs of minutes, page eraser, 3 gases, 4.2 laps] next download: row iv22162828_ZD44-000123 (#31765 2025-12-22 16:28:28, 3 samples, closed) holds no log's own bytes: log 248 (#31765 2025-12-22 16:28:28, 3 samples, recording), closed, the log has no summary",
+        "a log is stored closed with another log's summary" },
+    { 810003047, Mix::Stress, "[restarts, page eraser, 1 gases, 2.1 laps] next download: row iv01000000_ZD44-000123~12 (#18 1900-01-01 00:00:00, 173 samples, partial) and row iv01000000_ZD44-000123~6 (#18 1900-01-01 00:00:00, 1997 samples, closed) are one log: log 52 (#18 1900-01-01 00:00:00, 1997 samples, closed)",
+        "one log is stored as two rows" },
     // (end of the found seeds)
 };
 
@@ -1052,6 +1061,8 @@ TEST(InstrumentHistories, Random)
             ++skipped;
             continue;
         }
+        if ((seed - from) % 500 == 0 && seed != from)
+            std::cout << "histories so far: " << seed - from << std::endl;
         g_runningSeed = seed;
         const History h = randomHistory(seed, mix);
         Seen seen;
