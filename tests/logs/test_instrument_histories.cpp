@@ -375,7 +375,8 @@ QString checkDownload(TestDatabase& db, const Download& d, Seen& seen, bool whol
                     + QStringLiteral(", whose rest is still in memory, and nothing is named");
             if (inMemory) {
                 ++seen.partial;
-                if (r.Partial() && std::any_of(parts.begin(), parts.end(), [&](size_t k) { return d.whole[k]; }))
+                if (r.Partial()
+                    && std::any_of(parts.begin(), parts.end(), [&](size_t k) { return d.whole[k]; }))
                     ++seen.cut;
                 // A row an earlier download stored whole may stand for
                 // a log that went on; what it lacks now is named.
@@ -591,7 +592,8 @@ public:
                 s.firstNumber = 1;
         }
         if (!Before())
-            m_restartRate = m_kind == Kind::Restarts ? (m_mix == Mix::Realistic ? m_w.restart : m_restartRate) : 0;
+            m_restartRate
+                = m_kind == Kind::Restarts ? (m_mix == Mix::Realistic ? m_w.restart : m_restartRate) : 0;
         m_model.emplace(s);
         m_skew = 0;
         const double laps = Chance(0.25) ? 0.1 * Int(2, 10) : 0.1 * Int(10, 60);
@@ -796,8 +798,8 @@ private:
         if (Chance(m_w.ringLog))
             return qint64(Int(70000, 90000)) / (4 * m.Gases()) + 1;
         // Minutes: switched on for a check, a confined space entered; else a shift.
-        const qint64 seconds = m_kind == Kind::Minutes || Chance(0.1) ? qint64(Int(1, 20)) * 60
-                                                                       : qint64(Int(60, 600)) * 60;
+        const qint64 seconds
+            = m_kind == Kind::Minutes || Chance(0.1) ? qint64(Int(1, 20)) * 60 : qint64(Int(60, 600)) * 60;
         return seconds / interval;
     }
 
@@ -829,7 +831,9 @@ private:
         // fill its first page and no more.
         const bool firstPage = !Before() && last && Chance(m_w.firstPage);
         const qint64 ticks = firstPage ? Int(1, 3) : SamplesOf(l.interval);
-        m_moveAt = m_kind == Kind::ClockChanges && Chance(Before() ? 0.3 : m_w.moveDuring) ? Int(0, int(ticks)) : -1;
+        m_moveAt = m_kind == Kind::ClockChanges && Chance(Before() ? 0.3 : m_w.moveDuring)
+            ? Int(0, int(ticks))
+            : -1;
         Ticks(ticks);
         const int end = Int(0, 19);
         if (last && (end < 7 || firstPage)) {
@@ -912,7 +916,8 @@ struct FoundSeed {
 };
 
 const FoundSeed kFoundSeeds[] = {
-    { 5496, Mix::Before, "a sound ring, downloaded again after the instrument went on, told as an erased record" },
+    { 5496, Mix::Before,
+        "a sound ring, downloaded again after the instrument went on, told as an erased record" },
     { 5294, Mix::Before,
         "a log that holds only its header, its battery dead, started at the instant of a clock started again "
         "as an older log of another number" },
@@ -920,7 +925,8 @@ const FoundSeed kFoundSeeds[] = {
         "a log cut to its first page and kept, its rest still on the instrument at the next download, where "
         "nothing is named" },
     { 5087, Mix::Before,
-        "counter and clock started again: the newest log, recording, stored closed with an older log's samples "
+        "counter and clock started again: the newest log, recording, stored closed with an older log's "
+        "samples "
         "and summary" },
     { 592119188, Mix::Before,
         "restarts, the clock lost: at the next download the newest dead log (#2, 9,948 samples, stored whole "
@@ -929,86 +935,196 @@ const FoundSeed kFoundSeeds[] = {
     { 592119211, Mix::Before,
         "restarts, sector eraser: a closed log of no samples (#6) between #5 and #7 neither stored nor named",
         "a closed log of no samples in a ring full of restarts is passed over unnamed" },
-    // Found by tools/histories.sh (the first download or the next one, as the
-    { 700001104, Mix::Before, "[restarts, sector eraser, 3 gases, 1.8 laps] next download: log 23 (#1 1900-01-01 00:00:00, 0 samples, closed) is in memory but not stored whole, and nothing is named",
+    // Found by tools/histories.sh, told as the random run told them.
+    { 700001104, Mix::Before,
+        "[restarts, sector eraser, 3 gases, 1.8 laps] next download: log 23 (#1 1900-01-01 00:00:00, 0 "
+        "samples, closed) is in memory but not stored whole, and nothing is named",
         "a log of no samples is passed over unnamed" },
-    { 700001958, Mix::Before, "[restarts, page eraser, 2 gases, 4.1 laps] first download: log 42 (#2 1900-01-01 00:00:00, 0 samples, closed) is in memory but not stored whole, and nothing is named",
+    { 700001958, Mix::Before,
+        "[restarts, page eraser, 2 gases, 4.1 laps] first download: log 42 (#2 1900-01-01 00:00:00, 0 "
+        "samples, closed) is in memory but not stored whole, and nothing is named",
         "a log of no samples is passed over unnamed" },
-    { 700001994, Mix::Before, "[clock right, page eraser, 1 gases, 1.6 laps] first download: row iv03011838_ZD44-000123 (#6 2009-06-03 01:18:38, 17014 samples) holds no log's own bytes: log 5 (#6 2009-06-03 01:18:38, 1535 samples, recording), gas 1 has 1536 readings, the log 1535",
+    { 700001994, Mix::Before,
+        "[clock right, page eraser, 1 gases, 1.6 laps] first download: row iv03011838_ZD44-000123 (#6 "
+        "2009-06-03 01:18:38, 17014 samples) holds no log's own bytes: log 5 (#6 2009-06-03 01:18:38, 1535 "
+        "samples, recording), gas 1 has 1536 readings, the log 1535",
         "a log is stored with samples of another log after its own" },
-    { 701000230, Mix::Before, "[restarts, page eraser, 4 gases, 2.1 laps] next download: row iv01000000_ZD44-000123~18 (#1 1900-01-01 00:00:00, 13 samples, partial) and row iv01000000_ZD44-000123~3 (#1 1900-01-01 00:00:00, 106 samples, closed) are one log: log 15 (#1 1900-01-01 00:00:00, 106 samples, closed)",
+    { 701000230, Mix::Before,
+        "[restarts, page eraser, 4 gases, 2.1 laps] next download: row iv01000000_ZD44-000123~18 (#1 "
+        "1900-01-01 00:00:00, 13 samples, partial) and row iv01000000_ZD44-000123~3 (#1 1900-01-01 00:00:00, "
+        "106 samples, closed) are one log: log 15 (#1 1900-01-01 00:00:00, 106 samples, closed)",
         "one log is stored as two rows" },
-    { 701000306, Mix::Before, "[clock right, page eraser, 1 gases, 0.2 laps] next download: row iv13102313_ZD44-000123 (#19059 2005-10-13 10:23:13, 16422 samples) holds no log's own bytes: log 3 (#19059 2005-10-13 10:23:13, 1976 samples, ended), gas 1 has 1977 readings, the log 1976",
+    { 701000306, Mix::Before,
+        "[clock right, page eraser, 1 gases, 0.2 laps] next download: row iv13102313_ZD44-000123 (#19059 "
+        "2005-10-13 10:23:13, 16422 samples) holds no log's own bytes: log 3 (#19059 2005-10-13 10:23:13, "
+        "1976 samples, ended), gas 1 has 1977 readings, the log 1976",
         "a log is stored with samples of another log after its own" },
-    { 701000337, Mix::Before, "[restarts, page eraser, 1 gases, 1.4 laps] next download: row iv01000000_ZD44-000123~24 (#2 1900-01-01 00:00:00, 928 samples, partial) and row iv01000000_ZD44-000123~6 (#2 1900-01-01 00:00:00, 1065 samples) are one log: log 33 (#2 1900-01-01 00:00:00, 1065 samples, ended)",
+    { 701000337, Mix::Before,
+        "[restarts, page eraser, 1 gases, 1.4 laps] next download: row iv01000000_ZD44-000123~24 (#2 "
+        "1900-01-01 00:00:00, 928 samples, partial) and row iv01000000_ZD44-000123~6 (#2 1900-01-01 "
+        "00:00:00, 1065 samples) are one log: log 33 (#2 1900-01-01 00:00:00, 1065 samples, ended)",
         "one log is stored as two rows" },
-    { 701000339, Mix::Before, "[restarts, sector eraser, 1 gases, 4.2 laps] next download: log 69 (#3 1900-01-01 00:00:00, 0 samples, closed) is in memory but not stored whole, and nothing is named",
+    { 701000339, Mix::Before,
+        "[restarts, sector eraser, 1 gases, 4.2 laps] next download: log 69 (#3 1900-01-01 00:00:00, 0 "
+        "samples, closed) is in memory but not stored whole, and nothing is named",
         "a log of no samples is passed over unnamed" },
-    { 701000618, Mix::Before, "[restarts, page eraser, 1 gases, 0.6 laps] next download: row iv01000000_ZD44-000123~18 (#3 1900-01-01 00:00:00, 120 samples) and row iv01000000_ZD44-000123~11 (#3 1900-01-01 00:00:00, 120 samples) are one log: log 16 (#3 1900-01-01 00:00:00, 120 samples, ended)",
+    { 701000618, Mix::Before,
+        "[restarts, page eraser, 1 gases, 0.6 laps] next download: row iv01000000_ZD44-000123~18 (#3 "
+        "1900-01-01 00:00:00, 120 samples) and row iv01000000_ZD44-000123~11 (#3 1900-01-01 00:00:00, 120 "
+        "samples) are one log: log 16 (#3 1900-01-01 00:00:00, 120 samples, ended)",
         "one log is stored as two rows" },
-    { 701000689, Mix::Before, "[clock right, sector eraser, 1 gases, 0.5 laps] next download: row iv29230047_ZD44-000123 (#42593 2040-03-29 23:00:47, 16584 samples) holds no log's own bytes: log 2 (#42593 2040-03-29 23:00:47, 2486 samples, recording), gas 1 has 2487 readings, the log 2486",
+    { 701000689, Mix::Before,
+        "[clock right, sector eraser, 1 gases, 0.5 laps] next download: row iv29230047_ZD44-000123 (#42593 "
+        "2040-03-29 23:00:47, 16584 samples) holds no log's own bytes: log 2 (#42593 2040-03-29 23:00:47, "
+        "2486 samples, recording), gas 1 has 2487 readings, the log 2486",
         "a log is stored with samples of another log after its own" },
-    { 701000802, Mix::Before, "[clock right, page eraser, 1 gases, 5.7 laps] next download: row iv20050041_ZD44-000123 (#8210 2016-05-20 05:00:41, 17215 samples) holds no log's own bytes: log 129 (#8210 2016-05-20 05:00:41, 142 samples, recording), gas 1 has 143 readings, the log 142",
+    { 701000802, Mix::Before,
+        "[clock right, page eraser, 1 gases, 5.7 laps] next download: row iv20050041_ZD44-000123 (#8210 "
+        "2016-05-20 05:00:41, 17215 samples) holds no log's own bytes: log 129 (#8210 2016-05-20 05:00:41, "
+        "142 samples, recording), gas 1 has 143 readings, the log 142",
         "a log is stored with samples of another log after its own" },
-    { 701001380, Mix::Before, "[restarts, page eraser, 2 gases, 2.7 laps] next download: row iv02183314_ZD44-000123 (#1 2000-01-02 18:33:14, 8390 samples) holds no log's own bytes: log 18 (#1 2000-01-02 18:33:14, 14 samples, recording), gas 1 has 15 readings, the log 14",
+    { 701001380, Mix::Before,
+        "[restarts, page eraser, 2 gases, 2.7 laps] next download: row iv02183314_ZD44-000123 (#1 2000-01-02 "
+        "18:33:14, 8390 samples) holds no log's own bytes: log 18 (#1 2000-01-02 18:33:14, 14 samples, "
+        "recording), gas 1 has 15 readings, the log 14",
         "a log is stored with samples of another log after its own" },
-    { 701001797, Mix::Before, "[restarts, page eraser, 4 gases, 4.3 laps] next download: row iv08222759_ZD44-000123 (#12 2046-11-08 22:27:59, 2 samples, closed) holds no log's own bytes: log 64 (#12 2046-11-08 22:27:59, 2 samples, ended), closed, the log has no summary",
+    { 701001797, Mix::Before,
+        "[restarts, page eraser, 4 gases, 4.3 laps] next download: row iv08222759_ZD44-000123 (#12 "
+        "2046-11-08 22:27:59, 2 samples, closed) holds no log's own bytes: log 64 (#12 2046-11-08 22:27:59, "
+        "2 samples, ended), closed, the log has no summary",
         "a log is stored closed with another log's summary" },
-    { 701001869, Mix::Before, "[restarts, sector eraser, 4 gases, 1.0 laps] next download: row iv01000000_ZD44-000123 (#1 1900-01-01 00:00:00, 4271 samples) holds no log's own bytes: log 6 (#1 1900-01-01 00:00:00, 2733 samples, recording), gas 1 has 2734 readings, the log 2733",
+    { 701001869, Mix::Before,
+        "[restarts, sector eraser, 4 gases, 1.0 laps] next download: row iv01000000_ZD44-000123 (#1 "
+        "1900-01-01 00:00:00, 4271 samples) holds no log's own bytes: log 6 (#1 1900-01-01 00:00:00, 2733 "
+        "samples, recording), gas 1 has 2734 readings, the log 2733",
         "a log is stored with samples of another log after its own" },
-    { 800000467, Mix::Stress, "[clock right, logs of minutes, page eraser, 4 gases, 4.0 laps] next download: row iv20185516_ZD44-000123 (#44022 2038-06-20 18:55:16, 4367 samples) holds no log's own bytes: log 169 (#44022 2038-06-20 18:55:16, 36 samples, ended), gas 1 has 37 readings, the log 36",
+    { 800000467, Mix::Stress,
+        "[clock right, logs of minutes, page eraser, 4 gases, 4.0 laps] next download: row "
+        "iv20185516_ZD44-000123 (#44022 2038-06-20 18:55:16, 4367 samples) holds no log's own bytes: log 169 "
+        "(#44022 2038-06-20 18:55:16, 36 samples, ended), gas 1 has 37 readings, the log 36",
         "a log is stored with samples of another log after its own" },
-    { 800000983, Mix::Stress, "[restarts, page eraser, 4 gases, 1.2 laps] next download: row iv01000000_ZD44-000123~5 (#2 1900-01-01 00:00:00, 2 samples, partial) and row iv01000000_ZD44-000123 (#2 1900-01-01 00:00:00, 2 samples, closed) are one log: log 2 (#2 1900-01-01 00:00:00, 2 samples, closed)",
+    { 800000983, Mix::Stress,
+        "[restarts, page eraser, 4 gases, 1.2 laps] next download: row iv01000000_ZD44-000123~5 (#2 "
+        "1900-01-01 00:00:00, 2 samples, partial) and row iv01000000_ZD44-000123 (#2 1900-01-01 00:00:00, 2 "
+        "samples, closed) are one log: log 2 (#2 1900-01-01 00:00:00, 2 samples, closed)",
         "one log is stored as two rows" },
-    { 800001281, Mix::Stress, "[deaths, page eraser, 1 gases, 1.3 laps] next download: row iv26231111_ZD44-000123 (#1623 2030-01-26 23:11:11, 17102 samples) holds no log's own bytes: log 13 (#1623 2030-01-26 23:11:11, 3 samples, recording), gas 1 has 4 readings, the log 3",
+    { 800001281, Mix::Stress,
+        "[deaths, page eraser, 1 gases, 1.3 laps] next download: row iv26231111_ZD44-000123 (#1623 "
+        "2030-01-26 23:11:11, 17102 samples) holds no log's own bytes: log 13 (#1623 2030-01-26 23:11:11, 3 "
+        "samples, recording), gas 1 has 4 readings, the log 3",
         "a log is stored with samples of another log after its own" },
-    { 800001377, Mix::Stress, "[deaths, page eraser, 1 gases, 0.8 laps] next download: row iv13034240_ZD44-000123 (#51630 2047-08-13 03:42:40, 18215 samples) holds no log's own bytes: log 5 (#51630 2047-08-13 03:42:40, 2176 samples, ended), gas 1 has 2177 readings, the log 2176",
+    { 800001377, Mix::Stress,
+        "[deaths, page eraser, 1 gases, 0.8 laps] next download: row iv13034240_ZD44-000123 (#51630 "
+        "2047-08-13 03:42:40, 18215 samples) holds no log's own bytes: log 5 (#51630 2047-08-13 03:42:40, "
+        "2176 samples, ended), gas 1 has 2177 readings, the log 2176",
         "a log is stored with samples of another log after its own" },
-    { 800001475, Mix::Stress, "[deaths, page eraser, 1 gases, 2.0 laps] next download: row iv08164058_ZD44-000123 (#47 2007-09-08 16:40:58, 16139 samples) holds no log's own bytes: log 46 (#47 2007-09-08 16:40:58, 1 samples, recording), gas 1 has 2 readings, the log 1",
+    { 800001475, Mix::Stress,
+        "[deaths, page eraser, 1 gases, 2.0 laps] next download: row iv08164058_ZD44-000123 (#47 2007-09-08 "
+        "16:40:58, 16139 samples) holds no log's own bytes: log 46 (#47 2007-09-08 16:40:58, 1 samples, "
+        "recording), gas 1 has 2 readings, the log 1",
         "a log is stored with samples of another log after its own" },
-    { 800001835, Mix::Stress, "[clock changes, page eraser, 1 gases, 4.0 laps] first download: row iv23005128_ZD44-000123 (#110 2032-04-23 00:51:28, 3 samples, closed) holds no log's own bytes: log 109 (#110 2032-04-23 00:51:28, 3 samples, recording), closed, the log has no summary",
+    { 800001835, Mix::Stress,
+        "[clock changes, page eraser, 1 gases, 4.0 laps] first download: row iv23005128_ZD44-000123 (#110 "
+        "2032-04-23 00:51:28, 3 samples, closed) holds no log's own bytes: log 109 (#110 2032-04-23 "
+        "00:51:28, 3 samples, recording), closed, the log has no summary",
         "a log is stored closed with another log's summary" },
-    { 800001939, Mix::Stress, "[clock right, logs of minutes, page eraser, 3 gases, 2.0 laps] next download: row iv16082850_ZD44-000123 (#20754 2040-03-16 08:28:50, 3 samples, closed) holds no log's own bytes: log 154 (#20754 2040-03-16 08:28:50, 3 samples, recording), closed, the log has no summary",
+    { 800001939, Mix::Stress,
+        "[clock right, logs of minutes, page eraser, 3 gases, 2.0 laps] next download: row "
+        "iv16082850_ZD44-000123 (#20754 2040-03-16 08:28:50, 3 samples, closed) holds no log's own bytes: "
+        "log 154 (#20754 2040-03-16 08:28:50, 3 samples, recording), closed, the log has no summary",
         "a log is stored closed with another log's summary" },
-    { 800015393, Mix::Stress, "[clock right, logs of minutes, page eraser, 3 gases, 2.6 laps] next download: row iv24145957_ZD44-000123 (#77 2021-06-24 14:59:57, 6 samples, closed) holds no log's own bytes: log 76 (#77 2021-06-24 14:59:57, 6 samples, recording), closed, the log has no summary",
+    { 800015393, Mix::Stress,
+        "[clock right, logs of minutes, page eraser, 3 gases, 2.6 laps] next download: row "
+        "iv24145957_ZD44-000123 (#77 2021-06-24 14:59:57, 6 samples, closed) holds no log's own bytes: log "
+        "76 (#77 2021-06-24 14:59:57, 6 samples, recording), closed, the log has no summary",
         "a log is stored closed with another log's summary" },
-    { 800015557, Mix::Stress, "[restarts, sector eraser, 2 gases, 3.9 laps] first download: log 69 (#8 1900-01-01 00:00:00, 0 samples, ended) is in memory but not stored whole, and nothing is named",
+    { 800015557, Mix::Stress,
+        "[restarts, sector eraser, 2 gases, 3.9 laps] first download: log 69 (#8 1900-01-01 00:00:00, 0 "
+        "samples, ended) is in memory but not stored whole, and nothing is named",
         "a log of no samples is passed over unnamed" },
-    { 800015737, Mix::Stress, "[restarts, page eraser, 2 gases, 3.6 laps] next download: log 31 (#3 1900-01-01 00:00:00, 0 samples, ended) is in memory but not stored whole, and nothing is named",
+    { 800015737, Mix::Stress,
+        "[restarts, page eraser, 2 gases, 3.6 laps] next download: log 31 (#3 1900-01-01 00:00:00, 0 "
+        "samples, ended) is in memory but not stored whole, and nothing is named",
         "a log of no samples is passed over unnamed" },
-    { 800015867, Mix::Stress, "[deaths, page eraser, 3 gases, 1.9 laps] next download: row iv08034621_ZD44-000123 (#15 2023-10-08 03:46:21, 5728 samples) holds no log's own bytes: log 20 (#15 2023-10-08 03:46:21, 1 samples, recording), gas 1 has 2 readings, the log 1",
+    { 800015867, Mix::Stress,
+        "[deaths, page eraser, 3 gases, 1.9 laps] next download: row iv08034621_ZD44-000123 (#15 2023-10-08 "
+        "03:46:21, 5728 samples) holds no log's own bytes: log 20 (#15 2023-10-08 03:46:21, 1 samples, "
+        "recording), gas 1 has 2 readings, the log 1",
         "a log is stored with samples of another log after its own" },
-    { 800016119, Mix::Stress, "[clock right, logs of minutes, page eraser, 2 gases, 1.0 laps] next download: row iv28172516_ZD44-000123 (#40501 2016-05-28 17:25:16, 1 samples, closed) holds no log's own bytes: log 62 (#40501 2016-05-28 17:25:16, 1 samples, recording), closed, the log has no summary",
+    { 800016119, Mix::Stress,
+        "[clock right, logs of minutes, page eraser, 2 gases, 1.0 laps] next download: row "
+        "iv28172516_ZD44-000123 (#40501 2016-05-28 17:25:16, 1 samples, closed) holds no log's own bytes: "
+        "log 62 (#40501 2016-05-28 17:25:16, 1 samples, recording), closed, the log has no summary",
         "a log is stored closed with another log's summary" },
-    { 800016589, Mix::Stress, "[deaths, page eraser, 2 gases, 4.6 laps] next download: row iv12162802_ZD44-000123 (#13381 2027-01-12 16:28:02, 9323 samples) holds no log's own bytes: log 46 (#13381 2027-01-12 16:28:02, 1032 samples, ended), gas 1 has 1033 readings, the log 1032",
+    { 800016589, Mix::Stress,
+        "[deaths, page eraser, 2 gases, 4.6 laps] next download: row iv12162802_ZD44-000123 (#13381 "
+        "2027-01-12 16:28:02, 9323 samples) holds no log's own bytes: log 46 (#13381 2027-01-12 16:28:02, "
+        "1032 samples, ended), gas 1 has 1033 readings, the log 1032",
         "a log is stored with samples of another log after its own" },
-    { 800017309, Mix::Stress, "[deaths, page eraser, 2 gases, 4.9 laps] first download: a sound memory told as damage: text 22121 () at 0x4e4fd",
+    { 800017309, Mix::Stress,
+        "[deaths, page eraser, 2 gases, 4.9 laps] first download: a sound memory told as damage: text 22121 "
+        "() at 0x4e4fd",
         "a log of a header and a marker alone is told as running past its page" },
-    { 800017711, Mix::Stress, "[clock right, logs of minutes, sector eraser, 1 gases, 2.0 laps] first download: a sound memory told as damage: text 22121 () at 0x468fe",
+    { 800017711, Mix::Stress,
+        "[clock right, logs of minutes, sector eraser, 1 gases, 2.0 laps] first download: a sound memory "
+        "told as damage: text 22121 () at 0x468fe",
         "a log of a header and a marker alone is told as running past its page" },
-    { 800018035, Mix::Stress, "[clock right, logs of minutes, page eraser, 1 gases, 4.3 laps] next download: row iv30011539_ZD44-000123 (#411 2039-11-30 01:15:39, 17039 samples) holds no log's own bytes: log 410 (#411 2039-11-30 01:15:39, 1 samples, recording), gas 1 has 2 readings, the log 1",
+    { 800018035, Mix::Stress,
+        "[clock right, logs of minutes, page eraser, 1 gases, 4.3 laps] next download: row "
+        "iv30011539_ZD44-000123 (#411 2039-11-30 01:15:39, 17039 samples) holds no log's own bytes: log 410 "
+        "(#411 2039-11-30 01:15:39, 1 samples, recording), gas 1 has 2 readings, the log 1",
         "a log is stored with samples of another log after its own" },
-    { 810000125, Mix::Stress, "[deaths, page eraser, 4 gases, 2.8 laps] next download: row iv11012429_ZD44-000123 (#30592 2037-07-11 01:24:29, 4396 samples) holds no log's own bytes: log 35 (#30592 2037-07-11 01:24:29, 162 samples, recording), gas 1 has 163 readings, the log 162",
+    { 810000125, Mix::Stress,
+        "[deaths, page eraser, 4 gases, 2.8 laps] next download: row iv11012429_ZD44-000123 (#30592 "
+        "2037-07-11 01:24:29, 4396 samples) holds no log's own bytes: log 35 (#30592 2037-07-11 01:24:29, "
+        "162 samples, recording), gas 1 has 163 readings, the log 162",
         "a log is stored with samples of another log after its own" },
-    { 810000183, Mix::Stress, "[clock right, logs of minutes, page eraser, 2 gases, 5.5 laps] first download: row iv21010641_ZD44-000123 (#456 2007-02-21 01:06:41, 3 samples, closed) holds no log's own bytes: log 455 (#456 2007-02-21 01:06:41, 3 samples, recording), closed, the log has no summary",
+    { 810000183, Mix::Stress,
+        "[clock right, logs of minutes, page eraser, 2 gases, 5.5 laps] first download: row "
+        "iv21010641_ZD44-000123 (#456 2007-02-21 01:06:41, 3 samples, closed) holds no log's own bytes: log "
+        "455 (#456 2007-02-21 01:06:41, 3 samples, recording), closed, the log has no summary",
         "a log is stored closed with another log's summary" },
-    { 810000547, Mix::Stress, "[clock changes, sector eraser, 3 gases, 3.4 laps] first download: a sound memory told as damage: text 22120 () at 0x42000",
+    { 810000547, Mix::Stress,
+        "[clock changes, sector eraser, 3 gases, 3.4 laps] first download: a sound memory told as damage: "
+        "text 22120 () at 0x42000",
         "a sound memory told as damage" },
-    { 810000577, Mix::Stress, "[restarts, page eraser, 1 gases, 4.8 laps] next download: row iv01000000_ZD44-000123~20 (#9 1900-01-01 00:00:00, 90 samples) and row iv01000000_ZD44-000123~12 (#9 1900-01-01 00:00:00, 90 samples) are one log: log 133 (#9 1900-01-01 00:00:00, 90 samples, ended)",
+    { 810000577, Mix::Stress,
+        "[restarts, page eraser, 1 gases, 4.8 laps] next download: row iv01000000_ZD44-000123~20 (#9 "
+        "1900-01-01 00:00:00, 90 samples) and row iv01000000_ZD44-000123~12 (#9 1900-01-01 00:00:00, 90 "
+        "samples) are one log: log 133 (#9 1900-01-01 00:00:00, 90 samples, ended)",
         "one log is stored as two rows" },
-    { 810000611, Mix::Stress, "[deaths, page eraser, 1 gases, 3.8 laps] first download: a sound memory told as damage: text 22121 () at 0x470fe",
+    { 810000611, Mix::Stress,
+        "[deaths, page eraser, 1 gases, 3.8 laps] first download: a sound memory told as damage: text 22121 "
+        "() at 0x470fe",
         "a log of a header and a marker alone is told as running past its page" },
-    { 810001255, Mix::Stress, "[restarts, sector eraser, 2 gases, 1.0 laps] first download: log 13 (#2 1900-01-01 00:00:00, 0 samples, ended) is in memory but not stored whole, and nothing is named",
+    { 810001255, Mix::Stress,
+        "[restarts, sector eraser, 2 gases, 1.0 laps] first download: log 13 (#2 1900-01-01 00:00:00, 0 "
+        "samples, ended) is in memory but not stored whole, and nothing is named",
         "a log of no samples is passed over unnamed" },
-    { 810001559, Mix::Stress, "[restarts, page eraser, 1 gases, 5.3 laps] next download: row iv01000000_ZD44-000123 (#21 1900-01-01 00:00:00, 2 samples, closed) holds no log's own bytes: log 130 (#21 1900-01-01 00:00:00, 2 samples, recording), closed, the log has no summary",
+    { 810001559, Mix::Stress,
+        "[restarts, page eraser, 1 gases, 5.3 laps] next download: row iv01000000_ZD44-000123 (#21 "
+        "1900-01-01 00:00:00, 2 samples, closed) holds no log's own bytes: log 130 (#21 1900-01-01 00:00:00, "
+        "2 samples, recording), closed, the log has no summary",
         "a log is stored closed with another log's summary" },
-    { 810001627, Mix::Stress, "[restarts, sector eraser, 2 gases, 2.6 laps] next download: row iv01000000_ZD44-000123~10 (#6 1900-01-01 00:00:00, 30 samples, partial) and row iv01000000_ZD44-000123~2 (#6 1900-01-01 00:00:00, 30 samples, closed) are one log: log 35 (#6 1900-01-01 00:00:00, 30 samples, closed)",
+    { 810001627, Mix::Stress,
+        "[restarts, sector eraser, 2 gases, 2.6 laps] next download: row iv01000000_ZD44-000123~10 (#6 "
+        "1900-01-01 00:00:00, 30 samples, partial) and row iv01000000_ZD44-000123~2 (#6 1900-01-01 00:00:00, "
+        "30 samples, closed) are one log: log 35 (#6 1900-01-01 00:00:00, 30 samples, closed)",
         "one log is stored as two rows" },
-    { 810001651, Mix::Stress, "[clock right, logs of minutes, page eraser, 2 gases, 1.0 laps] next download: row iv22085918_ZD44-000123 (#75 2039-08-22 08:59:18, 1 samples, closed) holds no log's own bytes: log 74 (#75 2039-08-22 08:59:18, 1 samples, recording), closed, the log has no summary",
+    { 810001651, Mix::Stress,
+        "[clock right, logs of minutes, page eraser, 2 gases, 1.0 laps] next download: row "
+        "iv22085918_ZD44-000123 (#75 2039-08-22 08:59:18, 1 samples, closed) holds no log's own bytes: log "
+        "74 (#75 2039-08-22 08:59:18, 1 samples, recording), closed, the log has no summary",
         "a log is stored closed with another log's summary" },
-    { 810001827, Mix::Stress, "[clock right, logs of minutes, page eraser, 3 gases, 4.2 laps] next download: row iv22162828_ZD44-000123 (#31765 2025-12-22 16:28:28, 3 samples, closed) holds no log's own bytes: log 248 (#31765 2025-12-22 16:28:28, 3 samples, recording), closed, the log has no summary",
+    { 810001827, Mix::Stress,
+        "[clock right, logs of minutes, page eraser, 3 gases, 4.2 laps] next download: row "
+        "iv22162828_ZD44-000123 (#31765 2025-12-22 16:28:28, 3 samples, closed) holds no log's own bytes: "
+        "log 248 (#31765 2025-12-22 16:28:28, 3 samples, recording), closed, the log has no summary",
         "a log is stored closed with another log's summary" },
-    { 810003047, Mix::Stress, "[restarts, page eraser, 1 gases, 2.1 laps] next download: row iv01000000_ZD44-000123~12 (#18 1900-01-01 00:00:00, 173 samples, partial) and row iv01000000_ZD44-000123~6 (#18 1900-01-01 00:00:00, 1997 samples, closed) are one log: log 52 (#18 1900-01-01 00:00:00, 1997 samples, closed)",
+    { 810003047, Mix::Stress,
+        "[restarts, page eraser, 1 gases, 2.1 laps] next download: row iv01000000_ZD44-000123~12 (#18 "
+        "1900-01-01 00:00:00, 173 samples, partial) and row iv01000000_ZD44-000123~6 (#18 1900-01-01 "
+        "00:00:00, 1997 samples, closed) are one log: log 52 (#18 1900-01-01 00:00:00, 1997 samples, closed)",
         "one log is stored as two rows" },
     // (end of the found seeds)
 };
@@ -1056,7 +1172,8 @@ TEST(InstrumentHistories, Random)
     quint64 seed = from;
     for (; count >= 0 ? seed < from + quint64(count) : clock.elapsed() < seconds * 1000; ++seed) {
         const Mix mix = mixOf(seed);
-        if (const FoundSeed* f = knownFault(seed, mix); f && one < 0 && !qEnvironmentVariableIsSet("ZD_HISTORIES_KNOWN")) {
+        if (const FoundSeed* f = knownFault(seed, mix);
+            f && one < 0 && !qEnvironmentVariableIsSet("ZD_HISTORIES_KNOWN")) {
             std::cout << "seed " << seed << " passed over, a known fault: " << f->fault << std::endl;
             ++skipped;
             continue;
@@ -1082,16 +1199,17 @@ TEST(InstrumentHistories, Random)
             failures.push_back(line);
         }
     }
-    std::cout << "histories: seeds " << from << " to " << seed - 1 << " (" << seed - from - skipped << " run, "
-              << failures.size() << " failing, " << skipped << " known faults passed over)" << std::endl;
+    std::cout << "histories: seeds " << from << " to " << seed - 1 << " (" << seed - from - skipped
+              << " run, " << failures.size() << " failing, " << skipped << " known faults passed over)"
+              << std::endl;
     // One line per mix and kind (tools/histories.sh adds them up): logs
     // stored "(partial)" that the memory holds whole, the program unable to
     // tell them whole.
     for (const auto& [key, r] : rates)
         std::cout << "rate\t" << mixName(key.first) << "\t" << kindName(key.second) << "\t" << r.histories
-                  << " histories\t" << r.full << " went round\t" << r.cutHistories << " with a log cut\t" << r.cut
-                  << " logs cut\t" << r.wholeLogs << " logs whole in memory\t" << r.named << " named something\t"
-                  << r.partial << " stored a log in part" << std::endl;
+                  << " histories\t" << r.full << " went round\t" << r.cutHistories << " with a log cut\t"
+                  << r.cut << " logs cut\t" << r.wholeLogs << " logs whole in memory\t" << r.named
+                  << " named something\t" << r.partial << " stored a log in part" << std::endl;
     EXPECT_TRUE(failures.empty()) << failures.size() << " of " << seed - from - skipped
                                   << " histories failed; first: " << failures.front().toStdString();
 }
@@ -1578,7 +1696,8 @@ const Case kCases[] = {
             });
         },
         "the new log is stored whole with the samples of the dead log after its own" },
-    { "DiedRightAfterItsHeaderAndDataMarkerPageWriter", true, [] { return diedAfterItsDataMarker(Eraser::Pages); },
+    { "DiedRightAfterItsHeaderAndDataMarkerPageWriter", true,
+        [] { return diedAfterItsDataMarker(Eraser::Pages); },
         "the log of a header and a marker alone is told as running past its page" },
     { "DiedRightAfterItsHeaderAndDataMarkerSectorWriter", true,
         [] { return diedAfterItsDataMarker(Eraser::Sectors); },
@@ -1630,15 +1749,18 @@ std::vector<Case> allCases()
 {
     std::vector<Case> cases(std::begin(kCases), std::end(kCases));
     for (const FoundSeed& f : kFoundSeeds)
-        cases.push_back(Case { std::string(f.mix == Mix::Before ? "RandomHistory"
+        cases.push_back(Case { std::string(f.mix == Mix::Before  ? "RandomHistory"
                                        : f.mix == Mix::Realistic ? "RealisticHistory"
                                                                  : "StressHistory")
-                                   + std::to_string(f.seed),
+                + std::to_string(f.seed),
             false, [f] { return randomHistory(f.seed, f.mix); }, f.fault });
     return cases;
 }
 
-void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const Case& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class IssueCases : public testing::TestWithParam<Case> { };
 
