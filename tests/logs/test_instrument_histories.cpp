@@ -267,6 +267,7 @@ struct Seen {
     int partial = 0; // rows that hold a part of a log whose header is in memory
     int wholeLogs = 0; // logs the memory holds whole (counted at each download)
     int cut = 0; // of these, stored "(partial)": the program could not tell them whole
+    QString firstCut; // the first such row and its log
 };
 
 // The harness's own failures, caught so a history reports one line.
@@ -376,8 +377,12 @@ QString checkDownload(TestDatabase& db, const Download& d, Seen& seen, bool whol
             if (inMemory) {
                 ++seen.partial;
                 if (r.Partial()
-                    && std::any_of(parts.begin(), parts.end(), [&](size_t k) { return d.whole[k]; }))
-                    ++seen.cut;
+                    && std::any_of(parts.begin(), parts.end(), [&](size_t k) { return d.whole[k]; })) {
+                    if (seen.cut++ == 0)
+                        seen.firstCut = rowText(r) + QStringLiteral(" of ") + logText(d.logs[parts[0]])
+                            + (d.later ? QStringLiteral(", next download")
+                                       : QStringLiteral(", first download"));
+                }
                 // A row an earlier download stored whole may stand for
                 // a log that went on; what it lacks now is named.
                 if ((!r.Partial() && !d.later) || out.named.empty())
@@ -1192,6 +1197,10 @@ TEST(InstrumentHistories, Random)
         r.cutHistories += seen.cut > 0;
         r.cut += seen.cut;
         r.wholeLogs += seen.wholeLogs;
+        // ZD_HISTORIES_CUTS tells each history with a log cut that the memory holds whole.
+        if (seen.cut > 0 && qEnvironmentVariableIsSet("ZD_HISTORIES_CUTS"))
+            std::cout << "cut: seed " << seed << " [" << h.label.toStdString() << "]: " << seen.cut
+                      << ", first " << seen.firstCut.toStdString() << std::endl;
         if (!fault.isEmpty()) {
             const QString line = QStringLiteral("seed %1 [%2]: %3").arg(seed).arg(h.label, fault);
             if (failures.size() < 40)
