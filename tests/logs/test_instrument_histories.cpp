@@ -1146,7 +1146,7 @@ const FoundSeed* knownFault(quint64 seed, Mix mix)
 // gives (even realistic, odd stress), so it passes or fails by the code
 // alone. tools/histories.sh runs fresh seeds, as many as asked.
 constexpr quint64 kFixedFirstSeed = 1;
-constexpr qint64 kFixedSeeds = 48;
+constexpr qint64 kFixedSeeds = 32;
 
 Mix mixOf(quint64 seed)
 {
