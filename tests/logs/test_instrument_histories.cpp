@@ -1203,8 +1203,7 @@ TEST(InstrumentHistories, Random)
                       << ", first " << seen.firstCut.toStdString() << std::endl;
         if (!fault.isEmpty()) {
             const QString line = QStringLiteral("seed %1 [%2]: %3").arg(seed).arg(h.label, fault);
-            if (failures.size() < 40)
-                std::cout << line.toStdString() << std::endl;
+            std::cout << line.toStdString() << std::endl;
             failures.push_back(line);
         }
     }
