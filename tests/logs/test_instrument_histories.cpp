@@ -1131,6 +1131,224 @@ const FoundSeed kFoundSeeds[] = {
         "1900-01-01 00:00:00, 173 samples, partial) and row iv01000000_ZD44-000123~6 (#18 1900-01-01 "
         "00:00:00, 1997 samples, closed) are one log: log 52 (#18 1900-01-01 00:00:00, 1997 samples, closed)",
         "one log is stored as two rows" },
+    { 810004749, Mix::Stress,
+        "[deaths, page eraser, 2 gases, 2.7 laps] next download: row iv12163857_ZD44-000123 (#33 2026-02-12 "
+        "16:38:57, 8545 samples) holds no log's own bytes: log 32 (#33 2026-02-12 16:38:57, 3 samples, "
+        "recording), gas 1 has 4 readings, the log 3",
+        "a log is stored with samples of another log after its own" },
+    { 810004882, Mix::Realistic,
+        "[clock right, sector eraser, 3 gases, 1.0 laps] first download: a sound memory told as damage: text "
+        "22121 () at 0x4b9fe",
+        "a log of a header and a marker alone is told as running past its page" },
+    { 810005213, Mix::Stress,
+        "[clock right, logs of minutes, page eraser, 1 gases, 0.2 laps] first download: a sound memory told "
+        "as damage: text 22121 () at 0x41efe",
+        "a log of a header and a marker alone is told as running past its page" },
+    { 810005358, Mix::Realistic,
+        "[repeated numbers, page eraser, 1 gases, 0.8 laps] first download: a sound memory told as damage: "
+        "text 22121 () at 0x447fc",
+        "a log of a header and a marker alone is told as running past its page" },
+    { 810005970, Mix::Realistic,
+        "[clock right, sector eraser, 1 gases, 5.8 laps] first download: a sound memory told as damage: text "
+        "22121 () at 0x4ebfe",
+        "a log of a header and a marker alone is told as running past its page" },
+    { 810005997, Mix::Stress,
+        "[restarts, page eraser, 4 gases, 2.9 laps] next download: log 35 (#2 1900-01-01 00:00:00, 0 "
+        "samples, ended) is in memory but not stored whole, and nothing is named",
+        "a log of no samples is passed over unnamed" },
+    { 810006383, Mix::Stress,
+        "[deaths, page eraser, 1 gases, 1.8 laps] next download: row iv28154239_ZD44-000123 (#14109 "
+        "2037-08-28 15:42:39, 16779 samples) holds no log's own bytes: log 28 (#14109 2037-08-28 15:42:39, 2 "
+        "samples, recording), gas 1 has 3 readings, the log 2",
+        "a log is stored with samples of another log after its own" },
+    { 810006523, Mix::Stress,
+        "[clock right, logs of minutes, page eraser, 1 gases, 5.9 laps] next download: row "
+        "iv11033008_ZD44-000123 (#33875 2041-10-11 03:30:08, 16435 samples) holds no log's own bytes: log "
+        "307 (#33875 2041-10-11 03:30:08, 2 samples, recording), gas 1 has 3 readings, the log 2",
+        "a log is stored with samples of another log after its own" },
+    { 810006729, Mix::Stress,
+        "[restarts, sector eraser, 1 gases, 3.6 laps] next download: log 46 (#1 2000-01-01 00:00:00, 0 "
+        "samples, ended) is in memory but not stored whole, and nothing is named",
+        "a log of no samples is passed over unnamed" },
+    { 810006904, Mix::Realistic,
+        "[restarts, sector eraser, 3 gases, 1.0 laps] first download: log 11 (#0 1900-01-01 00:00:00, 0 "
+        "samples, ended) is in memory but not stored whole, and nothing is named",
+        "a log of no samples is passed over unnamed" },
+    { 810007235, Mix::Stress,
+        "[clock changes, page eraser, 4 gases, 1.3 laps] next download: row iv06100520_ZD44-000123 (#27 "
+        "2011-08-06 10:05:20, 0 samples, closed) holds no log's own bytes: log 28 (#27 2011-08-06 10:05:20, "
+        "0 samples, recording), closed, the log has no summary",
+        "a log is stored closed with another log's summary" },
+    { 810007391, Mix::Stress,
+        "[restarts, sector eraser, 2 gases, 2.3 laps] next download: log 59 (#5 1900-01-01 00:00:00, 0 "
+        "samples, ended) is in memory but not stored whole, and nothing is named",
+        "a log of no samples is passed over unnamed" },
+    { 810007655, Mix::Stress,
+        "[restarts, page eraser, 3 gases, 1.2 laps] next download: row iv01000000_ZD44-000123~10 (#5 "
+        "1900-01-01 00:00:00, 26 samples, partial) and row iv01000000_ZD44-000123~5 (#5 1900-01-01 00:00:00, "
+        "2367 samples, closed) are one log: log 22 (#5 1900-01-01 00:00:00, 2367 samples, closed)",
+        "one log is stored as two rows" },
+    { 810007767, Mix::Stress,
+        "[restarts, sector eraser, 1 gases, 2.0 laps] first download: log 71 (#14 1900-01-01 00:00:00, 0 "
+        "samples, ended) is in memory but not stored whole, and nothing is named",
+        "a log of no samples is passed over unnamed" },
+    { 810008175, Mix::Stress,
+        "[deaths, page eraser, 4 gases, 2.3 laps] next download: row iv26105232_ZD44-000123 (#51324 "
+        "2012-02-26 10:52:32, 4360 samples) holds no log's own bytes: log 31 (#51324 2012-02-26 10:52:32, "
+        "153 samples, recording), gas 2 has 148 readings, the log 147",
+        "a log is stored with samples of another log after its own" },
+    { 810008285, Mix::Stress,
+        "[restarts, sector eraser, 3 gases, 3.4 laps] next download: log 54 (#0 2000-01-01 00:00:00, 0 "
+        "samples, ended) is in memory but not stored whole, and nothing is named",
+        "a log of no samples is passed over unnamed" },
+    { 810008543, Mix::Stress,
+        "[restarts, page eraser, 1 gases, 2.8 laps] first download: log 58 (#4 2000-01-01 00:00:00, 0 "
+        "samples, ended) is in memory but not stored whole, and nothing is named",
+        "a log of no samples is passed over unnamed" },
+    { 810008565, Mix::Stress,
+        "[deaths, page eraser, 2 gases, 5.9 laps] next download: row iv19030006_ZD44-000123 (#22 2030-05-19 "
+        "03:00:06, 8388 samples) holds no log's own bytes: log 57 (#22 2030-05-19 03:00:06, 1 samples, "
+        "recording), gas 1 has 2 readings, the log 1",
+        "a log is stored with samples of another log after its own" },
+    { 810008571, Mix::Stress,
+        "[deaths, sector eraser, 3 gases, 5.4 laps] next download: row iv16022649_ZD44-000123 (#44 "
+        "2028-02-16 02:26:49, 5696 samples) holds no log's own bytes: log 43 (#44 2028-02-16 02:26:49, 464 "
+        "samples, ended), gas 1 has 465 readings, the log 464",
+        "a log is stored with samples of another log after its own" },
+    { 810008615, Mix::Stress,
+        "[repeated numbers, sector eraser, 2 gases, 0.4 laps] first download: a sound memory told as damage: "
+        "text 22121 () at 0x425fe",
+        "a log of a header and a marker alone is told as running past its page" },
+    { 810008705, Mix::Stress,
+        "[restarts, sector eraser, 3 gases, 1.3 laps] first download: log 24 (#1 1900-01-01 00:00:00, 0 "
+        "samples, ended) is in memory but not stored whole, and nothing is named",
+        "a log of no samples is passed over unnamed" },
+    { 810008707, Mix::Stress,
+        "[restarts, sector eraser, 1 gases, 1.2 laps] first download: log 65 (#0 1900-01-01 00:00:00, 2 "
+        "samples, closed) is in memory but not stored whole, and nothing is named",
+        "a log in memory is neither stored whole nor named" },
+    { 810008743, Mix::Stress,
+        "[restarts, sector eraser, 3 gases, 2.8 laps] first download: log 24 (#2 1900-01-01 00:00:00, 0 "
+        "samples, ended) is in memory but not stored whole, and nothing is named",
+        "a log of no samples is passed over unnamed" },
+    { 810008873, Mix::Stress,
+        "[deaths, page eraser, 4 gases, 2.1 laps] next download: row iv08171640_ZD44-000123 (#15 2015-05-08 "
+        "17:16:40, 6942 samples) holds no log's own bytes: log 14 (#15 2015-05-08 17:16:40, 2896 samples, "
+        "ended), gas 1 has 2897 readings, the log 2896",
+        "a log is stored with samples of another log after its own" },
+    { 810009059, Mix::Stress,
+        "[clock right, logs of minutes, page eraser, 2 gases, 0.9 laps] first download: a sound memory told "
+        "as damage: text 22121 () at 0x4e0fd",
+        "a log of a header and a marker alone is told as running past its page" },
+    { 810009516, Mix::Realistic,
+        "[deaths, sector eraser, 2 gases, 3.3 laps] first download: a sound memory told as damage: text "
+        "22120 () at 0x45e24",
+        "a sound memory told as damage" },
+    { 810009749, Mix::Stress,
+        "[restarts, page eraser, 2 gases, 4.9 laps] next download: row iv01000000_ZD44-000123 (#0 1900-01-01 "
+        "00:00:00, 8547 samples, closed) holds no log's own bytes: log 57 (#0 1900-01-01 00:00:00, 132 "
+        "samples, recording), gas 1 has 133 readings, the log 132",
+        "a log is stored with samples of another log after its own" },
+    { 810009962, Mix::Realistic,
+        "[restarts, page eraser, 3 gases, 3.6 laps] first download: log 443 (#1 2000-01-01 00:00:00, 0 "
+        "samples, ended) is in memory but not stored whole, and nothing is named",
+        "a log of no samples is passed over unnamed" },
+    { 810009983, Mix::Stress,
+        "[repeated numbers, page eraser, 2 gases, 0.2 laps] next download: row iv25214319_ZD44-000123 (#2 "
+        "2048-03-25 21:43:19, 8529 samples) holds no log's own bytes: log 3 (#2 2048-03-25 21:43:19, 1 "
+        "samples, recording), gas 1 has 2 readings, the log 1",
+        "a log is stored with samples of another log after its own" },
+    { 810010011, Mix::Stress,
+        "[restarts, page eraser, 1 gases, 5.1 laps] first download: log 132 (#1 1900-01-01 00:00:00, 3 "
+        "samples, closed) is in memory but not stored whole, and nothing is named",
+        "a log in memory is neither stored whole nor named" },
+    { 810010421, Mix::Stress,
+        "[clock changes, page eraser, 1 gases, 4.6 laps] next download: row iv14191958_ZD44-000123 (#108 "
+        "2018-11-14 19:19:58, 3 samples, closed) holds no log's own bytes: log 107 (#108 2018-11-14 "
+        "19:19:58, 3 samples, recording), closed, the log has no summary",
+        "a log is stored closed with another log's summary" },
+    { 810010847, Mix::Stress,
+        "[repeated numbers, sector eraser, 3 gases, 0.9 laps] first download: a sound memory told as damage: "
+        "text 22121 () at 0x4adfd",
+        "a log of a header and a marker alone is told as running past its page" },
+    { 810011021, Mix::Stress,
+        "[repeated numbers, page eraser, 2 gases, 5.6 laps] next download: row iv04052115_ZD44-000123 "
+        "(#65503 2016-05-04 05:21:15, 2 samples, closed) holds no log's own bytes: log 104 (#65503 "
+        "2016-05-04 05:21:15, 2 samples, recording), closed, the log has no summary",
+        "a log is stored closed with another log's summary" },
+    { 810011547, Mix::Stress,
+        "[restarts, sector eraser, 1 gases, 5.0 laps] first download: log 115 (#7 2000-01-01 00:00:00, 1 "
+        "samples, closed) is in memory but not stored whole, and nothing is named",
+        "a log in memory is neither stored whole nor named" },
+    { 810011631, Mix::Stress,
+        "[restarts, page eraser, 4 gases, 4.0 laps] next download: row iv01000000_ZD44-000123~4 (#2 "
+        "1900-01-01 00:00:00, 6 samples, partial) and row iv01000000_ZD44-000123~2 (#2 1900-01-01 00:00:00, "
+        "251 samples) are one log: log 16 (#2 1900-01-01 00:00:00, 251 samples, ended)",
+        "one log is stored as two rows" },
+    { 810011791, Mix::Stress,
+        "[clock right, page eraser, 2 gases, 5.2 laps] next download: row iv11102653_ZD44-000123 (#11198 "
+        "2023-08-11 10:26:53, 3 samples, closed) holds no log's own bytes: log 77 (#11198 2023-08-11 "
+        "10:26:53, 3 samples, recording), closed, the log has no summary",
+        "a log is stored closed with another log's summary" },
+    { 810012940, Mix::Realistic,
+        "[restarts, sector eraser, 1 gases, 0.9 laps] first download: log 47 (#14 1900-01-01 00:00:00, 0 "
+        "samples, closed) is in memory but not stored whole, and nothing is named",
+        "a log of no samples is passed over unnamed" },
+    { 810013075, Mix::Stress,
+        "[restarts, sector eraser, 1 gases, 5.0 laps] next download: log 133 (#5 1900-01-01 00:00:00, 0 "
+        "samples, ended) is in memory but not stored whole, and nothing is named",
+        "a log of no samples is passed over unnamed" },
+    { 810013479, Mix::Stress,
+        "[clock right, logs of minutes, page eraser, 1 gases, 3.6 laps] next download: row "
+        "iv22072523_ZD44-000123 (#13526 2031-09-22 07:25:23, 3 samples, closed) holds no log's own bytes: "
+        "log 334 (#13526 2031-09-22 07:25:23, 3 samples, recording), closed, the log has no summary",
+        "a log is stored closed with another log's summary" },
+    { 810013575, Mix::Stress,
+        "[restarts, page eraser, 2 gases, 2.0 laps] first download: log 31 (#2 1900-01-01 00:00:00, 0 "
+        "samples, ended) is in memory but not stored whole, and nothing is named",
+        "a log of no samples is passed over unnamed" },
+    { 810013619, Mix::Stress,
+        "[restarts, page eraser, 1 gases, 3.5 laps] next download: log 94 (#0 2000-01-01 00:00:00, 0 "
+        "samples, ended) is in memory but not stored whole, and nothing is named",
+        "a log of no samples is passed over unnamed" },
+    { 810013767, Mix::Stress,
+        "[deaths, sector eraser, 2 gases, 2.8 laps] next download: row iv21044428_ZD44-000123 (#28238 "
+        "2040-06-21 04:44:28, 8604 samples) holds no log's own bytes: log 37 (#28238 2040-06-21 04:44:28, 31 "
+        "samples, recording), gas 1 has 32 readings, the log 31",
+        "a log is stored with samples of another log after its own" },
+    { 810014840, Mix::Realistic,
+        "[restarts, sector eraser, 2 gases, 2.5 laps] first download: a sound memory told as damage: text "
+        "22121 () at 0x417fd",
+        "a log of a header and a marker alone is told as running past its page" },
+    { 810014885, Mix::Stress,
+        "[clock right, page eraser, 3 gases, 5.7 laps] next download: row iv30210347_ZD44-000123 (#10895 "
+        "2007-11-30 21:03:47, 3 samples, closed) holds no log's own bytes: log 62 (#10895 2007-11-30 "
+        "21:03:47, 3 samples, recording), closed, the log has no summary",
+        "a log is stored closed with another log's summary" },
+    { 810015071, Mix::Stress,
+        "[restarts, sector eraser, 1 gases, 2.8 laps] next download: log 77 (#1 2000-01-01 00:00:00, 0 "
+        "samples, ended) is in memory but not stored whole, and nothing is named",
+        "a log of no samples is passed over unnamed" },
+    { 810015425, Mix::Stress,
+        "[clock right, logs of minutes, page eraser, 1 gases, 2.9 laps] next download: row "
+        "iv14231116_ZD44-000123 (#6334 2036-05-14 23:11:16, 1 samples, closed) holds no log's own bytes: log "
+        "211 (#6334 2036-05-14 23:11:16, 1 samples, recording), closed, the log has no summary",
+        "a log is stored closed with another log's summary" },
+    { 810015509, Mix::Stress,
+        "[deaths, page eraser, 1 gases, 0.2 laps] next download: row iv13081752_ZD44-000123 (#57047 "
+        "2031-06-13 08:17:52, 25150 samples) holds no log's own bytes: log 8 (#57047 2031-06-13 08:17:52, "
+        "11697 samples, ended), gas 1 has 11698 readings, the log 11697",
+        "a log is stored with samples of another log after its own" },
+    { 810015711, Mix::Stress,
+        "[clock right, logs of minutes, page eraser, 4 gases, 4.7 laps] next download: row "
+        "iv07132522_ZD44-000123 (#31302 2041-05-07 13:25:22, 4268 samples) holds no log's own bytes: log 193 "
+        "(#31302 2041-05-07 13:25:22, 3 samples, recording), gas 1 has 4 readings, the log 3",
+        "a log is stored with samples of another log after its own" },
+    { 900000585, Mix::Stress,
+        "[clock right, logs of minutes, page eraser, 1 gases, 6.0 laps] next download: row "
+        "iv14074602_ZD44-000123 (#338 2028-06-14 07:46:02, 15895 samples) holds no log's own bytes: log 337 "
+        "(#338 2028-06-14 07:46:02, 1 samples, recording), gas 1 has 2 readings, the log 1",
+        "a log is stored with samples of another log after its own" },
     // (end of the found seeds)
 };
 
