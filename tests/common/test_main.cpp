@@ -5,6 +5,21 @@
 #include <QApplication>
 #include <gtest/gtest.h>
 
+namespace {
+// A test that leaves a cursor set (the busy hourglass) fails, and the cursor
+// is taken back, so the tests after it see the program's own state whatever
+// their order.
+class LeftCursorCheck : public ::testing::EmptyTestEventListener {
+    void OnTestEnd(const ::testing::TestInfo&) override
+    {
+        int left = 0;
+        for (; QApplication::overrideCursor() && left < 1000; ++left)
+            QApplication::restoreOverrideCursor();
+        EXPECT_EQ(left, 0) << "override cursors the test left set";
+    }
+};
+} // namespace
+
 int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -15,5 +30,6 @@ int main(int argc, char** argv)
     // pause sets it back).
     Pauses() = { 2, 1 };
     ::testing::InitGoogleTest(&argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new LeftCursorCheck);
     return RUN_ALL_TESTS();
 }
