@@ -52,5 +52,7 @@ step build-asan cmake --build build-asan -j"$jobs"
 mkdir -p build-asan/Testing/Temporary
 cp -n build/Testing/Temporary/CTestCostData.txt build-asan/Testing/Temporary/ 2>/dev/null || true
 # Qt keeps some allocations until exit on purpose: memory faults fail, leaks don't.
+# The suites of widgets alone (label `widgets`: no decoding, storing or link)
+# ran in the normal tree.
 ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  step tests-asan ctest --test-dir build-asan --output-on-failure -j"$test_jobs"
+  step tests-asan ctest --test-dir build-asan --output-on-failure -j"$test_jobs" -LE widgets
