@@ -44,13 +44,14 @@ step tests ctest --test-dir build --output-on-failure -j"$test_jobs"
 # CPU in the libraries' code, which -O1 runs in about 70 % of the CPU time;
 # that wins back more than the libraries' longer compile (about 1.8 times)
 # costs.
+# Each test program runs there in a few processes (gtest shards, ZD_TEST_SHARDS
+# in tests/CMakeLists.txt), not one per test: a sanitized process spends about
+# 0.35 s of CPU starting, more than most tests take.
 step configure-asan cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZD_SANITIZE=ON \
-  -DZD_BUILD_BENCH=OFF -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" >/dev/null
+  -DZD_BUILD_BENCH=OFF -DZD_TEST_SHARDS=ON -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" >/dev/null
 step build-asan cmake --build build-asan -j"$jobs"
-# Same tests: unless it has times of its own, the sanitized run takes the
-# normal run's, so ctest starts the longest first, not last in the queue.
-mkdir -p build-asan/Testing/Temporary
-cp -n build/Testing/Temporary/CTestCostData.txt build-asan/Testing/Temporary/ 2>/dev/null || true
 # Qt keeps some allocations until exit on purpose: memory faults fail, leaks don't.
+# The suites of widgets alone (label `widgets`: no decoding, storing or link)
+# ran in the normal tree.
 ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  step tests-asan ctest --test-dir build-asan --output-on-failure -j"$test_jobs"
+  step tests-asan ctest --test-dir build-asan --output-on-failure -j"$test_jobs" -LE widgets

@@ -1,6 +1,7 @@
 #include "TestUtil.h"
 
 #include <QFile>
+#include <QRandomGenerator>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -31,6 +32,23 @@ std::string S(const QString& s)
 QString Pad(const QString& s, int n)
 {
     return s.leftJustified(n, ' ');
+}
+
+QList<quint32> TestSeeds(const QList<quint32>& fixed)
+{
+    const QString given = qEnvironmentVariable("ZD_TEST_SEEDS").trimmed();
+    if (given.isEmpty())
+        return fixed;
+    if (given == QLatin1String("fresh"))
+        return { QRandomGenerator::global()->generate() };
+    QList<quint32> seeds;
+    for (const QString& part : given.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const quint32 seed = part.trimmed().toUInt(&ok);
+        if (ok)
+            seeds << seed;
+    }
+    return seeds.isEmpty() ? fixed : seeds;
 }
 
 QByteArray ReadAll(const QString& path)

@@ -1,6 +1,7 @@
 #pragma once
 // Small helpers shared by the tests.
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -13,6 +14,11 @@ QString TestSourceDir();
 std::string S(const QString& s);
 // The text filled with blanks to n characters, as a fixed-width field holds it.
 QString Pad(const QString& s, int n);
+
+// The seeds a test draws its random cases from: the fixed ones, so every run
+// (CI's too) draws the same cases. ZD_TEST_SEEDS gives others: numbers
+// ("7,19"), or "fresh" for one drawn now (the test names it on failure).
+QList<quint32> TestSeeds(const QList<quint32>& fixed);
 
 // Reads a whole file; empty when missing.
 QByteArray ReadAll(const QString& path);

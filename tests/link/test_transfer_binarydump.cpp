@@ -7,6 +7,7 @@
 
 #include <QBitArray>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -516,6 +517,9 @@ TEST(BinaryDumpValues, Dates)
 TEST(BinaryDumpValues, TextsAndSentinels)
 {
     SetCurrentLanguage(Language::English);
+    // the instrument's code page follows the machine's language: 1252 here on any machine
+    SetInstrumentCodePage(Language::English);
+    const auto machinePage = qScopeGuard([] { SetInstrumentCodePage(std::nullopt); });
     EXPECT_EQ(*DumpText(QByteArray("\x41\x00\x42", 3), 0, 3), QString("A B"));
     EXPECT_EQ(*DumpText(QByteArray("x\xE9 ", 3), 1, 2), QString::fromUtf8("\xC3\xA9 ")); // CP1252, untrimmed
     EXPECT_EQ(*DumpText(QByteArray("ab", 2), 2, 0), QString());

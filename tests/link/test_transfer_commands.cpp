@@ -7,6 +7,7 @@
 #include "TransferLinkFixture.h"
 #include "clsInstrument.h"
 
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <atomic>
@@ -153,6 +154,9 @@ TEST_F(CommandTest, NamesThatCannotBeFramedAreRefused)
         QString text;
         bool ok;
     };
+    // a kanji has no place in code page 1252, the one of an English machine
+    SetInstrumentCodePage(Language::English);
+    const auto machinePage = qScopeGuard([] { SetInstrumentCodePage(std::nullopt); });
     for (const Case& c : { Case { "NORTH GATE", true }, Case { "A,B", false },
              Case { QString("A\x03"
                             "B"),

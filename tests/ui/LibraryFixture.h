@@ -16,6 +16,7 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QLocale>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
@@ -68,6 +69,9 @@ protected:
     {
         ASSERT_TRUE(db.ok());
         SetCurrentLanguage(Language::English);
+        // the cases' dates in the form of a machine that names no language,
+        // whatever this machine's
+        QLocale::setDefault(QLocale::c());
         SetAppDialogs(&dialogs);
         PowerEventMode = false;
         // the event logs are dated with the download's time
@@ -89,6 +93,7 @@ protected:
         SetAppDialogs(nullptr);
         SetOleNowOverride({});
         PowerEventMode = false;
+        QLocale::setDefault(QLocale::system());
     }
 
     // Ticks the grouping boxes without regrouping, then rebuilds.

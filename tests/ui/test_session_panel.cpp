@@ -536,47 +536,49 @@ TEST_F(SessionPanel, AStepRefusedPartWayStoresNothingOfItsKind)
     };
     const qint64 top = std::numeric_limits<int32_t>::max();
     // besides the last row refused, a refusal drawn anywhere after the first row
-    const quint32 seed = QRandomGenerator::global()->generate();
-    SCOPED_TRACE(testing::Message() << "seed " << seed);
-    QRandomGenerator draw(seed);
-    for (const auto& c : cases)
-        for (const int left : { c.left, 1 + int(draw.bounded(quint32(std::max(c.left, 1)))) }) {
-            const QString table = QString::fromLatin1(c.table);
-            SCOPED_TRACE(testing::Message() << c.table << ", " << left << " left");
-            ASSERT_GE(c.left, 1) << "the case needs a first record that fits";
-            clean();
-            const qint64 highest = top - left;
-            db.Rows(QStringLiteral("Insert Into %1 (SeqNo) Values (?)").arg(table), { highest });
-            w->Download->rtbLog->clear();
-            w->Download->cmdInportDat_Click();
-            const bool logHead = table == QStringLiteral("Log_Head");
-            if (!logHead)
-                EXPECT_EQ(db.Count(table), 1) << "the refused step's rows went back";
-            // every other step stores its kind whole (with Log_Head pushed: whole or not at all)
-            for (int k : kinds) {
-                const int heads = headsOf(k);
-                if (c.types.contains(k))
-                    EXPECT_EQ(heads, 0) << "Log_Head rows of kind " << k;
-                else if (!logHead || heads != 0)
-                    EXPECT_EQ(heads, wholeHeads[k]) << "Log_Head rows of kind " << k;
+    for (const quint32 seed : TestSeeds({ 4400 })) {
+        SCOPED_TRACE(testing::Message() << "seed " << seed);
+        QRandomGenerator draw(seed);
+        for (const auto& c : cases)
+            for (const int left : { c.left, 1 + int(draw.bounded(quint32(std::max(c.left, 1)))) }) {
+                const QString table = QString::fromLatin1(c.table);
+                SCOPED_TRACE(testing::Message() << c.table << ", " << left << " left");
+                ASSERT_GE(c.left, 1) << "the case needs a first record that fits";
+                clean();
+                const qint64 highest = top - left;
+                db.Rows(QStringLiteral("Insert Into %1 (SeqNo) Values (?)").arg(table), { highest });
+                w->Download->rtbLog->clear();
+                w->Download->cmdInportDat_Click();
+                const bool logHead = table == QStringLiteral("Log_Head");
+                if (!logHead)
+                    EXPECT_EQ(db.Count(table), 1) << "the refused step's rows went back";
+                // every other step stores its kind whole (with Log_Head pushed: whole or not at all)
+                for (int k : kinds) {
+                    const int heads = headsOf(k);
+                    if (c.types.contains(k))
+                        EXPECT_EQ(heads, 0) << "Log_Head rows of kind " << k;
+                    else if (!logHead || heads != 0)
+                        EXPECT_EQ(heads, wholeHeads[k]) << "Log_Head rows of kind " << k;
+                }
+                const qsizetype files = trendFiles().size();
+                if (!logHead)
+                    EXPECT_EQ(files, c.types.contains(1) ? wholeFiles - spec.intervalLogs : wholeFiles);
+                else
+                    EXPECT_TRUE(files == 0 || (files == wholeFiles - spec.intervalLogs && headsOf(2) > 0))
+                        << files;
+                const QString why = QStringLiteral("Table %1 has too few row numbers (SeqNo) left: "
+                                                   "its highest is %2, which leaves %3 up to")
+                                        .arg(table, QLocale().toString(highest), QLocale().toString(left));
+                const QList<InfoLine> lines = InfoLines();
+                EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                    [&](const InfoLine& l) {
+                        return l.colour == Red && l.text.startsWith(Line(5472).left(20))
+                            && l.text.contains(why);
+                    }))
+                    << why.toStdString() << "\n"
+                    << InfoTexts().join('\n').toStdString();
             }
-            const qsizetype files = trendFiles().size();
-            if (!logHead)
-                EXPECT_EQ(files, c.types.contains(1) ? wholeFiles - spec.intervalLogs : wholeFiles);
-            else
-                EXPECT_TRUE(files == 0 || (files == wholeFiles - spec.intervalLogs && headsOf(2) > 0))
-                    << files;
-            const QString why = QStringLiteral("Table %1 has too few row numbers (SeqNo) left: "
-                                               "its highest is %2, which leaves %3 up to")
-                                    .arg(table, QLocale().toString(highest), QLocale().toString(left));
-            const QList<InfoLine> lines = InfoLines();
-            EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
-                [&](const InfoLine& l) {
-                    return l.colour == Red && l.text.startsWith(Line(5472).left(20)) && l.text.contains(why);
-                }))
-                << why.toStdString() << "\n"
-                << InfoTexts().join('\n').toStdString();
-        }
+    }
 }
 
 TEST_F(SessionPanel, GroupingBoxesGiveEveryButtonItsStateBack)

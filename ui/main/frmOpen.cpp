@@ -189,7 +189,12 @@ frmOpen::frmOpen(QWidget* parent)
     connect(&tmrTimer, &QTimer::timeout, this, [this] { ++m_ticks; });
 }
 
-frmOpen::~frmOpen() = default;
+frmOpen::~frmOpen()
+{
+    // A splash that ends before its wait gives the cursor back all the same.
+    if (m_waitCursor)
+        QApplication::restoreOverrideCursor();
+}
 
 bool frmOpen::Load(const QStringList& arguments)
 {
@@ -213,7 +218,9 @@ bool frmOpen::Load(const QStringList& arguments)
         move(g.x() + (g.width() - width()) / 2, g.y() + (g.height() - height()) / 2);
     }
     show();
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    if (!m_waitCursor)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    m_waitCursor = true;
     // the program name is not part of the switches
     ReadCommandLineSwitches(arguments.mid(1).join(QLatin1Char(' ')));
     return true;
@@ -266,7 +273,9 @@ std::unique_ptr<frmMain> frmOpen::Activate()
         main->activateWindow();
     }
     close();
-    QApplication::restoreOverrideCursor();
+    if (m_waitCursor)
+        QApplication::restoreOverrideCursor();
+    m_waitCursor = false;
     if (!loaded)
         return nullptr;
     return main;

@@ -74,6 +74,8 @@ private:
     int m_ticks = 0;
     int m_tickMs = 500;
     int m_checkingMs = 300;
+    // The start's wait cursor, set by Load until Activate (or the splash's end).
+    bool m_waitCursor = false;
     QWidget* fraOpen = nullptr;
     QLabel* lblTitle = nullptr;
     QLabel* lblTM = nullptr;
