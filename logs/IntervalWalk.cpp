@@ -738,10 +738,20 @@ void IntervalWalk::exemptFrom(qint64 from)
 void IntervalWalk::nameBehindRecording(qint64 from)
 {
     const qint64 to = leftoverEnd(from);
-    // where the log written over shows its own summary first, that log's end is shown
-    const QByteArray first = m_image.Bytes().mid(static_cast<int>(from), static_cast<int>(ring().unit));
-    const int reason = IntervalSummaryAt(first, 0) ? UnreadReason::FullRingBehindSummary
-                                                   : UnreadReason::FullRingBehindRecording;
+    // where the log written over shows its own summary, that log's end is shown
+    bool summary = false;
+    const qint64 length = ringDistance(from, to);
+    for (qint64 page = pageOf(from), done = 0; !summary && done < length + (from - pageOf(from));
+         page = page + ring().unit > ring().LastUnit() ? ring().first : page + ring().unit, done += ring().unit) {
+        const QByteArray bytes = m_image.Bytes().mid(static_cast<int>(page), static_cast<int>(ring().unit));
+        const int first = done == 0 ? static_cast<int>(from - page) : 0;
+        const qint64 left = length + (from - pageOf(from)) - done;
+        const int end = static_cast<int>(qMin<qint64>(left, bytes.size()));
+        for (int at = first; at < end && !summary; ++at)
+            summary = IntervalSummaryAt(bytes, at) && IntervalSummaryEnd(bytes, at) >= 0
+                && IntervalSegmentMayBeginAt(bytes, at);
+    }
+    const int reason = summary ? UnreadReason::FullRingBehindSummary : UnreadReason::FullRingBehindRecording;
     if (to != from)
         nameStretch(from, to, reason);
 }

@@ -773,3 +773,28 @@ TEST(RingPlan, ALogThatDiedRightAfterItsDataMarkerIsNoDamage)
         EXPECT_TRUE(storedWhole(o, next));
     }
 }
+
+// The newest log, still being recorded, stopped with room left in its page;
+// behind it lie the last pages of the log it went over, ending with that
+// log's summary: what is named there says the summary shows that log's end.
+TEST(RingPlan, WhatLiesBehindARecordingLogEndingWithTheSummaryOfTheLogItWentOverSaysSo)
+{
+    Instrument ins;
+    quint16 no = 1;
+    WrittenLog& over = ins.Begin(no++, true);
+    ins.SamplesTo(over, 8, 120);
+    ins.Close(over);
+    ASSERT_EQ(PageOf(over.summaryAt), PageAt(8)) << "its summary in its last page";
+    ins.OlderLogsTo(no, 255, 40);
+    WrittenLog& newest = ins.Begin(no++, true);
+    ins.SamplesTo(newest, 5, 120);
+    ASSERT_GE(ins.Room(), 40);
+
+    PLAN_TRACE(ins.image);
+    const Outcome o = decodeAndStore(ins.image);
+    expectOnlyOwn(o, ins.logs);
+    EXPECT_TRUE(storedWhole(o, newest));
+    ASSERT_EQ(o.named.size(), 1u);
+    EXPECT_EQ(o.named.front().address, PageAt(6));
+    EXPECT_EQ(o.named.front().reason, int(UnreadReason::FullRingBehindSummary));
+}
