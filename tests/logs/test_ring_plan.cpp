@@ -677,8 +677,47 @@ TEST(RingPlan, ANewestOnItsFirstPageIsNeverClosedByTheMovedOnSummaryAfterIt)
         const StoredLog* s = storedOf(o, newest);
         ASSERT_TRUE(s);
         EXPECT_FALSE(s->lunchBreak & kClosedLogMark);
-        EXPECT_TRUE(holdsOnly(newest.Expect().file, s->file)) << "its page is its own";
+        // its page is its own in every history: whole, how it ended not known
+        EXPECT_TRUE(storedWhole(o, newest));
+        EXPECT_EQ(LogEndingOf(int16_t(s->lunchBreak), kClearedDate), LogEnding::NotKnown);
+        ASSERT_FALSE(o.named.empty());
+        EXPECT_EQ(o.named.front().address, PageAt(6));
+        EXPECT_EQ(o.named.front().reason, int(UnreadReason::FullRingBehindSummary));
     }
+}
+
+// Its twin: the newest filled two pages, its second exactly, before the
+// moved-on summary. It may have stopped at its first page's end, the second
+// page the rest of a log whose battery died there: two histories that give
+// it different bytes. It is cut to its first page, the rest kept.
+TEST(RingPlan, ANewestOfTwoPagesBeforeAMovedOnSummaryIsCutToItsFirstPage)
+{
+    Instrument ins;
+    quint16 no = 1;
+    WrittenLog& over = ins.Begin(no++, true);
+    ins.SamplesTo(over, 5, 3);
+    ins.Close(over);
+    ASSERT_EQ(over.summaryAt, PageAt(6));
+    ins.OlderLogsTo(no, 3, 40);
+    ins.clock += 120 * kPlanDay;
+    WrittenLog& newest = ins.Begin(no++, true, 2, true);
+    ASSERT_EQ(newest.header, PageAt(4));
+    ins.SamplesTo(newest, 5, 0);
+    ASSERT_EQ(ins.Room(), 0);
+
+    const IntervalRingPlan plan = PlanIntervalRing(DumpImage(ins.image));
+    SCOPED_TRACE(describe(plan));
+    const RingLogPlan* p = plan.Of(newest.header);
+    ASSERT_TRUE(p);
+    EXPECT_EQ(plan.Newest(), p);
+    EXPECT_FALSE(p->whole);
+    EXPECT_EQ(p->ownEnd, PageAt(5));
+    EXPECT_EQ(p->RestBytes(), kPageSize) << "the rest up to the summary, no byte past it";
+    const Outcome o = decodeAndStore(ins.image);
+    expectOnlyOwn(o, ins.logs);
+    const StoredLog* s = storedOf(o, newest);
+    ASSERT_TRUE(s);
+    EXPECT_TRUE(s->lunchBreak & kPartialLogMark);
 }
 
 // A ring of one log whose battery died with its last page exactly full,
