@@ -227,7 +227,7 @@ int InstrumentModel::Put(const QByteArray& bytes, bool atPageStart)
         m_entered = false;
     }
     if (m_current >= 0)
-        m_logs[m_current].pieces.push_back(Piece { at, bytes, m_pieces });
+        m_logs[m_current].pieces.push_back(Piece { at, int(bytes.size()), m_pieces });
     return at;
 }
 
@@ -255,6 +255,14 @@ void InstrumentModel::Begin(const LogSetup& log)
     m_afterSummary = false;
 }
 
+void InstrumentModel::BeginData()
+{
+    if (m_current < 0 || m_hasData)
+        throw std::logic_error("no log open, or its data begun");
+    m_hasData = true;
+    Put(QByteArray("\xEE\xEE", 2), m_log.dataOnNextPage);
+}
+
 void InstrumentModel::WriteRecord(const QByteArray& record)
 {
     if (!m_hasData) {
@@ -270,11 +278,8 @@ void InstrumentModel::FlushGas(int g)
     Run& r = m_runs[g];
     if (r.count == 0)
         return;
-    QByteArray rec;
-    putWord(rec, r.word);
-    rec.append(char(0x80 | g));
-    rec.append(char(r.count));
-    WriteRecord(rec);
+    const char rec[4] = { char(r.word >> 8), char(r.word & 0xFF), char(0x80 | g), char(r.count) };
+    WriteRecord(QByteArray(rec, 4));
     auto& words = m_logs[m_current].words[g];
     words.insert(words.end(), r.count, r.word);
     r.count = 0;
@@ -294,7 +299,13 @@ void InstrumentModel::Sample(const std::vector<quint16>& words)
         throw std::logic_error("no log open");
     m_clock += m_logs[m_current].interval;
     ++m_ticks;
-    const QByteArray now = ClockBytes();
+    // The date bytes only where a peak takes them (most samples make none).
+    QByteArray now;
+    auto date = [&]() -> const QByteArray& {
+        if (now.isEmpty())
+            now = ClockBytes();
+        return now;
+    };
     for (int g = 0; g < Gases(); ++g) {
         quint16 w = g < int(words.size()) ? words[g] : 0;
         // A word the walk would take for erased memory or a marker is no reading.
@@ -304,11 +315,11 @@ void InstrumentModel::Sample(const std::vector<quint16>& words)
             Stat& st = m_stats[g];
             if (st.n == 0 || w > st.max) {
                 st.max = w;
-                st.maxDate = now;
+                st.maxDate = date();
             }
             if (st.n == 0 || w < st.min) {
                 st.min = w;
-                st.minDate = now;
+                st.minDate = date();
             }
             st.sum += w;
             ++st.n;
@@ -415,7 +426,7 @@ std::vector<qint64> InstrumentModel::NextWrites() const
 
 bool InstrumentModel::Holds(const ModelLog&, const Piece& p) const
 {
-    return std::all_of(m_owner.begin() + p.offset, m_owner.begin() + p.offset + p.bytes.size(),
+    return std::all_of(m_owner.begin() + p.offset, m_owner.begin() + p.offset + p.size,
         [&](qint64 written) { return written == p.serial; });
 }
 

@@ -57,7 +57,7 @@ struct LogSetup {
 // Bytes the writer put into the ring (offset from the ring's start).
 struct Piece {
     int offset = 0;
-    QByteArray bytes;
+    int size = 0;
     qint64 serial = 0; // the writer's count of pieces
 };
 
@@ -113,6 +113,9 @@ public:
     void SetStation(const QByteArray& station) { m_setup.station = station; }
 
     void Begin(const LogSetup& log);
+    // Begins the data: the marker alone, before the first record (a first
+    // record written later goes without one).
+    void BeginData();
     // One sample of every gas, an interval after the last.
     void Sample(const std::vector<quint16>& words);
     // Writes the value runs it holds.
@@ -132,6 +135,8 @@ public:
 
     int Page() const { return m_pos / kPageBytes; }
     int Offset() const { return m_pos % kPageBytes; }
+    // Bytes left in the page the writer stands in (none where it filled it).
+    int Room() const { return m_entered ? kPageBytes - m_pos % kPageBytes : 0; }
     qint64 Written() const { return m_written; }
     // Whether the writer went round the ring.
     bool WentRound() const { return m_written > kRingBytes; }
