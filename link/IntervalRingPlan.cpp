@@ -116,7 +116,10 @@ void walkOwn(const DumpImage& image, RingLogPlan& log, bool only)
             }
         }
         if (IntervalMarkerAt(buf, pos)) {
-            const int kind = IntervalEmptyDataMarkerAt(buf, pos) ? 0xFF : byteAt(buf, pos + 4);
+            int kind = IntervalEmptyDataMarkerAt(buf, pos) ? 0xFF : byteAt(buf, pos + 4);
+            // a data marker at its page's end: its records go on at the next page
+            if (kind < 0 && (pos + 2 >= unit || DumpBytesErased(buf, pos + 2, unit - pos - 2)))
+                kind = 0xFF;
             if (kind < 0 || IntervalHeaderKind(kind))
                 return ends(RingLogEnd::Damage, here);
             if (IntervalSummaryKind(kind)) {

@@ -297,6 +297,9 @@ bool IntervalWalk::step()
         return true;
     }
     const int kind = byteAt(m_pos + 4);
+    // a data marker that ends its page: its records go on at the next page
+    if (kind < 0 && (m_pos + 2 >= m_buffer.size() || restErased(m_pos + 2)))
+        return m_open && m_current && m_fresh ? onRecords() : skipPage();
     if (kind < 0) {
         // a segment running past the page
         if (!cutLog(m_page + m_pos, UnreadReason::PastPage))
