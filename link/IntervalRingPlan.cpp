@@ -155,7 +155,10 @@ void walkOwn(const DumpImage& image, RingLogPlan& log, bool only)
         if (pos + size > unit)
             return ends(RingLogEnd::Damage, here);
         const int b2 = byteAt(buf, pos + 2);
-        if ((b2 & 0x80) && (b2 & 0x0F) <= 4)
+        // a value run of no gas a log has: the samples after it have no known place
+        if ((b2 & 0x80) && (b2 & 0x0F) > 4)
+            return ends(RingLogEnd::Damage, here);
+        if (b2 & 0x80)
             samples[size_t(b2 & 0x0F)] += byteAt(buf, pos + 3);
         log.lastPage = page;
         pos += size;
