@@ -58,7 +58,7 @@ bool ringFull(const DumpImage& image)
 bool summaryEndsWithSamples(
     const QByteArray& page, int pos, const std::optional<double>& start, int interval, int samples)
 {
-    if (clockStartedAgain(start) || interval <= 0 || samples <= 0
+    if (clockStartedAgain(start) || interval <= 0 || samples < 0
         || !IntervalSummaryDatesAgree(page, pos, start))
         return false;
     const auto end = IntervalSummaryClockEnd(page, pos);
@@ -258,14 +258,13 @@ void planEnd(IntervalRingPlan& plan, RingLogPlan& log, bool maybe, bool named)
         if (log.selfClosed || log.stopAfterSummary || inHeaderPage || !maybe) {
             log.state = RingLogState::Closed;
             log.endsAt = log.walkEnd;
-        } else if (ringDistance(log.head.at, log.summaryAt) <= ownRoom) {
+        } else if (named && ringDistance(log.head.at, log.summaryAt) <= ownRoom) {
             // the summary begins the page after its header's: its records
             // are its header page's in every history; whose the summary
             // is, and so how the log ended, is not known
             log.state = RingLogState::Unknown;
             log.endsAt = log.summaryAt;
-            if (named)
-                plan.behind = log.summaryAt;
+            plan.behind = log.summaryAt;
         } else {
             cutToOwnPart(log);
             log.state = RingLogState::Unknown;
