@@ -113,6 +113,13 @@ IntervalThen IntervalWhatFollows(const QByteArray& next, int room, bool dataBegu
     return IntervalRecordSize(next, 0) <= room ? IntervalThen::NotItsOwn : IntervalThen::GoesOn;
 }
 
+bool IntervalEmptyDataMarkerAt(const QByteArray& bytes, int pos)
+{
+    const LogHeaderLayout& layout = LogHeaderLayoutOf(MemoryAreaKind::IntervalTrends);
+    return IntervalMarkerAt(bytes, pos) && IntervalHeaderAt(bytes, pos + 2) && layout.DateAt(bytes, pos) < 0
+        && layout.DateAt(bytes, pos + 2) >= 0;
+}
+
 bool IntervalRunsAcross(const QByteArray& bytes, int pos)
 {
     const int before = byteAt(bytes, pos - 1);
@@ -236,5 +243,5 @@ std::vector<RingLogHead> IntervalRingHeads(const DumpImage& image)
 
 RingWriterStop FullRingWriterStop(const DumpImage& image)
 {
-    return PlanIntervalRing(image).stop;
+    return IntervalRingPlanOf(image).stop;
 }

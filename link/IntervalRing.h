@@ -31,6 +31,12 @@ bool IntervalDataMarkerAt(const QByteArray& bytes, int pos);
 // with bit 7 set; a header after a page's padding has FF before it).
 bool IntervalRunsAcross(const QByteArray& bytes, int pos);
 
+// Whether the marker at pos is a data marker with no record after it, the
+// next log's header right behind it (EE EE EE EE 00: a writer that stopped
+// right after a header and its data marker): a header's layout reads from
+// pos + 2 and not from pos.
+bool IntervalEmptyDataMarkerAt(const QByteArray& bytes, int pos);
+
 // Whether a segment may begin at pos of page, a ring page read from its
 // first byte. Nothing crosses a page's start, so what the page holds before
 // pos, read in every way its bytes allow (EE EE as a marker and as a

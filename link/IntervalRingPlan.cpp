@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 
 // (named: the sources are built together, beside the format reader's own helpers)
 namespace ringplan {
@@ -57,7 +58,7 @@ bool ringFull(const DumpImage& image)
 bool summaryEndsWithSamples(
     const QByteArray& page, int pos, const std::optional<double>& start, int interval, int samples)
 {
-    if (clockStartedAgain(start) || interval <= 0 || samples <= 0
+    if (clockStartedAgain(start) || interval <= 0 || samples < 0
         || !IntervalSummaryDatesAgree(page, pos, start))
         return false;
     const auto end = IntervalSummaryClockEnd(page, pos);
@@ -115,7 +116,10 @@ void walkOwn(const DumpImage& image, RingLogPlan& log, bool only)
             }
         }
         if (IntervalMarkerAt(buf, pos)) {
-            const int kind = byteAt(buf, pos + 4);
+            int kind = IntervalEmptyDataMarkerAt(buf, pos) ? 0xFF : byteAt(buf, pos + 4);
+            // a data marker at its page's end: its records go on at the next page
+            if (kind < 0 && (pos + 2 >= unit || DumpBytesErased(buf, pos + 2, unit - pos - 2)))
+                kind = 0xFF;
             if (kind < 0 || IntervalHeaderKind(kind))
                 return ends(RingLogEnd::Damage, here);
             if (IntervalSummaryKind(kind)) {
@@ -125,10 +129,12 @@ void walkOwn(const DumpImage& image, RingLogPlan& log, bool only)
                 // its page's rest erased, and no log's start next: its writer
                 // stopped there, whatever its clock did (the log it went over
                 // would have been followed by the next log's header)
+                log.summaryAt = page + pos;
                 const QByteArray next = bytes.mid(pageAfter(page), unit);
                 const bool stopped = (end >= unit || DumpBytesErased(buf, end, unit - end))
                     && !IntervalHeaderAt(next, 0) && !DumpBytesErased(next, 0, 4);
-                if (!stopped && !IntervalSummaryDatesAgree(buf, pos, log.head.start))
+                log.summaryDisproved = !IntervalSummaryDatesAgree(buf, pos, log.head.start);
+                if (!stopped && log.summaryDisproved)
                     return ends(RingLogEnd::OtherSummary, here);
                 log.lastPage = page;
                 ends(RingLogEnd::OwnSummary, page + end);
@@ -149,7 +155,10 @@ void walkOwn(const DumpImage& image, RingLogPlan& log, bool only)
         if (pos + size > unit)
             return ends(RingLogEnd::Damage, here);
         const int b2 = byteAt(buf, pos + 2);
-        if ((b2 & 0x80) && (b2 & 0x0F) <= 4)
+        // a value run of no gas a log has: the samples after it have no known place
+        if ((b2 & 0x80) && (b2 & 0x0F) > 4)
+            return ends(RingLogEnd::Damage, here);
+        if (b2 & 0x80)
             samples[size_t(b2 & 0x0F)] += byteAt(buf, pos + 3);
         log.lastPage = page;
         pos += size;
@@ -160,11 +169,14 @@ void walkOwn(const DumpImage& image, RingLogPlan& log, bool only)
 // The marks round the ring, at log k: a break between k and the log after it.
 struct Marks {
     std::vector<char> numberBreak; // not one up
-    std::vector<char> numberAgain; // down to 0 or 1: a count begun again may have made it
-    std::vector<char> dateBreak; // the start goes back, no clock begun again
+    std::vector<char> numberAgain; // down to 0 or 1: a count begun again explains it
+    std::vector<char> dateOn; // the next log began later by the clock: it is no older
+    std::vector<char> dateBack; // the next log began earlier by the clock
     bool counting = false; // the numbers count: no two alike side by side
     bool countAgain = false; // a count begun again at 0 or 1
     bool clockAgain = false; // a start of a clock begun again
+    // A break of the numbers nothing explains.
+    bool Unexplained(size_t k) const { return numberBreak[k] && !numberAgain[k]; }
 };
 
 Marks marksOf(const std::vector<RingLogPlan>& logs)
@@ -173,7 +185,8 @@ Marks marksOf(const std::vector<RingLogPlan>& logs)
     Marks m;
     m.numberBreak.assign(n, 0);
     m.numberAgain.assign(n, 0);
-    m.dateBreak.assign(n, 0);
+    m.dateOn.assign(n, 0);
+    m.dateBack.assign(n, 0);
     // a writer that does not count its logs: its numbers tell nothing
     m.counting = n > 1;
     for (size_t k = 0; k < n; ++k)
@@ -189,61 +202,141 @@ Marks marksOf(const std::vector<RingLogPlan>& logs)
         }
         if (clockStartedAgain(b.start))
             m.clockAgain = true;
+        else if (!clockStartedAgain(a.start) && *b.start > *a.start + kLogClockSlack)
+            m.dateOn[k] = 1;
         else if (!clockStartedAgain(a.start) && *b.start < *a.start - kLogClockSlack)
-            m.dateBreak[k] = 1;
+            m.dateBack[k] = 1;
     }
     return m;
 }
 
-// Whether the log's own bytes end its walk: its own summary proven by its
-// samples or followed by its writer's stop, or the stop after its records.
-bool endProven(const RingLogPlan& log)
+// The newest named by the numbers: the one break nothing explains, where
+// the dates do not contradict it; -1 where none or more.
+int newestByNumbers(const Marks& marks, const std::vector<RingLogPlan>& logs)
 {
-    if (log.end == RingLogEnd::WriterStop)
-        return true;
-    return log.end == RingLogEnd::OwnSummary && (log.selfClosed || log.stopAfterSummary);
+    int named = -1;
+    for (size_t k = 0; k < logs.size(); ++k) {
+        if (!marks.Unexplained(k))
+            continue;
+        if (named >= 0)
+            return -1;
+        named = int(k);
+    }
+    if (named < 0 || marks.dateOn[size_t(named)] || logs[size_t(named)].notNewest)
+        return -1;
+    return named;
 }
 
 void cutToOwnPart(RingLogPlan& log)
 {
     const qint64 own = pageAfter(log.HeaderPage());
     // a walk that ends in its header's page took only its own bytes
-    if (ringDistance(log.head.at, log.walkEnd) <= ringDistance(log.head.at, own))
+    if (log.end != RingLogEnd::OwnHeader
+        && ringDistance(log.head.at, log.walkEnd) <= ringDistance(log.head.at, own)) {
+        log.endsAt = log.walkEnd;
         return;
+    }
     log.whole = false;
     log.ownEnd = own;
     log.restEnd = log.walkEnd;
 }
 
-// The newest log, named: where its walk met the oldest log's header on the
-// page right after its header's, its bytes end before that page, which the
-// writer had not freed since it began: it is whole. (A summary there that
-// its header's dates disprove may still be its own, its clock set back.)
-void planNewest(IntervalRingPlan& plan, RingLogPlan& log)
+// How the walk ends one log: the plan's whole decision. maybe: the log may
+// be the newest; named: the plan names it the newest.
+void planEnd(IntervalRingPlan& plan, RingLogPlan& log, bool maybe, bool named)
 {
-    if (endProven(log))
-        return;
     const qint64 own = pageAfter(log.HeaderPage());
-    if (ringDistance(log.head.at, log.walkEnd) <= ringDistance(log.head.at, own))
-        return;
-    if (log.end == RingLogEnd::NextHeader && pageOf(log.walkEnd) == own) {
-        log.endsAt = own;
-        plan.behind = own;
+    const qint64 ownRoom = ringDistance(log.head.at, own);
+    switch (log.end) {
+    case RingLogEnd::OwnSummary:
+    case RingLogEnd::OtherSummary: {
+        // Its own where its samples end there or its writer stopped after
+        // it, where it lies in its header's page (which held nothing older
+        // once the log began), or where the log is not the newest: only
+        // the newest's records run on into an older log's.
+        const bool inHeaderPage = ringDistance(log.head.at, log.summaryAt) < ownRoom;
+        if (log.selfClosed || log.stopAfterSummary || inHeaderPage || !maybe) {
+            log.state = RingLogState::Closed;
+            log.endsAt = log.walkEnd;
+        } else if (named && ringDistance(log.head.at, log.summaryAt) <= ownRoom) {
+            // the summary begins the page after its header's: its records
+            // are its header page's in every history; whose the summary
+            // is, and so how the log ended, is not known
+            log.state = RingLogState::Unknown;
+            log.endsAt = log.summaryAt;
+            plan.behind = log.summaryAt;
+        } else {
+            cutToOwnPart(log);
+            log.state = RingLogState::Unknown;
+        }
         return;
     }
-    cutToOwnPart(log);
+    case RingLogEnd::WriterStop:
+        log.state = named ? RingLogState::Recording : RingLogState::Unknown;
+        log.endsAt = log.walkEnd;
+        return;
+    case RingLogEnd::NextHeader:
+        if (!maybe) {
+            log.state = RingLogState::Ended;
+            log.endsAt = log.walkEnd;
+            return;
+        }
+        // Its records end at the next header in its header's page or on
+        // the page after it (bytes before that header there are no newer
+        // log's, and the writer had not freed that page since the log
+        // began): the same bytes whether it is the newest or the next log
+        // followed it; only its state is not known. Past that page, the
+        // newest may have stopped at any full page, the pages after it a
+        // log its battery stopped right before that header: cut.
+        log.state = log.notNewest ? RingLogState::Ended : RingLogState::Unknown;
+        if (ringDistance(log.head.at, log.walkEnd) <= ownRoom) {
+            log.endsAt = log.walkEnd;
+        } else if (pageOf(log.walkEnd) == own) {
+            log.endsAt = own;
+            if (named)
+                plan.behind = own;
+        } else {
+            cutToOwnPart(log);
+        }
+        return;
+    case RingLogEnd::OwnHeader:
+        // round the ring to its own header: what it went over may be older
+        // logs whose headers it wrote over
+        log.state = RingLogState::Unknown;
+        cutToOwnPart(log);
+        return;
+    case RingLogEnd::Damage:
+        log.state = RingLogState::Damaged;
+        // damage past its header's page may lie in older data the newest
+        // never reached
+        if (maybe)
+            cutToOwnPart(log);
+        if (log.whole)
+            log.endsAt = log.walkEnd;
+        return;
+    }
 }
 
-void planCheck(IntervalRingPlan& plan)
+// The check before a clear reads every place a log that may be the newest
+// may end; likeliest: a log whose number and date both go back after it
+// (no proof, a count and a clock begun again make the same), read last.
+void planCheck(IntervalRingPlan& plan, int likeliest)
 {
     const auto add = [&](QList<qint64>& to, qint64 page) {
         to.removeAll(page);
         to << page;
     };
     QList<qint64> region, ends;
-    for (const RingLogPlan& log : plan.logs) {
-        if (!log.possiblyNewest)
-            continue;
+    // (every page is read where no stop shows: these are read last)
+    std::vector<const RingLogPlan*> order;
+    if (likeliest >= 0 && plan.logs[size_t(likeliest)].possiblyNewest)
+        order.push_back(&plan.logs[size_t(likeliest)]);
+    else
+        for (const RingLogPlan& log : plan.logs)
+            if (log.possiblyNewest)
+                order.push_back(&log);
+    for (const RingLogPlan* each : order) {
+        const RingLogPlan& log = *each;
         // its pages up to the next log, the places its writer stops likeliest last
         for (qint64 p = log.HeaderPage();; p = pageAfter(p)) {
             add(region, p);
@@ -317,6 +410,20 @@ IntervalRingPlan PlanIntervalRing(const DumpImage& image)
     }
     std::vector<RingLogPlan>& logs = plan.logs;
 
+    // A writer that began again after a flat battery may begin anywhere:
+    // a stop it left behind a summary shows where an older log's writer
+    // stopped as well as the newest's, so where the summary's dates disprove
+    // the log, it is another log's.
+    const ringplan::Marks marks = ringplan::marksOf(logs);
+    plan.restarted = marks.countAgain || marks.clockAgain;
+    for (RingLogPlan& log : logs) {
+        if (plan.restarted && log.stopAfterSummary && log.summaryDisproved) {
+            log.stopAfterSummary = false;
+            log.end = RingLogEnd::OtherSummary;
+            log.walkEnd = log.summaryAt;
+        }
+    }
+
     // The writer's stop: exactly one log's walk ends there.
     int stop = -1;
     int stops = 0;
@@ -330,27 +437,18 @@ IntervalRingPlan PlanIntervalRing(const DumpImage& image)
     if (stops != 1)
         stop = -1;
 
-    const ringplan::Marks marks = ringplan::marksOf(logs);
-    plan.restarted = marks.countAgain || marks.clockAgain;
     if (n == 1) {
         plan.newest = 0;
         plan.newestBy = RingNewestBy::OnlyLog;
     } else {
-        std::vector<int> named;
-        for (size_t k = 0; k < n; ++k)
-            if (marks.numberBreak[k] + marks.dateBreak[k] >= 2 && !logs[k].notNewest)
-                named.push_back(int(k));
-        const auto numberBreaksBut = [&](int k) {
-            for (size_t j = 0; j < n; ++j)
-                if (int(j) != k && marks.numberBreak[j] && !marks.numberAgain[j])
-                    return true;
-            return false;
-        };
-        if (stop >= 0 && (named.empty() || (named.size() == 1 && named.front() == stop))) {
+        // restarts explain breaks; the one break left names the newest,
+        // and the stop does where that break names no other log
+        const int byNumbers = ringplan::newestByNumbers(marks, logs);
+        if (stop >= 0 && (byNumbers < 0 || byNumbers == stop)) {
             plan.newest = stop;
             plan.newestBy = RingNewestBy::Stop;
-        } else if (stop < 0 && named.size() == 1 && !numberBreaksBut(named.front())) {
-            plan.newest = named.front();
+        } else if (stop < 0 && byNumbers >= 0) {
+            plan.newest = byNumbers;
             plan.newestBy = RingNewestBy::Marks;
         }
     }
@@ -361,8 +459,8 @@ IntervalRingPlan PlanIntervalRing(const DumpImage& image)
     } else {
         // Numbers that count, never begun again, break only behind the
         // newest: a log they do not break at is followed by a newer one. A
-        // clock set ahead and then right hides the newest's date break, so
-        // dates alone leave every log.
+        // count begun again may give the newest the number after the
+        // oldest's, and dates alone leave every log.
         bool narrowed = marks.counting && !marks.countAgain;
         if (narrowed)
             narrowed
@@ -378,22 +476,8 @@ IntervalRingPlan PlanIntervalRing(const DumpImage& image)
                 log.possiblyNewest = !log.notNewest;
     }
 
-    for (size_t k = 0; k < n; ++k) {
-        RingLogPlan& log = logs[k];
-        // the newest ends where its writer stands: at its stop, or before
-        // the oldest log's header (no newer log followed it)
-        if (log.end == RingLogEnd::WriterStop || (log.possiblyNewest && log.end == RingLogEnd::NextHeader))
-            log.endsAt = log.walkEnd;
-        if (!log.possiblyNewest)
-            continue;
-        // the only header of a ring is the newest, but what its walk went
-        // round over may be older logs whose headers it wrote over: only its
-        // own bytes' end keeps it whole
-        if (int(k) == plan.newest)
-            ringplan::planNewest(plan, log);
-        else if (!ringplan::endProven(log))
-            ringplan::cutToOwnPart(log);
-    }
+    for (size_t k = 0; k < n; ++k)
+        ringplan::planEnd(plan, logs[k], logs[k].possiblyNewest, int(k) == plan.newest);
 
     if (const RingLogPlan* newest = plan.Newest()) {
         if (newest->end == RingLogEnd::WriterStop) {
@@ -407,6 +491,21 @@ IntervalRingPlan PlanIntervalRing(const DumpImage& image)
             plan.behindProven = true;
         }
     }
-    ringplan::planCheck(plan);
+    int likeliest = plan.newest;
+    if (likeliest < 0) {
+        for (size_t k = 0; k < n; ++k) {
+            if (!marks.numberBreak[k] || !marks.dateBack[k])
+                continue;
+            likeliest = likeliest < 0 ? int(k) : -2;
+        }
+    }
+    ringplan::planCheck(plan, qMax(-1, likeliest));
     return plan;
+}
+
+const IntervalRingPlan& IntervalRingPlanOf(const DumpImage& image)
+{
+    if (!image.intervalPlan_)
+        image.intervalPlan_ = std::make_shared<const IntervalRingPlan>(PlanIntervalRing(image));
+    return *image.intervalPlan_;
 }

@@ -6,22 +6,22 @@
 // clear reads last. The walk decodes what the plan gives and decides nothing
 // about where a log ends; the ring search and the check take the same plan.
 //
-// The newest log is known only from marks that no single restart or clock
-// change can make: the writer's stop, the logs' numbers, their start dates.
-// A count begun again at 0 or 1, or a start date that is none or in the
-// clock's first year (2000), is a restart: it proves nothing alone, and a
-// break of the numbers down to 0 or 1 is explained by it; a date that goes
-// back is the newest's break or a clock set back. A break
-// that two of them put at one log names it (a stop alone does, where no two
-// marks name another log), with no other break of the numbers unexplained.
-// A log whose own bytes close it (its header agrees with its summary's
-// dates, and that summary ends where its samples do) is whole whatever the
-// newest; so is the only log of a ring, and a log whose next header stands in
-// a page it surely wrote, its header's or its own summary's (that header came
-// after it: it is not the newest). Numbers that count and never began again
-// break only behind the newest: every log they do not break at is whole. Where
-// nothing names the newest, only the logs the marks leave as possibly newest
-// are read in part: their header's page, the rest named and kept.
+// The newest log is named only by a break of the numbers that nothing else
+// explains: a count begun again (down to 0 or 1) explains its break, a
+// clock that began again or was set by hand explains a date's, and numbers
+// repeated side by side tell nothing; the one break left, where the dates do not contradict it (the next log begun
+// later), names the newest however many restarts the ring shows. The
+// writer's stop names it too, where no such break names another. A number
+// or a date alone never does.
+// Every end the walk takes is the plan's: a summary closes a log only where
+// the plan proves it the log's own (its samples end there, its writer
+// stopped after it, it lies in the log's header page, or the log is not the
+// newest, so nothing older can follow its records); a log that may be the
+// newest is cut only where the memory admits two histories that give it
+// different bytes, and then to its header's page, the rest named and kept.
+// Where every history gives it the same bytes (its records end at the next
+// header, in its header's page or the page after it), it is whole and only
+// its state may be unknown.
 #include "IntervalRing.h"
 
 #include <QList>
@@ -45,21 +45,33 @@ enum class RingNewestBy {
     Marks, // two independent marks, every other break of the numbers explained
 };
 
+// How the walk ends a log the plan reads whole.
+enum class RingLogState {
+    Closed, // by its own summary, read at summaryAt
+    Ended, // the next log began after it
+    Recording, // the newest, its writer stopped after its last record
+    Unknown, // its bytes end there; whether it was still being recorded is not known
+    Damaged, // at what no log writes there: the walk names it
+};
+
 struct RingLogPlan {
     RingLogHead head;
     qint64 next = -1; // the next header round the ring (its own for the only log)
     RingLogEnd end = RingLogEnd::Damage;
     qint64 walkEnd = -1; // where its own walk ends: after its summary, at its stop, at what it met
     qint64 lastPage = -1; // the page of the last byte its walk took
+    qint64 summaryAt = -1; // the summary its walk met
     int samples = 0; // the most samples of one gas its walk met
     bool selfClosed = false; // its summary ends where its samples do, peaks inside
     bool stopAfterSummary = false; // after that summary, its page's erased rest, then none of its own
+    bool summaryDisproved = false; // that summary's dates disprove its header
     bool notNewest = false; // the next header stands in a page it wrote
     bool possiblyNewest = false;
     // What is read of it: whole (to its walk's end, or to endsAt), or in part
     // up to ownEnd, the rest up to restEnd named and kept on the instrument.
     bool whole = true;
-    qint64 endsAt = -1; // whole, but its bytes end here, before what its walk met
+    RingLogState state = RingLogState::Damaged;
+    qint64 endsAt = -1; // whole: where the walk ends it (after its summary when closed)
     qint64 ownEnd = -1;
     qint64 restEnd = -1;
     qint64 RestBytes() const;
@@ -86,4 +98,7 @@ struct IntervalRingPlan {
     const RingLogPlan* Oldest() const;
 };
 
+// Makes the plan of the image's interval ring.
 IntervalRingPlan PlanIntervalRing(const DumpImage& image);
+// The image's one plan: made the first time it is asked for, then handed on.
+const IntervalRingPlan& IntervalRingPlanOf(const DumpImage& image);

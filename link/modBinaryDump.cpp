@@ -142,7 +142,7 @@ qint64 firstHeader(const RingArea& r, const DumpImage& image, qint64 from, qint6
 // where the ring's plan names the newest, else at the area's first header.
 void fullIntervalRing(const RingArea& r, const DumpImage& image, qint64& start, qint64& end, int& mode)
 {
-    const IntervalRingPlan plan = PlanIntervalRing(image);
+    const IntervalRingPlan& plan = IntervalRingPlanOf(image);
     const RingLogPlan* oldest = plan.Oldest();
     const qint64 h = oldest ? oldest->head.at : firstHeader(r, image, r.base, r.last + r.unit - 1);
     if (h < 0) {
@@ -265,6 +265,7 @@ bool DumpImage::Open(const QString& path)
 
 void DumpImage::Close()
 {
+    intervalPlan_.reset();
     data_.clear();
     fetched_.clear();
     m_openError.clear();
@@ -718,7 +719,7 @@ QList<MemoryWritePlace> fullAreaByRecordOrder(const DumpImage& image, const Memo
 // likeliest (right after what is surely its own) closest to the clear.
 QList<MemoryWritePlace> fullIntervalRingPlaces(const DumpImage& image, const MemoryArea& area)
 {
-    const IntervalRingPlan plan = PlanIntervalRing(image);
+    const IntervalRingPlan& plan = IntervalRingPlanOf(image);
     if (plan.stop.Shown())
         return { { plan.stop.page, plan.stop.next } };
     const int n = area.Units();

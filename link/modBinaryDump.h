@@ -23,6 +23,7 @@
 #include <QString>
 #include <QtGlobal>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 
@@ -152,6 +153,8 @@ enum : int {
 // The memory image loaded into memory (512 KiB is small). Copyable; Close()
 // drops the bytes. An image built from bytes (tests, a block just received)
 // behaves exactly like one opened from a file.
+struct IntervalRingPlan;
+
 class DumpImage {
 public:
     DumpImage() = default;
@@ -192,6 +195,10 @@ private:
     friend std::optional<QByteArray> ReadDumpBytes(const DumpImage&, qint64, int);
     friend qint64 FindLogHeader(const DumpImage&, qint64, qint64);
     friend bool NextTrendPage(int&, const DumpImage&, qint64, qint64&, int&, int, QByteArray&, int&);
+    // The interval ring's plan, made once for these bytes and handed on to
+    // every reader (IntervalRingPlan.h); a copy of the image shares it.
+    friend const IntervalRingPlan& IntervalRingPlanOf(const DumpImage&);
+    mutable std::shared_ptr<const IntervalRingPlan> intervalPlan_;
     QByteArray data_;
     QBitArray fetched_; // empty: every block fetched
     QString m_openError;

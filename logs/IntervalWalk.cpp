@@ -118,7 +118,7 @@ public:
         : m_logs(logs)
         , m_image(image)
         , m_shape(image)
-        , m_plan(m_shape.erasedRuns == 0 ? PlanIntervalRing(image) : IntervalRingPlan())
+        , m_plan(m_shape.erasedRuns == 0 ? IntervalRingPlanOf(image) : noPlan())
         , m_ledger(image, ring())
     {
     }
@@ -145,7 +145,7 @@ private:
     bool atPageEnd() const;
     bool restErased(int at) const;
     // The logs.
-    bool endLog();
+    bool endLog(bool recordingUnlessMarked = true);
     bool cutLog(qint64 address, int reason, const QString& detail = QString());
     void headerLost(qint64 address);
     void name(qint64 address, int reason, const QString& detail = QString());
@@ -154,6 +154,13 @@ private:
     bool fullRing() const { return m_shape.erasedRuns == 0; }
     bool atWalkStart() const;
     bool planEnds();
+    // The plan of the open log of a full ring; null elsewhere.
+    const RingLogPlan* openPlan() const;
+    static const IntervalRingPlan& noPlan()
+    {
+        static const IntervalRingPlan none;
+        return none;
+    }
     // After the walk.
     void exemptLeftover();
     void exemptFrom(qint64 from);
@@ -183,7 +190,7 @@ private:
     const RingShape m_shape;
     // A full ring's plan, made before anything is decoded: where each log
     // ends, which is the newest, what lies behind it.
-    const IntervalRingPlan m_plan;
+    const IntervalRingPlan& m_plan;
     DumpLedger m_ledger;
     qint64 m_start = -1;
     qint64 m_end = 0;
@@ -232,7 +239,7 @@ bool IntervalWalk::Run()
     if (!walk() || m_fatal || m_image.Failed())
         return false;
     // Round the full ring: the open log met the first log's header.
-    if (m_walkedRound && m_open && m_current)
+    if (m_walkedRound && m_open && m_current && !openPlan())
         m_current->setEnded();
     exemptLeftover();
     // Data after the open log that nothing read: its end is no end for it.
@@ -282,7 +289,17 @@ bool IntervalWalk::step()
         return skipPage();
     }
     m_markerDue = false;
+    if (IntervalEmptyDataMarkerAt(m_buffer, m_pos)) {
+        // its log's data marker, no record after it: the next header follows
+        if (m_open && m_current)
+            m_ledger.Read(m_page + m_pos, 2);
+        m_pos += 2;
+        return true;
+    }
     const int kind = byteAt(m_pos + 4);
+    // a data marker that ends its page: its records go on at the next page
+    if (kind < 0 && (m_pos + 2 >= m_buffer.size() || restErased(m_pos + 2)))
+        return m_open && m_current && m_fresh ? onRecords() : skipPage();
     if (kind < 0) {
         // a segment running past the page
         if (!cutLog(m_page + m_pos, UnreadReason::PastPage))
@@ -369,6 +386,12 @@ bool IntervalWalk::onHeader()
 
 bool IntervalWalk::onTrailer()
 {
+    // A full ring: a summary closes the open log only where its plan proves
+    // it the log's own; any other is passed over, and the plan ends the log.
+    if (const RingLogPlan* plan = openPlan()) {
+        if (!(plan->whole && plan->state == RingLogState::Closed && plan->summaryAt == m_page + m_pos))
+            return toNextHeader();
+    }
     bool going = true;
     if (m_open && m_current) {
         int16_t p = static_cast<int16_t>(m_pos);
@@ -473,8 +496,12 @@ IntervalWalk::Record IntervalWalk::padding()
         return m_fatal ? Record::End : Record::Leave;
     const qint64 at = m_page + m_pos;
     const int room = static_cast<int>(m_buffer.size()) - m_pos;
+    const bool planned = openPlan() != nullptr;
     if (!nextPage())
         return Record::End;
+    // a full ring's plan has ended the log where its writer stopped
+    if (planned)
+        return Record::Next;
     if (IntervalWhatFollows(m_buffer, room, true) != IntervalThen::NotItsOwn)
         return Record::Next;
     if (!cutLog(at, UnreadReason::ErasedRecord))
@@ -553,12 +580,13 @@ bool IntervalWalk::restErased(int at) const
 
 // The log decoded so far is done: its file is finished for the store. False
 // (the kind fails) when the file cannot be written.
-bool IntervalWalk::endLog()
+bool IntervalWalk::endLog(bool recordingUnlessMarked)
 {
     if (!m_current || !m_fresh)
         return true;
     // Neither closed, ended nor cut: its records ran up to erased memory.
-    if ((m_current->HeadInfo().LunchBreak & (kClosedLogMark | kEndedLogMark | kPartialLogMark)) == 0)
+    if (recordingUnlessMarked
+        && (m_current->HeadInfo().LunchBreak & (kClosedLogMark | kEndedLogMark | kPartialLogMark)) == 0)
         m_current->setRecording();
     int32_t samples = 0;
     for (int g = 0; g < kServedGases; ++g)
@@ -609,16 +637,23 @@ bool IntervalWalk::atWalkStart() const
     return fullRing() && m_mode == RingPastWrap && m_page == pageOf(m_start) && m_page + m_pos >= m_start;
 }
 
-// A full ring: the open log has come to where its plan ends it. A log the
-// plan reads in part is cut at the end of what is surely its own, and the
-// rest, up to what its walk met, is named once and kept on the instrument;
-// a log whose bytes end before what its walk met (the newest, still being
-// recorded) ends there. True when the log ended.
-bool IntervalWalk::planEnds()
+const RingLogPlan* IntervalWalk::openPlan() const
 {
     if (!fullRing() || !m_open || !m_current || !m_fresh)
-        return false;
-    const RingLogPlan* plan = m_plan.Of(m_currentAt);
+        return nullptr;
+    return m_plan.Of(m_currentAt);
+}
+
+// A full ring: the open log has come to where its plan ends it, the only
+// place a full ring's log ends (but at damage, which the walk names where
+// the plan met it). A log the plan reads in part is cut at the end of what
+// is surely its own, and the rest, up to what its walk met, is named once
+// and kept on the instrument; a whole log ends as the plan found it:
+// after the next log began, where its writer stopped, or where its bytes
+// end, its state not known. True when the log ended.
+bool IntervalWalk::planEnds()
+{
+    const RingLogPlan* plan = openPlan();
     if (!plan)
         return false;
     const auto reached = [&](qint64 x) {
@@ -636,13 +671,17 @@ bool IntervalWalk::planEnds()
         m_restNamed = true;
         return true;
     }
-    if (plan->endsAt >= 0 && reached(plan->endsAt)) {
-        m_open = false;
-        if (!endLog())
-            fail();
-        return true;
-    }
-    return false;
+    if (!plan->whole || plan->state == RingLogState::Closed || plan->state == RingLogState::Damaged
+        || !reached(plan->endsAt))
+        return false;
+    if (plan->state == RingLogState::Ended)
+        m_current->setEnded();
+    else if (plan->state == RingLogState::Recording)
+        m_current->setRecording();
+    m_open = false;
+    if (!endLog(false))
+        fail();
+    return true;
 }
 
 // What lies from the end of the gap up to the first log the walk met is
@@ -702,10 +741,20 @@ void IntervalWalk::exemptFrom(qint64 from)
 void IntervalWalk::nameBehindRecording(qint64 from)
 {
     const qint64 to = leftoverEnd(from);
-    // where the log written over shows its own summary first, that log's end is shown
-    const QByteArray first = m_image.Bytes().mid(static_cast<int>(from), static_cast<int>(ring().unit));
-    const int reason = IntervalSummaryAt(first, 0) ? UnreadReason::FullRingBehindSummary
-                                                   : UnreadReason::FullRingBehindRecording;
+    // where the log written over shows its own summary, that log's end is shown
+    bool summary = false;
+    const qint64 length = ringDistance(from, to);
+    for (qint64 page = pageOf(from), done = 0; !summary && done < length + (from - pageOf(from));
+         page = page + ring().unit > ring().LastUnit() ? ring().first : page + ring().unit, done += ring().unit) {
+        const QByteArray bytes = m_image.Bytes().mid(static_cast<int>(page), static_cast<int>(ring().unit));
+        const int first = done == 0 ? static_cast<int>(from - page) : 0;
+        const qint64 left = length + (from - pageOf(from)) - done;
+        const int end = static_cast<int>(qMin<qint64>(left, bytes.size()));
+        for (int at = first; at < end && !summary; ++at)
+            summary = IntervalSummaryAt(bytes, at) && IntervalSummaryEnd(bytes, at) >= 0
+                && IntervalSegmentMayBeginAt(bytes, at);
+    }
+    const int reason = summary ? UnreadReason::FullRingBehindSummary : UnreadReason::FullRingBehindRecording;
     if (to != from)
         nameStretch(from, to, reason);
 }

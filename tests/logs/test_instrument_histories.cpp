@@ -935,8 +935,7 @@ const FoundSeed kFoundSeeds[] = {
         "and summary" },
     { 592119188, Mix::Before,
         "restarts, the clock lost: at the next download the newest dead log (#2, 9,948 samples, stored whole "
-        "before) is stored again as a second row of 41 samples, partial",
-        "a log stored whole before is cut to its first page and stored as a row of its own" },
+        "before) is stored again as a second row of 41 samples, partial" },
     { 592119211, Mix::Before,
         "restarts, sector eraser: a closed log of no samples (#6) between #5 and #7 neither stored nor named",
         "a closed log of no samples in a ring full of restarts is passed over unnamed" },
@@ -949,21 +948,13 @@ const FoundSeed kFoundSeeds[] = {
         "[restarts, page eraser, 2 gases, 4.1 laps] first download: log 42 (#2 1900-01-01 00:00:00, 0 "
         "samples, closed) is in memory but not stored whole, and nothing is named",
         "a log of no samples is passed over unnamed" },
-    { 700001994, Mix::Before,
-        "[clock right, page eraser, 1 gases, 1.6 laps] first download: row iv03011838_ZD44-000123 (#6 "
-        "2009-06-03 01:18:38, 17014 samples) holds no log's own bytes: log 5 (#6 2009-06-03 01:18:38, 1535 "
-        "samples, recording), gas 1 has 1536 readings, the log 1535",
-        "a log is stored with samples of another log after its own" },
+    { 700001994, Mix::Before, "[clock right, page eraser, 1 gases, 1.6 laps] first download: row iv03011838_ZD44-000123 (#6 2009-06-03 01:18:38, 17014 samples) holds no log's own bytes: log 5 (#6 2009-06-03 01:18:38, 1535 samples, recording), gas 1 has 1536 readings, the log 1535" },
     { 701000230, Mix::Before,
         "[restarts, page eraser, 4 gases, 2.1 laps] next download: row iv01000000_ZD44-000123~18 (#1 "
         "1900-01-01 00:00:00, 13 samples, partial) and row iv01000000_ZD44-000123~3 (#1 1900-01-01 00:00:00, "
         "106 samples, closed) are one log: log 15 (#1 1900-01-01 00:00:00, 106 samples, closed)",
         "one log is stored as two rows" },
-    { 701000306, Mix::Before,
-        "[clock right, page eraser, 1 gases, 0.2 laps] next download: row iv13102313_ZD44-000123 (#19059 "
-        "2005-10-13 10:23:13, 16422 samples) holds no log's own bytes: log 3 (#19059 2005-10-13 10:23:13, "
-        "1976 samples, ended), gas 1 has 1977 readings, the log 1976",
-        "a log is stored with samples of another log after its own" },
+    { 701000306, Mix::Before, "[clock right, page eraser, 1 gases, 0.2 laps] next download: row iv13102313_ZD44-000123 (#19059 2005-10-13 10:23:13, 16422 samples) holds no log's own bytes: log 3 (#19059 2005-10-13 10:23:13, 1976 samples, ended), gas 1 has 1977 readings, the log 1976" },
     { 701000337, Mix::Before,
         "[restarts, page eraser, 1 gases, 1.4 laps] next download: row iv01000000_ZD44-000123~24 (#2 "
         "1900-01-01 00:00:00, 928 samples, partial) and row iv01000000_ZD44-000123~6 (#2 1900-01-01 "
@@ -978,71 +969,19 @@ const FoundSeed kFoundSeeds[] = {
         "1900-01-01 00:00:00, 120 samples) and row iv01000000_ZD44-000123~11 (#3 1900-01-01 00:00:00, 120 "
         "samples) are one log: log 16 (#3 1900-01-01 00:00:00, 120 samples, ended)",
         "one log is stored as two rows" },
-    { 701000689, Mix::Before,
-        "[clock right, sector eraser, 1 gases, 0.5 laps] next download: row iv29230047_ZD44-000123 (#42593 "
-        "2040-03-29 23:00:47, 16584 samples) holds no log's own bytes: log 2 (#42593 2040-03-29 23:00:47, "
-        "2486 samples, recording), gas 1 has 2487 readings, the log 2486",
-        "a log is stored with samples of another log after its own" },
-    { 701000802, Mix::Before,
-        "[clock right, page eraser, 1 gases, 5.7 laps] next download: row iv20050041_ZD44-000123 (#8210 "
-        "2016-05-20 05:00:41, 17215 samples) holds no log's own bytes: log 129 (#8210 2016-05-20 05:00:41, "
-        "142 samples, recording), gas 1 has 143 readings, the log 142",
-        "a log is stored with samples of another log after its own" },
-    { 701001380, Mix::Before,
-        "[restarts, page eraser, 2 gases, 2.7 laps] next download: row iv02183314_ZD44-000123 (#1 2000-01-02 "
-        "18:33:14, 8390 samples) holds no log's own bytes: log 18 (#1 2000-01-02 18:33:14, 14 samples, "
-        "recording), gas 1 has 15 readings, the log 14",
-        "a log is stored with samples of another log after its own" },
-    { 701001797, Mix::Before,
-        "[restarts, page eraser, 4 gases, 4.3 laps] next download: row iv08222759_ZD44-000123 (#12 "
-        "2046-11-08 22:27:59, 2 samples, closed) holds no log's own bytes: log 64 (#12 2046-11-08 22:27:59, "
-        "2 samples, ended), closed, the log has no summary",
-        "a log is stored closed with another log's summary" },
-    { 701001869, Mix::Before,
-        "[restarts, sector eraser, 4 gases, 1.0 laps] next download: row iv01000000_ZD44-000123 (#1 "
-        "1900-01-01 00:00:00, 4271 samples) holds no log's own bytes: log 6 (#1 1900-01-01 00:00:00, 2733 "
-        "samples, recording), gas 1 has 2734 readings, the log 2733",
-        "a log is stored with samples of another log after its own" },
-    { 800000467, Mix::Stress,
-        "[clock right, logs of minutes, page eraser, 4 gases, 4.0 laps] next download: row "
-        "iv20185516_ZD44-000123 (#44022 2038-06-20 18:55:16, 4367 samples) holds no log's own bytes: log 169 "
-        "(#44022 2038-06-20 18:55:16, 36 samples, ended), gas 1 has 37 readings, the log 36",
-        "a log is stored with samples of another log after its own" },
-    { 800000983, Mix::Stress,
-        "[restarts, page eraser, 4 gases, 1.2 laps] next download: row iv01000000_ZD44-000123~5 (#2 "
-        "1900-01-01 00:00:00, 2 samples, partial) and row iv01000000_ZD44-000123 (#2 1900-01-01 00:00:00, 2 "
-        "samples, closed) are one log: log 2 (#2 1900-01-01 00:00:00, 2 samples, closed)",
-        "one log is stored as two rows" },
-    { 800001281, Mix::Stress,
-        "[deaths, page eraser, 1 gases, 1.3 laps] next download: row iv26231111_ZD44-000123 (#1623 "
-        "2030-01-26 23:11:11, 17102 samples) holds no log's own bytes: log 13 (#1623 2030-01-26 23:11:11, 3 "
-        "samples, recording), gas 1 has 4 readings, the log 3",
-        "a log is stored with samples of another log after its own" },
-    { 800001377, Mix::Stress,
-        "[deaths, page eraser, 1 gases, 0.8 laps] next download: row iv13034240_ZD44-000123 (#51630 "
-        "2047-08-13 03:42:40, 18215 samples) holds no log's own bytes: log 5 (#51630 2047-08-13 03:42:40, "
-        "2176 samples, ended), gas 1 has 2177 readings, the log 2176",
-        "a log is stored with samples of another log after its own" },
-    { 800001475, Mix::Stress,
-        "[deaths, page eraser, 1 gases, 2.0 laps] next download: row iv08164058_ZD44-000123 (#47 2007-09-08 "
-        "16:40:58, 16139 samples) holds no log's own bytes: log 46 (#47 2007-09-08 16:40:58, 1 samples, "
-        "recording), gas 1 has 2 readings, the log 1",
-        "a log is stored with samples of another log after its own" },
-    { 800001835, Mix::Stress,
-        "[clock changes, page eraser, 1 gases, 4.0 laps] first download: row iv23005128_ZD44-000123 (#110 "
-        "2032-04-23 00:51:28, 3 samples, closed) holds no log's own bytes: log 109 (#110 2032-04-23 "
-        "00:51:28, 3 samples, recording), closed, the log has no summary",
-        "a log is stored closed with another log's summary" },
-    { 800001939, Mix::Stress,
-        "[clock right, logs of minutes, page eraser, 3 gases, 2.0 laps] next download: row "
-        "iv16082850_ZD44-000123 (#20754 2040-03-16 08:28:50, 3 samples, closed) holds no log's own bytes: "
-        "log 154 (#20754 2040-03-16 08:28:50, 3 samples, recording), closed, the log has no summary",
-        "a log is stored closed with another log's summary" },
-    { 800015393, Mix::Stress,
-        "[clock right, logs of minutes, page eraser, 3 gases, 2.6 laps] next download: row "
-        "iv24145957_ZD44-000123 (#77 2021-06-24 14:59:57, 6 samples, closed) holds no log's own bytes: log "
-        "76 (#77 2021-06-24 14:59:57, 6 samples, recording), closed, the log has no summary",
-        "a log is stored closed with another log's summary" },
+    { 701000689, Mix::Before, "[clock right, sector eraser, 1 gases, 0.5 laps] next download: row iv29230047_ZD44-000123 (#42593 2040-03-29 23:00:47, 16584 samples) holds no log's own bytes: log 2 (#42593 2040-03-29 23:00:47, 2486 samples, recording), gas 1 has 2487 readings, the log 2486" },
+    { 701000802, Mix::Before, "[clock right, page eraser, 1 gases, 5.7 laps] next download: row iv20050041_ZD44-000123 (#8210 2016-05-20 05:00:41, 17215 samples) holds no log's own bytes: log 129 (#8210 2016-05-20 05:00:41, 142 samples, recording), gas 1 has 143 readings, the log 142" },
+    { 701001380, Mix::Before, "[restarts, page eraser, 2 gases, 2.7 laps] next download: row iv02183314_ZD44-000123 (#1 2000-01-02 18:33:14, 8390 samples) holds no log's own bytes: log 18 (#1 2000-01-02 18:33:14, 14 samples, recording), gas 1 has 15 readings, the log 14" },
+    { 701001797, Mix::Before, "[restarts, page eraser, 4 gases, 4.3 laps] next download: row iv08222759_ZD44-000123 (#12 2046-11-08 22:27:59, 2 samples, closed) holds no log's own bytes: log 64 (#12 2046-11-08 22:27:59, 2 samples, ended), closed, the log has no summary" },
+    { 701001869, Mix::Before, "[restarts, sector eraser, 4 gases, 1.0 laps] next download: row iv01000000_ZD44-000123 (#1 1900-01-01 00:00:00, 4271 samples) holds no log's own bytes: log 6 (#1 1900-01-01 00:00:00, 2733 samples, recording), gas 1 has 2734 readings, the log 2733" },
+    { 800000467, Mix::Stress, "[clock right, logs of minutes, page eraser, 4 gases, 4.0 laps] next download: row iv20185516_ZD44-000123 (#44022 2038-06-20 18:55:16, 4367 samples) holds no log's own bytes: log 169 (#44022 2038-06-20 18:55:16, 36 samples, ended), gas 1 has 37 readings, the log 36" },
+    { 800000983, Mix::Stress, "[restarts, page eraser, 4 gases, 1.2 laps] next download: row iv01000000_ZD44-000123~5 (#2 1900-01-01 00:00:00, 2 samples, partial) and row iv01000000_ZD44-000123 (#2 1900-01-01 00:00:00, 2 samples, closed) are one log: log 2 (#2 1900-01-01 00:00:00, 2 samples, closed)" },
+    { 800001281, Mix::Stress, "[deaths, page eraser, 1 gases, 1.3 laps] next download: row iv26231111_ZD44-000123 (#1623 2030-01-26 23:11:11, 17102 samples) holds no log's own bytes: log 13 (#1623 2030-01-26 23:11:11, 3 samples, recording), gas 1 has 4 readings, the log 3" },
+    { 800001377, Mix::Stress, "[deaths, page eraser, 1 gases, 0.8 laps] next download: row iv13034240_ZD44-000123 (#51630 2047-08-13 03:42:40, 18215 samples) holds no log's own bytes: log 5 (#51630 2047-08-13 03:42:40, 2176 samples, ended), gas 1 has 2177 readings, the log 2176" },
+    { 800001475, Mix::Stress, "[deaths, page eraser, 1 gases, 2.0 laps] next download: row iv08164058_ZD44-000123 (#47 2007-09-08 16:40:58, 16139 samples) holds no log's own bytes: log 46 (#47 2007-09-08 16:40:58, 1 samples, recording), gas 1 has 2 readings, the log 1" },
+    { 800001835, Mix::Stress, "[clock changes, page eraser, 1 gases, 4.0 laps] first download: row iv23005128_ZD44-000123 (#110 2032-04-23 00:51:28, 3 samples, closed) holds no log's own bytes: log 109 (#110 2032-04-23 00:51:28, 3 samples, recording), closed, the log has no summary" },
+    { 800001939, Mix::Stress, "[clock right, logs of minutes, page eraser, 3 gases, 2.0 laps] next download: row iv16082850_ZD44-000123 (#20754 2040-03-16 08:28:50, 3 samples, closed) holds no log's own bytes: log 154 (#20754 2040-03-16 08:28:50, 3 samples, recording), closed, the log has no summary" },
+    { 800015393, Mix::Stress, "[clock right, logs of minutes, page eraser, 3 gases, 2.6 laps] next download: row iv24145957_ZD44-000123 (#77 2021-06-24 14:59:57, 6 samples, closed) holds no log's own bytes: log 76 (#77 2021-06-24 14:59:57, 6 samples, recording), closed, the log has no summary" },
     { 800015557, Mix::Stress,
         "[restarts, sector eraser, 2 gases, 3.9 laps] first download: log 69 (#8 1900-01-01 00:00:00, 0 "
         "samples, ended) is in memory but not stored whole, and nothing is named",
@@ -1051,34 +990,12 @@ const FoundSeed kFoundSeeds[] = {
         "[restarts, page eraser, 2 gases, 3.6 laps] next download: log 31 (#3 1900-01-01 00:00:00, 0 "
         "samples, ended) is in memory but not stored whole, and nothing is named",
         "a log of no samples is passed over unnamed" },
-    { 800015867, Mix::Stress,
-        "[deaths, page eraser, 3 gases, 1.9 laps] next download: row iv08034621_ZD44-000123 (#15 2023-10-08 "
-        "03:46:21, 5728 samples) holds no log's own bytes: log 20 (#15 2023-10-08 03:46:21, 1 samples, "
-        "recording), gas 1 has 2 readings, the log 1",
-        "a log is stored with samples of another log after its own" },
-    { 800016119, Mix::Stress,
-        "[clock right, logs of minutes, page eraser, 2 gases, 1.0 laps] next download: row "
-        "iv28172516_ZD44-000123 (#40501 2016-05-28 17:25:16, 1 samples, closed) holds no log's own bytes: "
-        "log 62 (#40501 2016-05-28 17:25:16, 1 samples, recording), closed, the log has no summary",
-        "a log is stored closed with another log's summary" },
-    { 800016589, Mix::Stress,
-        "[deaths, page eraser, 2 gases, 4.6 laps] next download: row iv12162802_ZD44-000123 (#13381 "
-        "2027-01-12 16:28:02, 9323 samples) holds no log's own bytes: log 46 (#13381 2027-01-12 16:28:02, "
-        "1032 samples, ended), gas 1 has 1033 readings, the log 1032",
-        "a log is stored with samples of another log after its own" },
-    { 800017309, Mix::Stress,
-        "[deaths, page eraser, 2 gases, 4.9 laps] first download: a sound memory told as damage: text 22121 "
-        "() at 0x4e4fd",
-        "a log of a header and a marker alone is told as running past its page" },
-    { 800017711, Mix::Stress,
-        "[clock right, logs of minutes, sector eraser, 1 gases, 2.0 laps] first download: a sound memory "
-        "told as damage: text 22121 () at 0x468fe",
-        "a log of a header and a marker alone is told as running past its page" },
-    { 800018035, Mix::Stress,
-        "[clock right, logs of minutes, page eraser, 1 gases, 4.3 laps] next download: row "
-        "iv30011539_ZD44-000123 (#411 2039-11-30 01:15:39, 17039 samples) holds no log's own bytes: log 410 "
-        "(#411 2039-11-30 01:15:39, 1 samples, recording), gas 1 has 2 readings, the log 1",
-        "a log is stored with samples of another log after its own" },
+    { 800015867, Mix::Stress, "[deaths, page eraser, 3 gases, 1.9 laps] next download: row iv08034621_ZD44-000123 (#15 2023-10-08 03:46:21, 5728 samples) holds no log's own bytes: log 20 (#15 2023-10-08 03:46:21, 1 samples, recording), gas 1 has 2 readings, the log 1" },
+    { 800016119, Mix::Stress, "[clock right, logs of minutes, page eraser, 2 gases, 1.0 laps] next download: row iv28172516_ZD44-000123 (#40501 2016-05-28 17:25:16, 1 samples, closed) holds no log's own bytes: log 62 (#40501 2016-05-28 17:25:16, 1 samples, recording), closed, the log has no summary" },
+    { 800016589, Mix::Stress, "[deaths, page eraser, 2 gases, 4.6 laps] next download: row iv12162802_ZD44-000123 (#13381 2027-01-12 16:28:02, 9323 samples) holds no log's own bytes: log 46 (#13381 2027-01-12 16:28:02, 1032 samples, ended), gas 1 has 1033 readings, the log 1032" },
+    { 800017309, Mix::Stress, "[deaths, page eraser, 2 gases, 4.9 laps] first download: a sound memory told as damage: text 22121 () at 0x4e4fd" },
+    { 800017711, Mix::Stress, "[clock right, logs of minutes, sector eraser, 1 gases, 2.0 laps] first download: a sound memory told as damage: text 22121 () at 0x468fe" },
+    { 800018035, Mix::Stress, "[clock right, logs of minutes, page eraser, 1 gases, 4.3 laps] next download: row iv30011539_ZD44-000123 (#411 2039-11-30 01:15:39, 17039 samples) holds no log's own bytes: log 410 (#411 2039-11-30 01:15:39, 1 samples, recording), gas 1 has 2 readings, the log 1" },
     { 810000125, Mix::Stress,
         "[deaths, page eraser, 4 gases, 2.8 laps] next download: row iv11012429_ZD44-000123 (#30592 "
         "2037-07-11 01:24:29, 4396 samples) holds no log's own bytes: log 35 (#30592 2037-07-11 01:24:29, "
@@ -1857,8 +1774,7 @@ const Case kCases[] = {
                 s.Vary(5);
                 s.m.Close();
             });
-        },
-        "behind the closed newest, what is left of the log it wrote over is named as data no log read" },
+        } },
     // The newest on its first page, full to its last byte but one; the next
     // page the summary of the log it is going over (moved on to a page of its
     // own), dated before the newest began.
@@ -1881,8 +1797,7 @@ const Case kCases[] = {
                 s.Vary(3);
                 s.m.Close();
             });
-        },
-        "the newest is stored closed with the summary of the log it went over" },
+        } },
     // The same with 4 bytes left in the newest's page: a record would have
     // fitted, so the writer stopped there.
     { "NewestStopsWithFourBytesLeftBeforeAnOlderSummary", true,
@@ -1902,8 +1817,7 @@ const Case kCases[] = {
                 s.Vary(3);
                 s.m.Close();
             });
-        },
-        "the newest is stored closed with the summary of the log it went over" },
+        } },
     // One log fills the ring and its battery dies with its last page exactly
     // full; a new log over its header, three pages exactly full.
     { "NewLogOverTheHeaderOfALogThatDiedAtAFullPage", false,
@@ -1922,12 +1836,9 @@ const Case kCases[] = {
             });
         },
         "the new log is stored whole with the samples of the dead log after its own" },
-    { "DiedRightAfterItsHeaderAndDataMarkerPageWriter", true,
-        [] { return diedAfterItsDataMarker(Eraser::Pages); },
-        "the log of a header and a marker alone is told as running past its page" },
+    { "DiedRightAfterItsHeaderAndDataMarkerPageWriter", true, [] { return diedAfterItsDataMarker(Eraser::Pages); } },
     { "DiedRightAfterItsHeaderAndDataMarkerSectorWriter", true,
-        [] { return diedAfterItsDataMarker(Eraser::Sectors); },
-        "the log of a header and a marker alone is told as running past its page" },
+        [] { return diedAfterItsDataMarker(Eraser::Sectors); } },
     // A flat battery starts the counter again: numbers round the ring 111 to
     // 122, then 1 to 16, the newest closed before the header of 111.
     { "NumbersBegunAgainRoundTheRing", true,

@@ -198,6 +198,13 @@ void expectOnlyOwn(const Outcome& o, const std::vector<WrittenLog>& logs)
     }
 }
 
+// The log's header still stands where it was written.
+bool standing(const Instrument& ins, const WrittenLog& log)
+{
+    const QByteArray header = log.plan.HeaderBytes();
+    return ins.image.mid(log.header, header.size()) == header;
+}
+
 bool storedWhole(const Outcome& o, const WrittenLog& log)
 {
     const StoredLog* s = storedOf(o, log);
@@ -596,4 +603,237 @@ TEST(RingPlan, ThePlanOfAMemoryNamesEachLogsEndBeforeAnythingIsDecoded)
             if (log.header != newest.header && log.closed && plan.Of(log.header))
                 EXPECT_TRUE(plan.Of(log.header)->whole) << "log " << log.plan.logNo;
     }
+}
+
+// Two flat batteries, each starting the counter again: the first stopped
+// the writer after a closed log's summary, the rest of its page erased, and
+// it began again at the area's start with the clock set a year ahead; after
+// the second the clock was set right. The newest (no. 2) is still recording,
+// its last page just full, right before the last page of that closed log:
+// the summary there, after its writer's stop, is dated before the newest
+// began. It is never the newest's.
+TEST(RingPlan, TwoFlatBatteriesAndAClockSetAheadThenRightNeverCloseTheNewestWithAnotherLogsSummary)
+{
+    Instrument ins;
+    quint16 no = 40;
+    ins.OlderLogsTo(no, 255, 20);
+    ins.OlderLogsTo(no, 100, 20);
+    const WrittenLog& stopped = ins.logs.back();
+    ASSERT_EQ(PageOf(stopped.summaryAt), PageAt(100));
+    ASSERT_GT(ins.Room(), 40);
+    // first restart: the writer at the area's start, the count again, the clock a year ahead
+    ins.w = PageWriter(&ins.image, PageAt(0), &ins.erase);
+    no = 1;
+    ins.clock += 10 * kPlanDay + 365 * kPlanDay;
+    ins.OlderLogsTo(no, 59, 20);
+    // second restart: the count again, the clock set right
+    no = 1;
+    ins.clock -= 365 * kPlanDay;
+    ins.OlderLogsTo(no, 79, 20);
+    WrittenLog& newest = ins.Begin(no++, true);
+    ins.SamplesTo(newest, 99, 0);
+    ASSERT_EQ(ins.Room(), 0);
+
+    PLAN_TRACE(ins.image);
+    const Outcome o = decodeAndStore(ins.image);
+    expectOnlyOwn(o, ins.logs);
+    const StoredLog* s = storedOf(o, newest);
+    ASSERT_TRUE(s);
+    EXPECT_FALSE(s->lunchBreak & kClosedLogMark);
+    for (const WrittenLog& log : ins.logs)
+        if (&log != &newest && log.closed && standing(ins, log))
+            EXPECT_TRUE(storedWhole(o, log)) << "log " << log.plan.logNo;
+}
+
+// The newest began at a page's start over the last page of a log whose
+// summary had moved on to the next page, and filled its first page to one
+// byte: the next page begins with that summary, dated before the newest.
+TEST(RingPlan, ANewestOnItsFirstPageIsNeverClosedByTheMovedOnSummaryAfterIt)
+{
+    for (const bool headerAfterSummary : { true, false }) {
+        SCOPED_TRACE(headerAfterSummary ? "the next log right after the summary" : "the next log on a page of its own");
+        Instrument ins;
+        quint16 no = 1;
+        WrittenLog& over = ins.Begin(no++, true);
+        ins.SamplesTo(over, 5, 3);
+        ins.Close(over);
+        ASSERT_EQ(over.summaryAt, PageAt(6)) << "its summary moved on";
+        if (!headerAfterSummary) {
+            WrittenLog& next = ins.Begin(no++, true);
+            ins.SamplesTo(next, 30, 4);
+            ins.Close(next);
+        }
+        ins.OlderLogsTo(no, 4, 40);
+        // four months on, the clock right
+        ins.clock += 120 * kPlanDay;
+        WrittenLog& newest = ins.Begin(no++, true, 2, true);
+        ASSERT_EQ(newest.header, PageAt(5));
+        ins.SamplesTo(newest, 5, 1);
+        ASSERT_EQ(ins.Room(), 1);
+
+        PLAN_TRACE(ins.image);
+        const Outcome o = decodeAndStore(ins.image);
+        expectOnlyOwn(o, ins.logs);
+        const StoredLog* s = storedOf(o, newest);
+        ASSERT_TRUE(s);
+        EXPECT_FALSE(s->lunchBreak & kClosedLogMark);
+        // its page is its own in every history: whole, how it ended not known
+        EXPECT_TRUE(storedWhole(o, newest));
+        EXPECT_EQ(LogEndingOf(int16_t(s->lunchBreak), kClearedDate), LogEnding::NotKnown);
+        ASSERT_FALSE(o.named.empty());
+        EXPECT_EQ(o.named.front().address, PageAt(6));
+        EXPECT_EQ(o.named.front().reason, int(UnreadReason::FullRingBehindSummary));
+    }
+}
+
+// Its twin: the newest filled two pages, its second exactly, before the
+// moved-on summary. It may have stopped at its first page's end, the second
+// page the rest of a log whose battery died there: two histories that give
+// it different bytes. It is cut to its first page, the rest kept.
+TEST(RingPlan, ANewestOfTwoPagesBeforeAMovedOnSummaryIsCutToItsFirstPage)
+{
+    Instrument ins;
+    quint16 no = 1;
+    WrittenLog& over = ins.Begin(no++, true);
+    ins.SamplesTo(over, 5, 3);
+    ins.Close(over);
+    ASSERT_EQ(over.summaryAt, PageAt(6));
+    ins.OlderLogsTo(no, 3, 40);
+    ins.clock += 120 * kPlanDay;
+    WrittenLog& newest = ins.Begin(no++, true, 2, true);
+    ASSERT_EQ(newest.header, PageAt(4));
+    ins.SamplesTo(newest, 5, 0);
+    ASSERT_EQ(ins.Room(), 0);
+
+    const IntervalRingPlan plan = PlanIntervalRing(DumpImage(ins.image));
+    SCOPED_TRACE(describe(plan));
+    const RingLogPlan* p = plan.Of(newest.header);
+    ASSERT_TRUE(p);
+    EXPECT_EQ(plan.Newest(), p);
+    EXPECT_FALSE(p->whole);
+    EXPECT_EQ(p->ownEnd, PageAt(5));
+    EXPECT_EQ(p->RestBytes(), kPageSize) << "the rest up to the summary, no byte past it";
+    const Outcome o = decodeAndStore(ins.image);
+    expectOnlyOwn(o, ins.logs);
+    const StoredLog* s = storedOf(o, newest);
+    ASSERT_TRUE(s);
+    EXPECT_TRUE(s->lunchBreak & kPartialLogMark);
+}
+
+// A ring of one log whose battery died with its last page exactly full,
+// right before its own header's page; then a new log (count and clock begun
+// again) over that header, three pages exactly full. What follows them is
+// the old log's, or the new log's own: it is never stored as the new log's.
+TEST(RingPlan, ANewLogOverTheOnlyLogsHeaderHoldsOnlyWhatIsSurelyItsOwn)
+{
+    for (const int first : { 0, 100 }) {
+        SCOPED_TRACE(first);
+        Instrument ins(first);
+        WrittenLog& only = ins.Begin(7, true);
+        ins.SamplesTo(only, (first + RingLayouts::kPages - 1) % RingLayouts::kPages, 0);
+        ASSERT_EQ(ins.Room(), 0);
+        ins.clock = 0;
+        WrittenLog& fresh = ins.Begin(1, true);
+        ASSERT_EQ(fresh.header, PageAt(first));
+        ins.SamplesTo(fresh, (first + 2) % RingLayouts::kPages, 0);
+        ASSERT_EQ(ins.Room(), 0);
+
+        PLAN_TRACE(ins.image);
+        const Outcome o = decodeAndStore(ins.image);
+        expectOnlyOwn(o, ins.logs);
+        const StoredLog* s = storedOf(o, fresh);
+        ASSERT_TRUE(s);
+        EXPECT_FALSE(s->lunchBreak & kClosedLogMark);
+        EXPECT_FALSE(o.named.empty()) << "what may be the old log's is named";
+    }
+}
+
+// A flat battery began the count again at 1 and the clock at 2000: round
+// the ring the numbers read 111..122, 1..16, then 111 again. The break down
+// to 1 is the restart; the break up from 16 is where the writer went round:
+// log 16 is the newest (its last page just full), and it alone may be cut.
+TEST(RingPlan, ARestartExplainsABreakAndTheBreakNothingExplainsNamesTheNewest)
+{
+    Instrument ins;
+    quint16 no = 97;
+    ins.OlderLogsTo(no, 255, 9);
+    ASSERT_EQ(no, 123);
+    no = 1;
+    ins.clock = 0;
+    ins.OlderLogsTo(no, 145, 9);
+    ASSERT_EQ(no, 16);
+    WrittenLog& newest = ins.Begin(no++, true);
+    ins.SamplesTo(newest, 150, 0);
+    ASSERT_EQ(ins.Room(), 0);
+
+    const IntervalRingPlan plan = PlanIntervalRing(DumpImage(ins.image));
+    SCOPED_TRACE(describe(plan));
+    EXPECT_EQ(plan.Newest(), plan.Of(newest.header));
+    EXPECT_TRUE(plan.restarted);
+    const Outcome o = decodeAndStore(ins.image);
+    expectOnlyOwn(o, ins.logs);
+    for (const WrittenLog& log : ins.logs)
+        if (&log != &newest && standing(ins, log))
+            EXPECT_TRUE(storedWhole(o, log)) << "log " << log.plan.logNo;
+}
+
+// A battery that died right after a log's header and its data marker: the
+// next log's header stands right behind the marker (EE EE EE EE 00). A sound
+// memory, in a ring with an erased gap and in a full ring: nothing is named,
+// the dead log is stored as its header alone, every other log as written.
+TEST(RingPlan, ALogThatDiedRightAfterItsDataMarkerIsNoDamage)
+{
+    for (const bool full : { false, true }) {
+        SCOPED_TRACE(full ? "a full ring" : "a ring with an erased gap");
+        Instrument ins;
+        quint16 no = 4;
+        if (full)
+            ins.OlderLogsTo(no, 255, 30);
+        WrittenLog& before = ins.Begin(no++, full);
+        ins.SamplesTo(before, full ? 3 : 2, 120);
+        ins.Close(before);
+        WrittenLog& dead = ins.Begin(no++);
+        ins.w.Put(QByteArray("\xEE\xEE", 2));
+        WrittenLog& next = ins.Begin(no++);
+        ASSERT_EQ(next.header, dead.end + 2) << "right behind the marker";
+        ASSERT_EQ(ins.image.mid(dead.end, 5).toHex(), QByteArray("eeeeeeee00"));
+        ins.SamplesTo(next, 40, 120);
+        ins.Close(next);
+
+        PLAN_TRACE(ins.image);
+        const Outcome o = decodeAndStore(ins.image);
+        expectOnlyOwn(o, ins.logs);
+        EXPECT_TRUE(o.named.empty()) << "0x" << std::hex << (o.named.empty() ? 0 : o.named.front().address) << " "
+                                     << std::dec << (o.named.empty() ? 0 : o.named.front().reason);
+        const StoredLog* s = storedOf(o, dead);
+        ASSERT_TRUE(s);
+        EXPECT_FALSE(s->lunchBreak & kPartialLogMark);
+        EXPECT_TRUE(storedWhole(o, before));
+        EXPECT_TRUE(storedWhole(o, next));
+    }
+}
+
+// The newest log, still being recorded, stopped with room left in its page;
+// behind it lie the last pages of the log it went over, ending with that
+// log's summary: what is named there says the summary shows that log's end.
+TEST(RingPlan, WhatLiesBehindARecordingLogEndingWithTheSummaryOfTheLogItWentOverSaysSo)
+{
+    Instrument ins;
+    quint16 no = 1;
+    WrittenLog& over = ins.Begin(no++, true);
+    ins.SamplesTo(over, 8, 120);
+    ins.Close(over);
+    ASSERT_EQ(PageOf(over.summaryAt), PageAt(8)) << "its summary in its last page";
+    ins.OlderLogsTo(no, 255, 40);
+    WrittenLog& newest = ins.Begin(no++, true);
+    ins.SamplesTo(newest, 5, 120);
+    ASSERT_GE(ins.Room(), 40);
+
+    PLAN_TRACE(ins.image);
+    const Outcome o = decodeAndStore(ins.image);
+    expectOnlyOwn(o, ins.logs);
+    EXPECT_TRUE(storedWhole(o, newest));
+    ASSERT_EQ(o.named.size(), 1u);
+    EXPECT_EQ(o.named.front().address, PageAt(6));
+    EXPECT_EQ(o.named.front().reason, int(UnreadReason::FullRingBehindSummary));
 }
