@@ -167,11 +167,15 @@ TEST_F(LibraryFixture, NullsLargeNumbersAndMissingTables)
     EXPECT_EQ(GridDump().value(1), "Name|al02000000_A123");
 
     // a count of thousands, grouped as the view and its summary group it
+    // (in a locale that groups: C, as a bare test machine has, does not)
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     ExecSql("Update Log_Head Set Dcount=120000 Where SeqNo=1");
     lib->ShowLogProperties(KeyOf(1, 'G'));
     EXPECT_TRUE(GridDump().value(6).startsWith("Data Count|")) << GridDump().value(6).toStdString();
     EXPECT_TRUE(GridDump().value(6).contains(QLocale().toString(120000))) << GridDump().value(6).toStdString();
     EXPECT_FALSE(GridDump().value(6).contains("120000")) << GridDump().value(6).toStdString();
+    QLocale::setDefault(before);
 
     // Null fields
     ExecSql("Update Log_Head Set Gas1Avr=Null, Gas1MaxDate=Null, Dcount=Null, Last=Null, Gas1Point=Null "
