@@ -194,6 +194,29 @@ bool InsertLogHeadRow(QSqlDatabase& db, const LogRecord& record, const LogHeadRo
     return InsertLogHeadValues(db, LogHeadRowBindings(record, row), error);
 }
 
+void BindKindAndIds(DbStatement& q, int32_t types, const LogIds& ids)
+{
+    q.addBindValue(types);
+    q.addBindValue(FormatIdText(ids.serialNo, IdKindSerial));
+    q.addBindValue(FormatIdText(ids.stationID, IdKindStation));
+    q.addBindValue(FormatIdText(ids.userID, IdKindUser));
+}
+
+namespace {
+// The first row's SeqNo, -1 where there is none; nothing where the look-up failed.
+std::optional<int32_t> FirstLogSeqNo(DbStatement& q, QString* error)
+{
+    if (!q.exec()) {
+        if (error)
+            *error = DbEngineText(q.lastError());
+        return std::nullopt;
+    }
+    const int32_t seq = q.next() ? q.value(0).toInt() : -1;
+    q.finish();
+    return seq;
+}
+} // namespace
+
 std::optional<int32_t> FindLogHeadRow(QSqlDatabase& db, const LogRecord& record, int32_t types,
     std::optional<double> dates, QString* error, const LogIds* ids)
 {
@@ -205,20 +228,10 @@ std::optional<int32_t> FindLogHeadRow(QSqlDatabase& db, const LogRecord& record,
                          "And StationID=? And UserID=? And Dates=? Order By SeqNo "
                          "Limit 1");
     DbStatement q = DbFastPrepared(db, dates ? byIdsAndDate : byIds);
-    q.addBindValue(types);
-    q.addBindValue(FormatIdText(h.serialNo, IdKindSerial));
-    q.addBindValue(FormatIdText(h.stationID, IdKindStation));
-    q.addBindValue(FormatIdText(h.userID, IdKindUser));
+    BindKindAndIds(q, types, h);
     if (dates)
         q.addBindValue(DbDate(*dates));
-    if (!q.exec()) {
-        if (error)
-            *error = DbEngineText(q.lastError());
-        return std::nullopt;
-    }
-    const int32_t seq = q.next() ? q.value(0).toInt() : -1;
-    q.finish();
-    return seq;
+    return FirstLogSeqNo(q, error);
 }
 
 std::optional<int32_t> FindStoredLog(QSqlDatabase& db, const LogRecord& record, int32_t types, QString* error)
@@ -231,21 +244,11 @@ std::optional<int32_t> FindStoredLog(QSqlDatabase& db, const LogRecord& record, 
                                               "And StationID=? And UserID=? And Dates=? And LogNo=? And SeqNo>? "
                                               "Order By SeqNo Limit 1");
     DbStatement q = DbFastPrepared(db, sql);
-    q.addBindValue(types);
-    q.addBindValue(FormatIdText(h.serialNo, IdKindSerial));
-    q.addBindValue(FormatIdText(h.stationID, IdKindStation));
-    q.addBindValue(FormatIdText(h.userID, IdKindUser));
+    BindKindAndIds(q, types, h);
     q.addBindValue(DbDate(record.HeadInfo().Dates));
     q.addBindValue(record.HeadInfo().LogNo);
     q.addBindValue(*after);
-    if (!q.exec()) {
-        if (error)
-            *error = DbEngineText(q.lastError());
-        return std::nullopt;
-    }
-    const int32_t seq = q.next() ? q.value(0).toInt() : -1;
-    q.finish();
-    return seq;
+    return FirstLogSeqNo(q, error);
 }
 
 bool InsertLogHeadOnce(QSqlDatabase& db, const LogRecord& record, LogHeadRowValues& row, bool& inserted,
@@ -264,10 +267,7 @@ bool InsertLogHeadOnce(QSqlDatabase& db, const LogRecord& record, LogHeadRowValu
               QStringLiteral("Select Count(*) From Log_Head Where Types=? And SerialNo=? "
                              "And StationID=? And UserID=? And Dates=? And SeqNo>? And LogNo=?") };
     DbStatement q = DbFastPrepared(db, sqlOf[twinsBefore ? 1 : 0]);
-    q.addBindValue(row.types);
-    q.addBindValue(FormatIdText(h.serialNo, IdKindSerial));
-    q.addBindValue(FormatIdText(h.stationID, IdKindStation));
-    q.addBindValue(FormatIdText(h.userID, IdKindUser));
+    BindKindAndIds(q, row.types, h);
     q.addBindValue(DbDate(row.dates));
     q.addBindValue(*after);
     if (twinsBefore)
@@ -301,10 +301,7 @@ bool ReDateLogHeadRows(
     DbStatement q = DbFastPrepared(db, sql);
     const QVariant dates = DbDate(date);
     q.addBindValue(dates);
-    q.addBindValue(types);
-    q.addBindValue(FormatIdText(h.serialNo, IdKindSerial));
-    q.addBindValue(FormatIdText(h.stationID, IdKindStation));
-    q.addBindValue(FormatIdText(h.userID, IdKindUser));
+    BindKindAndIds(q, types, h);
     q.addBindValue(dates);
     if (!q.exec()) {
         if (error)

@@ -27,6 +27,11 @@ LogIds LogIdsOf(const LogRecord& record);
 // One text for a kind and its identifiers (as written into Log_Head).
 QString StepHeadKey(int32_t types, const LogIds& ids);
 
+class DbStatement;
+// Binds a look-up's first values: the kind, then the serial number, station
+// and user as Log_Head holds them.
+void BindKindAndIds(DbStatement& q, int32_t types, const LogIds& ids);
+
 // What a store step learnt of the Log_Head rows it wrote, by kind and
 // identifiers: the many records of one log or instrument go to one row.
 // Forgotten when the step's epoch moves on (a record went back, the step

@@ -454,10 +454,7 @@ bool storedUnderIdentity(QSqlDatabase& db, const LogRecord& record, int32_t type
     const std::optional<int32_t> after = ClearedBelow(db, ids.serialNo, QStringLiteral("Log_Head"), &error);
     if (!after)
         return false;
-    q.addBindValue(types);
-    q.addBindValue(FormatIdText(ids.serialNo, IdKindSerial));
-    q.addBindValue(FormatIdText(ids.stationID, IdKindStation));
-    q.addBindValue(FormatIdText(ids.userID, IdKindUser));
+    BindKindAndIds(q, types, ids);
     q.addBindValue(DbDate(record.HeadInfo().Dates));
     q.addBindValue(record.HeadInfo().LogNo);
     q.addBindValue(*after);
